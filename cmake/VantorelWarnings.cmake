@@ -1,0 +1,33 @@
+# Warnings for the project's own targets; third-party headers stay quiet as system includes.
+function(vantorel_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wno-missing-field-initializers)
+endfunction()
+
+# Adds a subdirectory only once it has a CMakeLists.txt, so areas can land one at a time.
+macro(vantorel_optional_subdirectory dir)
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+    add_subdirectory(${dir})
+  endif()
+endmacro()
+
+# vantorel_area_library(NAME vn_core [URI Vantorel.X] SOURCES ... [QML_FILES ...] [RESOURCES ...] [LIBS ...])
+# An area of the application code: a static library that ends up inside libapp.so,
+# optionally a QML module without a plug-in (its types are registered by the entry point).
+function(vantorel_area_library)
+  cmake_parse_arguments(A "" "NAME;URI" "SOURCES;QML_FILES;RESOURCES;LIBS;DEPENDENCIES" ${ARGN})
+  qt_add_library(${A_NAME} STATIC)
+  if(A_URI)
+    qt_add_qml_module(${A_NAME} URI ${A_URI} VERSION 1.0 NO_PLUGIN
+      SOURCES ${A_SOURCES}
+      QML_FILES ${A_QML_FILES}
+      RESOURCES ${A_RESOURCES}
+      DEPENDENCIES QtQuick ${A_DEPENDENCIES})
+  else()
+    target_sources(${A_NAME} PRIVATE ${A_SOURCES})
+  endif()
+  target_include_directories(${A_NAME} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/app")
+  target_link_libraries(${A_NAME} PUBLIC ${A_LIBS})
+  vantorel_warnings(${A_NAME})
+endfunction()

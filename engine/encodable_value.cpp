@@ -1,0 +1,1 @@
+#include "engine/encodable_value.h"

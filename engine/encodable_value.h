@@ -1,0 +1,2 @@
+#pragma once
+// Placeholder: the standard message codec's value type lands here.
