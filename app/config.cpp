@@ -139,14 +139,24 @@ QString VantorelConfig::installerUrl() { return platformOrigin() + QStringLitera
 
 std::optional<QString> VantorelConfig::trainingPath()
 {
-    if (Brand::current().value() != Brand::Value::vantorel)
-        return std::nullopt;
-    return QStringLiteral("/training/");
+    return trainingPathFor(Brand::current());
 }
 
 std::optional<QString> VantorelConfig::privacyPolicyUrl()
 {
-    if (Brand::current().value() != Brand::Value::vantorel)
+    return privacyPolicyUrlFor(Brand::current());
+}
+
+std::optional<QString> VantorelConfig::trainingPathFor(const Brand& brand)
+{
+    if (brand.value() != Brand::Value::vantorel)
+        return std::nullopt;
+    return QStringLiteral("/training/");
+}
+
+std::optional<QString> VantorelConfig::privacyPolicyUrlFor(const Brand& brand)
+{
+    if (brand.value() != Brand::Value::vantorel)
         return std::nullopt;
     return QStringLiteral("https://") + makerSiteHost() + QStringLiteral("/privacy-policy/");
 }

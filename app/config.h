@@ -10,6 +10,8 @@
 
 namespace vantorel {
 
+class Brand;
+
 /// Static configuration of the build: the platform origin, its fixed page addresses and
 /// the checks that decide whether an address belongs to the platform.
 ///
@@ -48,6 +50,8 @@ public:
     static std::optional<QString> trainingPath();
     /// The maker's privacy policy, for the vantorel brand only.
     static std::optional<QString> privacyPolicyUrl();
+    static std::optional<QString> trainingPathFor(const Brand& brand);
+    static std::optional<QString> privacyPolicyUrlFor(const Brand& brand);
 
     static QUrl exchangeUrlFor(const QString& token);
     static QUrl webPrestartUrlFor(qint64 assetId);
