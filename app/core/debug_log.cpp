@@ -1,6 +1,7 @@
 #include "core/debug_log.h"
 
 #include "core/clock.h"
+#include "core/validation.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -28,17 +29,6 @@ QString bracketedTag(QStringView tag)
     if (trimmed.startsWith(u'[') && trimmed.endsWith(u']'))
         return trimmed.toString();
     return u'[' + trimmed.toString() + u']';
-}
-
-// One entry is one output line: a line break in a message must not forge another entry.
-QString singleLine(QStringView message)
-{
-    QString line = message.toString();
-    for (QChar& c : line) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = u' ';
-    }
-    return line;
 }
 
 QString droppedLine(qint64 count)
@@ -136,7 +126,8 @@ void DebugLog::takeDue(std::deque<QString>& out)
 
 void DebugLog::log(QStringView tag, QStringView message)
 {
-    QString line = bracketedTag(tag) + u' ' + singleLine(message);
+    // One entry is one output line: a line break in a message must not forge another entry.
+    QString line = bracketedTag(tag) + u' ' + validation::controlCharactersAsSpaces(message);
     std::deque<QString> out;
     bool waiting = false;
     {

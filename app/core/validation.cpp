@@ -1,0 +1,78 @@
+#include "core/validation.h"
+
+#include <algorithm>
+
+namespace vantorel::validation {
+
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isAsciiAlphanumeric(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
+bool isControl(char16_t u)
+{
+    return u < 0x20 || u == 0x7f;
+}
+
+} // namespace
+
+bool isEntityId(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 10 || text.front() == u'0')
+        return false;
+    return std::all_of(text.begin(), text.end(), isAsciiDigit);
+}
+
+bool isEntityId(QStringView text, qint64 maximum)
+{
+    return parseEntityId(text, maximum).has_value();
+}
+
+std::optional<qint64> parseEntityId(QStringView text, qint64 maximum)
+{
+    if (!isEntityId(text))
+        return std::nullopt;
+    qint64 value = 0;
+    for (QChar c : text)
+        value = value * 10 + (c.unicode() - u'0');
+    if (value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+bool isCsrfToken(QStringView text)
+{
+    if (text.size() != 32 && text.size() != 64)
+        return false;
+    return std::all_of(text.begin(), text.end(), isAsciiAlphanumeric);
+}
+
+bool hasControlCharacter(QStringView text, TextLines lines)
+{
+    return std::any_of(text.begin(), text.end(), [lines](QChar c) {
+        const char16_t u = c.unicode();
+        if (lines == TextLines::Multi && (u == u'\t' || u == u'\n' || u == u'\r'))
+            return false;
+        return isControl(u);
+    });
+}
+
+QString controlCharactersAsSpaces(QStringView text)
+{
+    QString result = text.toString();
+    for (QChar& c : result) {
+        if (isControl(c.unicode()))
+            c = u' ';
+    }
+    return result;
+}
+
+} // namespace vantorel::validation

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace vantorel {
+
+/// Pure checks for the identifiers and texts that arrive from the platform, pages and files.
+namespace validation {
+
+/// An entity id in text form: "^[1-9][0-9]{0,9}$" (no sign, no leading zero, 1 to 10 digits).
+bool isEntityId(QStringView text);
+/// isEntityId() and at most `maximum` (2147483647 where a Part asks for a 32-bit id).
+bool isEntityId(QStringView text, qint64 maximum);
+/// The id's value when isEntityId(text, maximum) holds.
+std::optional<qint64> parseEntityId(QStringView text, qint64 maximum = 9999999999);
+
+/// A CSRF token: exactly 32 or 64 ASCII letters and digits.
+bool isCsrfToken(QStringView text);
+
+/// Which characters count as control characters in a free text.
+enum class TextLines {
+    /// U+0000 to U+001F and U+007F are all refused.
+    Single,
+    /// As Single, but tab (U+0009), line feed (U+000A) and carriage return (U+000D) are allowed.
+    Multi,
+};
+
+/// True when `text` holds a character that `lines` refuses.
+bool hasControlCharacter(QStringView text, TextLines lines = TextLines::Single);
+/// True when `text` holds no such character.
+inline bool isFreeText(QStringView text, TextLines lines = TextLines::Single)
+{
+    return !hasControlCharacter(text, lines);
+}
+/// `text` with every U+0000 to U+001F and U+007F replaced by a space (titles and labels).
+QString controlCharactersAsSpaces(QStringView text);
+
+} // namespace validation
+} // namespace vantorel

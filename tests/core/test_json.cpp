@@ -1,0 +1,231 @@
+#include "core_test_registry.h"
+
+#include "core/json.h"
+
+#include <QTest>
+#include <QUrl>
+
+#include <cmath>
+#include <limits>
+
+namespace vantorel {
+
+namespace {
+
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+} // namespace
+
+class JsonTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodesStrictJson_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("compact");
+        QTest::newRow("object") << QByteArray(R"({"b":1,"a":[true,null]})") << QByteArray(R"({"a":[true,null],"b":1})");
+        QTest::newRow("white space around the value") << QByteArray(" \t\r\n[1, 2.5, \"x\"] \n") << QByteArray(R"([1,2.5,"x"])");
+        QTest::newRow("UTF-8 text") << QByteArray("\"Z\xc3\xbcrich\"") << QByteArray("\"Z\xc3\xbcrich\"");
+        QTest::newRow("surrogate pair escape") << QByteArray(R"("\ud83d\ude00")") << QByteArray("\"\xf0\x9f\x98\x80\"");
+        QTest::newRow("same name in two objects") << QByteArray(R"([{"k":1},{"k":2}])") << QByteArray(R"([{"k":1},{"k":2}])");
+        QTest::newRow("same name at two depths") << QByteArray(R"({"k":{"k":1}})") << QByteArray(R"({"k":{"k":1}})");
+        QTest::newRow("negative zero integer") << QByteArray("-0") << QByteArray("0");
+        QTest::newRow("exponent stays a decimal") << QByteArray("1e2") << QByteArray("100.0");
+        QTest::newRow("deepest nesting allowed") << nested(maxJsonDepth) << nested(maxJsonDepth);
+    }
+
+    void decodesStrictJson()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, compact);
+        QCOMPARE(encodeJson(decodeJson(bytes)), compact);
+    }
+
+    void refusesLooseJson_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("only white space") << QByteArray("  \n");
+        QTest::newRow("trailing garbage") << QByteArray(R"({"a":1} x)");
+        QTest::newRow("two values") << QByteArray(R"({"a":1}{})");
+        QTest::newRow("trailing comma") << QByteArray("[1,]");
+        QTest::newRow("single quotes") << QByteArray("{'a':1}");
+        QTest::newRow("comment") << QByteArray("// note\n1");
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf{}");
+        QTest::newRow("invalid UTF-8 in a string") << QByteArray("\"\xc3\x28\"");
+        QTest::newRow("overlong UTF-8") << QByteArray("\"\xc0\xaf\"");
+        QTest::newRow("UTF-8 encoded surrogate") << QByteArray("\"\xed\xa0\x80\"");
+        QTest::newRow("stray byte outside a string") << QByteArray("\xff");
+        QTest::newRow("lone high surrogate escape") << QByteArray(R"("\ud800")");
+        QTest::newRow("lone low surrogate escape") << QByteArray(R"("\udc00")");
+        QTest::newRow("raw control character in a string") << QByteArray("[\"a\x01\"]");
+        QTest::newRow("duplicate member") << QByteArray(R"({"a":1,"a":2})");
+        QTest::newRow("duplicate member in a nested object") << QByteArray(R"({"o":[{"k":1,"j":0,"k":1}]})");
+        QTest::newRow("number too large for a double") << QByteArray("1e400");
+        QTest::newRow("NaN") << QByteArray("NaN");
+        QTest::newRow("leading zero") << QByteArray("01");
+        QTest::newRow("one level too deep") << nested(maxJsonDepth + 1);
+        QTest::newRow("NUL after the value") << QByteArray("1\0", 2);
+        QTest::newRow("garbage hidden behind a NUL") << QByteArray("{}\0{\"x\":", 7);
+    }
+
+    void refusesLooseJson()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, decodeJson(bytes));
+    }
+
+    void integersAndDecimals_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("integer");
+        QTest::addColumn<bool>("hasInt64");
+        QTest::addColumn<qint64>("int64");
+        QTest::addColumn<bool>("hasDouble");
+        QTest::newRow("one") << QByteArray("1") << true << true << qint64(1) << true;
+        QTest::newRow("one point zero is a decimal") << QByteArray("1.0") << false << false << qint64(0) << true;
+        QTest::newRow("exponent form") << QByteArray("1e2") << false << false << qint64(0) << true;
+        QTest::newRow("negative") << QByteArray("-42") << true << true << qint64(-42) << true;
+        QTest::newRow("smallest int64") << QByteArray("-9223372036854775808") << true << true
+                                        << std::numeric_limits<qint64>::min() << true;
+        QTest::newRow("largest int64") << QByteArray("9223372036854775807") << true << true
+                                       << std::numeric_limits<qint64>::max() << true;
+        QTest::newRow("just past int64") << QByteArray("9223372036854775808") << true << false << qint64(0) << true;
+        QTest::newRow("past uint64 becomes a decimal") << QByteArray("18446744073709551616") << false << false << qint64(0) << true;
+        QTest::newRow("digits in a string") << QByteArray("\"1\"") << false << false << qint64(0) << false;
+        QTest::newRow("boolean") << QByteArray("true") << false << false << qint64(0) << false;
+        QTest::newRow("null") << QByteArray("null") << false << false << qint64(0) << false;
+    }
+
+    void integersAndDecimals()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, integer);
+        QFETCH(bool, hasInt64);
+        QFETCH(qint64, int64);
+        QFETCH(bool, hasDouble);
+        const Json value = decodeJson(bytes);
+        QCOMPARE(isJsonInteger(value), integer);
+        QCOMPARE(jsonInt64(value).has_value(), hasInt64);
+        if (hasInt64)
+            QCOMPARE(*jsonInt64(value), int64);
+        QCOMPARE(jsonDouble(value).has_value(), hasDouble);
+    }
+
+    void memberAndScalarReaders()
+    {
+        const Json value = decodeJson(R"({"name":"Depot","on":false,"n":2})");
+        QCOMPARE(*jsonString(*jsonMember(value, "name")), QStringLiteral("Depot"));
+        QCOMPARE(*jsonBool(*jsonMember(value, "on")), false);
+        QVERIFY(!jsonString(*jsonMember(value, "n")));
+        QVERIFY(!jsonBool(*jsonMember(value, "n")));
+        QVERIFY(jsonMember(value, "missing") == nullptr);
+        QVERIFY(jsonMember(Json::array({1}), "name") == nullptr);
+        QCOMPARE(jsonText(QStringLiteral("Zürich")).get<std::string>(), std::string("Z\xc3\xbcrich"));
+    }
+
+    void canonicalForm_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("canonical");
+        QTest::addColumn<QString>("hash");
+        QTest::newRow("members sorted at every depth, lists kept in order")
+            << QByteArray("{ \"c\": 1.0, \"b\": [1, 2.5, {\"z\": null, \"a\": true}], \"a\": \"Z\xc3\xbcrich\" }")
+            << QByteArray("{\"a\":\"Z\xc3\xbcrich\",\"b\":[1,2.5,{\"a\":true,\"z\":null}],\"c\":1.0}")
+            << "9cfdb37458112c178372b5b88190ea0941c9810b685aa4c4d9b7da2344d2012e";
+        QTest::newRow("escapes only what JSON requires")
+            << QByteArray("[\"a\\\"b\\\\c\\u0001\\/\\u00e9\"]") << QByteArray("[\"a\\\"b\\\\c\\u0001/\xc3\xa9\"]") << QString();
+        QTest::newRow("names sort by code point") << QByteArray(R"({"b":0,"B":0,"\u00e9":0,"a":0})")
+                                                  << QByteArray("{\"B\":0,\"a\":0,\"b\":0,\"\xc3\xa9\":0}") << QString();
+    }
+
+    void canonicalForm()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, canonical);
+        QFETCH(QString, hash);
+        const Json value = decodeJson(bytes);
+        QCOMPARE(canonicalJson(value), canonical);
+        QCOMPARE(canonicalHash(value).size(), 64);
+        if (!hash.isEmpty())
+            QCOMPARE(canonicalHash(value), hash);
+    }
+
+    void canonicalHashTellsValuesApart()
+    {
+        QCOMPARE(canonicalHash(decodeJson(R"({"a":1,"b":2})")), canonicalHash(decodeJson(R"({"b":2,"a":1})")));
+        QVERIFY(canonicalHash(decodeJson("1")) != canonicalHash(decodeJson("1.0")));
+        QVERIFY(canonicalHash(decodeJson("[1,2]")) != canonicalHash(decodeJson("[2,1]")));
+        QVERIFY(canonicalHash(decodeJson("\"1\"")) != canonicalHash(decodeJson("1")));
+    }
+
+    void encodingInvalidUtf8IsAProgrammingError()
+    {
+        const Json broken = std::string("\xc3\x28");
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, encodeJson(broken));
+    }
+
+    void toVariant()
+    {
+        const Json value = decodeJson(R"({"i":3,"d":3.0,"big":18446744073709551615,"s":"x","n":null,"l":[1,"a"],"o":{"t":true}})");
+        const QVariantMap map = jsonToVariant(value).toMap();
+        QCOMPARE(map.value("i").metaType(), QMetaType::fromType<qint64>());
+        QCOMPARE(map.value("i").toLongLong(), 3);
+        QCOMPARE(map.value("d").metaType(), QMetaType::fromType<double>());
+        QCOMPARE(map.value("big").metaType(), QMetaType::fromType<quint64>());
+        QCOMPARE(map.value("big").toULongLong(), std::numeric_limits<quint64>::max());
+        QCOMPARE(map.value("s").toString(), QStringLiteral("x"));
+        QCOMPARE(map.value("n").metaType(), QMetaType::fromType<std::nullptr_t>());
+        QCOMPARE(map.value("l").toList(), (QVariantList{qint64(1), QStringLiteral("a")}));
+        QCOMPARE(map.value("o").toMap().value("t").toBool(), true);
+    }
+
+    void fromVariant_data()
+    {
+        QTest::addColumn<QVariant>("variant");
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("int stays an integer") << QVariant(5) << QByteArray("5");
+        QTest::newRow("whole double stays a decimal") << QVariant(5.0) << QByteArray("5.0");
+        QTest::newRow("unsigned 64-bit") << QVariant::fromValue(std::numeric_limits<quint64>::max())
+                                         << QByteArray("18446744073709551615");
+        QTest::newRow("invalid variant is null") << QVariant() << QByteArray("null");
+        QTest::newRow("nullptr is null") << QVariant::fromValue(nullptr) << QByteArray("null");
+        QTest::newRow("empty string is a string") << QVariant(QString()) << QByteArray("\"\"");
+        QTest::newRow("string list") << QVariant(QStringList{"a", "b"}) << QByteArray(R"(["a","b"])");
+        QTest::newRow("nested map and list")
+            << QVariant(QVariantMap{{"b", QVariantList{1, true}}, {"a", QVariantHash{{"k", 0.5}}}})
+            << QByteArray(R"({"a":{"k":0.5},"b":[1,true]})");
+    }
+
+    void fromVariant()
+    {
+        QFETCH(QVariant, variant);
+        QFETCH(QByteArray, json);
+        QCOMPARE(encodeJson(variantToJson(variant)), json);
+    }
+
+    void fromVariantRefusals_data()
+    {
+        QTest::addColumn<QVariant>("variant");
+        QTest::newRow("NaN") << QVariant(std::nan(""));
+        QTest::newRow("infinity inside a list") << QVariant(QVariantList{std::numeric_limits<double>::infinity()});
+        QTest::newRow("address") << QVariant(QUrl("https://platform.example/"));
+        QTest::newRow("bytes") << QVariant(QByteArray("x"));
+    }
+
+    void fromVariantRefusals()
+    {
+        QFETCH(QVariant, variant);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, variantToJson(variant));
+    }
+};
+
+} // namespace vantorel
+
+VN_REGISTER_CORE_TEST(vantorel::JsonTest);
+#include "test_json.moc"

@@ -1,0 +1,123 @@
+#include "core_test_registry.h"
+
+#include "core/validation.h"
+
+#include <QTest>
+
+namespace vantorel {
+
+using validation::TextLines;
+
+class ValidationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void entityIds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("validInt32");
+        QTest::newRow("one") << "1" << true << true;
+        QTest::newRow("largest 32-bit") << "2147483647" << true << true;
+        QTest::newRow("just past 32-bit") << "2147483648" << true << false;
+        QTest::newRow("ten nines") << "9999999999" << true << false;
+        QTest::newRow("eleven digits") << "12345678901" << false << false;
+        QTest::newRow("zero") << "0" << false << false;
+        QTest::newRow("leading zero") << "042" << false << false;
+        QTest::newRow("negative") << "-4" << false << false;
+        QTest::newRow("plus sign") << "+4" << false << false;
+        QTest::newRow("leading blank") << " 4" << false << false;
+        QTest::newRow("trailing blank") << "4 " << false << false;
+        QTest::newRow("trailing newline") << "4\n" << false << false;
+        QTest::newRow("empty") << "" << false << false;
+        QTest::newRow("letter") << "4a" << false << false;
+        QTest::newRow("decimal") << "4.0" << false << false;
+        QTest::newRow("non-ASCII digits") << QString::fromUtf8("\u0664\u0662") << false << false;
+        QTest::newRow("superscript two") << QString::fromUtf8("\u00b2") << false << false;
+        QTest::newRow("fullwidth digit") << QString::fromUtf8("\uff11") << false << false;
+    }
+
+    void entityIds()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(bool, validInt32);
+        QCOMPARE(validation::isEntityId(text), valid);
+        QCOMPARE(validation::isEntityId(text, 2147483647), validInt32);
+        const std::optional<qint64> parsed = validation::parseEntityId(text);
+        QCOMPARE(parsed.has_value(), valid);
+        if (parsed)
+            QCOMPARE(QString::number(*parsed), text);
+    }
+
+    void csrfTokens_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        const QString alnum32 = QStringLiteral("aZ09bY18cX27dW36eV45fU54gT63hS72");
+        QTest::newRow("32 letters and digits") << alnum32 << true;
+        QTest::newRow("64 letters and digits") << alnum32 + alnum32 << true;
+        QTest::newRow("31") << alnum32.left(31) << false;
+        QTest::newRow("33") << alnum32 + 'a' << false;
+        QTest::newRow("48") << alnum32 + alnum32.left(16) << false;
+        QTest::newRow("63") << (alnum32 + alnum32).left(63) << false;
+        QTest::newRow("65") << alnum32 + alnum32 + 'a' << false;
+        QTest::newRow("hyphen") << alnum32.left(31) + '-' << false;
+        QTest::newRow("underscore") << '_' + alnum32.left(31) << false;
+        QTest::newRow("accented letter") << alnum32.left(31) + QChar(0xe9) << false;
+        QTest::newRow("semicolon") << alnum32.left(31) + ';' << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void csrfTokens()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(validation::isCsrfToken(text), valid);
+    }
+
+    void controlCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refusedSingle");
+        QTest::addColumn<bool>("refusedMulti");
+        QTest::newRow("plain") << "Depot 4, bay 2" << false << false;
+        QTest::newRow("empty") << "" << false << false;
+        QTest::newRow("tab") << "a\tb" << true << false;
+        QTest::newRow("line feed") << "a\nb" << true << false;
+        QTest::newRow("carriage return") << "a\rb" << true << false;
+        QTest::newRow("nul") << QString(QChar(0)) << true << true;
+        QTest::newRow("vertical tab") << "a\x0b" << true << true;
+        QTest::newRow("form feed") << "a\x0c" << true << true;
+        QTest::newRow("unit separator") << "a\x1f" << true << true;
+        QTest::newRow("escape") << "\x1b[31m" << true << true;
+        QTest::newRow("delete") << "a\x7f" << true << true;
+        QTest::newRow("C1 next line is not a C0 control") << QString(QChar(0x85)) << false << false;
+        QTest::newRow("line separator") << QString(QChar(0x2028)) << false << false;
+        QTest::newRow("non-ASCII letters") << QString::fromUtf8("Zürich – Ōtautahi") << false << false;
+    }
+
+    void controlCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, refusedSingle);
+        QFETCH(bool, refusedMulti);
+        QCOMPARE(validation::hasControlCharacter(text), refusedSingle);
+        QCOMPARE(validation::isFreeText(text), !refusedSingle);
+        QCOMPARE(validation::hasControlCharacter(text, TextLines::Multi), refusedMulti);
+        QCOMPARE(validation::isFreeText(text, TextLines::Multi), !refusedMulti);
+    }
+
+    void controlCharactersAsSpaces()
+    {
+        const QString text = QStringLiteral("Title\twith\nbreaks\x7f") + QChar(0) + QChar(0x85) + QStringLiteral("é");
+        QCOMPARE(validation::controlCharactersAsSpaces(text),
+                 QStringLiteral("Title with breaks  ") + QChar(0x85) + QStringLiteral("é"));
+    }
+};
+
+} // namespace vantorel
+
+VN_REGISTER_CORE_TEST(vantorel::ValidationTest);
+#include "test_validation.moc"
