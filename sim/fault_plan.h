@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace vantorel::sim {
+
+/// A trouble that a test asks the simulator to cause on one path.
+struct FaultRule {
+    enum class Kind {
+        Fail,  // answer with `status` instead of the real reply
+        Delay, // wait `delayMs` before answering
+        Drop   // send half of the reply, then close the connection
+    };
+    Kind kind = Kind::Fail;
+    QString path;           // the exact request path, "/map-view/last-location/"
+    int status = 500;
+    int delayMs = 0;
+    int remaining = 1;      // how many requests it applies to; -1 for every one
+};
+
+/// The troubles queued by tests, applied to requests in the order they were added.
+class FaultPlan {
+public:
+    void add(const FaultRule &rule);
+    void clear() { m_rules.clear(); }
+    /// The first rule for the path, counted as used, or none.
+    std::optional<FaultRule> take(const QString &path);
+
+private:
+    QList<FaultRule> m_rules;
+};
+
+} // namespace vantorel::sim

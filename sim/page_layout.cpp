@@ -1,0 +1,147 @@
+#include "sim/page_layout.h"
+
+#include "sim/platform_simulator.h"
+#include "sim/request_context.h"
+
+namespace vantorel::sim {
+namespace {
+
+const char *const DefaultWallpaper = "/static/background_images/vantorel/vantorel_default_background.jpg";
+
+QString e(const QString &text) { return htmlEscape(text); }
+
+QString appLinks()
+{
+    struct App {
+        const char *name;
+        const char *path;
+        const char *icon;
+    };
+    static const App apps[] = {
+        {"Dashboard", "/", "fa-gauge"},       {"Live Map", "/map/", "fa-map-location-dot"},
+        {"Apps", "/apps/", "fa-table-cells"}, {"Guides", "/guides/", "fa-book"},
+        {"Inductions", "/inductions/", "fa-id-card"}, {"Shipping logs", "/shipping-logs-2/", "fa-truck-ramp-box"},
+    };
+    QString out;
+    for (const App &a : apps)
+        out += QStringLiteral("<a class=\"dropdown-item\" href=\"%1\"><i class=\"fa-solid %2\"></i> %3</a>")
+                   .arg(QLatin1String(a.path), QLatin1String(a.icon), QLatin1String(a.name));
+    return out;
+}
+
+} // namespace
+
+QString PageLayout::clientForm(RequestContext &ctx)
+{
+    const Account *account = ctx.account();
+    if (!account)
+        return {};
+    const QList<int> clients = ctx.visibleClients();
+    if (!account->isSuperuser && clients.size() < 2)
+        return {};
+    const std::optional<int> selected = ctx.session() ? ctx.session()->selectedClientId : std::nullopt;
+    QString options = QStringLiteral("<option value=\"\" disabled hidden%1>Choose a client…</option>")
+                          .arg(selected ? QString() : QStringLiteral(" selected"));
+    for (int id : clients) {
+        const FleetClient *c = ctx.sim.fleet().client(id);
+        options += QStringLiteral("<option value=\"%1\"%2>%3</option>")
+                       .arg(id)
+                       .arg(selected && *selected == id ? QStringLiteral(" selected") : QString())
+                       .arg(e(c ? c->name : QString::number(id)));
+    }
+    return QStringLiteral("<form class=\"client-form\" method=\"post\" action=\"/telematics/set-client/\">"
+                          "<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"%1\">"
+                          "<select id=\"client-selector-dropdown\" name=\"client\" class=\"form-select\""
+                          " aria-label=\"Client\">%2</select></form>")
+        .arg(ctx.formToken(), options);
+}
+
+QString PageLayout::signedIn(RequestContext &ctx, const PageContent &content)
+{
+    const Account *account = ctx.account();
+    const QString theme = account ? account->theme : QStringLiteral("light");
+    QString themeOptions;
+    for (const char *t : {"light", "dark", "glass"}) {
+        const QString value = QLatin1String(t);
+        themeOptions += QStringLiteral("<option value=\"%1\"%2>%3</option>")
+                            .arg(value, value == theme ? QStringLiteral(" selected") : QString(),
+                                 value.left(1).toUpper() + value.mid(1));
+    }
+    QString adminLinks;
+    if (account && account->isSuperuser)
+        adminLinks = QStringLiteral("<a class=\"dropdown-item\" href=\"/users-2/\">Users &amp; permissions</a>"
+                                    "<a class=\"dropdown-item\" href=\"/settings/\">System settings</a>");
+    const QString name = account ? account->name : QString();
+    const QString topBar =
+        QStringLiteral(
+            "<nav class=\"navbar\">"
+            "<a class=\"navbar-brand\" href=\"/\">Vantorel</a>"
+            "<div class=\"dropdown app-switcher\"><a id=\"appSwitcherDropdown\" class=\"dropdown-toggle\" href=\"#\""
+            " role=\"button\" aria-expanded=\"false\" title=\"%1\"><i class=\"fa-solid fa-table-cells\"></i></a>"
+            "<div class=\"dropdown-menu\" aria-labelledby=\"appSwitcherDropdown\"><div class=\"app-switcher-group\">"
+            "%2</div></div></div>"
+            "<ul id=\"navbarNav\" class=\"navbar-nav\">"
+            "<li class=\"nav-item\"><a class=\"nav-link\" href=\"/\">Dashboard</a></li>"
+            "<li class=\"nav-item\"><a class=\"nav-link\" href=\"/map/\">Live Map</a></li>"
+            "<li class=\"nav-item\"><a class=\"nav-link\" href=\"/apps/\">Apps</a></li>"
+            "<li class=\"nav-item\"><a class=\"nav-link\" href=\"/guides/\">Guides</a></li></ul>"
+            "<div class=\"dropdown\"><a id=\"bellNotificationsDropdown\" class=\"dropdown-toggle\" href=\"#\""
+            " role=\"button\" aria-expanded=\"false\" aria-label=\"Notifications\"><i class=\"fa-solid fa-bell\"></i>"
+            "<span id=\"nav-notifications-badge\" class=\"badge\">3</span></a>"
+            "<div class=\"dropdown-menu nav-notifications-menu\" aria-labelledby=\"bellNotificationsDropdown\">"
+            "<a class=\"dropdown-item\" href=\"/native-hub/notifications/\">All notifications</a></div></div>"
+            "<div class=\"dropdown\"><a id=\"userDropdown\" class=\"dropdown-toggle\" href=\"#\" role=\"button\""
+            " aria-expanded=\"false\"><span>%3</span></a>"
+            "<div class=\"dropdown-menu dropdown-menu-end\" aria-labelledby=\"userDropdown\">"
+            "<a class=\"dropdown-item\" href=\"/profile/\">My profile</a>%4"
+            "<label class=\"dropdown-item theme-row\">Theme <select class=\"theme-selector\" name=\"theme\">%5</select>"
+            "</label>%6"
+            "<a class=\"dropdown-item\" href=\"#\" data-bs-toggle=\"modal\" data-bs-target=\"#feedbackModal\">Feedback</a>"
+            "<a class=\"dropdown-item\" href=\"/app-logout/\">Sign out</a></div></div>"
+            "</nav>")
+            .arg(e(content.currentApp), appLinks(), e(name), adminLinks, themeOptions, clientForm(ctx));
+    return QStringLiteral(
+               "<!DOCTYPE html>\n<html lang=\"en-AU\" data-theme=\"%1\" data-nav=\"top\" data-superuser=\"%2\"%3"
+               " style=\"--app-bg-image: url('%4')\">"
+               "<head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+               "<title>%5 | Vantorel</title><link rel=\"stylesheet\" href=\"/static/css/platform.css\">"
+               "<script src=\"/static/js/jquery.min.js\"></script>%6</head>"
+               "<body>%7<main class=\"%8\">%9</main>"
+               "<div class=\"modal\" id=\"feedbackModal\" hidden><div class=\"modal-dialog\"><h2>Feedback</h2>"
+               "<textarea aria-label=\"Feedback\"></textarea><button type=\"button\" data-dismiss=\"modal\">Close</button>"
+               "</div></div><script src=\"/static/js/platform.js\"></script></body></html>")
+        .arg(e(theme), account && account->isSuperuser ? QStringLiteral("true") : QStringLiteral("false"),
+             content.rootAttributes, QLatin1String(DefaultWallpaper), e(content.title), content.headHtml, topBar,
+             e(content.mainClass), content.mainHtml);
+}
+
+QString PageLayout::bare(const QString &title, const QString &mainHtml)
+{
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"en-AU\" data-theme=\"light\"><head><meta charset=\"utf-8\">"
+                          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                          "<title>%1 | Vantorel</title><link rel=\"stylesheet\" href=\"/static/css/platform.css\">"
+                          "</head><body class=\"bare\"><main class=\"page bare-page\">%2</main></body></html>")
+        .arg(e(title), mainHtml);
+}
+
+QString PageLayout::signInForm(RequestContext &ctx, const QString &action, const QString &error,
+                               const QString &username, const QString &next)
+{
+    const QString errorHtml = error.isEmpty() ? QString()
+                                              : QStringLiteral("<div class=\"alert alert-danger errornote\" role=\"alert\">%1</div>").arg(e(error));
+    const QString nextHtml = next.isEmpty() ? QString()
+                                            : QStringLiteral("<input type=\"hidden\" name=\"next\" value=\"%1\">").arg(e(next));
+    return QStringLiteral("<div class=\"sign-in-card\"><h1>Sign in to Vantorel</h1>%1"
+                          "<form id=\"login-form\" method=\"post\" action=\"%2\">"
+                          "<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"%3\">%4"
+                          "<label for=\"id_username\">Username</label>"
+                          "<input type=\"text\" name=\"username\" id=\"id_username\" autocomplete=\"username\" required"
+                          " autofocus value=\"%5\">"
+                          "<label for=\"id_password\">Password</label>"
+                          "<input type=\"password\" name=\"password\" id=\"id_password\" autocomplete=\"current-password\""
+                          " required>"
+                          "<button type=\"submit\" id=\"sign-in-button\">Sign in</button></form></div>")
+        .arg(errorHtml, e(action), ctx.formToken(), nextHtml, e(username));
+}
+
+} // namespace vantorel::sim

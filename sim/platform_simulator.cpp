@@ -1,0 +1,301 @@
+#include "sim/platform_simulator.h"
+
+#include "sim/request_context.h"
+#include "sim/routes.h"
+#include "sim/streams.h"
+
+#include <QAbstractHttpServer>
+#include <QFile>
+#include <QPointer>
+#include <QHttpServerRequest>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <stdexcept>
+
+namespace vantorel::sim {
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method m)
+{
+    using M = QHttpServerRequest::Method;
+    switch (m) {
+    case M::Get: return "GET";
+    case M::Put: return "PUT";
+    case M::Delete: return "DELETE";
+    case M::Post: return "POST";
+    case M::Head: return "HEAD";
+    case M::Options: return "OPTIONS";
+    case M::Patch: return "PATCH";
+    case M::Connect: return "CONNECT";
+    case M::Trace: return "TRACE";
+    default: return "UNKNOWN";
+    }
+}
+
+} // namespace
+
+/// The HTTP server under the simulator: hands every request, upgrades included, to it.
+class SimHttpServer final : public QAbstractHttpServer {
+public:
+    explicit SimHttpServer(PlatformSimulator &sim) : m_sim(sim) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        SimRequest r;
+        r.method = methodName(request.method());
+        r.path = request.url().path();
+        r.query = QUrlQuery(request.url().query(QUrl::FullyEncoded));
+        for (const auto &[name, value] : request.headers()) {
+            const QByteArray key = name.toLower();
+            if (r.headers.contains(key))
+                r.headers[key] += (key == "cookie" ? "; " : ", ") + value;
+            else
+                r.headers.insert(key, value);
+        }
+        r.cookies = SimRequest::parseCookieHeader(r.headers.value("cookie"));
+        r.body = request.body();
+        r.upgrade = r.headers.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+        return m_sim.handleHttp(std::move(r), socket);
+    }
+
+    void missingHandler(const QHttpServerRequest &, QTcpSocket *socket) override
+    {
+        // Only refused upgrades come here: every other request is answered by handleRequest.
+        SimResponse refusal = m_sim.takeRefusal();
+        refusal.header("Connection", "close");
+        socket->write(refusal.serialize());
+        socket->flush();
+    }
+
+private:
+    PlatformSimulator &m_sim;
+};
+
+namespace {
+
+QByteArray resource(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing simulator resource " + path.toStdString());
+    return f.readAll();
+}
+
+bool isApiPath(const QString &path)
+{
+    return path.startsWith(QLatin1String("/map-view/")) || path.startsWith(QLatin1String("/api/"))
+           || path.startsWith(QLatin1String("/ajax/")) || path.startsWith(QLatin1String("/native-"));
+}
+
+bool isSafeMethod(const QByteArray &m) { return m == "GET" || m == "HEAD" || m == "OPTIONS" || m == "TRACE"; }
+
+} // namespace
+
+PlatformSimulator::PlatformSimulator(const SimOptions &options, const SimClock *clock, QObject *parent)
+    : QObject(parent), m_options(options), m_clock(clock ? clock : &m_systemClock), m_tls(TlsIdentity::generate()),
+      m_accounts(AccountDirectory::fromJson(resource(QStringLiteral(":/sim/data/accounts.json")))),
+      m_sessions(*m_clock),
+      m_fleet(Fleet::generate(resource(QStringLiteral(":/sim/data/fleet.json")), options.assets, options.seed,
+                              m_clock->nowMs())),
+      m_assetJson(m_fleet)
+{
+    if (options.tickMs <= 0)
+        throw std::invalid_argument("the stream interval must be positive");
+    m_motion = std::make_unique<FleetMotion>(m_fleet, *m_clock, options.tickMs, options.seed);
+    m_streams = std::make_unique<StreamHub>(*this);
+    addAuthRoutes(m_router);
+    addPageRoutes(m_router);
+    addMapRoutes(m_router);
+    addImmobilisationRoutes(m_router);
+    addStreamRoutes(m_router);
+    m_tickTimer.setInterval(options.tickMs);
+    connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
+}
+
+PlatformSimulator::~PlatformSimulator()
+{
+    m_tickTimer.stop();
+    m_streams.reset();
+    m_server.reset();
+}
+
+void PlatformSimulator::start()
+{
+    m_server = std::make_unique<SimHttpServer>(*this);
+    m_server->sslSetup(m_tls.certificate(), m_tls.privateKey());
+    connect(m_server.get(), &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+        while (m_server->hasPendingWebSocketConnections())
+            m_streams->accept(m_server->nextPendingWebSocketConnection());
+    });
+    m_port = m_server->listen(QHostAddress::LocalHost, m_options.port);
+    if (m_port == 0)
+        throw std::runtime_error("could not listen on 127.0.0.1:" + std::to_string(m_options.port));
+    if (!m_options.streamPaused)
+        m_tickTimer.start();
+}
+
+QString PlatformSimulator::origin() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_port); }
+
+bool PlatformSimulator::expireSession(const QString &sessionId)
+{
+    const bool live = m_sessions.end(sessionId);
+    m_streams->closeSession(sessionId);
+    return live;
+}
+
+bool PlatformSimulator::deleteAccount(int websiteUserId)
+{
+    Account *a = m_accounts.byId(websiteUserId);
+    if (!a || a->deleted)
+        return false;
+    const QList<PlatformSession> sessions = m_sessions.sessionsOf(websiteUserId);
+    a->deleted = true;
+    m_sessions.markDeleted(websiteUserId);
+    for (const PlatformSession &s : sessions)
+        m_streams->closeSession(s.id);
+    return true;
+}
+
+void PlatformSimulator::pauseStream() { m_tickTimer.stop(); }
+
+void PlatformSimulator::resumeStream()
+{
+    if (!m_tickTimer.isActive())
+        m_tickTimer.start();
+}
+
+void PlatformSimulator::stepStream(int ticks)
+{
+    for (int i = 0; i < ticks; ++i)
+        runTick();
+}
+
+void PlatformSimulator::runTick() { m_streams->broadcast(m_motion->tick()); }
+
+SimResponse PlatformSimulator::takeRefusal()
+{
+    SimResponse r = m_refusal;
+    m_refusal = SimResponse::htmlError(404, QStringLiteral("Not found"), QStringLiteral("No such page."));
+    return r;
+}
+
+bool PlatformSimulator::handleHttp(SimRequest request, QTcpSocket *socket)
+{
+    ++m_requestCounts[request.path];
+    if (request.upgrade) {
+        if (auto refusal = m_streams->checkUpgrade(request)) {
+            m_refusal = *refusal;
+            return false;
+        }
+        return true;
+    }
+    QStringList captures;
+    const Route *route = m_router.match(request.path, &captures);
+    if (route) {
+        if (const auto fault = m_faults.take(request.path)) {
+            switch (fault->kind) {
+            case FaultRule::Kind::Fail: {
+                SimResponse r = route->kind == RouteKind::Json
+                                    ? SimResponse::json({{"error", "Simulated failure."}}, fault->status)
+                                    : SimResponse::htmlError(fault->status, QStringLiteral("Error"), QStringLiteral("Simulated failure."));
+                writeResponse(socket, r, request);
+                return true;
+            }
+            case FaultRule::Kind::Drop: {
+                const QByteArray bytes = respond(route, captures, request).serialize();
+                socket->write(bytes.left(std::max<qsizetype>(1, bytes.size() / 2)));
+                socket->flush();
+                socket->disconnectFromHost();
+                return true;
+            }
+            case FaultRule::Kind::Delay: {
+                QPointer<QTcpSocket> guard(socket);
+                QTimer::singleShot(fault->delayMs, this, [this, guard, route, captures, request] {
+                    if (guard)
+                        writeResponse(guard, respond(route, captures, request), request);
+                });
+                return true;
+            }
+            }
+        }
+    }
+    writeResponse(socket, respond(route, captures, request), request);
+    return true;
+}
+
+SimResponse PlatformSimulator::respond(const Route *route, const QStringList &captures, const SimRequest &request)
+{
+    RequestContext ctx(*this, request);
+    const QByteArray host = request.header("host");
+    if (host != "127.0.0.1:" + QByteArray::number(m_port) && host != "localhost:" + QByteArray::number(m_port))
+        return SimResponse::htmlError(400, QStringLiteral("Bad Request (400)"), QStringLiteral("Invalid host header."));
+    if (!route) {
+        return isApiPath(request.path) ? SimResponse::jsonError(404, QStringLiteral("Not found."))
+                                       : SimResponse::htmlError(404, QStringLiteral("Page not found"),
+                                                                QStringLiteral("The page you asked for does not exist."));
+    }
+    ctx.captures = captures;
+    if (!route->allows(request.method)) {
+        QByteArray allow = route->methods.join(", ");
+        if (route->methods.contains("GET"))
+            allow += ", HEAD";
+        SimResponse r = route->kind == RouteKind::Json
+                            ? SimResponse::jsonError(405, QStringLiteral("Method \"%1\" not allowed.").arg(QString::fromLatin1(request.method)))
+                            : SimResponse::htmlError(405, QStringLiteral("Method not allowed"), QStringLiteral("This page does not take that method."));
+        return r.header("Allow", allow);
+    }
+    ctx.resolveSession();
+    const bool write = !isSafeMethod(request.method) && !route->csrfExempt;
+    SimResponse response;
+    const auto csrfRefusal = [&](const QString &reason) {
+        return route->kind == RouteKind::Json
+                   ? SimResponse::jsonError(403, QStringLiteral("CSRF Failed: %1").arg(reason))
+                   : SimResponse::htmlError(403, QStringLiteral("Forbidden (403)"),
+                                            QStringLiteral("CSRF verification failed. Request aborted. %1").arg(reason));
+    };
+    if (route->kind == RouteKind::Json) {
+        if (!ctx.session())
+            return SimResponse::jsonError(401, QStringLiteral("Authentication credentials were not provided."))
+                .header("WWW-Authenticate", "Session");
+        if (write)
+            if (const auto reason = ctx.csrfFailure())
+                return csrfRefusal(*reason);
+    } else {
+        if (write)
+            if (const auto reason = ctx.csrfFailure())
+                return csrfRefusal(*reason);
+        if (route->kind == RouteKind::Page && !ctx.session()) {
+            if (ctx.endedSession() == EndedSession::AccountDeleted)
+                return SimResponse::redirect(QStringLiteral("/account-deleted/"))
+                    .cookie(SetCookie{QStringLiteral("sessionid"), QString(), 0, true, true, "Lax"});
+            return SimResponse::redirect(QStringLiteral("/login/?next=")
+                                         + QString::fromLatin1(QUrl::toPercentEncoding(request.pathWithQuery(), "/")));
+        }
+    }
+    if (route->mapAccess && ctx.account() && !ctx.account()->mapAccess) {
+        return route->kind == RouteKind::Json
+                   ? SimResponse::jsonError(403, QStringLiteral("You do not have permission to perform this action."))
+                   : SimResponse::htmlError(403, QStringLiteral("Forbidden"), QStringLiteral("You do not have access to the map."));
+    }
+    response = route->handler(ctx);
+    for (const SetCookie &c : std::as_const(ctx.replyCookies()))
+        response.cookie(c);
+    const bool hasCacheControl = std::any_of(response.headers.cbegin(), response.headers.cend(),
+                                             [](const auto &h) { return h.first.toLower() == "cache-control"; });
+    if (!hasCacheControl && (route->kind != RouteKind::Public || request.path.startsWith(QLatin1String("/app-"))))
+        response.header("Cache-Control", "no-cache, no-store, must-revalidate, private").header("Vary", "Cookie");
+    response.header("X-Content-Type-Options", "nosniff");
+    return response;
+}
+
+void PlatformSimulator::writeResponse(QTcpSocket *socket, const SimResponse &response, const SimRequest &request)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket->write(response.serialize(request.method == "HEAD"));
+}
+
+} // namespace vantorel::sim

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "sim/accounts.h"
+#include "sim/asset_json.h"
+#include "sim/fault_plan.h"
+#include "sim/fleet.h"
+#include "sim/fleet_motion.h"
+#include "sim/router.h"
+#include "sim/session_store.h"
+#include "sim/sim_clock.h"
+#include "sim/sim_options.h"
+#include "sim/tls_identity.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+class QTcpSocket;
+
+namespace vantorel::sim {
+
+class SimHttpServer;
+class StreamHub;
+
+/// An immobiliser command as the platform received it.
+struct ImmobilisationCommand {
+    int assetId = 0;
+    QString action;        // "immobilise" or "mobilise"
+    int websiteUserId = 0;
+    qint64 receivedMs = 0;
+    bool failed = false;   // answered with a command failure
+};
+
+/// The web platform, simulated: HTTPS and WebSockets on one loopback port, accounts, sessions,
+/// the demo fleet and its endpoints. Everything in it lives on the thread that created it;
+/// other threads reach it through SimControl.
+class PlatformSimulator : public QObject {
+    Q_OBJECT
+public:
+    /// `clock` must outlive the simulator; none means the wall clock.
+    explicit PlatformSimulator(const SimOptions &options, const SimClock *clock = nullptr, QObject *parent = nullptr);
+    ~PlatformSimulator() override;
+
+    /// Listens on 127.0.0.1; throws std::runtime_error when the port cannot be had.
+    void start();
+    quint16 port() const { return m_port; }
+    /// "https://127.0.0.1:PORT"
+    QString origin() const;
+    const TlsIdentity &tls() const { return m_tls; }
+    const SimOptions &options() const { return m_options; }
+
+    const SimClock &clock() const { return *m_clock; }
+    AccountDirectory &accounts() { return m_accounts; }
+    SessionStore &sessions() { return m_sessions; }
+    Fleet &fleet() { return m_fleet; }
+    FleetMotion &motion() { return *m_motion; }
+    const AssetJson &assetJson() const { return m_assetJson; }
+    FaultPlan &faults() { return m_faults; }
+    StreamHub &streams() { return *m_streams; }
+    QList<ImmobilisationCommand> &immobilisationCommands() { return m_commands; }
+    /// Requests received per path, faults and refusals included.
+    int requestCount(const QString &path) const { return m_requestCounts.value(path); }
+
+    /// Ends a session as if it had expired; its streams close.
+    bool expireSession(const QString &sessionId);
+    /// Deletes an account: it can no longer sign in and its sessions end.
+    bool deleteAccount(int websiteUserId);
+
+    void pauseStream();
+    void resumeStream();
+    /// Runs `ticks` stream intervals now, paused or not.
+    void stepStream(int ticks);
+    bool streamPaused() const { return !m_tickTimer.isActive(); }
+
+    /// The request handling behind the HTTP server (public for the server class only).
+    bool handleHttp(SimRequest request, QTcpSocket *socket);
+    /// The refusal of the last WebSocket upgrade that handleHttp turned down.
+    SimResponse takeRefusal();
+
+private:
+    void runTick();
+    SimResponse respond(const Route *route, const QStringList &captures, const SimRequest &request);
+    void writeResponse(QTcpSocket *socket, const SimResponse &response, const SimRequest &request);
+
+    SimOptions m_options;
+    SystemSimClock m_systemClock;
+    const SimClock *m_clock;
+    TlsIdentity m_tls;
+    AccountDirectory m_accounts;
+    SessionStore m_sessions;
+    Fleet m_fleet;
+    AssetJson m_assetJson;
+    std::unique_ptr<FleetMotion> m_motion;
+    FaultPlan m_faults;
+    Router m_router;
+    QList<ImmobilisationCommand> m_commands;
+    QHash<QString, int> m_requestCounts;
+    SimResponse m_refusal;
+    QTimer m_tickTimer;
+    std::unique_ptr<SimHttpServer> m_server;
+    std::unique_ptr<StreamHub> m_streams;
+    quint16 m_port = 0;
+};
+
+} // namespace vantorel::sim

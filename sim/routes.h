@@ -1,0 +1,17 @@
+#pragma once
+
+#include "sim/router.h"
+
+namespace vantorel::sim {
+
+// Each area of the platform adds its endpoints to the router.
+void addAuthRoutes(Router &router);            // routes_auth.cpp: sign-in, exchange, session identity
+void addPageRoutes(Router &router);            // routes_pages.cpp: home, profile, platform pages, static files
+void addMapRoutes(Router &router);             // routes_map.cpp: the map page, client choice, /map-view/
+void addImmobilisationRoutes(Router &router);  // routes_immobilisation.cpp
+void addStreamRoutes(Router &router);          // streams.cpp: the WebSocket upgrade paths
+
+/// A "next" address that stays on the platform: a path, never another host.
+QString safeNextPath(const QString &next);
+
+} // namespace vantorel::sim

@@ -1,0 +1,187 @@
+#include "sim/sim_control.h"
+
+#include "sim/streams.h"
+
+#include <QMetaObject>
+#include <QThread>
+#include <stdexcept>
+
+namespace vantorel::sim {
+
+void SimControl::run(const std::function<void(PlatformSimulator &)> &fn)
+{
+    if (!m_sim)
+        throw std::logic_error("the simulator is not running");
+    PlatformSimulator *sim = m_sim.data();
+    if (QThread::currentThread() == sim->thread()) {
+        fn(*sim);
+        return;
+    }
+    // Exceptions must not cross the thread boundary unseen.
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        sim,
+        [&] {
+            try {
+                fn(*sim);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool SimControl::expireSession(const QString &sessionId)
+{
+    bool done = false;
+    run([&](PlatformSimulator &s) { done = s.expireSession(sessionId); });
+    return done;
+}
+
+int SimControl::expireSessionsOf(int websiteUserId)
+{
+    int n = 0;
+    run([&](PlatformSimulator &s) {
+        for (const PlatformSession &session : s.sessions().sessionsOf(websiteUserId))
+            n += s.expireSession(session.id) ? 1 : 0;
+    });
+    return n;
+}
+
+bool SimControl::deleteAccount(int websiteUserId)
+{
+    bool done = false;
+    run([&](PlatformSimulator &s) { done = s.deleteAccount(websiteUserId); });
+    return done;
+}
+
+QStringList SimControl::sessionIdsOf(int websiteUserId)
+{
+    QStringList ids;
+    run([&](PlatformSimulator &s) {
+        for (const PlatformSession &session : s.sessions().sessionsOf(websiteUserId))
+            ids.append(session.id);
+    });
+    return ids;
+}
+
+void SimControl::failEndpoint(const QString &path, int status, int times)
+{
+    run([&](PlatformSimulator &s) { s.faults().add({FaultRule::Kind::Fail, path, status, 0, times}); });
+}
+
+void SimControl::delayEndpoint(const QString &path, int delayMs, int times)
+{
+    if (delayMs < 0)
+        throw std::invalid_argument("a delay is not negative");
+    run([&](PlatformSimulator &s) { s.faults().add({FaultRule::Kind::Delay, path, 0, delayMs, times}); });
+}
+
+void SimControl::dropConnection(const QString &path, int times)
+{
+    run([&](PlatformSimulator &s) { s.faults().add({FaultRule::Kind::Drop, path, 0, 0, times}); });
+}
+
+void SimControl::clearFaults()
+{
+    run([](PlatformSimulator &s) { s.faults().clear(); });
+}
+
+int SimControl::requestCount(const QString &path)
+{
+    int n = 0;
+    run([&](PlatformSimulator &s) { n = s.requestCount(path); });
+    return n;
+}
+
+QList<ImmobilisationCommand> SimControl::immobilisationCommands()
+{
+    QList<ImmobilisationCommand> out;
+    run([&](PlatformSimulator &s) { out = s.immobilisationCommands(); });
+    return out;
+}
+
+int SimControl::immobilisationCommandCount() { return int(immobilisationCommands().size()); }
+
+void SimControl::failNextImmobilisationCommand(int assetId)
+{
+    run([&](PlatformSimulator &s) {
+        FleetAsset *a = s.fleet().asset(assetId);
+        if (!a)
+            throw std::invalid_argument("no such asset");
+        a->failNextCommand = true;
+    });
+}
+
+void SimControl::pauseStream()
+{
+    run([](PlatformSimulator &s) { s.pauseStream(); });
+}
+
+void SimControl::resumeStream()
+{
+    run([](PlatformSimulator &s) { s.resumeStream(); });
+}
+
+void SimControl::stepStream(int ticks)
+{
+    run([&](PlatformSimulator &s) { s.stepStream(ticks); });
+}
+
+int SimControl::pushFleetMessage(const QByteArray &text)
+{
+    int n = 0;
+    run([&](PlatformSimulator &s) { n = s.streams().pushFleetMessage(text); });
+    return n;
+}
+
+int SimControl::pushCanMessage(int assetId, const QByteArray &text)
+{
+    int n = 0;
+    run([&](PlatformSimulator &s) { n = s.streams().pushCanMessage(assetId, text); });
+    return n;
+}
+
+void SimControl::dropStreams()
+{
+    run([](PlatformSimulator &s) { s.streams().dropAll(); });
+}
+
+int SimControl::fleetStreamCount()
+{
+    int n = 0;
+    run([&](PlatformSimulator &s) { n = s.streams().count(StreamHub::Kind::Fleet); });
+    return n;
+}
+
+int SimControl::canStreamCount()
+{
+    int n = 0;
+    run([&](PlatformSimulator &s) { n = s.streams().count(StreamHub::Kind::Can); });
+    return n;
+}
+
+QList<int> SimControl::assetIdsOfClient(int clientId)
+{
+    QList<int> ids;
+    run([&](PlatformSimulator &s) {
+        for (const FleetAsset &a : s.fleet().assets())
+            if (a.clientId == clientId)
+                ids.append(a.id);
+    });
+    return ids;
+}
+
+QByteArray SimControl::assetJson(int assetId)
+{
+    QByteArray out;
+    run([&](PlatformSimulator &s) {
+        if (const FleetAsset *a = s.fleet().asset(assetId))
+            out = QByteArray::fromStdString(s.assetJson().full(*a).dump());
+    });
+    return out;
+}
+
+} // namespace vantorel::sim

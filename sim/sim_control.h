@@ -1,0 +1,65 @@
+#pragma once
+
+#include "sim/fault_plan.h"
+#include "sim/platform_simulator.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+namespace vantorel::sim {
+
+/// The simulator's control interface for tests (never reachable over HTTP). Every call may come
+/// from any thread: it runs on the simulator's own thread and waits for it.
+class SimControl {
+public:
+    explicit SimControl(PlatformSimulator *sim) : m_sim(sim) {}
+
+    // Sessions and accounts
+    /// Expires one session: its next page request goes to "/login/", JSON answers 401, streams close.
+    bool expireSession(const QString &sessionId);
+    /// Expires every session of an account; returns how many.
+    int expireSessionsOf(int websiteUserId);
+    /// Deletes an account: it cannot sign in again and its sessions see "/account-deleted/".
+    bool deleteAccount(int websiteUserId);
+    QStringList sessionIdsOf(int websiteUserId);
+
+    // Faults, each on one exact path
+    void failEndpoint(const QString &path, int status, int times = 1);
+    void delayEndpoint(const QString &path, int delayMs, int times = 1);
+    /// Sends half a reply and closes the connection; on a stream path the socket breaks after opening.
+    void dropConnection(const QString &path, int times = 1);
+    void clearFaults();
+
+    // Counters
+    int requestCount(const QString &path);
+    QList<ImmobilisationCommand> immobilisationCommands();
+    int immobilisationCommandCount();
+    /// The next command for the asset answers with a command failure.
+    void failNextImmobilisationCommand(int assetId);
+
+    // Streams
+    void pauseStream();
+    void resumeStream();
+    void stepStream(int ticks = 1);
+    int pushFleetMessage(const QByteArray &text);
+    int pushCanMessage(int assetId, const QByteArray &text);
+    void dropStreams();
+    int fleetStreamCount();
+    int canStreamCount();
+
+    // The demo fleet, read from the simulator's side
+    QList<int> assetIdsOfClient(int clientId);
+    /// The asset's record as the fleet endpoints send it, as JSON text; empty for an unknown id.
+    QByteArray assetJson(int assetId);
+
+    /// Runs `fn` on the simulator's thread and waits for it.
+    void run(const std::function<void(PlatformSimulator &)> &fn);
+
+private:
+    QPointer<PlatformSimulator> m_sim;
+};
+
+} // namespace vantorel::sim
