@@ -1,0 +1,572 @@
+#include "core/html/html_document.h"
+
+#include <gumbo.h>
+
+#include <QByteArray>
+#include <QRegularExpression>
+
+#include <stdexcept>
+#include <vector>
+
+namespace vantorel {
+
+namespace html_detail {
+
+/// Owns the parser's output; every HtmlElement of the document shares it.
+struct ParsedDocument
+{
+    explicit ParsedDocument(const QString& html)
+        : source(html.toUtf8())
+        , output(gumbo_parse_with_options(&kGumboDefaultOptions, source.constData(),
+                                          static_cast<size_t>(source.size())))
+    {
+        if (!output)
+            throw std::runtime_error("The HTML parser could not run.");
+    }
+
+    ~ParsedDocument() { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+
+    ParsedDocument(const ParsedDocument&) = delete;
+    ParsedDocument& operator=(const ParsedDocument&) = delete;
+
+    // The output points into the source buffer, so it lives as long as the output.
+    QByteArray source;
+    GumboOutput* output;
+};
+
+} // namespace html_detail
+
+namespace {
+
+bool isElement(const GumboNode* node)
+{
+    return node && (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE);
+}
+
+const GumboVector* childNodes(const GumboNode* node)
+{
+    if (isElement(node))
+        return &node->v.element.children;
+    if (node && node->type == GUMBO_NODE_DOCUMENT)
+        return &node->v.document.children;
+    return nullptr;
+}
+
+QString tagNameOf(const GumboNode* node)
+{
+    if (!isElement(node))
+        return {};
+    const GumboElement& element = node->v.element;
+    if (element.tag != GUMBO_TAG_UNKNOWN)
+        return QString::fromUtf8(gumbo_normalized_tagname(element.tag));
+    GumboStringPiece piece = element.original_tag;
+    gumbo_tag_from_original_text(&piece);
+    return QString::fromUtf8(piece.data, static_cast<qsizetype>(piece.length)).toLower();
+}
+
+const GumboAttribute* attributeOf(const GumboNode* node, QStringView name)
+{
+    if (!isElement(node))
+        return nullptr;
+    const QByteArray key = name.toString().toLower().toUtf8();
+    return gumbo_get_attribute(&node->v.element.attributes, key.constData());
+}
+
+const GumboNode* parentElementOf(const GumboNode* node)
+{
+    if (!node)
+        return nullptr;
+    const GumboNode* parent = node->parent;
+    return isElement(parent) ? parent : nullptr;
+}
+
+/// Pre-order walk of the elements below `root` (not `root` itself), without recursion so
+/// that deeply nested hostile pages cannot exhaust the stack.
+template <typename Visit>
+void forEachDescendant(const GumboNode* root, Visit visit)
+{
+    std::vector<const GumboNode*> stack;
+    auto pushChildren = [&stack](const GumboNode* node) {
+        const GumboVector* children = childNodes(node);
+        if (!children)
+            return;
+        for (unsigned int i = children->length; i > 0; --i)
+            stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
+    };
+    pushChildren(root);
+    while (!stack.empty()) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        if (!isElement(node))
+            continue;
+        if (!visit(node))
+            return;
+        pushChildren(node);
+    }
+}
+
+QString textContentOf(const GumboNode* root)
+{
+    QByteArray utf8;
+    std::vector<const GumboNode*> stack{root};
+    while (!stack.empty()) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        switch (node->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_CDATA:
+        case GUMBO_NODE_WHITESPACE:
+            utf8.append(node->v.text.text);
+            break;
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE:
+        case GUMBO_NODE_DOCUMENT: {
+            const GumboVector* children = childNodes(node);
+            for (unsigned int i = children->length; i > 0; --i)
+                stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
+            break;
+        }
+        case GUMBO_NODE_COMMENT:
+            break;
+        }
+    }
+    return QString::fromUtf8(utf8);
+}
+
+QStringList classNamesOf(const GumboNode* node)
+{
+    const GumboAttribute* attribute = attributeOf(node, u"class");
+    if (!attribute)
+        return {};
+    return QString::fromUtf8(attribute->value).split(QRegularExpression(QStringLiteral("[ \\t\\n\\f\\r]+")),
+                                                     Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// ---- selectors ------------------------------------------------------------------------
+
+namespace html_detail {
+
+struct SelectorParts
+{
+    struct AttributeTest
+    {
+        QString name;
+        std::optional<QString> value;
+    };
+
+    struct Compound
+    {
+        QString tag; // empty: any element
+        QString id;
+        QStringList classes;
+        QList<AttributeTest> attributes;
+    };
+
+    struct Complex
+    {
+        QList<Compound> compounds;
+        // combinators[i] joins compounds[i] and compounds[i + 1]: ' ' descendant, '>' child.
+        QList<QChar> combinators;
+    };
+
+    QList<Complex> alternatives;
+
+    static bool matchesCompound(const Compound& compound, const GumboNode* node)
+    {
+        if (!compound.tag.isEmpty() && tagNameOf(node) != compound.tag)
+            return false;
+        if (!compound.id.isEmpty()) {
+            const GumboAttribute* id = attributeOf(node, u"id");
+            if (!id || QString::fromUtf8(id->value) != compound.id)
+                return false;
+        }
+        if (!compound.classes.isEmpty()) {
+            const QStringList names = classNamesOf(node);
+            for (const QString& name : compound.classes) {
+                if (!names.contains(name))
+                    return false;
+            }
+        }
+        for (const AttributeTest& test : compound.attributes) {
+            const GumboAttribute* attribute = attributeOf(node, test.name);
+            if (!attribute)
+                return false;
+            if (test.value && QString::fromUtf8(attribute->value) != *test.value)
+                return false;
+        }
+        return true;
+    }
+
+    static bool matchesFrom(const Complex& complex, qsizetype index, const GumboNode* node)
+    {
+        if (!matchesCompound(complex.compounds[index], node))
+            return false;
+        if (index == 0)
+            return true;
+        const QChar combinator = complex.combinators[index - 1];
+        const GumboNode* ancestor = parentElementOf(node);
+        if (combinator == u'>')
+            return ancestor && matchesFrom(complex, index - 1, ancestor);
+        for (; ancestor; ancestor = parentElementOf(ancestor)) {
+            if (matchesFrom(complex, index - 1, ancestor))
+                return true;
+        }
+        return false;
+    }
+
+    bool matches(const GumboNode* node) const
+    {
+        if (!isElement(node))
+            return false;
+        for (const Complex& complex : alternatives) {
+            if (matchesFrom(complex, complex.compounds.size() - 1, node))
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace html_detail
+
+namespace {
+
+class SelectorParser
+{
+public:
+    explicit SelectorParser(QStringView text)
+        : text_(text)
+    {
+    }
+
+    html_detail::SelectorParts* parse();
+
+private:
+    using Parsed = html_detail::SelectorParts;
+
+    [[noreturn]] void fail() const
+    {
+        throw std::invalid_argument("Unsupported CSS selector: " + text_.toString().toStdString());
+    }
+
+    bool atEnd() const { return pos_ >= text_.size(); }
+    QChar peek() const { return atEnd() ? QChar() : text_[pos_]; }
+
+    static bool isNameChar(QChar c)
+    {
+        return c.isLetterOrNumber() || c == u'-' || c == u'_' || c.unicode() > 0x7f;
+    }
+
+    bool skipSpaces()
+    {
+        const qsizetype start = pos_;
+        while (!atEnd() && (peek() == u' ' || peek() == u'\t' || peek() == u'\n' || peek() == u'\r'
+                            || peek() == u'\f'))
+            ++pos_;
+        return pos_ > start;
+    }
+
+    QString name()
+    {
+        const qsizetype start = pos_;
+        while (!atEnd() && isNameChar(peek()))
+            ++pos_;
+        if (pos_ == start)
+            fail();
+        return text_.mid(start, pos_ - start).toString();
+    }
+
+    QString attributeValue()
+    {
+        const QChar quote = peek();
+        if (quote != u'"' && quote != u'\'')
+            return name();
+        ++pos_;
+        const qsizetype start = pos_;
+        while (!atEnd() && peek() != quote)
+            ++pos_;
+        if (atEnd())
+            fail();
+        QString value = text_.mid(start, pos_ - start).toString();
+        ++pos_;
+        return value;
+    }
+
+    Parsed::Compound compound()
+    {
+        Parsed::Compound result;
+        bool any = false;
+        if (peek() == u'*') {
+            ++pos_;
+            any = true;
+        } else if (!atEnd() && isNameChar(peek())) {
+            result.tag = name().toLower();
+            any = true;
+        }
+        for (;;) {
+            const QChar c = peek();
+            if (c == u'#') {
+                ++pos_;
+                result.id = name();
+            } else if (c == u'.') {
+                ++pos_;
+                result.classes.append(name());
+            } else if (c == u'[') {
+                ++pos_;
+                skipSpaces();
+                Parsed::AttributeTest test{name().toLower(), std::nullopt};
+                skipSpaces();
+                if (peek() == u'=') {
+                    ++pos_;
+                    skipSpaces();
+                    test.value = attributeValue();
+                    skipSpaces();
+                }
+                if (peek() != u']')
+                    fail();
+                ++pos_;
+                result.attributes.append(test);
+            } else {
+                break;
+            }
+            any = true;
+        }
+        if (!any)
+            fail();
+        return result;
+    }
+
+    QStringView text_;
+    qsizetype pos_ = 0;
+};
+
+html_detail::SelectorParts* SelectorParser::parse()
+{
+    auto parsed = std::make_unique<html_detail::SelectorParts>();
+    skipSpaces();
+    Parsed::Complex complex;
+    complex.compounds.append(compound());
+    while (true) {
+        const bool spaced = skipSpaces();
+        if (atEnd()) {
+            parsed->alternatives.append(complex);
+            break;
+        }
+        const QChar c = peek();
+        if (c == u',') {
+            ++pos_;
+            skipSpaces();
+            parsed->alternatives.append(complex);
+            complex = {};
+            complex.compounds.append(compound());
+            continue;
+        }
+        if (c == u'>') {
+            ++pos_;
+            skipSpaces();
+            complex.combinators.append(u'>');
+        } else if (spaced) {
+            complex.combinators.append(u' ');
+        } else {
+            fail();
+        }
+        complex.compounds.append(compound());
+    }
+    return parsed.release();
+}
+
+} // namespace
+
+HtmlSelector::HtmlSelector(QStringView text)
+    : parsed_(SelectorParser(text).parse())
+{
+}
+
+HtmlSelector::~HtmlSelector() = default;
+
+HtmlSelector::HtmlSelector(const HtmlSelector& other)
+    : parsed_(std::make_unique<html_detail::SelectorParts>(*other.parsed_))
+{
+}
+
+HtmlSelector& HtmlSelector::operator=(const HtmlSelector& other)
+{
+    if (this != &other)
+        parsed_ = std::make_unique<html_detail::SelectorParts>(*other.parsed_);
+    return *this;
+}
+
+HtmlSelector::HtmlSelector(HtmlSelector&&) noexcept = default;
+HtmlSelector& HtmlSelector::operator=(HtmlSelector&&) noexcept = default;
+
+bool HtmlSelector::matches(const HtmlElement& element) const
+{
+    return parsed_->matches(element.node_);
+}
+
+// ---- elements -------------------------------------------------------------------------
+
+QString HtmlElement::tagName() const
+{
+    return tagNameOf(node_);
+}
+
+std::optional<QString> HtmlElement::attribute(QStringView name) const
+{
+    const GumboAttribute* attribute = attributeOf(node_, name);
+    if (!attribute)
+        return std::nullopt;
+    return QString::fromUtf8(attribute->value);
+}
+
+bool HtmlElement::hasAttribute(QStringView name) const
+{
+    return attributeOf(node_, name) != nullptr;
+}
+
+QString HtmlElement::attributeOr(QStringView name, const QString& fallback) const
+{
+    return attribute(name).value_or(fallback);
+}
+
+QStringList HtmlElement::classes() const
+{
+    return classNamesOf(node_);
+}
+
+bool HtmlElement::hasClass(QStringView name) const
+{
+    return classNamesOf(node_).contains(name);
+}
+
+QString HtmlElement::textContent() const
+{
+    return node_ ? textContentOf(node_) : QString();
+}
+
+QString HtmlElement::text() const
+{
+    return HtmlDocument::collapseWhitespace(textContent());
+}
+
+HtmlElement HtmlElement::parent() const
+{
+    const GumboNode* parent = parentElementOf(node_);
+    return parent ? HtmlElement(document_, parent) : HtmlElement();
+}
+
+QList<HtmlElement> HtmlElement::children() const
+{
+    QList<HtmlElement> result;
+    const GumboVector* nodes = childNodes(node_);
+    if (!nodes || !isElement(node_))
+        return result;
+    for (unsigned int i = 0; i < nodes->length; ++i) {
+        const auto* child = static_cast<const GumboNode*>(nodes->data[i]);
+        if (isElement(child))
+            result.append(HtmlElement(document_, child));
+    }
+    return result;
+}
+
+QList<HtmlElement> HtmlElement::select(const HtmlSelector& selector) const
+{
+    QList<HtmlElement> result;
+    if (!node_)
+        return result;
+    forEachDescendant(node_, [&](const GumboNode* node) {
+        if (selector.matches(HtmlElement(document_, node)))
+            result.append(HtmlElement(document_, node));
+        return true;
+    });
+    return result;
+}
+
+QList<HtmlElement> HtmlElement::select(QStringView selector) const
+{
+    return select(HtmlSelector(selector));
+}
+
+HtmlElement HtmlElement::selectFirst(const HtmlSelector& selector) const
+{
+    HtmlElement found;
+    if (!node_)
+        return found;
+    forEachDescendant(node_, [&](const GumboNode* node) {
+        if (!selector.matches(HtmlElement(document_, node)))
+            return true;
+        found = HtmlElement(document_, node);
+        return false;
+    });
+    return found;
+}
+
+HtmlElement HtmlElement::selectFirst(QStringView selector) const
+{
+    return selectFirst(HtmlSelector(selector));
+}
+
+bool HtmlElement::matches(const HtmlSelector& selector) const
+{
+    return selector.matches(*this);
+}
+
+// ---- document -------------------------------------------------------------------------
+
+HtmlDocument::HtmlDocument(const QString& html)
+    : document_(std::make_shared<html_detail::ParsedDocument>(html))
+{
+}
+
+HtmlElement HtmlDocument::documentElement() const
+{
+    return HtmlElement(document_, document_->output->root);
+}
+
+HtmlElement HtmlDocument::elementById(QStringView id) const
+{
+    HtmlElement found;
+    const QByteArray wanted = id.toUtf8();
+    forEachDescendant(document_->output->document, [&](const GumboNode* node) {
+        const GumboAttribute* attribute = attributeOf(node, u"id");
+        if (!attribute || wanted != attribute->value)
+            return true;
+        found = HtmlElement(document_, node);
+        return false;
+    });
+    return found;
+}
+
+QList<HtmlElement> HtmlDocument::select(const HtmlSelector& selector) const
+{
+    return documentNode().select(selector);
+}
+
+QList<HtmlElement> HtmlDocument::select(QStringView selector) const
+{
+    return documentNode().select(selector);
+}
+
+HtmlElement HtmlDocument::selectFirst(const HtmlSelector& selector) const
+{
+    return documentNode().selectFirst(selector);
+}
+
+HtmlElement HtmlDocument::selectFirst(QStringView selector) const
+{
+    return documentNode().selectFirst(selector);
+}
+
+HtmlElement HtmlDocument::documentNode() const
+{
+    // The document node is not an element, but it is the common ancestor to search from.
+    return HtmlElement(document_, document_->output->document);
+}
+
+QString HtmlDocument::collapseWhitespace(QStringView text)
+{
+    return text.toString().simplified();
+}
+
+} // namespace vantorel
