@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import Vantorel.Theme
+
+// A sheet body: the content scrolls in the space it needs, up to `availableHeight` less the
+// actions; the actions stay pinned below, with a line above them while the content overflows.
+Item {
+    id: sheet
+
+    property Component contentComponent
+    property Component actionsComponent
+    property real availableHeight: Infinity
+    readonly property bool overflowing: state.overflowing
+
+    implicitHeight: Math.min(contentItem.implicitHeight, Math.max(0, availableHeight - actions.implicitHeight))
+                    + actions.implicitHeight
+
+    PinnedActionsSheetState {
+        id: state
+        context: sheet.VN.context
+        contentExtent: flick.contentHeight
+        viewportExtent: flick.height
+    }
+
+    Flickable {
+        id: flick
+        objectName: "vn-sheet-scroll"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: Math.max(0, sheet.height - actions.height)
+        contentWidth: width
+        contentHeight: contentItem.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Loader {
+            id: contentItem
+            width: flick.width
+            sourceComponent: sheet.contentComponent
+            readonly property real wanted: item ? item.implicitHeight : 0
+            implicitHeight: wanted
+            height: wanted
+        }
+    }
+
+    Item {
+        id: actions
+        objectName: "vn-sheet-actions"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        implicitHeight: actionsLoader.implicitHeight + 14 + 20
+        height: implicitHeight
+
+        Rectangle {
+            objectName: "vn-sheet-actions-border"
+            anchors.top: parent.top
+            width: parent.width
+            height: 1
+            color: state.borderColour
+        }
+        Loader {
+            id: actionsLoader
+            x: 22
+            y: 14
+            width: parent.width - 44
+            sourceComponent: sheet.actionsComponent
+        }
+    }
+}

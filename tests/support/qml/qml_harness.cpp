@@ -1,0 +1,232 @@
+#include "support/qml/qml_harness.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QTest>
+
+namespace vantorel::testing {
+
+namespace {
+
+// One harness at a time collects; the message handler is process-wide, and warnings may come
+// from the render thread.
+QMutex problemsMutex;
+QStringList* activeProblems = nullptr;
+QtMessageHandler chainedHandler = nullptr;
+
+void collectingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        QMutexLocker lock(&problemsMutex);
+        if (activeProblems) {
+            const QString category = context.category ? QString::fromLatin1(context.category) : QString();
+            activeProblems->append(category.isEmpty() || category == QLatin1String("default")
+                                       ? message
+                                       : category + QStringLiteral(": ") + message);
+        }
+    }
+    if (chainedHandler)
+        chainedHandler(type, context, message);
+}
+
+QStringList& problemStore()
+{
+    static QStringList store;
+    return store;
+}
+
+} // namespace
+
+QmlHarness::QmlHarness(QSize windowSize)
+    : m_engine(std::make_unique<QQmlEngine>())
+    , m_windowSize(windowSize)
+{
+    {
+        QMutexLocker lock(&problemsMutex);
+        if (activeProblems)
+            qFatal("QmlHarness: only one harness may be alive at a time");
+        problemStore().clear();
+        activeProblems = &problemStore();
+    }
+    m_previousHandler = qInstallMessageHandler(collectingHandler);
+    chainedHandler = m_previousHandler;
+    // Areas' modules live in resources under their URI path.
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    // Errors of bindings and of creation also arrive here, so none slips past as output only.
+    m_engine->setOutputWarningsToStandardError(false);
+    QObject::connect(m_engine.get(), &QQmlEngine::warnings, m_engine.get(), [](const QList<QQmlError>& errors) {
+        QMutexLocker lock(&problemsMutex);
+        if (!activeProblems)
+            return;
+        for (const QQmlError& error : errors)
+            activeProblems->append(error.toString());
+    });
+}
+
+QmlHarness::~QmlHarness()
+{
+    // Teardown runs while collecting: a binding that breaks on destruction is a fault too.
+    delete m_root.data();
+    m_ownedWindow.reset();
+    m_engine.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QStringList seen;
+    {
+        QMutexLocker lock(&problemsMutex);
+        seen = problemStore();
+        problemStore().clear();
+        activeProblems = nullptr;
+    }
+    qInstallMessageHandler(m_previousHandler);
+    chainedHandler = nullptr;
+    if (!seen.isEmpty()) {
+        const QByteArray message = "QML warnings or errors:\n" + seen.join(QLatin1Char('\n')).toUtf8();
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+    }
+}
+
+bool QmlHarness::load(const QUrl& url, const QVariantMap& initialProperties)
+{
+    QQmlComponent component(m_engine.get(), url, QQmlComponent::PreferSynchronous);
+    return finishCreation(component, initialProperties);
+}
+
+bool QmlHarness::loadInline(const QByteArray& qml, const QVariantMap& initialProperties, const QUrl& baseUrl)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, baseUrl);
+    return finishCreation(component, initialProperties);
+}
+
+bool QmlHarness::finishCreation(QQmlComponent& component, const QVariantMap& initialProperties)
+{
+    if (m_root) {
+        QTest::qFail("QmlHarness: a component is already loaded", __FILE__, __LINE__);
+        return false;
+    }
+    if (component.isLoading())
+        QTest::qWaitFor([&] { return !component.isLoading(); }, 5000);
+    if (component.isError()) {
+        const auto errors = component.errors();
+        QMutexLocker lock(&problemsMutex);
+        for (const QQmlError& error : errors)
+            problemStore().append(error.toString());
+        return false;
+    }
+
+    QObject* object = component.beginCreate(m_engine->rootContext());
+    if (!object)
+        return false;
+    if (!initialProperties.isEmpty())
+        component.setInitialProperties(object, initialProperties);
+    if (auto* window = qobject_cast<QQuickWindow*>(object)) {
+        m_window = window;
+    } else if (auto* item = qobject_cast<QQuickItem*>(object)) {
+        m_ownedWindow = std::make_unique<QQuickWindow>();
+        m_ownedWindow->resize(m_windowSize);
+        m_window = m_ownedWindow.get();
+        item->setParentItem(m_window->contentItem());
+    }
+    component.completeCreate();
+    m_root = object;
+    if (!m_window) {
+        QTest::qFail("QmlHarness: the root is neither an Item nor a Window", __FILE__, __LINE__);
+        return false;
+    }
+    if (auto* item = qobject_cast<QQuickItem*>(object); item && m_ownedWindow) {
+        // An item without a size of its own fills the window, as a screen would.
+        if (item->width() <= 0)
+            item->setWidth(m_windowSize.width());
+        if (item->height() <= 0)
+            item->setHeight(m_windowSize.height());
+    }
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window))
+        return false;
+    return waitForFrame();
+}
+
+QObject* QmlHarness::find(const QString& name) const
+{
+    if (!m_root)
+        return nullptr;
+    if (m_root->objectName() == name)
+        return m_root;
+    if (QObject* child = m_root->findChild<QObject*>(name))
+        return child;
+    // Items placed into another item's visual tree are not always its QObject children.
+    if (auto* item = qobject_cast<QQuickItem*>(m_root.data())) {
+        QList<QQuickItem*> pending = item->childItems();
+        while (!pending.isEmpty()) {
+            QQuickItem* next = pending.takeFirst();
+            if (next->objectName() == name)
+                return next;
+            pending.append(next->childItems());
+        }
+    }
+    return nullptr;
+}
+
+bool QmlHarness::waitForFrame()
+{
+    if (!m_window)
+        return false;
+    bool swapped = false;
+    const auto connection = QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window,
+                                             [&swapped] { swapped = true; }, Qt::DirectConnection);
+    m_window->update();
+    const bool ok = QTest::qWaitFor([&] { return swapped; }, 5000);
+    QObject::disconnect(connection);
+    return ok;
+}
+
+QImage QmlHarness::grab()
+{
+    if (!m_window)
+        return {};
+    QCoreApplication::processEvents();
+    return m_window->grabWindow();
+}
+
+QString QmlHarness::saveScreenshot(const QString& name)
+{
+    const QImage image = grab();
+    if (image.isNull()) {
+        QTest::qFail("QmlHarness: the window could not be grabbed", __FILE__, __LINE__);
+        return {};
+    }
+    const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return {};
+    if (!QDir().mkpath(dir)) {
+        QTest::qFail("QmlHarness: the screenshot folder could not be made", __FILE__, __LINE__);
+        return {};
+    }
+    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
+    if (!image.save(path)) {
+        QTest::qFail("QmlHarness: the screenshot could not be written", __FILE__, __LINE__);
+        return {};
+    }
+    return path;
+}
+
+QStringList QmlHarness::problems() const
+{
+    QMutexLocker lock(&problemsMutex);
+    return problemStore();
+}
+
+QStringList QmlHarness::takeProblems()
+{
+    QMutexLocker lock(&problemsMutex);
+    QStringList taken = problemStore();
+    problemStore().clear();
+    return taken;
+}
+
+} // namespace vantorel::testing
