@@ -2,8 +2,6 @@
 
 #include "navigation/route_stack.h"
 
-#include <QCoroSignal>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -95,7 +93,7 @@ QCoro::Task<QVariant> Route::result()
 {
     if (m_finished)
         co_return m_result;
-    const QVariant value = co_await qCoro(this, &Route::finished);
+    const QVariant value = co_await ResultAwaiter{this, {}};
     co_return value;
 }
 
@@ -131,6 +129,12 @@ void Route::finish(const QVariant& result)
     m_result = result;
     m_stack = nullptr;
     emit finished(result);
+    std::vector<Waiter> waiters;
+    waiters.swap(m_waiters);
+    for (const Waiter& waiter : waiters) {
+        *waiter.slot = result;
+        waiter.handle.resume();
+    }
 }
 
 } // namespace vantorel

@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <coroutine>
 #include <functional>
 #include <vector>
 
@@ -93,6 +94,22 @@ signals:
 private:
     friend class RouteStack;
     void finish(const QVariant& result);
+
+    // Resumed straight from finish(), even when the route finishes because it is destroyed.
+    struct ResultAwaiter
+    {
+        Route* route;
+        QVariant value;
+        bool await_ready() const noexcept { return route->m_finished; }
+        void await_suspend(std::coroutine_handle<> handle) { route->m_waiters.push_back({handle, &value}); }
+        QVariant await_resume() const { return value; }
+    };
+    struct Waiter
+    {
+        std::coroutine_handle<> handle;
+        QVariant* slot;
+    };
+    std::vector<Waiter> m_waiters;
 
     struct Guard
     {

@@ -139,11 +139,8 @@ bool QmlHarness::finishCreation(QQmlComponent& component, const QVariantMap& ini
         return false;
     }
     if (auto* item = qobject_cast<QQuickItem*>(object); item && m_ownedWindow) {
-        // An item without a size of its own fills the window, as a screen would.
-        if (item->width() <= 0)
-            item->setWidth(m_windowSize.width());
-        if (item->height() <= 0)
-            item->setHeight(m_windowSize.height());
+        // An item root fills the window, as a screen would; wrap a component to test its own size.
+        item->setSize(QSizeF(m_windowSize));
     }
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window))

@@ -29,8 +29,8 @@ public:
 
     QQmlEngine& engine() { return *m_engine; }
 
-    /// Loads the component at `url`; an Item root goes into a window of the harness's size,
-    /// a Window root is shown as it is. Waits until the first frame is on screen.
+    /// Loads the component at `url`; an Item root fills a window of the harness's size, a
+    /// Window root is shown as it is. Waits until the first frame is on screen.
     bool load(const QUrl& url, const QVariantMap& initialProperties = {});
     /// Loads inline QML; relative imports and URLs resolve against `baseUrl`.
     bool loadInline(const QByteArray& qml, const QVariantMap& initialProperties = {},
