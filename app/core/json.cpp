@@ -21,6 +21,102 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+template <typename J>
+J decodeStrict(QByteArrayView bytes)
+{
+    if (bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3)))
+        throw JsonDecodeError("JSON text starts with a byte-order mark");
+    // The parser takes a NUL byte for the end of the input and would ignore what follows;
+    // JSON text never holds one unescaped.
+    if (bytes.contains('\0'))
+        throw JsonDecodeError("JSON text holds a NUL byte");
+
+    // nlohmann keeps the last of repeated names; refusing them means tracking the names of
+    // every open object.
+    std::vector<std::set<std::string>> openObjects;
+    const typename J::parser_callback_t check = [&openObjects](int depth, typename J::parse_event_t event, J& parsed) {
+        switch (event) {
+        case J::parse_event_t::object_start:
+        case J::parse_event_t::array_start:
+            if (depth >= maxJsonDepth)
+                throw JsonDecodeError("JSON nesting is too deep");
+            if (event == J::parse_event_t::object_start)
+                openObjects.emplace_back();
+            break;
+        case J::parse_event_t::object_end:
+            openObjects.pop_back();
+            break;
+        case J::parse_event_t::key:
+            if (!openObjects.back().insert(parsed.template get<std::string>()).second)
+                throw DuplicateMember("JSON object repeats a member name");
+            break;
+        default:
+            break;
+        }
+        return true;
+    };
+
+    try {
+        const char* begin = bytes.data();
+        return J::parse(begin, begin + bytes.size(), check, true, false);
+    } catch (const DuplicateMember& error) {
+        throw JsonDecodeError(error.what());
+    } catch (const typename J::exception& error) {
+        throw JsonDecodeError(error.what());
+    }
+}
+
+template <typename J>
+QByteArray encodeCompact(const J& value)
+{
+    try {
+        const std::string text = value.dump();
+        return QByteArray(text.data(), qsizetype(text.size()));
+    } catch (const typename J::type_error& error) {
+        throw std::invalid_argument(error.what());
+    }
+}
+
+template <typename J>
+QVariant toVariant(const J& value)
+{
+    switch (value.type()) {
+    case J::value_t::null:
+    case J::value_t::discarded:
+        return QVariant::fromValue(nullptr);
+    case J::value_t::boolean:
+        return value.template get<bool>();
+    case J::value_t::number_integer:
+        return QVariant::fromValue(value.template get<qint64>());
+    case J::value_t::number_unsigned: {
+        const auto number = value.template get<std::uint64_t>();
+        if (number > std::uint64_t(std::numeric_limits<qint64>::max()))
+            return QVariant::fromValue(quint64(number));
+        return QVariant::fromValue(qint64(number));
+    }
+    case J::value_t::number_float:
+        return value.template get<double>();
+    case J::value_t::string:
+        return QString::fromStdString(value.template get_ref<const std::string&>());
+    case J::value_t::array: {
+        QVariantList list;
+        list.reserve(qsizetype(value.size()));
+        for (const J& item : value)
+            list.append(toVariant(item));
+        return list;
+    }
+    case J::value_t::object: {
+        QVariantMap map;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            map.insert(QString::fromStdString(it.key()), toVariant(it.value()));
+        return map;
+    }
+    case J::value_t::binary:
+        break;
+    }
+    throw std::invalid_argument("JSON binary values have no QVariant form");
+}
+
 template <typename Map>
 Json jsonObjectFrom(const Map& map)
 {
@@ -34,62 +130,28 @@ Json jsonObjectFrom(const Map& map)
 
 Json decodeJson(QByteArrayView bytes)
 {
-    if (bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3)))
-        throw JsonDecodeError("JSON text starts with a byte-order mark");
-    // The parser takes a NUL byte for the end of the input and would ignore what follows;
-    // JSON text never holds one unescaped.
-    if (bytes.contains('\0'))
-        throw JsonDecodeError("JSON text holds a NUL byte");
+    return decodeStrict<Json>(bytes);
+}
 
-    // nlohmann keeps the last of repeated names; refusing them means tracking the names of
-    // every open object.
-    std::vector<std::set<std::string>> openObjects;
-    const Json::parser_callback_t check = [&openObjects](int depth, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-        case Json::parse_event_t::object_start:
-        case Json::parse_event_t::array_start:
-            if (depth >= maxJsonDepth)
-                throw JsonDecodeError("JSON nesting is too deep");
-            if (event == Json::parse_event_t::object_start)
-                openObjects.emplace_back();
-            break;
-        case Json::parse_event_t::object_end:
-            openObjects.pop_back();
-            break;
-        case Json::parse_event_t::key:
-            if (!openObjects.back().insert(parsed.get<std::string>()).second)
-                throw DuplicateMember("JSON object repeats a member name");
-            break;
-        default:
-            break;
-        }
-        return true;
-    };
-
-    try {
-        const char* begin = bytes.data();
-        return Json::parse(begin, begin + bytes.size(), check, true, false);
-    } catch (const DuplicateMember& error) {
-        throw JsonDecodeError(error.what());
-    } catch (const Json::exception& error) {
-        throw JsonDecodeError(error.what());
-    }
+OrderedJson decodeOrderedJson(QByteArrayView bytes)
+{
+    return decodeStrict<OrderedJson>(bytes);
 }
 
 QByteArray encodeJson(const Json& value)
 {
-    try {
-        const std::string text = value.dump();
-        return QByteArray(text.data(), qsizetype(text.size()));
-    } catch (const Json::type_error& error) {
-        throw std::invalid_argument(error.what());
-    }
+    return encodeCompact(value);
+}
+
+QByteArray encodeJson(const OrderedJson& value)
+{
+    return encodeCompact(value);
 }
 
 QByteArray canonicalJson(const Json& value)
 {
     // Json's object type is an ordered map, so its compact dump already has sorted members.
-    return encodeJson(value);
+    return encodeCompact(value);
 }
 
 QString canonicalHash(const Json& value)
@@ -97,93 +159,14 @@ QString canonicalHash(const Json& value)
     return sha256Hex(QByteArrayView(canonicalJson(value)));
 }
 
-bool isJsonInteger(const Json& value)
-{
-    return value.is_number_integer();
-}
-
-std::optional<qint64> jsonInt64(const Json& value)
-{
-    if (value.is_number_unsigned()) {
-        const auto unsignedValue = value.get<std::uint64_t>();
-        if (unsignedValue > std::uint64_t(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
-        return qint64(unsignedValue);
-    }
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    return std::nullopt;
-}
-
-std::optional<double> jsonDouble(const Json& value)
-{
-    if (!value.is_number())
-        return std::nullopt;
-    const double number = value.get<double>();
-    if (!std::isfinite(number))
-        return std::nullopt;
-    return number;
-}
-
-std::optional<bool> jsonBool(const Json& value)
-{
-    if (!value.is_boolean())
-        return std::nullopt;
-    return value.get<bool>();
-}
-
-std::optional<QString> jsonString(const Json& value)
-{
-    if (!value.is_string())
-        return std::nullopt;
-    return QString::fromStdString(value.get_ref<const std::string&>());
-}
-
-const Json* jsonMember(const Json& object, std::string_view name)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
-}
-
 QVariant jsonToVariant(const Json& value)
 {
-    switch (value.type()) {
-    case Json::value_t::null:
-    case Json::value_t::discarded:
-        return QVariant::fromValue(nullptr);
-    case Json::value_t::boolean:
-        return value.get<bool>();
-    case Json::value_t::number_integer:
-        return QVariant::fromValue(value.get<qint64>());
-    case Json::value_t::number_unsigned: {
-        const auto number = value.get<std::uint64_t>();
-        if (number > std::uint64_t(std::numeric_limits<qint64>::max()))
-            return QVariant::fromValue(quint64(number));
-        return QVariant::fromValue(qint64(number));
-    }
-    case Json::value_t::number_float:
-        return value.get<double>();
-    case Json::value_t::string:
-        return QString::fromStdString(value.get_ref<const std::string&>());
-    case Json::value_t::array: {
-        QVariantList list;
-        list.reserve(qsizetype(value.size()));
-        for (const Json& item : value)
-            list.append(jsonToVariant(item));
-        return list;
-    }
-    case Json::value_t::object: {
-        QVariantMap map;
-        for (auto it = value.begin(); it != value.end(); ++it)
-            map.insert(QString::fromStdString(it.key()), jsonToVariant(it.value()));
-        return map;
-    }
-    case Json::value_t::binary:
-        break;
-    }
-    throw std::invalid_argument("JSON binary values have no QVariant form");
+    return toVariant(value);
+}
+
+QVariant jsonToVariant(const OrderedJson& value)
+{
+    return toVariant(value);
 }
 
 Json variantToJson(const QVariant& value)

@@ -72,8 +72,11 @@ private:
         auto link = std::make_shared<Link>();
         tails_.insert(key, link);
         const StepEnd end{this, key, link};
-        co_await AfterPrevious{std::move(previous)};
-        co_return co_await action();
+        // Named awaitables only: g++ 12 destroys class-type temporaries of a co_await operand twice.
+        AfterPrevious turn{std::move(previous)};
+        co_await turn;
+        auto step = action();
+        co_return co_await step;
     }
 
     void finish(const QString& key, const std::shared_ptr<Link>& link);

@@ -78,6 +78,18 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QVERIFY_THROWS_EXCEPTION(JsonDecodeError, decodeJson(bytes));
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, decodeOrderedJson(bytes));
+    }
+
+    void orderedDecodingKeepsFileOrder()
+    {
+        const QByteArray text = R"({"z":1,"a":{"y":2.0,"b":[3]},"m":"x"})";
+        const OrderedJson ordered = decodeOrderedJson(text);
+        QCOMPARE(encodeJson(ordered), text);
+        QCOMPARE(jsonInt64(*jsonMember(ordered, "z")), std::optional<qint64>(1));
+        QVERIFY(!jsonInt64(*jsonMember(*jsonMember(ordered, "a"), "y")));
+        QCOMPARE(jsonToVariant(ordered).toMap().value("m").toString(), QStringLiteral("x"));
+        QCOMPARE(encodeJson(decodeJson(text)), QByteArray(R"({"a":{"b":[3],"y":2.0},"m":"x","z":1})"));
     }
 
     void integersAndDecimals_data()

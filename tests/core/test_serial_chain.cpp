@@ -138,7 +138,8 @@ private slots:
                 co_await f.clock.sleep(0ms);
                 co_return 1;
             };
-            co_await f.chain.run(QStringLiteral("/docs/a.json"), brief);
+            auto step = f.chain.run(QStringLiteral("/docs/a.json"), brief);
+            co_await step;
             f.log << "caller of first resumed";
         };
         auto task = waiter();
