@@ -1,0 +1,407 @@
+#include "core/account_document.h"
+
+#include "core/digest.h"
+#include "core/uuid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace vantorel {
+
+namespace {
+
+using Error = AccountDocumentError;
+
+int defaultPort(const QString& scheme)
+{
+    if (scheme == u"https" || scheme == u"wss")
+        return 443;
+    if (scheme == u"http" || scheme == u"ws")
+        return 80;
+    return -1;
+}
+
+std::filesystem::path nativePath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+void writeFlushed(const QString& path, const QByteArray& bytes, bool mustBeNew)
+{
+    QFile file(path);
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate;
+    if (mustBeNew)
+        mode |= QIODevice::NewOnly;
+    if (!file.open(mode))
+        throw Error(Error::Kind::WriteFailed, Error::Reason::FileSystem, "temporary file could not be created");
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw Error(Error::Kind::WriteFailed, Error::Reason::FileSystem, "temporary file could not be written");
+#ifdef Q_OS_WIN
+    const int synced = _commit(file.handle());
+#else
+    const int synced = ::fsync(file.handle());
+#endif
+    if (synced != 0)
+        throw Error(Error::Kind::WriteFailed, Error::Reason::FileSystem, "temporary file could not be synced to disk");
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(Error::Kind::WriteFailed, Error::Reason::FileSystem, "temporary file could not be closed");
+}
+
+void renameOver(const QString& from, const QString& to)
+{
+    // QFile::rename refuses an existing target; the file system's rename replaces it in one step.
+    std::error_code failure;
+    std::filesystem::rename(nativePath(from), nativePath(to), failure);
+    if (failure)
+        throw Error(Error::Kind::WriteFailed, Error::Reason::FileSystem, "document could not replace the old file");
+}
+
+QByteArray member(const std::string& name, const QByteArray& value)
+{
+    return encodeJson(OrderedJson(name)) + ':' + value;
+}
+
+} // namespace
+
+QString serialisedOrigin(const QUrl& address)
+{
+    if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty())
+        throw std::invalid_argument("an origin needs an address with a scheme and a host");
+    if (!address.userInfo().isEmpty())
+        throw std::invalid_argument("an origin address must not carry user information");
+    const QString scheme = address.scheme().toLower();
+    QString host = address.host(QUrl::FullyEncoded).toLower();
+    if (host.contains(u':'))
+        host = u'[' + host + u']';
+    QString origin = scheme + QStringLiteral("://") + host;
+    const int port = address.port();
+    if (port >= 0 && port != defaultPort(scheme))
+        origin += u':' + QString::number(port);
+    return origin;
+}
+
+DocumentAccount::DocumentAccount(QString origin, qint64 websiteUserId)
+    : origin_(std::move(origin))
+    , websiteUserId_(websiteUserId)
+{
+    if (websiteUserId_ < 1)
+        throw std::invalid_argument("a document account needs a website user id of at least 1");
+    const QUrl parsed(origin_, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty() || serialisedOrigin(parsed) != origin_)
+        throw std::invalid_argument("a document account needs a serialised origin");
+}
+
+DocumentAccount DocumentAccount::fromAddress(const QUrl& platformAddress, qint64 websiteUserId)
+{
+    return DocumentAccount(serialisedOrigin(platformAddress), websiteUserId);
+}
+
+QString DocumentAccount::accountNamespace() const
+{
+    return origin_ + u'|' + QString::number(websiteUserId_);
+}
+
+QString DocumentAccount::namespaceDigest() const
+{
+    return sha256Hex(QStringView(accountNamespace()));
+}
+
+AccountDocumentKind AccountDocumentKind::mapViews()
+{
+    return {QStringLiteral("map_views"), {}, 524288, DocumentAccountMembers::OriginAndUserId, QStringLiteral("document")};
+}
+
+AccountDocumentKind AccountDocumentKind::nativeMapSync()
+{
+    return {QStringLiteral("native_map_sync"), {}, 33554432, DocumentAccountMembers::OriginAndUserId, {}};
+}
+
+AccountDocumentKind AccountDocumentKind::savedTabs()
+{
+    return {QStringLiteral("saved_tabs"), {}, 2097152, DocumentAccountMembers::OriginAndUserId, QStringLiteral("document")};
+}
+
+AccountDocumentKind AccountDocumentKind::workspaces()
+{
+    AccountDocumentKind kind{QStringLiteral("workspaces"), {}, 1048576, DocumentAccountMembers::Namespace,
+                             QStringLiteral("workspace")};
+    kind.readBeforeWrite = false;
+    kind.temporaryName = TemporaryFileName::FixedSibling;
+    return kind;
+}
+
+AccountDocumentKind AccountDocumentKind::historyBookmarks()
+{
+    return {QStringLiteral("history_bookmarks"), {}, 4194304, DocumentAccountMembers::NamespaceDigest,
+            QStringLiteral("groups")};
+}
+
+AccountDocumentKind AccountDocumentKind::historyDataPreferences()
+{
+    AccountDocumentKind kind{QStringLiteral("history_data_preferences"), {}, 1048576, DocumentAccountMembers::Namespace,
+                             QStringLiteral("preferences")};
+    kind.readBeforeWrite = false;
+    return kind;
+}
+
+AccountDocumentKind AccountDocumentKind::assetControlViews()
+{
+    return {QStringLiteral("asset_control_views"), {}, 32768, DocumentAccountMembers::OriginAndUserId,
+            QStringLiteral("preferences")};
+}
+
+AccountDocumentError::AccountDocumentError(Kind kind, Reason reason, const std::string& detail)
+    : std::runtime_error("account document: " + detail)
+    , kind_(kind)
+    , reason_(reason)
+{
+}
+
+struct AccountDocumentStore::Config
+{
+    AccountDocumentKind kind;
+    BaseDirectory baseDirectory;
+
+    QString filePath(const DocumentAccount& account) const
+    {
+        const QString base = baseDirectory ? baseDirectory() : QString();
+        if (base.isEmpty())
+            throw std::logic_error("the base directory of account documents is unknown");
+        const QDir folder(kind.folder.isEmpty() ? base : QDir(base).filePath(kind.folder));
+        return QDir::cleanPath(folder.absoluteFilePath(account.namespaceDigest() + kind.suffix + QStringLiteral(".json")));
+    }
+
+    // The account members in the kind's form, in writing order.
+    QList<std::pair<std::string, OrderedJson>> accountMembers(const DocumentAccount& account) const
+    {
+        switch (kind.accountMembers) {
+        case DocumentAccountMembers::OriginAndUserId:
+            return {{"origin", account.origin().toStdString()}, {"website_user_id", account.websiteUserId()}};
+        case DocumentAccountMembers::OriginAndUserIdText:
+            return {{"origin", account.origin().toStdString()},
+                    {"website_user_id", QString::number(account.websiteUserId()).toStdString()}};
+        case DocumentAccountMembers::Namespace:
+            return {{"account", account.accountNamespace().toStdString()}};
+        case DocumentAccountMembers::NamespaceDigest:
+            return {{"account", account.namespaceDigest().toStdString()}};
+        }
+        return {};
+    }
+
+    bool isEnvelopeMember(const std::string& name) const
+    {
+        if (name == "version")
+            return true;
+        if (kind.accountMembers == DocumentAccountMembers::Namespace
+            || kind.accountMembers == DocumentAccountMembers::NamespaceDigest)
+            return name == "account";
+        return name == "origin" || name == "website_user_id";
+    }
+
+    std::optional<OrderedJson> readNow(const DocumentAccount& account) const
+    {
+        const QString path = filePath(account);
+        const QFileInfo info(path);
+        if (!info.exists())
+            return std::nullopt;
+        if (!info.isFile())
+            throw Error(Error::Kind::Unreadable, Error::Reason::NotAFile, "the document path is not a file");
+        if (info.size() > kind.maxBytes)
+            throw Error(Error::Kind::Unreadable, Error::Reason::FileTooLarge, "the document file is over its cap");
+
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Error(Error::Kind::ReadFailed, Error::Reason::FileSystem, "the document file could not be opened");
+        // One byte past the cap tells a file that grew since its length was checked.
+        const QByteArray bytes = file.read(kind.maxBytes + 1);
+        if (file.error() != QFileDevice::NoError)
+            throw Error(Error::Kind::ReadFailed, Error::Reason::FileSystem, "the document file could not be read");
+        if (bytes.size() > kind.maxBytes)
+            throw Error(Error::Kind::Unreadable, Error::Reason::FileTooLarge, "the document file is over its cap");
+
+        OrderedJson document;
+        try {
+            document = decodeOrderedJson(bytes);
+        } catch (const JsonDecodeError& error) {
+            throw Error(Error::Kind::Unreadable, Error::Reason::NotJson, error.what());
+        }
+        if (!document.is_object())
+            throw Error(Error::Kind::Unreadable, Error::Reason::NotAnObject, "the document is not a JSON object");
+        const OrderedJson* version = jsonMember(document, "version");
+        if (!version || !version->is_number() || *version != 1)
+            throw Error(Error::Kind::Unreadable, Error::Reason::WrongVersion, "the document is not version 1");
+        for (const auto& [name, expected] : accountMembers(account)) {
+            const OrderedJson* stored = jsonMember(document, name);
+            // Numbers compare by value, so a user id stored as 7.0 still names account 7.
+            if (!stored || *stored != expected)
+                throw Error(Error::Kind::Unreadable, Error::Reason::OtherAccount, "the document belongs to another account");
+        }
+
+        if (kind.payloadMember.isEmpty()) {
+            OrderedJson payload = OrderedJson::object();
+            for (auto it = document.begin(); it != document.end(); ++it) {
+                if (!isEnvelopeMember(it.key()))
+                    payload[it.key()] = std::move(it.value());
+            }
+            return payload;
+        }
+        const OrderedJson* payload = jsonMember(document, kind.payloadMember.toStdString());
+        if (!payload || payload->type() != kind.payloadType)
+            throw Error(Error::Kind::Unreadable, Error::Reason::WrongPayload, "the document's payload is missing or of the wrong type");
+        return *payload;
+    }
+
+    QByteArray encode(const DocumentAccount& account, const OrderedJson& payload) const
+    {
+        QList<QByteArray> members{member("version", "1")};
+        for (const auto& [name, value] : accountMembers(account))
+            members.append(member(name, encodeJson(value)));
+        if (kind.payloadMember.isEmpty()) {
+            if (!payload.is_object())
+                throw std::invalid_argument("a payload that stands in the envelope must be an object");
+            for (auto it = payload.begin(); it != payload.end(); ++it) {
+                if (isEnvelopeMember(it.key()))
+                    throw std::invalid_argument("a payload member has the name of an envelope member");
+                members.append(member(it.key(), encodeJson(it.value())));
+            }
+        } else {
+            if (payload.type() != kind.payloadType)
+                throw std::invalid_argument("the payload is not of the kind's type");
+            members.append(member(kind.payloadMember.toStdString(), encodeJson(payload)));
+        }
+        return '{' + members.join(',') + '}';
+    }
+
+    void replaceNow(const DocumentAccount& account, const OrderedJson& payload, const WriteCheck& check) const
+    {
+        const QString path = filePath(account);
+        if (check)
+            check(DocumentWriteStage::BeforeEncoding);
+        const QByteArray bytes = encode(account, payload);
+        if (bytes.size() > kind.maxBytes)
+            throw Error(Error::Kind::TooLarge, Error::Reason::EncodingTooLarge, "the new document is over its cap");
+
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            throw Error(Error::Kind::WriteFailed, Error::Reason::FileSystem, "the document folder could not be created");
+        if (check)
+            check(DocumentWriteStage::FolderReady);
+
+        const bool unique = kind.temporaryName == TemporaryFileName::UniqueSibling;
+        const QString temporary = unique ? path + u'.' + uuidV4() + QStringLiteral(".tmp") : path + QStringLiteral(".tmp");
+        try {
+            writeFlushed(temporary, bytes, unique);
+            if (check)
+                check(DocumentWriteStage::BeforeRename);
+            renameOver(temporary, path);
+        } catch (...) {
+            if (unique)
+                QFile::remove(temporary);
+            throw;
+        }
+    }
+};
+
+AccountDocumentStore::AccountDocumentStore(AccountDocumentKind kind, SerialChain& chain, BaseDirectory baseDirectory)
+    : config_(std::make_shared<const Config>(Config{std::move(kind), std::move(baseDirectory)}))
+    , chain_(chain)
+{
+    if (config_->kind.maxBytes <= 0)
+        throw std::invalid_argument("an account document kind needs a byte cap");
+}
+
+const AccountDocumentKind& AccountDocumentStore::kind() const
+{
+    return config_->kind;
+}
+
+QString AccountDocumentStore::filePath(const DocumentAccount& account) const
+{
+    return config_->filePath(account);
+}
+
+std::optional<OrderedJson> AccountDocumentStore::readNow(const DocumentAccount& account) const
+{
+    return config_->readNow(account);
+}
+
+void AccountDocumentStore::replaceNow(const DocumentAccount& account, const OrderedJson& payload,
+                                      const WriteCheck& check) const
+{
+    config_->replaceNow(account, payload, check);
+}
+
+QCoro::Task<std::optional<OrderedJson>> AccountDocumentStore::readStep(std::shared_ptr<const Config> config,
+                                                                       SerialChain& chain, DocumentAccount account)
+{
+    const QString path = config->filePath(account);
+    // g++ 12 destroys class-type temporaries of a co_await operand twice; await named tasks only.
+    auto step = chain.run(path, [config, account]() -> QCoro::Task<std::optional<OrderedJson>> {
+        co_return config->readNow(account);
+    });
+    co_return co_await step;
+}
+
+QCoro::Task<std::optional<OrderedJson>> AccountDocumentStore::updateStep(std::shared_ptr<const Config> config,
+                                                                         SerialChain& chain, DocumentAccount account,
+                                                                         AsyncChange change, WriteCheck check)
+{
+    const QString path = config->filePath(account);
+    auto step = [config, account, change = std::move(change),
+                 check = std::move(check)]() -> QCoro::Task<std::optional<OrderedJson>> {
+        std::optional<OrderedJson> current;
+        if (config->kind.readBeforeWrite)
+            current = config->readNow(account);
+        auto changing = change(current);
+        std::optional<OrderedJson> next = co_await changing;
+        if (!next)
+            co_return current;
+        config->replaceNow(account, *next, check);
+        co_return next;
+    };
+    auto queued = chain.run(path, std::move(step));
+    co_return co_await queued;
+}
+
+QCoro::Task<std::optional<OrderedJson>> AccountDocumentStore::read(const DocumentAccount& account) const
+{
+    return readStep(config_, chain_, account);
+}
+
+QCoro::Task<std::optional<OrderedJson>> AccountDocumentStore::update(const DocumentAccount& account, Change change,
+                                                                     WriteCheck check) const
+{
+    AsyncChange asyncChange = [change = std::move(change)](std::optional<OrderedJson> current)
+        -> QCoro::Task<std::optional<OrderedJson>> { co_return change(current); };
+    return updateStep(config_, chain_, account, std::move(asyncChange), std::move(check));
+}
+
+QCoro::Task<std::optional<OrderedJson>> AccountDocumentStore::updateAsync(const DocumentAccount& account,
+                                                                          AsyncChange change, WriteCheck check) const
+{
+    return updateStep(config_, chain_, account, std::move(change), std::move(check));
+}
+
+QCoro::Task<> AccountDocumentStore::write(const DocumentAccount& account, OrderedJson payload, WriteCheck check) const
+{
+    auto task = update(
+        account, [payload = std::move(payload)](const std::optional<OrderedJson>&) { return std::optional(payload); },
+        std::move(check));
+    co_await task;
+}
+
+} // namespace vantorel
