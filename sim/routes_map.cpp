@@ -91,7 +91,9 @@ SimResponse mapPage(RequestContext &ctx)
     c.mainClass = QStringLiteral("page map-page");
     c.headHtml = QStringLiteral("<script>window.mapboxgl = window.mapboxgl || {}; mapboxgl.accessToken = '%1';</script>")
                      .arg(token);
-    c.mainHtml = QStringLiteral("<div id=\"the_map_interface\" class=\"map-interface\" data-csrf=\"%1\"></div>%2"
+    // The page's scripts post with this token; it is there whether or not a client form is.
+    c.mainHtml = QStringLiteral("<div id=\"the_map_interface\" class=\"map-interface\"></div>"
+                                "<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"%1\">%2"
                                 "<script src=\"%3?v=3\"></script>")
                      .arg(ctx.formToken(), statsPanel(), MapScriptPath);
     return SimResponse::html(PageLayout::signedIn(ctx, c));

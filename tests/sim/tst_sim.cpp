@@ -1,0 +1,966 @@
+// The platform simulator, tested from the outside over real TLS: what a client sends and sees.
+
+#include "sim/csrf.h"
+#include "sim/platform_simulator.h"
+#include "support/sim/sim_http.h"
+#include "support/sim/sim_sign_in.h"
+#include "support/sim/simulator_fixture.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSet>
+#include <QTest>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+#include <nlohmann/json.hpp>
+
+using namespace vantorel;
+using namespace vantorel::testing;
+using nlohmann::json;
+
+namespace {
+
+QString dumpOf(const json &j) { return QString::fromStdString(j.dump()); }
+// JSON values compare through their text: QtTest cannot print them.
+#define QCOMPARE_JSON(actual, expected) QCOMPARE(dumpOf(actual), dumpOf(expected))
+
+const QByteArray FleetBody = R"({"asset_id":"0","load_model":"0","search_text":null,"show_active_assets":true})";
+
+QByteArray sessionCookie(const SimSession &s) { return "sessionid=" + s.sessionId.toLatin1(); }
+
+/// The headers of a native write: both cookies, the CSRF header and the map page as Referer.
+SimHeaders writeHeaders(const SimulatorFixture &f, const SimSession &s)
+{
+    return {{"Cookie", s.cookieHeader().toLatin1()},
+            {"X-CSRFToken", s.csrfToken.toLatin1()},
+            {"Referer", f.url(QStringLiteral("/map/")).toEncoded()},
+            {"Content-Type", "application/json"},
+            {"Accept", "application/json"}};
+}
+
+json parse(const QByteArray &body)
+{
+    return json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+}
+
+/// The fleet as a signed-in client reads it.
+json fleetOf(const SimulatorFixture &f, const SimSession &s, SimHeaders extra = {})
+{
+    SimHeaders h = writeHeaders(f, s);
+    h += extra;
+    const SimHttpReply r = simHttp(f, "POST", QStringLiteral("/map-view/last-location/"), h, FleetBody);
+    if (r.status != 200)
+        return json();
+    return parse(r.body);
+}
+
+/// A fleet stream socket opened the way the app opens it.
+struct Stream {
+    QWebSocket socket;
+    QList<QByteArray> frames;
+    explicit Stream(const QString &origin) : socket(origin)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
+                         [this](const QString &text) { frames.append(text.toUtf8()); });
+    }
+    bool open(const SimulatorFixture &f, const QString &path, const QByteArray &cookie)
+    {
+        socket.setSslConfiguration(f.sslConfiguration());
+        QUrl url = f.url(path);
+        url.setScheme(QStringLiteral("wss"));
+        QNetworkRequest request(url);
+        if (!cookie.isEmpty())
+            request.setRawHeader("Cookie", cookie);
+        QSignalSpy connected(&socket, &QWebSocket::connected);
+        QSignalSpy disconnected(&socket, &QWebSocket::disconnected);
+        socket.open(request);
+        for (int i = 0; i < 100 && connected.isEmpty() && disconnected.isEmpty(); ++i)
+            QTest::qWait(50);
+        return !connected.isEmpty() && socket.state() == QAbstractSocket::ConnectedState;
+    }
+};
+
+QSet<QString> idsOf(const QList<int> &ids)
+{
+    QSet<QString> out;
+    for (int id : ids)
+        out.insert(QString::number(id));
+    return out;
+}
+
+/// The fleet JSON without the times that depend on when it was generated.
+json withoutTimes(json asset)
+{
+    if (asset.contains("location") && asset["location"].is_object())
+        for (const char *k : {"record_time", "record_time_device", "receive_time"})
+            asset["location"].erase(k);
+    if (asset.contains("bluetooth_beacons"))
+        asset.erase("bluetooth_beacons");
+    return asset;
+}
+
+} // namespace
+
+class TestSim : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_sim = std::make_unique<SimulatorFixture>(); }
+    void cleanupTestCase() { m_sim.reset(); }
+    void cleanup()
+    {
+        m_sim->control().clearFaults();
+        m_sim->control().pauseStream();
+    }
+
+    void signInExchangeAndSession_data();
+    void signInExchangeAndSession();
+    void exchangeCookiesAreProtected();
+    void wrongPasswordShowsTheFormAgain();
+    void exchangeTokenWorksOnce_data();
+    void exchangeTokenWorksOnce();
+    void exchangeTokenExpires();
+    void noSession_data();
+    void noSession();
+    void writeWithoutCsrfIsRefused_data();
+    void writeWithoutCsrfIsRefused();
+    void formWriteWithoutCsrfIsRefused();
+    void wrongMethod_data();
+    void wrongMethod();
+    void mapPageCarriesTheBootstrap_data();
+    void mapPageCarriesTheBootstrap();
+    void clientChoiceScopesTheFleet();
+    void mapClientHeader_data();
+    void mapClientHeader();
+    void everyStatusIsInTheFleet();
+    void nativeAsset_data();
+    void nativeAsset();
+    void favouritesAnswerEveryReferenceOnce();
+    void profileNamesTheUser();
+    void streamMovesOnlyExistingAssets();
+    void streamHandshakeIsChecked_data();
+    void streamHandshakeIsChecked();
+    void canStreamSendsReadings();
+    void pushedStreamMessageArrivesAsSent();
+    void sessionExpiryIsSeenByClients();
+    void accountDeletionIsSeenByClients();
+    void forcedStatusThenRecovery();
+    void delayedReply();
+    void droppedConnection();
+    void droppedStreams();
+    void immobilisationCommandsAreCounted();
+    void immobilisationIsRefusedWithoutTheRight_data();
+    void immobilisationIsRefusedWithoutTheRight();
+    void sameSeedSameFleet();
+    void largeFleetStartsAndStreams();
+
+private:
+    std::unique_ptr<SimulatorFixture> m_sim;
+};
+
+void TestSim::signInExchangeAndSession_data()
+{
+    QTest::addColumn<QString>("username");
+    QTest::newRow("superuser") << QStringLiteral("admin");
+    QTest::newRow("ordinary user") << QStringLiteral("dispatch");
+    QTest::newRow("user of two clients") << QStringLiteral("planner");
+    QTest::newRow("user without map access and e-mail") << QStringLiteral("workshop");
+}
+
+void TestSim::signInExchangeAndSession()
+{
+    QFETCH(QString, username);
+    const sim::Account account = m_sim->account(username);
+    const SimSession s = signInOverHttp(*m_sim, username);
+    const SimHttpReply r = simHttp(*m_sim, "GET", QStringLiteral("/app-session/"),
+                                   {{"Cookie", sessionCookie(s)}, {"Accept", "application/json"}});
+    QCOMPARE(r.status, 200);
+    const json j = parse(r.body);
+    QVERIFY(j.is_object());
+    QCOMPARE_JSON(j["website_user_id"], json(account.websiteUserId));
+    QVERIFY(j["website_user_id"].is_number_integer());
+    QCOMPARE(QString::fromStdString(j["name"].get<std::string>()), account.name);
+    QCOMPARE_JSON(j["is_superuser"], json(account.isSuperuser));
+    QCOMPARE_JSON(j["is_isolated"], json(false));
+    if (account.email)
+        QCOMPARE(QString::fromStdString(j["email"].get<std::string>()), *account.email);
+    else
+        QVERIFY(j["email"].is_null());
+}
+
+void TestSim::exchangeCookiesAreProtected()
+{
+    // Drive the exchange by hand to see its cookies.
+    const SimSession first = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    QVERIFY(!first.sessionId.isEmpty());
+    QString token;
+    m_sim->control().run([&](sim::PlatformSimulator &s) { token = s.sessions().issueToken(2); });
+    const SimHttpReply r = simHttp(*m_sim, "GET", QStringLiteral("/app-exchange/?token=") + token);
+    QCOMPARE(r.status, 302);
+    QCOMPARE(r.header("Location"), QByteArray("/"));
+    const QNetworkCookie *session = r.setCookie("sessionid");
+    const QNetworkCookie *csrf = r.setCookie("csrftoken");
+    QVERIFY(session && csrf);
+    QVERIFY(session->isHttpOnly());
+    QVERIFY(session->isSecure());
+    QVERIFY(!csrf->isHttpOnly());  // page scripts read it for their writes
+    QVERIFY(csrf->isSecure());
+    QVERIFY(sim::Csrf::secretOf(csrf->value()));
+    QVERIFY(session->value() != first.sessionId.toLatin1());
+}
+
+void TestSim::wrongPasswordShowsTheFormAgain()
+{
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, signInOverHttp(*m_sim, QStringLiteral("admin"), QStringLiteral("wrong")));
+    const SimHttpReply page = simHttp(*m_sim, "GET", QStringLiteral("/app-logout/"));
+    static const QRegularExpression field(QStringLiteral("name=\"csrfmiddlewaretoken\" value=\"([A-Za-z0-9]+)\""));
+    const QString token = field.match(QString::fromUtf8(page.body)).captured(1);
+    const SimHttpReply r = simHttp(*m_sim, "POST", QStringLiteral("/app-login/"),
+                                   {{"Content-Type", "application/x-www-form-urlencoded"},
+                                    {"Cookie", "csrftoken=" + page.cookie("csrftoken").toLatin1()},
+                                    {"Referer", m_sim->url(QStringLiteral("/app-logout/")).toEncoded()}},
+                                   "csrfmiddlewaretoken=" + token.toLatin1() + "&username=admin&password=nope");
+    QCOMPARE(r.status, 200);
+    QVERIFY(r.header("Location").isEmpty());
+    QVERIFY(r.body.contains("Please enter a correct username and password."));
+    QVERIFY(r.body.contains("id=\"login-form\""));
+    QVERIFY(r.body.contains("value=\"admin\""));
+}
+
+void TestSim::exchangeTokenWorksOnce_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("useFirst");
+    QTest::newRow("a token already used") << QString() << true;
+    QTest::newRow("an unknown token") << QStringLiteral("NoSuchTokenAtAll0000000000000000000000000000") << false;
+    QTest::newRow("an empty token") << QStringLiteral("") << false;
+}
+
+void TestSim::exchangeTokenWorksOnce()
+{
+    QFETCH(QString, token);
+    QFETCH(bool, useFirst);
+    if (useFirst) {
+        m_sim->control().run([&](sim::PlatformSimulator &s) { token = s.sessions().issueToken(1); });
+        QCOMPARE(simHttp(*m_sim, "GET", QStringLiteral("/app-exchange/?token=") + token).status, 302);
+    }
+    const SimHttpReply r = simHttp(*m_sim, "GET", QStringLiteral("/app-exchange/?token=") + token);
+    QCOMPARE(r.status, 400);
+    QVERIFY(!r.setCookie("sessionid"));
+}
+
+void TestSim::exchangeTokenExpires()
+{
+    sim::ManualSimClock clock;
+    SimulatorFixture own(SimulatorFixture::testOptions(), &clock);
+    QString fresh, stale;
+    own.control().run([&](sim::PlatformSimulator &s) { stale = s.sessions().issueToken(1); });
+    clock.advance(5 * 60 * 1000 + 1);
+    own.control().run([&](sim::PlatformSimulator &s) { fresh = s.sessions().issueToken(1); });
+    QCOMPARE(simHttp(own, "GET", QStringLiteral("/app-exchange/?token=") + stale).status, 400);
+    QCOMPARE(simHttp(own, "GET", QStringLiteral("/app-exchange/?token=") + fresh).status, 302);
+}
+
+void TestSim::noSession_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("location");
+    QTest::newRow("account identity") << QByteArray("GET") << QStringLiteral("/app-session/") << 401 << QByteArray();
+    QTest::newRow("fleet read") << QByteArray("POST") << QStringLiteral("/map-view/last-location/") << 401 << QByteArray();
+    QTest::newRow("one asset") << QByteArray("GET") << QStringLiteral("/map-view/native-asset/?asset_id=1001") << 401 << QByteArray();
+    QTest::newRow("categories") << QByteArray("GET") << QStringLiteral("/map-view/all-other-data/") << 401 << QByteArray();
+    QTest::newRow("map page") << QByteArray("GET") << QStringLiteral("/map/") << 302 << QByteArray("/login/?next=/map/");
+    QTest::newRow("home page") << QByteArray("GET") << QStringLiteral("/") << 302 << QByteArray("/login/?next=/");
+    QTest::newRow("profile page with a query") << QByteArray("GET") << QStringLiteral("/profile/?tab=devices") << 302
+                                               << QByteArray("/login/?next=/profile/%3Ftab%3Ddevices");
+    QTest::newRow("immobilisation page") << QByteArray("GET") << QStringLiteral("/asset_immobilisation/?asset_id=1001")
+                                         << 302 << QByteArray("/login/?next=/asset_immobilisation/%3Fasset_id%3D1001");
+}
+
+void TestSim::noSession()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, location);
+    // A session cookie the platform never issued counts as none.
+    const SimHttpReply r = simHttp(*m_sim, method, path,
+                                   {{"Cookie", "sessionid=abcdefabcdefabcdefabcdefabcdefab"},
+                                    {"Referer", m_sim->url(QStringLiteral("/map/")).toEncoded()},
+                                    {"Content-Type", "application/json"}},
+                                   method == "POST" ? FleetBody : QByteArray());
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.header("Location"), location);
+    if (status == 401)
+        QVERIFY(parse(r.body).contains("detail"));
+}
+
+void TestSim::writeWithoutCsrfIsRefused_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("status");
+    QTest::newRow("all present") << QString() << 200;
+    QTest::newRow("masked form token in the header") << QStringLiteral("masked") << 200;
+    QTest::newRow("no X-CSRFToken header") << QStringLiteral("no-header") << 403;
+    QTest::newRow("header differs from the cookie") << QStringLiteral("other-token") << 403;
+    QTest::newRow("no csrftoken cookie") << QStringLiteral("no-cookie") << 403;
+    QTest::newRow("token of 40 characters") << QStringLiteral("length") << 403;
+    QTest::newRow("no Referer") << QStringLiteral("no-referer") << 403;
+    QTest::newRow("Referer on another site") << QStringLiteral("foreign-referer") << 403;
+    QTest::newRow("Referer over http") << QStringLiteral("http-referer") << 403;
+    QTest::newRow("Origin of another site") << QStringLiteral("foreign-origin") << 403;
+}
+
+void TestSim::writeWithoutCsrfIsRefused()
+{
+    QFETCH(QString, change);
+    QFETCH(int, status);
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    QByteArray cookie = s.cookieHeader().toLatin1();
+    QByteArray token = s.csrfToken.toLatin1();
+    QByteArray referer = m_sim->url(QStringLiteral("/map/")).toEncoded();
+    QByteArray origin;
+    if (change == QLatin1String("masked"))
+        token = sim::Csrf::mask(s.csrfToken).toLatin1();
+    else if (change == QLatin1String("no-header"))
+        token.clear();
+    else if (change == QLatin1String("other-token"))
+        token = sim::Csrf::newSecret().toLatin1();
+    else if (change == QLatin1String("no-cookie"))
+        cookie = sessionCookie(s);
+    else if (change == QLatin1String("length"))
+        token = token.left(32) + "abcdefgh";
+    else if (change == QLatin1String("no-referer"))
+        referer.clear();
+    else if (change == QLatin1String("foreign-referer"))
+        referer = "https://elsewhere.example/map/";
+    else if (change == QLatin1String("http-referer"))
+        referer = QByteArray("http://127.0.0.1:") + QByteArray::number(m_sim->port()) + "/map/";
+    else if (change == QLatin1String("foreign-origin"))
+        origin = "https://elsewhere.example";
+    SimHeaders h = {{"Cookie", cookie}, {"Content-Type", "application/json"}};
+    if (!token.isEmpty())
+        h.append({"X-CSRFToken", token});
+    if (!referer.isEmpty())
+        h.append({"Referer", referer});
+    if (!origin.isEmpty())
+        h.append({"Origin", origin});
+    const SimHttpReply r = simHttp(*m_sim, "POST", QStringLiteral("/map-view/last-location/"), h, FleetBody);
+    QCOMPARE(r.status, status);
+    const json j = parse(r.body);
+    QVERIFY(j.is_object());
+    if (status == 403)
+        QVERIFY(QString::fromStdString(j["detail"].get<std::string>()).startsWith(QLatin1String("CSRF Failed")));
+    else
+        QVERIFY(!j.empty());  // dispatch sees the assets of their client
+}
+
+void TestSim::formWriteWithoutCsrfIsRefused()
+{
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("admin"));
+    const SimHttpReply r = simHttp(*m_sim, "POST", QStringLiteral("/telematics/set-client/"),
+                                   {{"Cookie", sessionCookie(s)},
+                                    {"Content-Type", "application/x-www-form-urlencoded"},
+                                    {"Referer", m_sim->url(QStringLiteral("/map/")).toEncoded()}},
+                                   "client=2");
+    QCOMPARE(r.status, 403);
+    QVERIFY(r.body.contains("CSRF verification failed"));
+    // Nothing was chosen: the fleet stays empty for a superuser without a client.
+    QCOMPARE_JSON(fleetOf(*m_sim, s), json::object());
+}
+
+void TestSim::wrongMethod_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("allow");
+    QTest::newRow("GET of the fleet read") << QByteArray("GET") << QStringLiteral("/map-view/last-location/") << QByteArray("POST");
+    QTest::newRow("POST of the account identity") << QByteArray("POST") << QStringLiteral("/app-session/") << QByteArray("GET, HEAD");
+    QTest::newRow("DELETE of the map page") << QByteArray("DELETE") << QStringLiteral("/map/") << QByteArray("GET, HEAD");
+    QTest::newRow("GET of the client choice") << QByteArray("GET") << QStringLiteral("/telematics/set-client/") << QByteArray("POST");
+}
+
+void TestSim::wrongMethod()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, allow);
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    const SimHttpReply r = simHttp(*m_sim, method, path, writeHeaders(*m_sim, s), method == "GET" ? QByteArray() : FleetBody);
+    QCOMPARE(r.status, 405);
+    QCOMPARE(r.header("Allow"), allow);
+}
+
+void TestSim::mapPageCarriesTheBootstrap_data()
+{
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("superuser");
+    QTest::addColumn<int>("clientOptions");
+    QTest::newRow("superuser sees every client") << QStringLiteral("admin") << 200 << QStringLiteral("true") << 4;
+    QTest::newRow("user of one client has no selector") << QStringLiteral("dispatch") << 200 << QStringLiteral("false") << 0;
+    QTest::newRow("user of two clients can choose") << QStringLiteral("planner") << 200 << QStringLiteral("false") << 2;
+    QTest::newRow("user without map access") << QStringLiteral("workshop") << 403 << QString() << 0;
+}
+
+void TestSim::mapPageCarriesTheBootstrap()
+{
+    QFETCH(QString, username);
+    QFETCH(int, status);
+    QFETCH(QString, superuser);
+    QFETCH(int, clientOptions);
+    const SimSession s = signInOverHttp(*m_sim, username);
+    const SimHttpReply r = simHttp(*m_sim, "GET", QStringLiteral("/map/"),
+                                   {{"Cookie", sessionCookie(s)}, {"Accept", "text/html, application/javascript"}});
+    QCOMPARE(r.status, status);
+    if (status != 200)
+        return;
+    const QString page = QString::fromUtf8(r.body);
+    // The native client sends only its session: the page hands out a CSRF cookie for its writes.
+    const QString handedOut = r.cookie("csrftoken");
+    QVERIFY(sim::Csrf::secretOf(handedOut) && handedOut.size() == 32);
+    const SimSession bootstrapped{s.sessionId, handedOut};
+    QCOMPARE(simHttp(*m_sim, "POST", QStringLiteral("/map-view/last-location/"), writeHeaders(*m_sim, bootstrapped),
+                     FleetBody).status,
+             200);
+    // A browser that sends its cookie gets the same one back.
+    QCOMPARE(simHttp(*m_sim, "GET", QStringLiteral("/map/"), {{"Cookie", s.cookieHeader().toLatin1()}}).cookie("csrftoken"),
+             s.csrfToken);
+    QVERIFY(page.contains(QStringLiteral("<html lang=\"en-AU\" data-theme=")));
+    QVERIFY(page.contains(QStringLiteral("data-superuser=\"%1\"").arg(superuser)));
+    QVERIFY(QRegularExpression(QStringLiteral("mapboxgl\\.accessToken = 'pk\\.[^'\\s]+'")).match(page).hasMatch());
+    QVERIFY(page.contains(QStringLiteral("class=\"page map-page\"><div id=\"the_map_interface\"")));
+    // The form token on the page stands for the cookie's secret.
+    const auto field = QRegularExpression(QStringLiteral("name=\"csrfmiddlewaretoken\" value=\"([A-Za-z0-9]{64})\"")).match(page);
+    QVERIFY(field.hasMatch());
+    QCOMPARE(*sim::Csrf::secretOf(field.captured(1)), handedOut);
+    const int selectAt = page.indexOf(QStringLiteral("<select id=\"client-selector-dropdown\" name=\"client\""));
+    if (clientOptions == 0) {
+        QCOMPARE(selectAt, -1);
+    } else {
+        QVERIFY(selectAt > 0);
+        // The select's parent is the POST form to the client choice.
+        const int formAt = page.lastIndexOf(QStringLiteral("<form"), selectAt);
+        QVERIFY(page.mid(formAt, selectAt - formAt).contains(QStringLiteral("method=\"post\" action=\"/telematics/set-client/\"")));
+        QVERIFY(!page.mid(formAt, selectAt - formAt).contains(QStringLiteral("</")));
+        const QString select = page.mid(selectAt, page.indexOf(QStringLiteral("</select>"), selectAt) - selectAt);
+        QCOMPARE(int(select.count(QRegularExpression(QStringLiteral("<option value=\"[1-9]\\d*\"")))), clientOptions);
+        QVERIFY(!select.contains(QRegularExpression(QStringLiteral("<option value=\"[1-9]\\d*\" selected"))));
+    }
+    // The statistics panel: seven tiles and a bucket list that names only those tiles.
+    QCOMPARE(int(page.count(QStringLiteral("class=\"ac2-stat-tile\" data-tile="))), 7);
+    const auto buckets = QRegularExpression(QStringLiteral("<script id=\"map-stats-buckets\" type=\"application/json\">(.*?)</script>"))
+                             .match(page);
+    QVERIFY(buckets.hasMatch());
+    const json list = parse(buckets.captured(1).toUtf8());
+    QVERIFY(list.is_array());
+    QCOMPARE(int(list.size()), 25);
+    for (const json &b : list)
+        QVERIFY(page.contains(QStringLiteral("data-tile=\"%1\"").arg(QString::fromStdString(b["tile"].get<std::string>()))));
+}
+
+void TestSim::clientChoiceScopesTheFleet()
+{
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("admin"));
+    QCOMPARE_JSON(fleetOf(*m_sim, s), json::object());
+    SimHeaders h = writeHeaders(*m_sim, s);
+    h[3] = {"Content-Type", "application/x-www-form-urlencoded"};
+    const SimHttpReply chosen = simHttp(*m_sim, "POST", QStringLiteral("/telematics/set-client/"), h, "client=3");
+    QCOMPARE(chosen.status, 302);
+    QCOMPARE(chosen.header("Location"), QByteArray("/map/"));
+    const json fleet = fleetOf(*m_sim, s);
+    QSet<QString> keys;
+    for (auto it = fleet.begin(); it != fleet.end(); ++it) {
+        keys.insert(QString::fromStdString(it.key()));
+        QCOMPARE_JSON(it.value()["client_id"], json(3));
+    }
+    QCOMPARE(keys, idsOf(m_sim->control().assetIdsOfClient(3)));
+    // The map page now shows the choice.
+    const SimHttpReply page = simHttp(*m_sim, "GET", QStringLiteral("/map/"), {{"Cookie", sessionCookie(s)}});
+    QVERIFY(page.body.contains("<option value=\"3\" selected>"));
+    // A user of one client may not choose another.
+    const SimSession d = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    SimHeaders dh = writeHeaders(*m_sim, d);
+    dh[3] = {"Content-Type", "application/x-www-form-urlencoded"};
+    QCOMPARE(simHttp(*m_sim, "POST", QStringLiteral("/telematics/set-client/"), dh, "client=3").status, 403);
+    QCOMPARE(simHttp(*m_sim, "POST", QStringLiteral("/telematics/set-client/"), h, "client=99").status, 400);
+}
+
+void TestSim::mapClientHeader_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("client");
+    QTest::addColumn<QByteArray>("scope");
+    QTest::newRow("own client") << QByteArray("X-Vantorel-Map-Client") << QByteArray("1") << 200 << 1 << QByteArray();
+    QTest::newRow("someone else's client") << QByteArray("X-Vantorel-Map-Client") << QByteArray("2") << 403 << 0 << QByteArray();
+    QTest::newRow("malformed client") << QByteArray("X-Vantorel-Map-Client") << QByteArray("01") << 403 << 0 << QByteArray();
+    QTest::newRow("all clients") << QByteArray("X-Vantorel-Express") << QByteArray("1") << 200 << 1 << QByteArray("all");
+}
+
+void TestSim::mapClientHeader()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, value);
+    QFETCH(int, status);
+    QFETCH(int, client);
+    QFETCH(QByteArray, scope);
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    SimHeaders h = writeHeaders(*m_sim, s);
+    h.append({header, value});
+    const SimHttpReply r = simHttp(*m_sim, "POST", QStringLiteral("/map-view/last-location/"), h, FleetBody);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.header("x-vantorel-express-scope"), scope);
+    if (status != 200)
+        return;
+    const json fleet = parse(r.body);
+    QVERIFY(!fleet.empty());
+    for (const auto &a : fleet)
+        QCOMPARE_JSON(a["client_id"], json(client));
+}
+
+void TestSim::everyStatusIsInTheFleet()
+{
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("admin"));
+    const json fleet = fleetOf(*m_sim, s, {{"X-Vantorel-Express", "1"}});
+    QCOMPARE(int(fleet.size()), sim::SimOptions().assets);
+    static const QSet<QString> table = {
+        "normal", "active", "transporting", "immobilised", "no_comms_24_hours", "no_comms_72_hours",
+        "pre_started_in_use", "pre_started_std", "pre_start_failed", "pre_start_imb_active", "pre_started",
+        "pre_start_breach", "service_due", "service_overdue", "service_not_required", "unknown"};
+    QSet<QString> seen;
+    QSet<QString> categories;
+    int tagged = 0;
+    for (auto it = fleet.begin(); it != fleet.end(); ++it) {
+        const json &a = it.value();
+        QCOMPARE_JSON(a["id"], json(std::stoi(it.key())));
+        QVERIFY(a["status"].is_array() && a["status"].size() == 2);
+        const QString code = QString::fromStdString(a["status"][0].get<std::string>());
+        QVERIFY2(table.contains(code), qPrintable(code));
+        seen.insert(code);
+        categories.insert(QString::fromStdString(a["category_name"].get<std::string>()));
+        if (!a["bluetooth_beacons"].empty()) {
+            ++tagged;
+            QCOMPARE_JSON(a["bluetooth_beacons"][0]["asset_id"], a["id"]);
+        }
+        if (code == QLatin1String("unknown"))
+            QVERIFY(a["location"].is_null());
+        else if (a["model"] != json("no_tracker")) {
+            const double lat = a["location"]["latitude"].get<double>();
+            const double lon = a["location"]["longitude"].get<double>();
+            QVERIFY2(lat < -27.2 && lat > -27.8 && lon > 152.7 && lon < 153.4, it.key().c_str());  // around Brisbane
+        }
+    }
+    QCOMPARE(seen, table);
+    QVERIFY(categories.size() >= 6);
+    QVERIFY(tagged > 0);
+}
+
+void TestSim::nativeAsset_data()
+{
+    QTest::addColumn<QString>("assetId");
+    QTest::addColumn<int>("status");
+    QTest::newRow("an asset of the user's client") << QStringLiteral("mine") << 200;
+    QTest::newRow("an asset of another client") << QStringLiteral("theirs") << 404;
+    QTest::newRow("an id that does not exist") << QStringLiteral("999999") << 404;
+    QTest::newRow("zero") << QStringLiteral("0") << 400;
+    QTest::newRow("leading zero") << QStringLiteral("01001") << 400;
+    QTest::newRow("past the id range") << QStringLiteral("2147483648") << 400;
+    QTest::newRow("letters") << QStringLiteral("abc") << 400;
+}
+
+void TestSim::nativeAsset()
+{
+    QFETCH(QString, assetId);
+    QFETCH(int, status);
+    if (assetId == QLatin1String("mine"))
+        assetId = QString::number(m_sim->control().assetIdsOfClient(1).first());
+    else if (assetId == QLatin1String("theirs"))
+        assetId = QString::number(m_sim->control().assetIdsOfClient(2).first());
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    const SimHttpReply r = simHttp(*m_sim, "GET", QStringLiteral("/map-view/native-asset/?asset_id=") + assetId,
+                                   {{"Cookie", sessionCookie(s)}, {"Accept", "application/json"}});
+    QCOMPARE(r.status, status);
+    if (status != 200)
+        return;
+    const json j = parse(r.body);
+    QVERIFY(j["version"].is_number_integer());
+    QCOMPARE_JSON(j["version"], json(1));
+    QCOMPARE_JSON(j["asset_id"], json(assetId.toStdString()));
+    QCOMPARE_JSON(j["client_id"], json("1"));
+    QCOMPARE_JSON(j["client_name"], json("Harbourline Civil"));
+    QCOMPARE_JSON(j["data"]["id"], json(assetId.toInt()));
+    QCOMPARE_JSON(j["data"]["client_id"], json(1));
+}
+
+void TestSim::favouritesAnswerEveryReferenceOnce()
+{
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("admin"));
+    const int a1 = m_sim->control().assetIdsOfClient(1).first();
+    const int a2 = m_sim->control().assetIdsOfClient(2).first();
+    const json body = {{"assets",
+                        {{{"asset_id", std::to_string(a1)}, {"client_id", nullptr}},
+                         {{"asset_id", std::to_string(a2)}, {"client_id", "2"}},
+                         {{"asset_id", std::to_string(a2)}, {"client_id", "1"}},
+                         {{"asset_id", "999999"}, {"client_id", nullptr}}}}};
+    const SimHttpReply r = simHttp(*m_sim, "POST", QStringLiteral("/map-view/native-favourites/"),
+                                   writeHeaders(*m_sim, s), QByteArray::fromStdString(body.dump()));
+    QCOMPARE(r.status, 200);
+    const json j = parse(r.body);
+    QCOMPARE_JSON(j["version"], json(1));
+    QCOMPARE_JSON(int(j["assets"].size()), 2);
+    QCOMPARE_JSON(int(j["unavailable"].size()), 2);
+    QCOMPARE_JSON(j["assets"][0]["asset_id"], json(std::to_string(a1)));
+    QVERIFY(j["assets"][0]["requested_client_id"].is_null());
+    QCOMPARE_JSON(j["assets"][0]["client_id"], json("1"));
+    QCOMPARE_JSON(j["assets"][1]["requested_client_id"], json("2"));
+    QCOMPARE_JSON(j["assets"][1]["client_id"], json("2"));
+    QCOMPARE_JSON(j["unavailable"][0], json({{"asset_id", std::to_string(a2)}, {"client_id", "1"}}));
+    QCOMPARE_JSON(j["unavailable"][1], json({{"asset_id", "999999"}, {"client_id", nullptr}}));
+    const int interval = j["refresh_interval_seconds"].get<int>();
+    QVERIFY(interval >= 5 && interval <= 300);
+    // More than 500 references is refused.
+    json many = {{"assets", json::array()}};
+    for (int i = 0; i < 501; ++i)
+        many["assets"].push_back({{"asset_id", std::to_string(1001 + i)}, {"client_id", nullptr}});
+    QCOMPARE(simHttp(*m_sim, "POST", QStringLiteral("/map-view/native-favourites/"), writeHeaders(*m_sim, s),
+                     QByteArray::fromStdString(many.dump())).status,
+             400);
+}
+
+void TestSim::profileNamesTheUser()
+{
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("planner"));
+    const SimHttpReply r = simHttp(*m_sim, "GET", QStringLiteral("/profile/"), {{"Cookie", sessionCookie(s)}});
+    QCOMPARE(r.status, 200);
+    const QString page = QString::fromUtf8(r.body);
+    const auto frames = QRegularExpression(QStringLiteral("<iframe[^>]*src=\"([^\"]*)\"")).globalMatch(page);
+    QStringList sources;
+    for (auto it = frames; it.hasNext();)
+        sources << it.next().captured(1);
+    QCOMPARE(sources, QStringList{QStringLiteral("/website-user-history/?website_user_id=3")});
+    // The signed-in bar the page scripts read.
+    for (const char *part : {"<nav class=\"navbar\">", "id=\"userDropdown\"", "id=\"bellNotificationsDropdown\"",
+                             "id=\"nav-notifications-badge\"", "class=\"theme-selector\"", "id=\"appSwitcherDropdown\"",
+                             "id=\"navbarNav\"", "id=\"feedbackModal\"", "--app-bg-image: url(", "/static/js/jquery.min.js"})
+        QVERIFY2(page.contains(QLatin1String(part)), part);
+    QVERIFY(page.contains(QStringLiteral("data-theme=\"dark\"")));
+    // The frame itself loads for its own user only.
+    QCOMPARE(simHttp(*m_sim, "GET", sources.first(), {{"Cookie", sessionCookie(s)}}).status, 200);
+    QCOMPARE(simHttp(*m_sim, "GET", QStringLiteral("/website-user-history/?website_user_id=1"), {{"Cookie", sessionCookie(s)}}).status, 403);
+    // The scripts and wallpaper it names are served.
+    QCOMPARE(simHttp(*m_sim, "GET", QStringLiteral("/static/js/jquery.min.js")).status, 200);
+    const SimHttpReply wallpaper =
+        simHttp(*m_sim, "GET", QStringLiteral("/static/background_images/vantorel/vantorel_default_background.jpg"));
+    QCOMPARE(wallpaper.header("Content-Type"), QByteArray("image/jpeg"));
+    QVERIFY(wallpaper.body.startsWith("\xFF\xD8\xFF"));
+}
+
+void TestSim::streamMovesOnlyExistingAssets()
+{
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    const json before = fleetOf(*m_sim, s);
+    const QSet<QString> mine = idsOf(m_sim->control().assetIdsOfClient(1));
+    Stream stream(m_sim->origin());
+    QVERIFY(stream.open(*m_sim, QStringLiteral("/ws/map/asset/data-stream/"), sessionCookie(s)));
+    int moved = 0;
+    for (int step = 0; step < 40 && moved == 0; ++step) {
+        m_sim->control().stepStream();
+        QTest::qWait(20);
+        for (const QByteArray &frame : std::as_const(stream.frames)) {
+            const json message = parse(frame);
+            QVERIFY(message.is_object());
+            for (auto it = message.begin(); it != message.end(); ++it) {
+                QVERIFY2(mine.contains(QString::fromStdString(it.key())), it.key().c_str());
+                const json &partial = it.value();
+                QVERIFY(partial["status"].is_array());
+                if (!partial.contains("location"))
+                    continue;
+                const json &was = before[it.key()]["location"];
+                if (partial["location"]["latitude"] != was["latitude"] || partial["location"]["longitude"] != was["longitude"])
+                    ++moved;
+                QVERIFY(partial["location"]["receive_time"].get<std::string>() >= was["receive_time"].get<std::string>());
+            }
+        }
+        stream.frames.clear();
+    }
+    QVERIFY2(moved > 0, "no asset moved in 40 intervals");
+}
+
+void TestSim::streamHandshakeIsChecked_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<bool>("withSession");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("the app's handshake") << QString() << true << QStringLiteral("/ws/map/asset/data-stream/") << true;
+    QTest::newRow("no session cookie") << QString() << false << QStringLiteral("/ws/map/asset/data-stream/") << false;
+    QTest::newRow("another site's origin") << QStringLiteral("https://elsewhere.example") << true
+                                           << QStringLiteral("/ws/map/asset/data-stream/") << false;
+    QTest::newRow("CAN stream of another client's asset") << QString() << true << QStringLiteral("theirs") << false;
+    QTest::newRow("CAN stream of an unknown asset") << QString() << true << QStringLiteral("/ws/asset-view/canbus-stream/999999/") << false;
+    QTest::newRow("unknown stream") << QString() << true << QStringLiteral("/ws/nothing/") << false;
+}
+
+void TestSim::streamHandshakeIsChecked()
+{
+    QFETCH(QString, origin);
+    QFETCH(bool, withSession);
+    QFETCH(QString, path);
+    QFETCH(bool, opens);
+    if (path == QLatin1String("theirs"))
+        path = QStringLiteral("/ws/asset-view/canbus-stream/%1/").arg(m_sim->control().assetIdsOfClient(2).first());
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    Stream stream(origin.isEmpty() ? m_sim->origin() : origin);
+    QCOMPARE(stream.open(*m_sim, path, withSession ? sessionCookie(s) : QByteArray()), opens);
+}
+
+void TestSim::canStreamSendsReadings()
+{
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    // Leading zeros are part of the path the app sends.
+    const int asset = m_sim->control().assetIdsOfClient(1).first();
+    Stream stream(m_sim->origin());
+    QVERIFY(stream.open(*m_sim, QStringLiteral("/ws/asset-view/canbus-stream/00%1/").arg(asset), sessionCookie(s)));
+    for (int i = 0; i < 12 && stream.frames.isEmpty(); ++i) {
+        m_sim->control().stepStream();
+        QTest::qWait(20);
+    }
+    QVERIFY(!stream.frames.isEmpty());
+    const json message = parse(stream.frames.first());
+    QVERIFY(message.is_object() && message.size() == 1);
+    const json &record = message.begin().value();
+    QCOMPARE_JSON(record["asset_id"], json(asset));
+    const json decoded = parse(QByteArray::fromStdString(record["can_data_decoded"].get<std::string>()));
+    QVERIFY(decoded["fields"].contains("Fuel Level"));
+    QCOMPARE_JSON(decoded["fields"]["Engine RPM"]["measure"], json("rpm"));
+}
+
+void TestSim::pushedStreamMessageArrivesAsSent()
+{
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    Stream stream(m_sim->origin());
+    QVERIFY(stream.open(*m_sim, QStringLiteral("/ws/map/asset/data-stream/"), sessionCookie(s)));
+    QTRY_COMPARE(m_sim->control().fleetStreamCount(), 1);
+    QCOMPARE(m_sim->control().pushFleetMessage("[1, 2]"), 1);
+    QTRY_COMPARE(stream.frames.size(), 1);
+    QCOMPARE(stream.frames.first(), QByteArray("[1, 2]"));
+}
+
+void TestSim::sessionExpiryIsSeenByClients()
+{
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    Stream stream(m_sim->origin());
+    QVERIFY(stream.open(*m_sim, QStringLiteral("/ws/map/asset/data-stream/"), sessionCookie(s)));
+    QSignalSpy closed(&stream.socket, &QWebSocket::disconnected);
+    QVERIFY(m_sim->control().expireSession(s.sessionId));
+    QVERIFY(closed.wait(5000));
+    QCOMPARE(stream.socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    QCOMPARE(simHttp(*m_sim, "GET", QStringLiteral("/app-session/"), {{"Cookie", sessionCookie(s)}}).status, 401);
+    const SimHttpReply page = simHttp(*m_sim, "GET", QStringLiteral("/map/"), {{"Cookie", sessionCookie(s)}});
+    QCOMPARE(page.status, 302);
+    QCOMPARE(page.header("Location"), QByteArray("/login/?next=/map/"));
+    QVERIFY(!m_sim->control().expireSession(s.sessionId));
+}
+
+void TestSim::accountDeletionIsSeenByClients()
+{
+    SimulatorFixture own;  // the deletion must not leak into the other tests
+    const SimSession s = signInOverHttp(own, QStringLiteral("planner"));
+    QVERIFY(own.control().deleteAccount(3));
+    QVERIFY(!own.control().deleteAccount(3));
+    const SimHttpReply first = simHttp(own, "GET", QStringLiteral("/profile/"), {{"Cookie", sessionCookie(s)}});
+    QCOMPARE(first.status, 302);
+    QCOMPARE(first.header("Location"), QByteArray("/account-deleted/"));
+    QCOMPARE(simHttp(own, "GET", QStringLiteral("/account-deleted/")).status, 200);
+    // Seen once; afterwards the dead cookie is just no session.
+    QCOMPARE(simHttp(own, "GET", QStringLiteral("/profile/"), {{"Cookie", sessionCookie(s)}}).header("Location"),
+             QByteArray("/login/?next=/profile/"));
+    QCOMPARE(simHttp(own, "GET", QStringLiteral("/app-session/"), {{"Cookie", sessionCookie(s)}}).status, 401);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, signInOverHttp(own, QStringLiteral("planner")));
+}
+
+void TestSim::forcedStatusThenRecovery()
+{
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    m_sim->control().failEndpoint(QStringLiteral("/app-session/"), 503, 2);
+    const SimHeaders h = {{"Cookie", sessionCookie(s)}};
+    QCOMPARE(simHttp(*m_sim, "GET", QStringLiteral("/app-session/"), h).status, 503);
+    const SimHttpReply second = simHttp(*m_sim, "GET", QStringLiteral("/app-session/"), h);
+    QCOMPARE(second.status, 503);
+    QCOMPARE_JSON(parse(second.body)["error"], json("Simulated failure."));
+    QCOMPARE(simHttp(*m_sim, "GET", QStringLiteral("/app-session/"), h).status, 200);
+    // Other paths were never affected.
+    m_sim->control().failEndpoint(QStringLiteral("/map-view/all-other-data/"), 429);
+    QCOMPARE(simHttp(*m_sim, "GET", QStringLiteral("/app-session/"), h).status, 200);
+}
+
+void TestSim::delayedReply()
+{
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    m_sim->control().delayEndpoint(QStringLiteral("/app-session/"), 700);
+    QElapsedTimer t;
+    t.start();
+    const SimHttpReply slow = simHttp(*m_sim, "GET", QStringLiteral("/app-session/"), {{"Cookie", sessionCookie(s)}});
+    QCOMPARE(slow.status, 200);
+    QVERIFY2(t.elapsed() >= 650, qPrintable(QString::number(t.elapsed())));
+    // A client that gives up first sees no reply at all.
+    m_sim->control().delayEndpoint(QStringLiteral("/app-session/"), 2000);
+    const SimHttpReply abandoned = simHttp(*m_sim, "GET", QStringLiteral("/app-session/"), {{"Cookie", sessionCookie(s)}}, {}, 300);
+    QCOMPARE(abandoned.status, 0);
+    QCOMPARE(abandoned.error, QNetworkReply::OperationCanceledError);
+}
+
+void TestSim::droppedConnection()
+{
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    m_sim->control().dropConnection(QStringLiteral("/map-view/last-location/"));
+    const SimHttpReply broken = simHttp(*m_sim, "POST", QStringLiteral("/map-view/last-location/"), writeHeaders(*m_sim, s), FleetBody);
+    QVERIFY(broken.error != QNetworkReply::NoError);
+    QVERIFY(!parse(broken.body).is_object());
+    QVERIFY(!fleetOf(*m_sim, s).empty());
+}
+
+void TestSim::droppedStreams()
+{
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    Stream stream(m_sim->origin());
+    QVERIFY(stream.open(*m_sim, QStringLiteral("/ws/map/asset/data-stream/"), sessionCookie(s)));
+    QSignalSpy gone(&stream.socket, &QWebSocket::disconnected);
+    m_sim->control().dropStreams();
+    QVERIFY(gone.wait(5000));
+    QVERIFY(stream.socket.closeCode() != QWebSocketProtocol::CloseCodePolicyViolated);
+    // A stream path set to drop opens and breaks at once.
+    m_sim->control().dropConnection(QStringLiteral("/ws/map/asset/data-stream/"));
+    Stream second(m_sim->origin());
+    QSignalSpy secondGone(&second.socket, &QWebSocket::disconnected);
+    second.open(*m_sim, QStringLiteral("/ws/map/asset/data-stream/"), sessionCookie(s));
+    QVERIFY(secondGone.wait(5000) || !secondGone.isEmpty());
+}
+
+void TestSim::immobilisationCommandsAreCounted()
+{
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    // A reporting, mobilised asset with an immobiliser.
+    const json fleet = fleetOf(*m_sim, s);
+    QString id;
+    for (auto it = fleet.begin(); it != fleet.end() && id.isEmpty(); ++it)
+        if (it.value()["immobiliser_fitted"] == json(true) && it.value()["status"][0] == json("normal"))
+            id = QString::fromStdString(it.key());
+    QVERIFY(!id.isEmpty());
+    const SimHeaders h = {{"Cookie", sessionCookie(s)}, {"Accept", "text/html, application/javascript"}};
+    const QString page = QStringLiteral("/asset_immobilisation/?asset_id=") + id;
+    const int before = m_sim->control().immobilisationCommandCount();
+
+    const SimHttpReply status = simHttp(*m_sim, "GET", page, h);
+    QCOMPARE(status.status, 200);
+    QCOMPARE(int(status.body.count("class=\"status-value\"")), 2);
+    QVERIFY(status.body.contains(("href=\"/asset_immobilisation/?asset_id=" + id + "&amp;action=immobilise\"").toLatin1()));
+    QCOMPARE(m_sim->control().immobilisationCommandCount(), before);
+
+    const SimHttpReply sent = simHttp(*m_sim, "GET", page + QStringLiteral("&action=immobilise"), h);
+    QCOMPARE(sent.status, 200);
+    QVERIFY(sent.body.contains("Immobilisation request received."));
+    QCOMPARE(m_sim->control().immobilisationCommandCount(), before + 1);
+    const sim::ImmobilisationCommand last = m_sim->control().immobilisationCommands().last();
+    QCOMPARE(last.assetId, id.toInt());
+    QCOMPARE(last.action, QStringLiteral("immobilise"));
+    QCOMPARE(last.websiteUserId, 2);
+
+    // The tracker confirms a little later, and the fleet shows it.
+    m_sim->control().stepStream(2);
+    const SimHttpReply confirmed = simHttp(*m_sim, "GET", page, h);
+    QVERIFY(confirmed.body.contains("<dd class=\"status-value\">Immobilised</dd>"));
+    QVERIFY(confirmed.body.contains("action=mobilise"));
+    QCOMPARE_JSON(fleetOf(*m_sim, s)[id.toStdString()]["status"][0], json("immobilised"));
+
+    // A failed command is still a command received.
+    m_sim->control().failNextImmobilisationCommand(id.toInt());
+    const SimHttpReply failed = simHttp(*m_sim, "GET", page + QStringLiteral("&action=mobilise"), h);
+    QVERIFY(failed.body.contains("Command failure."));
+    QCOMPARE(m_sim->control().immobilisationCommandCount(), before + 2);
+    QVERIFY(m_sim->control().immobilisationCommands().last().failed);
+    QCOMPARE(simHttp(*m_sim, "GET", page + QStringLiteral("&action=explode"), h).status, 400);
+    QCOMPARE(m_sim->control().immobilisationCommandCount(), before + 2);
+}
+
+void TestSim::immobilisationIsRefusedWithoutTheRight_data()
+{
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<int>("client");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("location");
+    QTest::newRow("user without the right is sent home") << QStringLiteral("planner") << 2 << 302 << QByteArray("/");
+    QTest::newRow("asset of another client") << QStringLiteral("dispatch") << 2 << 403 << QByteArray();
+}
+
+void TestSim::immobilisationIsRefusedWithoutTheRight()
+{
+    QFETCH(QString, username);
+    QFETCH(int, client);
+    QFETCH(int, status);
+    QFETCH(QByteArray, location);
+    const SimSession s = signInOverHttp(*m_sim, username);
+    const int before = m_sim->control().immobilisationCommandCount();
+    const QString path = QStringLiteral("/asset_immobilisation/?asset_id=%1&action=immobilise")
+                             .arg(m_sim->control().assetIdsOfClient(client).first());
+    const SimHttpReply r = simHttp(*m_sim, "GET", path, {{"Cookie", sessionCookie(s)}});
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.header("Location"), location);
+    QCOMPARE(m_sim->control().immobilisationCommandCount(), before);
+}
+
+void TestSim::sameSeedSameFleet()
+{
+    sim::SimOptions o = SimulatorFixture::testOptions();
+    o.seed = 42;
+    SimulatorFixture a(o), b(o);
+    o.seed = 43;
+    SimulatorFixture c(o);
+    int differs = 0;
+    for (int id = 1001; id < 1001 + 40; ++id) {
+        const json ja = withoutTimes(parse(a.control().assetJson(id)));
+        QCOMPARE_JSON(ja, withoutTimes(parse(b.control().assetJson(id))));
+        differs += ja != withoutTimes(parse(c.control().assetJson(id))) ? 1 : 0;
+    }
+    QVERIFY(differs > 20);
+    // Motion is deterministic too.
+    a.control().stepStream(30);
+    b.control().stepStream(30);
+    for (int id = 1001; id < 1001 + 40; ++id)
+        QCOMPARE_JSON(withoutTimes(parse(a.control().assetJson(id))), withoutTimes(parse(b.control().assetJson(id))));
+}
+
+void TestSim::largeFleetStartsAndStreams()
+{
+    sim::SimOptions o = SimulatorFixture::testOptions();
+    o.assets = 100000;
+    o.tickMs = 1000;
+    QElapsedTimer t;
+    t.start();
+    SimulatorFixture big(o);
+    const qint64 startMs = t.elapsed();
+    QVERIFY2(startMs < 10000, qPrintable(QString::number(startMs)));
+    const SimSession s = signInOverHttp(big, QStringLiteral("dispatch"));
+    Stream stream(big.origin());
+    QVERIFY(stream.open(big, QStringLiteral("/ws/map/asset/data-stream/"), sessionCookie(s)));
+    t.restart();
+    big.control().stepStream(20);
+    const qint64 tickMs = t.elapsed() / 20;
+    // Far inside the one-second interval, so the stream never falls behind.
+    QVERIFY2(tickMs < 250, qPrintable(QString::number(tickMs)));
+    QTRY_VERIFY(!stream.frames.isEmpty());
+    qsizetype updates = 0;
+    for (const QByteArray &f : std::as_const(stream.frames))
+        updates += parse(f).size();
+    // A fraction of the client's quarter of the fleet reports each interval.
+    QVERIFY2(updates > 1000 && updates < 20 * 25000, qPrintable(QString::number(updates)));
+}
+
+QTEST_MAIN(TestSim)
+#include "tst_sim.moc"
