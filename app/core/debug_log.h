@@ -81,6 +81,22 @@ private:
     Timer* drainTimer_ = nullptr;
 };
 
+/// The areas' bracketed log tags; an area without one here passes its own text.
+namespace logtag {
+inline constexpr QStringView boot = u"[VN-BOOT]";
+inline constexpr QStringView sync = u"[VN-SYNC]";
+inline constexpr QStringView kiosk = u"[VN-KIOSK]";
+inline constexpr QStringView link = u"[VN-LINK]";
+inline constexpr QStringView cookie = u"[VN-COOKIE]";
+inline constexpr QStringView bio = u"[VN-BIO]";
+inline constexpr QStringView enrol = u"[VN-ENROL]";
+inline constexpr QStringView window = u"[VN-WINDOW]";
+inline constexpr QStringView web = u"[VN-WEB]";
+inline constexpr QStringView ua = u"[VN-UA]";
+inline constexpr QStringView prestart = u"[VN-PRESTART]";
+inline constexpr QStringView maintenance = u"[VN-MAINTENANCE]";
+} // namespace logtag
+
 /// Writes one throttled debug line "<tag> <message>" to the process-wide log.
 void vnLog(QStringView tag, QStringView message);
 

@@ -20,6 +20,10 @@ namespace vantorel {
 /// The next step is started from the event loop, after the finished step's caller has resumed.
 /// Owners keep one chain per owning class in a function-local static, so every instance of the
 /// class shares it. Single-threaded: use it on the UI thread only.
+///
+/// Inside a coroutine, keep the task in a named local before awaiting it when the action is a
+/// capturing lambda written in the call: g++ 12 destroys a lambda temporary of a co_await
+/// operand twice (`auto step = chain.run(path, [path] {...}); co_await step;`).
 class SerialChain
 {
 public:

@@ -55,7 +55,8 @@ private slots:
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("line");
-        QTest::newRow("bracketed tag") << "[VN-BOOT]" << "Boot route resumeSession" << "[VN-BOOT] Boot route resumeSession";
+        QTest::newRow("bracketed tag") << logtag::boot.toString() << "Boot route resumeSession"
+                                       << "[VN-BOOT] Boot route resumeSession";
         QTest::newRow("bare tag gets brackets") << "VN-KIOSK" << "Idle sign-out" << "[VN-KIOSK] Idle sign-out";
         QTest::newRow("empty tag") << "" << "x" << "[VN-LOG] x";
         QTest::newRow("line breaks cannot forge a second entry")
@@ -164,7 +165,7 @@ private slots:
         QStringList lines;
         DebugLog& log = DebugLog::instance();
         const DebugLog::Sink previous = log.setSink([&](const QString& l) { lines << l; });
-        vnLog(u"[VN-PRESTART]", u"Queued pre-start sent");
+        vnLog(logtag::prestart, u"Queued pre-start sent");
         log.flush();
         log.setSink(previous);
         QCOMPARE(lines, QStringList{"[VN-PRESTART] Queued pre-start sent"});
