@@ -12,7 +12,7 @@ Item {
     property real availableHeight: Infinity
     readonly property bool overflowing: state.overflowing
 
-    implicitHeight: Math.min(contentItem.implicitHeight, Math.max(0, availableHeight - actions.implicitHeight))
+    implicitHeight: Math.min(contentLoader.height, Math.max(0, availableHeight - actions.implicitHeight))
                     + actions.implicitHeight
 
     PinnedActionsSheetState {
@@ -30,18 +30,16 @@ Item {
         anchors.right: parent.right
         height: Math.max(0, sheet.height - actions.height)
         contentWidth: width
-        contentHeight: contentItem.implicitHeight
+        contentHeight: contentLoader.height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
         Loader {
-            id: contentItem
+            id: contentLoader
             width: flick.width
+            height: item ? item.implicitHeight : 0
             sourceComponent: sheet.contentComponent
-            readonly property real wanted: item ? item.implicitHeight : 0
-            implicitHeight: wanted
-            height: wanted
         }
     }
 

@@ -32,11 +32,13 @@ VNThemeHost {
                 objectName: "vn-sheet-surface"
                 clip: true
 
+                // Colours come from inside the host's scope, not from the host item itself.
                 Rectangle {
+                    objectName: "vn-sheet-fill"
                     anchors.fill: parent
                     anchors.bottomMargin: -28
                     radius: 28
-                    color: sheetHost.VN.cardColour
+                    color: VN.cardColour
                     Behavior on color { ColorAnimation { duration: 200 } }
                 }
                 Column {
@@ -52,7 +54,7 @@ VNThemeHost {
                             width: 32
                             height: 4
                             radius: 2
-                            color: sheetHost.VN.muted
+                            color: VN.muted
                         }
                     }
                     PinnedActionsSheet {

@@ -60,11 +60,6 @@ VNThemeHostItem {
             palette.link: host.material.secondary
             palette.mid: host.material.divider
             palette.dark: host.material.divider
-        },
-        PointHandler {
-            acceptedButtons: Qt.AllButtons
-            grabPermissions: PointerHandler.ApprovesTakeOverByAnything
-            onActiveChanged: if (active) host.reportPointerDown()
         }
     ]
 }

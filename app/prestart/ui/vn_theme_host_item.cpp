@@ -8,6 +8,9 @@ VNThemeHostItem::VNThemeHostItem(QQuickItem* parent)
     : QQuickItem(parent)
     , m_enclosing(new VNScopeFollower(this, false, this))
 {
+    setAcceptedMouseButtons(Qt::AllButtons);
+    setAcceptTouchEvents(true);
+    setFiltersChildMouseEvents(true);
     connect(m_enclosing, &VNScopeFollower::contextChanged, this, &VNThemeHostItem::decide);
     connect(m_enclosing, &VNScopeFollower::backdropChanged, this, &VNThemeHostItem::backdropChanged);
     connect(&platformTheme(), &PlatformThemeValue::changed, this, &VNThemeHostItem::decide);
@@ -69,9 +72,62 @@ VNMaterialTheme VNThemeHostItem::material() const
     return VNMaterialTheme::of(m_decision.theme, m_decision.glassRenderable, VNBrandColours::current());
 }
 
-void VNThemeHostItem::reportPointerDown()
+namespace {
+
+bool isPress(const QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        return true;
+    case QEvent::TouchUpdate: {
+        const auto* touch = static_cast<const QTouchEvent*>(event);
+        for (const QEventPoint& point : touch->points()) {
+            if (point.state() == QEventPoint::Pressed)
+                return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void VNThemeHostItem::reportPointerDown(QPointerEvent& event)
+{
+    // One press passes every filtering host above the control it lands on; count it once.
+    static ulong lastTimestamp = 0;
+    static QPointF lastPosition;
+    const QPointF position = event.pointCount() > 0 ? event.point(0).globalPosition() : QPointF();
+    if (event.timestamp() == lastTimestamp && position == lastPosition && lastTimestamp != 0)
+        return;
+    lastTimestamp = event.timestamp();
+    lastPosition = position;
     ThemedActivity::report();
+}
+
+bool VNThemeHostItem::childMouseEventFilter(QQuickItem* child, QEvent* event)
+{
+    if (event->isPointerEvent() && isPress(event))
+        reportPointerDown(*static_cast<QPointerEvent*>(event));
+    return QQuickItem::childMouseEventFilter(child, event);
+}
+
+void VNThemeHostItem::mousePressEvent(QMouseEvent* event)
+{
+    reportPointerDown(*event);
+    event->ignore();
+}
+
+void VNThemeHostItem::touchEvent(QTouchEvent* event)
+{
+    if (isPress(event))
+        reportPointerDown(*event);
+    event->ignore();
 }
 
 void VNThemeHostItem::decide()

@@ -4,6 +4,7 @@
 #include "prestart/ui/vn.h"
 
 #include <QPointer>
+#include <QPointerEvent>
 #include <QQuickItem>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -51,14 +52,22 @@ public:
     QUrl wallpaperUrl() const;
     VNMaterialTheme material() const;
 
-    /// Called by the view for every pointer-down anywhere in the host.
-    Q_INVOKABLE void reportPointerDown();
+    /// Reports a pointer-down anywhere in the host, once per press however many items and
+    /// hosts it passes through.
+    void reportPointerDown(QPointerEvent& event);
 
 signals:
     void wallpaperChanged();
     void backdropChanged();
     void decisionChanged();
     void wallpaperUrlChanged();
+
+protected:
+    // Presses on children are seen on their way down, presses on empty space arrive here;
+    // neither is ever taken, so the control under the pointer works as if no host were there.
+    bool childMouseEventFilter(QQuickItem* child, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void touchEvent(QTouchEvent* event) override;
 
 private:
     void decide();
