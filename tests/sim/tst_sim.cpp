@@ -119,6 +119,8 @@ private slots:
     void signInExchangeAndSession();
     void exchangeCookiesAreProtected();
     void wrongPasswordShowsTheFormAgain();
+    void browserSignInStaysOnThePlatform_data();
+    void browserSignInStaysOnThePlatform();
     void exchangeTokenWorksOnce_data();
     void exchangeTokenWorksOnce();
     void exchangeTokenExpires();
@@ -227,6 +229,36 @@ void TestSim::wrongPasswordShowsTheFormAgain()
     QVERIFY(r.body.contains("Please enter a correct username and password."));
     QVERIFY(r.body.contains("id=\"login-form\""));
     QVERIFY(r.body.contains("value=\"admin\""));
+}
+
+void TestSim::browserSignInStaysOnThePlatform_data()
+{
+    QTest::addColumn<QByteArray>("next");
+    QTest::addColumn<QByteArray>("location");
+    QTest::newRow("a platform page") << QByteArray("%2Fprofile%2F%3Ftab%3Ddevices") << QByteArray("/profile/?tab=devices");
+    QTest::newRow("no next") << QByteArray() << QByteArray("/");
+    QTest::newRow("another host, scheme-relative") << QByteArray("%2F%2Felsewhere.example%2F") << QByteArray("/");
+    QTest::newRow("another host, absolute") << QByteArray("https%3A%2F%2Felsewhere.example%2F") << QByteArray("/");
+    QTest::newRow("backslash trick") << QByteArray("%2F%5Celsewhere.example") << QByteArray("/");
+}
+
+void TestSim::browserSignInStaysOnThePlatform()
+{
+    QFETCH(QByteArray, next);
+    QFETCH(QByteArray, location);
+    const SimHttpReply page = simHttp(*m_sim, "GET", QStringLiteral("/login/"));
+    static const QRegularExpression field(QStringLiteral("name=\"csrfmiddlewaretoken\" value=\"([A-Za-z0-9]+)\""));
+    const QString token = field.match(QString::fromUtf8(page.body)).captured(1);
+    QVERIFY(!token.isEmpty());
+    const SimHttpReply r = simHttp(*m_sim, "POST", QStringLiteral("/login/"),
+                                   {{"Content-Type", "application/x-www-form-urlencoded"},
+                                    {"Cookie", "csrftoken=" + page.cookie("csrftoken").toLatin1()},
+                                    {"Referer", m_sim->url(QStringLiteral("/login/")).toEncoded()}},
+                                   "csrfmiddlewaretoken=" + token.toLatin1() + "&username=dispatch&password=demo-dispatch-pass"
+                                       + (next.isEmpty() ? QByteArray() : "&next=" + next));
+    QCOMPARE(r.status, 302);
+    QCOMPARE(r.header("Location"), location);
+    QVERIFY(r.setCookie("sessionid") && r.setCookie("sessionid")->isHttpOnly());
 }
 
 void TestSim::exchangeTokenWorksOnce_data()
