@@ -103,7 +103,10 @@ private slots:
     void afterNextFrameDropsCallbackOfDestroyedContext();
     void messageBarLatestReplacesPrevious();
     void navigatorShowsRoutesAndBarrierPops();
+    void messageBarViewShowsTheLatestMessage();
     void wrappingLayersPassContentThrough();
+    void harnessCollectsEveryQmlProblem_data();
+    void harnessCollectsEveryQmlProblem();
 
 private:
     QQmlEngine m_engine;
@@ -503,6 +506,32 @@ Item {
     QVERIFY(QTest::qWaitFor([&] { return frameCallbackRan; }, 2000));
 }
 
+void TestNavigation::messageBarViewShowsTheLatestMessage()
+{
+    ManualDelays delays;
+    MessageBarHost host(delays);
+    testing::QmlHarness harness(QSize(400, 300));
+    QVERIFY(harness.loadInline(R"(
+import QtQuick
+import Vantorel.Navigation
+MessageBar {}
+)", {{QStringLiteral("host"), QVariant::fromValue(&host)}}));
+    QObject* surface = harness.find(QStringLiteral("messageBarSurface"));
+    QObject* text = harness.find(QStringLiteral("messageBarText"));
+    QVERIFY(surface && text);
+    QVERIFY(!surface->property("visible").toBool());
+    host.show(QStringLiteral("First"));
+    host.show(QStringLiteral("Second"), true);
+    QVERIFY(surface->property("visible").toBool());
+    QCOMPARE(text->property("text").toString(), QStringLiteral("Second"));
+    QVERIFY(harness.waitForFrame());
+    harness.saveScreenshot(QStringLiteral("navigation-message-bar"));
+    // Tapping the bar dismisses it.
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(200, 300 - 16 - 10));
+    QVERIFY(!host.isShown());
+    QVERIFY(!surface->property("visible").toBool());
+}
+
 void TestNavigation::wrappingLayersPassContentThrough()
 {
     testing::QmlHarness harness(QSize(300, 200));
@@ -523,6 +552,32 @@ AppLayers {
     QCOMPARE(inner->mapToItem(root, QPointF(0, 0)), QPointF(0, 0));
     const QImage frame = harness.grab();
     QCOMPARE(QColor(frame.pixel(150, 100)), QColor(Qt::red));
+}
+
+void TestNavigation::harnessCollectsEveryQmlProblem_data()
+{
+    // The harness is what makes every view's smoke test fail on a warning; it must see them all.
+    QTest::addColumn<QByteArray>("qml");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a script warning") << QByteArray("import QtQuick\nItem { Component.onCompleted: console.warn(\"careful\") }")
+                                      << "careful";
+    QTest::newRow("a broken binding")
+        << QByteArray("import QtQuick\nItem { property Item other: null; width: other.width }") << "TypeError";
+    QTest::newRow("a route view with a property it lacks")
+        << QByteArray("import QtQuick\nimport Vantorel.Navigation\nNavigator { Component.onCompleted: stack.push(page, "
+                      "{ missing: 1 }, \"odd\"); property Component page: Item {} ; home: Item {} }")
+        << "has no property \"missing\"";
+    QTest::newRow("an unknown type") << QByteArray("import QtQuick\nItem { NoSuchThing {} }") << "NoSuchThing";
+}
+
+void TestNavigation::harnessCollectsEveryQmlProblem()
+{
+    QFETCH(QByteArray, qml);
+    QFETCH(QString, expected);
+    testing::QmlHarness harness;
+    harness.loadInline(qml);
+    const QStringList problems = harness.takeProblems();
+    QVERIFY2(problems.join('\n').contains(expected), qPrintable(problems.join('\n')));
 }
 
 QTEST_MAIN(TestNavigation)
