@@ -125,6 +125,7 @@ private slots:
 
     void brandLogosAreResources();
     void nestedHostsLayTheWallpaperOnce();
+    void pointerDownCountsAsActivityWithoutTakingIt_data();
     void pointerDownCountsAsActivityWithoutTakingIt();
     void frostBlursTheWallpaperOffscreen();
     void sheetBorderFollowsOverflow();
@@ -808,25 +809,31 @@ VNThemeHost {
     harness.saveScreenshot(QStringLiteral("theme-nested-hosts-light"));
 }
 
+void TestTheme::pointerDownCountsAsActivityWithoutTakingIt_data()
+{
+    QTest::addColumn<QByteArray>("qml");
+    const QByteArray control = R"(
+        Item {
+            MouseArea {
+                objectName: "control"
+                property int clicks: 0
+                x: 0; y: 0; width: 100; height: 100
+                onClicked: clicks++
+            }
+        })";
+    QTest::newRow("one host") << QByteArray("import QtQuick\nimport Vantorel.Theme\nVNThemeHost {") + control + "}";
+    // A press passes both hosts on its way down; it is still one touch.
+    QTest::newRow("nested hosts")
+        << QByteArray("import QtQuick\nimport Vantorel.Theme\nVNThemeHost { VNThemeHost {") + control + "} }";
+}
+
 void TestTheme::pointerDownCountsAsActivityWithoutTakingIt()
 {
+    QFETCH(QByteArray, qml);
     int touches = 0;
     ThemedActivity::setReporter([&touches] { ++touches; });
     testing::QmlHarness harness(QSize(300, 300));
-    QVERIFY(harness.loadInline(R"(
-import QtQuick
-import Vantorel.Theme
-VNThemeHost {
-    Item {
-        MouseArea {
-            objectName: "control"
-            property int clicks: 0
-            x: 0; y: 0; width: 100; height: 100
-            onClicked: clicks++
-        }
-    }
-}
-)"));
+    QVERIFY(harness.loadInline(qml));
     QObject* control = harness.find(QStringLiteral("control"));
     QVERIFY(control);
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(50, 50));
@@ -835,6 +842,7 @@ VNThemeHost {
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(250, 250));
     QCOMPARE(touches, 2);
     QCOMPARE(control->property("clicks").toInt(), 1);
+    ThemedActivity::setReporter({});
 }
 
 void TestTheme::frostBlursTheWallpaperOffscreen()
