@@ -1,8 +1,10 @@
 # Warnings for the project's own targets; third-party headers stay quiet as system includes.
+set(VANTOREL_WARNING_FLAGS
+  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual
+  -Wno-missing-field-initializers)
+
 function(vantorel_warnings target)
-  target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual
-    -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE ${VANTOREL_WARNING_FLAGS})
 endfunction()
 
 # Adds a subdirectory only once it has a CMakeLists.txt, so areas can land one at a time.
@@ -29,7 +31,13 @@ function(vantorel_area_library)
   endif()
   target_include_directories(${A_NAME} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/app")
   target_link_libraries(${A_NAME} PUBLIC ${A_LIBS})
-  vantorel_warnings(${A_NAME})
+  # Warnings apply to our own sources only: the QML compiler's generated C++ shadows freely.
+  target_compile_options(${A_NAME} PRIVATE -Wall -Wextra)
+  set(own_sources ${A_SOURCES})
+  list(FILTER own_sources INCLUDE REGEX "\\.cpp$")
+  if(own_sources)
+    set_source_files_properties(${own_sources} PROPERTIES COMPILE_OPTIONS "${VANTOREL_WARNING_FLAGS}")
+  endif()
   set_property(GLOBAL APPEND PROPERTY VANTOREL_AREA_TARGETS ${A_NAME})
   if(A_URI)
     string(REPLACE "." "_" register "${A_URI}")
