@@ -110,41 +110,45 @@ QCoro::Task<std::optional<WebCookie>> AuthGate::findLiveSessionCookie()
 QCoro::Task<bool> AuthGate::hasLoggedInBefore()
 {
     const Ticket ticket = capture();
-    co_return co_await queued([this, ticket]() { return hasLoggedInBody(ticket); });
+    co_return co_await queued([this, ticket]() {
+        return recoverable(QStringLiteral("sign-in recovery"), ticket,
+                           [this, ticket]() { return hasLoggedInSteps(ticket); });
+    });
 }
 
-QCoro::Task<bool> AuthGate::hasLoggedInBody(Ticket ticket)
+QCoro::Task<bool> AuthGate::recoverable(QString operation, Ticket ticket, std::function<QCoro::Task<bool>()> steps)
 {
     if (!isCurrent(ticket))
         co_return false;
-    bool failed = false;
     QString failure;
     try {
-        const std::optional<QString> flag = co_await m_store.read(key(hasLoggedInKey));
-        if (!isCurrent(ticket))
-            co_return false;
-        if (flag == QLatin1String("1"))
-            co_return true;
-        if (flag == QLatin1String("0"))
-            co_return false;
-        const std::optional<WebCookie> live = co_await findLiveSessionCookie();
-        if (!live || !isCurrent(ticket))
-            co_return false;
-        co_await saveCookie(*live, ticket);
-        if (!isCurrent(ticket))
-            co_return false;
-        co_await m_store.write(key(hasLoggedInKey), QStringLiteral("1"));
-        co_return isCurrent(ticket);
+        co_return co_await steps();
     } catch (...) {
-        failed = true;
         failure = currentExceptionTypeName();
     }
-    if (failed) {
-        persistenceError(QStringLiteral("sign-in recovery"), failure);
-        if (isCurrent(ticket))
-            throw AuthSessionRecoveryException();
-    }
+    persistenceError(operation, failure);
+    if (isCurrent(ticket))
+        throw AuthSessionRecoveryException();
     co_return false;
+}
+
+QCoro::Task<bool> AuthGate::hasLoggedInSteps(Ticket ticket)
+{
+    const std::optional<QString> flag = co_await m_store.read(key(hasLoggedInKey));
+    if (!isCurrent(ticket))
+        co_return false;
+    if (flag == QLatin1String("1"))
+        co_return true;
+    if (flag == QLatin1String("0"))
+        co_return false;
+    const std::optional<WebCookie> live = co_await findLiveSessionCookie();
+    if (!live || !isCurrent(ticket))
+        co_return false;
+    co_await saveCookie(*live, ticket);
+    if (!isCurrent(ticket))
+        co_return false;
+    co_await m_store.write(key(hasLoggedInKey), QStringLiteral("1"));
+    co_return isCurrent(ticket);
 }
 
 QCoro::Task<> AuthGate::markLoggedIn()
@@ -159,7 +163,7 @@ QCoro::Task<> AuthGate::markLoggedIn()
 QCoro::Task<> AuthGate::clearLoggedIn()
 {
     advance(true);
-    co_await queued([this]() -> QCoro::Task<> { co_await forget(QStringLiteral("sign-out"), key(hasLoggedInKey), true); });
+    co_await queued([this]() { return forget(QStringLiteral("sign-out"), key(hasLoggedInKey), true); });
 }
 
 QCoro::Task<> AuthGate::clearSessionCookie()
@@ -193,85 +197,72 @@ QCoro::Task<> AuthGate::forget(QString operation, QString storeKey, bool writeZe
 QCoro::Task<bool> AuthGate::restoreSessionCookie()
 {
     const Ticket ticket = capture();
-    co_return co_await queued([this, ticket]() { return restoreBody(ticket); });
+    co_return co_await queued([this, ticket]() {
+        return recoverable(QStringLiteral("restore"), ticket, [this, ticket]() { return restoreSteps(ticket); });
+    });
 }
 
-QCoro::Task<bool> AuthGate::restoreBody(Ticket ticket)
+QCoro::Task<bool> AuthGate::restoreSteps(Ticket ticket)
 {
+    const std::optional<QString> flag = co_await m_store.read(key(hasLoggedInKey));
+    if (flag == QLatin1String("0"))
+        co_return false;
+    std::optional<WebCookie> live = co_await findLiveSessionCookie();
     if (!isCurrent(ticket))
         co_return false;
-    bool failed = false;
-    QString failure;
-    try {
-        const std::optional<QString> flag = co_await m_store.read(key(hasLoggedInKey));
-        if (flag == QLatin1String("0"))
-            co_return false;
-        std::optional<WebCookie> live = co_await findLiveSessionCookie();
-        if (!isCurrent(ticket))
-            co_return false;
-        if (live) {
-            co_await saveCookie(*live, ticket);
-            co_return isCurrent(ticket);
-        }
-
-        const std::optional<QString> value = co_await m_store.read(key(sessionCookieKey));
-        const std::optional<QString> domain = co_await m_store.read(key(sessionCookieDomainKey));
-        const std::optional<QString> expiresText = co_await m_store.read(key(sessionCookieExpiresKey));
-        std::optional<qint64> expiresMs;
-        bool expiryReadable = true;
-        if (expiresText) {
-            bool ok = false;
-            const qint64 parsed = expiresText->toLongLong(&ok);
-            if (ok)
-                expiresMs = parsed;
-            else
-                expiryReadable = false;
-        }
-        if (!isCurrent(ticket))
-            co_return false;
-        if (!value || value->isEmpty() || !expiryReadable)
-            co_return false;
-        if (expiresMs && m_clock.nowMs() >= *expiresMs)
-            co_return false;
-
-        live = co_await findLiveSessionCookie();
-        if (!isCurrent(ticket))
-            co_return false;
-        if (live) {
-            co_await saveCookie(*live, ticket);
-            co_return isCurrent(ticket);
-        }
-
-        co_await deleteSessionCookies();
-        if (!isCurrent(ticket))
-            co_return false;
-
-        CookieWrite write;
-        write.name = sessionCookieName;
-        write.value = *value;
-        write.domain = domain.value_or(QString());
-        write.path = QStringLiteral("/");
-        write.expiresMs = expiresMs;
-        if (!expiresMs)
-            write.maxAgeSeconds = restoredMaxAgeSeconds;
-        write.secure = platformRoot().scheme() == QLatin1String("https");
-        write.httpOnly = true;
-        const bool accepted = co_await m_cookies.set(platformRoot(), write);
-        if (!isCurrent(ticket))
-            co_return false;
-        if (accepted)
-            co_return true;
-        throw AuthSessionRecoveryException();
-    } catch (...) {
-        failed = true;
-        failure = currentExceptionTypeName();
+    if (live) {
+        co_await saveCookie(*live, ticket);
+        co_return isCurrent(ticket);
     }
-    if (failed) {
-        persistenceError(QStringLiteral("restore"), failure);
-        if (isCurrent(ticket))
-            throw AuthSessionRecoveryException();
+
+    const std::optional<QString> value = co_await m_store.read(key(sessionCookieKey));
+    const std::optional<QString> domain = co_await m_store.read(key(sessionCookieDomainKey));
+    const std::optional<QString> expiresText = co_await m_store.read(key(sessionCookieExpiresKey));
+    std::optional<qint64> expiresMs;
+    bool expiryReadable = true;
+    if (expiresText) {
+        bool ok = false;
+        const qint64 parsed = expiresText->toLongLong(&ok);
+        if (ok)
+            expiresMs = parsed;
+        else
+            expiryReadable = false;
     }
-    co_return false;
+    if (!isCurrent(ticket))
+        co_return false;
+    if (!value || value->isEmpty() || !expiryReadable)
+        co_return false;
+    if (expiresMs && m_clock.nowMs() >= *expiresMs)
+        co_return false;
+
+    live = co_await findLiveSessionCookie();
+    if (!isCurrent(ticket))
+        co_return false;
+    if (live) {
+        co_await saveCookie(*live, ticket);
+        co_return isCurrent(ticket);
+    }
+
+    co_await deleteSessionCookies();
+    if (!isCurrent(ticket))
+        co_return false;
+
+    CookieWrite write;
+    write.name = sessionCookieName;
+    write.value = *value;
+    write.domain = domain.value_or(QString());
+    write.path = QStringLiteral("/");
+    write.expiresMs = expiresMs;
+    if (!expiresMs)
+        write.maxAgeSeconds = restoredMaxAgeSeconds;
+    write.secure = platformRoot().scheme() == QLatin1String("https");
+    write.httpOnly = true;
+    const bool accepted = co_await m_cookies.set(platformRoot(), write);
+    if (!isCurrent(ticket))
+        co_return false;
+    if (accepted)
+        co_return true;
+    throw AuthSessionRecoveryException();
 }
 
 QCoro::Task<bool> AuthGate::backupSessionCookie()

@@ -139,8 +139,11 @@ private:
         return m_shared.m_queue.run(QStringLiteral("auth-gate"), std::move(body));
     }
 
-    QCoro::Task<bool> hasLoggedInBody(Ticket ticket);
-    QCoro::Task<bool> restoreBody(Ticket ticket);
+    /// Runs `steps` while the ticket is current; a failure is logged under `operation` and
+    /// becomes AuthSessionRecoveryException while the ticket is still current, false otherwise.
+    QCoro::Task<bool> recoverable(QString operation, Ticket ticket, std::function<QCoro::Task<bool>()> steps);
+    QCoro::Task<bool> hasLoggedInSteps(Ticket ticket);
+    QCoro::Task<bool> restoreSteps(Ticket ticket);
     QCoro::Task<bool> backupBody(Ticket ticket);
     QCoro::Task<bool> replaceBody(Ticket ticket, QString expected, QString replacement);
     QCoro::Task<> clearSessionBody();
