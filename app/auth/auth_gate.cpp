@@ -110,10 +110,11 @@ QCoro::Task<std::optional<WebCookie>> AuthGate::findLiveSessionCookie()
 QCoro::Task<bool> AuthGate::hasLoggedInBefore()
 {
     const Ticket ticket = capture();
-    co_return co_await queued([this, ticket]() {
+    auto step = queued([this, ticket]() {
         return recoverable(QStringLiteral("sign-in recovery"), ticket,
                            [this, ticket]() { return hasLoggedInSteps(ticket); });
     });
+    co_return co_await step;
 }
 
 QCoro::Task<bool> AuthGate::recoverable(QString operation, Ticket ticket, std::function<QCoro::Task<bool>()> steps)
@@ -154,22 +155,25 @@ QCoro::Task<bool> AuthGate::hasLoggedInSteps(Ticket ticket)
 QCoro::Task<> AuthGate::markLoggedIn()
 {
     const Ticket ticket = advance(false);
-    co_await queued([this, ticket]() -> QCoro::Task<> {
+    auto step = queued([this, ticket]() -> QCoro::Task<> {
         if (isCurrent(ticket))
             co_await m_store.write(key(hasLoggedInKey), QStringLiteral("1"));
     });
+    co_await step;
 }
 
 QCoro::Task<> AuthGate::clearLoggedIn()
 {
     advance(true);
-    co_await queued([this]() { return forget(QStringLiteral("sign-out"), key(hasLoggedInKey), true); });
+    auto step = queued([this]() { return forget(QStringLiteral("sign-out"), key(hasLoggedInKey), true); });
+    co_await step;
 }
 
 QCoro::Task<> AuthGate::clearSessionCookie()
 {
     advance(true);
-    co_await queued([this]() { return clearSessionBody(); });
+    auto step = queued([this]() { return clearSessionBody(); });
+    co_await step;
 }
 
 QCoro::Task<> AuthGate::clearSessionBody()
@@ -197,9 +201,10 @@ QCoro::Task<> AuthGate::forget(QString operation, QString storeKey, bool writeZe
 QCoro::Task<bool> AuthGate::restoreSessionCookie()
 {
     const Ticket ticket = capture();
-    co_return co_await queued([this, ticket]() {
+    auto step = queued([this, ticket]() {
         return recoverable(QStringLiteral("restore"), ticket, [this, ticket]() { return restoreSteps(ticket); });
     });
+    co_return co_await step;
 }
 
 QCoro::Task<bool> AuthGate::restoreSteps(Ticket ticket)
@@ -268,7 +273,8 @@ QCoro::Task<bool> AuthGate::restoreSteps(Ticket ticket)
 QCoro::Task<bool> AuthGate::backupSessionCookie()
 {
     const Ticket ticket = capture();
-    co_return co_await queued([this, ticket]() { return backupBody(ticket); });
+    auto step = queued([this, ticket]() { return backupBody(ticket); });
+    co_return co_await step;
 }
 
 QCoro::Task<bool> AuthGate::backupBody(Ticket ticket)
@@ -291,9 +297,10 @@ QCoro::Task<bool> AuthGate::replaceSessionCookie(QString expected, QString repla
     if (!isAcceptableSessionValue(replacement))
         co_return false;
     const Ticket ticket = capture();
-    co_return co_await queued([this, ticket, expected, replacement]() {
+    auto step = queued([this, ticket, expected, replacement]() {
         return replaceBody(ticket, expected, replacement);
     });
+    co_return co_await step;
 }
 
 QCoro::Task<bool> AuthGate::replaceBody(Ticket ticket, QString expected, QString replacement)
