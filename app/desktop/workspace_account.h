@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace vantorel {
+
+/// The signed-in platform account a saved workspace belongs to: its origin and website user
+/// id, whose namespace keys the account's workspace file.
+struct WorkspaceAccount
+{
+    QUrl origin;
+    qint64 websiteUserId = 0;
+
+    /// The origin, "|" and the website user id.
+    QString namespaceKey() const
+    {
+        return origin.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash)
+            + QLatin1Char('|') + QString::number(websiteUserId);
+    }
+
+    friend bool operator==(const WorkspaceAccount&, const WorkspaceAccount&) = default;
+};
+
+} // namespace vantorel

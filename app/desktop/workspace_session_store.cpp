@@ -1,0 +1,334 @@
+#include "desktop/workspace_session_store.h"
+
+#include "config.h"
+#include "core/digest.h"
+#include "core/serial_chain.h"
+#include "core/validation.h"
+#include "desktop/workspace_format_exception.h"
+#include "desktop/workspace_layout_controller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+namespace vantorel {
+
+namespace {
+
+[[noreturn]] void fail(const char* message)
+{
+    throw WorkspaceFormatException(message);
+}
+
+const Json& requireObject(const Json* value)
+{
+    if (!value || !value->is_object())
+        fail("Invalid workspace object.");
+    return *value;
+}
+
+QString workspaceText(const Json* value, int limit)
+{
+    const std::optional<QString> text = value ? jsonString(*value) : std::nullopt;
+    if (!text || text->trimmed().isEmpty() || text->size() > limit || validation::hasControlCharacter(*text))
+        fail("Invalid workspace text.");
+    return *text;
+}
+
+const Json& requireList(const Json* value, size_t limit)
+{
+    if (!value || !value->is_array() || value->size() > limit)
+        fail("Invalid workspace list.");
+    return *value;
+}
+
+SerialChain& fileChain()
+{
+    static SerialChain chain;
+    return chain;
+}
+
+} // namespace
+
+QString workspaceTabKindName(WorkspaceTabKind kind)
+{
+    switch (kind) {
+    case WorkspaceTabKind::Web: return QStringLiteral("web");
+    case WorkspaceTabKind::Map: return QStringLiteral("map");
+    case WorkspaceTabKind::History: return QStringLiteral("history");
+    case WorkspaceTabKind::Maintenance: return QStringLiteral("maintenance");
+    case WorkspaceTabKind::AssetControl: return QStringLiteral("assetControl");
+    case WorkspaceTabKind::Prestart: return QStringLiteral("prestart");
+    }
+    return {};
+}
+
+WorkspaceTabSnapshot WorkspaceTabSnapshot::fromJson(const Json& json, const QUrl& origin)
+{
+    const Json& object = requireObject(&json);
+    WorkspaceTabSnapshot tab;
+    tab.id = workspaceText(jsonMember(object, "id"), 128);
+    tab.title = workspaceText(jsonMember(object, "title"), 512);
+    const QString kind = workspaceText(jsonMember(object, "kind"), 16);
+    static const QList<WorkspaceTabKind> kinds{WorkspaceTabKind::Web, WorkspaceTabKind::Map,
+                                               WorkspaceTabKind::History, WorkspaceTabKind::Maintenance,
+                                               WorkspaceTabKind::AssetControl, WorkspaceTabKind::Prestart};
+    bool known = false;
+    for (WorkspaceTabKind k : kinds)
+        if (workspaceTabKindName(k) == kind) {
+            tab.kind = k;
+            known = true;
+        }
+    if (!known)
+        throw std::invalid_argument("Unknown workspace tab kind.");
+    switch (tab.kind) {
+    case WorkspaceTabKind::Web: {
+        SavedTabEntry entry = SavedTabEntry::fromJson(requireObject(jsonMember(object, "web")));
+        if (entry.id != tab.id || !savedTabUrlIsAllowed(entry.url, origin))
+            fail("Unsafe workspace page address.");
+        tab.web = std::move(entry);
+        break;
+    }
+    case WorkspaceTabKind::History:
+        tab.history = NativeHistoryTabRequest::fromJson(requireObject(jsonMember(object, "history")));
+        break;
+    case WorkspaceTabKind::Maintenance:
+        tab.maintenance = NativeMaintenanceTabRequest::fromJson(requireObject(jsonMember(object, "maintenance")));
+        break;
+    case WorkspaceTabKind::AssetControl:
+        tab.assetControl = NativeAssetControlTabRequest::fromJson(requireObject(jsonMember(object, "asset_control")));
+        break;
+    case WorkspaceTabKind::Prestart:
+        tab.prestart = NativePrestartTabRequest::fromJson(requireObject(jsonMember(object, "prestart")));
+        break;
+    case WorkspaceTabKind::Map:
+        if (const Json* map = jsonMember(object, "map"))
+            tab.map = NativeMapTabRequest::fromJson(requireObject(map));
+        break;
+    }
+    return tab;
+}
+
+Json WorkspaceTabSnapshot::toJson() const
+{
+    Json json = Json::object();
+    json["id"] = jsonText(id);
+    json["title"] = jsonText(title);
+    json["kind"] = jsonText(workspaceTabKindName(kind));
+    if (web)
+        json["web"] = web->toJson();
+    if (history)
+        json["history"] = history->toJson();
+    if (map)
+        json["map"] = map->toJson();
+    if (maintenance)
+        json["maintenance"] = maintenance->toJson();
+    if (assetControl)
+        json["asset_control"] = assetControl->toJson();
+    if (prestart)
+        json["prestart"] = prestart->toJson();
+    return json;
+}
+
+WorkspaceWindowSnapshot WorkspaceWindowSnapshot::fromJson(const Json& json, const QUrl& origin)
+{
+    const Json& object = requireObject(&json);
+    WorkspaceWindowSnapshot window;
+    QSet<QString> ids;
+    QHash<QString, QString> identity;
+    for (const Json& entry : requireList(jsonMember(object, "tabs"), 100)) {
+        WorkspaceTabSnapshot tab = WorkspaceTabSnapshot::fromJson(requireObject(&entry), origin);
+        if (ids.contains(tab.id))
+            fail("Duplicate workspace tab.");
+        ids.insert(tab.id);
+        identity.insert(tab.id, tab.id);
+        window.tabs.append(std::move(tab));
+    }
+    const Json& layout = requireObject(jsonMember(object, "layout"));
+    const std::unique_ptr<WorkspaceLayoutController> rebuilt = WorkspaceLayoutController::fromSnapshot(layout, identity);
+    if (rebuilt->tabIds().size() < window.tabs.size())
+        fail("Missing workspace tab.");
+    window.layout = rebuilt->snapshot();
+    if (const Json* geometry = jsonMember(object, "geometry")) {
+        const Json& g = requireObject(geometry);
+        const auto number = [&](const char* key, double low, double high) {
+            const Json* v = jsonMember(g, key);
+            const std::optional<double> d = v ? jsonDouble(*v) : std::nullopt;
+            if (!d || !std::isfinite(*d) || *d < low || *d > high)
+                fail("Invalid workspace window bounds.");
+            return *d;
+        };
+        const double x = number("x", -100000, 100000);
+        const double y = number("y", -100000, 100000);
+        const double w = number("width", 100, 20000);
+        const double h = number("height", 100, 20000);
+        window.geometry = QRectF(x, y, w, h);
+    }
+    window.id = workspaceText(jsonMember(object, "id"), 128);
+    return window;
+}
+
+Json WorkspaceWindowSnapshot::toJson() const
+{
+    Json json = Json::object();
+    json["id"] = jsonText(id);
+    Json list = Json::array();
+    for (const WorkspaceTabSnapshot& tab : tabs)
+        list.push_back(tab.toJson());
+    json["tabs"] = std::move(list);
+    json["layout"] = layout;
+    if (geometry)
+        json["geometry"] = Json{{"x", geometry->left()},
+                                {"y", geometry->top()},
+                                {"width", geometry->width()},
+                                {"height", geometry->height()}};
+    return json;
+}
+
+WorkspaceSessionSnapshot WorkspaceSessionSnapshot::fromJson(const Json& json, const QUrl& origin)
+{
+    const Json& object = requireObject(&json);
+    WorkspaceSessionSnapshot session;
+    for (const Json& entry : requireList(jsonMember(object, "windows"), 8))
+        session.windows.append(WorkspaceWindowSnapshot::fromJson(requireObject(&entry), origin));
+    QSet<QString> windowIds;
+    QSet<QString> tabIds;
+    int tabCount = 0;
+    for (const WorkspaceWindowSnapshot& window : session.windows) {
+        if (windowIds.contains(window.id))
+            fail("Invalid workspace windows.");
+        windowIds.insert(window.id);
+        for (const WorkspaceTabSnapshot& tab : window.tabs) {
+            if (tabIds.contains(tab.id))
+                fail("Invalid workspace windows.");
+            tabIds.insert(tab.id);
+            ++tabCount;
+        }
+    }
+    if (tabCount > 100)
+        fail("Invalid workspace windows.");
+    if (const Json* active = jsonMember(object, "active_window"))
+        session.activeWindow = workspaceText(active, 128);
+    if (const Json* closed = jsonMember(object, "recently_closed"))
+        for (const Json& entry : requireList(closed, 20))
+            session.recentlyClosed.append(WorkspaceTabSnapshot::fromJson(requireObject(&entry), origin));
+    return session;
+}
+
+Json WorkspaceSessionSnapshot::toJson() const
+{
+    Json json = Json::object();
+    Json windowList = Json::array();
+    for (const WorkspaceWindowSnapshot& window : windows)
+        windowList.push_back(window.toJson());
+    json["windows"] = std::move(windowList);
+    Json closed = Json::array();
+    for (const WorkspaceTabSnapshot& tab : recentlyClosed)
+        closed.push_back(tab.toJson());
+    json["recently_closed"] = std::move(closed);
+    json["active_window"] = jsonText(activeWindow);
+    return json;
+}
+
+WorkspaceSessionStore::WorkspaceSessionStore(DirectoryFunction supportDirectory)
+    : m_directory(std::move(supportDirectory))
+{
+}
+
+QString WorkspaceSessionStore::filePath(const WorkspaceAccount& account) const
+{
+    if (account.websiteUserId < 1 || !VantorelConfig::isAllowedPlatformOrigin(account.origin)
+        || account.origin.host().isEmpty() || !account.origin.userInfo().isEmpty())
+        fail("Invalid workspace account.");
+    const QString name = sha256Hex(account.namespaceKey().toUtf8()) + QStringLiteral(".json");
+    return QDir(m_directory()).filePath(QStringLiteral("workspaces/") + name);
+}
+
+namespace {
+
+// Plain coroutines with by-value parameters: the chain's step lambdas only call them, so no
+// coroutine depends on a lambda's captures staying alive.
+QCoro::Task<WorkspaceSessionSnapshot> readNow(QString path, WorkspaceAccount account)
+{
+    QFile file(path);
+    if (!file.exists())
+        co_return WorkspaceSessionSnapshot{};
+    if (file.size() > WorkspaceSessionStore::maxFileBytes)
+        fail("Workspace is too large.");
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() > WorkspaceSessionStore::maxFileBytes)
+        fail("Workspace is too large.");
+    const Json document = decodeJson(bytes);
+    if (!document.is_object())
+        fail("Invalid workspace object.");
+    const Json* version = jsonMember(document, "version");
+    const Json* owner = jsonMember(document, "account");
+    if (!version || jsonInt64(*version) != 1 || !owner || jsonString(*owner) != account.namespaceKey())
+        fail("Workspace account does not match.");
+    co_return WorkspaceSessionSnapshot::fromJson(requireObject(jsonMember(document, "workspace")), account.origin);
+}
+
+QCoro::Task<> writeNow(QString path, QByteArray bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()
+        || ::fsync(out.handle()) != 0)
+        throw std::runtime_error(out.errorString().toStdString());
+    out.close();
+    // rename() replaces the target in one step, so a reader never sees half a file.
+    std::filesystem::rename(std::filesystem::path(temporary.toStdString()), std::filesystem::path(path.toStdString()));
+    co_return;
+}
+
+// No temporaries inside the co_await expressions: g++ 12 destroys such temporaries twice.
+QCoro::Task<WorkspaceSessionSnapshot> readFile(QString path, WorkspaceAccount account)
+{
+    auto step = [path, account] { return readNow(path, account); };
+    QCoro::Task<WorkspaceSessionSnapshot> queued = fileChain().run(path, std::move(step));
+    WorkspaceSessionSnapshot snapshot = co_await std::move(queued);
+    co_return snapshot;
+}
+
+QCoro::Task<> writeFile(QString path, QByteArray bytes)
+{
+    auto step = [path, bytes] { return writeNow(path, bytes); };
+    QCoro::Task<> queued = fileChain().run(path, std::move(step));
+    co_await std::move(queued);
+}
+
+} // namespace
+
+// The checks run before the first wait, so a bad account or snapshot fails at the call.
+QCoro::Task<WorkspaceSessionSnapshot> WorkspaceSessionStore::load(WorkspaceAccount account) const
+{
+    QString path = filePath(account);
+    return readFile(std::move(path), std::move(account));
+}
+
+QCoro::Task<> WorkspaceSessionStore::save(WorkspaceAccount account, WorkspaceSessionSnapshot snapshot) const
+{
+    // Written through the reader first: nothing that could not be loaded back is ever stored.
+    const WorkspaceSessionSnapshot checked = WorkspaceSessionSnapshot::fromJson(snapshot.toJson(), account.origin);
+    Json document = Json::object();
+    document["version"] = 1;
+    document["account"] = jsonText(account.namespaceKey());
+    document["workspace"] = checked.toJson();
+    QByteArray bytes = encodeJson(document);
+    if (bytes.size() > maxFileBytes)
+        fail("Workspace is too large.");
+    QString path = filePath(account);
+    return writeFile(std::move(path), std::move(bytes));
+}
+
+} // namespace vantorel

@@ -1,0 +1,197 @@
+#include "desktop_test_registry.h"
+#include "task_wait.h"
+
+#include "desktop/workspace_format_exception.h"
+#include "desktop/workspace_session_store.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace vantorel {
+
+namespace {
+
+const WorkspaceAccount account{QUrl(QStringLiteral("https://fleet.example.test")), 42};
+
+template <typename T>
+T wait(QCoro::Task<T> task)
+{
+    return testing::waitTask(std::move(task));
+}
+
+WorkspaceTabSnapshot webTab(const QString& id, const QString& path)
+{
+    WorkspaceTabSnapshot tab;
+    tab.id = id;
+    tab.title = QStringLiteral("Page ") + id;
+    tab.kind = WorkspaceTabKind::Web;
+    tab.web = SavedTabEntry{id, tab.title, QUrl(QStringLiteral("https://fleet.example.test") + path), {}, {}, {}};
+    return tab;
+}
+
+WorkspaceWindowSnapshot window(const QString& id, const QList<WorkspaceTabSnapshot>& tabs)
+{
+    WorkspaceWindowSnapshot w;
+    w.id = id;
+    w.tabs = tabs;
+    Json list = Json::array();
+    for (const WorkspaceTabSnapshot& t : tabs)
+        list.push_back(t.id.toStdString());
+    w.layout = Json{{"focused", "p"}, {"root", {{"type", "pane"}, {"id", "p"}, {"tabs", list}}}};
+    return w;
+}
+
+QString failure(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+} // namespace
+
+class WorkspaceSessionStoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_store = std::make_unique<WorkspaceSessionStore>([dir = m_dir->path()] { return dir; });
+    }
+
+    void missingFileIsEmpty()
+    {
+        const WorkspaceSessionSnapshot snapshot = wait(m_store->load(account));
+        QVERIFY(snapshot.windows.isEmpty());
+        QCOMPARE(snapshot.activeWindow, QStringLiteral("primary"));
+    }
+
+    void saveThenLoadNormalisesLayout()
+    {
+        WorkspaceSessionSnapshot snapshot;
+        snapshot.windows = {window(QStringLiteral("primary"), {webTab("0", "/a/"), webTab("1", "/b/")})};
+        wait(m_store->save(account, snapshot));
+        const WorkspaceSessionSnapshot loaded = wait(m_store->load(account));
+        QCOMPARE(loaded.windows.size(), 1);
+        QCOMPARE(loaded.windows[0].tabs.size(), 2);
+        QCOMPARE(loaded.windows[0].tabs[1].web->url, QUrl(QStringLiteral("https://fleet.example.test/b/")));
+        QCOMPARE(loaded.windows[0].layout["root"]["id"].get<std::string>(), std::string("pane-1"));
+        QVERIFY(!QFile::exists(m_store->filePath(account) + ".tmp"));
+    }
+
+    void saveRefuses_data()
+    {
+        QTest::addColumn<int>("windows");
+        QTest::addColumn<int>("tabsPerWindow");
+        QTest::addColumn<int>("recentlyClosed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nine windows") << 9 << 1 << 0 << "Invalid workspace list.";
+        QTest::newRow("101 tabs in all") << 2 << 51 << 0 << "Invalid workspace windows.";
+        QTest::newRow("21 recently closed") << 1 << 1 << 21 << "Invalid workspace list.";
+        QTest::newRow("20 recently closed fit") << 1 << 1 << 20 << "";
+    }
+    void saveRefuses()
+    {
+        QFETCH(int, windows);
+        QFETCH(int, tabsPerWindow);
+        QFETCH(int, recentlyClosed);
+        QFETCH(QString, message);
+        WorkspaceSessionSnapshot snapshot;
+        int next = 0;
+        for (int w = 0; w < windows; ++w) {
+            QList<WorkspaceTabSnapshot> tabs;
+            for (int t = 0; t < tabsPerWindow; ++t, ++next)
+                tabs.append(webTab(QString::number(next), "/p/"));
+            snapshot.windows.append(window(w == 0 ? QStringLiteral("primary") : QStringLiteral("window-%1").arg(w), tabs));
+        }
+        for (int i = 0; i < recentlyClosed; ++i)
+            snapshot.recentlyClosed.append(webTab(QStringLiteral("c%1").arg(i), "/closed/"));
+        QCOMPARE(failure([&] { wait(m_store->save(account, snapshot)); }), message);
+    }
+
+    void loadRefuses_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("another account")
+            << QByteArray("{\"version\":1,\"account\":\"https://fleet.example.test|7\",\"workspace\":{\"windows\":[]}}")
+            << "Workspace account does not match.";
+        QTest::newRow("version 2")
+            << QByteArray("{\"version\":2,\"account\":\"https://fleet.example.test|42\",\"workspace\":{\"windows\":[]}}")
+            << "Workspace account does not match.";
+        QTest::newRow("window missing a tab in its layout")
+            << QByteArray("{\"version\":1,\"account\":\"https://fleet.example.test|42\",\"workspace\":{\"windows\":[{\"id\":\"primary\", \"tabs\":[{\"id\":\"0\",\"title\":\"A\",\"kind\":\"map\"},{\"id\":\"1\",\"title\":\"B\",\"kind\":\"map\"}], \"layout\":{\"focused\":\"p\",\"root\":{\"type\":\"pane\",\"id\":\"p\",\"tabs\":[\"0\"]}}}]}}")
+            << "Missing workspace tab.";
+        QTest::newRow("history tab without its request")
+            << QByteArray("{\"version\":1,\"account\":\"https://fleet.example.test|42\",\"workspace\":{\"windows\":[{\"id\":\"primary\", \"tabs\":[{\"id\":\"0\",\"title\":\"A\",\"kind\":\"history\"}], \"layout\":{\"focused\":\"p\",\"root\":{\"type\":\"pane\",\"id\":\"p\",\"tabs\":[\"0\"]}}}]}}")
+            << "Invalid workspace object.";
+        QTest::newRow("web tab off the origin")
+            << QByteArray("{\"version\":1,\"account\":\"https://fleet.example.test|42\",\"workspace\":{\"windows\":[{\"id\":\"primary\", \"tabs\":[{\"id\":\"0\",\"title\":\"A\",\"kind\":\"web\",\"web\":{\"id\":\"0\",\"title\":\"A\",\"url\":\"https://evil.test/a/\"}}], \"layout\":{\"focused\":\"p\",\"root\":{\"type\":\"pane\",\"id\":\"p\",\"tabs\":[\"0\"]}}}]}}")
+            << "Unsafe workspace page address.";
+    }
+    void loadRefuses()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        writeFile(file);
+        QCOMPARE(failure([&] { wait(m_store->load(account)); }), message);
+        // A refused file is left as it was.
+        QFile kept(m_store->filePath(account));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), file);
+    }
+
+    void loadSizeLimit()
+    {
+        QByteArray document = "{\"version\":1,\"account\":\"https://fleet.example.test|42\",\"workspace\":{\"windows\":[]}}";
+        const qsizetype room = WorkspaceSessionStore::maxFileBytes - document.size();
+        document.append(QByteArray(room, ' '));
+        writeFile(document);
+        QCOMPARE(failure([&] { wait(m_store->load(account)); }), QString());
+        writeFile(document + ' ');
+        QCOMPARE(failure([&] { wait(m_store->load(account)); }), QStringLiteral("Workspace is too large."));
+    }
+
+    void mapTabWithoutRequestReads()
+    {
+        writeFile("{\"version\":1,\"account\":\"https://fleet.example.test|42\",\"workspace\":{\"windows\":[{\"id\":\"primary\", \"tabs\":[{\"id\":\"0\",\"title\":\"Live Map\",\"kind\":\"map\"}], \"layout\":{\"focused\":\"p\",\"root\":{\"type\":\"pane\",\"id\":\"p\",\"tabs\":[\"0\"]}}}]}}");
+        const WorkspaceSessionSnapshot loaded = wait(m_store->load(account));
+        QCOMPARE(loaded.windows[0].tabs[0].kind, WorkspaceTabKind::Map);
+        QVERIFY(!loaded.windows[0].tabs[0].map.has_value());
+    }
+
+    void invalidAccountHasNoFile()
+    {
+        QCOMPARE(failure([&] { m_store->filePath(WorkspaceAccount{account.origin, 0}); }),
+                 QStringLiteral("Invalid workspace account."));
+        QCOMPARE(failure([&] { m_store->filePath(WorkspaceAccount{QUrl(QStringLiteral("http://h.test")), 3}); }),
+                 QStringLiteral("Invalid workspace account."));
+    }
+
+private:
+    void writeFile(const QByteArray& bytes)
+    {
+        const QString path = m_store->filePath(account);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<WorkspaceSessionStore> m_store;
+};
+
+static testing::RegisterDesktopTest<WorkspaceSessionStoreTest> registerStore;
+
+} // namespace vantorel
+
+#include "test_workspace_session_store.moc"
