@@ -1,0 +1,100 @@
+#include "platform/application_secure_store.h"
+
+#include "branding/brand.h"
+#include "core/clock.h"
+#include "core/debug_log.h"
+#include "platform/keychain_secure_store.h"
+#include "platform/memory_secure_store.h"
+#include "platform/timed_wait.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <QCoro/QCoroSignal>
+
+namespace vantorel {
+
+ApplicationSecureStore::ApplicationSecureStore(Probe probe, KeyringFactory keyring, Clock& clock,
+                                               std::chrono::milliseconds timeout, QObject* parent)
+    : QObject(parent)
+    , probe_(std::move(probe))
+    , keyringFactory_(std::move(keyring))
+    , clock_(clock)
+    , timeout_(timeout)
+{
+}
+
+ApplicationSecureStore::~ApplicationSecureStore() = default;
+
+ApplicationSecureStore& ApplicationSecureStore::instance()
+{
+    static ApplicationSecureStore* store = [] {
+        const QString service = Brand::current().displayName();
+        auto* made = new ApplicationSecureStore(
+            [service]() { return KeychainSecureStore::probe(service); },
+            [service]() { return std::make_unique<KeychainSecureStore>(service); },
+            Clock::system(), probeTimeout, QCoreApplication::instance());
+        return made;
+    }();
+    return *store;
+}
+
+QCoro::Task<> ApplicationSecureStore::decide()
+{
+    probing_ = true;
+    TimedWait wait(clock_, timeout_);
+    // The probe runs on its own so a keyring that never answers only costs the time-out.
+    [](Probe probe, QPointer<TimedWait> target) -> QCoro::Task<> {
+        bool answered = false;
+        try {
+            answered = co_await probe();
+        } catch (...) {
+            answered = false;
+        }
+        if (target)
+            answered ? target->succeed() : target->fail();
+    }(probe_, QPointer<TimedWait>(&wait));
+
+    const bool keyring = co_await wait.result();
+    if (keyring) {
+        chosen_ = keyringFactory_();
+        backend_ = Backend::keyring;
+    } else {
+        chosen_ = std::make_unique<MemorySecureStore>();
+        backend_ = Backend::memory;
+        vnLog(u"[VN-AUTH]", u"no keyring answered; secrets stay in memory and the sign-in will not be remembered");
+    }
+    probing_ = false;
+    emit backendDecided(backend_);
+}
+
+QCoro::Task<SecureStore*> ApplicationSecureStore::store()
+{
+    if (backend_ == Backend::undecided) {
+        if (probing_)
+            co_await qCoro(this, &ApplicationSecureStore::backendDecided);
+        else
+            co_await decide();
+    }
+    co_return chosen_.get();
+}
+
+QCoro::Task<std::optional<QString>> ApplicationSecureStore::read(QString key)
+{
+    SecureStore* backend = co_await store();
+    co_return co_await backend->read(std::move(key));
+}
+
+QCoro::Task<> ApplicationSecureStore::write(QString key, QString value)
+{
+    SecureStore* backend = co_await store();
+    co_await backend->write(std::move(key), std::move(value));
+}
+
+QCoro::Task<> ApplicationSecureStore::remove(QString key)
+{
+    SecureStore* backend = co_await store();
+    co_await backend->remove(std::move(key));
+}
+
+} // namespace vantorel

@@ -1,0 +1,97 @@
+#include "platform/browser_environment.h"
+
+#include "config.h"
+#include "core/clock.h"
+#include "core/debug_log.h"
+#include "environment_storage.h"
+#include "platform/auth_callback_scheme.h"
+#include "platform/web_engine_cookie_store.h"
+#include "platform/web_engine_session.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QWebEngineCertificateError>
+
+#include <memory>
+#include <stdexcept>
+
+namespace vantorel {
+
+namespace {
+
+std::unique_ptr<WebEngineSession>& holder()
+{
+    static std::unique_ptr<WebEngineSession> session;
+    return session;
+}
+
+WebEngineSession& initialized()
+{
+    if (!holder())
+        throw std::logic_error("BrowserEnvironment::initialize() has not run");
+    return *holder();
+}
+
+} // namespace
+
+QCoro::Task<> BrowserEnvironment::initialize()
+{
+    // Pages of the sign-in flow need the callback scheme; this also keeps its registration
+    // linked into the application.
+    if (!isAuthCallbackSchemeRegistered() && !registerAuthCallbackScheme())
+        vnLog(u"[VN-WEB]", u"sign-in callback scheme was not registered before the application started");
+    if (holder())
+        co_return;
+    if (!QCoreApplication::instance())
+        throw std::logic_error("BrowserEnvironment::initialize() needs the application object");
+
+    const QString support = co_await environmentSupportDirectory();
+    if (holder())
+        co_return;
+    const QString storage = QDir(support).filePath(QString::fromLatin1(dataFolderName));
+    holder() = WebEngineSession::persistent(storage, Clock::system());
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { shutdown(); });
+}
+
+bool BrowserEnvironment::isInitialized()
+{
+    return holder() != nullptr;
+}
+
+QQuickWebEngineProfile* BrowserEnvironment::profile()
+{
+    return initialized().profile();
+}
+
+WebViewCookieStore& BrowserEnvironment::cookies()
+{
+    return initialized().cookies();
+}
+
+WebEngineSession& BrowserEnvironment::session()
+{
+    return initialized();
+}
+
+void BrowserEnvironment::shutdown()
+{
+    holder().reset();
+}
+
+bool BrowserEnvironment::isTrustedCertificateChain(const QList<QSslCertificate>& chain,
+                                                   const QList<QSslCertificate>& trusted)
+{
+    if (chain.isEmpty() || chain.first().isNull())
+        return false;
+    return trusted.contains(chain.first());
+}
+
+void BrowserEnvironment::answerCertificateError(QWebEngineCertificateError& error)
+{
+    if (isTrustedCertificateChain(error.certificateChain(), VantorelConfig::extraTrustedCertificates()))
+        error.acceptCertificate();
+    else
+        error.rejectCertificate();
+}
+
+} // namespace vantorel

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/web_cookie.h"
+
+#include <QList>
+#include <QUrl>
+
+#include <optional>
+
+namespace vantorel {
+
+/// How a browser's cookie store treats cookies: which address sees which cookie, which
+/// cookies it refuses to set, and which cookies a deletion names. The real store's mirror and
+/// the in-memory store of tests share these rules.
+namespace cookie_rules {
+
+/// RFC 6265 domain matching of a request host against a stored cookie domain.
+bool domainMatches(const QString& host, const WebCookie& cookie);
+/// RFC 6265 path matching of a request path against a cookie path.
+bool pathMatches(const QString& requestPath, const QString& cookiePath);
+/// The default cookie path of an address: its path up to, not including, the last "/".
+QString defaultPath(const QUrl& address);
+
+/// Whether a request to `address` at `nowMs` carries `cookie`.
+bool isSentTo(const WebCookie& cookie, const QUrl& address, qint64 nowMs);
+/// The cookies of `cookies` that a request to `address` carries, longest path first and
+/// otherwise in the order given (oldest first).
+QList<WebCookie> sentTo(const QList<WebCookie>& cookies, const QUrl& address, qint64 nowMs);
+
+/// The cookie the store keeps for `write` set from `address` at `nowMs`, or none when a
+/// browser refuses it: an address that is not http(s) with a host, a malformed name or
+/// value, a domain that does not contain the host, a secure cookie from plain http, or an
+/// expiry that has already passed.
+std::optional<WebCookie> storedCookie(const CookieWrite& write, const QUrl& address, qint64 nowMs);
+
+/// Whether a deletion of (`domain`, `name`, `path`) for `address` names `cookie`. An empty
+/// domain stands for the address's host; a domain with a leading "." names that domain
+/// cookie only; a domain without it names the host-only cookie of that host and the
+/// domain cookie of the same name. An empty path stands for "/".
+bool isNamedByRemoval(const WebCookie& cookie, const QString& domain, const QString& name,
+                      const QString& path, const QUrl& address);
+
+/// Whether two cookies occupy the same place in a store (same name, domain and path).
+bool sameSlot(const WebCookie& a, const WebCookie& b);
+
+} // namespace cookie_rules
+
+} // namespace vantorel

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/deep_links.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+
+class QLocalServer;
+
+namespace vantorel {
+
+class Clock;
+
+/// Deep links on the desktop: the launch link comes from the command line, and a later start
+/// of the app hands its links to the running one over a local socket that only the same user
+/// can reach, then exits.
+class SingleInstanceLinks : public DeepLinkSource
+{
+    Q_OBJECT
+
+public:
+    struct Startup
+    {
+        /// The links went to an instance that already runs: this process should exit.
+        bool handedOver = false;
+        /// This process is the running instance; set exactly when handedOver is false.
+        std::unique_ptr<SingleInstanceLinks> links;
+    };
+
+    /// Limits on what one later start may hand over.
+    static constexpr int maxLinksPerHandOver = 16;
+    static constexpr int maxHandOverBytes = 64 * 1024;
+    static constexpr std::chrono::milliseconds handOverTimeout{3000};
+
+    /// Connects to the running instance named `serverName` and hands it the links among
+    /// `arguments`, or becomes the running instance when there is none.
+    static QCoro::Task<Startup> start(QStringList arguments, QString serverName, Clock& clock);
+
+    /// The socket name for a brand and a user: one running instance per brand and user.
+    static QString serverNameFor(const QString& brandKey, const QString& userId);
+    /// serverNameFor() of the build's brand and the current user, in the user's runtime folder
+    /// when there is one.
+    static QString defaultServerName();
+
+    /// Every argument that reads as an absolute address (a scheme and something after it), in
+    /// order.
+    static QList<QUrl> linksIn(const QStringList& arguments);
+
+    ~SingleInstanceLinks() override;
+
+    QCoro::Task<std::optional<QUrl>> initialLink() override;
+
+    /// Whether later starts can reach this instance.
+    bool isListening() const;
+    QString serverName() const { return serverName_; }
+
+private:
+    class Connection;
+
+    SingleInstanceLinks(std::optional<QUrl> launchLink, QString serverName, Clock& clock);
+    bool listen();
+    void accept();
+    void deliver(const QList<QUrl>& links);
+
+    std::optional<QUrl> launchLink_;
+    bool launchLinkTaken_ = false;
+    QString serverName_;
+    Clock& clock_;
+    QLocalServer* server_ = nullptr;
+};
+
+} // namespace vantorel

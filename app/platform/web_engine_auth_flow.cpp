@@ -1,0 +1,205 @@
+#include "platform/web_engine_auth_flow.h"
+
+#include "config.h"
+#include "core/debug_log.h"
+#include "platform/auth_callback_scheme.h"
+#include "platform/browser_environment.h"
+#include "platform/platform_exception.h"
+#include "platform/timed_wait.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWebEngineProfile>
+#include <QQuickWindow>
+#include <QWebEngineCertificateError>
+#include <QWebEngineNavigationRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
+
+#include <stdexcept>
+
+namespace vantorel {
+
+namespace {
+
+const QByteArray windowQml = QByteArrayLiteral(R"(
+import QtQuick
+import QtQuick.Window
+import QtWebEngine
+
+Window {
+    width: 480
+    height: 720
+    property alias view: view
+    WebEngineView {
+        id: view
+        anchors.fill: parent
+        // Sign-in providers that open a window of their own stay in this one.
+        onNewWindowRequested: (request) => view.url = request.requestedUrl
+    }
+}
+)");
+
+} // namespace
+
+/// Takes requests for the registered callback scheme that reach the profile without a
+/// navigation event (some redirects do).
+class WebEngineAuthFlow::SchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    explicit SchemeHandler(WebEngineAuthFlow* flow, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent)
+        , flow_(flow)
+    {
+    }
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        const QUrl address = job->requestUrl();
+        job->fail(QWebEngineUrlRequestJob::RequestAborted);
+        if (flow_)
+            flow_->complete(address);
+    }
+
+private:
+    QPointer<WebEngineAuthFlow> flow_;
+};
+
+WebEngineAuthFlow::WebEngineAuthFlow(Clock& clock, QObject* parent)
+    : QObject(parent)
+    , clock_(clock)
+{
+}
+
+WebEngineAuthFlow::~WebEngineAuthFlow()
+{
+    tearDown();
+}
+
+QCoro::Task<QUrl> WebEngineAuthFlow::authenticate(WebAuthRequest request)
+{
+    if (running_)
+        throw std::logic_error("a sign-in flow is already running");
+    if (!request.address.isValid() || request.callbackScheme.isEmpty())
+        throw std::invalid_argument("a sign-in flow needs an address and a callback scheme");
+    running_ = true;
+    closing_ = false;
+    callback_.reset();
+    request_ = request;
+
+    QQuickWebEngineProfile* profile = nullptr;
+    if (request.ephemeral) {
+        ownProfile_ = new QQuickWebEngineProfile(this);
+        ownProfile_->setOffTheRecord(true);
+        const QByteArray scheme = request.callbackScheme.toLatin1();
+        if (isAuthCallbackSchemeRegistered() && request.callbackScheme == VantorelConfig::authCallbackScheme())
+            ownProfile_->installUrlSchemeHandler(scheme, new SchemeHandler(this, ownProfile_));
+        profile = ownProfile_;
+    } else {
+        profile = BrowserEnvironment::profile();
+    }
+
+    engine_ = std::make_unique<QQmlEngine>();
+    QQmlComponent component(engine_.get());
+    component.setData(windowQml, QUrl());
+    QObject* root = component.beginCreate(engine_->rootContext());
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    QObject* view = window ? window->property("view").value<QObject*>() : nullptr;
+    if (!view) {
+        vnLog(u"[VN-BOOT]", QStringLiteral("sign-in window failed: %1").arg(component.errorString()));
+        delete root;
+        tearDown();
+        running_ = false;
+        throw PlatformException(QStringLiteral("Could not open the sign-in window."));
+    }
+    view->setProperty("profile", QVariant::fromValue(profile));
+    component.completeCreate();
+    window->setTitle(QStringLiteral("Sign in to %1").arg(VantorelConfig::appName()));
+    window_ = window;
+
+    connect(view, SIGNAL(navigationRequested(QWebEngineNavigationRequest*)), this,
+            SLOT(onNavigationRequested(QWebEngineNavigationRequest*)));
+    connect(view, SIGNAL(certificateError(QWebEngineCertificateError)), this,
+            SLOT(onCertificateError(QWebEngineCertificateError)));
+
+    TimedWait wait(clock_, request.timeout);
+    wait_ = &wait;
+    connect(window, &QWindow::visibleChanged, &wait, [this, &wait](bool visible) {
+        if (!visible && !closing_)
+            wait.fail();
+    });
+
+    connect(view, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this, SLOT(onLoadingChanged(QWebEngineLoadingInfo)));
+    view->setProperty("url", request.address);
+    window->show();
+    emit windowOpened(window);
+
+    const bool completed = co_await wait.result();
+    const bool timedOut = wait.timedOut();
+    wait_ = nullptr;
+    tearDown();
+    running_ = false;
+
+    if (completed && callback_)
+        co_return *callback_;
+    if (timedOut) {
+        vnLog(u"[VN-BOOT]", u"sign-in window timed out");
+        throw PlatformException(timedOutMessage(), PlatformException::Kind::timedOut);
+    }
+    vnLog(u"[VN-BOOT]", u"sign-in window closed before the sign-in finished");
+    throw PlatformException(cancelledMessage(), PlatformException::Kind::cancelled);
+}
+
+void WebEngineAuthFlow::onNavigationRequested(QWebEngineNavigationRequest* request)
+{
+    if (!running_ || !WebAuthFlow::isCallback(request->url(), request_.callbackScheme))
+        return;
+    request->reject();
+    complete(request->url());
+}
+
+void WebEngineAuthFlow::onLoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    // A server redirect to a scheme the engine does not know raises no navigation request;
+    // the engine stops the load on the callback address instead.
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus
+        || info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+        complete(info.url());
+}
+
+void WebEngineAuthFlow::onCertificateError(const QWebEngineCertificateError& error)
+{
+    QWebEngineCertificateError answer = error;
+    BrowserEnvironment::answerCertificateError(answer);
+}
+
+void WebEngineAuthFlow::complete(const QUrl& callback)
+{
+    if (!running_ || callback_ || !wait_ || !WebAuthFlow::isCallback(callback, request_.callbackScheme))
+        return;
+    callback_ = callback;
+    // The caller runs on after the page's own event has returned, not inside it.
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (wait_)
+                wait_->succeed();
+        },
+        Qt::QueuedConnection);
+}
+
+void WebEngineAuthFlow::tearDown()
+{
+    closing_ = true;
+    // Window (with its view) first, then the engine that made it, then the profile it used.
+    if (window_) {
+        window_->hide();
+        window_->deleteLater();
+    }
+    if (engine_)
+        engine_.release()->deleteLater();
+    if (ownProfile_)
+        ownProfile_->deleteLater();
+}
+
+} // namespace vantorel

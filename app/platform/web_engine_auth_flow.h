@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/web_auth_flow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+class QQuickWebEngineProfile;
+class QWebEngineCertificateError;
+class QWebEngineNavigationRequest;
+class QWebEngineLoadingInfo;
+
+namespace vantorel {
+
+class Clock;
+class TimedWait;
+
+/// The sign-in window: a web view in a window of its own over an off-the-record profile
+/// (for an ephemeral request), which ends on the callback navigation, on close, or on its
+/// time-out. One flow at a time.
+class WebEngineAuthFlow : public QObject, public WebAuthFlow
+{
+    Q_OBJECT
+
+public:
+    explicit WebEngineAuthFlow(Clock& clock, QObject* parent = nullptr);
+    ~WebEngineAuthFlow() override;
+
+    QCoro::Task<QUrl> authenticate(WebAuthRequest request) override;
+
+    /// The window of the running flow, or null.
+    QQuickWindow* window() const { return window_; }
+
+signals:
+    /// The window of a new flow is on screen.
+    void windowOpened(QQuickWindow* window);
+
+private slots:
+    void onNavigationRequested(QWebEngineNavigationRequest* request);
+    void onCertificateError(const QWebEngineCertificateError& error);
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+
+private:
+    class SchemeHandler;
+
+    void complete(const QUrl& callback);
+    void tearDown();
+
+    Clock& clock_;
+    WebAuthRequest request_;
+    bool running_ = false;
+    bool closing_ = false;
+    std::optional<QUrl> callback_;
+    TimedWait* wait_ = nullptr;
+    std::unique_ptr<QQmlEngine> engine_;
+    QPointer<QQuickWindow> window_;
+    QPointer<QQuickWebEngineProfile> ownProfile_;
+    std::unique_ptr<SchemeHandler> schemeHandler_;
+};
+
+} // namespace vantorel

@@ -1,0 +1,237 @@
+#include "platform/web_engine_cookie_store.h"
+
+#include "core/clock.h"
+#include "core/debug_log.h"
+#include "platform/cookie_rules.h"
+#include "platform/timed_wait.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <QWebEngineCookieStore>
+
+#include <QCoro/QCoroSignal>
+
+namespace vantorel {
+
+namespace {
+
+// A cookie on a reserved name that never reaches a server: the store reports it only after
+// it has handled every request made before it, which is how the first load shows its end.
+const QByteArray syncMarkerName = QByteArrayLiteral("vantorel-cookie-mirror");
+const QUrl syncMarkerAddress(QStringLiteral("https://cookie-mirror.invalid/"));
+
+WebCookie fromNative(const QNetworkCookie& native)
+{
+    WebCookie cookie;
+    cookie.name = QString::fromUtf8(native.name());
+    cookie.value = QString::fromUtf8(native.value());
+    cookie.domain = native.domain().toLower();
+    cookie.path = native.path().isEmpty() ? QStringLiteral("/") : native.path();
+    if (!native.isSessionCookie())
+        cookie.expiresMs = native.expirationDate().toMSecsSinceEpoch();
+    cookie.secure = native.isSecure();
+    cookie.httpOnly = native.isHttpOnly();
+    return cookie;
+}
+
+QNetworkCookie toNative(const WebCookie& cookie)
+{
+    QNetworkCookie native(cookie.name.toUtf8(), cookie.value.toUtf8());
+    // Qt's store turns an empty domain into a host-only cookie of the address it is given.
+    if (!cookie.isHostOnly())
+        native.setDomain(cookie.domain);
+    native.setPath(cookie.path);
+    if (cookie.expiresMs)
+        native.setExpirationDate(QDateTime::fromMSecsSinceEpoch(*cookie.expiresMs, QTimeZone::utc()));
+    native.setSecure(cookie.secure);
+    native.setHttpOnly(cookie.httpOnly);
+    return native;
+}
+
+// Qt deletes by name every cookie that a request to an address would carry; this is the
+// narrowest address that still carries `cookie`.
+QUrl deletionAddress(const WebCookie& cookie)
+{
+    QUrl address;
+    address.setScheme(QStringLiteral("https"));
+    address.setHost(cookie.isHostOnly() ? cookie.domain : cookie.domain.mid(1));
+    address.setPath(cookie.path);
+    return address;
+}
+
+} // namespace
+
+WebEngineCookieStore::WebEngineCookieStore(QWebEngineCookieStore* store, Clock& clock, QObject* parent)
+    : WebEngineCookieStore(store, clock, Timeouts{}, parent)
+{
+}
+
+WebEngineCookieStore::WebEngineCookieStore(QWebEngineCookieStore* store, Clock& clock, Timeouts timeouts,
+                                           QObject* parent)
+    : QObject(parent)
+    , store_(store)
+    , clock_(clock)
+    , timeouts_(timeouts)
+    , loadWait_(new TimedWait(clock, timeouts.firstLoad, this))
+{
+    connect(store, &QWebEngineCookieStore::cookieAdded, this, &WebEngineCookieStore::onAdded);
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this, &WebEngineCookieStore::onRemoved);
+    connect(loadWait_, &TimedWait::settled, this, [this](bool ok) {
+        if (!ok)
+            vnLog(u"[VN-COOKIE]", u"cookie store gave no first answer in time; reading what it reported so far");
+        loaded_ = true;
+        emit loaded();
+    });
+    store->loadAllCookies();
+    QNetworkCookie marker(syncMarkerName, QByteArrayLiteral("1"));
+    marker.setPath(QStringLiteral("/"));
+    store->setCookie(marker, syncMarkerAddress);
+}
+
+WebEngineCookieStore::~WebEngineCookieStore() = default;
+
+bool WebEngineCookieStore::isSyncMarker(const QNetworkCookie& cookie) const
+{
+    return cookie.name() == syncMarkerName && cookie.domain() == syncMarkerAddress.host();
+}
+
+void WebEngineCookieStore::onAdded(const QNetworkCookie& native)
+{
+    if (isSyncMarker(native)) {
+        if (store_)
+            store_->deleteCookie(QNetworkCookie(syncMarkerName), syncMarkerAddress);
+        loadWait_->succeed();
+        return;
+    }
+    const WebCookie cookie = fromNative(native);
+    entries_.removeIf([&](const Entry& entry) { return cookie_rules::sameSlot(entry.cookie, cookie); });
+    entries_.append(Entry{cookie, native});
+    for (const Expectation& expectation : std::as_const(expectations_)) {
+        if (!expectation.removal && cookie_rules::sameSlot(expectation.cookie, cookie)
+            && expectation.cookie.value == cookie.value)
+            expectation.wait->succeed();
+    }
+}
+
+void WebEngineCookieStore::onRemoved(const QNetworkCookie& native)
+{
+    if (isSyncMarker(native))
+        return;
+    const WebCookie cookie = fromNative(native);
+    entries_.removeIf([&](const Entry& entry) {
+        return cookie_rules::sameSlot(entry.cookie, cookie) && entry.cookie.value == cookie.value;
+    });
+    for (const Expectation& expectation : std::as_const(expectations_)) {
+        if (expectation.removal && cookie_rules::sameSlot(expectation.cookie, cookie))
+            expectation.wait->succeed();
+    }
+}
+
+QList<WebCookie> WebEngineCookieStore::mirrored() const
+{
+    QList<WebCookie> cookies;
+    cookies.reserve(entries_.size());
+    for (const Entry& entry : entries_)
+        cookies << entry.cookie;
+    return cookies;
+}
+
+QCoro::Task<> WebEngineCookieStore::firstLoad()
+{
+    if (!loaded_)
+        co_await qCoro(this, &WebEngineCookieStore::loaded);
+}
+
+QCoro::Task<bool> WebEngineCookieStore::expect(bool removal, const WebCookie& cookie,
+                                               const std::function<void()>& change)
+{
+    if (!store_)
+        co_return false;
+    TimedWait wait(clock_, timeouts_.change);
+    expectations_.append(Expectation{removal, cookie, &wait});
+    change();
+    const bool seen = co_await wait.result();
+    expectations_.removeIf([&](const Expectation& expectation) { return expectation.wait == &wait; });
+    co_return seen;
+}
+
+QCoro::Task<QList<WebCookie>> WebEngineCookieStore::list(QUrl address)
+{
+    co_await firstLoad();
+    co_return cookie_rules::sentTo(mirrored(), address, clock_.nowMs());
+}
+
+QCoro::Task<bool> WebEngineCookieStore::set(QUrl address, CookieWrite write)
+{
+    co_await firstLoad();
+    const std::optional<WebCookie> cookie = cookie_rules::storedCookie(write, address, clock_.nowMs());
+    if (!cookie)
+        co_return false;
+    const QNetworkCookie native = toNative(*cookie);
+    const bool taken = co_await expect(false, *cookie, [&] { store_->setCookie(native, address); });
+    if (!taken)
+        vnLog(u"[VN-COOKIE]", QStringLiteral("cookie store did not take the cookie %1").arg(cookie->name));
+    co_return taken;
+}
+
+QCoro::Task<bool> WebEngineCookieStore::remove(QString domain, QString name, QString path, QUrl address)
+{
+    co_await firstLoad();
+    QList<WebCookie> targets;
+    for (const Entry& entry : std::as_const(entries_)) {
+        if (cookie_rules::isNamedByRemoval(entry.cookie, domain, name, path, address))
+            targets << entry.cookie;
+    }
+    bool removedAll = true;
+    for (const WebCookie& target : std::as_const(targets)) {
+        if (!co_await removeOne(target, targets))
+            removedAll = false;
+    }
+    co_return removedAll;
+}
+
+QCoro::Task<bool> WebEngineCookieStore::removeOne(const WebCookie& target, const QList<WebCookie>& targets)
+{
+    const QUrl address = deletionAddress(target);
+    // Cookies of the same name that the deletion takes along but nobody asked to delete;
+    // they are put back as they were.
+    QList<QNetworkCookie> keep;
+    for (const Entry& entry : std::as_const(entries_)) {
+        const WebCookie& other = entry.cookie;
+        if (other.name != target.name || cookie_rules::sameSlot(other, target))
+            continue;
+        const bool asked = std::any_of(targets.cbegin(), targets.cend(), [&](const WebCookie& t) {
+            return cookie_rules::sameSlot(t, other);
+        });
+        WebCookie reachable = other;
+        reachable.secure = false;
+        reachable.expiresMs.reset();
+        if (!asked && cookie_rules::isSentTo(reachable, address, 0)) {
+            QNetworkCookie copy = entry.native;
+            // Qt reports a host-only cookie with its host as domain; set back like that, it
+            // would become a cookie for the whole domain.
+            if (other.isHostOnly())
+                copy.setDomain(QString());
+            keep << copy;
+        }
+    }
+
+    const QString name = target.name;
+    const bool removed = co_await expect(true, target, [&] {
+        store_->deleteCookie(QNetworkCookie(name.toUtf8()), address);
+    });
+    for (const QNetworkCookie& native : std::as_const(keep)) {
+        WebCookie cookie = fromNative(native);
+        if (cookie.domain.isEmpty())
+            cookie.domain = address.host();
+        const QUrl origin = deletionAddress(cookie);
+        const bool restored = co_await expect(false, cookie, [&] { store_->setCookie(native, origin); });
+        if (!restored)
+            vnLog(u"[VN-COOKIE]", QStringLiteral("could not put back the cookie %1 after a deletion").arg(cookie.name));
+    }
+    if (!removed)
+        vnLog(u"[VN-COOKIE]", QStringLiteral("cookie store did not delete the cookie %1").arg(name));
+    co_return removed;
+}
+
+} // namespace vantorel

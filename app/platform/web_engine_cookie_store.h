@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/web_view_cookie_store.h"
+
+#include <QList>
+#include <QNetworkCookie>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QWebEngineCookieStore;
+
+namespace vantorel {
+
+class Clock;
+class TimedWait;
+
+/// The cookie store of a Qt WebEngine profile, seen through a mirror: Qt's store can neither
+/// list its cookies nor say whether a change took, so the mirror follows its added and
+/// removed events from the moment it is made, and a change counts as taken when its event
+/// arrives within a short time-out.
+///
+/// Make it together with the profile, before any page loads: Qt 6.4 reports no event for
+/// cookies it reads back from disk, so a profile whose cookies persist would hold cookies the
+/// mirror never hears of.
+class WebEngineCookieStore : public QObject, public WebViewCookieStore
+{
+    Q_OBJECT
+
+public:
+    struct Timeouts
+    {
+        /// How long reads wait for the store's first answer before they go on without it.
+        std::chrono::milliseconds firstLoad{15000};
+        /// How long a set or delete waits for its event.
+        std::chrono::milliseconds change{3000};
+    };
+
+    WebEngineCookieStore(QWebEngineCookieStore* store, Clock& clock, Timeouts timeouts, QObject* parent = nullptr);
+    WebEngineCookieStore(QWebEngineCookieStore* store, Clock& clock, QObject* parent = nullptr);
+    ~WebEngineCookieStore() override;
+
+    QCoro::Task<QList<WebCookie>> list(QUrl address) override;
+    QCoro::Task<bool> set(QUrl address, CookieWrite cookie) override;
+    QCoro::Task<bool> remove(QString domain, QString name, QString path, QUrl address) override;
+
+    /// Whether the store has given its first answer (reads before that wait for it).
+    bool isLoaded() const { return loaded_; }
+
+signals:
+    void loaded();
+
+private:
+    struct Entry
+    {
+        WebCookie cookie;
+        QNetworkCookie native;
+    };
+    struct Expectation
+    {
+        bool removal;
+        WebCookie cookie; // slot, and the value for an addition
+        TimedWait* wait;
+    };
+
+    QCoro::Task<> firstLoad();
+    void onAdded(const QNetworkCookie& cookie);
+    void onRemoved(const QNetworkCookie& cookie);
+    bool isSyncMarker(const QNetworkCookie& cookie) const;
+    QList<WebCookie> mirrored() const;
+    QCoro::Task<bool> expect(bool removal, const WebCookie& cookie, const std::function<void()>& change);
+    QCoro::Task<bool> removeOne(const WebCookie& target, const QList<WebCookie>& targets);
+
+    QPointer<QWebEngineCookieStore> store_;
+    Clock& clock_;
+    Timeouts timeouts_;
+    QList<Entry> entries_;
+    QList<Expectation> expectations_;
+    bool loaded_ = false;
+    TimedWait* loadWait_;
+};
+
+} // namespace vantorel

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <memory>
+#include <vector>
+
+// The test classes of this binary register here and main runs them one after another.
+using PlatformTestFactory = std::function<std::unique_ptr<QObject>()>;
+
+std::vector<PlatformTestFactory>& platformTests();
+
+struct PlatformTestRegistration
+{
+    explicit PlatformTestRegistration(PlatformTestFactory factory)
+    {
+        platformTests().push_back(std::move(factory));
+    }
+};
+
+#define REGISTER_PLATFORM_TEST(Class)                                                                            \
+    static const PlatformTestRegistration registration##Class([] { return std::make_unique<Class>(); });
+
+/// Captures the lines of the process-wide debug log while it lives.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+
+    /// Every line so far (the log is flushed first).
+    QStringList lines();
+    /// Lines that contain `text`.
+    QStringList linesWith(const QString& text);
+
+private:
+    std::shared_ptr<QStringList> lines_;
+    std::function<void(const QString&)> previous_;
+};
+
+/// Runs `task` to its end in a nested event loop and gives its result, or throws what it threw
+/// (QCoro::waitFor would wait for ever on a task that throws).
+template<typename T>
+T complete(QCoro::Task<T> task)
+{
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<T>) {
+        QCoro::waitFor([&]() -> QCoro::Task<> {
+            try {
+                co_await std::move(task);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }());
+        if (error)
+            std::rethrow_exception(error);
+    } else {
+        std::optional<T> result;
+        QCoro::waitFor([&]() -> QCoro::Task<> {
+            try {
+                result.emplace(co_await std::move(task));
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }());
+        if (error)
+            std::rethrow_exception(error);
+        return std::move(*result);
+    }
+}

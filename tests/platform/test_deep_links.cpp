@@ -1,0 +1,206 @@
+#include "platform_tests.h"
+
+#include "core/fake_clock.h"
+#include "platform/single_instance_links.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace vantorel;
+using namespace std::chrono_literals;
+
+namespace {
+
+QList<QUrl> links(const QSignalSpy& spy)
+{
+    QList<QUrl> found;
+    for (const QList<QVariant>& call : spy)
+        found << call.first().toUrl();
+    return found;
+}
+
+QList<QUrl> urls(const QStringList& texts)
+{
+    QList<QUrl> made;
+    for (const QString& text : texts)
+        made << QUrl(text);
+    return made;
+}
+
+} // namespace
+
+class TestDeepLinks : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder_;
+    FakeClock clock_;
+    int names_ = 0;
+
+    QString freshName() { return folder_.filePath(QStringLiteral("links-%1").arg(++names_)); }
+
+    SingleInstanceLinks::Startup start(const QStringList& arguments, const QString& name)
+    {
+        return complete(SingleInstanceLinks::start(arguments, name, clock_));
+    }
+
+private slots:
+    void linksAmongTheArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("links");
+
+        QTest::newRow("program and a platform link")
+            << QStringList{"/usr/bin/vantorel_app", "https://app.fleet.test/map/?asset_id=7"}
+            << QStringList{"https://app.fleet.test/map/?asset_id=7"};
+        QTest::newRow("options and words are no links")
+            << QStringList{"vantorel_app", "-platform", "offscreen", "web_view_title_bar", "12"} << QStringList{};
+        QTest::newRow("custom scheme") << QStringList{"app", "vantorel://open/inbox"} << QStringList{"vantorel://open/inbox"};
+        QTest::newRow("several, in order")
+            << QStringList{"app", "https://a.test/1", "--x", "https://b.test/2"}
+            << QStringList{"https://a.test/1", "https://b.test/2"};
+        QTest::newRow("drive-letter path") << QStringList{"app", "C:/Users/x/file.txt"} << QStringList{};
+        QTest::newRow("relative path") << QStringList{"app", "docs/page.html"} << QStringList{};
+        QTest::newRow("scheme alone") << QStringList{"app", "mailto:"} << QStringList{};
+    }
+
+    void linksAmongTheArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, links);
+        QStringList found;
+        for (const QUrl& link : SingleInstanceLinks::linksIn(arguments))
+            found << link.toString();
+        QCOMPARE(found, links);
+    }
+
+    void theFirstStartKeepsItsLaunchLinkForOneRead()
+    {
+        const auto startup = start({"app", "https://app.fleet.test/map/?asset_id=7", "https://app.fleet.test/x"},
+                                   freshName());
+        QVERIFY(!startup.handedOver);
+        QVERIFY(startup.links);
+        QVERIFY(startup.links->isListening());
+        QCOMPARE(complete(startup.links->initialLink()), QUrl(QStringLiteral("https://app.fleet.test/map/?asset_id=7")));
+        QCOMPARE(complete(startup.links->initialLink()), std::nullopt);
+    }
+
+    void aStartWithoutLinksHasNoLaunchLink()
+    {
+        const auto startup = start({"app"}, freshName());
+        QVERIFY(startup.links);
+        QCOMPARE(complete(startup.links->initialLink()), std::nullopt);
+    }
+
+    void aLaterStartHandsItsLinksOver_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("delivered");
+
+        QTest::newRow("two links") << QStringList{"app", "https://app.fleet.test/a?x=1&y=%20", "vantorel://b"}
+                                   << QStringList{"https://app.fleet.test/a?x=1&y=%20", "vantorel://b"};
+        QTest::newRow("no link") << QStringList{"app"} << QStringList{};
+    }
+
+    void aLaterStartHandsItsLinksOver()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, delivered);
+
+        const QString name = freshName();
+        const auto first = start({"app", "https://app.fleet.test/launch"}, name);
+        QVERIFY(first.links);
+        QSignalSpy received(first.links.get(), &DeepLinkSource::linkReceived);
+
+        const auto second = start(arguments, name);
+        QVERIFY(second.handedOver);
+        QVERIFY(!second.links);
+        if (!delivered.isEmpty())
+            QTRY_COMPARE(received.count(), delivered.size());
+        QCOMPARE(links(received), urls(delivered));
+        // The hand-over is not a launch link of the running instance.
+        QCOMPARE(complete(first.links->initialLink()), QUrl(QStringLiteral("https://app.fleet.test/launch")));
+    }
+
+    void aSocketLeftByACrashIsTakenOver()
+    {
+        const QString name = freshName();
+        {
+            QFile stale(name);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+        }
+        const auto startup = start({"app"}, name);
+        QVERIFY(!startup.handedOver);
+        QVERIFY(startup.links->isListening());
+        const auto later = start({"app", "https://app.fleet.test/after"}, name);
+        QVERIFY(later.handedOver);
+    }
+
+    void aHandOverIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<int>("delivered");
+
+        QByteArray many;
+        for (int i = 0; i < 40; ++i)
+            many += "https://app.fleet.test/" + QByteArray::number(i) + '\n';
+        QTest::newRow("more links than allowed") << many + '\n' << SingleInstanceLinks::maxLinksPerHandOver;
+        QTest::newRow("lines that are no links") << QByteArray("hello\n/relative\n\nhttps://late.test/\n\n") << 0;
+        QTest::newRow("too many bytes") << QByteArray(SingleInstanceLinks::maxHandOverBytes + 10, 'a') << 0;
+    }
+
+    void aHandOverIsBounded()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(int, delivered);
+
+        const auto startup = start({"app"}, freshName());
+        QSignalSpy received(startup.links.get(), &DeepLinkSource::linkReceived);
+        QLocalSocket peer;
+        peer.connectToServer(startup.links->serverName());
+        QVERIFY(peer.waitForConnected(5000));
+        peer.write(message);
+        QVERIFY(peer.waitForBytesWritten(5000));
+        QTRY_VERIFY(peer.state() == QLocalSocket::UnconnectedState);
+        QCOMPARE(received.count(), delivered);
+    }
+
+    void aStalledHandOverIsDroppedAfterItsTimeOut()
+    {
+        const auto startup = start({"app"}, freshName());
+        QSignalSpy received(startup.links.get(), &DeepLinkSource::linkReceived);
+        const int timersBefore = clock_.activeTimerCount();
+        QLocalSocket peer;
+        peer.connectToServer(startup.links->serverName());
+        QVERIFY(peer.waitForConnected(5000));
+        peer.write("https://app.fleet.test/unfinished\n");
+        QVERIFY(peer.waitForBytesWritten(5000));
+        // The running instance has taken the connection once its time-out runs.
+        QTRY_COMPARE(clock_.activeTimerCount(), timersBefore + 1);
+
+        clock_.advance(SingleInstanceLinks::handOverTimeout - 1ms);
+        QCOMPARE(peer.state(), QLocalSocket::ConnectedState);
+        clock_.advance(1ms);
+        QTRY_VERIFY(peer.state() == QLocalSocket::UnconnectedState);
+        QCOMPARE(received.count(), 0);
+    }
+
+    void theDefaultNameBelongsToTheBrandAndTheUser()
+    {
+        QCOMPARE(SingleInstanceLinks::serverNameFor(QStringLiteral("dorvika"), QStringLiteral("1000")),
+                 QStringLiteral("dorvika-links-1000"));
+        QVERIFY(SingleInstanceLinks::defaultServerName().endsWith(QStringLiteral("vantorel-links-") + QString::number(getuid())));
+    }
+};
+
+REGISTER_PLATFORM_TEST(TestDeepLinks)
+
+#include "test_deep_links.moc"

@@ -1,0 +1,212 @@
+#include "platform_tests.h"
+
+#include "core/fake_clock.h"
+#include "platform/platform_exception.h"
+#include "platform/web_engine_auth_flow.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace vantorel;
+using namespace std::chrono_literals;
+
+namespace {
+
+QHttpServerResponse redirectTo(const QByteArray& location)
+{
+    QHttpServerResponse response(QHttpServerResponse::StatusCode::Found);
+    response.addHeader(QByteArrayLiteral("Location"), location);
+    return response;
+}
+
+QHttpServerResponse page(const QByteArray& body)
+{
+    return QHttpServerResponse(QByteArrayLiteral("text/html"), QByteArrayLiteral("<!doctype html><html><body>") + body
+                                                                   + QByteArrayLiteral("</body></html>"));
+}
+
+struct Outcome
+{
+    std::optional<QUrl> callback;
+    std::optional<PlatformException> failure;
+};
+
+QCoro::Task<Outcome> run(WebEngineAuthFlow& flow, WebAuthRequest request)
+{
+    Outcome outcome;
+    try {
+        outcome.callback = co_await flow.authenticate(std::move(request));
+    } catch (const PlatformException& error) {
+        outcome.failure = error;
+    }
+    co_return outcome;
+}
+
+} // namespace
+
+class TestWebAuthFlow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QHttpServer server_;
+    quint16 port_ = 0;
+    std::unique_ptr<FakeClock> clock_;
+
+    QUrl address(const QString& path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path));
+    }
+
+    WebAuthRequest request(const QString& path) const
+    {
+        WebAuthRequest made;
+        made.address = address(path);
+        made.callbackScheme = QStringLiteral("vantorel-auth");
+        made.timeout = 300000ms;
+        return made;
+    }
+
+public slots:
+    // What the engine would hand to the desktop; a callback (with its token) never goes there.
+    void openedOutside(const QUrl& address) { openedOutside_ << address; }
+
+private:
+    QList<QUrl> openedOutside_;
+
+private slots:
+    void initTestCase()
+    {
+        server_.route(QStringLiteral("/login-redirect"), [] {
+            return redirectTo(QByteArrayLiteral("vantorel-auth://callback?token=from-redirect"));
+        });
+        server_.route(QStringLiteral("/login-script"), [] {
+            return page(QByteArrayLiteral("<script>location.href = 'vantorel-auth://callback?token=from-script';</script>"));
+        });
+        server_.route(QStringLiteral("/login-variant"), [] {
+            return redirectTo(QByteArrayLiteral("vantorel-auth-dev://callback?token=from-variant"));
+        });
+        server_.route(QStringLiteral("/login-twice"), [] {
+            return page(QByteArrayLiteral("<script>location.href = 'vantorel-auth://callback?token=first';"
+                                          "setTimeout(() => { location.href = 'vantorel-auth://callback?token=second'; }, 50);"
+                                          "</script>"));
+        });
+        server_.route(QStringLiteral("/idle"), [] { return page(QByteArrayLiteral("<p>Sign in</p>")); });
+        for (const QString& scheme : {QStringLiteral("vantorel-auth"), QStringLiteral("vantorel-auth-dev")})
+            QDesktopServices::setUrlHandler(scheme, this, "openedOutside");
+        port_ = server_.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(port_ != 0);
+        clock_ = std::make_unique<FakeClock>(QDateTime::currentMSecsSinceEpoch());
+    }
+
+    void cleanupTestCase()
+    {
+        for (const QString& scheme : {QStringLiteral("vantorel-auth"), QStringLiteral("vantorel-auth-dev")})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    void completesWithTheCallbackAddress_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("scheme");
+
+        QTest::newRow("server redirect") << "/login-redirect" << "from-redirect" << "vantorel-auth";
+        QTest::newRow("page script") << "/login-script" << "from-script" << "vantorel-auth";
+        QTest::newRow("variant of the scheme") << "/login-variant" << "from-variant" << "vantorel-auth-dev";
+        QTest::newRow("second callback ignored") << "/login-twice" << "first" << "vantorel-auth";
+    }
+
+    void completesWithTheCallbackAddress()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, token);
+        QFETCH(QString, scheme);
+
+        WebEngineAuthFlow flow(*clock_);
+        QSignalSpy opened(&flow, &WebEngineAuthFlow::windowOpened);
+        const Outcome outcome = complete(run(flow, request(path)));
+        QVERIFY2(outcome.callback.has_value(), outcome.failure ? qPrintable(outcome.failure->message()) : "no result");
+        QCOMPARE(outcome.callback->scheme(), scheme);
+        QCOMPARE(QUrlQuery(*outcome.callback).queryItemValue(QStringLiteral("token")), token);
+        QCOMPARE(opened.count(), 1);
+        // The window is gone once the flow completed.
+        QTRY_VERIFY(flow.window() == nullptr);
+        QCOMPARE(openedOutside_, QList<QUrl>());
+    }
+
+    void closingTheWindowCancels()
+    {
+        WebEngineAuthFlow flow(*clock_);
+        connect(&flow, &WebEngineAuthFlow::windowOpened, this, [](QQuickWindow* window) {
+            QMetaObject::invokeMethod(window, &QWindow::close, Qt::QueuedConnection);
+        });
+        const Outcome outcome = complete(run(flow, request(QStringLiteral("/idle"))));
+        QVERIFY(!outcome.callback);
+        QVERIFY(outcome.failure);
+        QCOMPARE(outcome.failure->kind(), PlatformException::Kind::cancelled);
+        QVERIFY(outcome.failure->message().contains(QLatin1String("cancelled")));
+    }
+
+    void runningOutOfTimeFailsWithItsOwnText()
+    {
+        WebEngineAuthFlow flow(*clock_);
+        WebAuthRequest slow = request(QStringLiteral("/idle"));
+        slow.timeout = 5000ms;
+        auto pending = run(flow, slow);
+        QVERIFY(flow.window() != nullptr);
+        clock_->advance(4999ms);
+        QVERIFY(!pending.isReady());
+        clock_->advance(1ms);
+        const Outcome outcome = complete(std::move(pending));
+        QVERIFY(!outcome.callback);
+        QVERIFY(outcome.failure);
+        QCOMPARE(outcome.failure->kind(), PlatformException::Kind::timedOut);
+        QVERIFY(!outcome.failure->message().contains(QLatin1String("cancel"), Qt::CaseInsensitive));
+        QTRY_VERIFY(flow.window() == nullptr);
+    }
+
+    void aFinishedFlowCanRunAgain()
+    {
+        WebEngineAuthFlow flow(*clock_);
+        const Outcome first = complete(run(flow, request(QStringLiteral("/login-redirect"))));
+        QVERIFY(first.callback);
+        const Outcome second = complete(run(flow, request(QStringLiteral("/login-script"))));
+        QVERIFY(second.callback);
+        QCOMPARE(QUrlQuery(*second.callback).queryItemValue(QStringLiteral("token")), QStringLiteral("from-script"));
+    }
+
+    void callbackSchemesOfAFlow_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<bool>("callback");
+
+        QTest::newRow("the scheme") << "vantorel-auth://callback?token=x" << "vantorel-auth" << true;
+        QTest::newRow("a variant") << "vantorel-auth-dev://callback" << "vantorel-auth" << true;
+        QTest::newRow("a letter after the scheme") << "vantorel-authx://callback" << "vantorel-auth" << false;
+        QTest::newRow("the platform") << "https://app.fleet.test/" << "vantorel-auth" << false;
+        QTest::newRow("another app's scheme, exactly") << "other-app://done" << "other-app" << true;
+        QTest::newRow("variants only for the app's scheme") << "other-app-x://done" << "other-app" << false;
+    }
+
+    void callbackSchemesOfAFlow()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, scheme);
+        QFETCH(bool, callback);
+        QCOMPARE(WebAuthFlow::isCallback(QUrl(address), scheme), callback);
+    }
+};
+
+REGISTER_PLATFORM_TEST(TestWebAuthFlow)
+
+#include "test_web_auth_flow.moc"
