@@ -62,7 +62,7 @@ QCoro::Task<> ApplicationSecureStore::decide()
     } else {
         chosen_ = std::make_unique<MemorySecureStore>();
         backend_ = Backend::memory;
-        vnLog(u"[VN-AUTH]", u"no keyring answered; secrets stay in memory and the sign-in will not be remembered");
+        vnLog(u"[VN-BOOT]", u"no keyring answered; secrets stay in memory and the sign-in will not be remembered");
     }
     probing_ = false;
     emit backendDecided(backend_);

@@ -200,6 +200,9 @@ QCoro::Task<bool> WebEngineCookieStore::removeOne(const WebCookie& target, const
         const WebCookie& other = entry.cookie;
         if (other.name != target.name || cookie_rules::sameSlot(other, target))
             continue;
+        // An expired cookie is gone for the engine already; there is nothing to put back.
+        if (other.expiresMs && *other.expiresMs <= clock_.nowMs())
+            continue;
         const bool asked = std::any_of(targets.cbegin(), targets.cend(), [&](const WebCookie& t) {
             return cookie_rules::sameSlot(t, other);
         });

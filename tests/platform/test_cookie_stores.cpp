@@ -206,6 +206,8 @@ private slots:
     {
         QVERIFY(complete(realStore().set(platform, sessionCookie(QStringLiteral("first")))));
         QVERIFY(complete(realStore().set(platform, sessionCookie(QStringLiteral("second")))));
+        // Setting the same cookie again is taken too.
+        QVERIFY(complete(realStore().set(platform, sessionCookie(QStringLiteral("second")))));
         QCOMPARE(describe(complete(realStore().list(platform))),
                  QStringList{QStringLiteral("sessionid=second@app.fleet.test/")});
     }

@@ -1,8 +1,10 @@
 #include "platform_tests.h"
 
+#include "config.h"
 #include "core/fake_clock.h"
 #include "platform/platform_exception.h"
 #include "platform/web_engine_auth_flow.h"
+#include "sim/tls_identity.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
@@ -14,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
+#include <QWebEngineLoadingInfo>
 
 using namespace vantorel;
 using namespace std::chrono_literals;
@@ -59,6 +62,10 @@ class TestWebAuthFlow : public QObject
 private:
     QHttpServer server_;
     quint16 port_ = 0;
+    // The same sign-in page over TLS, with a certificate no system trusts.
+    QHttpServer tlsServer_;
+    quint16 tlsPort_ = 0;
+    sim::TlsIdentity identity_ = sim::TlsIdentity::generate();
     std::unique_ptr<FakeClock> clock_;
 
     QUrl address(const QString& path) const
@@ -104,11 +111,19 @@ private slots:
             QDesktopServices::setUrlHandler(scheme, this, "openedOutside");
         port_ = server_.listen(QHostAddress::LocalHost, 0);
         QVERIFY(port_ != 0);
+
+        tlsServer_.route(QStringLiteral("/login-redirect"), [] {
+            return redirectTo(QByteArrayLiteral("vantorel-auth://callback?token=over-tls"));
+        });
+        tlsServer_.sslSetup(identity_.certificate(), identity_.privateKey());
+        tlsPort_ = tlsServer_.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(tlsPort_ != 0);
         clock_ = std::make_unique<FakeClock>(QDateTime::currentMSecsSinceEpoch());
     }
 
     void cleanupTestCase()
     {
+        VantorelConfig::overrideForTesting(std::nullopt);
         for (const QString& scheme : {QStringLiteral("vantorel-auth"), QStringLiteral("vantorel-auth-dev")})
             QDesktopServices::unsetUrlHandler(scheme);
     }
@@ -182,6 +197,45 @@ private slots:
         const Outcome second = complete(run(flow, request(QStringLiteral("/login-script"))));
         QVERIFY(second.callback);
         QCOMPARE(QUrlQuery(*second.callback).queryItemValue(QStringLiteral("token")), QStringLiteral("from-script"));
+    }
+
+    void theExtraCertificateIsTrustedAndNoOther_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("the platform's extra certificate") << true;
+        QTest::newRow("no extra certificate") << false;
+    }
+
+    void theExtraCertificateIsTrustedAndNoOther()
+    {
+        QFETCH(bool, trusted);
+        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(tlsPort_),
+                                           trusted ? QList{identity_.certificate()} : QList<QSslCertificate>{});
+        WebEngineAuthFlow flow(*clock_);
+        WebAuthRequest secure = request(QString());
+        secure.address = QUrl(QStringLiteral("https://127.0.0.1:%1/login-redirect").arg(tlsPort_));
+        secure.timeout = 60000ms;
+        auto pending = run(flow, secure);
+        if (trusted) {
+            const Outcome outcome = complete(std::move(pending));
+            QVERIFY(outcome.callback);
+            QCOMPARE(QUrlQuery(*outcome.callback).queryItemValue(QStringLiteral("token")), QStringLiteral("over-tls"));
+            return;
+        }
+        // A refused certificate fails the page's load, and the flow can only run out of time.
+        QObject* view = flow.window()->property("view").value<QObject*>();
+        QVERIFY(view);
+        QSignalSpy loads(view, SIGNAL(loadingChanged(QWebEngineLoadingInfo)));
+        // The info has no default constructor, so QVariant::value() cannot give it.
+        const auto lastStatus = [&] {
+            return static_cast<const QWebEngineLoadingInfo*>(loads.last().first().constData())->status();
+        };
+        QTRY_VERIFY(!loads.isEmpty() && lastStatus() == QWebEngineLoadingInfo::LoadFailedStatus);
+        QVERIFY(!pending.isReady());
+        clock_->advance(secure.timeout);
+        const Outcome outcome = complete(std::move(pending));
+        QVERIFY(!outcome.callback);
+        QCOMPARE(outcome.failure->kind(), PlatformException::Kind::timedOut);
     }
 
     void callbackSchemesOfAFlow_data()
