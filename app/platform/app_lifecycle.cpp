@@ -8,7 +8,8 @@ namespace vantorel {
 QtLifecycleSource::QtLifecycleSource(QObject* parent)
     : LifecycleSource(parent)
 {
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &LifecycleSource::changed);
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &LifecycleSource::changed);
 }
 
 void QtLifecycleSource::setWindow(QWindow* window)

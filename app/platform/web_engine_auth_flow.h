@@ -22,7 +22,7 @@ class TimedWait;
 
 /// The sign-in window: a web view in a window of its own over an off-the-record profile
 /// (for an ephemeral request), which ends on the callback navigation, on close, or on its
-/// time-out. One flow at a time.
+/// time-out. One flow at a time; the flow object must outlive the flow it runs.
 class WebEngineAuthFlow : public QObject, public WebAuthFlow
 {
     Q_OBJECT

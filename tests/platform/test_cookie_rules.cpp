@@ -114,7 +114,7 @@ private slots:
         QTest::newRow("name with =") << "https://app.example.com/" << "a=b" << "v" << "" << "/" << false << false << "" << "";
         QTest::newRow("value with ;") << "https://app.example.com/" << "n" << "v;path=/x" << "" << "/" << false << false << "" << "";
         QTest::newRow("value with a line break") << "https://app.example.com/" << "n" << "v\r\nx" << "" << "/" << false << false << "" << "";
-        QTest::newRow("not a web address") << "file:///tmp/x" << "n" << "v" << "" << "/" << false << false << "" << "";
+        QTest::newRow("not a web address") << "file:///docs/page.html" << "n" << "v" << "" << "/" << false << false << "" << "";
     }
 
     void whatAStoreKeeps()
