@@ -1,0 +1,360 @@
+// Web workspace: page hosts, page reports, native tabs and links into them.
+
+#include "webview/webview_shell_state.h"
+
+#include "config.h"
+#include "core/validation.h"
+#include "webview/native_map_link.h"
+
+namespace vantorel {
+
+void WebviewShellState::ensurePages()
+{
+    if (!m_mounted || !m_services.pages)
+        return;
+    for (const TabPtr& t : m_tabs) {
+        if (!t->open || !t->isWebTab())
+            continue;
+        if (!t->page)
+            t->page = m_services.pages->create(pageOptionsFor(t));
+        else
+            t->page->setActive(t->id == m_selectedId && !sessionEnded(t->profile));
+    }
+}
+
+WebPageHostOptions WebviewShellState::pageOptionsFor(const TabPtr& t)
+{
+    WebPageHostOptions options;
+    options.embedded = true;
+    options.hideSidebar = true;
+    options.secondaryDocument = false;
+    options.nativeEntry = t->nativeEntry;
+    options.noCache = false;
+    options.active = t->id == m_selectedId && !sessionEnded(t->profile);
+    options.windowId = t->windowId;
+    options.profile = t->profile;
+    options.initialRequest = t->initialRequest;
+    options.initialNavigationMethod = t->initialNavigationMethod;
+    options.initialToken = t->initialToken;
+    options.initialUrl = t->targetUrl;
+    options.offerNative = t->offerNative;
+    options.appVersion = m_config.appVersion;
+    options.workspaceActive = m_config.workspaceActive;
+    options.websiteUserId = m_config.websiteUserId;
+
+    const QString id = t->id;
+    WebPageCallbacks& c = options.callbacks;
+    if (t->profile.isPrimary()) {
+        c.onTokenSpent = m_config.onTokenSpent;
+        c.onSignedIn = m_config.onSignedIn;
+        c.onAuthExpired = m_config.onAuthExpired;
+        c.onAccountDeleted = m_config.onAccountDeleted;
+        c.onOpenNativePrestart = m_config.onOpenNativePrestart;
+        c.onKioskEnrolled = m_config.onKioskEnrolled;
+    }
+    c.onOpenOfflinePrestarts = m_config.onOpenOfflinePrestarts;
+    c.onHome = m_config.onHome;
+    c.onPageAddress = m_config.onPageAddress;
+    c.onPageChanged = [this, id](const WebviewPageStatus& status) { onPageChanged(id, status); };
+    c.onDesktopChromeChanged = [this, id](const DesktopWebChromeState& state) { onDesktopChromeChanged(id, state); };
+    c.onPopupRequested = [this, id](const WebPopupRequest& request) { return openPopup(id, request); };
+    if (t->profile.isPrimary() && m_config.mapRequestBuilder)
+        c.onOpenNativeMap = [this, id](const NativeMapTabRequest& request) { return openNativeMapFromWeb(id, request); };
+    if (t->profile.isPrimary() && m_config.onOpenNativeInbox)
+        c.onOpenNativeNotifications = [this, id] { return openNativeNotificationsFromWeb(id); };
+    c.onRequestUserSession = [this](const QUrl& address, const std::optional<QString>& label) {
+        requestUserSession(address, label);
+    };
+    c.onBackExhausted = [this] {
+        if (m_config.onHome)
+            m_config.onHome();
+    };
+    return options;
+}
+
+// --- page reports -------------------------------------------------------------------------
+
+void WebviewShellState::onPageChanged(const QString& tabId, const WebviewPageStatus& status)
+{
+    if (!m_mounted)
+        return;
+    TabPtr t;
+    for (const TabPtr& candidate : m_tabs)
+        if (candidate->id == tabId)
+            t = candidate;
+    if (!t || t->status == status)
+        return;
+    t->status = status;
+    if (status.reopenable && status.url && isSaveableTabUrl(*status.url)) {
+        const bool isOrigin = isHomeAddress(status.url);
+        if (!t->pendingUrl || *status.url == *t->pendingUrl || !isOrigin) {
+            t->reopenableUrl = status.url;
+            t->pendingUrl.reset();
+        }
+    }
+    afterFrame([this, tabId] {
+        for (const TabPtr& candidate : m_tabs)
+            if (candidate->id == tabId) {
+                setState();
+                return;
+            }
+    });
+}
+
+void WebviewShellState::onDesktopChromeChanged(const QString& tabId, const DesktopWebChromeState& state)
+{
+    const TabPtr t = tab(tabId);
+    if (!m_mounted || !t || t->chromeState == state)
+        return;
+    t->chromeState = state;
+    if (!state.ready) {
+        ++t->generation;
+        t->readingCatalog = false;
+    }
+    const quint64 generation = t->generation;
+    afterFrame([this, tabId, generation] {
+        const TabPtr current = tab(tabId);
+        if (!m_mounted || !current || current->generation != generation)
+            return;
+        setState();
+    });
+}
+
+bool WebviewShellState::openPopup(const QString& tabId, const WebPopupRequest& request)
+{
+    const TabPtr opener = tab(tabId);
+    if (!m_mounted || !opener)
+        return false;
+    const QString method = request.method.isEmpty() ? QStringLiteral("GET") : request.method.toUpper();
+    if (request.url && method == QLatin1String("GET") && opener->profile.isPrimary() && m_config.mapRequestBuilder
+        && VantorelConfig::isPlatformUrl(*request.url)) {
+        if (auto mapRequest = nativeMapRequestFromWebUrl(*request.url, QUrl(VantorelConfig::platformOrigin()))) {
+            if (m_services.pages)
+                m_services.pages->discardPopup(request.windowId);
+            openNativeMapFromWeb(tabId, *mapRequest);
+            return true;
+        }
+    }
+    if (request.url && isIsolatedSwitchUrl(*request.url)) {
+        if (m_services.pages)
+            m_services.pages->discardPopup(request.windowId);
+        requestUserSession(*request.url);
+        return true;
+    }
+    MakeTabOptions options;
+    options.windowId = request.windowId;
+    options.parentId = opener->id;
+    options.offerNative = false;
+    options.profile = opener->profile;
+    options.initialNavigationMethod = method;
+    const TabPtr popup = makeTab(options);
+    popup->status.title = QStringLiteral("New tab");
+    popup->status.loading = false;
+    setState([&] {
+        m_focusedWindowId = opener->viewId;
+        addTab(popup);
+    });
+    return true;
+}
+
+bool WebviewShellState::openNativeMapFromWeb(const QString& tabId, const NativeMapTabRequest& request)
+{
+    const TabPtr t = tab(tabId);
+    if (!m_mounted || !t || !t->profile.isPrimary() || sessionEnded(WebSessionProfile::primary())
+        || !m_config.mapRequestBuilder)
+        return false;
+    focusWindow(t->viewId);
+    openNativeMapTab(request.isEmpty() ? std::nullopt : std::optional<NativeMapTabRequest>(request));
+    return true;
+}
+
+bool WebviewShellState::openNativeNotificationsFromWeb(const QString& tabId)
+{
+    const TabPtr t = tab(tabId);
+    if (!m_mounted || !m_config.workspaceActive || !t || !t->profile.isPrimary() || t->id != m_selectedId
+        || sessionEnded(WebSessionProfile::primary()) || !m_config.onOpenNativeInbox)
+        return false;
+    m_config.onOpenNativeInbox();
+    return true;
+}
+
+// --- native tabs --------------------------------------------------------------------------
+
+void WebviewShellState::openNativeMapTab(const std::optional<NativeMapTabRequest>& request)
+{
+    if (!m_config.liveMapBuilder && !m_config.mapRequestBuilder)
+        return;
+    for (const TabPtr& t : visibleTabs()) {
+        if (!t->isNativeMap)
+            continue;
+        const bool matches = request ? (t->nativeMapRequest && t->nativeMapRequest->jsonText() == request->jsonText())
+                                     : (!t->nativeMapRequest || t->nativeMapRequest->isPlainLiveMap());
+        if (matches) {
+            selectTab(t->id);
+            return;
+        }
+    }
+    MakeTabOptions options;
+    options.isNativeMap = true;
+    options.nativeMapRequest = request;
+    options.offerNative = false;
+    const TabPtr t = makeTab(options);
+    t->status = WebviewPageStatus{QStringLiteral("Live Map"), false, 0xFF000000, false, std::nullopt, false, false};
+    setState([&] { addTab(t); });
+}
+
+bool WebviewShellState::openNativeHistoryTab(const NativeHistoryTabRequest& request)
+{
+    if (!m_mounted || !m_config.historyBuilder)
+        return false;
+    MakeTabOptions options;
+    options.nativeHistory = request;
+    options.offerNative = false;
+    const TabPtr t = makeTab(options);
+    t->status = WebviewPageStatus{request.title(), false, 0xFF000000, false, std::nullopt, false, false};
+    setState([&] { addTab(t); });
+    return true;
+}
+
+bool WebviewShellState::openNativeMaintenanceTab(const std::optional<NativeMaintenanceTabRequest>& request)
+{
+    if (!m_mounted || !m_config.maintenanceBuilder)
+        return false;
+    const NativeMaintenanceTabRequest normalised =
+        NativeMaintenanceTabRequest::fromJson(request.value_or(NativeMaintenanceTabRequest{}).toJson());
+    const QByteArray key = encodeJson(normalised.toJson());
+    for (const TabPtr& t : visibleTabs())
+        if (t->nativeMaintenance && encodeJson(t->nativeMaintenance->toJson()) == key) {
+            selectTab(t->id);
+            return true;
+        }
+    MakeTabOptions options;
+    options.nativeMaintenance = normalised;
+    options.offerNative = false;
+    const TabPtr t = makeTab(options);
+    t->status = WebviewPageStatus{normalised.title(), false, 0xFF000000, false, std::nullopt, false, false};
+    setState([&] { addTab(t); });
+    return true;
+}
+
+bool WebviewShellState::openNativeAssetControlTab(const std::optional<NativeAssetControlTabRequest>& request)
+{
+    if (!m_mounted || !m_config.assetControlBuilder)
+        return false;
+    const NativeAssetControlTabRequest normalised =
+        NativeAssetControlTabRequest::fromJson(request.value_or(NativeAssetControlTabRequest{}).toJson());
+    const QByteArray key = encodeJson(normalised.toJson());
+    for (const TabPtr& t : visibleTabs())
+        if (t->nativeAssetControl && encodeJson(t->nativeAssetControl->toJson()) == key) {
+            selectTab(t->id);
+            return true;
+        }
+    MakeTabOptions options;
+    options.nativeAssetControl = normalised;
+    options.offerNative = false;
+    const TabPtr t = makeTab(options);
+    t->status = WebviewPageStatus{normalised.title(), false, 0xFF000000, false, std::nullopt, false, false};
+    setState([&] { addTab(t); });
+    return true;
+}
+
+bool WebviewShellState::openNativePrestartTab(const NativePrestartTabRequest& request)
+{
+    if (!m_mounted || !m_config.prestartBuilder)
+        return false;
+    const NativePrestartTabRequest normalised = NativePrestartTabRequest::fromJson(request.toJson());
+    for (const TabPtr& t : visibleTabs())
+        if (t->profile.isPrimary() && t->nativePrestart && t->nativePrestart->prestartId() == normalised.prestartId()
+            && t->nativePrestart->assetId() == normalised.assetId()
+            && t->nativePrestart->clientId() == normalised.clientId()) {
+            selectTab(t->id);
+            return true;
+        }
+    MakeTabOptions options;
+    options.nativePrestart = normalised;
+    options.offerNative = false;
+    const TabPtr t = makeTab(options);
+    t->status = WebviewPageStatus{normalised.title(), false, 0xFF000000, false, std::nullopt, false, false};
+    setState([&] { addTab(t); });
+    return true;
+}
+
+void WebviewShellState::updateNativeHistoryTitle(const QString& tabId, const QString& text)
+{
+    const TabPtr t = tab(tabId);
+    const QString cleaned = validation::controlCharactersAsSpaces(text).trimmed();
+    if (!t || cleaned.isEmpty() || t->kind() != WebviewTabKind::History)
+        return;
+    // At most 180 code points.
+    const QList<uint> points = cleaned.toUcs4();
+    const QString title = points.size() > 180 ? QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), 180)
+                                              : cleaned;
+    WebviewPageStatus status = t->status;
+    status.title = title;
+    onPageChanged(tabId, status);
+}
+
+void WebviewShellState::registerBackAction(const QString& tabId, std::optional<NativeWorkspaceBackAction> action)
+{
+    const TabPtr t = tab(tabId);
+    if (!m_mounted || !t || t->backAction == action)
+        return;
+    setState([&] { t->backAction = std::move(action); });
+}
+
+void WebviewShellState::setNativeCanPop(const QString& tabId, bool canPop)
+{
+    const TabPtr t = tab(tabId);
+    if (!t || t->nativeCanPop == canPop)
+        return;
+    t->nativeCanPop = canPop;
+    afterFrame([this, tabId] {
+        if (tab(tabId))
+            setState();
+    });
+}
+
+// --- deep links and isolated sessions -----------------------------------------------------
+
+void WebviewShellState::openDeepLink(const QUrl& address, bool offerNative)
+{
+    m_startupHomeId.reset();
+    if (isIsolatedSwitchUrl(address)) {
+        requestUserSession(address);
+        return;
+    }
+    TabPtr target;
+    if (const TabPtr current = selected(); current && current->isWebTab() && current->profile.isPrimary())
+        target = current;
+    if (!target)
+        for (const TabPtr& t : visibleTabs())
+            if (t->isWebTab() && t->profile.isPrimary()) {
+                target = t;
+                break;
+            }
+    if (!target) {
+        openTab(address, offerNative);
+        return;
+    }
+    if (target->id != m_selectedId)
+        setState([&] { m_selectedId = target->id; });
+    if (target->page) {
+        target->page->openDeepLink(address, offerNative);
+    } else {
+        setState([&] {
+            target->targetUrl = address;
+            target->offerNative = offerNative;
+        });
+    }
+}
+
+void WebviewShellState::requestUserSession(const QUrl& address, const std::optional<QString>& label)
+{
+    Q_UNUSED(label);
+    // This host serves no isolated web sessions: a valid switch link is declined with a
+    // message, an invalid one is ignored.
+    if (m_mounted && isolatedSwitchUserId(address))
+        workspaceMessage(QStringLiteral("Isolated user sessions are unavailable on this device."));
+}
+
+} // namespace vantorel

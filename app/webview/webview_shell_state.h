@@ -1,0 +1,328 @@
+#pragma once
+
+#include "desktop/saved_tab_entry.h"
+#include "desktop/workspace_account.h"
+#include "desktop/workspace_layout_controller.h"
+#include "desktop/workspace_session_store.h"
+#include "webview/isolated_sessions.h"
+#include "webview/webview_tab.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vantorel {
+
+class Clock;
+class FrameSource;
+class MessageBarHost;
+class PostFrameCallbacks;
+class Timer;
+
+/// What the account's preference sync shows in the toolbar.
+struct AccountSyncState
+{
+    bool disposed = false;
+    /// "local", "syncing", "pending", "synced" or "unavailable".
+    QString status;
+    int pendingCount = 0;
+};
+
+/// How the boot screen configures the web workspace (absent callbacks and builders switch
+/// their feature off).
+struct WebviewShellConfig
+{
+    template <typename Request>
+    using Builder = std::function<QObject*(const Request&)>;
+
+    std::optional<QString> initialToken;
+    std::function<void()> onTokenSpent;
+    std::function<void()> onSignedIn;
+    std::optional<QUrl> initialUrl;
+    bool offerNative = false;
+    std::function<void()> onAuthExpired;
+    std::function<void()> onAccountDeleted;
+    std::function<void()> onOpenOfflinePrestarts;
+    std::function<QCoro::Task<bool>(const QUrl&)> onOpenNativePrestart;
+    std::function<void()> onHome;
+    std::function<void()> onSignOut;
+    std::function<void()> onKioskEnrolled;
+    QString appVersion = QStringLiteral("1.0.5");
+    bool workspaceActive = true;
+    std::function<void(const QUrl&)> onPageAddress;
+    std::function<void(const QList<WorkspaceTabSnapshot>&)> onSaveTab;
+    std::function<void(const QList<WorkspaceTabSnapshot>&)> onSaveTabSet;
+    std::function<void()> onOpenSavedTabs;
+    std::function<QObject*()> liveMapBuilder;
+    Builder<NativeMapTabRequest> mapRequestBuilder;
+    Builder<NativeHistoryTabRequest> historyBuilder;
+    Builder<NativePrestartTabRequest> prestartBuilder;
+    Builder<NativeMaintenanceTabRequest> maintenanceBuilder;
+    Builder<NativeAssetControlTabRequest> assetControlBuilder;
+    std::function<void()> onOpenNativeSearch;
+    std::function<void()> onOpenNativeInbox;
+    std::function<void()> onOpenMyAccount;
+    std::optional<qint64> websiteUserId;
+    int inboxUnread = 0;
+    std::optional<AccountSyncState> preferencesSync;
+    QString accountEmail;
+    QString accountName;
+    std::function<void()> onOpenTraining;
+    bool isSuperuser = false;
+    bool assistantAvailable = false;
+    std::function<void(int)> onTabCountChanged;
+};
+
+/// What the workspace is built with: time, pages, frames, messages and its file.
+struct WebviewShellServices
+{
+    Clock* clock = nullptr;
+    WebPageHostFactory* pages = nullptr;
+    /// Frames of the window; callbacks "after the frame" wait for them.
+    FrameSource* frames = nullptr;
+    /// The workspace's message bar; without one messages are dropped.
+    MessageBarHost* messages = nullptr;
+    std::shared_ptr<WorkspaceSessionStore> store;
+};
+
+/// The web workspace: platform pages and native screens as tabs in the panes of its window,
+/// their selection and history, the saved recovery copy, native tabs, deep links and the
+/// toolbar. Every change of tabs, selection or windows goes through setState().
+///
+/// The operations live in several source files over this one class: tabs and selection
+/// (webview_shell_state.cpp), pages and links (webview_shell_pages.cpp), persistence and
+/// restore (webview_shell_persistence.cpp), back and toolbar (webview_shell_toolbar.cpp).
+class WebviewShellState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList tabs READ tabsForView NOTIFY workspaceChanged)
+    Q_PROPERTY(QString selectedTabId READ selectedTabIdForView NOTIFY workspaceChanged)
+    Q_PROPERTY(QString title READ titleForView NOTIFY workspaceChanged)
+    Q_PROPERTY(QString backLabel READ backLabelForView NOTIFY workspaceChanged)
+    Q_PROPERTY(bool backShown READ backShownForView NOTIFY workspaceChanged)
+    Q_PROPERTY(QString topColour READ topColourForView NOTIFY workspaceChanged)
+    Q_PROPERTY(bool darkTop READ darkTopForView NOTIFY workspaceChanged)
+    Q_PROPERTY(int openTabCount READ openTabCount NOTIFY workspaceChanged)
+    Q_PROPERTY(int workspaceRevision READ workspaceRevision NOTIFY workspaceChanged)
+    Q_PROPERTY(QObject* selectedPageView READ selectedPageView NOTIFY workspaceChanged)
+
+public:
+    static constexpr int mainViewId = 0;
+    static constexpr int maxSelectionHistory = 100;
+    static constexpr int maxRecentlyClosed = 20;
+    static constexpr std::chrono::milliseconds saveDelay{750};
+    static constexpr std::chrono::milliseconds recoveryInterval{30000};
+
+    /// Starts the workspace: the first tab from the configuration, selected in the main window.
+    WebviewShellState(WebviewShellConfig config, WebviewShellServices services, QObject* parent = nullptr);
+    ~WebviewShellState() override;
+
+    /// Ends the workspace: timers stop, the generation moves on, later results are dropped.
+    void dispose();
+    bool isMounted() const { return m_mounted; }
+
+    const WebviewShellConfig& config() const { return m_config; }
+    /// A new configuration from the host; withdrawn builders discard their tabs.
+    void reconfigure(WebviewShellConfig config);
+    /// "light", "dark" or "glass": the theme native tabs are presented in.
+    void setTheme(const QString& theme);
+    void setKeyboardVisible(bool visible);
+
+    // --- tabs and selection ---------------------------------------------------------------
+    struct MakeTabOptions
+    {
+        std::optional<QString> initialNavigationMethod;
+        std::optional<WebPageRequest> initialRequest;
+        std::optional<QString> initialToken;
+        bool isNativeMap = false;
+        std::optional<NativeAssetControlTabRequest> nativeAssetControl;
+        bool nativeEntry = true;
+        std::optional<NativeHistoryTabRequest> nativeHistory;
+        std::optional<NativeMaintenanceTabRequest> nativeMaintenance;
+        std::optional<NativeMapTabRequest> nativeMapRequest;
+        std::optional<NativePrestartTabRequest> nativePrestart;
+        bool offerNative = true;
+        std::optional<QString> parentId;
+        WebSessionProfile profile = WebSessionProfile::primary();
+        std::optional<QUrl> targetUrl;
+        std::optional<int> windowId;
+    };
+    using TabPtr = std::shared_ptr<WebviewTab>;
+
+    /// A new tab, not yet in the list; takes the next id.
+    TabPtr makeTab(MakeTabOptions options);
+    /// Appends the tab and selects it (call inside setState()).
+    void addTab(const TabPtr& tab);
+    Q_INVOKABLE void openTab(const QUrl& address, bool offerNative = true);
+    Q_INVOKABLE void selectTab(const QString& id);
+    Q_INVOKABLE void selectNextTab(bool reverse = false);
+    /// Runs an opener of the native home with a fresh, non-recording selection history.
+    void openFromHome(const std::function<void()>& opener);
+    /// The one state change: the change, the layout sync, the selection history, a new
+    /// revision and a save 750 ms later. An exception in `change` is passed on.
+    void setState(const std::function<void()>& change = {});
+
+    QList<TabPtr> visibleTabs() const;
+    TabPtr selected() const;
+    TabPtr tab(const QString& id) const;
+    /// Every tab in the list, open or closed.
+    const std::vector<TabPtr>& allTabs() const { return m_tabs; }
+    std::optional<QString> selectedTabId() const { return m_selectedId; }
+    const QStringList& selectionHistory() const { return m_selectionHistory; }
+    QList<WebviewTabInfo> searchableTabs() const;
+    int openTabCount() const;
+    bool hasOpenTabs() const { return openTabCount() > 0; }
+    int workspaceRevision() const { return m_revision; }
+    std::optional<QString> startupHomeId() const { return m_startupHomeId; }
+    /// The status a tab is presented with (native tabs by the theme).
+    WebviewPageStatus tabStatus(const WebviewTab& tab) const;
+    WorkspaceLayoutController& layout(int viewId);
+    /// Closes a tab in the workspace: out of its layout, off the selection, closed tabs collected.
+    void closeTabInWorkspace(const TabPtr& tab);
+
+    // --- windows --------------------------------------------------------------------------
+    void focusWindow(int viewId);
+    TabPtr windowSelection(int viewId);
+    int focusedWindowId() const { return m_focusedWindowId; }
+
+    // --- native tabs, deep links and pages ------------------------------------------------
+    void openNativeMapTab(const std::optional<NativeMapTabRequest>& request = std::nullopt);
+    bool openNativeHistoryTab(const NativeHistoryTabRequest& request);
+    bool openNativeMaintenanceTab(const std::optional<NativeMaintenanceTabRequest>& request = std::nullopt);
+    bool openNativeAssetControlTab(const std::optional<NativeAssetControlTabRequest>& request = std::nullopt);
+    bool openNativePrestartTab(const NativePrestartTabRequest& request);
+    Q_INVOKABLE void openDeepLink(const QUrl& address, bool offerNative = true);
+    /// A native history screen's title report.
+    void updateNativeHistoryTitle(const QString& tabId, const QString& text);
+    /// A native screen publishes its local back step.
+    void registerBackAction(const QString& tabId, std::optional<NativeWorkspaceBackAction> action);
+    void setNativeCanPop(const QString& tabId, bool canPop);
+    /// Asks for another user's isolated session; declined on this host with a message.
+    void requestUserSession(const QUrl& address, const std::optional<QString>& label = std::nullopt);
+
+    // Page reports, bound to each tab's page host.
+    void onPageChanged(const QString& tabId, const WebviewPageStatus& status);
+    void onDesktopChromeChanged(const QString& tabId, const DesktopWebChromeState& state);
+    bool openPopup(const QString& tabId, const WebPopupRequest& request);
+    bool openNativeMapFromWeb(const QString& tabId, const NativeMapTabRequest& request);
+    bool openNativeNotificationsFromWeb(const QString& tabId);
+
+    // --- persistence and restore ----------------------------------------------------------
+    void activateWorkspaceRecovery(const WorkspaceAccount& account);
+    void cancelWorkspaceRestoration();
+    void deactivateWorkspace();
+    QCoro::Task<> flushWorkspace(bool failOnError = false);
+    void scheduleWorkspaceSave();
+    std::optional<WorkspaceTabSnapshot> captureWorkspaceTab(const WebviewTab& tab) const;
+    /// Every lifecycle change but "resumed" writes the workspace at once.
+    void appLifecycleChanged(bool resumed);
+    QCoro::Task<SavedTabsRestoreResult> restoreWorkspace(WorkspaceAccount account);
+    QCoro::Task<SavedTabsRestoreResult> restoreSavedTabs(QList<SavedTabEntry> tabs, std::optional<QString> selectedTabId);
+    SavedTabsRestoreResult restoreWorkspaceTabs(const QList<WorkspaceTabSnapshot>& snapshots,
+                                                QHash<QString, QString>& resolution,
+                                                std::optional<quint64> generation = std::nullopt);
+    SavedTabsRestoreResult restoreSavedTabEntries(const QList<SavedTabEntry>& entries, bool preserveDuplicates,
+                                                  QHash<QString, QString>& resolution, QStringList& resolutionOrder,
+                                                  const std::optional<QString>& selectedTabId,
+                                                  const std::function<bool()>& stillCurrent);
+    void discardUnusedStartupHome(const QHash<QString, QString>& resolution);
+    const QList<WorkspaceTabSnapshot>& recentlyClosed() const { return m_recentlyClosed; }
+    /// Remembers a closing tab for reopening (newest first, at most 20).
+    void rememberClosedTab(const WorkspaceTabSnapshot& snapshot);
+    std::optional<WorkspaceAccount> workspaceAccount() const { return m_workspaceAccount; }
+    quint64 workspaceGeneration() const { return m_workspaceGeneration; }
+    bool isSaving() const { return m_saving; }
+    bool isRestoring() const { return m_restoring; }
+    bool workspaceCurrent(quint64 generation) const;
+
+    // --- back and toolbar -----------------------------------------------------------------
+    TabPtr previousBackTab(const WebviewTab* tab) const;
+    BackPresentation backPresentation(const WebviewTab* tab, bool inPageOnly = false) const;
+    QList<DuoToolbarAction> duoActions(const WebviewTab* tab, const DesktopWebChromeState& headerState,
+                                       const QString& backLabel, bool showBack, bool assistantShown,
+                                       bool offerFeedback) const;
+    bool offersShippingLogs(const WebviewTab* tab) const;
+    /// Saves the selected web tab (Ctrl+D) or the open tabs as a set (Ctrl+Shift+D).
+    Q_INVOKABLE void saveSelectedTab();
+    Q_INVOKABLE void saveOpenTabs();
+    Q_INVOKABLE void newTab();
+    Q_INVOKABLE void runBack();
+
+    /// Sessions that have ended, with the message shown over their tabs.
+    QHash<QString, QString> endedSessions;
+
+signals:
+    void workspaceChanged();
+
+private:
+    // view adapters
+    QVariantList tabsForView() const;
+    QString selectedTabIdForView() const { return m_selectedId.value_or(QString()); }
+    QString titleForView() const;
+    QString backLabelForView() const;
+    bool backShownForView() const;
+    QString topColourForView() const;
+    bool darkTopForView() const;
+    QObject* selectedPageView() const;
+
+    void syncWorkspace();
+    void reportTabCount();
+    void ensurePages();
+    WebPageHostOptions pageOptionsFor(const TabPtr& tab);
+    void afterFrame(std::function<void()> callback);
+    void workspaceMessage(const QString& text);
+    void collectClosedPages();
+    void startRecoveryTimer();
+    void stopTimers();
+    bool sessionEnded(const WebSessionProfile& profile) const { return endedSessions.contains(profile.identifier()); }
+    bool isHomeAddress(const std::optional<QUrl>& address) const;
+    bool canPrepareUpdate() const;
+    QCoro::Task<bool> prepareUpdate();
+    QCoro::Task<> writeWorkspace(bool failOnError);
+    WorkspaceSessionSnapshot buildSnapshot() const;
+
+    WebviewShellConfig m_config;
+    WebviewShellServices m_services;
+    std::unique_ptr<PostFrameCallbacks> m_postFrame;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_mounted = true;
+    QString m_theme = QStringLiteral("dark");
+    bool m_keyboardVisible = false;
+
+    std::vector<TabPtr> m_tabs;
+    int m_tabCounter = 0;
+    std::optional<QString> m_selectedId;
+    QStringList m_selectionHistory;
+    bool m_historyStopped = false;
+    int m_focusedWindowId = mainViewId;
+    std::map<int, std::unique_ptr<WorkspaceLayoutController>> m_layouts;
+    bool m_syncing = false;
+    int m_revision = 0;
+    int m_reportedTabCount = -1;
+    std::optional<QString> m_startupHomeId;
+    QSet<qint64> m_pendingUserSessions;
+
+    std::optional<WorkspaceAccount> m_workspaceAccount;
+    quint64 m_workspaceGeneration = 0;
+    bool m_restoring = false;
+    bool m_saving = false;
+    bool m_failureReported = false;
+    Timer* m_saveTimer = nullptr;
+    Timer* m_recoveryTimer = nullptr;
+    QList<WorkspaceTabSnapshot> m_recentlyClosed;
+    std::shared_ptr<bool> m_savedTabsQueueTail;
+};
+
+} // namespace vantorel

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "desktop/native_tab_requests.h"
+#include "desktop/native_workspace_back_action.h"
+#include "webview/web_page_host.h"
+#include "webview/web_session_profile.h"
+
+#include <QRgb>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vantorel {
+
+enum class WebviewTabKind { Web, Map, History, Prestart, Maintenance, AssetControl };
+
+/// One tab of the web workspace: a platform page (with its page host) or a native screen.
+struct WebviewTab
+{
+    using CloseGuard = std::function<QCoro::Task<bool>()>;
+    using ReadinessCheck = std::function<bool()>;
+
+    QString id;
+    bool nativeEntry = true;
+    /// The window whose layout holds the tab; 0 until placed.
+    int viewId = 0;
+    bool isNativeMap = false;
+    std::optional<NativeMapTabRequest> nativeMapRequest;
+    std::optional<NativeHistoryTabRequest> nativeHistory;
+    std::optional<NativePrestartTabRequest> nativePrestart;
+    std::optional<NativeMaintenanceTabRequest> nativeMaintenance;
+    std::optional<NativeAssetControlTabRequest> nativeAssetControl;
+
+    std::shared_ptr<const CloseGuard> closeGuard;
+    std::shared_ptr<const CloseGuard> readinessGuard;
+    std::shared_ptr<const ReadinessCheck> readinessCheck;
+    std::optional<NativeWorkspaceBackAction> backAction;
+    /// The native screen's own navigator can go back.
+    bool nativeCanPop = false;
+
+    /// A close is being confirmed.
+    bool closing = false;
+    /// A catalogue read of the tab's page is in progress.
+    bool readingCatalog = false;
+    /// Raised when a catalogue read starts, on deactivation and when the tab closes.
+    quint64 generation = 0;
+
+    std::optional<QUrl> reopenableUrl;
+    std::optional<QUrl> pendingUrl;
+    std::optional<QString> initialToken;
+    std::optional<int> windowId;
+    std::optional<QString> parentId;
+    WebSessionProfile profile = WebSessionProfile::primary();
+    std::optional<WebPageRequest> initialRequest;
+    std::optional<QString> initialNavigationMethod;
+    std::optional<QUrl> targetUrl;
+    bool offerNative = true;
+    bool open = true;
+    WebviewPageStatus status;
+    DesktopWebChromeState chromeState;
+
+    /// The page host of a web tab, made when the tab is first placed.
+    std::unique_ptr<WebPageHost> page;
+
+    WebviewTabKind kind() const;
+    bool isWebTab() const { return kind() == WebviewTabKind::Web; }
+};
+
+/// The summary of one tab for the tabs bar and for searching tabs.
+struct WebviewTabInfo
+{
+    QString id;
+    QString title;
+    bool tabLoading = false;
+    QString sessionLabel;
+    std::optional<QString> sessionEmail;
+    QRgb sessionColour = WebSessionProfile::primaryAccent;
+    /// Icon name of a native kind; empty for web tabs.
+    QString icon;
+    bool isWebTab = true;
+    bool canRefresh = true;
+    std::optional<QString> subtitle;
+    bool toolbarActive = false;
+};
+
+/// The back control offered for a tab.
+struct BackPresentation
+{
+    bool shown = false;
+    bool goesHome = false;
+    QString label = QStringLiteral("Back");
+    bool insideTab = false;
+
+    friend bool operator==(const BackPresentation&, const BackPresentation&) = default;
+};
+
+/// One entry of the workspace's toolbar description.
+struct DuoToolbarAction
+{
+    QString identifier;
+    QString label;
+    QString symbol;
+    bool enabled = true;
+    bool selected = false;
+    bool destructive = false;
+    std::optional<int> badge;
+    QString group;
+    QList<DuoToolbarAction> menu;
+};
+
+} // namespace vantorel

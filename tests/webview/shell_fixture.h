@@ -1,0 +1,84 @@
+#pragma once
+
+#include "fake_page_host.h"
+#include "desktop/task_wait.h"
+
+#include "config.h"
+#include "core/fake_clock.h"
+#include "navigation/frame_source.h"
+#include "navigation/message_bar_host.h"
+#include "webview/webview_shell_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace vantorel::testing {
+
+inline const QString testOrigin = QStringLiteral("https://fleet.example.test");
+inline const WorkspaceAccount testAccount{QUrl(QStringLiteral("https://fleet.example.test")), 42};
+
+inline QUrl page(const QString& path)
+{
+    return QUrl(testOrigin + path);
+}
+
+/// A workspace on a fake clock, fake pages and hand-driven frames, saving into a temporary folder.
+struct ShellFixture
+{
+    FakeClock clock;
+    FakePageHostFactory pages;
+    ManualFrameSource frames;
+    MessageBarHost messages;
+    QTemporaryDir dir;
+    std::shared_ptr<WorkspaceSessionStore> store;
+    std::unique_ptr<WebviewShellState> shell;
+
+    ShellFixture()
+    {
+        VantorelConfig::overrideForTesting(QStringLiteral("fleet.example.test"));
+        store = std::make_shared<WorkspaceSessionStore>([path = dir.path()] { return path; });
+    }
+    ~ShellFixture()
+    {
+        shell.reset();
+        VantorelConfig::overrideForTesting(std::nullopt);
+    }
+
+    WebviewShellState& start(WebviewShellConfig config = {})
+    {
+        shell = std::make_unique<WebviewShellState>(std::move(config),
+                                                    WebviewShellServices{&clock, &pages, &frames, &messages, store});
+        return *shell;
+    }
+
+    /// The page host the workspace made for a tab.
+    FakePageHost* pageOf(const QString& tabId)
+    {
+        const auto tab = shell->tab(tabId);
+        return tab ? static_cast<FakePageHost*>(tab->page.get()) : nullptr;
+    }
+
+    void frame() { frames.deliverFrame(); }
+
+    QString filePath() const { return store->filePath(testAccount); }
+    bool fileExists() const { return QFile::exists(filePath()); }
+    void writeFile(const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(filePath()).absolutePath());
+        QFile file(filePath());
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+    }
+    QByteArray readFile() const
+    {
+        QFile file(filePath());
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+};
+
+} // namespace vantorel::testing
