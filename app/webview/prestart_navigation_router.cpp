@@ -1,6 +1,8 @@
 #include "webview/prestart_navigation_router.h"
 
+#include "config.h"
 #include "core/debug_log.h"
+#include "prestart/prestart_link.h"
 
 namespace vantorel {
 
@@ -11,6 +13,17 @@ QString PrestartLinkKey::text() const
                                     : QStringLiteral("null");
     return part(stickerCode) + QLatin1Char('|') + part(assetId) + QLatin1Char('|') + part(checklistTemplateId)
         + QLatin1Char('|') + flag;
+}
+
+std::optional<PrestartLinkKey> readPrestartLinkKey(const QUrl& address)
+{
+    const std::optional<PrestartLink> link = PrestartLink::fromUri(address, VantorelConfig::universalLinkHost());
+    if (!link)
+        return std::nullopt;
+    const auto number = [](std::optional<qint64> v) {
+        return v ? std::optional<QString>(QString::number(*v)) : std::nullopt;
+    };
+    return PrestartLinkKey{link->serial(), number(link->assetId()), number(link->templateId()), link->takingOver()};
 }
 
 PrestartNavigationRouter::PrestartNavigationRouter(LinkReader reader, Opener opener, WebLoader loader,

@@ -25,6 +25,9 @@ struct PrestartLinkKey
     QString text() const;
 };
 
+/// The key of the platform's pre-start link at `address` (for the configured link host), or none.
+std::optional<PrestartLinkKey> readPrestartLinkKey(const QUrl& address);
+
 /// Takes the pre-start addresses a page offers and opens them natively one at a time; an
 /// address the native side declines is loaded in the page instead. Only the latest pending
 /// address is kept.

@@ -30,6 +30,11 @@ class FrameSource;
 class MessageBarHost;
 class PostFrameCallbacks;
 class Timer;
+class UrlLauncher;
+
+/// True for a platform address outside the sign-in, sign-out, exchange, kiosk and
+/// deleted-account pages.
+bool isAuthenticatedPlatformWebUrl(const QUrl& url);
 
 /// What the account's preference sync shows in the toolbar.
 struct AccountSyncState
@@ -95,6 +100,10 @@ struct WebviewShellServices
     /// The workspace's message bar; without one messages are dropped.
     MessageBarHost* messages = nullptr;
     std::shared_ptr<WorkspaceSessionStore> store;
+    /// Opens addresses outside the app; without one nothing leaves.
+    UrlLauncher* launcher = nullptr;
+    /// Keeps the assistant panel's mode (docked or not) and width for the next start.
+    std::function<void(bool docked, double width)> saveAssistantPreferences;
 };
 
 /// The web workspace: platform pages and native screens as tabs in the panes of its window,
@@ -260,6 +269,41 @@ public:
     Q_INVOKABLE void newTab();
     Q_INVOKABLE void runBack();
 
+    // --- desktop sidebar and assistant panel -----------------------------------------------
+    static constexpr double sidebarBreakpoint = 760;
+    static constexpr double defaultAssistantWidth = 430;
+    /// Keeps a panel width within 340..1100; a width that is not a number gives 430.
+    static double clampAssistantWidth(double width);
+
+    bool desktopNativeSidebarAvailable(const WebviewTab* tab) const;
+    bool isDesktopNativeSidebarOpen(int windowId, std::optional<double> viewportWidth = std::nullopt) const;
+    bool desktopNativeSidebarVisibleIn(int windowId, const WebviewTab* tab,
+                                       std::optional<double> viewportWidth = std::nullopt) const;
+    void setDesktopNativeSidebarOpen(int windowId, bool wanted, std::optional<double> viewportWidth = std::nullopt);
+    void toggleDesktopNativeSidebar(int windowId, std::optional<double> viewportWidth);
+    /// The platform page that corresponds to a tab (for native tabs, the page of their kind).
+    std::optional<QUrl> mobileMenuCurrentUrl(const WebviewTab* tab) const;
+    /// The navigation catalogue document of a session, when one was loaded or seeded.
+    std::optional<Json> navigationCatalog(const QString& sessionId) const;
+    void setNavigationCatalog(const QString& sessionId, Json catalogue);
+
+    bool canUseNativeAi() const;
+    bool aiSidebarVisibleIn(int windowId, const WebviewTab* tab) const;
+    void showAssistant(int windowId);
+    void hideAssistant();
+    /// Docked ("push") or over the content.
+    void setAiSidebarDocked(bool docked);
+    void onAiSidebarDockedChanged(bool docked);
+    void commitAiSidebarWidth(double width);
+    void onAiSidebarSavedWidthReported(double width);
+    void applyAssistantPreferences(bool docked, double width);
+    void onAiSidebarAvailabilityChanged(bool available);
+    void onAiSidebarReviewExpandedChanged(bool expanded);
+    void openAiSidebarLink(const QUrl& url);
+    bool aiSidebarDocked() const { return m_aiDocked; }
+    double aiSidebarWidth() const { return m_aiWidth; }
+    bool aiSidebarReviewExpanded() const { return m_aiReviewExpanded; }
+
     /// Sessions that have ended, with the message shown over their tabs.
     QHash<QString, QString> endedSessions;
 
@@ -323,6 +367,19 @@ private:
     Timer* m_recoveryTimer = nullptr;
     QList<WorkspaceTabSnapshot> m_recentlyClosed;
     std::shared_ptr<bool> m_savedTabsQueueTail;
+
+    QHash<QString, Json> m_navigationCatalogs;
+    QSet<QString> m_attemptedSessions;
+    std::map<int, bool> m_sidebarOpen;
+    QSet<int> m_sidebarShown;
+    bool m_aiShown = false;
+    int m_aiWindowId = mainViewId;
+    bool m_aiReportedAvailable = false;
+    bool m_aiReportedUnavailable = false;
+    bool m_aiDocked = false;
+    double m_aiWidth = defaultAssistantWidth;
+    bool m_aiUserAdjusted = false;
+    bool m_aiReviewExpanded = false;
 };
 
 } // namespace vantorel

@@ -1,0 +1,233 @@
+// Web workspace: the desktop native sidebar's availability and open state, and the assistant
+// panel's visibility, mode, width and links.
+
+#include "webview/webview_shell_state.h"
+
+#include "config.h"
+#include "platform/url_launcher.h"
+#include "prestart/prestart_link.h"
+#include "webview/native_map_link.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace vantorel {
+
+bool isAuthenticatedPlatformWebUrl(const QUrl& url)
+{
+    static const QRegularExpression signInPages(
+        QStringLiteral("/(?:login|logout|sign-?in|sign-?out|app-login|app-logout|app-exchange|kiosk|account-deleted)(?:[/_-]|$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return VantorelConfig::isPlatformUrl(url) && !signInPages.match(url.path()).hasMatch();
+}
+
+double WebviewShellState::clampAssistantWidth(double width)
+{
+    if (!std::isfinite(width))
+        return defaultAssistantWidth;
+    return std::clamp(width, 340.0, 1100.0);
+}
+
+std::optional<Json> WebviewShellState::navigationCatalog(const QString& sessionId) const
+{
+    if (const auto it = m_navigationCatalogs.constFind(sessionId); it != m_navigationCatalogs.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+void WebviewShellState::setNavigationCatalog(const QString& sessionId, Json catalogue)
+{
+    m_navigationCatalogs.insert(sessionId, std::move(catalogue));
+    setState();
+}
+
+bool WebviewShellState::desktopNativeSidebarAvailable(const WebviewTab* t) const
+{
+    if (!t || sessionEnded(t->profile))
+        return false;
+    if (!t->isWebTab())
+        return true;
+    if (t->status.failed)
+        return false;
+    if (t->chromeState.ready)
+        return true;
+    if (!t->status.loading)
+        return false;
+    const std::optional<QUrl> loadingUrl = t->status.url ? t->status.url : t->targetUrl;
+    return loadingUrl && isAuthenticatedPlatformWebUrl(*loadingUrl) && m_navigationCatalogs.contains(t->profile.identifier());
+}
+
+bool WebviewShellState::isDesktopNativeSidebarOpen(int windowId, std::optional<double> viewportWidth) const
+{
+    if (const auto it = m_sidebarOpen.find(windowId); it != m_sidebarOpen.end())
+        return it->second;
+    return !(viewportWidth && *viewportWidth < sidebarBreakpoint);
+}
+
+bool WebviewShellState::desktopNativeSidebarVisibleIn(int windowId, const WebviewTab* t,
+                                                      std::optional<double> viewportWidth) const
+{
+    return desktopNativeSidebarAvailable(t) && isDesktopNativeSidebarOpen(windowId, viewportWidth);
+}
+
+void WebviewShellState::setDesktopNativeSidebarOpen(int windowId, bool wanted, std::optional<double> viewportWidth)
+{
+    if (!m_mounted || isDesktopNativeSidebarOpen(windowId, viewportWidth) == wanted)
+        return;
+    setState([&] { m_sidebarOpen[windowId] = wanted; });
+    if (wanted) {
+        m_sidebarShown.insert(windowId);
+        // The catalogue reader of the sidebar marks the session as tried, so that it does not
+        // retry on its own.
+        const TabPtr inWindow = windowSelection(windowId);
+        m_attemptedSessions.insert(inWindow ? inWindow->profile.identifier() : WebSessionProfile::primary().identifier());
+    }
+}
+
+void WebviewShellState::toggleDesktopNativeSidebar(int windowId, std::optional<double> viewportWidth)
+{
+    setDesktopNativeSidebarOpen(windowId, !isDesktopNativeSidebarOpen(windowId, viewportWidth), viewportWidth);
+}
+
+std::optional<QUrl> WebviewShellState::mobileMenuCurrentUrl(const WebviewTab* t) const
+{
+    if (!t)
+        return std::nullopt;
+    const QString origin = VantorelConfig::platformOrigin();
+    switch (t->kind()) {
+    case WebviewTabKind::Map: return QUrl(origin + QStringLiteral("/map/"));
+    case WebviewTabKind::AssetControl: return QUrl(origin + QStringLiteral("/asset-control-2/"));
+    case WebviewTabKind::Maintenance: return QUrl(origin + QStringLiteral("/service-reminders/"));
+    case WebviewTabKind::History: return QUrl(origin + QStringLiteral("/location-history/"));
+    case WebviewTabKind::Prestart: return QUrl(origin + QStringLiteral("/pre-start/"));
+    case WebviewTabKind::Web: break;
+    }
+    return t->status.url ? t->status.url : t->targetUrl;
+}
+
+// --- assistant ----------------------------------------------------------------------------
+
+bool WebviewShellState::canUseNativeAi() const
+{
+    if (m_aiReportedUnavailable || sessionEnded(WebSessionProfile::primary()))
+        return false;
+    return m_config.assistantAvailable || m_aiReportedAvailable;
+}
+
+bool WebviewShellState::aiSidebarVisibleIn(int windowId, const WebviewTab* t) const
+{
+    return m_aiShown && windowId == m_aiWindowId && canUseNativeAi() && (!t || t->profile.isPrimary());
+}
+
+void WebviewShellState::showAssistant(int windowId)
+{
+    if (!m_mounted || !canUseNativeAi())
+        return;
+    setState([&] {
+        m_aiShown = true;
+        m_aiWindowId = windowId;
+    });
+}
+
+void WebviewShellState::hideAssistant()
+{
+    if (!m_aiShown)
+        return;
+    setState([&] { m_aiShown = false; });
+}
+
+void WebviewShellState::setAiSidebarDocked(bool docked)
+{
+    if (!m_mounted)
+        return;
+    m_aiUserAdjusted = true;
+    if (docked != m_aiDocked) {
+        setState([&] { m_aiDocked = docked; });
+        if (m_services.saveAssistantPreferences)
+            m_services.saveAssistantPreferences(m_aiDocked, m_aiWidth);
+    }
+}
+
+void WebviewShellState::onAiSidebarDockedChanged(bool docked)
+{
+    // The page changed it itself, so it is not told again.
+    setAiSidebarDocked(docked);
+}
+
+void WebviewShellState::commitAiSidebarWidth(double width)
+{
+    if (!m_mounted)
+        return;
+    const double clamped = clampAssistantWidth(width);
+    m_aiUserAdjusted = true;
+    if (std::abs(clamped - m_aiWidth) >= 0.5)
+        setState([&] { m_aiWidth = clamped; });
+    if (m_services.saveAssistantPreferences)
+        m_services.saveAssistantPreferences(m_aiDocked, m_aiWidth);
+}
+
+void WebviewShellState::onAiSidebarSavedWidthReported(double width)
+{
+    if (!m_mounted || m_aiUserAdjusted)
+        return;
+    const double clamped = clampAssistantWidth(width);
+    if (std::abs(clamped - m_aiWidth) >= 1)
+        setState([&] { m_aiWidth = clamped; });
+}
+
+void WebviewShellState::applyAssistantPreferences(bool docked, double width)
+{
+    // A user change made while the preferences loaded wins.
+    if (!m_mounted || m_aiUserAdjusted)
+        return;
+    setState([&] {
+        m_aiDocked = docked;
+        m_aiWidth = clampAssistantWidth(width);
+    });
+}
+
+void WebviewShellState::onAiSidebarAvailabilityChanged(bool available)
+{
+    if (!m_mounted)
+        return;
+    if (available) {
+        if (!m_aiReportedAvailable || m_aiReportedUnavailable)
+            setState([&] {
+                m_aiReportedAvailable = true;
+                m_aiReportedUnavailable = false;
+            });
+        return;
+    }
+    if (!m_aiReportedUnavailable || m_aiShown)
+        setState([&] {
+            m_aiReportedUnavailable = true;
+            m_aiShown = false;
+        });
+}
+
+void WebviewShellState::onAiSidebarReviewExpandedChanged(bool expanded)
+{
+    if (m_mounted && expanded != m_aiReviewExpanded)
+        setState([&] { m_aiReviewExpanded = expanded; });
+}
+
+void WebviewShellState::openAiSidebarLink(const QUrl& url)
+{
+    if (!m_mounted)
+        return;
+    if (VantorelConfig::isPlatformUrl(url)) {
+        if (m_config.mapRequestBuilder)
+            if (auto request = nativeMapRequestFromWebUrl(url, QUrl(VantorelConfig::platformOrigin()))) {
+                openNativeMapTab(request);
+                return;
+            }
+        // Pre-start links may still go to the native pre-start screens from the page.
+        openTab(url, PrestartLink::fromUri(url, VantorelConfig::universalLinkHost()).has_value());
+        return;
+    }
+    if ((url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) && m_services.launcher)
+        m_services.launcher->launch(url);
+}
+
+} // namespace vantorel
