@@ -43,6 +43,8 @@ struct AccountSyncState
     /// "local", "syncing", "pending", "synced" or "unavailable".
     QString status;
     int pendingCount = 0;
+    /// Runs one sync pass; fails when the pass fails.
+    std::function<QCoro::Task<>()> refresh;
 };
 
 /// How the boot screen configures the web workspace (absent callbacks and builders switch
@@ -264,6 +266,8 @@ public:
                                        bool offerFeedback) const;
     bool offersShippingLogs(const WebviewTab* tab) const;
     /// Saves the selected web tab (Ctrl+D) or the open tabs as a set (Ctrl+Shift+D).
+    /// A toolbar action chosen for the window's selected tab `tabId`.
+    Q_INVOKABLE void handleDuoAction(const QString& actionId, const QString& tabId);
     Q_INVOKABLE void saveSelectedTab();
     Q_INVOKABLE void saveOpenTabs();
     Q_INVOKABLE void newTab();
@@ -335,6 +339,7 @@ private:
     bool canPrepareUpdate() const;
     QCoro::Task<bool> prepareUpdate();
     QCoro::Task<> writeWorkspace(bool failOnError);
+    QCoro::Task<> refreshAccountSync();
     WorkspaceSessionSnapshot buildSnapshot() const;
 
     WebviewShellConfig m_config;

@@ -154,6 +154,61 @@ QList<DuoToolbarAction> WebviewShellState::duoActions(const WebviewTab* t, const
     return actions;
 }
 
+void WebviewShellState::handleDuoAction(const QString& actionId, const QString& tabId)
+{
+    const TabPtr t = selected();
+    if (!m_mounted || !m_config.workspaceActive || (t ? t->id : QString()) != tabId)
+        return;
+    if (actionId == QLatin1String("back")) {
+        runBack();
+    } else if (actionId == QLatin1String("home")) {
+        if (m_config.onHome)
+            m_config.onHome();
+    } else if (actionId == QLatin1String("search")) {
+        if (m_config.onOpenNativeSearch)
+            m_config.onOpenNativeSearch();
+    } else if (actionId == QLatin1String("notifications")) {
+        if (m_config.onOpenNativeInbox)
+            m_config.onOpenNativeInbox();
+        else if (t && t->page)
+            t->page->performDesktopChromeAction(DesktopWebChromeAction::Notifications);
+    } else if (actionId == QLatin1String("ai") || actionId == QLatin1String("profile.ai")) {
+        if (!t || sessionEnded(t->profile))
+            return;
+        if (!t->isWebTab()) {
+            if (aiSidebarVisibleIn(t->viewId, t.get()))
+                hideAssistant();
+            else
+                showAssistant(t->viewId);
+        } else if (t->profile.isPrimary() && aiSidebarVisibleIn(t->viewId, t.get())) {
+            hideAssistant();
+        } else if (t->page) {
+            t->page->performDesktopChromeAction(DesktopWebChromeAction::Ai);
+        }
+    } else if (actionId == QLatin1String("sync.refresh")) {
+        refreshAccountSync();
+    }
+    // "tabs" and "menu" open the mobile switcher and menu, which this desktop layout never
+    // shows; the "profile." actions belong to the account actions of the workspace.
+}
+
+QCoro::Task<> WebviewShellState::refreshAccountSync()
+{
+    const std::optional<AccountSyncState> sync = m_config.preferencesSync;
+    if (!sync || sync->disposed || sync->status == QLatin1String("syncing") || !sync->refresh)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    bool failed = false;
+    try {
+        QCoro::Task<> pass = sync->refresh();
+        co_await std::move(pass);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed && *alive && m_config.preferencesSync)
+        workspaceMessage(QStringLiteral("Could not sync. Your saved changes remain on this device."));
+}
+
 void WebviewShellState::saveSelectedTab()
 {
     const TabPtr t = selected();

@@ -25,6 +25,7 @@ public:
     const WebPageHostOptions& options() const { return m_options; }
     QList<std::pair<QUrl, bool>> deepLinks;
     int backCalls = 0;
+    QList<DesktopWebChromeAction> chromeActions;
     bool waitingForExchange = false;
 
     /// Reports a status through the page's callback, as a load would.
@@ -59,7 +60,11 @@ public:
     }
     QCoro::Task<> refresh() override { co_return; }
     QCoro::Task<> dismissKeyboard() override { co_return; }
-    QCoro::Task<> performDesktopChromeAction(DesktopWebChromeAction) override { co_return; }
+    QCoro::Task<> performDesktopChromeAction(DesktopWebChromeAction action) override
+    {
+        chromeActions.append(action);
+        co_return;
+    }
     QCoro::Task<Json> evaluate(QString) override { co_return Json(); }
     QCoro::Task<Json> evaluateAsync(QString, Json, std::chrono::milliseconds) override { co_return Json(); }
     QObject* view() const override { return nullptr; }

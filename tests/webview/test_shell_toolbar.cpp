@@ -176,6 +176,76 @@ private slots:
         QVERIFY(find(actions, "ai"));
     }
 
+    void actionForAnotherTabIsIgnored()
+    {
+        ShellFixture f;
+        int homes = 0;
+        WebviewShellConfig config;
+        config.onHome = [&] { ++homes; };
+        f.start(config);
+        f.shell->openTab(page("/a/"));
+        f.shell->handleDuoAction(QStringLiteral("home"), QStringLiteral("0"));
+        QCOMPARE(homes, 0);
+        f.shell->handleDuoAction(QStringLiteral("home"), QStringLiteral("1"));
+        QCOMPARE(homes, 1);
+    }
+
+    void notificationsWithoutInboxAskThePage()
+    {
+        ShellFixture f;
+        f.start();
+        f.shell->handleDuoAction(QStringLiteral("notifications"), QStringLiteral("0"));
+        QCOMPARE(f.pageOf(QStringLiteral("0"))->chromeActions, QList<DesktopWebChromeAction>{DesktopWebChromeAction::Notifications});
+    }
+
+    void assistantToggleOnPrimaryWebTab()
+    {
+        ShellFixture f;
+        WebviewShellConfig config;
+        config.assistantAvailable = true;
+        f.start(config);
+        f.shell->showAssistant(0);
+        f.shell->handleDuoAction(QStringLiteral("ai"), QStringLiteral("0"));
+        QVERIFY(!f.shell->aiSidebarVisibleIn(0, f.shell->selected().get()));
+        QVERIFY(f.pageOf(QStringLiteral("0"))->chromeActions.isEmpty());
+        f.shell->handleDuoAction(QStringLiteral("ai"), QStringLiteral("0"));
+        QCOMPARE(f.pageOf(QStringLiteral("0"))->chromeActions, QList<DesktopWebChromeAction>{DesktopWebChromeAction::Ai});
+    }
+
+    void syncRefresh_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("passes");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("pending changes") << "pending" << false << 1 << false;
+        QTest::newRow("already syncing") << "syncing" << false << 0 << false;
+        QTest::newRow("failing pass") << "pending" << true << 1 << true;
+    }
+    void syncRefresh()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, fails);
+        QFETCH(int, passes);
+        QFETCH(bool, message);
+        ShellFixture f;
+        int ran = 0;
+        WebviewShellConfig config;
+        config.preferencesSync = AccountSyncState{false, status, 2, [&ran, fails]() -> QCoro::Task<> {
+            ++ran;
+            if (fails)
+                throw std::runtime_error("offline");
+            co_return;
+        }};
+        f.start(config);
+        f.shell->handleDuoAction(QStringLiteral("sync.refresh"), QStringLiteral("0"));
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, passes);
+        QCOMPARE(f.messages.isShown(), message);
+        if (message)
+            QCOMPARE(f.messages.text(), QStringLiteral("Could not sync. Your saved changes remain on this device."));
+    }
+
     void saveShortcutsNeedTheirCallbacks()
     {
         ShellFixture f;
