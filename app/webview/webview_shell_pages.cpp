@@ -117,6 +117,23 @@ void WebviewShellState::onDesktopChromeChanged(const QString& tabId, const Deskt
         if (!m_mounted || !current || current->generation != generation)
             return;
         setState();
+        // A ready page of a session without a catalogue is read once a sidebar has been shown.
+        const QString session = current->profile.identifier();
+        if (!current->chromeState.ready || m_navigationCatalogs.contains(session))
+            return;
+        bool sidebar = !m_sidebarShown.isEmpty();
+        for (const auto& [viewId, controller] : m_layouts) {
+            const std::optional<QString> id = controller->focusedPane().selected;
+            const TabPtr inWindow = id ? tab(*id) : nullptr;
+            sidebar = sidebar
+                || (inWindow && inWindow->profile.identifier() == session
+                    && desktopNativeSidebarVisibleIn(viewId, inWindow.get()));
+        }
+        if (!sidebar)
+            return;
+        m_attemptedSessions.insert(session);
+        m_navigationErrors.remove(session);
+        loadNavigationCatalog(tabId);
     });
 }
 

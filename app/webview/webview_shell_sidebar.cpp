@@ -78,10 +78,8 @@ void WebviewShellState::setDesktopNativeSidebarOpen(int windowId, bool wanted, s
     setState([&] { m_sidebarOpen[windowId] = wanted; });
     if (wanted) {
         m_sidebarShown.insert(windowId);
-        // The catalogue reader of the sidebar marks the session as tried, so that it does not
-        // retry on its own.
         const TabPtr inWindow = windowSelection(windowId);
-        m_attemptedSessions.insert(inWindow ? inWindow->profile.identifier() : WebSessionProfile::primary().identifier());
+        ensureDesktopSidebarCatalog(inWindow ? inWindow->profile : WebSessionProfile::primary());
     }
 }
 

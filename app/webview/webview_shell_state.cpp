@@ -35,6 +35,9 @@ WebviewShellState::WebviewShellState(WebviewShellConfig config, WebviewShellServ
         this, QStringLiteral("Finish editing or moving tabs before installing the update."),
         [this] { return canPrepareUpdate(); }, [this] { return prepareUpdate(); });
 
+    if (m_config.initialNavigationCatalog)
+        m_navigationCatalogs.insert(WebSessionProfile::primary().identifier(), *m_config.initialNavigationCatalog);
+
     // The first tab: an isolated-user switch without a token opens the platform home first and
     // asks for the user's session after the first frame.
     std::optional<QUrl> target = m_config.initialUrl;
@@ -111,7 +114,19 @@ void WebviewShellState::reconfigure(WebviewShellConfig config)
 {
     const bool maintenanceWithdrawn = m_config.maintenanceBuilder && !config.maintenanceBuilder;
     const bool assetControlWithdrawn = m_config.assetControlBuilder && !config.assetControlBuilder;
+    const auto changedIdentity = [](const QString& before, const QString& after) {
+        return !before.trimmed().isEmpty() && !after.trimmed().isEmpty() && before.trimmed() != after.trimmed();
+    };
+    const bool emailChanged = changedIdentity(m_config.accountEmail, config.accountEmail);
+    const bool identityChanged = emailChanged
+        || (!emailChanged && changedIdentity(m_config.accountName, config.accountName));
     m_config = std::move(config);
+    const QString primary = WebSessionProfile::primary().identifier();
+    if (m_config.initialNavigationCatalog && !m_navigationCatalogs.contains(primary))
+        m_navigationCatalogs.insert(primary, *m_config.initialNavigationCatalog);
+    // Another signed-in identity: the primary session's menu is no longer this user's.
+    if (identityChanged)
+        clearNavigationCatalog(WebSessionProfile::primary());
     if (!maintenanceWithdrawn && !assetControlWithdrawn) {
         ++m_revision;
         emit workspaceChanged();

@@ -90,6 +90,8 @@ struct WebviewShellConfig
     bool isSuperuser = false;
     bool assistantAvailable = false;
     std::function<void(int)> onTabCountChanged;
+    /// The primary session's catalogue when the boot screen already has it.
+    std::optional<Json> initialNavigationCatalog;
 };
 
 /// What the workspace is built with: time, pages, frames, messages and its file.
@@ -106,6 +108,12 @@ struct WebviewShellServices
     UrlLauncher* launcher = nullptr;
     /// Keeps the assistant panel's mode (docked or not) and width for the next start.
     std::function<void(bool docked, double width)> saveAssistantPreferences;
+    /// Checks a navigation catalogue document a page or the platform gave against the platform
+    /// origin and returns the catalogue to keep; throws when it is not one. Without it no
+    /// catalogue is read.
+    std::function<Json(const Json& document)> readNavigationCatalog;
+    /// Loads the primary session's catalogue document over HTTP (no page can be read).
+    std::function<QCoro::Task<Json>()> loadPrimaryCatalogOverHttp;
 };
 
 /// The web workspace: platform pages and native screens as tabs in the panes of its window,
@@ -291,6 +299,16 @@ public:
     std::optional<Json> navigationCatalog(const QString& sessionId) const;
     void setNavigationCatalog(const QString& sessionId, Json catalogue);
 
+    static constexpr std::chrono::milliseconds catalogueReadTimeout{30000};
+    bool canReadNavigationCatalog(const WebviewTab& tab) const;
+    bool hasNavigationReader(const QString& sessionId) const;
+    /// Reads the session's menu from the tab's page; a result for a page that moved on is dropped.
+    QCoro::Task<> loadNavigationCatalog(QString tabId);
+    void clearNavigationCatalog(const WebSessionProfile& profile);
+    void ensureDesktopSidebarCatalog(const WebSessionProfile& profile, bool force = false);
+    std::optional<QString> navigationCatalogError(const QString& sessionId) const;
+    bool isPrimaryCatalogLoading() const { return m_primaryCatalogLoading; }
+
     bool canUseNativeAi() const;
     bool aiSidebarVisibleIn(int windowId, const WebviewTab* tab) const;
     void showAssistant(int windowId);
@@ -340,6 +358,7 @@ private:
     QCoro::Task<bool> prepareUpdate();
     QCoro::Task<> writeWorkspace(bool failOnError);
     QCoro::Task<> refreshAccountSync();
+    QCoro::Task<> loadPrimaryCatalogOverHttp(quint64 generation);
     WorkspaceSessionSnapshot buildSnapshot() const;
 
     WebviewShellConfig m_config;
@@ -375,6 +394,11 @@ private:
 
     QHash<QString, Json> m_navigationCatalogs;
     QSet<QString> m_attemptedSessions;
+    /// Session id -> (tab id, tab generation) of the page read in flight.
+    QHash<QString, std::pair<QString, quint64>> m_navigationReaders;
+    QHash<QString, QString> m_navigationErrors;
+    bool m_primaryCatalogLoading = false;
+    quint64 m_primaryCatalogGeneration = 0;
     std::map<int, bool> m_sidebarOpen;
     QSet<int> m_sidebarShown;
     bool m_aiShown = false;

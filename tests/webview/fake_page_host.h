@@ -3,6 +3,8 @@
 #include "webview/web_page_host.h"
 
 #include <QList>
+
+#include <functional>
 #include <QUuid>
 
 #include <memory>
@@ -26,6 +28,10 @@ public:
     QList<std::pair<QUrl, bool>> deepLinks;
     int backCalls = 0;
     QList<DesktopWebChromeAction> chromeActions;
+    bool chromeUsable = true;
+    QList<Json> asyncArguments;
+    /// Answers evaluateAsync(); without one the page gives null.
+    std::function<QCoro::Task<Json>()> asyncAnswer;
     bool waitingForExchange = false;
 
     /// Reports a status through the page's callback, as a load would.
@@ -48,7 +54,7 @@ public:
     std::optional<QUrl> currentUrl() const override { return m_status.url; }
     QString documentToken() const override { return m_token; }
     DesktopWebChromeState chromeState() const override { return {}; }
-    bool canUseDesktopChrome() const override { return false; }
+    bool canUseDesktopChrome() const override { return chromeUsable; }
     bool canRefresh() const override { return true; }
     void reconfigure(const WebPageHostOptions& options) override { m_options = options; }
     void setActive(bool active) override { m_options.active = active; }
@@ -66,7 +72,15 @@ public:
         co_return;
     }
     QCoro::Task<Json> evaluate(QString) override { co_return Json(); }
-    QCoro::Task<Json> evaluateAsync(QString, Json, std::chrono::milliseconds) override { co_return Json(); }
+    QCoro::Task<Json> evaluateAsync(QString, Json arguments, std::chrono::milliseconds) override
+    {
+        asyncArguments.append(arguments);
+        if (!asyncAnswer)
+            co_return Json();
+        QCoro::Task<Json> answer = asyncAnswer();
+        Json value = co_await std::move(answer);
+        co_return value;
+    }
     QObject* view() const override { return nullptr; }
 
 private:

@@ -11,7 +11,7 @@ QCoro::Task<bool> FakeLocalAuthentication::isDeviceSupported()
 
 QCoro::Task<QStringList> FakeLocalAuthentication::enrolledBiometrics()
 {
-    co_return enrolled_;
+    co_return QStringList(enrolled_); // a copy: the fake answers every request alike
 }
 
 QCoro::Task<bool> FakeLocalAuthentication::authenticate(QString reason, LocalAuthenticationOptions options)

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "saved_tabs/saved_tabs_account.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace vantorel {
+
+class LiveMapApi;
+
+/// A failure of asset control: a sentence for the user, four flags and the HTTP status.
+class AssetControlException : public std::runtime_error
+{
+public:
+    struct Flags
+    {
+        bool serverUpdateRequired = false;
+        bool sessionLost = false;
+        bool accountChanged = false;
+        bool editConflict = false;
+    };
+
+    AssetControlException(const QString& message, Flags flags, std::optional<int> statusCode = std::nullopt);
+
+    QString message() const { return m_message; }
+    const Flags& flags() const { return m_flags; }
+    bool sessionLost() const { return m_flags.sessionLost; }
+    bool accountChanged() const { return m_flags.accountChanged; }
+    std::optional<int> statusCode() const { return m_statusCode; }
+
+private:
+    QString m_message;
+    Flags m_flags;
+    std::optional<int> m_statusCode;
+};
+
+/// The addresses admitted to native asset control besides superusers: one test account in the
+/// delivered configuration.
+QStringList nativeAssetControlAdmittedAddresses();
+
+/// Whether the account may use native asset control: a superuser, or an account whose e-mail
+/// is entirely 7-bit ASCII and, lower-cased (not trimmed), one of the admitted addresses.
+bool nativeAssetControlRolloutAllowed(const std::optional<SavedTabsAccount>& account);
+
+/// The text when it is an asset-control identifier ("^[1-9][0-9]{0,9}$" within the 32-bit
+/// range); otherwise std::invalid_argument "Invalid asset control identifier.".
+QString assetControlId(const QString& text);
+
+/// What an asset-control workspace loads through (the data layer of asset control fills it).
+class AssetControlRepository
+{
+public:
+    virtual ~AssetControlRepository() = default;
+    virtual void close() = 0;
+};
+
+/// The asset-control client of one verified account: it owns the platform client made for the
+/// workspace and the account's website user id.
+class NativeAssetControlApi : public AssetControlRepository
+{
+public:
+    /// `websiteUserId` must be an asset-control identifier.
+    NativeAssetControlApi(std::unique_ptr<LiveMapApi> client, QString websiteUserId);
+    ~NativeAssetControlApi() override;
+
+    LiveMapApi& client() const { return *m_client; }
+    const QString& websiteUserId() const { return m_websiteUserId; }
+    void close() override;
+
+private:
+    std::unique_ptr<LiveMapApi> m_client;
+    QString m_websiteUserId;
+};
+
+} // namespace vantorel

@@ -1,0 +1,546 @@
+// The boot screen's pre-start, offline sync, kiosk and handset duties: the two local stores
+// opened once, the offline status of the home, background syncs (one in flight at a time),
+// the current pre-start of the signed-in person, and what a kiosk screen leaves behind.
+#include "boot/boot_screen_state.h"
+
+#include "auth/auth_gate.h"
+#include "config.h"
+#include "core/clock.h"
+#include "core/debug_log.h"
+#include "core/uuid.h"
+#include "kiosk/kiosk_identity.h"
+#include "kiosk/kiosk_session.h"
+#include "platform/secure_store.h"
+#include "prestart/current_prestart_session.h"
+#include "prestart/handset_identity.h"
+#include "prestart/offline_databases.h"
+#include "prestart/prestart_link.h"
+
+namespace vantorel {
+
+namespace {
+
+QCoro::Task<> removeKey(SecureStore* store, const char* key)
+{
+    if (store) {
+        auto removal = store->remove(QString::fromLatin1(key));
+        co_await removal;
+    }
+}
+
+} // namespace
+
+// ---- the two stores, opened once ----
+
+HandsetIdentity& BootScreenState::handsetIdentity()
+{
+    if (!m_handsetIdentity) {
+        if (!m_services.secureStore)
+            throw std::logic_error("The boot screen has no secure store.");
+        m_handsetIdentity = std::make_unique<HandsetIdentity>(*m_services.secureStore, [] { return uuidV4(); });
+    }
+    return *m_handsetIdentity;
+}
+
+QCoro::Task<bool> BootScreenState::openStores()
+{
+    if (!m_services.documentsDirectory)
+        throw OfflineStorageException(QStringLiteral("The offline data on this device could not be opened."));
+    const QString documents = m_services.documentsDirectory();
+    m_cacheDatabase = CacheDatabase::open(documents);
+    m_queueDatabase = QueueDatabase::open(documents);
+    m_assetCache = std::make_unique<AssetCache>(*m_cacheDatabase);
+    m_outboundQueue = std::make_unique<OutboundQueue>(*m_queueDatabase);
+    handsetIdentity();
+    if (!m_capabilities && m_services.secureStore)
+        m_capabilities = std::make_unique<ServerCapabilities>(*m_services.secureStore);
+    co_return true;
+}
+
+QCoro::Task<BootScreenState::OfflineStores> BootScreenState::offlineStores()
+{
+    if (!m_assetCache || !m_outboundQueue) {
+        // Callers that overlap share one opening of the databases.
+        auto opening = m_storesRun.join([this] { return openStores(); });
+        co_await opening;
+    }
+    co_return OfflineStores{m_assetCache.get(), m_outboundQueue.get()};
+}
+
+// ---- offline status ----
+
+QCoro::Task<> BootScreenState::loadOfflineStatus()
+{
+    QPointer<BootScreenState> self(this);
+    try {
+        auto stores = offlineStores();
+        const OfflineStores opened = co_await stores;
+        if (!alive(self))
+            co_return;
+        const std::optional<CacheSyncMeta> meta = opened.cache->meta();
+        OfflineStatus status;
+        status.cachedAssets = int(opened.cache->searchAssets(QString()).size());
+        status.pending = opened.queue->pendingCount();
+        const QueueSummary summary = opened.queue->uiSummary();
+        status.waiting = summary.waiting;
+        status.rejected = summary.rejected;
+        status.awaitingConfirmation = summary.awaitingConfirmation;
+        if (meta)
+            status.lastSyncAt = meta->lastSyncAt;
+        m_offlineStatus = status;
+        redraw();
+    } catch (const std::exception& error) {
+        vnLog(logtag::boot, QStringLiteral("offline status unavailable: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+// ---- syncs ----
+
+QCoro::Task<> BootScreenState::syncInBackground(QString reason)
+{
+    QPointer<BootScreenState> self(this);
+    if (!m_signedIn || m_accountDeleted || m_syncRunning) {
+        const QString cause = !m_signedIn ? QStringLiteral("not ready")
+                            : m_accountDeleted ? QStringLiteral("account deleted")
+                                               : QStringLiteral("already running");
+        vnLog(logtag::sync, QStringLiteral("%1 skipped (%2)").arg(reason, cause));
+        co_return;
+    }
+    auto use = handsetUse();
+    const HandsetUse credential = co_await use;
+    if (!alive(self))
+        co_return;
+    if (credential == HandsetUse::none && !m_personalCredentialRetired) {
+        vnLog(logtag::sync, QStringLiteral("%1 skipped (not enrolled)").arg(reason));
+        co_return;
+    }
+    if (m_syncRunning) {
+        vnLog(logtag::sync, QStringLiteral("%1 skipped (already running)").arg(reason));
+        co_return;
+    }
+    m_syncRunning = true;
+    auto steps = syncInBackgroundSteps(reason);
+    co_await steps;
+    if (!self)
+        co_return;
+    m_syncRunning = false;
+    if (m_mounted) {
+        auto status = loadOfflineStatus();
+        co_await status;
+    }
+}
+
+QCoro::Task<> BootScreenState::syncInBackgroundSteps(QString reason)
+{
+    QPointer<BootScreenState> self(this);
+    try {
+        auto use = handsetUse();
+        if (co_await use == HandsetUse::none) {
+            auto enrolment = enrolForSignedInPerson();
+            const bool enrolled = co_await enrolment;
+            if (!enrolled) {
+                vnLog(logtag::sync, QStringLiteral("%1 skipped (not enrolled)").arg(reason));
+                co_return;
+            }
+        }
+        if (!alive(self))
+            co_return;
+        vnLog(logtag::sync, QStringLiteral("%1 running").arg(reason));
+        auto sync = syncNow(false);
+        const std::optional<QString> sentence = co_await sync;
+        vnLog(logtag::sync, sentence ? QStringLiteral("%1 done: %2").arg(reason, *sentence)
+                                     : QStringLiteral("%1 done").arg(reason));
+    } catch (const std::exception& error) {
+        vnLog(logtag::sync, QStringLiteral("%1 failed: %2").arg(reason, QString::fromUtf8(error.what())));
+    }
+}
+
+QCoro::Task<std::optional<QString>> BootScreenState::syncNow(bool force)
+{
+    QPointer<BootScreenState> self(this);
+    std::optional<QString> sentence;
+    std::exception_ptr failure;
+    try {
+        // Every caller shares the sync in flight, so two never drain the queue at once.
+        auto shared = m_syncRun.join([this, force] { return runSyncNow(force); });
+        sentence = co_await shared;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive(self)) {
+        auto configure = configureCurrentPrestart();
+        co_await configure;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return sentence;
+}
+
+QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
+{
+    QPointer<BootScreenState> self(this);
+    auto stores = offlineStores();
+    const OfflineStores opened = co_await stores;
+    auto use = handsetUse();
+    HandsetUse credential = co_await use;
+    if (!alive(self) || credential == HandsetUse::none)
+        co_return std::nullopt;
+    const quint64 deviceGeneration = m_deviceGeneration;
+    Q_UNUSED(deviceGeneration)
+    if (!m_offlineCoordinator) {
+        // The sync and drain are the pre-start data layer's; without them there is no round.
+        if (!m_services.makeSyncService || !m_services.makeQueueDrain)
+            co_return std::nullopt;
+        if (!m_reachability && m_services.reachabilityProbe)
+            m_reachability = std::make_unique<Reachability>(m_services.reachabilityProbe, m_clock);
+        if (!m_reachability)
+            co_return std::nullopt;
+        m_syncService = m_services.makeSyncService();
+        m_queueDrain = m_services.makeQueueDrain();
+        m_offlineCoordinator = std::make_unique<OfflineCoordinator>(*m_reachability, *m_syncService, *m_queueDrain);
+    }
+    if (credential == HandsetUse::drainOnly) {
+        const QString sentence =
+            QStringLiteral("This device can no longer send it: it was saved under an earlier sign-in or set-up, "
+                           "which %1 no longer accepts.")
+                .arg(appName());
+        auto drain = kiosk_handset::drainRetiringCredential(*m_offlineCoordinator, sentence, force, handsetIdentity(),
+                                                             *opened.queue);
+        if (!co_await drain)
+            co_return std::nullopt;
+        if (!alive(self))
+            co_return std::nullopt;
+        auto again = handsetUse();
+        credential = co_await again;
+        if (credential != HandsetUse::full) {
+            auto enrolment = enrolForSignedInPerson();
+            if (!co_await enrolment)
+                co_return std::nullopt;
+        }
+    }
+    if (!alive(self) || !m_offlineCoordinator)
+        co_return std::nullopt;
+    auto round = m_offlineCoordinator->run(force);
+    const OfflineReport report = co_await round;
+    if (report.retired)
+        co_return QStringLiteral("This device has been retired. Saved records are retained on this device.");
+    if (!report.sync)
+        co_return std::nullopt;
+    switch (report.sync->status) {
+    case SyncStatus::needsEnrolment:
+        co_return QStringLiteral("Sign in to %1 again, then retry.").arg(appName());
+    case SyncStatus::offline:
+        co_return QStringLiteral("No connection. Showing what is already on this device.");
+    case SyncStatus::failed:
+        co_return report.sync->message;
+    default:
+        break;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> BootScreenState::refreshOfflineData()
+{
+    auto stores = offlineStores();
+    co_await stores;
+    auto use = handsetUse();
+    const HandsetUse credential = co_await use;
+    if (credential == HandsetUse::drainOnly) {
+        auto sync = syncNow(true);
+        const std::optional<QString> sentence = co_await sync;
+        auto again = handsetUse();
+        const HandsetUse after = co_await again;
+        if (after == HandsetUse::drainOnly)
+            co_return sentence ? sentence
+                               : std::optional<QString>(QStringLiteral(
+                                   "Pre-starts saved on this device before you signed in are still being sent. "
+                                   "Try again once they have gone."));
+        if (after == HandsetUse::full) {
+            auto second = syncNow(true);
+            co_return co_await second;
+        }
+    } else if (credential == HandsetUse::full) {
+        auto sync = syncNow(true);
+        co_return co_await sync;
+    }
+    auto enrolment = enrol();
+    const std::optional<ApiResult> result = co_await enrolment;
+    if (!result)
+        co_return QStringLiteral("Sign in to %1 first, then open this again.").arg(appName());
+    if (result->accepted()) {
+        auto sync = syncNow(true);
+        co_return co_await sync;
+    }
+    co_return QStringLiteral("Could not set this device up for offline use. ") + result->describe();
+}
+
+// ---- the current pre-start ----
+
+QCoro::Task<> BootScreenState::configureCurrentPrestart()
+{
+    CurrentPrestartSession* session = m_services.currentPrestart;
+    if (!session)
+        co_return;
+    QPointer<BootScreenState> self(this);
+    const quint64 generation = ++m_currentPrestartGeneration;
+    if (!m_currentPrestartEnabled || !m_webSessionReady || !m_signedIn || m_accountDeleted) {
+        session->clear();
+        co_return;
+    }
+    if (!m_foreground) {
+        session->suspend();
+        co_return;
+    }
+    try {
+        auto use = handsetUse();
+        const HandsetUse credential = co_await use;
+        if (!alive(self) || m_currentPrestartGeneration != generation)
+            co_return;
+        if (credential != HandsetUse::full) {
+            session->clear();
+            co_return;
+        }
+        auto stores = offlineStores();
+        co_await stores;
+        auto tokenRead = handsetIdentity().token();
+        const std::optional<QString> token = co_await tokenRead;
+        if (!alive(self) || m_currentPrestartGeneration != generation)
+            co_return;
+        if (token != m_configuredKey) {
+            m_configuredKey = token;
+            ++m_configurationCount;
+        }
+        session->configure(nullptr, CurrentPrestartSession::PersonRecord{m_deviceGeneration, m_configurationCount},
+                           QVariantMap{{QStringLiteral("mode"), QStringLiteral("user")}});
+        session->resume();
+    } catch (...) {
+        if (alive(self) && m_currentPrestartGeneration == generation)
+            session->clear();
+    }
+}
+
+void BootScreenState::disableCurrentPrestart()
+{
+    m_currentPrestartEnabled = false;
+    m_webSessionReady = false;
+    ++m_currentPrestartGeneration;
+    m_configuredKey.reset();
+    if (m_services.currentPrestart)
+        m_services.currentPrestart->clear();
+}
+
+QCoro::Task<bool> BootScreenState::openNativePrestart(QUrl link)
+{
+    const std::optional<PrestartLink> read = PrestartLink::fromUri(link, VantorelConfig::universalLinkHost());
+    if (!read)
+        co_return false;
+    QPointer<BootScreenState> self(this);
+    const quint64 device = m_deviceGeneration;
+    const quint64 session = m_sessionGeneration;
+    auto current = [&] {
+        return alive(self) && m_deviceGeneration == device && m_sessionGeneration == session && !m_accountDeleted;
+    };
+    auto use = handsetUse();
+    HandsetUse credential = co_await use;
+    if (!current())
+        co_return true;
+    if (credential == HandsetUse::drainOnly)
+        co_return false;
+    if (credential == HandsetUse::none) {
+        auto refresh = refreshOfflineData();
+        co_await refresh;
+        if (!current())
+            co_return true;
+        auto again = handsetUse();
+        credential = co_await again;
+        if (credential != HandsetUse::full)
+            co_return false;
+    }
+    // The native checklist is the pre-start screens'; until it is wired the platform's page
+    // takes the link.
+    co_return false;
+}
+
+void BootScreenState::openOfflinePrestarts()
+{
+    noteUserNavigation();
+    // The offline pre-start home belongs to the pre-start screens; until it is wired the
+    // platform's own pre-start list serves.
+    openWeb(QUrl(VantorelConfig::platformOrigin() + QStringLiteral("/pre-starts/")));
+}
+
+void BootScreenState::openWebInductions()
+{
+    openWeb(QUrl(VantorelConfig::inductionsUrl()));
+}
+
+// ---- handset credential ----
+
+QCoro::Task<HandsetUse> BootScreenState::handsetUse()
+{
+    if (!m_kioskIdentityInitialised || !m_services.secureStore)
+        co_return HandsetUse::none;
+    auto reconcile = kiosk_handset::reconcileHandsetCredential(handsetIdentity(), false, std::nullopt);
+    co_return co_await reconcile;
+}
+
+QCoro::Task<std::optional<ApiResult>> BootScreenState::enrol()
+{
+    // Enrolment posts to the handset API of the pre-start data layer; without it there is no
+    // enrolment, which callers treat as "not enrolled".
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> BootScreenState::enrolForSignedInPerson()
+{
+    if (!m_personalCredentialRetired || !m_webSessionReady)
+        co_return false;
+    try {
+        auto stores = offlineStores();
+        co_await stores;
+        auto enrolment = enrol();
+        const std::optional<ApiResult> result = co_await enrolment;
+        co_return result && result->accepted();
+    } catch (const std::exception& error) {
+        vnLog(logtag::sync, QStringLiteral("enrolment after sign-in failed: ") + QString::fromUtf8(error.what()));
+    }
+    co_return false;
+}
+
+QCoro::Task<> BootScreenState::retirePersonalCredential()
+{
+    QPointer<BootScreenState> self(this);
+    try {
+        HandsetIdentity& identity = handsetIdentity();
+        auto tokenRead = identity.token();
+        const std::optional<QString> token = co_await tokenRead;
+        if (!token || !alive(self))
+            co_return;
+        auto kioskRead = identity.isKioskToken();
+        if (co_await kioskRead)
+            co_return;
+        auto mark = identity.markRetiring();
+        co_await mark;
+        if (!self)
+            co_return;
+        m_personalCredentialRetired = true;
+        ++m_deviceGeneration;
+        ++m_resetCounter;
+        m_offlineCoordinator.reset();
+        auto stores = offlineStores();
+        const OfflineStores opened = co_await stores;
+        opened.cache->clear();
+    } catch (const std::exception& error) {
+        vnLog(logtag::boot, QStringLiteral("could not retire the previous sign-in: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> BootScreenState::forgetKioskLeftovers()
+{
+    SecureStore* store = m_services.secureStore;
+    try {
+        auto vault = removeKey(store, PinVault::key);
+        co_await vault;
+        auto operators = removeKey(store, OnlineOperatorStore::key);
+        co_await operators;
+    } catch (...) {
+        vnLog(logtag::kiosk, u"could not clear the PIN vault");
+    }
+    if (!store)
+        co_return;
+    try {
+        HandsetIdentity& identity = handsetIdentity();
+        auto tokenRead = identity.token();
+        const std::optional<QString> token = co_await tokenRead;
+        if (token) {
+            auto kioskRead = identity.isKioskToken();
+            if (co_await kioskRead) {
+                auto stores = offlineStores();
+                const OfflineStores opened = co_await stores;
+                opened.cache->clear();
+            }
+        }
+    } catch (const std::exception& error) {
+        vnLog(logtag::kiosk, QStringLiteral("could not clear a kiosk screen's snapshot: ")
+                                 + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> BootScreenState::forgetWhatThisDeviceWas()
+{
+    SecureStore* store = m_services.secureStore;
+    disableCurrentPrestart();
+    ++m_deviceGeneration;
+    ++m_resetCounter;
+    m_offlineCoordinator.reset();
+    if (m_services.kioskSession)
+        m_services.kioskSession->lock();
+    try {
+        auto vault = removeKey(store, PinVault::key);
+        co_await vault;
+    } catch (...) {
+        vnLog(logtag::kiosk, u"could not clear the PIN vault");
+    }
+    try {
+        auto operators = removeKey(store, OnlineOperatorStore::key);
+        co_await operators;
+    } catch (...) {
+        vnLog(logtag::kiosk, u"could not clear the names list");
+    }
+    try {
+        auto stores = offlineStores();
+        const OfflineStores opened = co_await stores;
+        opened.cache->clear();
+    } catch (const std::exception& error) {
+        vnLog(logtag::kiosk, QStringLiteral("could not clear the offline snapshot: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> BootScreenState::onKioskRevoked()
+{
+    QPointer<BootScreenState> self(this);
+    if (m_kioskIdentity) {
+        auto clear = m_kioskIdentity->clear(false);
+        co_await clear;
+    }
+    auto clearCookie = m_services.gate->clearSessionCookie();
+    co_await clearCookie;
+    auto clearFlag = m_services.gate->clearLoggedIn();
+    co_await clearFlag;
+    if (!self)
+        co_return;
+    auto forget = forgetWhatThisDeviceWas();
+    co_await forget;
+    if (!alive(self))
+        co_return;
+    m_kioskStartAddress.reset();
+    m_signedIn = false;
+    m_welcome = true;
+    redraw();
+    auto leave = leaveKioskMode();
+    co_await leave;
+}
+
+QCoro::Task<> BootScreenState::leaveKioskMode()
+{
+    m_kioskMachine.reset();
+    if (m_syncRunning)
+        co_return;
+    QPointer<BootScreenState> self(this);
+    m_syncRunning = true;
+    try {
+        auto sync = syncNow(true);
+        co_await sync;
+    } catch (const std::exception& error) {
+        vnLog(logtag::sync, QStringLiteral("drain after leaving kiosk mode failed: ") + QString::fromUtf8(error.what()));
+    }
+    if (self)
+        m_syncRunning = false;
+}
+
+void BootScreenState::openRuptela()
+{
+    noteUserNavigation();
+}
+
+} // namespace vantorel

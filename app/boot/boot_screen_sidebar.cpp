@@ -1,0 +1,168 @@
+// The boot screen's duties for the home sidebar: the platform's menu for the home, the
+// assistant availability, and where a menu page, the training videos and the inductions go.
+#include "boot/boot_screen_state.h"
+
+#include "config.h"
+#include "core/debug_log.h"
+#include "platform/url_launcher.h"
+
+#include <QUrlQuery>
+
+namespace vantorel {
+
+void BootScreenState::ensureHomeSidebarCatalog(bool force)
+{
+    if (!m_mounted || !m_signedIn || m_welcome || m_accountDeleted)
+        return;
+    const std::optional<QVariantList> primary = m_workspace ? m_workspace->primaryNavigationCatalog() : std::nullopt;
+    if (force || !primary) {
+        if (!force && (m_sidebarCatalogue || m_sidebarAttempted))
+            return;
+        if (m_sidebarLoading)
+            return;
+        m_sidebarAttempted = true;
+        const quint64 generation = ++m_sidebarGeneration;
+        m_sidebarLoading = true;
+        m_sidebarError.reset();
+        redraw();
+        auto load = loadHomeSidebarCatalog(generation);
+        Q_UNUSED(load)
+        return;
+    }
+    if (m_sidebarCatalogue != primary) {
+        m_sidebarCatalogue = primary;
+        m_sidebarLoading = false;
+        m_sidebarError.reset();
+        redraw();
+    }
+}
+
+QCoro::Task<> BootScreenState::loadHomeSidebarCatalog(quint64 generation)
+{
+    QPointer<BootScreenState> self(this);
+    std::optional<QVariantList> catalogue;
+    if (m_services.makeSidebarCatalogue) {
+        try {
+            std::unique_ptr<HomeSidebarCatalogueSource> source = m_services.makeSidebarCatalogue();
+            auto load = source->load();
+            catalogue = co_await load;
+        } catch (...) {
+            catalogue.reset();
+        }
+    }
+    if (!alive(self) || m_sidebarGeneration != generation)
+        co_return;
+    m_sidebarLoading = false;
+    if (catalogue) {
+        m_sidebarCatalogue = catalogue;
+        m_sidebarError.reset();
+    } else {
+        m_sidebarError = QStringLiteral("Could not load your navigation menu. Check your connection and try again.");
+    }
+    redraw();
+}
+
+void BootScreenState::ensureNativeAiAvailability(const QString& sessionCookie, const QString& accountNamespace)
+{
+    if (m_assistantAccount == accountNamespace && m_assistantSession == sessionCookie
+        && (m_assistantKnown || m_assistantChecking))
+        return;
+    if (m_assistantAccount != accountNamespace || m_assistantSession != sessionCookie) {
+        m_assistantAvailable = false;
+        m_assistantKnown = false;
+        m_assistantAccount = accountNamespace;
+        m_assistantSession = sessionCookie;
+    }
+    if (!m_assistantService) {
+        if (!m_services.makeAssistantCheck)
+            return;
+        m_assistantService = m_services.makeAssistantCheck();
+    }
+    const quint64 generation = ++m_assistantGeneration;
+    m_assistantChecking = true;
+    auto running = runAssistantCheck(generation, m_assistantService.get(), sessionCookie, accountNamespace);
+    Q_UNUSED(running)
+}
+
+QCoro::Task<> BootScreenState::runAssistantCheck(quint64 generation, AssistantAccessCheck* service,
+                                                 QString sessionCookie, QString accountNamespace)
+{
+    QPointer<BootScreenState> self(this);
+    auto ask = service->checkAvailable(sessionCookie);
+    const std::optional<bool> answer = co_await ask;
+    if (!alive(self) || m_assistantGeneration != generation || m_assistantAccount != accountNamespace
+        || m_assistantSession != sessionCookie)
+        co_return;
+    m_assistantChecking = false;
+    if (!answer)
+        co_return;
+    m_assistantKnown = true;
+    if (*answer != m_assistantAvailable) {
+        m_assistantAvailable = *answer;
+        redraw();
+    }
+}
+
+void BootScreenState::clearNativeAiAvailability()
+{
+    ++m_assistantGeneration;
+    m_assistantChecking = false;
+    m_assistantKnown = false;
+    m_assistantAvailable = false;
+    m_assistantAccount.reset();
+    m_assistantSession.reset();
+    if (m_assistantService)
+        m_assistantService->dispose();
+    m_assistantService.reset();
+}
+
+void BootScreenState::openDesktopHomeSidebarPage(const QString& rawUrl)
+{
+    const QUrl origin(VantorelConfig::platformOrigin());
+    const QUrl url = origin.resolved(QUrl(rawUrl));
+    if (!url.isValid() || !VantorelConfig::isPlatformUrl(url))
+        return;
+    if (m_services.mapRequestFromUrl) {
+        if (const std::optional<NativeMapTabRequest> request = m_services.mapRequestFromUrl(url)) {
+            auto open = openNativeMapRequest(*request);
+            Q_UNUSED(open)
+            return;
+        }
+    }
+    const QString path = url.path();
+    if ((path == QLatin1String("/map") || path == QLatin1String("/map/")) && !url.hasQuery()) {
+        auto open = openLiveMap();
+        Q_UNUSED(open)
+        return;
+    }
+    openHomeMenuDestination(url);
+}
+
+void BootScreenState::openHomeMenuDestination(const QUrl& url)
+{
+    if (url.path() == QLatin1String("/app/offline-prestarts/")) {
+        openOfflinePrestarts();
+        return;
+    }
+    openWebWorkspace(url);
+}
+
+QCoro::Task<> BootScreenState::openTrainingVideos()
+{
+    if (!VantorelConfig::trainingPath())
+        co_return;
+    QPointer<BootScreenState> self(this);
+    const quint64 generation = m_sessionGeneration;
+    QUrl address = VantorelConfig::trainingSiteUrl(*VantorelConfig::trainingPath());
+    if (m_services.resolveTrainingUrl) {
+        auto resolve = m_services.resolveTrainingUrl();
+        address = co_await resolve;
+    }
+    if (!alive(self) || m_sessionGeneration != generation)
+        co_return;
+    const bool opened = m_services.urlLauncher && m_services.urlLauncher->launch(address);
+    if (!opened)
+        savedTabsMessage(QStringLiteral("Could not open the training videos. Please try again."));
+}
+
+} // namespace vantorel

@@ -1,0 +1,423 @@
+#pragma once
+
+#include "boot/boot_card.h"
+#include "boot/boot_services.h"
+#include "boot/shared_run.h"
+#include "boot/web_workspace_handle.h"
+#include "desktop/native_tab_requests.h"
+#include "kiosk/kiosk_handset.h"
+#include "launcher/launcher_screen_state.h"
+#include "launcher/offline_status.h"
+#include "saved_tabs/saved_tabs_account.h"
+#include "saved_tabs/saved_tabs_document.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QQuickItem>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+
+namespace vantorel {
+
+class AssetCache;
+class AssetControlRepository;
+class CacheDatabase;
+class HandsetIdentity;
+class KioskIdentity;
+class LauncherScreenState;
+class MaintenanceRepository;
+class NativeDeviceAlerts;
+class NativeHubApi;
+class NativeHubRouteGuard;
+class OfflineCoordinator;
+class OutboundQueue;
+class PostFrameCallbacks;
+class PrestartLink;
+class QueueDatabase;
+class Reachability;
+class SavedTabsStore;
+class ServerCapabilities;
+class Timer;
+struct NativeHubAction;
+struct NativeNotificationTarget;
+
+/// The account of a map view document: the platform origin (scheme, host and port) and the
+/// website user id.
+struct MapViewScope
+{
+    QUrl origin;
+    qint64 websiteUserId = 0;
+    QString accountNamespace() const;
+};
+
+/// The router of the whole app and its state: decides at start between the welcome card, the
+/// platform's sign-in and a resumed session; owns every account-bound object of the signed-in
+/// user; follows the app's lifecycle, the network and deep links; ends the session on
+/// sign-out, expiry and deletion; shows the native home or the web workspace in front of it;
+/// and opens every workspace. The view binds to it and calls its invokables; tests drive it
+/// directly with fakes of its services.
+class BootScreenState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by BootScreenHost or by tests with their services")
+
+    Q_PROPERTY(vantorel::BootViewEnum::BootView view READ view NOTIFY changed)
+    Q_PROPERTY(bool showsCard READ showsCard NOTIFY changed)
+    Q_PROPERTY(QString cardTitle READ cardTitle NOTIFY changed)
+    Q_PROPERTY(QString cardMessage READ cardMessage NOTIFY changed)
+    Q_PROPERTY(QString cardDetail READ cardDetail NOTIFY changed)
+    Q_PROPERTY(QString cardButton READ cardButton NOTIFY changed)
+    Q_PROPERTY(QString appName READ appName CONSTANT)
+    Q_PROPERTY(QString logoUrl READ logoUrl CONSTANT)
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
+    Q_PROPERTY(bool homeShowing READ homeShowing NOTIFY changed)
+    Q_PROPERTY(bool workspaceBuilt READ workspaceBuilt NOTIFY changed)
+    Q_PROPERTY(int workspaceKey READ workspaceKey NOTIFY changed)
+    Q_PROPERTY(QQuickItem* workspaceView READ workspaceView NOTIFY changed)
+    Q_PROPERTY(vantorel::LauncherScreenState* launcher READ launcher CONSTANT)
+    Q_PROPERTY(int inboxCount READ inboxCount NOTIFY inboxCountChanged)
+    Q_PROPERTY(bool logoutPromptOpen READ logoutPromptOpen NOTIFY logoutPromptChanged)
+    Q_PROPERTY(QString logoutPromptText READ logoutPromptText NOTIFY logoutPromptChanged)
+    Q_PROPERTY(QString logoutConfirmLabel READ logoutConfirmLabel NOTIFY logoutPromptChanged)
+
+public:
+    /// The native area of the account is shown natively only on mobile hosts.
+    static constexpr bool vantorelMobile = false;
+    static constexpr int inboxRefreshSeconds = 60;
+
+    explicit BootScreenState(BootScreenServices services, QObject* parent = nullptr);
+    ~BootScreenState() override;
+
+    /// Starts the screen: listeners, the boot step after the first frame, links and network.
+    void start();
+    /// Ends the screen; nothing runs for it afterwards.
+    void dispose();
+    bool isMounted() const { return m_mounted; }
+
+    // ---- what the view shows ----
+    BootView view() const;
+    BootFlags flags() const;
+    std::optional<BootCard> card() const;
+    bool showsCard() const { return card().has_value(); }
+    QString cardTitle() const;
+    QString cardMessage() const;
+    QString cardDetail() const;
+    QString cardButton() const;
+    QString appName() const;
+    QString logoUrl() const;
+    bool signedIn() const { return m_signedIn; }
+    /// The native home is in front: the web workspace is not shown and nothing waits to open in it.
+    bool homeShowing() const;
+    bool workspaceBuilt() const { return m_webWorkspaceBuilt; }
+    int workspaceKey() const { return m_workspaceKey; }
+    QQuickItem* workspaceView() const;
+    WebWorkspaceHandle* workspace() const { return m_workspace.get(); }
+    LauncherScreenState* launcher() const { return m_launcher; }
+    int inboxCount() const { return m_inboxCount; }
+    bool webWorkspaceShown() const { return m_webWorkspaceShown; }
+    std::optional<QUrl> pendingWebAddress() const { return m_pendingWebAddress; }
+    bool pendingOfferNative() const { return m_pendingOfferNative; }
+    std::optional<QString> pendingSignInToken() const { return m_pendingSignInToken; }
+    bool bootInFlight() const { return m_bootInFlight; }
+    bool foreground() const { return m_foreground; }
+    quint64 sessionGeneration() const { return m_sessionGeneration; }
+    quint64 navigationCounter() const { return m_navigationCounter; }
+    std::optional<SavedTabsAccount> verifiedWorkspaceAccount() const { return m_verifiedAccount; }
+    bool currentPrestartEnabled() const { return m_currentPrestartEnabled; }
+    bool webSessionReady() const { return m_webSessionReady; }
+    OfflineStatus offlineStatus() const { return m_offlineStatus; }
+    int openWebTabCount() const { return m_openWebTabCount; }
+    bool hubAnswered() const { return m_hubAnswered; }
+    NativeHubApi* hubClient() const { return m_hubClient.get(); }
+    bool assistantAvailable() const { return m_assistantAvailable; }
+    bool logoutPromptOpen() const { return m_logoutPrompt.has_value(); }
+    QString logoutPromptText() const;
+    QString logoutConfirmLabel() const;
+
+    /// The card's button.
+    Q_INVOKABLE void activateCard();
+    /// The answer of the log-out confirmation the view shows.
+    Q_INVOKABLE void answerLogoutPrompt(bool confirmed);
+
+    // ---- boot step and routes ----
+    QCoro::Task<> boot(bool skipWelcome = false);
+    QCoro::Task<> onAuthExpired();
+    QCoro::Task<> onAccountDeleted();
+    QCoro::Task<> confirmLogout();
+    QCoro::Task<bool> hasSignal();
+    void handleDeepLink(const QUrl& address);
+
+    // ---- presentation and the web workspace ----
+    void openWebWorkspace(const QUrl& address);
+    void openWeb(const QUrl& address);
+    void resumeWebWorkspace();
+    QCoro::Task<WebWorkspaceHandle*> showWorkspace();
+    void noteUserNavigation();
+    /// Throws SavedTabsAccountException when another account was accepted before.
+    void acceptPrimaryWorkspace(const QString& accountNamespace);
+    void activateNavigatedWorkspaceRecovery();
+
+    // ---- map and history workspaces ----
+    std::unique_ptr<LiveMapApi> createHistoryApi(std::optional<QString> expectedSession = std::nullopt);
+    QCoro::Task<MapViewScope> verifyMapAccount();
+    void ensureMapSync(const MapViewScope& scope, const QString& session, const SavedTabsAccount& account);
+    void refreshMapSyncs();
+    void clearMapSyncs();
+    QCoro::Task<> openNativeMapRequest(NativeMapTabRequest request);
+    QCoro::Task<> openNativeHistoryRequest(NativeHistoryTabRequest request);
+    QCoro::Task<> openLiveMap();
+    int mapSyncCount() const { return int(m_mapSyncs.size()); }
+
+    // ---- asset control and maintenance ----
+    void setVerifiedWorkspaceAccount(const SavedTabsAccount& account);
+    QCoro::Task<bool> refreshNativeWorkspaceAccess();
+    bool nativeAssetControlAvailable() const;
+    bool nativeMaintenanceAvailable() const;
+    QCoro::Task<bool> openAssetControl(NativeAssetControlTabRequest request = {});
+    QCoro::Task<bool> openMaintenance(NativeMaintenanceTabRequest request = {});
+    QCoro::Task<std::unique_ptr<AssetControlRepository>> createAssetControlRepository();
+    QCoro::Task<std::unique_ptr<MaintenanceRepository>> createMaintenanceRepository();
+
+    // ---- notification hub ----
+    void ensureNativeHub(const SavedTabsAccount& account, const QString& session);
+    void clearNativeHub(bool closeRoutes = true);
+    QCoro::Task<> refreshInboxCount();
+    int publishExpressUnread();
+    QCoro::Task<> openNativeHubAction(NativeHubAction action, QString label, std::optional<QDateTime> time = {});
+
+    // ---- pre-start and offline sync ----
+    struct OfflineStores
+    {
+        AssetCache* cache = nullptr;
+        OutboundQueue* queue = nullptr;
+    };
+    QCoro::Task<OfflineStores> offlineStores();
+    QCoro::Task<> loadOfflineStatus();
+    QCoro::Task<> syncInBackground(QString reason);
+    QCoro::Task<std::optional<QString>> syncNow(bool force);
+    QCoro::Task<std::optional<QString>> refreshOfflineData();
+    QCoro::Task<> configureCurrentPrestart();
+    void disableCurrentPrestart();
+    QCoro::Task<bool> openNativePrestart(QUrl link);
+    void openOfflinePrestarts();
+    void openWebInductions();
+
+    // ---- kiosk and handset ----
+    QCoro::Task<HandsetUse> handsetUse();
+    QCoro::Task<> retirePersonalCredential();
+    QCoro::Task<> forgetKioskLeftovers();
+    QCoro::Task<> forgetWhatThisDeviceWas();
+    QCoro::Task<> onKioskRevoked();
+    QCoro::Task<> leaveKioskMode();
+    void openRuptela();
+    bool personalCredentialRetired() const { return m_personalCredentialRetired; }
+    quint64 deviceGeneration() const { return m_deviceGeneration; }
+    int resetCounter() const { return m_resetCounter; }
+
+    // ---- saved tabs ----
+    bool savedTabsAvailable() const;
+    void savedTabsMessage(const QString& text);
+    QCoro::Task<SavedTabsAccount> verifySavedTabsAccount(quint64 generation);
+    QCoro::Task<> maybeOpenStartupTabs();
+    QCoro::Task<> saveTabs(SavedTabsSnapshot snapshot);
+    QCoro::Task<> restoreTabs(SavedTabsAccount account, QList<SavedTabEntry> tabs, std::optional<QString> selectedTabId,
+                              std::function<bool()> stillWanted = {});
+    void resetSavedTabs();
+    SavedTabsStore& savedTabsStore();
+
+    // ---- home sidebar and assistant ----
+    void ensureHomeSidebarCatalog(bool force = false);
+    void ensureNativeAiAvailability(const QString& sessionCookie, const QString& accountNamespace);
+    void clearNativeAiAvailability();
+    void openDesktopHomeSidebarPage(const QString& url);
+    void openHomeMenuDestination(const QUrl& url);
+    QCoro::Task<> openTrainingVideos();
+
+    /// The boot step's failure text and whether it counted as a cancellation (for tests).
+    std::optional<QString> bootError() const { return m_bootError; }
+
+signals:
+    void changed();
+    void inboxCountChanged();
+    void logoutPromptChanged();
+    /// Every "[VN-…]" decision worth seeing in a test is also in the log; this one tells the view
+    /// that the boot step ended.
+    void bootFinished();
+
+private:
+    // Drawing: runs the build duties and tells the view.
+    void redraw();
+    void build();
+    void afterFrame(std::function<void()> callback);
+    /// Whether a coroutine that waited may go on: its screen still exists and is mounted.
+    static bool alive(const QPointer<BootScreenState>& self) { return self && self->m_mounted; }
+
+    QCoro::Task<> runBoot(bool skipWelcome);
+    QCoro::Task<> endSession();
+    void onLifecycleChanged();
+    void onConnectivityChanged(const QStringList& kinds);
+    QCoro::Task<> initDeepLinks();
+    QCoro::Task<> askLogoutConfirmation(int pending, bool& confirmed);
+
+    // web workspace
+    void ensureWorkspace();
+    WebWorkspaceConfig workspaceConfig();
+    WebWorkspaceInputs workspaceInputs() const;
+    void updateLauncher();
+    void dropWorkspace();
+
+    // account checks
+    QCoro::Task<SavedTabsAccount> resolveAccount();
+    MapViewScope scopeOf(const QUrl& origin, qint64 websiteUserId) const;
+    bool stillCurrent(quint64 generation) const;
+    QCoro::Task<std::optional<QString>> readCookie();
+
+    // hub internals
+    void onInboxCount(int count);
+
+    // pre-start internals
+    QCoro::Task<std::optional<QString>> runSyncNow(bool force);
+    QCoro::Task<> syncInBackgroundSteps(QString reason);
+    QCoro::Task<std::optional<ApiResult>> enrol();
+    QCoro::Task<bool> enrolForSignedInPerson();
+    HandsetIdentity& handsetIdentity();
+    QCoro::Task<bool> openStores();
+
+    // sidebar internals
+    QCoro::Task<> loadHomeSidebarCatalog(quint64 generation);
+    QCoro::Task<> runAssistantCheck(quint64 generation, AssistantAccessCheck* service, QString sessionCookie,
+                                    QString accountNamespace);
+
+    BootScreenServices m_services;
+    Clock& m_clock;
+    bool m_mounted = false;
+    std::unique_ptr<PostFrameCallbacks> m_afterFrame;
+    bool m_building = false;
+    bool m_rebuildPending = false;
+    QList<QMetaObject::Connection> m_connections;
+
+    // Part 1.104 state, in declaration order.
+    int m_workspaceKey = 0;
+    bool m_signedIn = false;
+    std::optional<QString> m_pendingSignInToken;
+    std::optional<QString> m_bootError;
+    bool m_unlockFailed = false;
+    bool m_recoveryFailed = false;
+    std::optional<QUrl> m_pendingWebAddress;
+    bool m_pendingOfferNative = true;
+    bool m_accountDeleted = false;
+    bool m_errorWasCancellation = false;
+    bool m_signInStarted = false;
+    bool m_webWorkspaceShown = false;
+    bool m_webWorkspaceBuilt = false;
+    int m_openWebTabCount = 0;
+    std::optional<SavedTabsAccount> m_verifiedAccount;
+    bool m_recoveryScheduled = false;
+    quint64 m_sessionGeneration = 0;
+    quint64 m_navigationCounter = 0;
+    std::optional<QString> m_acceptedPrimaryNamespace;
+    bool m_welcome = false;
+    bool m_currentPrestartEnabled = false;
+    bool m_webSessionReady = false;
+    bool m_foreground = true;
+    std::unique_ptr<Reachability> m_reachability;
+    bool m_bootInFlight = false;
+    bool m_kioskEnrolment = false;
+
+    std::unique_ptr<WebWorkspaceHandle> m_workspace;
+    LauncherScreenState* m_launcher = nullptr;
+    std::optional<std::pair<int, bool>> m_logoutPrompt; // pending count, answered
+    std::optional<bool> m_logoutAnswer;
+
+    // Home sidebar and assistant (Part 1.116).
+    std::optional<QVariantList> m_sidebarCatalogue;
+    bool m_sidebarLoading = false;
+    std::optional<QString> m_sidebarError;
+    bool m_sidebarAttempted = false;
+    quint64 m_sidebarGeneration = 0;
+    std::unique_ptr<AssistantAccessCheck> m_assistantService;
+    std::optional<QString> m_assistantAccount;
+    std::optional<QString> m_assistantSession;
+    bool m_assistantAvailable = false;
+    bool m_assistantChecking = false;
+    bool m_assistantKnown = false;
+    quint64 m_assistantGeneration = 0;
+
+    // Saved tabs and start-up tabs (Part 1.114).
+    std::unique_ptr<SavedTabsStore> m_savedTabsStore;
+    std::unique_ptr<SavedTabsAccountResolver> m_savedTabsAccounts;
+    int m_resetCounter = 0;
+    bool m_startupTabsTried = false;
+    int m_startupTabsAttempts = 0;
+    std::optional<int> m_startupTabsPending;
+    bool m_saving = false;
+    bool m_restoring = false;
+    bool m_saveDialogOpen = false;
+    bool m_savedTabsRouteOpen = false;
+
+    // Map and history workspaces (Part 1.106).
+    struct MapSync
+    {
+        std::unique_ptr<MapSyncEngine> engine;
+        std::unique_ptr<LiveMapApi> transport;
+        QString session;
+    };
+    QList<QString> m_mapSyncOrder;
+    QHash<QString, std::shared_ptr<MapSync>> m_mapSyncs;
+    MapSyncEngine* m_currentMapSync = nullptr;
+
+    // Notification hub (Part 1.108).
+    std::unique_ptr<NativeDeviceAlerts> m_deviceAlerts;
+    int m_inboxCount = 0;
+    std::unique_ptr<NativeHubApi> m_hubClient;
+    bool m_hubAnswered = false;
+    std::optional<SavedTabsAccount> m_hubAccount;
+    std::optional<QString> m_hubSession;
+    bool m_inboxCountRunning = false;
+    quint64 m_inboxCountGeneration = 0;
+    Timer* m_inboxTimer = nullptr;
+    std::unique_ptr<NativeHubRouteGuard> m_hubGuard;
+
+    // Pre-start and offline data (Part 1.112).
+    OfflineStatus m_offlineStatus;
+    std::unique_ptr<CacheDatabase> m_cacheDatabase;
+    std::unique_ptr<QueueDatabase> m_queueDatabase;
+    std::unique_ptr<AssetCache> m_assetCache;
+    std::unique_ptr<OutboundQueue> m_outboundQueue;
+    std::unique_ptr<HandsetIdentity> m_handsetIdentity;
+    std::unique_ptr<ServerCapabilities> m_capabilities;
+    quint64 m_currentPrestartGeneration = 0;
+    quint64 m_configurationCount = 0;
+    std::optional<QString> m_configuredKey;
+    bool m_personalCredentialRetired = false;
+    bool m_enrolmentInFlight = false;
+    std::unique_ptr<SyncService> m_syncService;
+    std::unique_ptr<QueueDrain> m_queueDrain;
+    std::unique_ptr<OfflineCoordinator> m_offlineCoordinator;
+    bool m_syncRunning = false;
+    quint64 m_deviceGeneration = 0;
+    /// One sync in flight, shared by every caller; one opening of the two databases.
+    SharedRun<std::optional<QString>> m_syncRun;
+    SharedRun<bool> m_storesRun;
+
+    // Kiosk (Part 1.113).
+    std::optional<QUrl> m_kioskStartAddress;
+    std::optional<qint64> m_kioskMachine;
+    bool m_kioskIdentityInitialised = false;
+    std::unique_ptr<KioskIdentity> m_kioskIdentity;
+};
+
+} // namespace vantorel

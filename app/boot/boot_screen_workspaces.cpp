@@ -1,0 +1,438 @@
+// The boot screen's map, history, asset-control and maintenance duties: the client factory of
+// every map-side workspace, the map account check, the account sync engines, the access gates
+// of the verified account and the openers of the native workspace tabs.
+#include "asset_control/asset_control_access.h"
+#include "auth/auth_gate.h"
+#include "boot/boot_exception.h"
+#include "boot/boot_screen_state.h"
+#include "config.h"
+#include "core/debug_log.h"
+#include "live_map/native_history_session.h"
+#include "maintenance/maintenance_access.h"
+
+namespace vantorel {
+
+namespace {
+
+const QString accountChangedMap = QStringLiteral("Your account changed. Reopen the map.");
+
+/// Whether an account check's failure is the platform's definite answer about the session or
+/// the account (refused, signed out, another account), as opposed to a failure to ask it (a
+/// time-out, a lost connection, a server fault), after which the last verified account stands.
+bool isDefiniteRefusal(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SavedTabsAccountException& error) {
+        const std::optional<int> status = error.statusCode();
+        if (status == 401 || status == 403)
+            return true;
+        const QString message = error.message();
+        return message == QLatin1String("Sign in to your own account to use saved tabs.")
+            || message.startsWith(QLatin1String("Your account changed."))
+            || message.startsWith(QLatin1String("Your primary account changed."))
+            || message == QLatin1String("The platform could not confirm your own account for saved tabs.");
+    } catch (const LiveMapException& error) {
+        const std::optional<int> status = error.statusCode();
+        return error.needsSignIn() || status == 401 || status == 403
+            || error.message().startsWith(QLatin1String("Your account changed."));
+    } catch (const BootException&) {
+        // The boot screen's own checks: no session, another session, an unusable account.
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+/// The session a workspace client sends: the gate's cookie, refused when it is not the session
+/// the client was made for.
+QCoro::Task<std::optional<QString>> readExpectedSession(AuthGate* gate, std::optional<QString> expectedSession)
+{
+    auto read = gate->readSessionCookie();
+    const std::optional<QString> value = co_await read;
+    if (expectedSession && value != expectedSession)
+        throw LiveMapException(accountChangedMap);
+    co_return value;
+}
+
+} // namespace
+
+// ---- the client factory and the still-current test ----
+
+bool BootScreenState::stillCurrent(quint64 generation) const
+{
+    return m_mounted && m_sessionGeneration == generation && m_signedIn && !m_welcome && !m_accountDeleted;
+}
+
+QCoro::Task<std::optional<QString>> BootScreenState::readCookie()
+{
+    auto read = m_services.gate->readSessionCookie();
+    co_return co_await read;
+}
+
+std::unique_ptr<LiveMapApi> BootScreenState::createHistoryApi(std::optional<QString> expectedSession)
+{
+    const quint64 generation = m_sessionGeneration;
+    QPointer<BootScreenState> self(this);
+    AuthGate* gate = m_services.gate;
+    NativeHistorySession::SessionSource source = [gate, expectedSession] {
+        return readExpectedSession(gate, expectedSession);
+    };
+    NativeHistorySession::IsCurrent isCurrent = [self, generation] { return self && self->stillCurrent(generation); };
+    const std::shared_ptr<NativeHistorySession> session = NativeHistorySession::create(source, isCurrent);
+    if (m_services.makePlatformClient)
+        return m_services.makePlatformClient(session->reader());
+    return std::make_unique<LiveMapApi>(QUrl(VantorelConfig::platformOrigin()), session->reader());
+}
+
+MapViewScope BootScreenState::scopeOf(const QUrl& origin, qint64 websiteUserId) const
+{
+    if (!VantorelConfig::isAllowedPlatformOrigin(origin) || origin.host().isEmpty() || !origin.userInfo().isEmpty()
+        || websiteUserId < 1)
+        throw BootException(QStringLiteral("Invalid map preferences account."));
+    QUrl reduced;
+    reduced.setScheme(origin.scheme());
+    reduced.setHost(origin.host());
+    reduced.setPort(origin.port());
+    return MapViewScope{reduced, websiteUserId};
+}
+
+QCoro::Task<SavedTabsAccount> BootScreenState::resolveAccount()
+{
+    if (!m_savedTabsAccounts) {
+        if (!m_services.makeAccountResolver)
+            throw SavedTabsAccountException(QStringLiteral("Saved tabs have closed."));
+        m_savedTabsAccounts = m_services.makeAccountResolver();
+    }
+    auto resolved = m_savedTabsAccounts->resolve();
+    co_return co_await resolved;
+}
+
+QCoro::Task<MapViewScope> BootScreenState::verifyMapAccount()
+{
+    QPointer<BootScreenState> self(this);
+    const quint64 generation = m_sessionGeneration;
+    auto firstRead = readCookie();
+    const std::optional<QString> cookie = co_await firstRead;
+    if (!cookie || cookie->isEmpty())
+        throw BootException(QStringLiteral("Sign in to sync your map settings."));
+    if (!self)
+        throw BootException(accountChangedMap);
+
+    std::optional<SavedTabsAccount> account;
+    std::optional<MapViewScope> scope;
+    bool fallBack = false;
+    try {
+        auto resolved = resolveAccount();
+        account = co_await resolved;
+    } catch (const SavedTabsAccountException& error) {
+        if (error.statusCode() != 404 && error.statusCode() != 405)
+            throw;
+        fallBack = true;
+    }
+    if (!self)
+        throw BootException(accountChangedMap);
+    if (fallBack) {
+        // The platform has no account-session endpoint: the profile page names the user.
+        std::unique_ptr<LiveMapApi> client = createHistoryApi(cookie);
+        std::exception_ptr failure;
+        try {
+            auto profile = client->fetchOwnProfileId(RequestContext{});
+            const qint64 userId = co_await profile;
+            scope = scopeOf(client->origin(), userId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        client->close();
+        if (failure)
+            std::rethrow_exception(failure);
+    } else {
+        scope = scopeOf(account->origin, account->websiteUserId);
+    }
+
+    auto secondRead = readCookie();
+    const std::optional<QString> after = co_await secondRead;
+    if (!self || after != cookie || !stillCurrent(generation))
+        throw BootException(accountChangedMap);
+
+    acceptPrimaryWorkspace(scope->accountNamespace());
+    const SavedTabsAccount verified =
+        account ? *account : SavedTabsAccount{scope->origin, scope->websiteUserId, QStringLiteral("My account"),
+                                              std::nullopt, false};
+    setVerifiedWorkspaceAccount(verified);
+    ensureMapSync(*scope, *cookie, verified);
+    ensureNativeAiAvailability(*cookie, scope->accountNamespace());
+    activateNavigatedWorkspaceRecovery();
+    co_return *scope;
+}
+
+// ---- account sync engines ----
+
+void BootScreenState::ensureMapSync(const MapViewScope& scope, const QString& session, const SavedTabsAccount& account)
+{
+    if (!m_services.makeMapSync)
+        return;
+    const QString key = scope.accountNamespace();
+    std::shared_ptr<MapSync> sync = m_mapSyncs.value(key);
+    if (sync && sync->session != session) {
+        // The same account under a new session: the old engine and its transport end first.
+        if (m_currentMapSync == sync->engine.get())
+            m_currentMapSync = nullptr;
+        sync->engine->dispose();
+        sync->transport->close();
+        m_mapSyncs.remove(key);
+        m_mapSyncOrder.removeAll(key);
+        sync.reset();
+    }
+    if (!sync) {
+        sync = std::make_shared<MapSync>();
+        sync->transport = createHistoryApi(session);
+        sync->engine = m_services.makeMapSync(account, *sync->transport);
+        sync->session = session;
+        m_mapSyncs.insert(key, sync);
+        m_mapSyncOrder.append(key);
+        sync->engine->refresh();
+    }
+    if (m_currentMapSync != sync->engine.get()) {
+        m_currentMapSync = sync->engine.get();
+        redraw();
+    }
+}
+
+void BootScreenState::refreshMapSyncs()
+{
+    if (!m_foreground || !m_signedIn)
+        return;
+    for (const QString& key : std::as_const(m_mapSyncOrder))
+        if (const std::shared_ptr<MapSync> sync = m_mapSyncs.value(key))
+            sync->engine->refresh();
+}
+
+void BootScreenState::clearMapSyncs()
+{
+    m_currentMapSync = nullptr;
+    for (const QString& key : std::as_const(m_mapSyncOrder)) {
+        const std::shared_ptr<MapSync> sync = m_mapSyncs.value(key);
+        if (!sync)
+            continue;
+        if (!sync->engine->isDisposed())
+            sync->engine->dispose();
+        sync->transport->close();
+    }
+    m_mapSyncs.clear();
+    m_mapSyncOrder.clear();
+}
+
+// ---- openers of map and history tabs ----
+
+QCoro::Task<> BootScreenState::openNativeMapRequest(NativeMapTabRequest request)
+{
+    noteUserNavigation();
+    auto show = showWorkspace();
+    WebWorkspaceHandle* workspace = co_await show;
+    if (workspace)
+        workspace->openNativeMapTab(request);
+}
+
+QCoro::Task<> BootScreenState::openNativeHistoryRequest(NativeHistoryTabRequest request)
+{
+    noteUserNavigation();
+    auto show = showWorkspace();
+    WebWorkspaceHandle* workspace = co_await show;
+    if (workspace)
+        workspace->openNativeHistoryTab(request);
+}
+
+QCoro::Task<> BootScreenState::openLiveMap()
+{
+    const bool home = homeShowing();
+    noteUserNavigation();
+    m_webWorkspaceShown = true;
+    m_pendingWebAddress.reset();
+    redraw();
+    QPointer<BootScreenState> self(this);
+    afterFrame([this, self, home] {
+        if (!alive(self) || !m_webWorkspaceShown || !m_workspace)
+            return;
+        WebWorkspaceHandle* workspace = m_workspace.get();
+        if (home)
+            workspace->openFromHome([workspace] { workspace->openLiveMapTab(); });
+        else
+            workspace->openLiveMapTab();
+    });
+    co_return;
+}
+
+// ---- the verified account and its gates ----
+
+void BootScreenState::setVerifiedWorkspaceAccount(const SavedTabsAccount& account)
+{
+    const std::optional<SavedTabsAccount> previous = m_verifiedAccount;
+    const bool previousSuper = previous && previous->isSuperuser;
+    const bool accessChanged = previousSuper != account.isSuperuser
+        || canUseNativeMaintenance(previous) != canUseNativeMaintenance(account)
+        || nativeAssetControlRolloutAllowed(previous) != nativeAssetControlRolloutAllowed(account);
+    m_verifiedAccount = account;
+    if (accessChanged && m_mounted)
+        redraw();
+}
+
+bool BootScreenState::nativeAssetControlAvailable() const
+{
+    return nativeAssetControlRolloutAllowed(m_verifiedAccount) && m_signedIn && !m_welcome && !m_accountDeleted;
+}
+
+bool BootScreenState::nativeMaintenanceAvailable() const
+{
+    return canUseNativeMaintenance(m_verifiedAccount) && m_signedIn && !m_welcome && !m_accountDeleted;
+}
+
+QCoro::Task<bool> BootScreenState::refreshNativeWorkspaceAccess()
+{
+    if (!m_mounted || !m_signedIn || m_welcome)
+        co_return false;
+    QPointer<BootScreenState> self(this);
+    const quint64 generation = m_sessionGeneration;
+    std::exception_ptr failure;
+    try {
+        auto verify = verifyMapAccount();
+        co_await verify;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return alive(self) && m_sessionGeneration == generation;
+    if (alive(self) && m_sessionGeneration == generation) {
+        // Only a definite answer withdraws the gated workspaces; a network blip keeps them, with
+        // their open tabs and unsaved edits.
+        if (isDefiniteRefusal(failure)) {
+            m_verifiedAccount.reset();
+            redraw();
+        } else {
+            vnLog(logtag::boot, u"workspace access check failed; keeping the verified account");
+        }
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> BootScreenState::openAssetControl(NativeAssetControlTabRequest request)
+{
+    const bool home = homeShowing();
+    auto refresh = refreshNativeWorkspaceAccess();
+    if (!co_await refresh)
+        co_return false;
+    if (!nativeAssetControlAvailable())
+        co_return false;
+    noteUserNavigation();
+    auto show = showWorkspace();
+    WebWorkspaceHandle* workspace = co_await show;
+    if (!workspace)
+        co_return false;
+    if (!home)
+        co_return workspace->openNativeAssetControlTab(request);
+    bool opened = false;
+    workspace->openFromHome([workspace, request, &opened] { opened = workspace->openNativeAssetControlTab(request); });
+    co_return opened;
+}
+
+QCoro::Task<bool> BootScreenState::openMaintenance(NativeMaintenanceTabRequest request)
+{
+    const bool home = homeShowing();
+    auto refresh = refreshNativeWorkspaceAccess();
+    if (!co_await refresh)
+        co_return false;
+    if (!nativeMaintenanceAvailable())
+        co_return false;
+    noteUserNavigation();
+    auto show = showWorkspace();
+    WebWorkspaceHandle* workspace = co_await show;
+    if (!workspace)
+        co_return false;
+    if (!home)
+        co_return workspace->openNativeMaintenanceTab(request);
+    bool opened = false;
+    workspace->openFromHome([workspace, request, &opened] { opened = workspace->openNativeMaintenanceTab(request); });
+    co_return opened;
+}
+
+QCoro::Task<std::unique_ptr<AssetControlRepository>> BootScreenState::createAssetControlRepository()
+{
+    using Flags = AssetControlException::Flags;
+    const QString signInAgain = QStringLiteral("Sign in again to open Asset Control.");
+    const QString sessionChanged = QStringLiteral("Your session changed or expired. Reopen Asset Control.");
+    QPointer<BootScreenState> self(this);
+    const quint64 generation = m_sessionGeneration;
+    auto firstRead = readCookie();
+    const std::optional<QString> cookie = co_await firstRead;
+    if (!cookie || cookie->isEmpty())
+        throw AssetControlException(signInAgain, Flags{false, true, false, false});
+
+    std::exception_ptr failure;
+    try {
+        auto verify = verifyMapAccount();
+        co_await verify;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        auto again = readCookie();
+        const std::optional<QString> now = co_await again;
+        const bool current = alive(self) && m_sessionGeneration == generation;
+        if (current && now == cookie) {
+            bool signIn = false;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const SavedTabsAccountException& error) {
+                signIn = error.statusCode() == 401;
+            } catch (const LiveMapException& error) {
+                signIn = error.needsSignIn();
+            } catch (...) {
+            }
+            if (signIn)
+                throw AssetControlException(signInAgain, Flags{false, true, false, false});
+            std::rethrow_exception(failure);
+        }
+        const bool vanished = !now || now->isEmpty();
+        throw AssetControlException(sessionChanged, Flags{false, true, !(current && vanished), false});
+    }
+    if (!alive(self) || m_sessionGeneration != generation)
+        throw AssetControlException(QStringLiteral("Your account changed. Reopen Asset Control."),
+                                    Flags{false, true, true, false});
+    auto thirdRead = readCookie();
+    const std::optional<QString> after = co_await thirdRead;
+    if (after != cookie) {
+        const bool vanished = !after || after->isEmpty();
+        throw AssetControlException(sessionChanged, Flags{false, true, !vanished, false});
+    }
+    if (!alive(self) || !nativeAssetControlAvailable())
+        throw AssetControlException(
+            QStringLiteral("Native Asset Control is currently available to approved test accounts only."), Flags{},
+            403);
+    co_return std::make_unique<NativeAssetControlApi>(createHistoryApi(cookie),
+                                                      QString::number(m_verifiedAccount->websiteUserId));
+}
+
+QCoro::Task<std::unique_ptr<MaintenanceRepository>> BootScreenState::createMaintenanceRepository()
+{
+    using Flags = MaintenanceException::Flags;
+    QPointer<BootScreenState> self(this);
+    const quint64 generation = m_sessionGeneration;
+    auto firstRead = readCookie();
+    const std::optional<QString> cookie = co_await firstRead;
+    if (!cookie || cookie->isEmpty())
+        throw MaintenanceException(QStringLiteral("Sign in again to open Maintenance."), Flags{false, false, true});
+    auto verify = verifyMapAccount();
+    co_await verify;
+    auto again = readCookie();
+    const std::optional<QString> after = co_await again;
+    if (alive(self) && m_sessionGeneration == generation && after == cookie) {
+        if (!nativeMaintenanceAvailable())
+            throw MaintenanceException(
+                QStringLiteral("Native Maintenance is currently available to test accounts only."), Flags{}, 403);
+        co_return std::make_unique<NativeMaintenanceApi>(createHistoryApi(cookie),
+                                                         QString::number(m_verifiedAccount->websiteUserId));
+    }
+    throw MaintenanceException(QStringLiteral("Your account changed. Reopen Maintenance."), Flags{false, false, true});
+}
+
+} // namespace vantorel

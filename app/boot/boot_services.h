@@ -1,0 +1,125 @@
+#pragma once
+
+#include "desktop/native_tab_requests.h"
+#include "live_map/live_map_api.h"
+#include "prestart/offline_coordinator.h"
+#include "prestart/reachability.h"
+#include "saved_tabs/saved_tabs_account.h"
+#include "saved_tabs/saved_tabs_document.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace vantorel {
+
+class AppLifecycle;
+class AuthGate;
+class Clock;
+class Connectivity;
+class CurrentPrestartSession;
+class DeepLinkSource;
+class FrameSource;
+class KioskSession;
+class MessageBarHost;
+class RouteStack;
+class SecureStore;
+class UrlLauncher;
+class WebWorkspaceHandle;
+struct WebWorkspaceConfig;
+
+/// Who owns the current web session, as the platform says.
+class SavedTabsAccountResolver
+{
+public:
+    virtual ~SavedTabsAccountResolver() = default;
+    /// The account, or a SavedTabsAccountException (status 401, 404 or 405 where it tells).
+    virtual QCoro::Task<SavedTabsAccount> resolve() = 0;
+    virtual void dispose() = 0;
+};
+
+/// An account's sync engine of map preferences, as the boot screen keeps it (the map view
+/// preferences subsystem makes them).
+class MapSyncEngine
+{
+public:
+    virtual ~MapSyncEngine() = default;
+    virtual void refresh() = 0;
+    virtual void dispose() = 0;
+    virtual bool isDisposed() const = 0;
+    virtual QString accountNamespace() const = 0;
+};
+
+/// The menu of the platform for the home sidebar: pages grouped by app, as the view lists them.
+class HomeSidebarCatalogueSource
+{
+public:
+    virtual ~HomeSidebarCatalogueSource() = default;
+    /// The menu, or a failure of any kind.
+    virtual QCoro::Task<QVariantList> load() = 0;
+};
+
+/// The platform's answer whether the account may use the assistant: true, false or unknown.
+class AssistantAccessCheck
+{
+public:
+    virtual ~AssistantAccessCheck() = default;
+    virtual QCoro::Task<std::optional<bool>> checkAvailable(QString sessionCookie) = 0;
+    virtual void dispose() = 0;
+};
+
+/// Everything the boot screen works with that is made outside it. Pointers are not owned and
+/// must outlive the boot screen; an empty factory switches off the duty that needs it.
+struct BootScreenServices
+{
+    Clock* clock = nullptr;
+    AuthGate* gate = nullptr;
+    SecureStore* secureStore = nullptr;
+    DeepLinkSource* deepLinks = nullptr;
+    Connectivity* connectivity = nullptr;
+    AppLifecycle* lifecycle = nullptr;
+    MessageBarHost* messageBar = nullptr;
+    RouteStack* routes = nullptr;
+    /// The frames that "after the frame" waits for.
+    FrameSource* frames = nullptr;
+    KioskSession* kioskSession = nullptr;
+    CurrentPrestartSession* currentPrestart = nullptr;
+    UrlLauncher* urlLauncher = nullptr;
+
+    /// A platform client for the platform origin over a session reader.
+    std::function<std::unique_ptr<LiveMapApi>(LiveMapApi::SessionReader)> makePlatformClient;
+    /// The account check of saved tabs and every workspace.
+    std::function<std::unique_ptr<SavedTabsAccountResolver>()> makeAccountResolver;
+    /// The web workspace, once it is needed.
+    std::function<std::unique_ptr<WebWorkspaceHandle>(WebWorkspaceConfig)> makeWebWorkspace;
+    /// The application-support and documents directories.
+    std::function<QString()> supportDirectory;
+    std::function<QString()> documentsDirectory;
+    /// The reachability probe's one question to the network.
+    Reachability::Probe reachabilityProbe;
+    /// Copies the inbox count into the root's unread count.
+    std::function<void(int)> publishUnread;
+    /// The home's log-out confirmation for a number of pending pre-starts.
+    std::function<QCoro::Task<bool>(int pending)> confirmLogout;
+    /// The save-tabs dialog: the set the user named, or none when cancelled. Without it the web
+    /// workspace offers no saving.
+    std::function<QCoro::Task<std::optional<SavedTabSet>>(std::optional<QString> selectedTabId, bool single,
+                                                           QList<SavedTabEntry> entries)>
+        showSaveTabsDialog;
+
+    // Services of later subsystems; absent until they are built.
+    std::function<std::unique_ptr<MapSyncEngine>(const SavedTabsAccount&, LiveMapApi&)> makeMapSync;
+    std::function<std::unique_ptr<HomeSidebarCatalogueSource>()> makeSidebarCatalogue;
+    std::function<std::unique_ptr<AssistantAccessCheck>()> makeAssistantCheck;
+    std::function<std::unique_ptr<SyncService>()> makeSyncService;
+    std::function<std::unique_ptr<QueueDrain>()> makeQueueDrain;
+    /// The native map request of a platform "/map/" link (the asset form first), or none.
+    std::function<std::optional<NativeMapTabRequest>(const QUrl&)> mapRequestFromUrl;
+    /// The signed link of the training videos (never fails).
+    std::function<QCoro::Task<QUrl>()> resolveTrainingUrl;
+};
+
+} // namespace vantorel

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "desktop/native_tab_requests.h"
+#include "desktop/saved_tab_entry.h"
+#include "saved_tabs/saved_tabs_account.h"
+#include "saved_tabs/saved_tabs_document.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQuickItem;
+
+namespace vantorel {
+
+/// A tab of the web workspace that the hub's search can offer.
+struct SearchableWorkspaceTab
+{
+    QString id;
+    QString title;
+    QString sessionLabel;
+    QString icon;
+};
+
+/// A menu page chosen in the home sidebar or a web workspace menu, by its raw address.
+struct NavigationPageChoice
+{
+    QString title;
+    QString url;
+};
+
+/// The inputs of the web workspace that change while it lives, given on every rebuild of the
+/// boot screen.
+struct WebWorkspaceInputs
+{
+    bool workspaceActive = false;
+    std::optional<qint64> websiteUserId;
+    std::optional<QString> accountEmail;
+    std::optional<QString> accountName;
+    bool isSuperuser = false;
+    bool assistantAvailable = false;
+    bool assetControlAvailable = false;
+    bool maintenanceAvailable = false;
+    bool inboxOffered = false;
+    int inboxUnread = 0;
+};
+
+/// What the boot screen hands a new web workspace: its start (the one-time sign-in token or a
+/// start page) and the callbacks through which the workspace reaches the boot screen.
+struct WebWorkspaceConfig
+{
+    std::optional<QString> initialToken;
+    std::optional<QUrl> initialUrl;
+    bool offerNative = true;
+    QString appVersion = QStringLiteral("1.0.5");
+    WebWorkspaceInputs inputs;
+
+    std::function<void()> onTokenSpent;
+    std::function<void()> onSignedIn;
+    std::function<void()> onAuthExpired;
+    std::function<void()> onAccountDeleted;
+    std::function<void()> onHome;
+    std::function<void()> onSignOut;
+    std::function<void()> onOpenOfflinePrestarts;
+    std::function<QCoro::Task<bool>(QUrl)> onOpenNativePrestart;
+    std::function<void(const QUrl&)> onPageAddress;
+    std::function<void(const SavedTabsSnapshot&)> onSaveTab;
+    std::function<void(const SavedTabsSnapshot&)> onSaveTabSet;
+    std::function<void()> onOpenSavedTabs;
+    std::function<void()> onOpenNativeSearch;
+    std::function<void()> onOpenNativeInbox;
+    std::function<void()> onOpenTraining;
+    std::function<void(int)> onTabCountChanged;
+};
+
+/// The web workspace as the boot screen drives it: tabs opened from home and from links,
+/// native workspace tabs, restores of the saved workspace and of saved tab sets, and the
+/// recovery of the workspace file. The shell implements it; the boot screen makes one through
+/// its factory when the workspace is first needed and drops it on every reset of the
+/// account-bound state.
+class WebWorkspaceHandle : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    /// The view the boot screen shows behind the native home; null where there is none.
+    virtual QQuickItem* view() const = 0;
+    virtual void setInputs(const WebWorkspaceInputs& inputs) = 0;
+
+    virtual bool hasOpenTabs() const = 0;
+    virtual void openTab(const QUrl& address, bool offerNative) = 0;
+    /// Runs `open` as an opening that starts from the native home.
+    virtual void openFromHome(const std::function<void()>& open) = 0;
+    virtual void openDeepLink(const QUrl& address) = 0;
+    /// A new live-map tab without a request.
+    virtual void openLiveMapTab() = 0;
+    virtual void openNativeMapTab(const NativeMapTabRequest& request) = 0;
+    virtual void openNativeHistoryTab(const NativeHistoryTabRequest& request) = 0;
+    /// False when the workspace refuses (no asset-control builder).
+    virtual bool openNativeAssetControlTab(const NativeAssetControlTabRequest& request) = 0;
+    virtual bool openNativeMaintenanceTab(const NativeMaintenanceTabRequest& request) = 0;
+
+    /// Reopens the account's saved workspace; none when nothing was restored.
+    virtual QCoro::Task<std::optional<SavedTabsRestoreResult>> restoreWorkspace(SavedTabsAccount account) = 0;
+    virtual QCoro::Task<SavedTabsRestoreResult> restoreSavedTabs(QList<SavedTabEntry> tabs,
+                                                                 std::optional<QString> selectedTabId) = 0;
+    virtual void cancelWorkspaceRestoration() = 0;
+    virtual void activateWorkspaceRecovery(const SavedTabsAccount& account) = 0;
+    virtual void deactivateWorkspace() = 0;
+
+    virtual QList<SearchableWorkspaceTab> searchableTabs() const = 0;
+    virtual void selectTab(const QString& id) = 0;
+    /// The menu pages of the primary session's navigation catalogue, once it has one.
+    virtual std::optional<QVariantList> primaryNavigationCatalog() const = 0;
+};
+
+} // namespace vantorel

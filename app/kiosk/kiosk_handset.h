@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace vantorel {
+
+class HandsetIdentity;
+class OfflineCoordinator;
+class OutboundQueue;
+
+/// How this device may use its handset credential.
+enum class HandsetUse { none, drainOnly, full };
+
+/// The handset credential rules of a device that may be a kiosk screen.
+namespace kiosk_handset {
+
+/// With kiosk mode off: no token gives none, a personal token that is not retiring gives
+/// full, a kiosk or retiring token gives drain-only. With kiosk mode on, the kiosk token in
+/// force is the only full credential.
+QCoro::Task<HandsetUse> reconcileHandsetCredential(HandsetIdentity& identity, bool kioskMode,
+                                                   std::optional<QString> kioskToken);
+
+/// Drains what a retiring credential queued, to exhaustion. When the platform asks for
+/// enrolment, every unsent item is abandoned with `sentence`. When nothing unsent is left the
+/// token and its marks are deleted and the answer is true; otherwise false.
+QCoro::Task<bool> drainRetiringCredential(OfflineCoordinator& coordinator, QString sentence, bool force,
+                                          HandsetIdentity& identity, OutboundQueue& queue);
+
+} // namespace kiosk_handset
+} // namespace vantorel

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "saved_tabs/saved_tabs_account.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace vantorel {
+
+class LiveMapApi;
+
+/// A failure of maintenance: a sentence for the user, three flags and the HTTP status.
+class MaintenanceException : public std::runtime_error
+{
+public:
+    struct Flags
+    {
+        bool serverUpdateRequired = false;
+        bool conflict = false;
+        bool reopen = false;
+    };
+
+    MaintenanceException(const QString& message, Flags flags, std::optional<int> statusCode = std::nullopt);
+
+    QString message() const { return m_message; }
+    const Flags& flags() const { return m_flags; }
+    bool reopen() const { return m_flags.reopen; }
+    std::optional<int> statusCode() const { return m_statusCode; }
+
+private:
+    QString m_message;
+    Flags m_flags;
+    std::optional<int> m_statusCode;
+};
+
+/// The addresses admitted to native maintenance besides superusers: one test account in the
+/// delivered configuration.
+QStringList nativeMaintenanceAdmittedAddresses();
+
+/// Whether the account may use native maintenance: a superuser, or an account whose e-mail,
+/// trimmed and lower-cased, is one of the admitted addresses.
+bool canUseNativeMaintenance(const std::optional<SavedTabsAccount>& account);
+
+/// What a maintenance workspace loads through (the data layer of maintenance fills it).
+class MaintenanceRepository
+{
+public:
+    virtual ~MaintenanceRepository() = default;
+    virtual void close() = 0;
+};
+
+/// The maintenance client of one verified account: it owns the workspace's platform client.
+class NativeMaintenanceApi : public MaintenanceRepository
+{
+public:
+    /// `websiteUserId` must be a maintenance id ("^[1-9][0-9]{0,9}$").
+    NativeMaintenanceApi(std::unique_ptr<LiveMapApi> client, QString websiteUserId);
+    ~NativeMaintenanceApi() override;
+
+    LiveMapApi& client() const { return *m_client; }
+    const QString& websiteUserId() const { return m_websiteUserId; }
+    void close() override;
+
+private:
+    std::unique_ptr<LiveMapApi> m_client;
+    QString m_websiteUserId;
+};
+
+} // namespace vantorel

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+#include <QUrl>
+#include <QtGlobal>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace vantorel {
+
+class LiveMapApi;
+
+/// The counts of the notification hub that the boot screen keeps current.
+struct NativeNotificationSummary
+{
+    int totalCount = 0;
+};
+
+struct NativeInboxPage
+{
+    int unreadCount = 0;
+};
+
+/// The client of the notification hub's endpoints for one account: a platform client and the
+/// account's website user id. Every reply must carry "version" 1 and the same user's id.
+/// Failures are LiveMapException with the HTTP status.
+class NativeHubApi
+{
+public:
+    /// Takes the platform client; `websiteUserId` must be an entity id.
+    NativeHubApi(std::unique_ptr<LiveMapApi> client, QString websiteUserId);
+    ~NativeHubApi();
+
+    LiveMapApi& client() const { return *m_client; }
+    const QString& websiteUserId() const { return m_websiteUserId; }
+
+    /// GET "/native-hub/summary/" with "client_id" "all"; after a 400 it asks without a
+    /// client id from then on.
+    QCoro::Task<NativeNotificationSummary> notificationSummaryForAllClients();
+    /// GET "/native-hub/inbox/" with "limit" and "filter" "all".
+    QCoro::Task<NativeInboxPage> inbox(int limit);
+
+    void close();
+
+private:
+    /// Refuses a reply that is not for this user or not version 1.
+    void checkEnvelope(const Json& reply) const;
+    static int countOf(const Json& reply, const char* member);
+
+    std::unique_ptr<LiveMapApi> m_client;
+    QString m_websiteUserId;
+    bool m_summaryWithoutClient = false;
+};
+
+/// One hub page at a time: the opening that holds the token may open a page.
+class NativeHubRouteGuard
+{
+public:
+    /// A fresh token; throws std::logic_error "A native hub route is already opening." while held.
+    quint64 acquire();
+    /// Frees the guard; true only when `token` was the holder.
+    bool release(quint64 token);
+    bool isHeld() const { return m_holder.has_value(); }
+
+private:
+    std::optional<quint64> m_holder;
+    quint64 m_next = 0;
+};
+
+/// A notification opened on the device, naming where it belongs.
+struct NativeNotificationTarget
+{
+    QString eventId;
+    /// "native_inbox", "native_summary" or "native_test".
+    QString kind;
+    qint64 websiteUserId = 0;
+    QUrl platformOrigin;
+
+    /// The inbox item to open: the event id for "native_inbox", else none.
+    std::optional<QString> inboxItemId() const;
+    bool operator==(const NativeNotificationTarget&) const = default;
+};
+
+/// What a hub page hands back to run: a map, a history, a pre-start or a platform page.
+struct NativeHubAction
+{
+    QString kind;
+    std::optional<QString> assetId;
+    std::optional<QString> clientId;
+    std::optional<QString> path;
+
+    /// Reads {"kind", "asset_id", "client_id", "path"}; throws std::invalid_argument
+    /// "Invalid native action." for anything else.
+    static NativeHubAction fromJson(const Json& json);
+    Json toJson() const;
+};
+
+} // namespace vantorel

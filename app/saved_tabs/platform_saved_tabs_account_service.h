@@ -1,0 +1,55 @@
+#pragma once
+
+#include "saved_tabs/saved_tabs_account.h"
+
+#include <QObject>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace vantorel {
+
+class Clock;
+
+/// Finds who owns the current web session by asking the platform's "/app-session/", with the
+/// session cookie read before and checked again after the request, so an answer that may
+/// belong to another session is never returned.
+class PlatformSavedTabsAccountService : public QObject
+{
+    Q_OBJECT
+
+public:
+    using SessionReader = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    static constexpr std::chrono::milliseconds timeout{15000};
+
+    /// `clock` times the request and must outlive the service.
+    PlatformSavedTabsAccountService(SessionReader readSessionCookie, Clock& clock, QObject* parent = nullptr);
+    ~PlatformSavedTabsAccountService() override;
+
+    /// The signed-in account, or a SavedTabsAccountException.
+    QCoro::Task<SavedTabsAccount> resolve();
+    /// Closes the service; later and running calls fail with "Saved tabs have closed.".
+    void dispose();
+    bool isClosed() const { return m_closed; }
+
+    /// Reads an "/app-session/" reply body; none when it breaks a rule.
+    static std::optional<SavedTabsAccount> readAccount(const QByteArray& body, const QByteArray& contentType,
+                                                       const QUrl& origin);
+
+private:
+    SessionReader m_readSessionCookie;
+    Clock& m_clock;
+    QUrl m_origin;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    bool m_closed = false;
+};
+
+} // namespace vantorel

@@ -1,0 +1,533 @@
+#include "boot/boot_fixture.h"
+
+#include "boot/boot_exception.h"
+#include "launcher/launcher_screen_state.h"
+#include "prestart/handset_identity.h"
+
+#include <QTest>
+
+using namespace vantorel;
+using namespace vantorel::testing;
+
+namespace {
+const QUrl callback(QStringLiteral("vantorel-auth://callback?token=oneTimeToken123"));
+}
+
+class TestBootScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { VantorelConfig::overrideForTesting(bootHost, QList<QSslCertificate>{}); }
+    void cleanupTestCase() { VantorelConfig::overrideForTesting(std::nullopt); }
+
+    void firstStartShowsTheWelcomeAfterTheFirstFrame()
+    {
+        BootFixture f;
+        BootScreenState& boot = f.make();
+        QCOMPARE(boot.view(), BootView::starting);
+        f.frame();
+        QCOMPARE(boot.view(), BootView::welcome);
+        QCOMPARE(boot.cardTitle(), QStringLiteral("Welcome to ") + VantorelConfig::appName());
+        QVERIFY(!boot.bootInFlight());
+        QVERIFY(f.flow.requests().isEmpty());
+    }
+
+    void welcomeButtonSignsInAndPutsTheWorkspaceInFront()
+    {
+        BootFixture f;
+        LogCapture log;
+        BootScreenState& boot = f.make();
+        f.frame();
+        f.flow.respondWith(callback);
+        boot.activateCard();
+        f.frame();
+
+        QCOMPARE(boot.view(), BootView::signedIn);
+        QCOMPARE(boot.pendingSignInToken(), std::optional<QString>(QStringLiteral("oneTimeToken123")));
+        QVERIFY(!boot.homeShowing());
+        QVERIFY(boot.workspaceBuilt());
+        QVERIFY(f.workspace);
+        QCOMPARE(f.workspace->config.initialToken, std::optional<QString>(QStringLiteral("oneTimeToken123")));
+        QCOMPARE(f.store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("1"));
+        QVERIFY(log.contains(QStringLiteral("[VN-BOOT] startLogin returned, token len=15")));
+        QVERIFY(!log.mentions(QStringLiteral("oneTimeToken123")));
+        QVERIFY(log.contains(QStringLiteral("[VN-SYNC] cold-start-after-login skipped (not enrolled)")));
+        QVERIFY(boot.currentPrestartEnabled());
+        QVERIFY(!boot.webSessionReady());
+
+        // The exchange spent the token: the native home comes back.
+        f.workspace->config.onTokenSpent();
+        QVERIFY(boot.homeShowing());
+        QVERIFY(boot.launcher()->active());
+    }
+
+    void aReturningUserResumesOnTheHome()
+    {
+        BootFixture f;
+        LogCapture log;
+        f.storeSignedIn(bootSession, f.clock.nowMs() + 3600000);
+        BootScreenState& boot = f.make();
+        f.frame();
+
+        QCOMPARE(boot.view(), BootView::signedIn);
+        QVERIFY(boot.homeShowing());
+        QVERIFY(!boot.pendingSignInToken());
+        QCOMPARE(f.liveSession(), std::optional<QString>(bootSession));
+        QVERIFY(f.flow.requests().isEmpty());
+        QVERIFY(boot.webSessionReady());
+        QVERIFY(log.contains(QStringLiteral("[VN-BOOT] hasLoggedInBefore = true")));
+        QVERIFY(log.contains(QStringLiteral("[VN-SYNC] cold-start skipped (not enrolled)")));
+    }
+
+    void anExpiredBackupGoesStraightToTheSignIn()
+    {
+        BootFixture f;
+        f.storeSignedIn(bootSession, f.clock.nowMs() - 1);
+        f.flow.waitForTest();
+        BootScreenState& boot = f.make();
+        f.frame();
+        QVERIFY(f.flow.isWaiting());
+        QCOMPARE(boot.view(), BootView::starting);
+        f.flow.finish(callback);
+        f.frame();
+        QCOMPARE(boot.view(), BootView::signedIn);
+    }
+
+    void aRefusedUnlockShowsTheLockedCardAndItsButtonAsksAgain()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        f.localAuth.setSupported(true);
+        f.localAuth.setAnswer(FakeLocalAuthentication::Answer::refuse);
+        BootScreenState& boot = f.make();
+        f.frame();
+        QCOMPARE(boot.view(), BootView::locked);
+        QCOMPARE(f.localAuth.requests().size(), 1);
+        QCOMPARE(boot.cardButton(), QStringLiteral("Unlock again"));
+
+        f.localAuth.setAnswer(FakeLocalAuthentication::Answer::pass);
+        boot.activateCard();
+        f.frame();
+        QCOMPARE(f.localAuth.requests().size(), 2);
+        QCOMPARE(boot.view(), BootView::signedIn);
+    }
+
+    void anUnreadableSavedSignInShowsTheRestoreCard()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        f.store.setFailReads(true);
+        BootScreenState& boot = f.make();
+        f.frame();
+        QCOMPARE(boot.view(), BootView::couldNotRestore);
+        QCOMPARE(boot.cardTitle(), QStringLiteral("Couldn't restore your sign-in"));
+        f.store.setFailReads(false);
+        boot.activateCard();
+        f.frame();
+        QCOMPARE(boot.view(), BootView::signedIn);
+    }
+
+    void signInFailures_data()
+    {
+        QTest::addColumn<bool>("returning");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("detail");
+        using K = PlatformException::Kind;
+        QTest::newRow("a first-time user cancels: the welcome comes back")
+            << false << "The sign-in was cancelled." << int(K::cancelled) << int(BootView::welcome) << "" << false;
+        QTest::newRow("a returning user cancels")
+            << true << "The sign-in was cancelled." << int(K::cancelled) << int(BootView::signInFailed)
+            << "Sign-in was cancelled." << false;
+        QTest::newRow("the network fails during the flow")
+            << false << "Network unreachable" << int(K::failed) << int(BootView::signInFailed)
+            << "Couldn't reach Vantorel. Check your internet connection and try again." << true;
+    }
+
+    void signInFailures()
+    {
+        QFETCH(bool, returning);
+        QFETCH(QString, failure);
+        QFETCH(int, kind);
+        QFETCH(int, view);
+        QFETCH(QString, message);
+        QFETCH(bool, detail);
+        BootFixture f;
+        if (returning)
+            finish(f.store.write(AuthGate::hasLoggedInKey, QStringLiteral("1"))); // nothing to restore
+        f.flow.failWith(failure, PlatformException::Kind(kind));
+        BootScreenState& boot = f.make();
+        f.frame();
+        if (!returning) {
+            boot.activateCard(); // the welcome's Sign In
+            f.frame();
+        }
+        QCOMPARE(int(boot.view()), view);
+        if (view == int(BootView::signInFailed)) {
+            QCOMPARE(boot.cardMessage(), message);
+            QCOMPARE(boot.cardDetail(), detail ? failure : QString());
+        }
+        QVERIFY(!boot.bootInFlight());
+    }
+
+    void aSecondBootRequestWhileOneRunsIsDropped()
+    {
+        BootFixture f;
+        LogCapture log;
+        f.flow.waitForTest();
+        BootScreenState& boot = f.make();
+        f.frame();
+        boot.activateCard();
+        f.frame();
+        QVERIFY(f.flow.isWaiting());
+        auto second = boot.boot(true);
+        QVERIFY(log.contains(QStringLiteral("[VN-BOOT] re-entered while auth in flight - skipping")));
+        f.flow.finish(callback);
+        f.frame();
+        QCOMPARE(f.flow.requests().size(), 1);
+        QCOMPARE(boot.view(), BootView::signedIn);
+    }
+
+    void signOutClearsEverythingAndShowsTheWelcome()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        BootScreenState& boot = f.make();
+        f.frame();
+        QVERIFY(f.liveSession());
+        f.logoutAnswer = true;
+        finish(boot.confirmLogout());
+        f.frame();
+        QCOMPARE(f.logoutPrompts, QList<int>{0});
+        QCOMPARE(boot.view(), BootView::welcome);
+        QCOMPARE(f.store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("0"));
+        QVERIFY(!f.store.values().contains(AuthGate::sessionCookieKey));
+        QVERIFY(!f.liveSession());
+    }
+
+    void aDeclinedSignOutChangesNothing()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        BootScreenState& boot = f.make();
+        f.frame();
+        f.logoutAnswer = false;
+        finish(boot.confirmLogout());
+        QCOMPARE(boot.view(), BootView::signedIn);
+        QCOMPARE(f.liveSession(), std::optional<QString>(bootSession));
+    }
+
+    void theViewAnswersTheBuiltInLogoutPrompt()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        BootScreenState& boot = f.make([](BootScreenServices& s) { s.confirmLogout = nullptr; });
+        f.frame();
+        auto logout = boot.confirmLogout();
+        settle();
+        QVERIFY(boot.logoutPromptOpen());
+        QCOMPARE(boot.logoutConfirmLabel(), QStringLiteral("Log out"));
+        boot.answerLogoutPrompt(true);
+        finish(std::move(logout));
+        f.frame();
+        QCOMPARE(boot.view(), BootView::welcome);
+    }
+
+    void anExpiredSessionBringsBackTheSignIn()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        f.flow.waitForTest();
+        BootScreenState& boot = f.make();
+        f.frame();
+        QCOMPARE(boot.view(), BootView::signedIn);
+        auto expired = boot.onAuthExpired();
+        f.frame();
+        QVERIFY(f.flow.isWaiting()); // straight to the platform sign-in, no welcome
+        QCOMPARE(f.store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("0"));
+        QVERIFY(!f.liveSession());
+        f.flow.finish(callback);
+        f.frame();
+        QCOMPARE(boot.view(), BootView::signedIn);
+    }
+
+    void aDeletedAccountShowsTheDeletionCardUntilTheUserSignsIn()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        f.flow.waitForTest();
+        BootScreenState& boot = f.make();
+        f.frame();
+        finish(boot.onAccountDeleted());
+        f.frame();
+        QCOMPARE(boot.view(), BootView::accountDeleted);
+        QVERIFY(!f.flow.isWaiting());
+        boot.activateCard();
+        f.frame();
+        QVERIFY(f.flow.isWaiting());
+    }
+
+    void deepLinks_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("another host is ignored without a log line")
+            << "https://elsewhere.example/map/" << true << false << false;
+        QTest::newRow("a platform link before the sign-in waits for the workspace")
+            << bootOrigin + "/map/?asset_id=3" << false << true << true;
+        QTest::newRow("a platform link while signed in opens in the workspace")
+            << bootOrigin + "/reports/" << true << true << true;
+    }
+
+    void deepLinks()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, kept);
+        QFETCH(bool, logged);
+        BootFixture f;
+        LogCapture log;
+        if (signedIn)
+            f.storeSignedIn();
+        BootScreenState& boot = f.make();
+        f.frame();
+        if (signedIn) {
+            boot.openWebWorkspace(QUrl(bootOrigin + QStringLiteral("/apps/")));
+            f.frame();
+            QVERIFY(f.workspace);
+        }
+        f.links.deliver(QUrl(address));
+        settle();
+        QCOMPARE(boot.pendingWebAddress() == QUrl(address), kept);
+        QCOMPARE(log.mentions(QStringLiteral("[VN-LINK] received")), logged);
+        if (signedIn && kept) {
+            QVERIFY(f.workspace->calls.contains(QStringLiteral("deep link ") + address));
+            QVERIFY(boot.webWorkspaceShown());
+        }
+    }
+
+    void aLinkWithATokenIsLoggedRedacted()
+    {
+        BootFixture f;
+        LogCapture log;
+        const QString token = QStringLiteral("K").repeated(48);
+        BootScreenState& boot = f.make();
+        Q_UNUSED(boot)
+        f.links.deliver(QUrl(bootOrigin + QStringLiteral("/kiosk/") + token + QStringLiteral("/?token=abc")));
+        settle();
+        QVERIFY(log.mentions(QStringLiteral("[VN-LINK] received ")));
+        QVERIFY(!log.mentions(token));
+        QVERIFY(!log.mentions(QStringLiteral("abc")));
+    }
+
+    void theLaunchLinkIsHandledOnce()
+    {
+        BootFixture f;
+        f.links.setInitialLink(QUrl(bootOrigin + QStringLiteral("/guides/")));
+        BootScreenState& boot = f.make();
+        settle();
+        QCOMPARE(boot.pendingWebAddress(), std::optional<QUrl>(QUrl(bootOrigin + QStringLiteral("/guides/"))));
+    }
+
+    void connectivity_data()
+    {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<bool>("syncs");
+        QTest::newRow("only none starts nothing") << QStringList{"none"} << false;
+        QTest::newRow("wifi starts a sync") << QStringList{"wifi"} << true;
+    }
+
+    void connectivity()
+    {
+        QFETCH(QStringList, kinds);
+        QFETCH(bool, syncs);
+        BootFixture f;
+        f.storeSignedIn();
+        BootScreenState& boot = f.make();
+        f.frame();
+        LogCapture log;
+        f.connectivity.setKinds(QStringList{"ethernet", "other"}); // a first change, so the next one is new
+        settle();
+        log.clear();
+        f.connectivity.setKinds(kinds);
+        settle();
+        QCOMPARE(log.mentions(QStringLiteral("[VN-SYNC] connectivity")), syncs);
+        Q_UNUSED(boot)
+    }
+
+    void lifecycle()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        BootScreenState& boot = f.make();
+        f.frame();
+        LogCapture log;
+        // Losing the focus is not leaving the foreground.
+        f.setLifecycle(Qt::ApplicationInactive);
+        QVERIFY(boot.foreground());
+        f.setLifecycle(Qt::ApplicationActive);
+        QVERIFY(!log.mentions(QStringLiteral("[VN-SYNC] resume")));
+        // Hiding the window is.
+        f.setLifecycle(Qt::ApplicationActive, false);
+        QVERIFY(!boot.foreground());
+        f.setLifecycle(Qt::ApplicationActive, true);
+        QVERIFY(boot.foreground());
+        QVERIFY(log.mentions(QStringLiteral("[VN-SYNC] resume")));
+    }
+
+    void theHomeOpensPagesThroughTheFromHomeOpener()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        BootScreenState& boot = f.make();
+        f.frame();
+        QVERIFY(boot.homeShowing());
+        boot.launcher()->activateOption(QStringLiteral("launcher-option-apps"));
+        f.frame();
+        QVERIFY(!boot.homeShowing());
+        // The start-up tabs built the workspace behind the home, so the page opens as a tab
+        // through the from-home opener.
+        QVERIFY(f.workspace);
+        QVERIFY(f.workspace->calls.contains(QStringLiteral("from home: open ") + VantorelConfig::appsUrl()));
+        // Going home keeps the workspace; opening again from home adds a tab through the opener.
+        f.workspace->config.onHome();
+        QVERIFY(boot.homeShowing());
+        FakeWorkspace* first = f.workspace;
+        boot.openWebWorkspace(QUrl(VantorelConfig::profileUrl()));
+        QCOMPARE(f.workspace, first);
+        QCOMPARE(f.workspacesMade, 1);
+        QVERIFY(first->calls.contains(QStringLiteral("from home: open ") + VantorelConfig::profileUrl()));
+        // Resuming shows the workspace as it was.
+        first->config.onHome();
+        boot.resumeWebWorkspace();
+        QVERIFY(!boot.homeShowing());
+        QCOMPARE(f.workspacesMade, 1);
+    }
+
+    void aSecondPrimaryAccountFailsTheFeatureAndResets()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        BootScreenState& boot = f.make();
+        f.frame();
+        // The start-up tabs verified the signed-in account and accepted it as primary.
+        const QString first = f.prepared.account.accountNamespace();
+        boot.acceptPrimaryWorkspace(first);
+        const quint64 generation = boot.sessionGeneration();
+        try {
+            boot.acceptPrimaryWorkspace(QStringLiteral("https://a.example|2"));
+            QFAIL("another primary account must fail");
+        } catch (const SavedTabsAccountException& error) {
+            QCOMPARE(error.message(), QStringLiteral("Your primary account changed. Open the requested feature again."));
+        }
+        QVERIFY(boot.sessionGeneration() > generation);
+        QVERIFY(boot.homeShowing());
+        boot.acceptPrimaryWorkspace(QStringLiteral("https://a.example|2")); // now the accepted one
+    }
+
+    void workspaceAccess_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a time-out keeps the account")
+            << "Checking your saved tabs account timed out. Please try again." << 0 << true;
+        QTest::newRow("a lost connection keeps the account")
+            << "Connect to the platform to open your saved tabs." << 0 << true;
+        QTest::newRow("a server fault keeps the account")
+            << "Could not check your saved tabs account. Please try again." << 0 << true;
+        QTest::newRow("401 forgets it") << "Sign in to your own account to use saved tabs." << 401 << false;
+        QTest::newRow("403 forgets it") << "Sign in to your own account to use saved tabs." << 403 << false;
+        QTest::newRow("another session forgets it") << "Your account changed. Open saved tabs again." << 0 << false;
+    }
+
+    void workspaceAccess()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int, status);
+        QFETCH(bool, kept);
+        BootFixture f;
+        f.storeSignedIn();
+        f.prepared.account.isSuperuser = true;
+        BootScreenState& boot = f.make();
+        f.frame();
+        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+        QVERIFY(boot.nativeAssetControlAvailable());
+        QVERIFY(boot.nativeMaintenanceAvailable());
+
+        f.resolver->failure = std::make_exception_ptr(
+            SavedTabsAccountException(failure, status ? std::optional<int>(status) : std::nullopt));
+        QVERIFY(!finish(boot.refreshNativeWorkspaceAccess()));
+        QCOMPARE(boot.verifiedWorkspaceAccount().has_value(), kept);
+        QCOMPARE(boot.nativeAssetControlAvailable(), kept);
+        QCOMPARE(boot.nativeMaintenanceAvailable(), kept);
+    }
+
+    void accessGatesFollowTheVerifiedAccount_data()
+    {
+        QTest::addColumn<bool>("superuser");
+        QTest::addColumn<QString>("email"); // "<none>" for none
+        QTest::addColumn<bool>("assetControl");
+        QTest::addColumn<bool>("maintenance");
+        QTest::newRow("a superuser without an e-mail") << true << "<none>" << true << true;
+        QTest::newRow("the admitted address in another case")
+            << false << "Native-Access-Test@Vantorel.Example" << true << true;
+        QTest::newRow("the admitted address with spaces") << false << " native-access-test@vantorel.example "
+                                                          << false << true;
+        QTest::newRow("a non-ASCII look-alike") << false << "native-access-test@vantorel.exampl\u0435" << false
+                                                << false;
+        QTest::newRow("anyone else") << false << "casey@fleet.example" << false << false;
+    }
+
+    void accessGatesFollowTheVerifiedAccount()
+    {
+        QFETCH(bool, superuser);
+        QFETCH(QString, email);
+        QFETCH(bool, assetControl);
+        QFETCH(bool, maintenance);
+        BootFixture f;
+        f.storeSignedIn();
+        f.prepared.account.isSuperuser = superuser;
+        f.prepared.account.email = email == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(email);
+        BootScreenState& boot = f.make();
+        f.frame();
+        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+        QCOMPARE(boot.nativeAssetControlAvailable(), assetControl);
+        QCOMPARE(boot.nativeMaintenanceAvailable(), maintenance);
+        QStringList keys;
+        for (const QVariant& card : boot.launcher()->options())
+            keys << card.toMap().value(QStringLiteral("key")).toString();
+        QCOMPARE(keys.contains(QStringLiteral("launcher-option-asset-control")), assetControl);
+        QCOMPARE(keys.contains(QStringLiteral("launcher-option-maintenance")), maintenance);
+    }
+
+    void openingAGatedWorkspaceRunsTheAccountCheckFirst()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        f.prepared.account.isSuperuser = true;
+        BootScreenState& boot = f.make();
+        f.frame();
+        const int checksBefore = f.resolver->calls;
+        auto open = boot.openAssetControl();
+        f.frame();
+        QVERIFY(finish(std::move(open)));
+        QVERIFY(f.workspace);
+        QVERIFY(f.workspace->calls.contains(QStringLiteral("from home: asset control all")));
+        QCOMPARE(f.resolver->calls, checksBefore + 1);
+
+        f.resolver->account.isSuperuser = false;
+        auto refused = boot.openMaintenance();
+        f.frame();
+        QVERIFY(!finish(std::move(refused)));
+        QVERIFY(!f.workspace->calls.contains(QStringLiteral("maintenance orders")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBootScreen)
+#include "tst_boot_screen.moc"
