@@ -2,9 +2,10 @@
 
 #include "engine/app_entry.h"
 #include "engine/binary_messenger.h"
+#include "root/app_entry_flow.h"
 
+#include <QCoreApplication>
 #include <QQmlApplicationEngine>
-#include <QUrl>
 
 #include <type_traits>
 
@@ -17,13 +18,12 @@ static_assert(std::is_same_v<decltype(&vantorel_app_main), vantorel::engine::App
 
 int vantorel_app_main(QQmlApplicationEngine* engine, vantorel::engine::BinaryMessenger* messenger)
 {
-    using namespace vantorel::engine;
+    using namespace vantorel;
     if (!engine)
-        return AppEntryFailed;
+        return engine::AppEntryFailed;
     // Channels opened anywhere in the app reach the host through this messenger.
-    setDefaultMessenger(messenger);
-    vantorel::registerQmlModules();
+    engine::setDefaultMessenger(messenger);
+    registerQmlModules();
     engine->addImportPath(QStringLiteral("qrc:/"));
-    engine->load(QUrl(QStringLiteral("qrc:/Vantorel/VantorelApp.qml")));
-    return engine->rootObjects().isEmpty() ? AppEntryFailed : AppEntryRun;
+    return runApplicationEntry(*engine, QCoreApplication::arguments().mid(1), AppEntryServices::standard());
 }

@@ -92,7 +92,7 @@ QCoro::Task<bool> Route::consultPopGuards()
 QCoro::Task<QVariant> Route::result()
 {
     if (m_finished)
-        co_return m_result;
+        co_return QVariant(m_result); // a copy: later waiters read the same result
     const QVariant value = co_await ResultAwaiter{this, {}};
     co_return value;
 }

@@ -94,6 +94,7 @@ private slots:
     void observersHearInTheOrderTheyWereAdded();
     void poppedRouteGivesItsResult_data();
     void poppedRouteGivesItsResult();
+    void finishedRouteGivesItsResultToEveryLaterWaiter();
     void lastRouteIsNeverPopped();
     void popGuardRefuses_data();
     void popGuardRefuses();
@@ -252,6 +253,28 @@ void TestNavigation::poppedRouteGivesItsResult()
 
     QVERIFY(QTest::qWaitFor([&] { return done; }, 1000));
     QCOMPARE(got, expected);
+}
+
+void TestNavigation::finishedRouteGivesItsResultToEveryLaterWaiter()
+{
+    RouteStack stack;
+    stack.push(page("home"));
+    Route* route = stack.push(page("editor"));
+    QVERIFY(stack.pop(QStringLiteral("saved")));
+    // Asked after the route finished: each waiter reads the same result, none empties it.
+    QVariant first;
+    QVariant second;
+    bool done = false;
+    auto waiter = [](Route* r, QVariant& a, QVariant& b, bool& flag) -> QCoro::Task<void> {
+        auto one = r->result();
+        a = co_await one;
+        auto two = r->result();
+        b = co_await two;
+        flag = true;
+    }(route, first, second, done);
+    QVERIFY(QTest::qWaitFor([&] { return done; }, 1000));
+    QCOMPARE(first, QVariant(QStringLiteral("saved")));
+    QCOMPARE(second, QVariant(QStringLiteral("saved")));
 }
 
 void TestNavigation::lastRouteIsNeverPopped()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/task_wait.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -44,33 +46,9 @@ private:
     std::function<void(const QString&)> previous_;
 };
 
-/// Runs `task` to its end in a nested event loop and gives its result, or throws what it threw
-/// (QCoro::waitFor would wait for ever on a task that throws).
+/// Runs `task` to its end in a nested event loop and gives its result, or throws what it threw.
 template<typename T>
 T complete(QCoro::Task<T> task)
 {
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor([&]() -> QCoro::Task<> {
-            try {
-                co_await std::move(task);
-            } catch (...) {
-                error = std::current_exception();
-            }
-        }());
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        std::optional<T> result;
-        QCoro::waitFor([&]() -> QCoro::Task<> {
-            try {
-                result.emplace(co_await std::move(task));
-            } catch (...) {
-                error = std::current_exception();
-            }
-        }());
-        if (error)
-            std::rethrow_exception(error);
-        return std::move(*result);
-    }
+    return vantorel::waitForTask(std::move(task));
 }

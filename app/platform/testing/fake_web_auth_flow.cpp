@@ -27,7 +27,7 @@ QCoro::Task<QUrl> FakeWebAuthFlow::authenticate(WebAuthRequest request)
     requests_ << request;
     emit started();
     if (mode_ == Mode::respond)
-        co_return callback_;
+        co_return QUrl(callback_); // a copy: the fake answers every request alike
     if (mode_ == Mode::fail)
         throw PlatformException(message_, kind_);
 

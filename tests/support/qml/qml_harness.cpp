@@ -6,6 +6,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace vantorel::testing {
@@ -18,9 +19,18 @@ QMutex problemsMutex;
 QStringList* activeProblems = nullptr;
 QtMessageHandler chainedHandler = nullptr;
 
+// Lines Qt itself prints while registering its own modules, whatever the app's QML does.
+bool isQtRegistrationNoise(const QString& message)
+{
+    static const QRegularExpression webEngineValueTypes(QStringLiteral(
+        "^QWebEngine[A-Za-z]+ is neither a QObject, nor default- and copy-constructible\\. "
+        "You should not use it as a QML type\\.$"));
+    return webEngineValueTypes.match(message).hasMatch();
+}
+
 void collectingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+    if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) && !isQtRegistrationNoise(message)) {
         QMutexLocker lock(&problemsMutex);
         if (activeProblems) {
             const QString category = context.category ? QString::fromLatin1(context.category) : QString();
@@ -157,7 +167,10 @@ QObject* QmlHarness::find(const QString& name) const
     if (QObject* child = m_root->findChild<QObject*>(name))
         return child;
     // Items placed into another item's visual tree are not always its QObject children.
-    if (auto* item = qobject_cast<QQuickItem*>(m_root.data())) {
+    QQuickItem* item = qobject_cast<QQuickItem*>(m_root.data());
+    if (auto* window = qobject_cast<QQuickWindow*>(m_root.data()))
+        item = window->contentItem();
+    if (item) {
         QList<QQuickItem*> pending = item->childItems();
         while (!pending.isEmpty()) {
             QQuickItem* next = pending.takeFirst();

@@ -1,0 +1,86 @@
+#include "root/app_entry_flow.h"
+
+#include "config.h"
+#include "core/clock.h"
+#include "core/debug_log.h"
+#include "core/task_wait.h"
+#include "desktop/windows_update_lifecycle.h"
+#include "engine/app_entry.h"
+#include "platform/browser_environment.h"
+#include "root/title_bar_launch.h"
+#include "root/vantorel_app_state.h"
+
+#include <QQmlApplicationEngine>
+#include <QUrl>
+
+
+namespace vantorel {
+
+namespace {
+
+int loaded(const QQmlApplicationEngine& engine)
+{
+    return engine.rootObjects().isEmpty() ? engine::AppEntryFailed : engine::AppEntryRun;
+}
+
+} // namespace
+
+AppEntryServices AppEntryServices::standard()
+{
+    AppEntryServices services;
+    services.startSingleInstance = [](const QStringList& arguments) {
+        return waitForTask(
+            SingleInstanceLinks::start(arguments, SingleInstanceLinks::defaultServerName(), Clock::system()));
+    };
+    services.initializeBrowserEnvironment = [] { waitForTask(BrowserEnvironment::initialize()); };
+    services.prepareRoot = [](VantorelAppState& state) {
+        state.attachUpdateLifecycle(&WindowsUpdateLifecycle::instance());
+    };
+    return services;
+}
+
+int runApplicationEntry(QQmlApplicationEngine& engine, const QStringList& arguments, AppEntryServices services)
+{
+    // A title-bar launch runs only that view: no web environment, no theme cache, no root.
+    if (const std::optional<TitleBarLaunch> launch = TitleBarLaunch::fromArguments(arguments)) {
+        engine.setInitialProperties({
+            {QStringLiteral("windowId"), int(launch->windowId)},
+            {QStringLiteral("appName"), VantorelConfig::appName()},
+        });
+        engine.load(QUrl(QStringLiteral("qrc:/Vantorel/Root/TitleBarView.qml")));
+        return loaded(engine);
+    }
+
+    std::unique_ptr<SingleInstanceLinks> links;
+    if (services.startSingleInstance) {
+        try {
+            SingleInstanceLinks::Startup startup = services.startSingleInstance(arguments);
+            if (startup.handedOver)
+                return engine::AppEntryHandedOver;
+            links = std::move(startup.links);
+        } catch (const std::exception& error) {
+            // Without the socket later links cannot reach this instance; the app still runs.
+            vnLog(logtag::link, QStringLiteral("single instance unavailable: ") + exceptionTypeName(error));
+        }
+    }
+    if (services.initializeBrowserEnvironment) {
+        try {
+            services.initializeBrowserEnvironment();
+        } catch (const std::exception& error) {
+            vnLog(logtag::boot, QStringLiteral("web view environment failed: ") + exceptionTypeName(error));
+            return engine::AppEntryFailed;
+        }
+    }
+    if (services.startThemeCacheReads)
+        services.startThemeCacheReads();
+
+    auto* state = new VantorelAppState(&engine);
+    state->setDeepLinks(std::move(links));
+    if (services.prepareRoot)
+        services.prepareRoot(*state);
+    engine.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(state)}});
+    engine.load(QUrl(QStringLiteral("qrc:/Vantorel/Root/VantorelApp.qml")));
+    return loaded(engine);
+}
+
+} // namespace vantorel

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "navigation/message_bar_host.h"
+#include "platform/deep_links.h"
+#include "navigation/route_stack.h"
+#include "root/update_message_tracker.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace vantorel {
+
+class WindowsUpdateLifecycle;
+
+/// The application root's state: the objects that live exactly as long as the process (the
+/// route stack, the message bar, the unread count) and the update-message rule.
+class VantorelAppState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application entry")
+    Q_PROPERTY(QString appName READ appName CONSTANT)
+    Q_PROPERTY(QUrl logoUrl READ logoUrl CONSTANT)
+    Q_PROPERTY(vantorel::RouteStack* routes READ routes CONSTANT)
+    Q_PROPERTY(vantorel::MessageBarHost* messageBar READ messageBar CONSTANT)
+    Q_PROPERTY(int unreadCount READ unreadCount WRITE setUnreadCount NOTIFY unreadCountChanged)
+    Q_PROPERTY(QObject* bootScreen READ bootScreen WRITE setBootScreen NOTIFY bootScreenChanged)
+    Q_PROPERTY(vantorel::DeepLinkSource* deepLinks READ deepLinks CONSTANT)
+
+public:
+    explicit VantorelAppState(QObject* parent = nullptr);
+    ~VantorelAppState() override;
+
+    QString appName() const;
+    QUrl logoUrl() const;
+    RouteStack* routes() const { return m_routes; }
+    MessageBarHost* messageBar() const { return m_messageBar; }
+
+    int unreadCount() const { return m_unreadCount; }
+    void setUnreadCount(int count);
+
+    /// The boot screen, once the root's home built it; the root's callbacks go through it.
+    QObject* bootScreen() const { return m_bootScreen; }
+    void setBootScreen(QObject* screen);
+
+    /// The app's deep links (the launch link, then later ones); the boot screen acts on them.
+    DeepLinkSource* deepLinks() const { return m_deepLinks; }
+    /// Takes the links source for the life of the root; set once, before the root is shown.
+    void setDeepLinks(std::unique_ptr<DeepLinkSource> links);
+
+    /// Listens to the update lifecycle; may be attached once.
+    void attachUpdateLifecycle(WindowsUpdateLifecycle* lifecycle);
+signals:
+    void unreadCountChanged();
+    void bootScreenChanged();
+
+public slots:
+    /// Runs the update-message rule on the lifecycle's current message.
+    void onUpdatePreparation();
+
+private:
+    RouteStack* m_routes;
+    MessageBarHost* m_messageBar;
+    int m_unreadCount = 0;
+    QPointer<QObject> m_bootScreen;
+    DeepLinkSource* m_deepLinks = nullptr;
+    QPointer<WindowsUpdateLifecycle> m_updateLifecycle;
+    UpdateMessageTracker m_updateMessages;
+};
+
+} // namespace vantorel

@@ -1,0 +1,257 @@
+#include "config.h"
+#include "engine/app_entry.h"
+#include "prestart/ui/prestart_theme.h"
+#include "root/app_entry_flow.h"
+#include "root/theme_cache_startup.h"
+#include "root/title_bar_launch.h"
+#include "root/update_message_tracker.h"
+#include "root/vantorel_app_state.h"
+#include "support/qml/qml_harness.h"
+
+#include <QCoroSignal>
+#include <QImage>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+void qml_register_types_Vantorel_Root();
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Navigation();
+
+using namespace vantorel;
+
+namespace {
+
+/// A theme cache whose answers arrive only when the test releases them.
+class HeldThemeCache : public QObject, public ThemeCacheSource
+{
+    Q_OBJECT
+public:
+    std::optional<QString> wallpaper;
+    std::optional<VNTheme> theme;
+
+    QCoro::Task<std::optional<QString>> cachedWallpaper() override
+    {
+        auto released = qCoro(this, &HeldThemeCache::released);
+        co_await released;
+        co_return std::optional<QString>(wallpaper);
+    }
+    QCoro::Task<std::optional<VNTheme>> cachedTheme() override
+    {
+        auto released = qCoro(this, &HeldThemeCache::released);
+        co_await released;
+        co_return std::optional<VNTheme>(theme);
+    }
+
+signals:
+    void released();
+};
+
+QString writeWallpaper(const QTemporaryDir& dir)
+{
+    QImage image(1280, 720, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 1280, 720);
+    gradient.setColorAt(0, QColor(0x1e, 0x5a, 0x8c));
+    gradient.setColorAt(1, QColor(0xc0, 0x6a, 0x3a));
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    const QString path = dir.filePath(QStringLiteral("wallpaper.png"));
+    image.save(path);
+    return path;
+}
+
+} // namespace
+
+class TestRoot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Root();
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_Navigation();
+        platformBrightness().overrideDark(false);
+    }
+
+    void titleBarLaunch_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("isTitleBar");
+        QTest::addColumn<qint64>("windowId");
+        QTest::addColumn<qint64>("extra");
+        QTest::newRow("window id only") << QStringList{"web_view_title_bar", "7"} << true << qint64(7) << qint64(0);
+        QTest::newRow("window id and number") << QStringList{"web_view_title_bar", "7", "3"} << true << qint64(7) << qint64(3);
+        QTest::newRow("no window id") << QStringList{"web_view_title_bar"} << false << qint64(0) << qint64(0);
+        QTest::newRow("window id not a number") << QStringList{"web_view_title_bar", "x"} << false << qint64(0) << qint64(0);
+        QTest::newRow("second number not a number") << QStringList{"web_view_title_bar", "7", "y"} << false << qint64(0) << qint64(0);
+        QTest::newRow("other first argument") << QStringList{"https://platform.test/map/", "7"} << false << qint64(0) << qint64(0);
+        QTest::newRow("no arguments") << QStringList{} << false << qint64(0) << qint64(0);
+    }
+
+    void titleBarLaunch()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, isTitleBar);
+        QFETCH(qint64, windowId);
+        QFETCH(qint64, extra);
+        const std::optional<TitleBarLaunch> launch = TitleBarLaunch::fromArguments(arguments);
+        QCOMPARE(launch.has_value(), isTitleBar);
+        if (launch) {
+            QCOMPARE(launch->windowId, windowId);
+            QCOMPARE(launch->extra, extra);
+        }
+    }
+
+    void updateMessagesShownOnceUntilCleared()
+    {
+        UpdateMessageTracker tracker;
+        const QString busy = QStringLiteral("Finish your current work before installing the update.");
+        QCOMPARE(tracker.take(busy), std::optional<QString>(busy));
+        QCOMPARE(tracker.take(busy), std::nullopt);         // the same message twice in a row
+        QCOMPARE(tracker.take(QStringLiteral("Other")), std::optional<QString>(QStringLiteral("Other")));
+        QCOMPARE(tracker.take(std::nullopt), std::nullopt);  // no message forgets the last one
+        QCOMPARE(tracker.lastMessage(), std::nullopt);
+        QCOMPARE(tracker.take(QStringLiteral("Other")), std::optional<QString>(QStringLiteral("Other")));
+    }
+
+    void cachedThemeArrivesAfterStart()
+    {
+        QTemporaryDir dir;
+        PlatformThemeValue theme;
+        PlatformWallpaperValue wallpaper;
+        auto cache = std::make_shared<HeldThemeCache>();
+        cache->wallpaper = writeWallpaper(dir);
+        cache->theme = VNTheme::glass;
+
+        startThemeCacheReads(cache, wallpaper, theme);
+        // Nothing waits for the cache: the values are still unset when the call returns.
+        QVERIFY(!theme.value());
+        QVERIFY(!wallpaper.hasFile());
+
+        emit cache->released();
+        QTRY_COMPARE(theme.value(), std::optional<VNTheme>(VNTheme::glass));
+        QTRY_COMPARE(wallpaper.file(), cache->wallpaper);
+    }
+
+    void missingCacheLeavesValuesUnset()
+    {
+        PlatformThemeValue theme;
+        PlatformWallpaperValue wallpaper;
+        auto cache = std::make_shared<HeldThemeCache>();
+        cache->wallpaper = QStringLiteral("/nonexistent/wallpaper.jpg"); // stored name, file gone
+        startThemeCacheReads(cache, wallpaper, theme);
+        emit cache->released();
+        QTest::qWait(20);
+        QVERIFY(!theme.value());
+        QVERIFY(!wallpaper.hasFile());
+    }
+
+    void titleBarLaunchTouchesNothingElse()
+    {
+        int calls = 0;
+        AppEntryServices services;
+        services.startSingleInstance = [&](const QStringList&) { ++calls; return SingleInstanceLinks::Startup{}; };
+        services.initializeBrowserEnvironment = [&] { ++calls; };
+        services.startThemeCacheReads = [&] { ++calls; };
+        services.prepareRoot = [&](VantorelAppState&) { ++calls; };
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QCOMPARE(runApplicationEntry(engine, {"web_view_title_bar", "4"}, services), int(engine::AppEntryRun));
+        QCOMPARE(calls, 0);
+        QCOMPARE(engine.rootObjects().size(), 1);
+        QObject* window = engine.rootObjects().first();
+        QCOMPARE(window->objectName(), QStringLiteral("titleBarWindow"));
+        QCOMPARE(window->property("windowId").toInt(), 4);
+        QVERIFY(!window->findChild<VantorelAppState*>());
+    }
+
+    void secondStartHandsOverBeforeAnythingElse()
+    {
+        QStringList steps;
+        AppEntryServices services;
+        services.startSingleInstance = [&](const QStringList&) {
+            steps << "single";
+            SingleInstanceLinks::Startup startup;
+            startup.handedOver = true;
+            return startup;
+        };
+        services.initializeBrowserEnvironment = [&] { steps << "browser"; };
+        services.startThemeCacheReads = [&] { steps << "theme"; };
+        QQmlApplicationEngine engine;
+        QCOMPARE(runApplicationEntry(engine, {"https://platform.test/map/"}, services), int(engine::AppEntryHandedOver));
+        QCOMPARE(steps, QStringList{"single"});
+        QVERIFY(engine.rootObjects().isEmpty());
+    }
+
+    void entryPreparesThenShowsTheRoot()
+    {
+        QStringList steps;
+        AppEntryServices services;
+        services.initializeBrowserEnvironment = [&] { steps << "browser"; };
+        services.startThemeCacheReads = [&] { steps << "theme"; };
+        services.prepareRoot = [&](VantorelAppState&) { steps << "root"; };
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QList<QQmlError> warnings;
+        connect(&engine, &QQmlEngine::warnings, this, [&](const QList<QQmlError>& more) { warnings << more; });
+        QCOMPARE(runApplicationEntry(engine, {}, services), int(engine::AppEntryRun));
+        QCOMPARE(steps, QStringList({"browser", "theme", "root"}));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QVERIFY(window);
+        QCOMPARE(window->geometry(), QRect(10, 10, 1280, 720));
+        QCOMPARE(window->title(), VantorelConfig::appName());
+        for (const QQmlError& warning : std::as_const(warnings))
+            qWarning("%s", qPrintable(warning.toString()));
+        QVERIFY(warnings.isEmpty());
+    }
+
+    void rootScreenshots_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+        QTest::newRow("glass") << "glass";
+    }
+
+    void rootScreenshots()
+    {
+        QFETCH(QString, theme);
+        QTemporaryDir dir;
+        platformTheme().set(vnThemeFromName(theme));
+        if (theme == QLatin1String("glass"))
+            platformWallpaper().set(writeWallpaper(dir));
+        else
+            platformWallpaper().set(std::nullopt);
+
+        VantorelAppState state;
+        testing::QmlHarness harness(QSize(1280, 720));
+        QVERIFY(harness.load(QUrl(QStringLiteral("qrc:/Vantorel/Root/VantorelApp.qml")),
+                             {{QStringLiteral("appState"), QVariant::fromValue(&state)}}));
+        QObject* splash = harness.find(QStringLiteral("rootSplash"));
+        QVERIFY(splash);
+        QVERIFY(harness.waitForFrame());
+        const QImage frame = harness.grab();
+        QVERIFY(!frame.isNull());
+        // The page background follows the theme: light paper, dark grey, or the wallpaper.
+        const QRgb corner = frame.pixel(4, frame.height() - 4);
+        if (theme == QLatin1String("light"))
+            QCOMPARE(corner, 0xFFF4F6F8u);
+        else if (theme == QLatin1String("dark"))
+            QCOMPARE(corner, 0xFF232323u);
+        else
+            QVERIFY(corner != 0xFF232323u && corner != 0xFFF4F6F8u);
+        harness.saveScreenshot(QStringLiteral("root-%1").arg(theme));
+        platformWallpaper().set(std::nullopt);
+        platformTheme().set(std::nullopt);
+    }
+};
+
+QTEST_MAIN(TestRoot)
+#include "tst_root.moc"
