@@ -75,16 +75,8 @@ QCoro::Task<> BootScreenState::maybeOpenStartupTabs()
             co_return;
         m_webWorkspaceBuilt = true;
         redraw();
-        bool framed = false;
-        SharedRunSignal frame;
-        afterFrame([&framed, &frame] {
-            framed = true;
-            emit frame.done();
-        });
-        if (!framed) {
-            auto waited = qCoro(&frame, &SharedRunSignal::done);
-            co_await waited;
-        }
+        auto framed = waitForFrame();
+        co_await framed;
         if (!stillIdle())
             co_return;
         const int attempt = ++m_startupTabsAttempts;
@@ -146,16 +138,8 @@ QCoro::Task<> BootScreenState::restoreTabs(SavedTabsAccount account, QList<Saved
             m_webWorkspaceShown = true;
             m_webWorkspaceBuilt = true;
             redraw();
-            bool framed = false;
-            SharedRunSignal frame;
-            afterFrame([&framed, &frame] {
-                framed = true;
-                emit frame.done();
-            });
-            if (!framed) {
-                auto waited = qCoro(&frame, &SharedRunSignal::done);
-                co_await waited;
-            }
+            auto framed = waitForFrame();
+            co_await framed;
             if (alive(self) && m_sessionGeneration == generation) {
                 if (!m_workspace)
                     throw SavedTabsAccountException(QStringLiteral("The web workspace could not be opened."));

@@ -128,6 +128,20 @@ void BootScreenState::afterFrame(std::function<void()> callback)
         m_services.frames->requestFrame();
 }
 
+QCoro::Task<> BootScreenState::waitForFrame()
+{
+    auto frame = std::make_shared<SharedRunSignal>();
+    auto framed = std::make_shared<bool>(false);
+    afterFrame([frame, framed] {
+        *framed = true;
+        emit frame->done();
+    });
+    if (!*framed) {
+        auto waited = qCoro(frame.get(), &SharedRunSignal::done);
+        co_await waited;
+    }
+}
+
 void BootScreenState::redraw()
 {
     if (!m_mounted)
@@ -192,29 +206,16 @@ std::optional<BootCard> BootScreenState::card() const
     return boot_card::cardFor(flags(), appName());
 }
 
-QString BootScreenState::cardTitle() const
+QString BootScreenState::cardField(QString BootCard::*field) const
 {
     const std::optional<BootCard> shown = card();
-    return shown ? shown->title : QString();
+    return shown ? (*shown).*field : QString();
 }
 
-QString BootScreenState::cardMessage() const
-{
-    const std::optional<BootCard> shown = card();
-    return shown ? shown->message : QString();
-}
-
-QString BootScreenState::cardDetail() const
-{
-    const std::optional<BootCard> shown = card();
-    return shown ? shown->detail : QString();
-}
-
-QString BootScreenState::cardButton() const
-{
-    const std::optional<BootCard> shown = card();
-    return shown ? shown->buttonLabel : QString();
-}
+QString BootScreenState::cardTitle() const { return cardField(&BootCard::title); }
+QString BootScreenState::cardMessage() const { return cardField(&BootCard::message); }
+QString BootScreenState::cardDetail() const { return cardField(&BootCard::detail); }
+QString BootScreenState::cardButton() const { return cardField(&BootCard::buttonLabel); }
 
 QString BootScreenState::appName() const
 {
@@ -846,16 +847,8 @@ QCoro::Task<WebWorkspaceHandle*> BootScreenState::showWorkspace()
     m_webWorkspaceShown = true;
     m_webWorkspaceBuilt = true;
     redraw();
-    bool framed = false;
-    SharedRunSignal frame;
-    afterFrame([&framed, &frame] {
-        framed = true;
-        emit frame.done();
-    });
-    if (!framed) {
-        auto waited = qCoro(&frame, &SharedRunSignal::done);
-        co_await waited;
-    }
+    auto framed = waitForFrame();
+    co_await framed;
     if (!alive(self) || m_sessionGeneration != generation)
         co_return nullptr;
     co_return m_workspace.get();

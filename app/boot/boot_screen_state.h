@@ -285,6 +285,12 @@ private:
     bool stillCurrent(quint64 generation) const;
     QCoro::Task<std::optional<QString>> readCookie();
 
+    /// Opens a gated workspace tab after a fresh account check; false when refused.
+    QCoro::Task<bool> openGatedWorkspace(std::function<bool()> available, std::function<bool(WebWorkspaceHandle&)> open);
+    /// Completes once the next frame has been presented.
+    QCoro::Task<> waitForFrame();
+    QString cardField(QString BootCard::*field) const;
+
     // hub internals
     void onInboxCount(int count);
 

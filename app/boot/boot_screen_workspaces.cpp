@@ -315,13 +315,15 @@ QCoro::Task<bool> BootScreenState::refreshNativeWorkspaceAccess()
     co_return false;
 }
 
-QCoro::Task<bool> BootScreenState::openAssetControl(NativeAssetControlTabRequest request)
+QCoro::Task<bool> BootScreenState::openGatedWorkspace(std::function<bool()> available,
+                                                      std::function<bool(WebWorkspaceHandle&)> open)
 {
     const bool home = homeShowing();
     auto refresh = refreshNativeWorkspaceAccess();
     if (!co_await refresh)
         co_return false;
-    if (!nativeAssetControlAvailable())
+    // The availability now follows the freshly verified account.
+    if (!available())
         co_return false;
     noteUserNavigation();
     auto show = showWorkspace();
@@ -329,30 +331,28 @@ QCoro::Task<bool> BootScreenState::openAssetControl(NativeAssetControlTabRequest
     if (!workspace)
         co_return false;
     if (!home)
-        co_return workspace->openNativeAssetControlTab(request);
+        co_return open(*workspace);
     bool opened = false;
-    workspace->openFromHome([workspace, request, &opened] { opened = workspace->openNativeAssetControlTab(request); });
+    workspace->openFromHome([workspace, &open, &opened] { opened = open(*workspace); });
     co_return opened;
+}
+
+QCoro::Task<bool> BootScreenState::openAssetControl(NativeAssetControlTabRequest request)
+{
+    auto open = openGatedWorkspace([this] { return nativeAssetControlAvailable(); },
+                                   [request](WebWorkspaceHandle& workspace) {
+                                       return workspace.openNativeAssetControlTab(request);
+                                   });
+    co_return co_await open;
 }
 
 QCoro::Task<bool> BootScreenState::openMaintenance(NativeMaintenanceTabRequest request)
 {
-    const bool home = homeShowing();
-    auto refresh = refreshNativeWorkspaceAccess();
-    if (!co_await refresh)
-        co_return false;
-    if (!nativeMaintenanceAvailable())
-        co_return false;
-    noteUserNavigation();
-    auto show = showWorkspace();
-    WebWorkspaceHandle* workspace = co_await show;
-    if (!workspace)
-        co_return false;
-    if (!home)
-        co_return workspace->openNativeMaintenanceTab(request);
-    bool opened = false;
-    workspace->openFromHome([workspace, request, &opened] { opened = workspace->openNativeMaintenanceTab(request); });
-    co_return opened;
+    auto open = openGatedWorkspace([this] { return nativeMaintenanceAvailable(); },
+                                   [request](WebWorkspaceHandle& workspace) {
+                                       return workspace.openNativeMaintenanceTab(request);
+                                   });
+    co_return co_await open;
 }
 
 QCoro::Task<std::unique_ptr<AssetControlRepository>> BootScreenState::createAssetControlRepository()

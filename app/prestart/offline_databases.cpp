@@ -11,28 +11,27 @@ namespace vantorel {
 
 namespace {
 
-void exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
 {
     QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw OfflineStorageException(QStringLiteral("The offline data on this device could not be read."));
+    query.setForwardOnly(true);
+    bool ok = query.prepare(sql);
     for (const QVariant& value : values)
         query.addBindValue(value);
-    if (!query.exec())
+    ok = ok && query.exec();
+    if (!ok)
         throw OfflineStorageException(QStringLiteral("The offline data on this device could not be read."));
+    return query;
+}
+
+void exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    run(db, sql, values);
 }
 
 QSqlQuery select(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw OfflineStorageException(QStringLiteral("The offline data on this device could not be read."));
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw OfflineStorageException(QStringLiteral("The offline data on this device could not be read."));
-    return query;
+    return run(db, sql, values);
 }
 
 CachedAsset assetFrom(const QSqlQuery& row)
