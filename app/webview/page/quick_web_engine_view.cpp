@@ -1,0 +1,472 @@
+#include "webview/page/quick_web_engine_view.h"
+
+#include "core/debug_log.h"
+#include "platform/browser_environment.h"
+#include "webview/page/main_frame_requests.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlWebChannel>
+#include <QQuickWebEngineProfile>
+#include <QUrlQuery>
+#include <QWebEngineCertificateError>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNavigationRequest>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineScript>
+
+class QQuickWebEngineView;
+
+namespace vantorel {
+
+namespace {
+
+WebNavigation::Kind kindOf(QWebEngineNavigationRequest::NavigationType type)
+{
+    switch (type) {
+    case QWebEngineNavigationRequest::LinkClickedNavigation:
+        return WebNavigation::Kind::Link;
+    case QWebEngineNavigationRequest::TypedNavigation:
+        return WebNavigation::Kind::Typed;
+    case QWebEngineNavigationRequest::FormSubmittedNavigation:
+        return WebNavigation::Kind::Form;
+    case QWebEngineNavigationRequest::BackForwardNavigation:
+        return WebNavigation::Kind::BackForward;
+    case QWebEngineNavigationRequest::ReloadNavigation:
+        return WebNavigation::Kind::Reload;
+    case QWebEngineNavigationRequest::RedirectNavigation:
+        return WebNavigation::Kind::Redirect;
+    default:
+        return WebNavigation::Kind::Other;
+    }
+}
+
+/// The engine's feature numbers as the QML view names them.
+WebPermission permissionOf(int feature)
+{
+    switch (feature) {
+    case 0:
+        return WebPermission::Notifications;
+    case 1:
+        return WebPermission::Geolocation;
+    case 2:
+        return WebPermission::Microphone;
+    case 3:
+        return WebPermission::Camera;
+    case 4:
+        return WebPermission::CameraAndMicrophone;
+    case 5:
+        return WebPermission::ScreenCapture;
+    case 6:
+        return WebPermission::ScreenAndAudioCapture;
+    default:
+        return WebPermission::Unknown;
+    }
+}
+
+QString errorDomainName(QWebEngineLoadingInfo::ErrorDomain domain)
+{
+    switch (domain) {
+    case QWebEngineLoadingInfo::InternalErrorDomain:
+        return QStringLiteral("internal");
+    case QWebEngineLoadingInfo::ConnectionErrorDomain:
+        return QStringLiteral("connection");
+    case QWebEngineLoadingInfo::CertificateErrorDomain:
+        return QStringLiteral("certificate");
+    case QWebEngineLoadingInfo::HttpErrorDomain:
+        return QStringLiteral("http");
+    case QWebEngineLoadingInfo::FtpErrorDomain:
+        return QStringLiteral("ftp");
+    case QWebEngineLoadingInfo::DnsErrorDomain:
+        return QStringLiteral("dns");
+    default:
+        return QStringLiteral("unknown");
+    }
+}
+
+QString htmlEscaped(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+}
+
+} // namespace
+
+void PageChannel::call(int id, const QString& name, const QString& argumentsJson)
+{
+    if (argumentsJson.size() > maxCallText || name.size() > 64) {
+        emit answered(id, false, QStringLiteral("\"This call is too large.\""));
+        return;
+    }
+    Json arguments;
+    try {
+        arguments = decodeJson(argumentsJson.toUtf8());
+    } catch (const JsonDecodeError&) {
+        emit answered(id, false, QStringLiteral("\"This call could not be read.\""));
+        return;
+    }
+    if (!arguments.is_array()) {
+        emit answered(id, false, QStringLiteral("\"This call could not be read.\""));
+        return;
+    }
+    if (onCall)
+        onCall(id, name, arguments);
+}
+
+void PageChannel::settle(const QString& nonce, bool ok, const QString& valueJson)
+{
+    if (valueJson.size() > maxSettleText || nonce.size() > 64)
+        return;
+    Json value;
+    try {
+        value = decodeJson(valueJson.toUtf8());
+    } catch (const JsonDecodeError&) {
+        ok = false;
+        value = jsonText(QStringLiteral("The page's answer could not be read."));
+    }
+    if (onSettle)
+        onSettle(nonce, ok, value);
+}
+
+QuickWebEngineView::QuickWebEngineView(QQmlEngine& engine, QQuickWebEngineProfile* profile,
+                                       MainFrameRequests* requests, const WebViewSetup& setup, QObject* parent)
+    : WebView(parent)
+    , m_engine(engine)
+    , m_profile(profile)
+    , m_requests(requests)
+    , m_setup(setup)
+{
+    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Vantorel/WebviewPage/PageWebEngineView.qml")));
+    QObject* created = component.createWithInitialProperties(
+        {{QStringLiteral("events"), QVariant::fromValue<QObject*>(this)},
+         {QStringLiteral("profile"), QVariant::fromValue(profile)}});
+    m_item = qobject_cast<QQuickItem*>(created);
+    if (!m_item) {
+        delete created;
+        throw std::runtime_error("The web view could not be built: " + component.errorString().toStdString());
+    }
+    QQmlEngine::setObjectOwnership(m_item, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
+
+    connect(m_item, SIGNAL(navigationRequested(QWebEngineNavigationRequest*)), this,
+            SLOT(onNavigationRequested(QWebEngineNavigationRequest*)));
+    connect(m_item, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this, SLOT(onLoadingChanged(QWebEngineLoadingInfo)));
+    connect(m_item, SIGNAL(urlChanged()), this, SLOT(onUrlChanged()));
+    connect(m_item, SIGNAL(titleChanged()), this, SLOT(onTitleChanged()));
+    connect(m_item, SIGNAL(loadProgressChanged()), this, SLOT(onProgressChanged()));
+    connect(m_item, SIGNAL(windowCloseRequested()), this, SLOT(onCloseRequested()));
+    connect(m_item, SIGNAL(certificateError(QWebEngineCertificateError)), this,
+            SLOT(onCertificateError(QWebEngineCertificateError)));
+    connect(m_item, &QQuickItem::activeFocusChanged, this, &QuickWebEngineView::onActiveFocusChanged);
+    if (m_requests)
+        connect(m_requests, &MainFrameRequests::mainDocumentRequested, this, [this](const QUrl& url, const QString& method) {
+            if (m_loading && m_navigatingUrl && *m_navigatingUrl == url)
+                emit mainDocumentMethod(url, method);
+        });
+
+    m_callbackFactory = m_engine.evaluate(QStringLiteral(
+        "(function (sink, id) { return function (result) {"
+        " sink.scriptFinished(id, JSON.stringify(result === undefined ? null : result)); }; })"));
+    applySetup(setup);
+}
+
+QuickWebEngineView::~QuickWebEngineView()
+{
+    for (const Deferred<Json>& pending : std::as_const(m_scripts))
+        pending.reject(std::make_exception_ptr(WebPageScriptException("The page went away before the script finished.")));
+    m_scripts.clear();
+    delete m_item;
+}
+
+void QuickWebEngineView::applySetup(const WebViewSetup& setup)
+{
+    const WebSessionSettings& settings = setup.settings;
+    if (QObject* viewSettings = m_item->property("settings").value<QObject*>()) {
+        viewSettings->setProperty("javascriptCanOpenWindows", settings.javaScriptCanOpenWindowsAutomatically());
+        viewSettings->setProperty("playbackRequiresUserGesture", settings.mediaPlaybackRequiresUserGesture);
+        viewSettings->setProperty("fullScreenSupportEnabled", settings.iframeAllowFullscreen.value_or(false));
+        // Pages never load plug-ins or read local files.
+        viewSettings->setProperty("pluginsEnabled", false);
+        viewSettings->setProperty("localContentCanAccessFileUrls", false);
+        viewSettings->setProperty("localContentCanAccessRemoteUrls", false);
+    }
+    if (QObject* collection = m_item->property("userScripts").value<QObject*>()) {
+        for (const page_scripts::DocumentStartScript& entry : setup.scripts) {
+            QWebEngineScript script;
+            script.setName(entry.name);
+            script.setSourceCode(entry.source);
+            script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+            script.setWorldId(QWebEngineScript::MainWorld);
+            script.setRunsOnSubFrames(false);
+            QMetaObject::invokeMethod(collection, "insert", Q_ARG(QWebEngineScript, script));
+        }
+    }
+    if (setup.bridge) {
+        if (auto* channel = qvariant_cast<QQmlWebChannel*>(m_item->property("webChannel"))) {
+            m_channel = new PageChannel(this);
+            m_channel->onCall = [this](int id, const QString& name, const Json& arguments) {
+                emit handlerCalled(id, name, arguments);
+            };
+            m_channel->onSettle = [this](const QString& nonce, bool ok, const Json& value) {
+                emit scriptSettled(nonce, ok, value);
+            };
+            channel->registerObject(QStringLiteral("vantorelPageBridge"), m_channel);
+        }
+    }
+}
+
+void QuickWebEngineView::setUrl(const QUrl& address)
+{
+    // The view reports the new address at once; only the navigation's own events count.
+    m_settingUrl = true;
+    m_item->setProperty("url", address);
+    m_settingUrl = false;
+}
+
+void QuickWebEngineView::load(const QUrl& address, bool noCache)
+{
+    if (noCache && m_requests)
+        m_requests->addHeadersOnce(address, {{"Cache-Control", "no-cache"}});
+    setUrl(address);
+}
+
+void QuickWebEngineView::loadRequest(const WebPageRequest& request)
+{
+    const QString method = QString::fromLatin1(request.method).toUpper();
+    if (method == QLatin1String("GET")) {
+        if (m_requests && !request.headers.isEmpty())
+            m_requests->addHeadersOnce(request.url, request.headers);
+        setUrl(request.url);
+        return;
+    }
+    // The view loads only addresses; another method goes as a form the page submits itself.
+    QString fields;
+    const QUrlQuery body(QString::fromUtf8(request.body));
+    for (const auto& [name, value] : body.queryItems(QUrl::FullyDecoded))
+        fields += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">").arg(htmlEscaped(name), htmlEscaped(value));
+    const QString html = QStringLiteral("<!DOCTYPE html><html><body><form method=\"%1\" action=\"%2\">%3</form>"
+                                        "<script>document.forms[0].submit();</script></body></html>")
+                             .arg(htmlEscaped(method.toLower()), htmlEscaped(request.url.toString(QUrl::FullyEncoded)), fields);
+    QMetaObject::invokeMethod(m_item, "loadHtml", Q_ARG(QString, html), Q_ARG(QUrl, request.url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery)));
+}
+
+void QuickWebEngineView::reload()
+{
+    QMetaObject::invokeMethod(m_item, "reload");
+}
+
+bool QuickWebEngineView::canGoBack() const
+{
+    return m_item->property("canGoBack").toBool();
+}
+
+void QuickWebEngineView::goBack()
+{
+    QMetaObject::invokeMethod(m_item, "goBack");
+}
+
+QUrl QuickWebEngineView::url() const
+{
+    return m_item->property("url").toUrl();
+}
+
+QString QuickWebEngineView::title() const
+{
+    const QString title = m_item->property("title").toString();
+    // Until a document names itself the engine shows its address as the title.
+    if (title == url().toString() || title == url().toString(QUrl::RemoveScheme).mid(2))
+        return {};
+    return title;
+}
+
+QCoro::Task<Json> QuickWebEngineView::runScript(QString script)
+{
+    const int id = ++m_nextScript;
+    Deferred<Json> result;
+    m_scripts.insert(id, result);
+    const QJSValue callback = m_callbackFactory.call({m_engine.toScriptValue(static_cast<QObject*>(this)), QJSValue(id)});
+    const bool started = QMetaObject::invokeMethod(m_item, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback));
+    if (!started) {
+        m_scripts.remove(id);
+        throw WebPageScriptException("The web view could not run a script.");
+    }
+    co_return co_await result;
+}
+
+void QuickWebEngineView::scriptFinished(int id, const QString& json)
+{
+    const auto pending = m_scripts.take(id);
+    Json value;
+    try {
+        value = decodeJson(json.toUtf8());
+    } catch (const JsonDecodeError&) {
+        value = Json();
+    }
+    pending.resolve(std::move(value));
+}
+
+void QuickWebEngineView::answer(int callId, bool ok, const Json& value)
+{
+    if (m_channel)
+        emit m_channel->answered(callId, ok, QString::fromUtf8(encodeJson(value)));
+}
+
+void QuickWebEngineView::answerPermission(const QUrl& origin, WebPermission permission, bool granted)
+{
+    Q_UNUSED(origin)
+    Q_UNUSED(permission)
+    m_permissionAnswer = granted;
+}
+
+bool QuickWebEngineView::requestPermission(const QUrl& origin, int feature)
+{
+    m_permissionAnswer.reset();
+    emit permissionRequested(origin, permissionOf(feature));
+    // Nobody listening, or no answer: refused.
+    return m_permissionAnswer.value_or(false);
+}
+
+void QuickWebEngineView::attach()
+{
+    m_attached = true;
+    if (const std::optional<QUrl> held = std::exchange(m_deferredNavigation, std::nullopt))
+        QMetaObject::invokeMethod(this, [this, address = *held] { load(address, false); }, Qt::QueuedConnection);
+}
+
+void QuickWebEngineView::requestWindow(QObject* request)
+{
+    auto* window = qobject_cast<QWebEngineNewWindowRequest*>(request);
+    if (!window)
+        return;
+    m_pendingWindow = window;
+    WebWindowRequest reported;
+    if (window->requestedUrl().isValid() && !window->requestedUrl().isEmpty())
+        reported.url = window->requestedUrl();
+    reported.userStarted = window->isUserInitiated();
+    emit windowRequested(reported);
+    m_pendingWindow = nullptr;
+}
+
+std::unique_ptr<QuickWebEngineView> QuickWebEngineView::openRequestedWindow(const WebViewSetup& setup)
+{
+    if (!m_pendingWindow)
+        return nullptr;
+    QWebEngineNewWindowRequest* window = std::exchange(m_pendingWindow, nullptr);
+    auto popup = std::make_unique<QuickWebEngineView>(m_engine, m_profile, m_requests, setup);
+    popup->m_attached = false;
+    popup->m_windowUserStarted = window->isUserInitiated();
+    auto* target = reinterpret_cast<QQuickWebEngineView*>(popup->m_item);
+    if (!QMetaObject::invokeMethod(window, "openIn", QGenericArgument("QQuickWebEngineView*", &target))) {
+        vnLog(u"[VN-WEB]", QStringLiteral("the new window could not be opened"));
+        return nullptr;
+    }
+    return popup;
+}
+
+void QuickWebEngineView::onNavigationRequested(QWebEngineNavigationRequest* request)
+{
+    const QUrl url = request->url();
+    const bool main = request->isMainFrame();
+    const WebNavigation::Kind kind = kindOf(request->navigationType());
+    if (!m_attached) {
+        // No page listens yet: hold the window's first document back until one does.
+        if (main)
+            m_deferredNavigation = url;
+        request->reject();
+        return;
+    }
+    bool userStarted = kind == WebNavigation::Kind::Link || kind == WebNavigation::Kind::Form
+        || kind == WebNavigation::Kind::Typed;
+    if (kind == WebNavigation::Kind::Redirect && main)
+        userStarted = m_navigationUserStarted;
+    if (main && std::exchange(m_windowUserStarted, false))
+        userStarted = true;
+    WebNavigation navigation(url, main, kind, userStarted);
+    emit navigationRequested(&navigation);
+    if (navigation.isCancelled()) {
+        request->reject();
+        if (main)
+            m_cancelledMain = url;
+        return;
+    }
+    request->accept();
+    if (main) {
+        m_navigatingUrl = url;
+        if (kind != WebNavigation::Kind::Redirect)
+            m_navigationUserStarted = userStarted;
+    }
+}
+
+void QuickWebEngineView::onLoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    const QUrl url = info.url();
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        if (m_cancelledMain && *m_cancelledMain == url) {
+            // The start of a navigation the page cancelled: nothing begins.
+            m_cancelledMain.reset();
+            return;
+        }
+        m_loading = true;
+        emit loadStarted(url);
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        m_loading = false;
+        emit mainDocumentStatus(url, info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? info.errorCode() : 200);
+        emit loadStopped(url);
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        m_loading = false;
+        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+            // The platform answered with an error page: the document is shown.
+            emit mainDocumentStatus(url, info.errorCode());
+            emit httpError(url, info.errorCode());
+            emit loadStopped(url);
+        } else if (!(m_cancelledMain && *m_cancelledMain == url)) {
+            emit loadError(url, QStringLiteral("%1 %2").arg(errorDomainName(info.errorDomain())).arg(info.errorCode()),
+                           info.errorString());
+        }
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        m_loading = false;
+        return;
+    }
+}
+
+void QuickWebEngineView::onUrlChanged()
+{
+    if (m_settingUrl)
+        return;
+    const QUrl address = url();
+    if (m_loading)
+        emit pageCommitted(address);
+    emit historyUpdated(address);
+}
+
+void QuickWebEngineView::onTitleChanged()
+{
+    emit titleChanged(title());
+}
+
+void QuickWebEngineView::onProgressChanged()
+{
+    emit progressChanged(m_item->property("loadProgress").toInt());
+}
+
+void QuickWebEngineView::onCloseRequested()
+{
+    emit closeRequested();
+}
+
+void QuickWebEngineView::onCertificateError(const QWebEngineCertificateError& error)
+{
+    QWebEngineCertificateError answer = error;
+    BrowserEnvironment::answerCertificateError(answer);
+}
+
+void QuickWebEngineView::onActiveFocusChanged(bool focus)
+{
+    if (focus)
+        emit focused();
+}
+
+} // namespace vantorel
