@@ -1,0 +1,243 @@
+#include "live_map/asset_values.h"
+
+#include "core/validation.h"
+
+#include <cmath>
+
+namespace vantorel::asset_values {
+
+namespace {
+
+int digitsAt(QStringView text, qsizetype at, qsizetype count)
+{
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+bool isLeap(qint64 year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(qint64 year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeap(year) ? 29 : days[month - 1];
+}
+
+// Days from 1970-01-01 to the civil date (proleptic Gregorian).
+qint64 daysFromCivil(qint64 year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const qint64 yoe = year - era * 400;
+    const qint64 doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+bool endsWithZone(QStringView text)
+{
+    // "(Z|[+-]\d\d:?\d\d)$"
+    const qsizetype n = text.size();
+    if (n >= 1 && text[n - 1] == u'Z')
+        return true;
+    auto isDigit = [&](qsizetype i) { return i >= 0 && i < n && text[i].isDigit() && text[i].unicode() < 128; };
+    auto isSign = [&](qsizetype i) { return i >= 0 && (text[i] == u'+' || text[i] == u'-'); };
+    if (n >= 5 && isSign(n - 5) && isDigit(n - 4) && isDigit(n - 3) && isDigit(n - 2) && isDigit(n - 1))
+        return true;
+    return n >= 6 && isSign(n - 6) && isDigit(n - 5) && isDigit(n - 4) && text[n - 3] == u':' && isDigit(n - 2)
+           && isDigit(n - 1);
+}
+
+} // namespace
+
+QString text(const Json* value)
+{
+    if (!value || value->is_null())
+        return {};
+    if (value->is_string())
+        return QString::fromStdString(value->get_ref<const std::string&>());
+    // nlohmann writes the shortest text that reads back, keeping ".0" on whole decimals.
+    if (value->is_number())
+        return QString::fromStdString(value->dump());
+    if (value->is_boolean())
+        return value->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    return QString::fromStdString(value->dump());
+}
+
+std::optional<double> number(const Json* value)
+{
+    if (!value)
+        return std::nullopt;
+    double result = 0;
+    if (value->is_number()) {
+        result = value->get<double>();
+    } else if (value->is_string()) {
+        bool ok = false;
+        result = QString::fromStdString(value->get_ref<const std::string&>()).trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(result))
+        return std::nullopt;
+    return result;
+}
+
+std::optional<qint64> parseIsoDateTimeMs(QStringView s)
+{
+    // [+-]?YYYY(YY)? -?MM -?DD [T ] hh (:?mm (:?ss ([.,]f+)?)?)? ( ?Z | ?[+-]hh(:?mm)?)
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    int sign = 1;
+    if (i < n && (s[i] == u'+' || s[i] == u'-')) {
+        sign = s[i] == u'-' ? -1 : 1;
+        ++i;
+    }
+    qsizetype yearDigits = 0;
+    while (i + yearDigits < n && yearDigits < 10 && s[i + yearDigits].unicode() >= u'0'
+           && s[i + yearDigits].unicode() <= u'9')
+        ++yearDigits;
+    // With dashes the year is every digit before the first one; without, month and day follow.
+    const bool extended = i + yearDigits < n && s[i + yearDigits] == u'-';
+    if (!extended)
+        yearDigits -= 4;
+    if (yearDigits < 4 || yearDigits > 6)
+        return std::nullopt;
+    qint64 year = digitsAt(s, i, yearDigits);
+    if (year < 0)
+        return std::nullopt;
+    year *= sign;
+    i += yearDigits;
+    auto skip = [&](char16_t c) {
+        if (i < n && s[i] == c)
+            ++i;
+    };
+    if (extended)
+        skip(u'-');
+    const int month = digitsAt(s, i, 2);
+    i += 2;
+    if (extended)
+        skip(u'-');
+    const int day = digitsAt(s, i, 2);
+    i += 2;
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+        return std::nullopt;
+    if (i >= n || (s[i] != u'T' && s[i] != u' '))
+        return std::nullopt;
+    ++i;
+    const int hour = digitsAt(s, i, 2);
+    i += 2;
+    int minute = 0;
+    int second = 0;
+    int millis = 0;
+    auto timePart = [&](int& target) {
+        qsizetype at = i;
+        if (at < n && s[at] == u':')
+            ++at;
+        const int value = digitsAt(s, at, 2);
+        if (value < 0)
+            return false;
+        target = value;
+        i = at + 2;
+        return true;
+    };
+    if (timePart(minute) && timePart(second) && i < n && (s[i] == u'.' || s[i] == u',')) {
+        ++i;
+        const qsizetype start = i;
+        while (i < n && s[i].unicode() >= u'0' && s[i].unicode() <= u'9')
+            ++i;
+        if (i == start)
+            return std::nullopt;
+        for (qsizetype k = 0; k < 3; ++k)
+            millis = millis * 10 + (start + k < i ? s[start + k].unicode() - u'0' : 0);
+    }
+    if (hour < 0 || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    skip(u' ');
+    qint64 offsetMinutes = 0;
+    if (i < n && (s[i] == u'Z' || s[i] == u'z')) {
+        ++i;
+    } else if (i < n && (s[i] == u'+' || s[i] == u'-')) {
+        const int offsetSign = s[i] == u'-' ? -1 : 1;
+        ++i;
+        const int hours = digitsAt(s, i, 2);
+        if (hours < 0)
+            return std::nullopt;
+        i += 2;
+        int minutes = 0;
+        if (i < n) {
+            skip(u':');
+            minutes = digitsAt(s, i, 2);
+            if (minutes < 0)
+                return std::nullopt;
+            i += 2;
+        }
+        offsetMinutes = offsetSign * (hours * 60 + minutes);
+    } else {
+        return std::nullopt;
+    }
+    if (i != n)
+        return std::nullopt;
+    const qint64 days = daysFromCivil(year, month, day);
+    const qint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetMinutes * 60;
+    return seconds * 1000 + millis;
+}
+
+std::optional<qint64> dateMs(const Json* value)
+{
+    if (!value || !value->is_string())
+        return std::nullopt;
+    const QString trimmed = QString::fromStdString(value->get_ref<const std::string&>()).trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (endsWithZone(trimmed))
+        return parseIsoDateTimeMs(trimmed);
+    return parseIsoDateTimeMs(QString(trimmed + u'Z'));
+}
+
+std::optional<QString> string(const Json* value)
+{
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return QString::fromStdString(value->get_ref<const std::string&>());
+}
+
+bool truth(const Json* value)
+{
+    if (!value)
+        return false;
+    if (value->is_boolean())
+        return value->get<bool>();
+    if (value->is_number())
+        return value->get<double>() == 1.0;
+    return value->is_string() && value->get_ref<const std::string&>() == "1";
+}
+
+std::optional<QString> smallId(const Json* value)
+{
+    if (!value)
+        return std::nullopt;
+    QString text;
+    if (value->is_string())
+        text = QString::fromStdString(value->get_ref<const std::string&>());
+    else if (value->is_number_integer())
+        text = QString::fromStdString(value->dump());
+    else
+        return std::nullopt;
+    if (!validation::isEntityId(text, 2147483647))
+        return std::nullopt;
+    return text;
+}
+
+} // namespace vantorel::asset_values

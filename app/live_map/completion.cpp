@@ -1,0 +1,23 @@
+#include "live_map/completion.h"
+
+#include <QCoro/QCoroSignal>
+
+namespace vantorel {
+
+void Completion::complete()
+{
+    if (done_)
+        return;
+    done_ = true;
+    emit completed();
+}
+
+QCoro::Task<> Completion::wait(std::shared_ptr<Completion> completion)
+{
+    if (!completion->isDone()) {
+        auto completed = qCoro(completion.get(), &Completion::completed);
+        co_await completed;
+    }
+}
+
+} // namespace vantorel

@@ -1,0 +1,565 @@
+#include "live_map/live_map_api.h"
+
+#include "live_map/live_map_api_private.h"
+
+#include "config.h"
+#include "core/clock.h"
+#include "core/validation.h"
+#include "live_map/http_exchange.h"
+#include "live_map/page_text.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+
+#include <atomic>
+
+namespace vantorel {
+
+namespace {
+
+constexpr std::chrono::seconds headTimeout{30};
+constexpr std::chrono::seconds bodyTimeout{30};
+
+std::atomic<quint64> nextInstanceKey{1};
+
+int defaultPort(const QString& scheme)
+{
+    if (scheme == u"https" || scheme == u"wss")
+        return 443;
+    if (scheme == u"http" || scheme == u"ws")
+        return 80;
+    return -1;
+}
+
+int portOf(const QUrl& url)
+{
+    return url.port(defaultPort(url.scheme()));
+}
+
+QByteArray encodeFields(const LiveMapApi::QueryItems& items)
+{
+    QByteArray encoded;
+    for (const auto& [name, value] : items) {
+        if (!encoded.isEmpty())
+            encoded += '&';
+        encoded += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return encoded;
+}
+
+std::optional<QUrl> parseLocation(const std::optional<QByteArray>& location)
+{
+    if (!location)
+        return std::nullopt;
+    const QUrl url(QString::fromUtf8(*location), QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+bool isAllClientsPath(const QString& path)
+{
+    static const QSet<QString> paths{
+        QStringLiteral("/map-view/last-location/"),  QStringLiteral("/map-view/all-other-data/"),
+        QStringLiteral("/map-view/native-context/"), QStringLiteral("/map-view/native-stats/"),
+        QStringLiteral("/map-view/stats/tile/"),     QStringLiteral("/map-view/stats/bucket-ids/"),
+        QStringLiteral("/map-view/beacons/"),        QStringLiteral("/api/geo-fences-map/"),
+        QStringLiteral("/scheduling/deliveries/map-data/"), QStringLiteral("/scheduling/deliveries/sites-data/"),
+    };
+    return paths.contains(path);
+}
+
+bool isMapClientPath(const QString& path)
+{
+    static const QSet<QString> paths{
+        QStringLiteral("/map-view/last-location/"),        QStringLiteral("/map-view/trips/"),
+        QStringLiteral("/map-view/trips-export/"),         QStringLiteral("/map-view/beacons/"),
+        QStringLiteral("/beacons/onboarding/enroll/"),     QStringLiteral("/beacons/onboarding/options/"),
+        QStringLiteral("/map-view/beacon-history/"),       QStringLiteral("/map-view/beacon-discoveries/"),
+        QStringLiteral("/map-view/native-context/"),       QStringLiteral("/map-view/native-analysis/"),
+        QStringLiteral("/map-view/native-stats/"),         QStringLiteral("/map-view/native-asset-activity/"),
+        QStringLiteral("/map-view/native-dashcam/"),       QStringLiteral("/map-view/native-dashcam/request/"),
+        QStringLiteral("/map-view/native-prestart/"),      QStringLiteral("/map-view/native-asset-insights/"),
+        QStringLiteral("/map-view/native-watchlist-facts/"), QStringLiteral("/map-view/all-other-data/"),
+        QStringLiteral("/map-view/records-since/"),
+    };
+    static const QRegularExpression prestart(
+        QStringLiteral("^/map-view/native-prestart/[1-9]\\d*/(?:photos/[1-9]\\d*|signature)/$"));
+    static const QRegularExpression dashcam(QStringLiteral("^/map-view/native-dashcam/media/[1-9]\\d*/$"));
+    return paths.contains(path) || prestart.match(path).hasMatch() || dashcam.match(path).hasMatch();
+}
+
+bool isMapClientId(const QString& id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[1-9]\\d*$"));
+    return pattern.match(id).hasMatch();
+}
+
+LiveMapException cancelledFailure()
+{
+    return LiveMapException(live_map_text::requestCancelled.toString(), {.cancelled = true});
+}
+
+LiveMapException connectionFailure(QStringView sentence)
+{
+    return LiveMapException(sentence.toString(), {.connectionFailure = true});
+}
+
+void checkCsrf(const QString& csrf)
+{
+    if (!validation::isCsrfToken(csrf))
+        throw LiveMapArgumentError(QStringLiteral("csrf"), live_map_text::invalidCsrfToken.toString());
+}
+
+} // namespace
+
+QNetworkRequest platformRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setSslConfiguration(VantorelConfig::sslConfiguration());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // No cookie jar: the Cookie header each request writes is the whole of what is sent.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    return request;
+}
+
+std::optional<QByteArray> LiveMapApi::Reply::header(const QByteArray& lowerName) const
+{
+    const auto it = headers.constFind(lowerName);
+    if (it == headers.cend())
+        return std::nullopt;
+    return *it;
+}
+
+LiveMapApi::LiveMapApi(const QUrl& origin, SessionReader sessionReader, Options options, QObject* parent)
+    : QObject(parent)
+    , origin_(origin)
+    , reader_(std::move(sessionReader))
+    , clock_(options.clock ? options.clock : &Clock::system())
+    , connector_(options.socketConnector ? std::move(options.socketConnector)
+                                         : nativeSocketConnector(VantorelConfig::sslConfiguration()))
+    , network_(std::make_unique<QNetworkAccessManager>())
+    , life_(std::make_shared<Lifetime>())
+    , instanceKey_(nextInstanceKey++)
+{
+    const QString scheme = origin.scheme();
+    if ((scheme != u"https" && scheme != u"http") || origin.host().isEmpty() || !origin.userInfo().isEmpty())
+        throw LiveMapArgumentError(QStringLiteral("origin"), live_map_text::invalidOrigin.toString());
+    if (!reader_)
+        throw std::invalid_argument("A platform client needs a session reader");
+    origin_.setPath(QStringLiteral("/"));
+    origin_.setQuery(QString());
+    origin_.setFragment(QString());
+    network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+LiveMapApi::~LiveMapApi()
+{
+    life_->destroyed = true;
+    close();
+}
+
+void LiveMapApi::ensureAlive(const std::shared_ptr<Lifetime>& life)
+{
+    if (life->destroyed)
+        throw std::logic_error(live_map_text::apiClosed.toString().toStdString());
+}
+
+void LiveMapApi::close()
+{
+    if (life_->closed)
+        return;
+    life_->closed = true;
+    currentSession_.reset();
+    invalidateBootstrap();
+    // Requests still waiting give up through the transport failure rules.
+    emit closing();
+}
+
+bool LiveMapApi::isClosed() const
+{
+    return life_->closed;
+}
+
+QCoro::Task<> LiveMapApi::verifySession()
+{
+    auto read = readSession();
+    co_await read;
+}
+
+QNetworkAccessManager& LiveMapApi::network()
+{
+    return *network_;
+}
+
+void LiveMapApi::invalidateBootstrap()
+{
+    ++bootstrapGeneration_;
+    bootstrapCache_.reset();
+    bootstrapInFlight_.reset();
+}
+
+QUrl LiveMapApi::url(const QString& path, const std::optional<QueryItems>& query) const
+{
+    QUrl resolved = origin_.resolved(QUrl(path));
+    if (!resolved.isValid() || !sameOrigin(resolved))
+        throw LiveMapArgumentError(QStringLiteral("path"), live_map_text::mustRemainOnOrigin.toString());
+    if (query)
+        resolved.setQuery(QString::fromLatin1(encodeFields(*query)), QUrl::StrictMode);
+    return resolved;
+}
+
+bool LiveMapApi::sameOrigin(const QUrl& url) const
+{
+    return url.scheme() == origin_.scheme() && url.host() == origin_.host() && portOf(url) == portOf(origin_)
+           && url.userInfo().isEmpty();
+}
+
+std::optional<QUrl> LiveMapApi::locationOnOrigin(const std::optional<QByteArray>& location) const
+{
+    const std::optional<QUrl> parsed = parseLocation(location);
+    if (!parsed)
+        return std::nullopt;
+    const QUrl resolved = origin_.resolved(*parsed);
+    if (!sameOrigin(resolved))
+        return std::nullopt;
+    return resolved;
+}
+
+bool LiveMapApi::isLoginRedirect(const std::optional<QByteArray>& location) const
+{
+    const std::optional<QUrl> target = locationOnOrigin(location);
+    return target && (target->path() == u"/login" || target->path().startsWith(u"/login/"));
+}
+
+bool LiveMapApi::isMapRedirect(const std::optional<QByteArray>& location) const
+{
+    const std::optional<QUrl> target = locationOnOrigin(location);
+    return target && target->path() == u"/map/" && target->query().isEmpty() && target->fragment().isEmpty();
+}
+
+bool LiveMapApi::isImmobilisationDenial(const std::optional<QByteArray>& location) const
+{
+    const std::optional<QUrl> target = locationOnOrigin(location);
+    return target && target->path() == u"/" && target->query().isEmpty();
+}
+
+QCoro::Task<QString> LiveMapApi::readSession()
+{
+    const auto life = life_;
+    if (life->closed)
+        throw std::logic_error(live_map_text::apiClosed.toString().toStdString());
+    auto read = reader_();
+    const std::optional<QString> value = co_await read;
+    ensureAlive(life);
+    if (!value || value->isEmpty())
+        throw LiveMapException(live_map_text::signInToOpenLiveMap.toString(), {.needsSignIn = true});
+    if (value->contains(u';') || value->contains(u'\r') || value->contains(u'\n'))
+        throw LiveMapException(live_map_text::invalidMapSession.toString());
+    if (currentSession_ != value) {
+        currentSession_ = value;
+        invalidateBootstrap();
+    }
+    co_return *value;
+}
+
+QCoro::Task<> LiveMapApi::verifyCredential(QString session)
+{
+    auto read = readSession();
+    const QString current = co_await read;
+    if (current != session)
+        throw LiveMapException(live_map_text::accountChanged.toString());
+}
+
+std::optional<QString> LiveMapApi::serverError(const Reply& reply)
+{
+    if (reply.body.size() > 8192)
+        return std::nullopt;
+    Json root;
+    try {
+        root = vantorel::decodeJson(reply.body);
+    } catch (const JsonDecodeError&) {
+        return std::nullopt;
+    }
+    const Json* error = jsonMember(root, "error");
+    if (!error || !error->is_string())
+        return std::nullopt;
+    const QString text = QString::fromStdString(error->get_ref<const std::string&>());
+    if (text.size() > 300)
+        return std::nullopt;
+    static const QRegularExpression runs(QStringLiteral("[\\s\\x{0}-\\x{1f}\\x{7f}-\\x{9f}]+"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    const QString cleaned = QString(text).replace(runs, QStringLiteral(" ")).trimmed();
+    if (cleaned.isEmpty())
+        return std::nullopt;
+    return cleaned;
+}
+
+std::optional<int> LiveMapApi::boundedRetryAfter(const std::optional<QByteArray>& value)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,3}$"));
+    if (!value || !pattern.match(QString::fromLatin1(*value)).hasMatch())
+        return std::nullopt;
+    const int seconds = value->toInt();
+    if (seconds > 3600)
+        return std::nullopt;
+    return seconds;
+}
+
+Json LiveMapApi::decodeJson(const Reply& reply)
+{
+    Json root;
+    try {
+        root = vantorel::decodeJson(reply.body);
+    } catch (const JsonDecodeError&) {
+        throw LiveMapException(live_map_text::unexpectedMapData.toString());
+    }
+    if (!root.is_object())
+        throw LiveMapException(live_map_text::unexpectedMapData.toString());
+    return root;
+}
+
+void LiveMapApi::setMapClientScope(std::optional<QString> clientId)
+{
+    if (clientId && !isMapClientId(*clientId))
+        throw LiveMapArgumentError(QStringLiteral("clientId"), live_map_text::invalidMapClient.toString());
+    mapClientId_ = std::move(clientId);
+}
+
+RequestContext LiveMapApi::withMapClient(const RequestContext& context, std::optional<QString> clientId) const
+{
+    if (clientId && !isMapClientId(*clientId))
+        throw LiveMapArgumentError(QStringLiteral("clientId"), live_map_text::invalidMapClient.toString());
+    return context.withMapClientOverride(instanceKey_, std::move(clientId));
+}
+
+std::optional<QString> LiveMapApi::mapContextClient(const RequestContext& context) const
+{
+    if (const auto override = context.mapClientOverride(instanceKey_))
+        return *override;
+    return mapClientId_;
+}
+
+bool LiveMapApi::usesAllClientsHeader(const RequestContext& context, const QString& path) const
+{
+    const auto override = context.mapClientOverride(instanceKey_);
+    const bool namesClient = override && override->has_value();
+    return allClients_ && !namesClient && isAllClientsPath(path);
+}
+
+std::optional<QString> LiveMapApi::requestMapClient(const RequestContext& context, const QString& path) const
+{
+    if (!isMapClientPath(path))
+        return std::nullopt;
+    return mapContextClient(context);
+}
+
+QCoro::Task<LiveMapApi::Reply> LiveMapApi::request(RequestContext context, QByteArray method, QString path,
+                                                   RequestOptions options)
+{
+    const auto life = life_;
+    if (life->closed)
+        throw std::logic_error(live_map_text::apiClosed.toString().toStdString());
+    QString session;
+    if (options.session) {
+        session = *options.session;
+    } else {
+        auto read = readSession();
+        session = co_await read;
+    }
+    if (context.isCancelled())
+        throw cancelledFailure();
+    if (options.session) {
+        auto check = verifyCredential(session);
+        co_await check;
+        if (context.isCancelled())
+            throw cancelledFailure();
+    }
+    ensureAlive(life);
+    if (life->closed)
+        throw std::logic_error(live_map_text::apiClosed.toString().toStdString());
+
+    const bool allClientsHeader = usesAllClientsHeader(context, path);
+    const std::optional<QString> mapClient = allClientsHeader ? std::nullopt : requestMapClient(context, path);
+
+    QNetworkRequest request = platformRequest(url(path, options.query));
+    request.setRawHeader("Accept", options.accept ? *options.accept
+                                   : options.html ? QByteArray("text/html, application/javascript")
+                                                  : QByteArray("application/json"));
+    QByteArray cookie = "sessionid=" + session.toUtf8();
+    if (options.csrf)
+        cookie += "; csrftoken=" + options.csrf->toUtf8();
+    request.setRawHeader("Cookie", cookie);
+    request.setRawHeader("Referer", url(QStringLiteral("/map/")).toString(QUrl::FullyEncoded).toUtf8());
+    if (options.csrf)
+        request.setRawHeader("X-CSRFToken", options.csrf->toUtf8());
+    if (mapClient)
+        request.setRawHeader("X-Vantorel-Map-Client", mapClient->toUtf8());
+    if (allClientsHeader)
+        request.setRawHeader("X-Vantorel-Express", "1");
+    QByteArray payload;
+    if (options.body) {
+        request.setRawHeader("Content-Type", "application/json");
+        payload = encodeJson(*options.body);
+    } else if (options.form) {
+        request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+        payload = encodeFields(*options.form);
+    }
+
+    // A command goes on a manager of its own (a fresh connection) and as a custom verb, which
+    // Qt never resends after a dropped connection the way it resends a plain GET.
+    std::unique_ptr<QNetworkAccessManager> ownNetwork;
+    QNetworkAccessManager* manager = &network();
+    if (options.sendOnce) {
+        ownNetwork = std::make_unique<QNetworkAccessManager>();
+        ownNetwork->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        manager = ownNetwork.get();
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        request.setRawHeader("Cache-Control", "no-store");
+        request.setRawHeader("Connection", "close");
+    }
+    QNetworkReply* reply = nullptr;
+    if (options.sendOnce)
+        reply = manager->sendCustomRequest(request, method, payload);
+    else if (method == "GET")
+        reply = manager->get(request);
+    else if (method == "POST")
+        reply = manager->post(request, payload);
+    else
+        reply = manager->sendCustomRequest(request, method, payload);
+
+    HttpExchange exchange(reply, *clock_, context.abortTrigger(), headTimeout);
+    QObject::connect(this, &LiveMapApi::closing, &exchange, [&exchange] { exchange.abort(HttpExchange::Failure::other); });
+    auto head = exchange.waitForHead();
+    bool ok = co_await head;
+    if (ok) {
+        auto body = exchange.readBody(bodyTimeout);
+        ok = co_await body;
+    }
+    ensureAlive(life);
+    if (!ok) {
+        switch (exchange.failure()) {
+        case HttpExchange::Failure::timedOut:
+            throw connectionFailure(live_map_text::requestTimedOut);
+        case HttpExchange::Failure::socket:
+            throw connectionFailure(live_map_text::noConnection);
+        case HttpExchange::Failure::aborted:
+            throw cancelledFailure();
+        default:
+            if (context.isCancelled())
+                throw cancelledFailure();
+            throw connectionFailure(live_map_text::couldNotConnect);
+        }
+    }
+    if (context.isCancelled())
+        throw cancelledFailure();
+    auto check = verifyCredential(session);
+    co_await check;
+
+    Reply result{exchange.statusCode(), exchange.headers(), exchange.body()};
+    const int status = result.statusCode;
+    const std::optional<QByteArray> location = result.header("location");
+    if (status == 401 || (status >= 300 && status <= 399 && isLoginRedirect(location)))
+        throw LiveMapException(live_map_text::sessionExpired.toString(), {.statusCode = status, .needsSignIn = true});
+    if (status >= 200 && status <= 299) {
+        if (allClientsHeader && result.header("x-vantorel-express-scope") != QByteArray("all"))
+            throw LiveMapException(live_map_text::allClientsNeedsUpdate.toString());
+        co_return result;
+    }
+    if ((status == 409 || status == 429) && options.allowDashcamRequestConflict && method == "POST"
+        && path == u"/map-view/native-dashcam/request/")
+        co_return result;
+    if (status == 302 && options.allowClientSelectionRedirect && isMapRedirect(location))
+        co_return result;
+    if (options.allowImmobilisationDenial && (status == 403 || (status == 302 && isImmobilisationDenial(location))))
+        co_return result;
+    LiveMapException::Details details{.statusCode = status};
+    if (status == 429)
+        details.retryAfterSeconds = boundedRetryAfter(result.header("retry-after"));
+    details.serverMessage = serverError(result);
+    if (status == 403)
+        throw LiveMapException(live_map_text::requestNotPermitted.toString(), details);
+    throw LiveMapException(live_map_text::couldNotLoadStatus(status), details);
+}
+
+QCoro::Task<Json> LiveMapApi::getJson(RequestContext context, QString path, QueryItems query)
+{
+    RequestOptions options;
+    if (!query.isEmpty())
+        options.query = std::move(query);
+    auto sent = request(std::move(context), "GET", std::move(path), std::move(options));
+    const Reply reply = co_await sent;
+    co_return decodeJson(reply);
+}
+
+QCoro::Task<Json> LiveMapApi::postJson(RequestContext context, QString path, Json body)
+{
+    auto load = bootstrap(context);
+    const LiveMapBootstrap current = co_await load;
+    RequestOptions options;
+    options.body = std::move(body);
+    options.csrf = current.csrf;
+    auto sent = request(std::move(context), "POST", std::move(path), std::move(options));
+    const Reply reply = co_await sent;
+    co_return decodeJson(reply);
+}
+
+QCoro::Task<Json> LiveMapApi::postJsonWithCsrf(RequestContext context, QString path, Json body, QString csrf,
+                                               std::optional<QString> expectedSession)
+{
+    checkCsrf(csrf);
+    RequestOptions options;
+    options.body = std::move(body);
+    options.csrf = std::move(csrf);
+    options.session = std::move(expectedSession);
+    auto sent = request(std::move(context), "POST", std::move(path), std::move(options));
+    const Reply reply = co_await sent;
+    co_return decodeJson(reply);
+}
+
+QCoro::Task<Json> LiveMapApi::getJsonWithSession(RequestContext context, QString path, QString session, QueryItems query)
+{
+    RequestOptions options;
+    options.session = std::move(session);
+    if (!query.isEmpty())
+        options.query = std::move(query);
+    auto sent = request(std::move(context), "GET", std::move(path), std::move(options));
+    const Reply reply = co_await sent;
+    co_return decodeJson(reply);
+}
+
+QCoro::Task<QString> LiveMapApi::getHtmlWithSession(RequestContext context, QString path, QString session,
+                                                    QueryItems query)
+{
+    RequestOptions options;
+    options.html = true;
+    options.session = std::move(session);
+    if (!query.isEmpty())
+        options.query = std::move(query);
+    auto sent = request(std::move(context), "GET", std::move(path), std::move(options));
+    const Reply reply = co_await sent;
+    co_return page_text::decodeUtf8(reply.body);
+}
+
+QCoro::Task<QString> LiveMapApi::postHtmlFormWithSession(RequestContext context, QString path, QString csrf,
+                                                         QString session, QueryItems form, QueryItems query)
+{
+    checkCsrf(csrf);
+    RequestOptions options;
+    options.html = true;
+    options.csrf = std::move(csrf);
+    options.session = std::move(session);
+    options.form = std::move(form);
+    if (!query.isEmpty())
+        options.query = std::move(query);
+    auto sent = request(std::move(context), "POST", std::move(path), std::move(options));
+    const Reply reply = co_await sent;
+    co_return page_text::decodeUtf8(reply.body);
+}
+
+} // namespace vantorel

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "core/generation.h"
+#include "live_map/live_map_controller_client.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace vantorel {
+
+class Clock;
+class Completion;
+class Timer;
+
+/// Owner of the asset set of one live map: loads the assets of the map's scope, keeps them
+/// live (the fleet stream in the plain scope, 15-second reloads in the others), reconnects
+/// with a growing delay, demotes stale statuses every minute, refreshes Bluetooth sightings,
+/// keeps one sentence about the last failure, and tells its listeners (changed()) about every
+/// change, with live merges coalesced to one notification per 120 ms window.
+///
+/// Scopes, in the order they decide a load: a fixed asset selection, one focused asset, the
+/// search client of an account that cannot choose clients, all clients, and the plain live
+/// scope (the account's fleet, or one client chosen by a superuser).
+///
+/// UI thread only; every result is checked against a generation before it is applied.
+class LiveMapController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool connected READ connected NOTIFY changed)
+    Q_PROPERTY(QString error READ errorText NOTIFY changed)
+    Q_PROPERTY(bool needsSignIn READ needsSignIn NOTIFY changed)
+    Q_PROPERTY(bool needsClientSelection READ needsClientSelection NOTIFY changed)
+    Q_PROPERTY(QString selectedClientId READ selectedClientIdText NOTIFY changed)
+    Q_PROPERTY(bool selectingClient READ selectingClient NOTIFY changed)
+    Q_PROPERTY(bool showingAllClients READ showingAllClients NOTIFY changed)
+    Q_PROPERTY(qint64 revision READ revision NOTIFY changed)
+    Q_PROPERTY(QDateTime lastUpdated READ lastUpdatedTime NOTIFY changed)
+    Q_PROPERTY(int assetCount READ assetCount NOTIFY changed)
+
+public:
+    static constexpr std::chrono::seconds staleSweepInterval{60};
+    static constexpr std::chrono::milliseconds liveNotifyInterval{120};
+    static constexpr std::chrono::seconds pollInterval{15};
+
+    /// `client` (owned by the workspace) must outlive the controller. With `focusedAsset`,
+    /// the client's map-client scope is set at once to its client id. Nothing loads until
+    /// start() or resume().
+    LiveMapController(LiveMapControllerClient& client, std::optional<QStringList> assetIds = std::nullopt,
+                      std::optional<MapFavouriteRef> focusedAsset = std::nullopt, Clock* clock = nullptr,
+                      QObject* parent = nullptr);
+    ~LiveMapController() override;
+
+    /// The assets in map order; the list is shared until the next change of the set.
+    QList<LiveMapAsset> assets() const { return assets_; }
+    std::optional<LiveMapAsset> assetById(const QString& assetId) const;
+    int assetCount() const { return int(assets_.size()); }
+    bool loading() const { return loading_; }
+    bool connected() const { return connected_; }
+    const std::optional<QString>& error() const { return error_; }
+    QString errorText() const { return error_.value_or(QString()); }
+    bool needsSignIn() const { return needsSignIn_; }
+    bool needsClientSelection() const;
+    std::optional<QString> selectedClientId() const;
+    QString selectedClientIdText() const { return selectedClientId().value_or(QString()); }
+    std::optional<LiveMapClient> selectedClient() const;
+    bool selectingClient() const { return selectingClient_; }
+    bool showingAllClients() const { return showingAllClients_; }
+    const std::optional<QString>& searchClientId() const { return searchClientId_; }
+    const std::optional<LiveMapBootstrap>& preparedBootstrap() const { return preparedBootstrap_; }
+    const std::optional<MapFavouriteRef>& focusedAsset() const { return focusedAsset_; }
+    const std::optional<QStringList>& assetIds() const { return assetIds_; }
+    const QSet<QString>& unavailableAssetIds() const { return unavailableAssetIds_; }
+    qint64 revision() const { return revision_; }
+    std::optional<QDateTime> lastUpdated() const;
+    QDateTime lastUpdatedTime() const { return lastUpdated().value_or(QDateTime()); }
+    bool isRunning() const { return running_; }
+    bool isDisposed() const { return disposed_; }
+
+    QCoro::Task<> start();
+    QCoro::Task<> resume();
+    void pause();
+    QCoro::Task<> refresh();
+    void dispose();
+
+    QCoro::Task<> showAllClients();
+    QCoro::Task<> showSearchClient(QString clientId);
+    QCoro::Task<> clearSearchClient();
+    QCoro::Task<> selectClient(QString clientId);
+    QCoro::Task<> clearClientSelection();
+    QCoro::Task<> clearFocusedAsset();
+    QCoro::Task<> clearAssetSelection();
+
+signals:
+    void changed();
+
+private:
+    using Token = Generation::Token;
+    using AssetMap = std::pair<QList<LiveMapAsset>, QHash<QString, qsizetype>>;
+
+    bool isCurrent(const Token& token) const;
+    void notify();
+    qint64 nowMs() const;
+
+    QCoro::Task<> load(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared);
+    QCoro::Task<LiveMapBootstrap> bootstrapStep(bool force);
+    QCoro::Task<> waitForStop();
+    QCoro::Task<> liveLoad(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared);
+    QCoro::Task<> liveLoadSteps(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared);
+    QCoro::Task<> pollingLoad(Token token, bool forceBootstrap, bool searchScope);
+    QCoro::Task<> pollingLoadSteps(Token token, bool forceBootstrap, bool searchScope);
+    QCoro::Task<> focusedLoad(Token token, bool forceBootstrap);
+    QCoro::Task<> focusedLoadSteps(Token token, bool forceBootstrap);
+    QCoro::Task<> selectionLoad(Token token, bool forceBootstrap);
+    QCoro::Task<> selectionLoadSteps(Token token, bool forceBootstrap);
+    QCoro::Task<> chooseClient(Token token, QString clientId);
+    QCoro::Task<> clearFixedScope();
+    QCoro::Task<> refreshBeaconSightings(Token token);
+
+    QCoro::Task<> reloadAfterStop(Token token, bool forceBootstrap);
+    void loadFailed(Token token, std::exception_ptr error, bool emptySet);
+    LiveMapBootstrap confirmedChoice(const LiveMapBootstrap& bootstrap, const QString& clientId) const;
+    void clientChoiceFailed(std::exception_ptr error);
+    void recordError(std::exception_ptr error);
+    void replaceSet(QList<LiveMapAsset> assets, bool stamp);
+    void clearSet();
+    void demotedInto(QList<LiveMapAsset>& target, QHash<QString, qsizetype>& index, const LiveMapAsset& asset,
+                     qint64 now) const;
+    void startSocket(Token token, std::unique_ptr<LiveMapSocket> socket);
+    void mergeMessage(const Json& message, Token token);
+    void scheduleLiveNotification();
+    void liveWindowEnded();
+    void connectionLost(Token token, std::optional<QString> streamError);
+    void scheduleReconnect(Token token);
+    void armReload(Token token, std::chrono::milliseconds delay);
+    void stopConnection();
+    void ensureStaleSweep();
+    void cancelStaleSweep();
+    void sweep();
+    Token resetForScopeChange();
+    bool hasSightings() const;
+
+    LiveMapControllerClient& client_;
+    Clock* clock_;
+    std::optional<MapFavouriteRef> focusedAsset_;
+    std::optional<QStringList> assetIds_;
+    QSet<QString> unavailableAssetIds_;
+
+    QList<LiveMapAsset> assets_;
+    QHash<QString, qsizetype> index_;
+    qint64 revision_ = 0;
+    std::optional<qint64> lastUpdatedMs_;
+    std::optional<LiveMapBootstrap> preparedBootstrap_;
+    bool loading_ = false;
+    bool connected_ = false;
+    bool needsSignIn_ = false;
+    std::optional<QString> error_;
+    bool running_ = false;
+    bool disposed_ = false;
+    bool selectingClient_ = false;
+    bool showingAllClients_ = false;
+    std::optional<QString> chosenClientId_;
+    std::optional<QString> searchClientId_;
+    Generation generation_;
+    int reconnectAttempts_ = 0;
+    bool forceNextBootstrap_ = false;
+    std::unique_ptr<LiveMapSocket> socket_;
+    Timer* reconnectTimer_;
+    Timer* staleTimer_;
+    Timer* liveNotifyTimer_;
+    bool staleSweepRunning_ = false;
+    bool liveNotifyPending_ = false;
+    std::shared_ptr<Completion> pendingStop_;
+    std::optional<quint64> tagRefreshGeneration_;
+    QMetaObject::Connection reconnectConnection_;
+};
+
+} // namespace vantorel

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+class QWebSocket;
+
+namespace vantorel {
+
+/// An open live connection of the platform whose frames are JSON objects. Frames arrive in
+/// order as messageReceived(); a frame that is not a JSON object arrives as messageError()
+/// (the stream goes on); ended() comes once, when the connection has closed. The owner closes it.
+class LiveMapSocket : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    bool isEnded() const { return ended_; }
+    /// Closes normally (no close code of its own); completes once the close has been sent.
+    virtual QCoro::Task<> close() = 0;
+
+signals:
+    void messageReceived(const vantorel::Json& message);
+    void messageError(const QString& error);
+    void ended();
+
+protected:
+    /// Delivers one frame's text: an object as a message, anything else as an error.
+    void deliverFrame(const QByteArray& utf8);
+    void markEnded();
+
+private:
+    bool ended_ = false;
+};
+
+/// A connector that could not open a socket, and why.
+class LiveSocketConnectError : public std::runtime_error
+{
+public:
+    enum class Kind {
+        socket,    ///< the connection was refused, reset or unreachable
+        websocket, ///< the platform refused or broke the upgrade
+    };
+
+    LiveSocketConnectError(Kind kind, const QString& detail);
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+/// Opens a live socket to a URL with handshake headers; completes once the handshake is done
+/// and throws LiveSocketConnectError when it cannot.
+using SocketConnector = std::function<QCoro::Task<std::unique_ptr<LiveMapSocket>>(
+    QUrl url, QList<std::pair<QByteArray, QByteArray>> headers)>;
+
+/// The connector over QWebSocket, trusting what `ssl` trusts.
+SocketConnector nativeSocketConnector(QSslConfiguration ssl);
+
+} // namespace vantorel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace vantorel {
+
+/// The closed set of asset statuses, in legend order, each with its wire code, its label and
+/// the marker colour key the map turns into a colour ("_flashing" marks a flashing marker).
+class LiveMapStatus
+{
+public:
+    enum Value {
+        normal,
+        active,
+        transporting,
+        immobilised,
+        noComms24Hours,
+        noComms72Hours,
+        preStartedInUse,
+        preStartedStd,
+        preStartFailed,
+        preStartImbActive,
+        preStarted,
+        preStartBreach,
+        serviceDue,
+        serviceOverdue,
+        serviceNotRequired,
+        unknown,
+    };
+
+    constexpr LiveMapStatus(Value value = unknown)
+        : value_(value)
+    {
+    }
+
+    /// Every status in legend order.
+    static const QList<LiveMapStatus>& all();
+    /// The status whose code equals `code`, else unknown.
+    static LiveMapStatus fromCode(QStringView code);
+
+    constexpr Value value() const { return value_; }
+    QString code() const;
+    QString label() const;
+    QString colourKey() const;
+
+    constexpr bool operator==(const LiveMapStatus& other) const { return value_ == other.value_; }
+    constexpr bool operator!=(const LiveMapStatus& other) const { return value_ != other.value_; }
+
+private:
+    Value value_;
+};
+
+} // namespace vantorel

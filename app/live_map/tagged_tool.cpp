@@ -1,0 +1,58 @@
+#include "live_map/tagged_tool.h"
+
+#include "live_map/asset_values.h"
+
+#include <cmath>
+
+namespace vantorel {
+
+namespace {
+
+// Observation times carry their own zone; one without is read as UTC like every asset time.
+std::optional<qint64> observedAt(const Json& map)
+{
+    return asset_values::dateMs(jsonMember(map, "observed_at"));
+}
+
+} // namespace
+
+ToolReader::ToolReader(const Json& map)
+    : assetId_(asset_values::smallId(jsonMember(map, "asset_id")).value_or(QString()))
+    , observedAtMs_(observedAt(map))
+{
+    const Json* name = jsonMember(map, "name");
+    if (!name || name->is_null())
+        name = jsonMember(map, "reader_name");
+    name_ = name && !name->is_null() ? asset_values::text(name) : QStringLiteral("Unknown receiver");
+    if (const Json* rssi = jsonMember(map, "rssi_dbm"); rssi && rssi->is_number()) {
+        const double value = rssi->get<double>();
+        if (std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e6)
+            rssiDbm_ = static_cast<int>(value);
+    }
+}
+
+TaggedTool::TaggedTool(Json map)
+    : data_(std::move(map))
+    , id_(asset_values::text(jsonMember(data_, "id")))
+    , name_(asset_values::text(jsonMember(data_, "name")))
+{
+    if (const Json* readers = jsonMember(data_, "readers"); readers && readers->is_array()) {
+        for (const Json& reader : *readers) {
+            if (reader.is_object() && asset_values::smallId(jsonMember(reader, "asset_id")))
+                readers_.append(ToolReader(reader));
+        }
+    }
+    if (const Json* position = jsonMember(data_, "position"); position && position->is_object()) {
+        const Json* latitude = jsonMember(*position, "latitude");
+        const Json* longitude = jsonMember(*position, "longitude");
+        if (latitude && longitude && latitude->is_number() && longitude->is_number()) {
+            const double lat = latitude->get<double>();
+            const double lng = longitude->get<double>();
+            if (std::isfinite(lat) && std::isfinite(lng) && std::abs(lat) <= 90 && std::abs(lng) <= 180)
+                position_ = GeoPoint{lat, lng};
+        }
+        positionObservedAtMs_ = observedAt(*position);
+    }
+}
+
+} // namespace vantorel

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+// The test classes of the live map binary; tst_live_map.cpp runs each in turn.
+namespace vantorel {
+
+std::unique_ptr<QObject> makeAssetRecordTest();
+std::unique_ptr<QObject> makeMapPageTest();
+std::unique_ptr<QObject> makeWebMapStatsTest();
+std::unique_ptr<QObject> makeNativeHistorySessionTest();
+std::unique_ptr<QObject> makeControllerTest();
+std::unique_ptr<QObject> makeApiTest();
+
+} // namespace vantorel

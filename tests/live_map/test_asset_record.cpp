@@ -1,0 +1,520 @@
+#include "json_compare.h"
+#include "live_map_tests.h"
+
+#include "live_map/asset_values.h"
+#include "live_map/live_map_asset.h"
+
+#include <QTest>
+
+namespace vantorel {
+
+namespace {
+
+constexpr qint64 minute = 60 * 1000;
+
+// 5 March 2024 10:00:00 UTC.
+constexpr qint64 tenAm = 1709632800000;
+
+Json locationAt(const char* receiveTime)
+{
+    return {{"latitude", -27.47}, {"longitude", 153.02}, {"receive_time", receiveTime}, {"record_time", receiveTime}};
+}
+
+QString locationText(const LiveMapAsset& asset, const char* key)
+{
+    return asset_values::text(jsonMember(*asset.location(), key));
+}
+
+LiveMapAsset assetWith(Json data)
+{
+    return LiveMapAsset::fromJson(QStringLiteral("42"), std::move(data));
+}
+
+} // namespace
+
+class AssetRecordTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statusTable_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("colour");
+        auto row = [](LiveMapStatus::Value v, const char* code, const char* label, const char* colour) {
+            QTest::newRow(code) << int(v) << code << QString::fromUtf8(label) << colour;
+        };
+        row(LiveMapStatus::normal, "normal", "Normal", "green");
+        row(LiveMapStatus::active, "active", "Ignition trip", "green_flashing");
+        row(LiveMapStatus::transporting, "transporting", "Movement trip", "blue_flashing");
+        row(LiveMapStatus::immobilised, "immobilised", "Immobilised", "red_flashing");
+        row(LiveMapStatus::noComms24Hours, "no_comms_24_hours", "No comms (>1 day)", "yellow");
+        row(LiveMapStatus::noComms72Hours, "no_comms_72_hours", "No comms (>3 days)", "yellow_flashing");
+        row(LiveMapStatus::preStartedInUse, "pre_started_in_use", "Pre-started (in use)", "pink_flashing");
+        row(LiveMapStatus::preStartedStd, "pre_started_std", "Pre-started (today)", "pink");
+        row(LiveMapStatus::preStartFailed, "pre_start_failed", "Pre-start failed", "red");
+        row(LiveMapStatus::preStartImbActive, "pre_start_imb_active", "Ready (immobilised)", "purple");
+        row(LiveMapStatus::preStarted, "pre_started", "Pre-started (& mobilised)", "purple_flashing");
+        row(LiveMapStatus::preStartBreach, "pre_start_breach", "Pre-start breach", "red_flashing");
+        row(LiveMapStatus::serviceDue, "service_due", "Reminder due", "black");
+        row(LiveMapStatus::serviceOverdue, "service_overdue", "Reminder overdue", "black");
+        row(LiveMapStatus::serviceNotRequired, "service_not_required", "Reminder not required", "black");
+        row(LiveMapStatus::unknown, "unknown", "Unknown", "grey");
+    }
+
+    void statusTable()
+    {
+        QFETCH(int, value);
+        QFETCH(QString, code);
+        QFETCH(QString, label);
+        QFETCH(QString, colour);
+        const LiveMapStatus status = LiveMapStatus::fromCode(code);
+        QCOMPARE(int(status.value()), value);
+        QCOMPARE(status.code(), code);
+        QCOMPARE(status.label(), label);
+        QCOMPARE(status.colourKey(), colour);
+        // The legend order is the declaration order.
+        QCOMPARE(int(LiveMapStatus::all().indexOf(status)), value);
+    }
+
+    void statusCodes_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("value");
+        QTest::newRow("code and colour list") << QByteArray(R"(["active", "green_flashing"])") << "active"
+                                              << int(LiveMapStatus::active);
+        QTest::newRow("bare code") << QByteArray(R"("transporting")") << "transporting" << int(LiveMapStatus::transporting);
+        QTest::newRow("empty list") << QByteArray("[]") << "unknown" << int(LiveMapStatus::unknown);
+        QTest::newRow("number") << QByteArray("3") << "unknown" << int(LiveMapStatus::unknown);
+        QTest::newRow("list of a number") << QByteArray("[3]") << "3" << int(LiveMapStatus::unknown);
+        QTest::newRow("code in capitals") << QByteArray(R"("NORMAL")") << "NORMAL" << int(LiveMapStatus::unknown);
+        QTest::newRow("null") << QByteArray("null") << "unknown" << int(LiveMapStatus::unknown);
+    }
+
+    void statusCodes()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(QString, code);
+        QFETCH(int, value);
+        const LiveMapAsset asset = assetWith({{"status", decodeJson(status)}});
+        QCOMPARE(asset.statusCode(), code);
+        QCOMPARE(int(asset.status().value()), value);
+        QCOMPARE_JSON(int(assetWith(Json::object()).status().value()), int(LiveMapStatus::unknown));
+    }
+
+    void staleDemotion_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<qint64>("ageMs");
+        QTest::addColumn<QString>("effective");
+        const qint64 fresh = 10 * minute - 1000;
+        const qint64 stale = 10 * minute;
+        QTest::newRow("active at 9:59 stays") << "active" << QByteArray() << fresh << "active";
+        QTest::newRow("active at 10:00 is normal") << "active" << QByteArray() << stale << "normal";
+        QTest::newRow("transporting stale is normal") << "transporting" << QByteArray() << stale << "normal";
+        QTest::newRow("pre-started stale is ready") << "pre_started" << QByteArray() << stale << "pre_start_imb_active";
+        QTest::newRow("breach with output text 1") << "pre_start_breach" << QByteArray(R"("1")") << stale
+                                                   << "pre_start_imb_active";
+        QTest::newRow("breach with output true") << "pre_start_breach" << QByteArray("true") << stale
+                                                 << "pre_start_imb_active";
+        QTest::newRow("breach with output 1") << "pre_start_breach" << QByteArray("1") << stale << "pre_start_imb_active";
+        QTest::newRow("breach with output 0") << "pre_start_breach" << QByteArray("0") << stale << "normal";
+        QTest::newRow("breach without output") << "pre_start_breach" << QByteArray() << stale << "normal";
+        QTest::newRow("breach fresh stays") << "pre_start_breach" << QByteArray() << fresh << "pre_start_breach";
+        QTest::newRow("immobilised stale stays") << "immobilised" << QByteArray() << stale << "immobilised";
+    }
+
+    void staleDemotion()
+    {
+        QFETCH(QString, status);
+        QFETCH(QByteArray, output);
+        QFETCH(qint64, ageMs);
+        QFETCH(QString, effective);
+        Json location = locationAt("2024-03-05T10:00:00Z");
+        if (!output.isEmpty())
+            location["output_1_status"] = decodeJson(output);
+        const LiveMapAsset asset = assetWith({{"status", status.toStdString()}, {"location", location}});
+        QCOMPARE(asset.effectiveStatus(tenAm + ageMs).code(), effective);
+    }
+
+    void withoutUpdateTimeNothingIsStale()
+    {
+        const LiveMapAsset asset = assetWith({{"status", "active"}, {"location", {{"latitude", 1}, {"longitude", 2}}}});
+        QCOMPARE(asset.effectiveStatus(tenAm + 1000 * minute).code(), QStringLiteral("active"));
+    }
+
+    void demoteStaleRewritesOnlyWhenStale()
+    {
+        const LiveMapAsset asset = assetWith({{"status", {"active", "green_flashing"}},
+                                              {"name", "Loader"},
+                                              {"location", locationAt("2024-03-05T10:00:00Z")}});
+        const LiveMapAsset fresh = asset.demoteStale(tenAm + minute);
+        QVERIFY(fresh.isSameRecord(asset));
+        const LiveMapAsset stale = asset.demoteStale(tenAm + 11 * minute);
+        QVERIFY(!stale.isSameRecord(asset));
+        QCOMPARE_JSON(*stale.field("status"), Json::array({"normal", "green"}));
+        QCOMPARE(stale.status().value(), LiveMapStatus::normal);
+        QCOMPARE(asset.status().value(), LiveMapStatus::active);
+        // Demoting twice changes nothing more.
+        QVERIFY(stale.demoteStale(tenAm + 11 * minute).isSameRecord(stale));
+    }
+
+    void positions_data()
+    {
+        QTest::addColumn<QByteArray>("latitude");
+        QTest::addColumn<QByteArray>("longitude");
+        QTest::addColumn<bool>("hasPosition");
+        QTest::addColumn<double>("expectedLatitude");
+        QTest::newRow("both zero") << QByteArray("0") << QByteArray("0") << false << 0.0;
+        QTest::newRow("zero and a little") << QByteArray("0") << QByteArray("0.0001") << true << 0.0;
+        QTest::newRow("latitude past the pole") << QByteArray("90.5") << QByteArray("10") << false << 90.5;
+        QTest::newRow("latitude at the pole") << QByteArray("-90") << QByteArray("10") << true << -90.0;
+        QTest::newRow("longitude past 180") << QByteArray("10") << QByteArray("180.1") << false << 10.0;
+        QTest::newRow("latitude as text") << QByteArray(R"("12.5")") << QByteArray("100") << true << 12.5;
+        QTest::newRow("text with blanks") << QByteArray(R"(" 12.5 ")") << QByteArray("100") << true << 12.5;
+        QTest::newRow("unparsable text") << QByteArray(R"("north")") << QByteArray("100") << false << 0.0;
+        QTest::newRow("not a number as text") << QByteArray(R"("NaN")") << QByteArray("100") << false << 0.0;
+        QTest::newRow("null") << QByteArray("null") << QByteArray("100") << false << 0.0;
+    }
+
+    void positions()
+    {
+        QFETCH(QByteArray, latitude);
+        QFETCH(QByteArray, longitude);
+        QFETCH(bool, hasPosition);
+        QFETCH(double, expectedLatitude);
+        const LiveMapAsset asset =
+            assetWith({{"location", {{"latitude", decodeJson(latitude)}, {"longitude", decodeJson(longitude)}}}});
+        QCOMPARE(asset.hasPosition(), hasPosition);
+        QCOMPARE(asset.hasMapPosition(), hasPosition);
+        if (asset.latitude())
+            QCOMPARE(*asset.latitude(), expectedLatitude);
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("expectedMs");
+        QTest::addColumn<bool>("parses");
+        QTest::newRow("no zone is UTC") << "2024-03-05T10:00:00" << tenAm << true;
+        QTest::newRow("Z") << "2024-03-05T10:00:00Z" << tenAm << true;
+        QTest::newRow("plus ten hours") << "2024-03-05T20:00:00+10:00" << tenAm << true;
+        QTest::newRow("plus ten hours without colon") << "2024-03-05T20:00:00+1000" << tenAm << true;
+        QTest::newRow("minus half an hour") << "2024-03-05T09:30:00-00:30" << tenAm << true;
+        QTest::newRow("space separator") << "2024-03-05 10:00:00" << tenAm << true;
+        QTest::newRow("milliseconds") << "2024-03-05T10:00:00.250Z" << tenAm + 250 << true;
+        QTest::newRow("microseconds cut to milliseconds") << "2024-03-05T10:00:00.123456Z" << tenAm + 123 << true;
+        QTest::newRow("minutes only") << "2024-03-05T10:00Z" << tenAm << true;
+        QTest::newRow("basic form") << "20240305T100000Z" << tenAm << true;
+        QTest::newRow("surrounding blanks") << "  2024-03-05T10:00:00Z " << tenAm << true;
+        QTest::newRow("date only") << "2024-03-05" << qint64(0) << false;
+        QTest::newRow("day out of range") << "2024-02-30T10:00:00Z" << qint64(0) << false;
+        QTest::newRow("hour out of range") << "2024-03-05T24:00:00Z" << qint64(0) << false;
+        QTest::newRow("lower-case zone") << "2024-03-05T10:00:00z" << qint64(0) << false;
+        QTest::newRow("words") << "yesterday" << qint64(0) << false;
+        QTest::newRow("blank") << "   " << qint64(0) << false;
+    }
+
+    void dates()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, expectedMs);
+        QFETCH(bool, parses);
+        const LiveMapAsset asset = assetWith({{"location", {{"receive_time", text.toStdString()}}}});
+        QCOMPARE(asset.lastUpdatedMs().has_value(), parses);
+        if (parses)
+            QCOMPARE(*asset.lastUpdatedMs(), expectedMs);
+    }
+
+    void timeFallbacks()
+    {
+        const LiveMapAsset recordOnly = assetWith({{"location", {{"record_time", "2024-03-05T10:00:00Z"}}}});
+        QCOMPARE(recordOnly.lastUpdatedMs(), std::optional<qint64>(tenAm));
+        QCOMPARE(recordOnly.recordTimeMs(), std::optional<qint64>(tenAm));
+        const LiveMapAsset both = assetWith({{"location",
+                                              {{"receive_time", "2024-03-05T10:05:00Z"},
+                                               {"record_time", "2024-03-05T10:00:00Z"},
+                                               {"record_time_device", "2024-03-05T09:59:00Z"}}}});
+        QCOMPARE(both.lastUpdatedMs(), std::optional<qint64>(tenAm + 5 * minute));
+        QCOMPARE(both.recordTimeMs(), std::optional<qint64>(tenAm - minute));
+        // A device time that does not parse gives way to the record time.
+        const LiveMapAsset badDevice = assetWith(
+            {{"location", {{"record_time", "2024-03-05T10:00:00Z"}, {"record_time_device", "soon"}}}});
+        QCOMPARE(badDevice.recordTimeMs(), std::optional<qint64>(tenAm));
+        QCOMPARE(badDevice.lastUpdated()->toMSecsSinceEpoch(), tenAm);
+    }
+
+    void liveUpdates_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("update");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("earlier device time is older")
+            << QByteArray(R"({"record_time_device": "2024-03-05T10:00:00Z", "receive_time": "2024-03-05T10:00:05Z"})")
+            << QByteArray(R"({"record_time_device": "2024-03-05T09:59:00Z", "receive_time": "2024-03-05T10:01:00Z"})")
+            << false;
+        QTest::newRow("later device time wins")
+            << QByteArray(R"({"record_time_device": "2024-03-05T10:00:00Z"})")
+            << QByteArray(R"({"record_time_device": "2024-03-05T10:00:01Z"})") << true;
+        QTest::newRow("same record time and earlier receive time is older")
+            << QByteArray(R"({"record_time": "2024-03-05T10:00:00Z", "receive_time": "2024-03-05T10:00:05Z"})")
+            << QByteArray(R"({"record_time": "2024-03-05T10:00:00Z", "receive_time": "2024-03-05T10:00:04Z"})")
+            << false;
+        QTest::newRow("unknown record time and earlier receive time is older")
+            << QByteArray(R"({"receive_time": "2024-03-05T10:00:05Z"})")
+            << QByteArray(R"({"record_time": "later", "receive_time": "2024-03-05T10:00:04Z"})") << false;
+        QTest::newRow("unknown times apply")
+            << QByteArray(R"({"receive_time": "2024-03-05T10:00:05Z"})") << QByteArray(R"({"speed": 3})") << true;
+    }
+
+    void liveUpdates()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, update);
+        QFETCH(bool, applied);
+        Json storedLocation = decodeJson(stored);
+        storedLocation["latitude"] = -27.0;
+        storedLocation["longitude"] = 153.0;
+        const LiveMapAsset asset = assetWith({{"status", "normal"}, {"name", "Old"}, {"location", storedLocation}});
+        Json updateLocation = decodeJson(update);
+        updateLocation["latitude"] = -28.0;
+        const LiveMapAsset merged =
+            asset.mergeLiveUpdate({{"status", "active"}, {"name", "New"}, {"location", updateLocation}});
+        QCOMPARE(*merged.latitude(), applied ? -28.0 : -27.0);
+        QCOMPARE(merged.statusCode(), applied ? QStringLiteral("active") : QStringLiteral("normal"));
+        // The other keys apply either way.
+        QCOMPARE(merged.name(), QStringLiteral("New"));
+    }
+
+    void recordTimeAloneOutranksAnOldDeviceTime()
+    {
+        const LiveMapAsset asset = assetWith({{"location",
+                                               {{"latitude", 1.0},
+                                                {"longitude", 1.0},
+                                                {"record_time", "2024-03-05T09:00:00Z"},
+                                                {"record_time_device", "2024-03-05T09:00:00Z"}}}});
+        const LiveMapAsset merged =
+            asset.mergeLiveUpdate({{"location", {{"latitude", 2.0}, {"record_time", "2024-03-05T10:00:00Z"}}}});
+        QCOMPARE(*merged.latitude(), 2.0);
+        QCOMPARE(locationText(merged, "record_time"), QStringLiteral("2024-03-05T10:00:00Z"));
+        QCOMPARE(locationText(merged, "record_time_device"), QStringLiteral("2024-03-05T10:00:00Z"));
+        QCOMPARE(merged.recordTimeMs(), std::optional<qint64>(tenAm));
+        // A later update with an older record time than that is now refused.
+        const LiveMapAsset later = merged.mergeLiveUpdate(
+            {{"location", {{"latitude", 3.0}, {"record_time_device", "2024-03-05T09:30:00Z"}}}});
+        QCOMPARE(*later.latitude(), 2.0);
+    }
+
+    void mergeRules()
+    {
+        const LiveMapAsset asset = assetWith({{"name", "Loader"},
+                                              {"extra", {{"a", 1}, {"b", {{"c", 2}}}}},
+                                              {"location", locationAt("2024-03-05T10:00:00Z")}});
+        const LiveMapAsset merged =
+            asset.merge({{"extra", {{"b", {{"d", 3}}}, {"e", nullptr}}}, {"added", {1, 2}}, {"name", nullptr}});
+        QCOMPARE_JSON(*merged.field("extra"), Json({{"a", 1}, {"b", {{"c", 2}, {"d", 3}}}, {"e", nullptr}}));
+        QCOMPARE_JSON(*merged.field("added"), Json({1, 2}));
+        QVERIFY(merged.field("name")->is_null());
+        // Nothing is removed, and untouched members are shared rather than copied.
+        QVERIFY(merged.field("location"));
+        QCOMPARE(merged.field("location"), asset.field("location"));
+        QVERIFY(merged.field("extra") != asset.field("extra"));
+        QCOMPARE(merged.assetId(), asset.assetId());
+        QCOMPARE_JSON(asset.field("name")->get<std::string>(), std::string("Loader"));
+        QCOMPARE(merged.fieldNames(), (QStringList{"added", "extra", "location", "name"}));
+    }
+
+    void mergingNullLocationDropsPositionAndActivity()
+    {
+        Json location = locationAt("2024-03-05T10:00:00Z");
+        location["ignition_input_status"] = 1;
+        const LiveMapAsset asset = assetWith({{"location", location}});
+        QVERIFY(asset.hasPosition());
+        QCOMPARE(asset.activityObservationTimes().keys(), QStringList{"ignition_input_status"});
+        const LiveMapAsset merged = asset.merge({{"location", nullptr}});
+        QVERIFY(!merged.hasPosition());
+        QVERIFY(!merged.location());
+        QVERIFY(merged.activityObservationTimes().isEmpty());
+    }
+
+    void activityTimesComeFromTheLocationOfTheirUpdate()
+    {
+        const LiveMapAsset asset = assetWith(
+            {{"location", {{"ignition_input_status", 1}, {"record_time", "2024-03-05T10:00:00Z"}}}});
+        QCOMPARE(asset.activityObservationTimes().value("ignition_input_status")->toMSecsSinceEpoch(), tenAm);
+        const LiveMapAsset merged = asset.merge(
+            {{"location", {{"movement_trip_status", 0}, {"record_time_device", "2024-03-05T10:01:00Z"}}}});
+        const auto times = merged.activityObservationTimes();
+        QCOMPARE(times.value("ignition_input_status")->toMSecsSinceEpoch(), tenAm);
+        QCOMPARE(times.value("movement_trip_status")->toMSecsSinceEpoch(), tenAm + minute);
+        // A location key without a readable time still counts, with no time.
+        const LiveMapAsset timeless = merged.merge({{"location", {{"ignition_input_status", 0}}}});
+        QVERIFY(timeless.activityObservationTimes().contains("ignition_input_status"));
+        QVERIFY(!timeless.activityObservationTimes().value("ignition_input_status").has_value());
+    }
+
+    void categoryIds()
+    {
+        const LiveMapAsset asset = assetWith(
+            {{"categories", Json::array({{{"id", " 7 "}}, 7, "7.0", "north", -1, "0x10", {{"name", "no id"}}, true})}});
+        QCOMPARE(asset.categoryIds(), (QStringList{"7", "north", "16"}));
+        QVERIFY(assetWith({{"categories", "7"}}).categoryIds().isEmpty());
+        QVERIFY(assetWith({{"categories", Json::array()}}).categoryIds().isEmpty());
+    }
+
+    void categoryNormalisation_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("leading zeros") << QByteArray(R"("007")") << "7" << true;
+        QTest::newRow("negative") << QByteArray(R"("-3")") << "" << false;
+        QTest::newRow("minus zero") << QByteArray(R"("-0")") << "0" << true;
+        QTest::newRow("plus sign") << QByteArray(R"("+5")") << "5" << true;
+        QTest::newRow("exponent") << QByteArray(R"("1e3")") << "1000" << true;
+        QTest::newRow("fraction") << QByteArray(R"("1.5")") << "" << false;
+        QTest::newRow("whole decimal") << QByteArray(R"("7.0")") << "7" << true;
+        QTest::newRow("decimal number") << QByteArray("12.0") << "12" << true;
+        QTest::newRow("beyond 2^53") << QByteArray(R"("9007199254740992.0")") << "" << false;
+        QTest::newRow("integer of any length") << QByteArray(R"("123456789012345678901234567890")")
+                                               << "123456789012345678901234567890" << true;
+        QTest::newRow("long hexadecimal") << QByteArray(R"("0xFFFFFFFFFFFFFFFFFFFF")") << "1208925819614629174706175"
+                                          << true;
+        QTest::newRow("word") << QByteArray(R"("north")") << "north" << true;
+        QTest::newRow("word trimmed") << QByteArray(R"("  north  ")") << "north" << true;
+        QTest::newRow("not a number") << QByteArray(R"("NaN")") << "" << false;
+        QTest::newRow("infinity") << QByteArray(R"("Infinity")") << "" << false;
+        QTest::newRow("empty") << QByteArray(R"("   ")") << "" << false;
+        QTest::newRow("control character") << QByteArray(R"("a\u0001b")") << "" << false;
+        QTest::newRow("boolean") << QByteArray("true") << "" << false;
+        QTest::newRow("null") << QByteArray("null") << "" << false;
+        QTest::newRow("200 characters") << QByteArray("\"" + QByteArray(200, 'a') + "\"") << QString(200, u'a') << true;
+        QTest::newRow("201 characters") << QByteArray("\"" + QByteArray(201, 'a') + "\"") << "" << false;
+    }
+
+    void categoryNormalisation()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, expected);
+        QFETCH(bool, accepted);
+        const std::optional<QString> id = normalizeMapCategoryId(decodeJson(value));
+        QCOMPARE(id.has_value(), accepted);
+        if (accepted)
+            QCOMPARE(*id, expected);
+    }
+
+    void texts()
+    {
+        const LiveMapAsset asset = assetWith({{"name", nullptr},
+                                              {"asset_name", "Excavator 4"},
+                                              {"reference", nullptr},
+                                              {"asset_reference", 1204},
+                                              {"serial_number", 88812},
+                                              {"client_id", 3},
+                                              {"site_id", nullptr},
+                                              {"client_name", "Bayside"},
+                                              {"address", "  2 Wharf St  "},
+                                              {"image_main_url", "   "},
+                                              {"location", {{"address", nullptr}}}});
+        QCOMPARE(asset.name(), QStringLiteral("Excavator 4"));
+        QCOMPARE(asset.reference(), QStringLiteral("1204"));
+        QCOMPARE(asset.serialNumber(), QStringLiteral("88812"));
+        QCOMPARE(asset.clientId(), std::optional<QString>(QStringLiteral("3")));
+        QCOMPARE(asset.siteId(), std::nullopt);
+        QCOMPARE(asset.clientName(), QStringLiteral("Bayside"));
+        QCOMPARE(asset.address(), std::optional<QString>(QStringLiteral("2 Wharf St")));
+        QCOMPARE(asset.imageUrl(), std::nullopt);
+        const LiveMapAsset located = assetWith({{"address", "Depot"}, {"location", {{"address", " On the road "}}}});
+        QCOMPARE(located.address(), std::optional<QString>(QStringLiteral("On the road")));
+        QCOMPARE(assetWith({{"address", "  "}}).address(), std::nullopt);
+    }
+
+    void search()
+    {
+        const LiveMapAsset asset = assetWith({{"name", "Tipper Truck"},
+                                              {"reference", "TT-9"},
+                                              {"vin", 4711},
+                                              {"manufacturer_details", {{"make", "Isuzu"}, {"year", 2019}}},
+                                              {"categories", {{{"id", 1}, {"name", "Heavy Fleet"}}}},
+                                              {"location", {{"address", "Quay Road"}}}});
+        QVERIFY(asset.searchText().contains(u"tipper truck"));
+        QVERIFY(asset.searchText().contains(u"4711"));
+        QVERIFY(asset.searchText().contains(u"isuzu 2019"));
+        QVERIFY(asset.searchText().contains(u"heavy fleet"));
+        QVERIFY(asset.searchText().contains(u"quay road"));
+        QCOMPARE(asset.searchText(), asset.searchText().toLower());
+
+        QCOMPARE(LiveMapAsset::searchTerms(u"  Tipper \t Rocklea "), (QStringList{"tipper", "rocklea"}));
+        QVERIFY(LiveMapAsset::searchTerms(u"   ").isEmpty());
+        const QStringList terms = LiveMapAsset::searchTerms(u"tipper rocklea");
+        QVERIFY(asset.matchesSearchTerms({}));
+        QVERIFY(!asset.matchesSearchTerms(terms));
+        // One term in the name, the other only in the site name the screen supplies.
+        QVERIFY(asset.matchesSearchTerms(terms, {}, std::nullopt, std::nullopt, QStringLiteral("Rocklea quarry")));
+        QVERIFY(asset.matchesSearchTerms(terms, {QStringLiteral("Rocklea")}));
+        QVERIFY(!asset.matchesSearchTerms(terms, {}, QStringLiteral(""), std::nullopt, QStringLiteral("")));
+        QVERIFY(asset.matchesSearchTerms(LiveMapAsset::searchTerms(u"TT-9 heavy")));
+    }
+
+    void bluetoothTags()
+    {
+        const Json first{{"id", 5},
+                         {"asset_id", "42"},
+                         {"name", "Drill"},
+                         {"position", {{"latitude", -27.1}, {"longitude", 153.1}, {"observed_at", "2024-03-05T09:00:00Z"}}},
+                         {"readers", {{{"asset_id", 7}, {"name", "Ute"}, {"observed_at", "2024-03-05T09:00:00Z"}, {"rssi_dbm", -80}}}}};
+        const Json second{{"id", "6"},
+                          {"asset_id", 42},
+                          {"name", "Saw"},
+                          {"position", nullptr},
+                          {"readers", {{{"asset_id", 8}, {"reader_name", "Van"}, {"observed_at", "2024-03-05T09:00:00Z"}, {"rssi_dbm", -60}},
+                                       {{"asset_id", 0}, {"name", "Not a reader"}, {"observed_at", "2024-03-05T11:00:00Z"}}}}};
+        const Json strangers = Json::array({{{"id", 9}, {"asset_id", 43}}, {{"id", 0}, {"asset_id", 42}}, "tag"});
+        Json list = Json::array({first, second});
+        for (const Json& item : strangers)
+            list.push_back(item);
+        const LiveMapAsset asset = assetWith({{"bluetooth_beacons", list}, {"model", nullptr}, {"serial_number", ""}});
+        QCOMPARE(asset.bluetoothBeacons().size(), 2);
+        // The second was seen later by its reader but has no position: the first stays located.
+        QCOMPARE(asset.locatedBeacon()->name(), QStringLiteral("Drill"));
+        QVERIFY(!asset.hasPosition());
+        QCOMPARE(asset.mapPosition(), std::optional(GeoPoint{-27.1, 153.1}));
+        // Equal times: the stronger signal wins; the reader with an id of 0 does not count.
+        QCOMPARE(asset.latestBeaconReader()->name(), QStringLiteral("Van"));
+        QVERIFY(asset.bluetoothOnly());
+        QVERIFY(asset.lowerSearchBase().contains(u"bluetooth drill saw ute van"));
+
+        const LiveMapAsset tracked = assetWith({{"bluetooth_beacons", list}, {"model", "VT-4G"}});
+        QVERIFY(!tracked.bluetoothOnly());
+        const LiveMapAsset noTracker = assetWith({{"bluetooth_beacons", list}, {"model", "no_tracker"},
+                                                  {"location", locationAt("2024-03-05T10:00:00Z")}});
+        QVERIFY(noTracker.bluetoothOnly());
+        QCOMPARE(noTracker.mapPosition(), std::optional(GeoPoint{-27.47, 153.02}));
+        QVERIFY(!assetWith({{"model", "no_tracker"}}).bluetoothOnly());
+    }
+
+    void laterPositionedTagWins()
+    {
+        auto tag = [](int id, const char* seen) {
+            return Json{{"id", id}, {"asset_id", 42}, {"name", "Tag " + std::to_string(id)},
+                        {"position", {{"latitude", 1.0 * id}, {"longitude", 1.0}, {"observed_at", seen}}}};
+        };
+        const LiveMapAsset asset = assetWith({{"bluetooth_beacons",
+                                               {tag(1, "2024-03-05T09:00:00Z"), tag(2, "2024-03-05T10:00:00Z"),
+                                                tag(3, "garbled"), tag(4, "2024-03-05T10:00:00Z")}}});
+        QCOMPARE(asset.locatedBeacon()->name(), QStringLiteral("Tag 2"));
+    }
+};
+
+std::unique_ptr<QObject> makeAssetRecordTest()
+{
+    return std::make_unique<AssetRecordTest>();
+}
+
+} // namespace vantorel
+
+#include "test_asset_record.moc"

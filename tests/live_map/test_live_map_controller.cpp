@@ -1,0 +1,698 @@
+#include "fake_controller_client.h"
+#include "json_compare.h"
+#include "live_map_tests.h"
+#include "task_runner.h"
+
+#include "core/fake_clock.h"
+#include "live_map/live_map_controller.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace vantorel {
+
+using testing::FakeControllerClient;
+using testing::FakeLiveSocket;
+using testing::run;
+using testing::start;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Client = FakeControllerClient;
+
+QString isoAt(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+LiveMapAsset assetAt(const QString& id, qint64 receivedMs, const char* status = "active", Json extra = Json::object())
+{
+    Json data{{"name", "Asset " + id.toStdString()},
+              {"status", status},
+              {"location", {{"latitude", -27.4}, {"longitude", 153.0}, {"receive_time", isoAt(receivedMs).toStdString()}}}};
+    for (auto& [key, value] : extra.items())
+        data[key] = value;
+    return LiveMapAsset::fromJson(id, data);
+}
+
+LiveMapBootstrap plainBootstrap(bool superuser = false, QList<LiveMapClient> clients = {},
+                                std::optional<QString> selected = std::nullopt)
+{
+    LiveMapBootstrap bootstrap;
+    bootstrap.mapboxToken = QStringLiteral("pk.test");
+    bootstrap.csrf = QString(32, u'a');
+    bootstrap.isSuperuser = superuser;
+    bootstrap.clients = std::move(clients);
+    bootstrap.selectedClientId = std::move(selected);
+    return bootstrap;
+}
+
+LiveMapException connectionTrouble()
+{
+    return LiveMapException(live_map_text::noConnection.toString(), {.connectionFailure = true});
+}
+
+LiveMapException signedOut(int status = 401)
+{
+    return LiveMapException(live_map_text::sessionExpired.toString(), {.statusCode = status, .needsSignIn = true});
+}
+
+/// The controller, its fake client and virtual time, set up for one test.
+struct Harness
+{
+    FakeClock clock;
+    Client client;
+    std::unique_ptr<LiveMapController> controller;
+
+    explicit Harness(std::optional<QStringList> assetIds = std::nullopt,
+                     std::optional<MapFavouriteRef> focused = std::nullopt)
+    {
+        client.standingBootstrap = plainBootstrap();
+        controller = std::make_unique<LiveMapController>(client, std::move(assetIds), std::move(focused), &clock);
+    }
+
+    QList<LiveMapAsset> fleet(std::initializer_list<const char*> ids) const
+    {
+        QList<LiveMapAsset> assets;
+        for (const char* id : ids)
+            assets.append(assetAt(QString::fromLatin1(id), clock.nowMs()));
+        return assets;
+    }
+
+    void startLive(std::initializer_list<const char*> ids)
+    {
+        client.fleets.push_back(Client::value(fleet(ids)));
+        run(controller->start());
+    }
+
+    QStringList ids() const
+    {
+        QStringList list;
+        for (const LiveMapAsset& asset : controller->assets())
+            list.append(asset.assetId());
+        return list;
+    }
+};
+
+} // namespace
+
+class ControllerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void liveLoadOpensTheStreamAndMerges()
+    {
+        Harness h;
+        h.startLive({"1", "2", "3"});
+        QVERIFY(h.controller->connected());
+        QVERIFY(!h.controller->loading());
+        QCOMPARE(h.ids(), (QStringList{"1", "2", "3"}));
+        QCOMPARE(h.client.socketOpens, 1);
+        const qint64 before = h.controller->revision();
+        const QList<LiveMapAsset> viewList = h.controller->assets();
+
+        h.clock.advance(5s);
+        h.client.lastSocket()->send({{"2", {{"name", "Renamed"}, {"location", {{"latitude", -27.5}}}}},
+                                     {"99", {{"name", "Never seen"}}},
+                                     {"3", "not a map"}});
+        QCOMPARE(h.controller->revision(), before + 1);
+        QCOMPARE(h.controller->assetById("2")->name(), QStringLiteral("Renamed"));
+        QCOMPARE(*h.controller->assetById("2")->latitude(), -27.5);
+        QCOMPARE(*h.controller->assetById("2")->longitude(), 153.0);
+        QCOMPARE(h.controller->assetById("3")->name(), QStringLiteral("Asset 3"));
+        QVERIFY(!h.controller->assetById("99"));
+        QCOMPARE(h.controller->assetCount(), 3);
+        QCOMPARE(h.controller->lastUpdated()->toMSecsSinceEpoch(), h.clock.nowMs());
+        // A list handed out before the merge is not changed by it.
+        QCOMPARE(viewList[1].name(), QStringLiteral("Asset 2"));
+        // Only the merged record is new.
+        QVERIFY(viewList[0].isSameRecord(h.controller->assets()[0]));
+        QVERIFY(!viewList[1].isSameRecord(h.controller->assets()[1]));
+    }
+
+    void unknownIdsChangeNothing()
+    {
+        Harness h;
+        h.startLive({"1"});
+        QSignalSpy spy(h.controller.get(), &LiveMapController::changed);
+        const qint64 before = h.controller->revision();
+        const auto updated = h.controller->lastUpdated();
+        h.clock.advance(1s);
+        h.client.lastSocket()->send({{"77", {{"name", "Stranger"}}}});
+        QCOMPARE(h.controller->revision(), before);
+        QCOMPARE(h.controller->lastUpdated(), updated);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(h.ids(), QStringList{"1"});
+    }
+
+    void notificationsCoalesce()
+    {
+        Harness h;
+        h.startLive({"1", "2"});
+        QSignalSpy spy(h.controller.get(), &LiveMapController::changed);
+        FakeLiveSocket* socket = h.client.lastSocket();
+        socket->send({{"1", {{"name", "a"}}}});
+        QCOMPARE(spy.count(), 1);
+        h.clock.advance(10ms);
+        socket->send({{"1", {{"name", "b"}}}});
+        h.clock.advance(10ms);
+        socket->send({{"2", {{"name", "c"}}}});
+        QCOMPARE(spy.count(), 1);
+        h.clock.advance(99ms);
+        QCOMPARE(spy.count(), 1);
+        h.clock.advance(1ms);
+        QCOMPARE(spy.count(), 2);
+        // The last change of the burst was told; a quiet window says nothing more.
+        h.clock.advance(500ms);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(h.controller->assetById("2")->name(), QStringLiteral("c"));
+
+        // A single message later is exactly one notification.
+        socket->send({{"2", {{"name", "d"}}}});
+        h.clock.advance(1s);
+        QCOMPARE(spy.count(), 3);
+    }
+
+    void reconnectDelaysGrowToThirtyTwoSeconds()
+    {
+        Harness h;
+        h.startLive({"1"});
+        h.client.lastSocket()->end();
+        QCOMPARE(h.controller->error(), std::optional<QString>(live_map_text::liveLost.toString()));
+        QVERIFY(!h.controller->connected());
+        // The assets stay while reconnecting.
+        QCOMPARE(h.ids(), QStringList{"1"});
+        for (int i = 0; i < 7; ++i)
+            h.client.fleets.push_back(Client::failing<QList<LiveMapAsset>>(connectionTrouble()));
+        int reads = h.client.fleetReads;
+        for (const int seconds : {1, 2, 4, 8, 16, 32, 32}) {
+            h.clock.advance(std::chrono::milliseconds(seconds * 1000 - 1));
+            QCOMPARE(h.client.fleetReads, reads);
+            h.clock.advance(1ms);
+            QCOMPARE(h.client.fleetReads, reads + 1);
+            reads = h.client.fleetReads;
+            QCOMPARE(h.controller->error(), std::optional<QString>(live_map_text::noConnection.toString()));
+            QCOMPARE(h.ids(), QStringList{"1"});
+        }
+        // A success starts the sequence again at one second.
+        h.client.fleets.push_back(Client::value(h.fleet({"1"})));
+        h.clock.advance(32s);
+        QVERIFY(h.controller->connected());
+        h.client.lastSocket()->end();
+        h.client.fleets.push_back(Client::failing<QList<LiveMapAsset>>(connectionTrouble()));
+        reads = h.client.fleetReads;
+        h.clock.advance(999ms);
+        QCOMPARE(h.client.fleetReads, reads);
+        h.clock.advance(1ms);
+        QCOMPARE(h.client.fleetReads, reads + 1);
+    }
+
+    void malformedFrameReconnects()
+    {
+        Harness h;
+        h.startLive({"1"});
+        h.client.lastSocket()->sendText("[1, 2]");
+        QCOMPARE(h.controller->error(), std::optional<QString>(live_map_text::unexpectedLiveUpdate.toString()));
+        QVERIFY(!h.controller->connected());
+        QVERIFY(h.client.lastSocket() == nullptr || h.client.lastSocket()->closed);
+        h.client.fleets.push_back(Client::value(h.fleet({"1"})));
+        h.clock.advance(1s);
+        QVERIFY(h.controller->connected());
+        QCOMPARE(h.client.socketOpens, 2);
+    }
+
+    void signInFailureStopsReconnecting()
+    {
+        Harness h;
+        h.startLive({"1", "2"});
+        h.client.lastSocket()->end();
+        h.client.fleets.push_back(Client::failing<QList<LiveMapAsset>>(signedOut()));
+        h.clock.advance(1s);
+        QVERIFY(h.controller->needsSignIn());
+        QCOMPARE(h.controller->error(), std::optional<QString>(live_map_text::sessionExpired.toString()));
+        QVERIFY(h.ids().isEmpty());
+        QCOMPARE(h.client.scopes.last(), std::nullopt);
+        QCOMPARE(h.client.allClientsModes.last(), false);
+        const int reads = h.client.fleetReads;
+        h.clock.advance(10min);
+        QCOMPARE(h.client.fleetReads, reads);
+        // A refresh tries again.
+        h.client.fleets.push_back(Client::value(h.fleet({"1"})));
+        run(h.controller->refresh());
+        QVERIFY(!h.controller->needsSignIn());
+        QVERIFY(h.controller->connected());
+    }
+
+    void pollingScopes401MeansSignedOut_data()
+    {
+        QTest::addColumn<bool>("searchScope");
+        QTest::newRow("all clients") << false;
+        QTest::newRow("search client") << true;
+    }
+
+    void pollingScopes401MeansSignedOut()
+    {
+        QFETCH(bool, searchScope);
+        Harness h;
+        h.startLive({"1"});
+        // A 401 whose failure does not itself ask for a sign-in.
+        h.client.fleets.push_back(Client::failing<QList<LiveMapAsset>>(
+            LiveMapException(live_map_text::couldNotLoadStatus(401), 401)));
+        if (searchScope)
+            run(h.controller->showSearchClient(QStringLiteral("5")));
+        else
+            run(h.controller->showAllClients());
+        QVERIFY(h.controller->needsSignIn());
+        QVERIFY(!h.controller->showingAllClients());
+        QCOMPARE(h.controller->searchClientId(), std::nullopt);
+        const int reads = h.client.fleetReads;
+        h.clock.advance(5min);
+        QCOMPARE(h.client.fleetReads, reads);
+    }
+
+    void allClientsPollsEveryFifteenSeconds()
+    {
+        Harness h;
+        h.startLive({"1"});
+        h.client.standingFleet = h.fleet({"1", "2"});
+        run(h.controller->showAllClients());
+        QVERIFY(h.controller->showingAllClients());
+        QCOMPARE(h.client.allClientsModes.last(), true);
+        QCOMPARE(h.client.scopes.last(), std::nullopt);
+        QVERIFY(h.controller->connected());
+        QCOMPARE(h.ids(), (QStringList{"1", "2"}));
+        QVERIFY(!h.controller->needsClientSelection());
+        // The stream is closed in this scope; the map reloads instead.
+        QVERIFY(h.client.sockets.first().isNull() || h.client.sockets.first()->closed);
+        const int reads = h.client.fleetReads;
+        h.clock.advance(15s);
+        QCOMPARE(h.client.fleetReads, reads + 1);
+        h.clock.advance(15s);
+        QCOMPARE(h.client.fleetReads, reads + 2);
+        QCOMPARE(h.client.socketOpens, 1);
+    }
+
+    void searchClientScope()
+    {
+        Harness h;
+        h.startLive({"1"});
+        h.client.fleets.push_back(Client::value(QList<LiveMapAsset>{
+            assetAt("8", h.clock.nowMs(), "normal", {{"client_id", 5}}), assetAt("9", h.clock.nowMs())}));
+        run(h.controller->showSearchClient(QStringLiteral("5")));
+        QCOMPARE(h.client.scopes.last(), std::optional<QString>(QStringLiteral("5")));
+        QCOMPARE(h.controller->selectedClientId(), std::optional<QString>(QStringLiteral("5")));
+        QCOMPARE(h.ids(), (QStringList{"8", "9"}));
+        // Every asset carries the search client, even one the reply left without it.
+        QCOMPARE(h.controller->assetById("9")->clientId(), std::optional<QString>(QStringLiteral("5")));
+        QVERIFY(!h.controller->connected());
+        QCOMPARE(h.client.bootstrapForces.last(), true);
+
+        h.client.fleets.push_back(Client::value(QList<LiveMapAsset>{assetAt("8", h.clock.nowMs(), "normal", {{"client_id", 6}})}));
+        h.clock.advance(15s);
+        QVERIFY(h.ids().isEmpty());
+        QCOMPARE(h.controller->error(), std::optional<QString>(live_map_text::searchClientChanged.toString()));
+    }
+
+    void searchClientIds_data()
+    {
+        QTest::addColumn<QString>("clientId");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("zero") << "0" << false;
+        QTest::newRow("eleven digits") << "12345678901" << false;
+        QTest::newRow("2^31") << "2147483648" << false;
+        QTest::newRow("leading zero") << "05" << false;
+        QTest::newRow("2^31 - 1") << "2147483647" << true;
+    }
+
+    void searchClientIds()
+    {
+        QFETCH(QString, clientId);
+        QFETCH(bool, accepted);
+        Harness h;
+        h.startLive({"1"});
+        h.client.standingFleet = QList<LiveMapAsset>{};
+        run(h.controller->showSearchClient(clientId));
+        QCOMPARE(h.controller->searchClientId().has_value(), accepted);
+        if (!accepted) {
+            QCOMPARE(h.controller->error(), std::optional<QString>(live_map_text::invalidSearchClient.toString()));
+            // A refusal changes nothing else.
+            QCOMPARE(h.ids(), QStringList{"1"});
+            QVERIFY(h.controller->connected());
+        }
+    }
+
+    void searchClientNeedsAnOrdinaryAccount()
+    {
+        Harness h;
+        h.client.standingBootstrap = plainBootstrap(true, {{"5", "Five"}}, QStringLiteral("5"));
+        run(h.controller->start());
+        run(h.controller->showSearchClient(QStringLiteral("5")));
+        QCOMPARE(h.controller->error(), std::optional<QString>(live_map_text::cannotSearchClient.toString()));
+    }
+
+    void ordinaryAccountWithSeveralClientsWaitsForAChoice()
+    {
+        Harness h;
+        h.client.standingBootstrap = plainBootstrap(false, {{"2", "Two"}, {"3", "Three"}});
+        run(h.controller->start());
+        QVERIFY(h.controller->needsClientSelection());
+        QCOMPARE(h.client.fleetReads, 0);
+        QVERIFY(!h.controller->loading());
+        run(h.controller->selectClient(QStringLiteral("2")));
+        QCOMPARE(h.controller->error(), std::optional<QString>(live_map_text::chooseAvailableClient.toString()));
+        QVERIFY(h.client.selectedClients.isEmpty());
+    }
+
+    void superuserChoosesAClient()
+    {
+        Harness h;
+        const QList<LiveMapClient> clients{{"12", "Twelve"}, {"15", "Fifteen"}};
+        h.client.standingBootstrap = plainBootstrap(true, clients);
+        run(h.controller->start());
+        QVERIFY(h.controller->needsClientSelection());
+        h.client.selections.push_back(Client::value(plainBootstrap(true, clients, QStringLiteral("15"))));
+        h.client.fleets.push_back(Client::value(h.fleet({"40", "41"})));
+        run(h.controller->selectClient(QStringLiteral("15")));
+        QCOMPARE(h.client.selectedClients, QStringList{"15"});
+        QVERIFY(!h.controller->needsClientSelection());
+        QVERIFY(!h.controller->selectingClient());
+        QVERIFY(h.controller->connected());
+        QCOMPARE(h.controller->selectedClient()->name, QStringLiteral("Fifteen"));
+        QCOMPARE(h.ids(), (QStringList{"40", "41"}));
+    }
+
+    void unconfirmedClientChoice()
+    {
+        Harness h;
+        const QList<LiveMapClient> clients{{"12", "Twelve"}, {"15", "Fifteen"}};
+        h.client.standingBootstrap = plainBootstrap(true, clients, QStringLiteral("12"));
+        run(h.controller->start());
+        h.client.selections.push_back(Client::value(plainBootstrap(true, clients, QStringLiteral("12"))));
+        run(h.controller->selectClient(QStringLiteral("15")));
+        QCOMPARE(h.controller->error(), std::optional<QString>(live_map_text::clientNotConfirmed.toString()));
+        QCOMPARE(h.controller->selectedClientId(), std::nullopt);
+        QVERIFY(h.ids().isEmpty());
+        // A failed choice waits for the user: nothing is retried.
+        h.clock.advance(5min);
+        QCOMPARE(h.client.selectedClients.size(), 1);
+        QCOMPARE(h.client.fleetReads, 0);
+    }
+
+    void clientChoiceRefusals_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<QString>("selectMessage");
+        QTest::addColumn<QString>("allMessage");
+        QTest::newRow("focused asset") << true << live_map_text::singleAssetChangeClients.toString()
+                                       << live_map_text::singleAssetAllAssets.toString();
+        QTest::newRow("asset selection") << false << live_map_text::selectionChangeClients.toString()
+                                         << live_map_text::selectionAllAssets.toString();
+    }
+
+    void clientChoiceRefusals()
+    {
+        QFETCH(bool, focused);
+        QFETCH(QString, selectMessage);
+        QFETCH(QString, allMessage);
+        Harness h(focused ? std::nullopt : std::optional<QStringList>(QStringList{}),
+                  focused ? std::optional(MapFavouriteRef(QStringLiteral("4"))) : std::nullopt);
+        run(h.controller->selectClient(QStringLiteral("3")));
+        QCOMPARE(h.controller->error(), std::optional<QString>(selectMessage));
+        run(h.controller->showAllClients());
+        QCOMPARE(h.controller->error(), std::optional<QString>(allMessage));
+        QVERIFY(!h.controller->showingAllClients());
+    }
+
+    void focusedAsset()
+    {
+        Harness h(std::nullopt, MapFavouriteRef(QStringLiteral("4")));
+        QCOMPARE(h.client.scopes, QList<std::optional<QString>>{std::nullopt});
+        h.client.assetReader = [&h](const MapFavouriteRef& ref) {
+            return assetAt(ref.assetId(), h.clock.nowMs(), "normal", {{"client_id", "9"}});
+        };
+        run(h.controller->start());
+        QCOMPARE(h.ids(), QStringList{"4"});
+        QVERIFY(h.controller->connected());
+        // The asset's own client becomes the map's client scope.
+        QCOMPARE(h.client.scopes.last(), std::optional<QString>(QStringLiteral("9")));
+        QCOMPARE(h.client.socketOpens, 0);
+        h.clock.advance(15s);
+        QCOMPARE(h.client.assetReads.size(), 2);
+
+        h.client.standingFleet = h.fleet({"1", "2"});
+        run(h.controller->clearFocusedAsset());
+        QCOMPARE(h.controller->focusedAsset(), std::nullopt);
+        QCOMPARE(h.client.bootstrapForces.last(), true);
+        QCOMPARE(h.ids(), (QStringList{"1", "2"}));
+        QVERIFY(h.controller->connected());
+    }
+
+    void selectionOfAnOrdinaryAccount()
+    {
+        QStringList ids;
+        for (int i = 1; i <= 20; ++i)
+            ids.append(QString::number(i));
+        Harness h(ids);
+        h.client.assetGate = std::make_shared<Completion>();
+        h.client.assetReader = [&h](const MapFavouriteRef& ref) {
+            const int id = ref.assetId().toInt();
+            if (id == 3)
+                throw LiveMapException(live_map_text::couldNotLoadStatus(404), 404);
+            if (id == 4)
+                throw LiveMapException(live_map_text::requestNotPermitted.toString(), 403);
+            return assetAt(ref.assetId(), h.clock.nowMs());
+        };
+        auto started = start(h.controller->start());
+        QVERIFY(testing::waitUntil([&] { return h.client.assetReadsInFlight == 8; }));
+        h.client.assetGate->complete();
+        h.client.assetGate.reset();
+        started.get();
+        QCOMPARE(h.client.mostAssetReadsInFlight, 8);
+        QCOMPARE(h.controller->unavailableAssetIds(), (QSet<QString>{"3", "4"}));
+        QCOMPARE(h.controller->assetCount(), 18);
+        QVERIFY(h.controller->connected());
+        QCOMPARE(h.client.assetReads.size(), 20);
+        h.clock.advance(15s);
+        QCOMPARE(h.client.assetReads.size(), 40);
+    }
+
+    void selectionFailuresOfAnOrdinaryAccount_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("another asset answered") << 0 << live_map_text::unexpectedLiveUpdate.toString();
+        QTest::newRow("a 404 that asks for sign-in") << 1 << live_map_text::sessionExpired.toString();
+        QTest::newRow("a server error") << 2 << live_map_text::couldNotLoadStatus(500);
+    }
+
+    void selectionFailuresOfAnOrdinaryAccount()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        Harness h(QStringList{"1", "2"});
+        h.client.assetReader = [&h, kind](const MapFavouriteRef& ref) {
+            if (ref.assetId() == u"2") {
+                if (kind == 0)
+                    return assetAt(QStringLiteral("7"), h.clock.nowMs());
+                if (kind == 1)
+                    throw signedOut(404);
+                throw LiveMapException(live_map_text::couldNotLoadStatus(500), 500);
+            }
+            return assetAt(ref.assetId(), h.clock.nowMs());
+        };
+        run(h.controller->start());
+        QCOMPARE(h.controller->error(), std::optional<QString>(message));
+        QVERIFY(h.ids().isEmpty());
+        QVERIFY(h.controller->unavailableAssetIds().isEmpty());
+    }
+
+    void selectionOfASuperuser()
+    {
+        Harness h(QStringList{"1", "2", "3"});
+        h.client.standingBootstrap = plainBootstrap(true);
+        auto snapshotAsset = [&h](const char* id) {
+            const LiveMapAsset asset = assetAt(QString::fromLatin1(id), h.clock.nowMs(), "normal", {{"client_id", "5"}});
+            return MapFavouriteAsset{MapFavouriteRef(QString::fromLatin1(id)), asset, QStringLiteral("5"), QStringLiteral("Five")};
+        };
+        h.client.favourites.push_back(Client::value(
+            MapFavouritesSnapshot({snapshotAsset("1"), snapshotAsset("3")}, {MapFavouriteRef(QStringLiteral("2"))}, 60s)));
+        run(h.controller->start());
+        QCOMPARE(h.client.favouriteReads.size(), 1);
+        QCOMPARE(h.client.favouriteReads.first().size(), 3);
+        QCOMPARE(h.ids(), (QStringList{"1", "3"}));
+        QCOMPARE(h.controller->unavailableAssetIds(), QSet<QString>{"2"});
+        // The snapshot asked for a longer interval.
+        h.client.favourites.push_back(Client::value(
+            MapFavouritesSnapshot({snapshotAsset("1"), snapshotAsset("2"), snapshotAsset("3")})));
+        h.clock.advance(59s);
+        QCOMPARE(h.client.favouriteReads.size(), 1);
+        h.clock.advance(1s);
+        QCOMPARE(h.client.favouriteReads.size(), 2);
+        QCOMPARE(h.controller->assetCount(), 3);
+    }
+
+    void incompleteSuperuserSelections_data()
+    {
+        QTest::addColumn<QStringList>("loaded");
+        QTest::addColumn<QStringList>("unavailable");
+        QTest::newRow("one missing") << QStringList{"1"} << QStringList{};
+        QTest::newRow("loaded and unavailable") << QStringList{"1", "2"} << QStringList{"2"};
+    }
+
+    void incompleteSuperuserSelections()
+    {
+        QFETCH(QStringList, loaded);
+        QFETCH(QStringList, unavailable);
+        Harness h(QStringList{"1", "2"});
+        h.client.standingBootstrap = plainBootstrap(true);
+        QList<MapFavouriteAsset> entries;
+        for (const QString& id : loaded)
+            entries.append({MapFavouriteRef(id), assetAt(id, h.clock.nowMs()), std::nullopt, QString()});
+        QList<MapFavouriteRef> gone;
+        for (const QString& id : unavailable)
+            gone.append(MapFavouriteRef(id));
+        h.client.favourites.push_back(Client::value(MapFavouritesSnapshot(entries, gone)));
+        h.client.favourites.push_back(Client::value(MapFavouritesSnapshot(entries, gone)));
+        run(h.controller->start());
+        QCOMPARE(h.controller->error(), std::optional<QString>(live_map_text::unexpectedLiveUpdate.toString()));
+        QVERIFY(h.ids().isEmpty());
+        // It retries with the reconnect delays.
+        h.clock.advance(999ms);
+        QCOMPARE(h.client.favouriteReads.size(), 1);
+        h.clock.advance(1ms);
+        QCOMPARE(h.client.favouriteReads.size(), 2);
+    }
+
+    void emptySelection()
+    {
+        Harness h(QStringList{});
+        run(h.controller->start());
+        QVERIFY(h.controller->connected());
+        QVERIFY(h.ids().isEmpty());
+        QVERIFY(h.client.assetReads.isEmpty());
+        // Only the stale sweep runs: no reload timer.
+        QCOMPARE(h.clock.msUntilNextTimer(), qint64(60000));
+        h.clock.advance(59s);
+        QCOMPARE(h.client.bootstrapForces.size(), 1);
+    }
+
+    void pauseDropsALateResult()
+    {
+        Harness h;
+        auto gate = std::make_shared<Completion>();
+        h.client.fleets.push_back(Client::held(h.fleet({"1"}), gate));
+        auto started = start(h.controller->start());
+        QVERIFY(testing::waitUntil([&] { return h.client.fleetReads == 1; }));
+        h.controller->pause();
+        gate->complete();
+        started.get();
+        QVERIFY(h.ids().isEmpty());
+        QCOMPARE(h.client.socketOpens, 0);
+        QVERIFY(!h.controller->loading());
+        h.client.fleets.push_back(Client::value(h.fleet({"1", "2"})));
+        run(h.controller->resume());
+        QCOMPARE(h.ids(), (QStringList{"1", "2"}));
+        QVERIFY(h.controller->connected());
+    }
+
+    void staleSweep()
+    {
+        Harness h;
+        h.startLive({"1"});
+        QCOMPARE(h.controller->assetById("1")->status().value(), LiveMapStatus::active);
+        QSignalSpy spy(h.controller.get(), &LiveMapController::changed);
+        const qint64 before = h.controller->revision();
+        h.clock.advance(10min);
+        QCOMPARE(h.controller->assetById("1")->status().value(), LiveMapStatus::normal);
+        QCOMPARE(h.controller->revision(), before + 1);
+        QCOMPARE(spy.count(), 1);
+        h.clock.advance(60s);
+        // Nothing more to demote, and no sightings to redraw.
+        QCOMPARE(h.controller->revision(), before + 1);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void sweepNotifiesForSightingsAndRefreshesThem()
+    {
+        Harness h;
+        const Json tag{{"id", 5}, {"asset_id", "1"}, {"name", "Drill"}};
+        h.client.fleets.push_back(Client::value(QList<LiveMapAsset>{
+            assetAt("1", h.clock.nowMs(), "normal", {{"bluetooth_beacons", {tag}}}), assetAt("2", h.clock.nowMs())}));
+        run(h.controller->start());
+        int pages = 0;
+        h.client.jsonReader = [&pages](const QString& path, const LiveMapQueryItems& query) {
+            Q_ASSERT(path == u"/map-view/beacons/");
+            ++pages;
+            if (query.value(2).second == u"0")
+                return Json{{"tools", {{{"id", 6}, {"asset_id", 2}, {"name", "Saw"}}}}, {"next_offset", 100}};
+            return Json{{"tools", {{{"id", 7}, {"asset_id", "2"}, {"name", "Grinder"}}, {{"id", 8}, {"asset_id", 55}}}}};
+        };
+        QSignalSpy spy(h.controller.get(), &LiveMapController::changed);
+        h.clock.advance(60s);
+        QCOMPARE(pages, 2);
+        QCOMPARE(h.client.jsonClients.first(), std::nullopt);
+        QCOMPARE(h.client.jsonQueries.first(), (LiveMapQueryItems{{"assignment", "linked"}, {"limit", "100"}, {"offset", "0"}}));
+        // One notification for the sightings' ages, one for the refreshed tags.
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(h.controller->assetById("1")->bluetoothBeacons().isEmpty());
+        QCOMPARE(h.controller->assetById("2")->bluetoothBeacons().size(), 2);
+        QCOMPARE(h.controller->assetById("2")->bluetoothBeacons()[1].name(), QStringLiteral("Grinder"));
+    }
+
+    void badTagPageChangesNothing()
+    {
+        Harness h;
+        const Json tag{{"id", 5}, {"asset_id", "1"}, {"name", "Drill"}};
+        h.client.fleets.push_back(
+            Client::value(QList<LiveMapAsset>{assetAt("1", h.clock.nowMs(), "normal", {{"bluetooth_beacons", {tag}}})}));
+        run(h.controller->start());
+        h.client.jsonReader = [](const QString&, const LiveMapQueryItems&) {
+            return Json{{"tools", Json::array()}, {"next_offset", 0}};
+        };
+        const qint64 before = h.controller->revision();
+        h.clock.advance(60s);
+        QCOMPARE(h.controller->revision(), before);
+        QCOMPARE(h.controller->assetById("1")->bluetoothBeacons().size(), 1);
+    }
+
+    void refusedTagPageClearsSightings()
+    {
+        Harness h;
+        const Json tag{{"id", 5}, {"asset_id", "1"}, {"name", "Drill"}};
+        h.client.fleets.push_back(
+            Client::value(QList<LiveMapAsset>{assetAt("1", h.clock.nowMs(), "normal", {{"bluetooth_beacons", {tag}}})}));
+        run(h.controller->start());
+        h.client.jsonReader = [](const QString&, const LiveMapQueryItems&) -> Json {
+            throw LiveMapException(live_map_text::requestNotPermitted.toString(), 403);
+        };
+        h.clock.advance(60s);
+        QVERIFY(h.controller->assetById("1")->bluetoothBeacons().isEmpty());
+        QVERIFY(h.controller->connected());
+    }
+
+    void disposeStopsEverything()
+    {
+        Harness h;
+        h.startLive({"1"});
+        QSignalSpy spy(h.controller.get(), &LiveMapController::changed);
+        FakeLiveSocket* socket = h.client.lastSocket();
+        h.controller->dispose();
+        QVERIFY(socket == nullptr || socket->closed);
+        QCOMPARE(h.clock.activeTimerCount(), 0);
+        run(h.controller->refresh());
+        QCOMPARE(h.client.fleetReads, 1);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(h.client.allClientsModes.last(), false);
+    }
+};
+
+std::unique_ptr<QObject> makeControllerTest()
+{
+    return std::make_unique<ControllerTest>();
+}
+
+} // namespace vantorel
+
+#include "test_live_map_controller.moc"
