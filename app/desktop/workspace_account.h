@@ -11,10 +11,14 @@ struct WorkspaceAccount
 {
     QUrl origin;
     qint64 websiteUserId = 0;
+    /// The namespace as the signed-in account gives it; when empty it is made from the origin.
+    QString accountNamespace;
 
     /// The origin, "|" and the website user id.
     QString namespaceKey() const
     {
+        if (!accountNamespace.isEmpty())
+            return accountNamespace;
         return origin.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash)
             + QLatin1Char('|') + QString::number(websiteUserId);
     }

@@ -1,0 +1,230 @@
+#include "webview/webview_workspace.h"
+
+#include "core/uuid.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+namespace vantorel {
+
+WebviewWorkspace::WebviewWorkspace(WebWorkspaceConfig config, WebviewShellServices services, QQmlEngine* engine,
+                                   QObject* parent)
+    : WebWorkspaceHandle(parent)
+    , m_config(std::move(config))
+{
+    m_state = std::make_unique<WebviewShellState>(shellConfig(m_config.inputs), std::move(services));
+    if (engine) {
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Vantorel/Webview/WebviewShell.qml")));
+        QObject* made = component.createWithInitialProperties({{QStringLiteral("shell"),
+                                                                QVariant::fromValue<QObject*>(m_state.get())}});
+        m_view = qobject_cast<QQuickItem*>(made);
+        if (!m_view)
+            delete made;
+        else
+            QQmlEngine::setObjectOwnership(m_view, QQmlEngine::CppOwnership);
+    }
+}
+
+WebviewWorkspace::~WebviewWorkspace()
+{
+    delete m_view.data();
+    m_state->dispose();
+}
+
+WebviewShellConfig WebviewWorkspace::shellConfig(const WebWorkspaceInputs& inputs) const
+{
+    WebviewShellConfig c = m_state ? m_state->config() : WebviewShellConfig{};
+    c.initialToken = m_config.initialToken;
+    c.initialUrl = m_config.initialUrl;
+    c.offerNative = m_config.offerNative;
+    c.appVersion = m_config.appVersion;
+    c.onTokenSpent = m_config.onTokenSpent;
+    c.onSignedIn = m_config.onSignedIn;
+    c.onAuthExpired = m_config.onAuthExpired;
+    c.onAccountDeleted = m_config.onAccountDeleted;
+    c.onHome = m_config.onHome;
+    c.onSignOut = m_config.onSignOut;
+    c.onOpenOfflinePrestarts = m_config.onOpenOfflinePrestarts;
+    if (m_config.onOpenNativePrestart)
+        c.onOpenNativePrestart = [open = m_config.onOpenNativePrestart](const QUrl& link) { return open(link); };
+    c.onPageAddress = m_config.onPageAddress;
+    c.onOpenSavedTabs = m_config.onOpenSavedTabs;
+    c.onOpenNativeSearch = m_config.onOpenNativeSearch;
+    c.onOpenNativeInbox = inputs.inboxOffered ? m_config.onOpenNativeInbox : std::function<void()>();
+    c.onOpenTraining = m_config.onOpenTraining;
+    c.onTabCountChanged = m_config.onTabCountChanged;
+    const auto saver = [this](const std::function<void(const SavedTabsSnapshot&)>& save) {
+        return [this, save](const QList<WorkspaceTabSnapshot>& captured) {
+            if (!save)
+                return;
+            const auto selectedTab = m_state->selected();
+            int offered = 0;
+            for (const auto& t : m_state->visibleTabs())
+                offered += t->isWebTab() ? 1 : 0;
+            const bool single = captured.size() <= 1 && selectedTab;
+            save(savedTabsSnapshot(captured, single ? 1 : offered,
+                                   selectedTab ? std::optional<QString>(selectedTab->id) : std::nullopt));
+        };
+    };
+    c.onSaveTab = m_config.onSaveTab ? saver(m_config.onSaveTab) : decltype(c.onSaveTab)();
+    c.onSaveTabSet = m_config.onSaveTabSet ? saver(m_config.onSaveTabSet) : decltype(c.onSaveTabSet)();
+
+    c.workspaceActive = inputs.workspaceActive;
+    c.websiteUserId = inputs.websiteUserId;
+    c.accountEmail = inputs.accountEmail.value_or(QString());
+    c.accountName = inputs.accountName.value_or(QString());
+    c.isSuperuser = inputs.isSuperuser;
+    c.assistantAvailable = inputs.assistantAvailable;
+    c.inboxUnread = inputs.inboxUnread;
+    // The native screens are drawn by the boot screen's workspaces; the shell only needs to
+    // know which kinds are offered.
+    c.liveMapBuilder = [] { return nullptr; };
+    c.mapRequestBuilder = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
+    c.historyBuilder = [](const NativeHistoryTabRequest&) -> QObject* { return nullptr; };
+    c.assetControlBuilder = inputs.assetControlAvailable
+        ? WebviewShellConfig::Builder<NativeAssetControlTabRequest>([](const NativeAssetControlTabRequest&) -> QObject* {
+              return nullptr;
+          })
+        : WebviewShellConfig::Builder<NativeAssetControlTabRequest>();
+    c.maintenanceBuilder = inputs.maintenanceAvailable
+        ? WebviewShellConfig::Builder<NativeMaintenanceTabRequest>([](const NativeMaintenanceTabRequest&) -> QObject* {
+              return nullptr;
+          })
+        : WebviewShellConfig::Builder<NativeMaintenanceTabRequest>();
+    return c;
+}
+
+QQuickItem* WebviewWorkspace::view() const
+{
+    return m_view;
+}
+
+void WebviewWorkspace::setInputs(const WebWorkspaceInputs& inputs)
+{
+    m_config.inputs = inputs;
+    m_state->reconfigure(shellConfig(inputs));
+}
+
+bool WebviewWorkspace::hasOpenTabs() const
+{
+    return m_state->hasOpenTabs();
+}
+
+void WebviewWorkspace::openTab(const QUrl& address, bool offerNative)
+{
+    m_state->openTab(address, offerNative);
+}
+
+void WebviewWorkspace::openFromHome(const std::function<void()>& open)
+{
+    m_state->openFromHome(open);
+}
+
+void WebviewWorkspace::openDeepLink(const QUrl& address)
+{
+    m_state->openDeepLink(address);
+}
+
+void WebviewWorkspace::openLiveMapTab()
+{
+    m_state->openNativeMapTab();
+}
+
+void WebviewWorkspace::openNativeMapTab(const NativeMapTabRequest& request)
+{
+    m_state->openNativeMapTab(request);
+}
+
+void WebviewWorkspace::openNativeHistoryTab(const NativeHistoryTabRequest& request)
+{
+    m_state->openNativeHistoryTab(request);
+}
+
+bool WebviewWorkspace::openNativeAssetControlTab(const NativeAssetControlTabRequest& request)
+{
+    return m_state->openNativeAssetControlTab(request);
+}
+
+bool WebviewWorkspace::openNativeMaintenanceTab(const NativeMaintenanceTabRequest& request)
+{
+    return m_state->openNativeMaintenanceTab(request);
+}
+
+WorkspaceAccount WebviewWorkspace::workspaceAccount(const SavedTabsAccount& account)
+{
+    return WorkspaceAccount{account.origin, account.websiteUserId, account.accountNamespace()};
+}
+
+QCoro::Task<std::optional<SavedTabsRestoreResult>> WebviewWorkspace::restoreWorkspace(SavedTabsAccount account)
+{
+    const WorkspaceAccount key = workspaceAccount(account);
+    const std::optional<WorkspaceAccount> bound = m_state->workspaceAccount();
+    if (!m_state->isMounted() || (bound && bound->namespaceKey() == key.namespaceKey()))
+        co_return std::nullopt;
+    QCoro::Task<SavedTabsRestoreResult> restoring = m_state->restoreWorkspace(key);
+    SavedTabsRestoreResult result = co_await std::move(restoring);
+    co_return result;
+}
+
+QCoro::Task<SavedTabsRestoreResult> WebviewWorkspace::restoreSavedTabs(QList<SavedTabEntry> tabs,
+                                                                       std::optional<QString> selectedTabId)
+{
+    QCoro::Task<SavedTabsRestoreResult> restoring = m_state->restoreSavedTabs(std::move(tabs), std::move(selectedTabId));
+    SavedTabsRestoreResult result = co_await std::move(restoring);
+    co_return result;
+}
+
+void WebviewWorkspace::cancelWorkspaceRestoration()
+{
+    m_state->cancelWorkspaceRestoration();
+}
+
+void WebviewWorkspace::activateWorkspaceRecovery(const SavedTabsAccount& account)
+{
+    m_state->activateWorkspaceRecovery(workspaceAccount(account));
+}
+
+void WebviewWorkspace::deactivateWorkspace()
+{
+    m_state->deactivateWorkspace();
+}
+
+QList<SearchableWorkspaceTab> WebviewWorkspace::searchableTabs() const
+{
+    QList<SearchableWorkspaceTab> out;
+    for (const WebviewTabInfo& info : m_state->searchableTabs())
+        out.append(SearchableWorkspaceTab{info.id, info.title, info.sessionLabel, info.icon});
+    return out;
+}
+
+void WebviewWorkspace::selectTab(const QString& id)
+{
+    m_state->selectTab(id);
+}
+
+std::optional<QVariantList> WebviewWorkspace::primaryNavigationCatalog() const
+{
+    // The menu pages come from the catalogue model of the workspace navigation; until it is
+    // there the shell keeps only the catalogue document, which has no page list to offer.
+    return std::nullopt;
+}
+
+SavedTabsSnapshot WebviewWorkspace::savedTabsSnapshot(const QList<WorkspaceTabSnapshot>& captured, int offered,
+                                                      const std::optional<QString>& focusedTabId)
+{
+    SavedTabsSnapshot snapshot;
+    for (const WorkspaceTabSnapshot& tab : captured) {
+        if (!tab.web)
+            continue;
+        SavedTabEntry entry = *tab.web;
+        entry.id = uuidV4();
+        if (focusedTabId && tab.id == *focusedTabId)
+            snapshot.selectedTabId = entry.id;
+        snapshot.tabs.append(entry);
+    }
+    snapshot.skipped = std::max(0, offered - int(snapshot.tabs.size()));
+    return snapshot;
+}
+
+} // namespace vantorel
