@@ -6,10 +6,14 @@
 #include "core/task_wait.h"
 #include "desktop/windows_update_lifecycle.h"
 #include "engine/app_entry.h"
+#include "environment_storage.h"
 #include "platform/browser_environment.h"
+#include "prestart/wallpaper_cache.h"
+#include "root/theme_cache_startup.h"
 #include "root/title_bar_launch.h"
 #include "root/vantorel_app_state.h"
 
+#include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QUrl>
 
@@ -25,6 +29,22 @@ int loaded(const QQmlApplicationEngine& engine)
 
 } // namespace
 
+namespace {
+
+// The entry's reads go to files only; the cache's own client is never asked to download here.
+class WallpaperCacheThemeSource : public ThemeCacheSource
+{
+public:
+    QCoro::Task<std::optional<QString>> cachedWallpaper() override { return m_cache.cached(); }
+    QCoro::Task<std::optional<VNTheme>> cachedTheme() override { return m_cache.cachedTheme(); }
+
+private:
+    QNetworkAccessManager m_network;
+    WallpaperCache m_cache{[] { return environmentDocumentsDirectory(); }, m_network};
+};
+
+} // namespace
+
 AppEntryServices AppEntryServices::standard()
 {
     AppEntryServices services;
@@ -33,6 +53,7 @@ AppEntryServices AppEntryServices::standard()
             SingleInstanceLinks::start(arguments, SingleInstanceLinks::defaultServerName(), Clock::system()));
     };
     services.initializeBrowserEnvironment = [] { waitForTask(BrowserEnvironment::initialize()); };
+    services.startThemeCacheReads = [] { vantorel::startThemeCacheReads(std::make_shared<WallpaperCacheThemeSource>()); };
     services.prepareRoot = [](VantorelAppState& state) {
         state.attachUpdateLifecycle(&WindowsUpdateLifecycle::instance());
     };
