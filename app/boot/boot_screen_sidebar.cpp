@@ -20,6 +20,12 @@ void BootScreenState::ensureHomeSidebarCatalog(bool force)
             return;
         if (m_sidebarLoading)
             return;
+        if (!m_services.makeSidebarCatalogue) {
+            // No menu reader on this build: the sidebar keeps its quick actions only.
+            m_sidebarAttempted = true;
+            redraw();
+            return;
+        }
         m_sidebarAttempted = true;
         const quint64 generation = ++m_sidebarGeneration;
         m_sidebarLoading = true;

@@ -76,6 +76,8 @@ class BootScreenState : public QObject
 
     Q_PROPERTY(vantorel::BootViewEnum::BootView view READ view NOTIFY changed)
     Q_PROPERTY(bool showsCard READ showsCard NOTIFY changed)
+    Q_PROPERTY(bool showsSplash READ showsSplash NOTIFY changed)
+    Q_PROPERTY(bool showsSignedIn READ showsSignedIn NOTIFY changed)
     Q_PROPERTY(QString cardTitle READ cardTitle NOTIFY changed)
     Q_PROPERTY(QString cardMessage READ cardMessage NOTIFY changed)
     Q_PROPERTY(QString cardDetail READ cardDetail NOTIFY changed)
@@ -112,6 +114,8 @@ public:
     BootFlags flags() const;
     std::optional<BootCard> card() const;
     bool showsCard() const { return card().has_value(); }
+    bool showsSplash() const { return view() == BootView::starting; }
+    bool showsSignedIn() const { return view() == BootView::signedIn; }
     QString cardTitle() const;
     QString cardMessage() const;
     QString cardDetail() const;

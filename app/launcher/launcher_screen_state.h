@@ -62,6 +62,7 @@ class LauncherScreenState : public QObject
     Q_PROPERTY(bool sidebarOpen READ sidebarOpen NOTIFY sidebarChanged)
     Q_PROPERTY(bool sidebarEverOpen READ sidebarEverOpen NOTIFY sidebarChanged)
     Q_PROPERTY(bool sidebarOverlays READ sidebarOverlays NOTIFY sidebarChanged)
+    Q_PROPERTY(double sidebarWidth READ sidebarWidthValue CONSTANT)
     Q_PROPERTY(QString sidebarToggleTooltip READ sidebarToggleTooltip NOTIFY sidebarChanged)
     Q_PROPERTY(QVariantList quickActions READ quickActions CONSTANT)
     Q_PROPERTY(QVariantList catalogueApps READ catalogueApps NOTIFY changed)
@@ -112,6 +113,7 @@ public:
     bool sidebarOpen() const;
     bool sidebarEverOpen() const { return m_sidebarEverOpen; }
     bool sidebarOverlays() const { return m_windowWidth < wideWindow; }
+    double sidebarWidthValue() const { return sidebarWidth; }
     QString sidebarToggleTooltip() const;
     QVariantList quickActions() const;
     QVariantList catalogueApps() const { return m_inputs.catalogueApps; }

@@ -1,0 +1,30 @@
+import QtQuick
+import Vantorel.Boot
+
+// The root's home: makes the boot screen's state with the app's services and shows it. The
+// root hands over its route stack, message bar and deep links and follows the unread count.
+Item {
+    id: screen
+
+    required property QtObject appState
+
+    BootScreenHost {
+        id: host
+        routes: screen.appState.routes
+        messageBar: screen.appState.messageBar
+        deepLinks: screen.appState.deepLinks
+        window: screen.Window.window
+    }
+    Binding {
+        target: screen.appState
+        property: "unreadCount"
+        value: host.unreadCount
+    }
+    Loader {
+        anchors.fill: parent
+        active: host.bootState !== null
+        sourceComponent: BootScreenView {
+            bootState: host.bootState
+        }
+    }
+}

@@ -1,0 +1,91 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantorel.Launcher
+import Vantorel.Theme
+
+// The desktop sidebar of the home: the three quick actions, then the platform's menu (or its
+// loading state, or its error with a reload).
+Rectangle {
+    id: sidebar
+
+    required property LauncherScreenState launcher
+
+    color: VN.cardColour
+    border.color: VN.border
+    border.width: 1
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 6
+
+        Text {
+            text: "You"
+            color: sidebar.VN.muted
+            font.pixelSize: 12
+        }
+        Repeater {
+            model: sidebar.launcher.quickActions
+            ItemDelegate {
+                required property var modelData
+                Layout.fillWidth: true
+                text: modelData.label
+                highlighted: modelData.selected
+                ToolTip.text: modelData.tooltip
+                ToolTip.visible: hovered
+                onClicked: sidebar.launcher.activateQuickAction(modelData.key)
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: sidebar.VN.border }
+
+        BusyIndicator {
+            objectName: "sidebar-loading"
+            Layout.alignment: Qt.AlignHCenter
+            visible: sidebar.launcher.catalogueLoading
+            running: visible
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            visible: sidebar.launcher.catalogueError !== ""
+            Text {
+                objectName: "sidebar-error"
+                Layout.fillWidth: true
+                text: sidebar.launcher.catalogueError
+                color: sidebar.VN.muted
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
+            Button {
+                text: "Reload"
+                onClicked: sidebar.launcher.reloadCatalogue()
+            }
+        }
+        ListView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: sidebar.launcher.catalogueApps
+            delegate: Column {
+                required property var modelData
+                width: ListView.view.width
+                Text {
+                    text: parent.modelData.name
+                    color: sidebar.VN.ink
+                    font.pixelSize: 14
+                    font.weight: 600
+                    topPadding: 8
+                }
+                Repeater {
+                    model: parent.modelData.pages
+                    ItemDelegate {
+                        required property var modelData
+                        width: parent.width
+                        text: modelData.title
+                        onClicked: sidebar.launcher.openSidebarPage(modelData.url)
+                    }
+                }
+            }
+        }
+    }
+}

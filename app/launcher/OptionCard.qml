@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantorel.Theme
+
+// One option of the native home: icon and chevron, title, subtitle, badges and footnote; one
+// button for assistive technology.
+VNCard {
+    id: card
+
+    required property var option
+    signal activated()
+
+    padding: 16
+    tappable: true
+    onTapped: card.activated()
+    objectName: option.key
+    Accessible.role: Accessible.Button
+    Accessible.name: option.title
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                text: iconGlyphs[card.option.icon] || "\u25CF"
+                readonly property var iconGlyphs: ({ "speed": "\u25D4", "map": "\u25CE", "machine": "\u25A3",
+                    "service": "\u2692", "apps": "\u25A6", "checklist": "\u2611", "bookmarks": "\u2750",
+                    "antenna": "\u2301" })
+                color: card.VN.theme == VNTheme.light ? card.VN.brand : card.VN.ink
+                font.pixelSize: 28
+            }
+            Item { Layout.fillWidth: true }
+            Text { text: "\u203A"; color: card.VN.muted; font.pixelSize: 22 }
+        }
+        Text {
+            Layout.topMargin: 14
+            Layout.fillWidth: true
+            text: card.option.title
+            color: card.VN.ink
+            font.pixelSize: 18
+            font.bold: true
+            wrapMode: Text.Wrap
+        }
+        Text {
+            Layout.topMargin: 4
+            Layout.fillWidth: true
+            text: card.option.subtitle
+            color: card.VN.muted
+            font.pixelSize: 13
+            lineHeight: 1.3
+            wrapMode: Text.Wrap
+        }
+        Flow {
+            Layout.topMargin: card.option.badges.length > 0 ? 8 : 0
+            Layout.fillWidth: true
+            spacing: 7
+            Repeater {
+                model: card.option.badges
+                Rectangle {
+                    required property var modelData
+                    radius: height / 2
+                    color: modelData.colour
+                    implicitWidth: badgeText.implicitWidth + 16
+                    implicitHeight: badgeText.implicitHeight + 6
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: parent.modelData.text
+                        color: "white"
+                        font.pixelSize: 11
+                        font.bold: true
+                    }
+                }
+            }
+        }
+        Text {
+            Layout.topMargin: visible ? 8 : 0
+            visible: card.option.footnote !== ""
+            text: card.option.footnote
+            color: card.VN.accent
+            font.pixelSize: 12
+            font.weight: 600
+        }
+        Item { Layout.fillHeight: true }
+    }
+}

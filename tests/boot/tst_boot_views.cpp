@@ -1,0 +1,202 @@
+#include "boot/boot_fixture.h"
+
+#include "launcher/launcher_screen_state.h"
+#include "prestart/ui/prestart_theme.h"
+#include "support/qml/qml_harness.h"
+
+#include <QPainter>
+#include <QQuickItem>
+#include <QTest>
+
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Launcher();
+void qml_register_types_Vantorel_Boot();
+
+using namespace vantorel;
+using namespace vantorel::testing;
+
+namespace {
+
+const QByteArray bootView = R"(
+import QtQuick
+import Vantorel.Boot
+BootScreenView {
+    width: 1000
+    height: 720
+}
+)";
+
+QString textOf(QmlHarness& harness, const QString& name)
+{
+    QObject* item = harness.find(name);
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+bool isShown(QmlHarness& harness, const QString& name)
+{
+    auto* item = qobject_cast<QQuickItem*>(harness.find(name));
+    return item && item->isVisible();
+}
+
+} // namespace
+
+class TestBootViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        VantorelConfig::overrideForTesting(bootHost, QList<QSslCertificate>{});
+        qml_register_types_Vantorel_Navigation();
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_Launcher();
+        qml_register_types_Vantorel_Boot();
+        QVERIFY(m_dir.isValid());
+        QImage image(600, 400, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), QColor(40, 90, 70));
+        painter.fillRect(0, 200, 600, 200, QColor(90, 60, 120));
+        painter.end();
+        m_wallpaper = m_dir.filePath(QStringLiteral("wallpaper.img"));
+        QVERIFY(image.save(m_wallpaper, "PNG"));
+    }
+    void cleanupTestCase() { VantorelConfig::overrideForTesting(std::nullopt); }
+    void init()
+    {
+        platformTheme().set(std::nullopt);
+        platformWallpaper().set(std::nullopt);
+    }
+
+    void themes_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+        QTest::newRow("glass") << "glass";
+    }
+
+    void welcomeCard_data() { themes_data(); }
+    void welcomeCard()
+    {
+        QFETCH(QString, theme);
+        applyTheme(theme);
+        BootFixture f;
+        BootScreenState& boot = f.make();
+        f.frame();
+        QCOMPARE(boot.view(), BootView::welcome);
+
+        QmlHarness harness(QSize(1000, 720));
+        QVERIFY(harness.loadInline(bootView, {{QStringLiteral("bootState"), QVariant::fromValue(&boot)}}));
+        QVERIFY(isShown(harness, QStringLiteral("boot-card")));
+        QVERIFY(!isShown(harness, QStringLiteral("boot-splash")));
+        QCOMPARE(textOf(harness, QStringLiteral("card-title")), QStringLiteral("Welcome to ") + VantorelConfig::appName());
+        QCOMPARE(textOf(harness, QStringLiteral("card-message")),
+                 QStringLiteral("Sign in to use %1 on this device.").arg(VantorelConfig::appName()));
+        QVERIFY(!isShown(harness, QStringLiteral("card-detail")));
+        harness.saveScreenshot(QStringLiteral("boot-welcome-") + theme);
+
+        // The card's button runs the sign-in.
+        f.flow.waitForTest();
+        QMetaObject::invokeMethod(harness.find(QStringLiteral("card-button")), "clicked");
+        f.frame();
+        QVERIFY(f.flow.isWaiting());
+        QVERIFY(isShown(harness, QStringLiteral("boot-splash")));
+        f.flow.cancel();
+        f.frame();
+    }
+
+    void signInErrorCard_data() { themes_data(); }
+    void signInErrorCard()
+    {
+        QFETCH(QString, theme);
+        applyTheme(theme);
+        BootFixture f;
+        finish(f.store.write(AuthGate::hasLoggedInKey, QStringLiteral("1")));
+        f.flow.failWith(QStringLiteral("Network unreachable"), PlatformException::Kind::failed);
+        BootScreenState& boot = f.make();
+        f.frame();
+        QCOMPARE(boot.view(), BootView::signInFailed);
+
+        QmlHarness harness(QSize(1000, 720));
+        QVERIFY(harness.loadInline(bootView, {{QStringLiteral("bootState"), QVariant::fromValue(&boot)}}));
+        QCOMPARE(textOf(harness, QStringLiteral("card-title")), QStringLiteral("Sign in to ") + VantorelConfig::appName());
+        QVERIFY(textOf(harness, QStringLiteral("card-message")).startsWith(QStringLiteral("Couldn't reach ")));
+        QVERIFY(isShown(harness, QStringLiteral("card-detail")));
+        QCOMPARE(textOf(harness, QStringLiteral("card-detail")), QStringLiteral("Network unreachable"));
+        harness.saveScreenshot(QStringLiteral("boot-sign-in-error-") + theme);
+    }
+
+    void nativeHome_data() { themes_data(); }
+    void nativeHome()
+    {
+        QFETCH(QString, theme);
+        applyTheme(theme);
+        BootFixture f;
+        f.storeSignedIn();
+        f.prepared.account.isSuperuser = true;
+        BootScreenState& boot = f.make();
+        f.frame();
+        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+        QCOMPARE(boot.view(), BootView::signedIn);
+
+        QmlHarness harness(QSize(1000, 720));
+        QVERIFY(harness.loadInline(bootView, {{QStringLiteral("bootState"), QVariant::fromValue(&boot)}}));
+        QVERIFY(isShown(harness, QStringLiteral("boot-home")));
+        QVERIFY(!isShown(harness, QStringLiteral("boot-workspace")));
+        QVERIFY(isShown(harness, QStringLiteral("desktop-home-sidebar"))); // 1000 wide: open
+        for (const QString& key : {QStringLiteral("launcher-option-dashboard"), QStringLiteral("launcher-option-live-map"),
+                                   QStringLiteral("launcher-option-asset-control"),
+                                   QStringLiteral("launcher-option-maintenance"), QStringLiteral("launcher-option-apps"),
+                                   QStringLiteral("launcher-option-prestarts"),
+                                   QStringLiteral("launcher-option-install-tracker")})
+            QVERIFY2(isShown(harness, key), qPrintable(key));
+        harness.saveScreenshot(QStringLiteral("boot-native-home-") + theme);
+
+        // The sidebar toggle hides the menu; a card opens its page in the web workspace.
+        QMetaObject::invokeMethod(harness.find(QStringLiteral("launcher-sidebar-toggle")), "clicked");
+        QVERIFY(!isShown(harness, QStringLiteral("desktop-home-sidebar")));
+        QMetaObject::invokeMethod(harness.find(QStringLiteral("launcher-option-apps")), "tapped");
+        f.frame();
+        QVERIFY(!isShown(harness, QStringLiteral("boot-home")));
+        QVERIFY(isShown(harness, QStringLiteral("boot-workspace")));
+    }
+
+    void logoutPrompt()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        BootScreenState& boot = f.make([](BootScreenServices& s) { s.confirmLogout = nullptr; });
+        f.frame();
+        QmlHarness harness(QSize(1000, 720));
+        QVERIFY(harness.loadInline(bootView, {{QStringLiteral("bootState"), QVariant::fromValue(&boot)}}));
+        QVERIFY(!isShown(harness, QStringLiteral("boot-logout")));
+        QMetaObject::invokeMethod(harness.find(QStringLiteral("launcher-logout")), "clicked");
+        settle();
+        QVERIFY(isShown(harness, QStringLiteral("boot-logout")));
+        QCOMPARE(textOf(harness, QStringLiteral("logout-text")),
+                 QStringLiteral("You will need to sign in again to use %1 on this device.").arg(VantorelConfig::appName()));
+        harness.saveScreenshot(QStringLiteral("boot-logout-prompt"));
+        QMetaObject::invokeMethod(harness.find(QStringLiteral("logout-confirm")), "clicked");
+        f.frame();
+        QCOMPARE(boot.view(), BootView::welcome);
+        QVERIFY(isShown(harness, QStringLiteral("boot-card")));
+    }
+
+private:
+    void applyTheme(const QString& theme)
+    {
+        platformTheme().set(theme == QLatin1String("light") ? VNTheme::light
+                            : theme == QLatin1String("dark") ? VNTheme::dark
+                                                             : VNTheme::glass);
+        if (theme == QLatin1String("glass"))
+            platformWallpaper().set(m_wallpaper);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_wallpaper;
+};
+
+QTEST_MAIN(TestBootViews)
+#include "tst_boot_views.moc"
