@@ -440,7 +440,14 @@ void WebviewShellState::collectClosedPages()
             if (t->parentId)
                 parents.insert(*t->parentId);
         const auto before = m_tabs.size();
-        std::erase_if(m_tabs, [&](const TabPtr& t) { return !t->open && !parents.contains(t->id); });
+        std::erase_if(m_tabs, [&](const TabPtr& t) {
+            if (t->open || parents.contains(t->id))
+                return false;
+            // The page may be the one reporting right now: it goes once its call has returned.
+            if (t->page)
+                t->page.release()->deleteLater();
+            return true;
+        });
         removed = m_tabs.size() != before;
     }
     // Isolated sessions cannot be opened on this host, so no session is left to release.
