@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -11,13 +12,17 @@ struct FaultRule {
     enum class Kind {
         Fail,  // answer with `status` instead of the real reply
         Delay, // wait `delayMs` before answering
-        Drop   // send half of the reply, then close the connection
+        Drop,  // send part of the reply (`dropAfterBytes`, half when -1), then close the connection
+        Stall, // send half of the reply, then nothing more, keeping the connection open
+        Raw    // send `raw` exactly as it stands instead of the reply, then close the connection
     };
     Kind kind = Kind::Fail;
     QString path;           // the exact request path, "/map-view/last-location/"
     int status = 500;
     int delayMs = 0;
     int remaining = 1;      // how many requests it applies to; -1 for every one
+    int dropAfterBytes = -1;
+    QByteArray raw;
 };
 
 /// The troubles queued by tests, applied to requests in the order they were added.

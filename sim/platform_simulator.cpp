@@ -111,6 +111,9 @@ PlatformSimulator::PlatformSimulator(const SimOptions &options, const SimClock *
     addMapRoutes(m_router);
     addImmobilisationRoutes(m_router);
     addStreamRoutes(m_router);
+    addHistoryRoutes(m_router);
+    addStatsRoutes(m_router);
+    addMediaRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
 }
@@ -175,6 +178,14 @@ void PlatformSimulator::stepStream(int ticks)
 
 void PlatformSimulator::runTick() { m_streams->broadcast(m_motion->tick()); }
 
+std::optional<SimRequest> PlatformSimulator::lastRequest(const QString &path) const
+{
+    const auto it = m_lastRequests.constFind(path);
+    if (it == m_lastRequests.cend())
+        return std::nullopt;
+    return *it;
+}
+
 SimResponse PlatformSimulator::takeRefusal()
 {
     SimResponse r = m_refusal;
@@ -185,6 +196,7 @@ SimResponse PlatformSimulator::takeRefusal()
 bool PlatformSimulator::handleHttp(SimRequest request, QTcpSocket *socket)
 {
     ++m_requestCounts[request.path];
+    m_lastRequests.insert(request.path, request);
     if (request.upgrade) {
         if (auto refusal = m_streams->checkUpgrade(request)) {
             m_refusal = *refusal;
@@ -206,11 +218,25 @@ bool PlatformSimulator::handleHttp(SimRequest request, QTcpSocket *socket)
             }
             case FaultRule::Kind::Drop: {
                 const QByteArray bytes = respond(route, captures, request).serialize();
-                socket->write(bytes.left(std::max<qsizetype>(1, bytes.size() / 2)));
+                const qsizetype sent = fault->dropAfterBytes >= 0 ? fault->dropAfterBytes
+                                                                  : std::max<qsizetype>(1, bytes.size() / 2);
+                if (sent > 0)
+                    socket->write(bytes.left(sent));
                 socket->flush();
                 socket->disconnectFromHost();
                 return true;
             }
+            case FaultRule::Kind::Stall: {
+                const QByteArray bytes = respond(route, captures, request).serialize();
+                socket->write(bytes.left(std::max<qsizetype>(1, bytes.size() / 2)));
+                socket->flush();
+                return true;
+            }
+            case FaultRule::Kind::Raw:
+                socket->write(fault->raw);
+                socket->flush();
+                socket->disconnectFromHost();
+                return true;
             case FaultRule::Kind::Delay: {
                 QPointer<QTcpSocket> guard(socket);
                 QTimer::singleShot(fault->delayMs, this, [this, guard, route, captures, request] {

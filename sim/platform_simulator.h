@@ -62,6 +62,8 @@ public:
     QList<ImmobilisationCommand> &immobilisationCommands() { return m_commands; }
     /// Requests received per path, faults and refusals included.
     int requestCount(const QString &path) const { return m_requestCounts.value(path); }
+    /// The last request received on a path (method, query, headers, body), if any.
+    std::optional<SimRequest> lastRequest(const QString &path) const;
 
     /// Ends a session as if it had expired; its streams close.
     bool expireSession(const QString &sessionId);
@@ -97,6 +99,7 @@ private:
     Router m_router;
     QList<ImmobilisationCommand> m_commands;
     QHash<QString, int> m_requestCounts;
+    QHash<QString, SimRequest> m_lastRequests;
     SimResponse m_refusal;
     QTimer m_tickTimer;
     std::unique_ptr<SimHttpServer> m_server;

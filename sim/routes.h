@@ -10,6 +10,9 @@ void addPageRoutes(Router &router);            // routes_pages.cpp: home, profil
 void addMapRoutes(Router &router);             // routes_map.cpp: the map page, client choice, /map-view/
 void addImmobilisationRoutes(Router &router);  // routes_immobilisation.cpp
 void addStreamRoutes(Router &router);          // streams.cpp: the WebSocket upgrade paths
+void addHistoryRoutes(Router &router);         // routes_history.cpp: trips, analysis, context, export, preference sync
+void addStatsRoutes(Router &router);           // routes_stats.cpp: fleet statistics tiles and buckets
+void addMediaRoutes(Router &router);           // routes_media.cpp: camera media, pre-start images, tag sightings
 
 /// A "next" address that stays on the platform: a path, never another host.
 QString safeNextPath(const QString &next);

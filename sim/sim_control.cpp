@@ -84,6 +84,25 @@ void SimControl::dropConnection(const QString &path, int times)
     run([&](PlatformSimulator &s) { s.faults().add({FaultRule::Kind::Drop, path, 0, 0, times}); });
 }
 
+void SimControl::dropBeforeReply(const QString &path, int times)
+{
+    FaultRule rule{FaultRule::Kind::Drop, path, 0, 0, times};
+    rule.dropAfterBytes = 0;
+    run([&](PlatformSimulator &s) { s.faults().add(rule); });
+}
+
+void SimControl::stallReply(const QString &path, int times)
+{
+    run([&](PlatformSimulator &s) { s.faults().add({FaultRule::Kind::Stall, path, 0, 0, times}); });
+}
+
+void SimControl::answerRaw(const QString &path, const QByteArray &bytes, int times)
+{
+    FaultRule rule{FaultRule::Kind::Raw, path, 0, 0, times};
+    rule.raw = bytes;
+    run([&](PlatformSimulator &s) { s.faults().add(rule); });
+}
+
 void SimControl::clearFaults()
 {
     run([](PlatformSimulator &s) { s.faults().clear(); });
@@ -94,6 +113,15 @@ int SimControl::requestCount(const QString &path)
     int n = 0;
     run([&](PlatformSimulator &s) { n = s.requestCount(path); });
     return n;
+}
+
+SimRequest SimControl::lastRequest(const QString &path)
+{
+    std::optional<SimRequest> request;
+    run([&](PlatformSimulator &s) { request = s.lastRequest(path); });
+    if (!request)
+        throw std::logic_error("no request was received on " + path.toStdString());
+    return *request;
 }
 
 QList<ImmobilisationCommand> SimControl::immobilisationCommands()

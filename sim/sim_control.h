@@ -31,10 +31,18 @@ public:
     void delayEndpoint(const QString &path, int delayMs, int times = 1);
     /// Sends half a reply and closes the connection; on a stream path the socket breaks after opening.
     void dropConnection(const QString &path, int times = 1);
+    /// Lets the endpoint act, then closes the connection before a single byte of the reply.
+    void dropBeforeReply(const QString &path, int times = 1);
+    /// Sends the first half of the reply, then nothing more, keeping the connection open.
+    void stallReply(const QString &path, int times = 1);
+    /// Answers with exactly these bytes (status line, headers, body) and closes the connection.
+    void answerRaw(const QString &path, const QByteArray &bytes, int times = 1);
     void clearFaults();
 
     // Counters
     int requestCount(const QString &path);
+    /// The last request received on a path; throws std::logic_error when there was none.
+    SimRequest lastRequest(const QString &path);
     QList<ImmobilisationCommand> immobilisationCommands();
     int immobilisationCommandCount();
     /// The next command for the asset answers with a command failure.

@@ -2,7 +2,6 @@
 
 #include "core/clock.h"
 
-#include <QCoro/QCoroSignal>
 #include <QNetworkReply>
 
 namespace vantorel {
@@ -94,7 +93,7 @@ void HttpExchange::onHead()
     }
     headReady_ = true;
     timer_->stop();
-    emit changed();
+    waiter_.wake();
 }
 
 void HttpExchange::onReadyRead()
@@ -108,7 +107,7 @@ void HttpExchange::onReadyRead()
         // A gap time-out ends with each piece; a whole-body time-out runs on.
         if (gapTimer_)
             timer_->stop();
-        emit changed();
+        waiter_.wake();
     }
 }
 
@@ -126,7 +125,7 @@ void HttpExchange::onFinished()
     timer_->stop();
     if (failure_ == Failure::none)
         failure_ = classify(reply_->error(), headReady_);
-    emit changed();
+    waiter_.wake();
 }
 
 void HttpExchange::abort(Failure reason)
@@ -148,8 +147,7 @@ void HttpExchange::startTimer(std::chrono::milliseconds timeout)
 QCoro::Task<bool> HttpExchange::waitForHead()
 {
     while (!headReady_ && !finished_) {
-        auto change = qCoro(this, &HttpExchange::changed);
-        co_await change;
+        co_await waiter_.next();
     }
     co_return headReady_ && (failure_ == Failure::none || !finished_);
 }
@@ -159,8 +157,7 @@ QCoro::Task<bool> HttpExchange::readBody(std::chrono::milliseconds timeout)
     gapTimer_ = false;
     startTimer(timeout);
     while (!finished_) {
-        auto change = qCoro(this, &HttpExchange::changed);
-        co_await change;
+        co_await waiter_.next();
     }
     body_ = std::move(pending_);
     pending_.clear();
@@ -173,8 +170,7 @@ QCoro::Task<std::optional<QByteArray>> HttpExchange::nextChunk(std::chrono::mill
         gapTimer_ = true;
         startTimer(gap);
         while (pending_.isEmpty() && !finished_) {
-            auto change = qCoro(this, &HttpExchange::changed);
-            co_await change;
+            co_await waiter_.next();
         }
     }
     // A failure drops what arrived with it: the body is incomplete either way.

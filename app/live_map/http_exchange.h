@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live_map/loop_waiter.h"
 #include "live_map/request_context.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <coroutine>
 #include <optional>
 
 class QNetworkReply;
@@ -57,9 +59,6 @@ public:
     /// Ends the exchange now with `reason` (nothing happens once it has ended).
     void abort(Failure reason);
 
-signals:
-    void changed();
-
 private:
     void onHead();
     void onReadyRead();
@@ -77,6 +76,7 @@ private:
     QHash<QByteArray, QByteArray> headers_;
     QByteArray body_;
     QByteArray pending_;
+    LoopWaiter waiter_{this};
 };
 
 } // namespace vantorel

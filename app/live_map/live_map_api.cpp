@@ -7,6 +7,7 @@
 #include "core/validation.h"
 #include "live_map/http_exchange.h"
 #include "live_map/page_text.h"
+#include "live_map/single_shot_request.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -409,59 +410,63 @@ QCoro::Task<LiveMapApi::Reply> LiveMapApi::request(RequestContext context, QByte
         payload = encodeFields(*options.form);
     }
 
-    // A command goes on a manager of its own (a fresh connection) and as a custom verb, which
-    // Qt never resends after a dropped connection the way it resends a plain GET.
-    std::unique_ptr<QNetworkAccessManager> ownNetwork;
-    QNetworkAccessManager* manager = &network();
+    HttpExchange::Failure failure = HttpExchange::Failure::none;
+    Reply result;
     if (options.sendOnce) {
-        ownNetwork = std::make_unique<QNetworkAccessManager>();
-        ownNetwork->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        manager = ownNetwork.get();
-        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        // Qt's HTTP stack sends a request again when its connection drops while it waits for
+        // the reply; a command goes on a connection of its own that never does.
         request.setRawHeader("Cache-Control", "no-store");
-        request.setRawHeader("Connection", "close");
-    }
-    QNetworkReply* reply = nullptr;
-    if (options.sendOnce)
-        reply = manager->sendCustomRequest(request, method, payload);
-    else if (method == "GET")
-        reply = manager->get(request);
-    else if (method == "POST")
-        reply = manager->post(request, payload);
-    else
-        reply = manager->sendCustomRequest(request, method, payload);
-
-    HttpExchange exchange(reply, *clock_, context.abortTrigger(), headTimeout);
-    QObject::connect(this, &LiveMapApi::closing, &exchange, [&exchange] { exchange.abort(HttpExchange::Failure::other); });
-    auto head = exchange.waitForHead();
-    bool ok = co_await head;
-    if (ok) {
-        auto body = exchange.readBody(bodyTimeout);
-        ok = co_await body;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        for (const QByteArray& name : request.rawHeaderList())
+            headers.append({name, request.rawHeader(name)});
+        SingleShotRequest single(*clock_, context.abortTrigger());
+        QObject::connect(this, &LiveMapApi::closing, &single, [&single] { single.abort(HttpExchange::Failure::other); });
+        auto sent = single.send(method, request.url(), headers, payload, VantorelConfig::sslConfiguration(), headTimeout,
+                                bodyTimeout);
+        const SingleShotRequest::Result reply = co_await sent;
+        failure = reply.failure;
+        result = Reply{reply.statusCode, reply.headers, reply.body};
+    } else {
+        QNetworkReply* reply = nullptr;
+        if (method == "GET")
+            reply = network().get(request);
+        else if (method == "POST")
+            reply = network().post(request, payload);
+        else
+            reply = network().sendCustomRequest(request, method, payload);
+        HttpExchange exchange(reply, *clock_, context.abortTrigger(), headTimeout);
+        QObject::connect(this, &LiveMapApi::closing, &exchange, [&exchange] { exchange.abort(HttpExchange::Failure::other); });
+        auto head = exchange.waitForHead();
+        bool ok = co_await head;
+        if (ok) {
+            auto body = exchange.readBody(bodyTimeout);
+            ok = co_await body;
+        }
+        failure = ok ? HttpExchange::Failure::none
+                     : exchange.failure() == HttpExchange::Failure::none ? HttpExchange::Failure::other
+                                                                         : exchange.failure();
+        result = Reply{exchange.statusCode(), exchange.headers(), exchange.body()};
     }
     ensureAlive(life);
-    if (!ok) {
-        switch (exchange.failure()) {
-        case HttpExchange::Failure::timedOut:
-            throw connectionFailure(live_map_text::requestTimedOut);
-        case HttpExchange::Failure::socket:
-            throw connectionFailure(live_map_text::noConnection);
-        case HttpExchange::Failure::aborted:
+    switch (failure) {
+    case HttpExchange::Failure::none:
+        break;
+    case HttpExchange::Failure::timedOut:
+        throw connectionFailure(live_map_text::requestTimedOut);
+    case HttpExchange::Failure::socket:
+        throw connectionFailure(live_map_text::noConnection);
+    case HttpExchange::Failure::aborted:
+        throw cancelledFailure();
+    case HttpExchange::Failure::other:
+        if (context.isCancelled())
             throw cancelledFailure();
-        default:
-            if (context.isCancelled())
-                throw cancelledFailure();
-            throw connectionFailure(live_map_text::couldNotConnect);
-        }
+        throw connectionFailure(live_map_text::couldNotConnect);
     }
     if (context.isCancelled())
         throw cancelledFailure();
     auto check = verifyCredential(session);
     co_await check;
 
-    Reply result{exchange.statusCode(), exchange.headers(), exchange.body()};
     const int status = result.statusCode;
     const std::optional<QByteArray> location = result.header("location");
     if (status == 401 || (status >= 300 && status <= 399 && isLoginRedirect(location)))

@@ -77,9 +77,10 @@ struct LiveMapRequestOptions
     bool allowClientSelectionRedirect = false;
     bool allowDashcamRequestConflict = false;
     bool allowImmobilisationDenial = false;
-    /// A state-changing request that must reach the platform at most once: its own
-    /// connection over HTTP/1.1, "Cache-Control: no-store", and a form of request that the
-    /// HTTP stack never sends again after a dropped connection.
+    /// A state-changing request that must reach the platform at most once: sent on a
+    /// connection of its own by a single-request HTTP/1.1 client that never resends (Qt's
+    /// stack sends a request again when its connection drops before the reply), with
+    /// "Cache-Control: no-store".
     bool sendOnce = false;
 };
 

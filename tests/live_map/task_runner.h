@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QtGlobal>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
@@ -47,8 +48,10 @@ public:
     auto get(int timeoutMs = 20000)
     {
         finish(timeoutMs);
-        if (state_->error)
+        if (state_->error) {
+            qCritical("the task failed: %s", describe(state_->error).c_str());
             std::rethrow_exception(state_->error);
+        }
         if constexpr (!std::is_void_v<T>)
             return std::move(*state_->value);
     }
@@ -58,14 +61,17 @@ public:
     E failure(int timeoutMs = 20000)
     {
         finish(timeoutMs);
-        if (!state_->error)
+        if (!state_->error) {
+            qCritical("the task succeeded where a failure was expected");
             throw std::runtime_error("the task succeeded where a failure was expected");
+        }
         try {
             std::rethrow_exception(state_->error);
         } catch (const E& error) {
             return error;
-        } catch (const std::exception& other) {
-            throw std::runtime_error(std::string("the task failed otherwise: ") + other.what());
+        } catch (...) {
+            qCritical("the task failed otherwise: %s", describe(state_->error).c_str());
+            throw;
         }
     }
 
@@ -95,8 +101,21 @@ private:
 
     void finish(int timeoutMs)
     {
-        if (!waitUntil([this] { return state_->done; }, timeoutMs))
+        if (!waitUntil([this] { return state_->done; }, timeoutMs)) {
+            qCritical("the task did not finish in time");
             throw std::runtime_error("the task did not finish in time");
+        }
+    }
+
+    static std::string describe(const std::exception_ptr& error)
+    {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            return e.what();
+        } catch (...) {
+            return "an exception that is not a std::exception";
+        }
     }
 
     std::shared_ptr<State> state_;

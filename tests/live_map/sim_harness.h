@@ -1,0 +1,63 @@
+#pragma once
+
+#include "support/sim/sim_sign_in.h"
+#include "support/sim/simulator_fixture.h"
+
+#include "core/fake_clock.h"
+#include "live_map/live_map_api.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vantorel::testing {
+
+/// A session value a test can change under a running client, as a sign-out or another
+/// account's sign-in would; every read is counted.
+struct SessionHolder
+{
+    std::optional<QString> value;
+    int reads = 0;
+
+    LiveMapApi::SessionReader reader()
+    {
+        return [this]() { return read(this); };
+    }
+
+    static QCoro::Task<std::optional<QString>> read(SessionHolder* holder)
+    {
+        ++holder->reads;
+        // A copy: QCoro moves from an lvalue handed to co_return.
+        co_return std::optional<QString>(holder->value);
+    }
+};
+
+/// One platform client of a signed-in demo account, on the simulator, with virtual time for
+/// its time-outs.
+struct SimClient
+{
+    SessionHolder session;
+    SimSession cookies;
+    FakeClock clock;
+    std::unique_ptr<LiveMapApi> api;
+
+    SimClient(SimulatorFixture& fixture, const QString& username, LiveMapApiOptions options = {})
+        : cookies(signInOverHttp(fixture, username))
+    {
+        session.value = cookies.sessionId;
+        if (!options.clock)
+            options.clock = &clock;
+        api = std::make_unique<LiveMapApi>(QUrl(fixture.origin()), session.reader(), std::move(options));
+    }
+};
+
+/// A reply written byte for byte, for answerRaw().
+QByteArray rawReply(int status, const QList<std::pair<QByteArray, QByteArray>>& headers, const QByteArray& body,
+                    bool withLength = true);
+/// rawReply() of a JSON body.
+QByteArray rawJson(const QByteArray& json, int status = 200, QList<std::pair<QByteArray, QByteArray>> headers = {});
+/// rawReply() of an HTML page.
+QByteArray rawHtml(const QString& html, int status = 200, QList<std::pair<QByteArray, QByteArray>> headers = {});
+
+} // namespace vantorel::testing
