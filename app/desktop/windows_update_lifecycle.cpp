@@ -1,16 +1,176 @@
 #include "desktop/windows_update_lifecycle.h"
 
+#include "core/clock.h"
+#include "engine/channel_exceptions.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QJSEngine>
+#include <QMetaObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <coroutine>
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace vantorel {
 
+const QString WindowsUpdateLifecycle::channelName = QStringLiteral("vantorel/updates");
+const QString WindowsUpdateLifecycle::finishWorkMessage =
+    QStringLiteral("Finish your current work before installing the update.");
+const QString WindowsUpdateLifecycle::savingFailedMessage =
+    QStringLiteral("Could not finish saving. Please try the update again.");
+
 namespace {
-const QString finishWork = QStringLiteral("Finish your current work before installing the update.");
-const QString savingFailed = QStringLiteral("Could not finish saving. Please try the update again.");
+
+// Resumes a waiting coroutine from the event loop, never from inside whoever settled it.
+void resumeLater(std::coroutine_handle<> handle)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+}
+
+// One turn of the event loop.
+struct NextTurn
+{
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const { resumeLater(handle); }
+    void await_resume() const noexcept {}
+};
+
+void releaseWindowFocus()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
+    if (!window)
+        return;
+    if (QQuickItem* item = window->activeFocusItem(); item && item != window->contentItem())
+        item->setFocus(false);
+}
+
+} // namespace
+
+// What the checkpoints came to, or the time limit: the first to settle wins.
+struct WindowsUpdateLifecycle::Race
+{
+    bool settled = false;
+    bool ready = false;
+    QString refusal;
+    std::coroutine_handle<> waiter;
+
+    void settle(bool isReady, QString message = {})
+    {
+        if (settled)
+            return;
+        settled = true;
+        ready = isReady;
+        refusal = std::move(message);
+        if (auto handle = std::exchange(waiter, nullptr))
+            resumeLater(handle);
+    }
+
+};
+
+// The answer of one preparation, shared by every caller that joined it.
+struct WindowsUpdateLifecycle::Outcome
+{
+    bool settled = false;
+    bool answer = false;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    void settle(bool value)
+    {
+        if (settled)
+            return;
+        settled = true;
+        answer = value;
+        for (std::coroutine_handle<> handle : std::exchange(waiters, {}))
+            resumeLater(handle);
+    }
+
+};
+
+namespace {
+
+// Awaiters hold the shared state: an awaitable may be copied on its way into co_await.
+struct AwaitRace
+{
+    std::shared_ptr<WindowsUpdateLifecycle::Race> race;
+    bool await_ready() const noexcept { return race->settled; }
+    void await_suspend(std::coroutine_handle<> handle) const { race->waiter = handle; }
+    void await_resume() const noexcept {}
+};
+
+struct JoinOutcome
+{
+    std::shared_ptr<WindowsUpdateLifecycle::Outcome> outcome;
+    bool await_ready() const noexcept { return outcome->settled; }
+    void await_suspend(std::coroutine_handle<> handle) const { outcome->waiters.push_back(handle); }
+    bool await_resume() const noexcept { return outcome->answer; }
+};
+
 } // namespace
 
 WindowsUpdateLifecycle& WindowsUpdateLifecycle::instance()
 {
-    static WindowsUpdateLifecycle lifecycle;
+    static WindowsUpdateLifecycle lifecycle(Clock::system());
     return lifecycle;
+}
+
+WindowsUpdateLifecycle* WindowsUpdateLifecycle::create(QQmlEngine*, QJSEngine*)
+{
+    WindowsUpdateLifecycle* lifecycle = &instance();
+    QJSEngine::setObjectOwnership(lifecycle, QJSEngine::CppOwnership);
+    return lifecycle;
+}
+
+WindowsUpdateLifecycle::WindowsUpdateLifecycle(Clock& clock, engine::BinaryMessenger* messenger, QObject* parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_channel(messenger ? engine::MethodChannel(channelName, messenger) : engine::MethodChannel(channelName))
+    , m_releaseFocus(releaseWindowFocus)
+{
+}
+
+WindowsUpdateLifecycle::~WindowsUpdateLifecycle()
+{
+    *m_alive = false;
+    if (m_pending)
+        m_pending->settle(false);
+}
+
+void WindowsUpdateLifecycle::initialize()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    m_channel.setMethodCallHandler(
+        [this, alive](const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> result) {
+            if (!*alive)
+                return;
+            if (call.method == QLatin1String("prepareForUpdate")) {
+                answerHost(std::move(result));
+            } else if (call.method == QLatin1String("cancelUpdatePreparation")) {
+                cancel();
+                result->success();
+            } else {
+                result->notImplemented();
+            }
+        });
+}
+
+void WindowsUpdateLifecycle::detach()
+{
+    m_channel.setMethodCallHandler({});
+    cancel();
+}
+
+QCoro::Task<> WindowsUpdateLifecycle::answerHost(std::shared_ptr<engine::MethodResult> result)
+{
+    QCoro::Task<bool> preparing = prepare();
+    const bool ready = co_await std::move(preparing);
+    result->success(ready);
 }
 
 void WindowsUpdateLifecycle::registerCheckpoint(const QObject* owner, QString message, CanPrepare canPrepare,
@@ -41,44 +201,150 @@ bool WindowsUpdateLifecycle::isRegistered(const QObject* owner) const
     return false;
 }
 
-bool WindowsUpdateLifecycle::readiness(quint64 registrations, const QList<Checkpoint>& checkpoints,
-                                       QString& refusal) const
+std::optional<QString> WindowsUpdateLifecycle::readiness(quint64 generation, quint64 registrations,
+                                                         const QList<Checkpoint>& checkpoints) const
 {
-    if (registrations != m_registrations) {
-        refusal = finishWork;
-        return false;
-    }
+    // A screen that came or went meanwhile was not asked.
+    if (generation != m_generation || registrations != m_registrations)
+        return finishWorkMessage;
     for (const Checkpoint& c : checkpoints)
-        if (!c.canPrepare || !c.canPrepare()) {
-            refusal = c.message.isEmpty() ? finishWork : c.message;
-            return false;
+        if (c.canPrepare && !c.canPrepare())
+            return c.message.isEmpty() ? finishWorkMessage : c.message;
+    return std::nullopt;
+}
+
+QCoro::Task<> WindowsUpdateLifecycle::runCheckpoints(quint64 generation, std::shared_ptr<Race> race)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    NextTurn turn;
+    co_await turn;
+    if (!*alive || race->settled)
+        co_return;
+    const quint64 registrations = m_registrations;
+    const QList<Checkpoint> checkpoints = m_checkpoints;
+    bool failed = false;
+    try {
+        if (const std::optional<QString> refusal = readiness(generation, registrations, checkpoints)) {
+            race->settle(false, *refusal);
+            co_return;
         }
-    return true;
+        for (const Checkpoint& c : checkpoints) {
+            bool done = true;
+            if (c.prepare) {
+                QCoro::Task<bool> step = c.prepare();
+                done = co_await std::move(step);
+            }
+            // Past the time limit the step that was running finishes; no further step starts.
+            if (!*alive || race->settled)
+                co_return;
+            if (!done) {
+                race->settle(false, c.message.isEmpty() ? finishWorkMessage : c.message);
+                co_return;
+            }
+            if (const std::optional<QString> refusal = readiness(generation, registrations, checkpoints)) {
+                race->settle(false, *refusal);
+                co_return;
+            }
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!*alive)
+        co_return;
+    if (failed)
+        race->settle(false, savingFailedMessage);
+    else
+        race->settle(true);
 }
 
 QCoro::Task<bool> WindowsUpdateLifecycle::prepare()
 {
+    if (m_pending) {
+        const JoinOutcome join{m_pending};
+        const bool joined = co_await join;
+        co_return joined;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    const quint64 generation = ++m_generation;
+    m_preparing = true;
     m_message.reset();
-    const quint64 registrations = m_registrations;
-    const QList<Checkpoint> checkpoints = m_checkpoints;
-    QString refusal;
-    try {
-        bool ready = readiness(registrations, checkpoints, refusal);
-        for (qsizetype i = 0; ready && i < checkpoints.size(); ++i) {
-            if (!checkpoints[i].prepare || !co_await checkpoints[i].prepare()) {
-                refusal = checkpoints[i].message.isEmpty() ? finishWork : checkpoints[i].message;
-                ready = false;
-                break;
-            }
-            ready = readiness(registrations, checkpoints, refusal);
-        }
-        if (!ready)
-            m_message = refusal;
-        co_return ready;
-    } catch (...) {
-        m_message = savingFailed;
+    if (m_releaseFocus)
+        m_releaseFocus();
+    emit changed();
+
+    const auto outcome = std::make_shared<Outcome>();
+    m_pending = outcome;
+    const auto race = std::make_shared<Race>();
+    const std::unique_ptr<Timer> limit(m_clock.createTimer(nullptr));
+    limit->setSingleShot(true);
+    connect(limit.get(), &Timer::timeout, limit.get(), [race] { race->settle(false, savingFailedMessage); });
+    limit->start(timeLimit);
+    runCheckpoints(generation, race);
+    const AwaitRace settling{race};
+    co_await settling;
+
+    if (!*alive) {
+        outcome->settle(false);
         co_return false;
     }
+    bool answer = false;
+    // A cancellation or a newer preparation took over: this one changes nothing.
+    if (generation == m_generation) {
+        if (race->ready) {
+            answer = true;
+        } else {
+            ++m_generation;
+            m_message = race->refusal;
+            m_preparing = false;
+            emit changed();
+        }
+    }
+    if (m_pending == outcome)
+        m_pending.reset();
+    outcome->settle(answer);
+    co_return answer;
+}
+
+void WindowsUpdateLifecycle::cancel()
+{
+    ++m_generation;
+    if (m_pending) {
+        // Callers that joined it hear false now; the running preparation ends without effect.
+        m_pending->settle(false);
+        m_pending.reset();
+    }
+    m_preparing = false;
+    emit changed();
+}
+
+QCoro::Task<bool> WindowsUpdateLifecycle::isAvailable() const
+{
+    bool available = false;
+    try {
+        QCoro::Task<engine::EncodableValue> asking = m_channel.invokeMethod(QStringLiteral("isAvailable"));
+        const engine::EncodableValue answer = co_await std::move(asking);
+        available = answer.isBool() && answer.asBool();
+    } catch (const engine::PlatformException&) {
+        available = false;
+    } catch (const engine::MissingPluginException&) {
+        available = false;
+    }
+    co_return available;
+}
+
+QCoro::Task<bool> WindowsUpdateLifecycle::checkForUpdates() const
+{
+    bool started = false;
+    try {
+        QCoro::Task<engine::EncodableValue> asking = m_channel.invokeMethod(QStringLiteral("checkForUpdates"));
+        const engine::EncodableValue answer = co_await std::move(asking);
+        started = answer.isBool() && answer.asBool();
+    } catch (const engine::PlatformException&) {
+        started = false;
+    } catch (const engine::MissingPluginException&) {
+        started = false;
+    }
+    co_return started;
 }
 
 } // namespace vantorel

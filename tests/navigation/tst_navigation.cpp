@@ -16,6 +16,7 @@
 #include <memory>
 
 void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Desktop();
 
 using namespace vantorel;
 
@@ -87,7 +88,11 @@ class TestNavigation : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qml_register_types_Vantorel_Navigation(); }
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Navigation();
+        qml_register_types_Vantorel_Desktop();
+    }
 
     void stackChangesNotifyObservers_data();
     void stackChangesNotifyObservers();

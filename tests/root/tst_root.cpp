@@ -19,6 +19,7 @@
 void qml_register_types_Vantorel_Root();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Desktop();
 
 using namespace vantorel;
 
@@ -75,6 +76,7 @@ private slots:
         qml_register_types_Vantorel_Root();
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_Navigation();
+        qml_register_types_Vantorel_Desktop();
         platformBrightness().overrideDark(false);
     }
 
