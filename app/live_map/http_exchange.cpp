@@ -66,7 +66,7 @@ HttpExchange::~HttpExchange()
 {
     if (reply_) {
         reply_->disconnect(this);
-        if (!finished_)
+        if (reply_->isRunning())
             reply_->abort();
         reply_->deleteLater();
     }
@@ -120,7 +120,8 @@ void HttpExchange::onFinished()
         if (reply_->error() == QNetworkReply::NoError || reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
             onHead();
     }
-    pending_ += reply_->readAll();
+    if (reply_->isOpen())
+        pending_ += reply_->readAll();
     finished_ = true;
     timer_->stop();
     if (failure_ == Failure::none)
@@ -134,8 +135,10 @@ void HttpExchange::abort(Failure reason)
         return;
     if (failure_ == Failure::none)
         failure_ = reason;
-    if (reply_)
+    if (reply_ && reply_->isRunning())
         reply_->abort();
+    else
+        onFinished();
 }
 
 void HttpExchange::startTimer(std::chrono::milliseconds timeout)
@@ -149,7 +152,9 @@ QCoro::Task<bool> HttpExchange::waitForHead()
     while (!headReady_ && !finished_) {
         co_await waiter_.next();
     }
-    co_return headReady_ && (failure_ == Failure::none || !finished_);
+    // A head that arrived counts even when the connection broke right after it: the body
+    // read reports that failure, and the head may already decide the outcome.
+    co_return headReady_;
 }
 
 QCoro::Task<bool> HttpExchange::readBody(std::chrono::milliseconds timeout)

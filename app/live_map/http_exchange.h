@@ -42,7 +42,8 @@ public:
                  std::chrono::milliseconds headTimeout, QObject* parent = nullptr);
     ~HttpExchange() override;
 
-    /// True once the status and headers arrived; false when the exchange failed first.
+    /// True once the status and headers arrived (even if the exchange failed right after);
+    /// false when it failed before them.
     QCoro::Task<bool> waitForHead();
     /// Reads the whole body, which may take at most `timeout` after the call; false on failure.
     QCoro::Task<bool> readBody(std::chrono::milliseconds timeout);

@@ -52,14 +52,8 @@ std::exception_ptr signInOn401(std::exception_ptr error)
 QCoro::Task<> closeAndChain(std::shared_ptr<Completion> previous, std::unique_ptr<LiveMapSocket> socket,
                             std::shared_ptr<Completion> next)
 {
-    if (socket) {
-        try {
-            auto closing = socket->close();
-            co_await closing;
-        } catch (...) {
-            // A close that fails still counts as finished.
-        }
-    }
+    auto closing = closeAndRelease(std::move(socket));
+    co_await closing;
     auto earlier = Completion::wait(previous);
     co_await earlier;
     next->complete();
@@ -80,12 +74,6 @@ QCoro::Task<StepsFailure> failureOf(QCoro::Task<> steps)
         co_return StepsFailure{std::current_exception()};
     }
     co_return StepsFailure{};
-}
-
-QCoro::Task<> closeSocket(std::unique_ptr<LiveMapSocket> socket)
-{
-    auto closing = socket->close();
-    co_await closing;
 }
 
 std::chrono::milliseconds reconnectDelay(int attempt)
@@ -358,7 +346,7 @@ QCoro::Task<> LiveMapController::liveLoadSteps(Token token, bool forceBootstrap,
     auto open = client_.connectFleet();
     std::unique_ptr<LiveMapSocket> socket = co_await open;
     if (!isCurrent(token)) {
-        closeSocket(std::move(socket));
+        closeAndRelease(std::move(socket));
         co_return;
     }
     startSocket(token, std::move(socket));

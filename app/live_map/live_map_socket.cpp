@@ -118,6 +118,19 @@ LiveSocketConnectError::LiveSocketConnectError(Kind kind, const QString& detail)
 {
 }
 
+QCoro::Task<> closeAndRelease(std::unique_ptr<LiveMapSocket> socket)
+{
+    if (!socket)
+        co_return;
+    try {
+        auto closing = socket->close();
+        co_await closing;
+    } catch (...) {
+        // A close that fails still lets the socket go.
+    }
+    socket.release()->deleteLater();
+}
+
 SocketConnector nativeSocketConnector(QSslConfiguration ssl)
 {
     return [ssl](QUrl url, QList<std::pair<QByteArray, QByteArray>> headers) {

@@ -48,6 +48,10 @@ private:
     bool ended_ = false;
 };
 
+/// Closes `socket` and lets it go from the event loop: a socket often ends inside one of its
+/// own signals, where destroying it at once would pull it from under that signal.
+QCoro::Task<> closeAndRelease(std::unique_ptr<LiveMapSocket> socket);
+
 /// A connector that could not open a socket, and why.
 class LiveSocketConnectError : public std::runtime_error
 {

@@ -20,12 +20,6 @@ struct PendingSocket
     bool abandoned = false;
 };
 
-QCoro::Task<> closeQuietly(std::unique_ptr<LiveMapSocket> socket)
-{
-    auto closed = socket->close();
-    co_await closed;
-}
-
 // Runs detached: a socket that arrives after the caller gave up has no owner and is closed.
 QCoro::Task<> runConnector(SocketConnector connector, QUrl url, QList<std::pair<QByteArray, QByteArray>> headers,
                            std::shared_ptr<PendingSocket> pending)
@@ -34,7 +28,7 @@ QCoro::Task<> runConnector(SocketConnector connector, QUrl url, QList<std::pair<
         auto opening = connector(std::move(url), std::move(headers));
         std::unique_ptr<LiveMapSocket> socket = co_await opening;
         if (pending->abandoned || pending->timedOut) {
-            closeQuietly(std::move(socket));
+            closeAndRelease(std::move(socket));
             co_return;
         }
         pending->socket = std::move(socket);
@@ -96,7 +90,7 @@ QCoro::Task<std::unique_ptr<LiveMapSocket>> LiveMapApi::connect(QString path)
     std::unique_ptr<LiveMapSocket> socket = std::move(pending->socket);
     if (life->closed || life->destroyed) {
         // Nobody may keep a live socket of a closed client: it goes out already closing.
-        socket->close();
+        auto closing = socket->close();
     }
     co_return socket;
 }

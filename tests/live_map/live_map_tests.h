@@ -13,5 +13,6 @@ std::unique_ptr<QObject> makeWebMapStatsTest();
 std::unique_ptr<QObject> makeNativeHistorySessionTest();
 std::unique_ptr<QObject> makeControllerTest();
 std::unique_ptr<QObject> makeApiTest();
+std::unique_ptr<QObject> makeEndpointTest();
 
 } // namespace vantorel

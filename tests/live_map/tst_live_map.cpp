@@ -16,6 +16,7 @@ int main(int argc, char** argv)
         vantorel::makeNativeHistorySessionTest,
         vantorel::makeControllerTest,
         vantorel::makeApiTest,
+        vantorel::makeEndpointTest,
     };
     // VANTOREL_TEST_CLASS=ApiTest runs one class only, for working on it.
     const QByteArray only = qgetenv("VANTOREL_TEST_CLASS");
