@@ -60,9 +60,12 @@ QCoro::Task<bool> BootScreenState::openStores()
 QCoro::Task<BootScreenState::OfflineStores> BootScreenState::offlineStores()
 {
     if (!m_assetCache || !m_outboundQueue) {
+        QPointer<BootScreenState> self(this);
         // Callers that overlap share one opening of the databases.
         auto opening = m_storesRun.join([this] { return openStores(); });
         co_await opening;
+        if (!self)
+            throw OfflineStorageException(QStringLiteral("The offline data on this device could not be opened."));
     }
     co_return OfflineStores{m_assetCache.get(), m_outboundQueue.get()};
 }
@@ -181,6 +184,8 @@ QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
     QPointer<BootScreenState> self(this);
     auto stores = offlineStores();
     const OfflineStores opened = co_await stores;
+    if (!alive(self))
+        co_return std::nullopt;
     auto use = handsetUse();
     HandsetUse credential = co_await use;
     if (!alive(self) || credential == HandsetUse::none)
@@ -241,8 +246,11 @@ QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
 
 QCoro::Task<std::optional<QString>> BootScreenState::refreshOfflineData()
 {
+    QPointer<BootScreenState> self(this);
     auto stores = offlineStores();
     co_await stores;
+    if (!alive(self))
+        co_return std::nullopt;
     auto use = handsetUse();
     const HandsetUse credential = co_await use;
     if (credential == HandsetUse::drainOnly) {
@@ -302,6 +310,8 @@ QCoro::Task<> BootScreenState::configureCurrentPrestart()
         }
         auto stores = offlineStores();
         co_await stores;
+        if (!alive(self) || m_currentPrestartGeneration != generation)
+            co_return;
         auto tokenRead = handsetIdentity().token();
         const std::optional<QString> token = co_await tokenRead;
         if (!alive(self) || m_currentPrestartGeneration != generation)
@@ -438,6 +448,7 @@ QCoro::Task<> BootScreenState::retirePersonalCredential()
 QCoro::Task<> BootScreenState::forgetKioskLeftovers()
 {
     SecureStore* store = m_services.secureStore;
+    QPointer<BootScreenState> self(this);
     try {
         auto vault = removeKey(store, PinVault::key);
         co_await vault;
@@ -446,15 +457,15 @@ QCoro::Task<> BootScreenState::forgetKioskLeftovers()
     } catch (...) {
         vnLog(logtag::kiosk, u"could not clear the PIN vault");
     }
-    if (!store)
+    if (!store || !self)
         co_return;
     try {
         HandsetIdentity& identity = handsetIdentity();
         auto tokenRead = identity.token();
         const std::optional<QString> token = co_await tokenRead;
-        if (token) {
+        if (token && self) {
             auto kioskRead = identity.isKioskToken();
-            if (co_await kioskRead) {
+            if (co_await kioskRead && self) {
                 auto stores = offlineStores();
                 const OfflineStores opened = co_await stores;
                 opened.cache->clear();
@@ -499,13 +510,14 @@ QCoro::Task<> BootScreenState::forgetWhatThisDeviceWas()
 QCoro::Task<> BootScreenState::onKioskRevoked()
 {
     QPointer<BootScreenState> self(this);
+    AuthGate* gate = m_services.gate;
     if (m_kioskIdentity) {
         auto clear = m_kioskIdentity->clear(false);
         co_await clear;
     }
-    auto clearCookie = m_services.gate->clearSessionCookie();
+    auto clearCookie = gate->clearSessionCookie();
     co_await clearCookie;
-    auto clearFlag = m_services.gate->clearLoggedIn();
+    auto clearFlag = gate->clearLoggedIn();
     co_await clearFlag;
     if (!self)
         co_return;

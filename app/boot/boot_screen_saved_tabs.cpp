@@ -38,6 +38,8 @@ QCoro::Task<SavedTabsAccount> BootScreenState::verifySavedTabsAccount(quint64 ge
         throw SavedTabsAccountException(QStringLiteral("Your account changed. Open saved tabs again."));
     auto resolved = resolveAccount();
     const SavedTabsAccount account = co_await resolved;
+    if (!self)
+        throw SavedTabsAccountException(QStringLiteral("Your account changed. Open saved tabs again."));
     auto secondRead = readCookie();
     const std::optional<QString> after = co_await secondRead;
     if (!self || !cookie || cookie->isEmpty() || after != cookie || !savedTabsAvailable()

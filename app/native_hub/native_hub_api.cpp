@@ -12,27 +12,31 @@ const QString unexpectedReply = QStringLiteral("The notification hub returned un
 } // namespace
 
 NativeHubApi::NativeHubApi(std::unique_ptr<LiveMapApi> client, QString websiteUserId)
-    : m_client(std::move(client))
-    , m_websiteUserId(std::move(websiteUserId))
+    : m_state(std::make_shared<State>())
 {
-    if (!m_client)
+    if (!client)
         throw std::invalid_argument("A notification hub client needs a platform client.");
-    if (!validation::isEntityId(m_websiteUserId))
+    if (!validation::isEntityId(websiteUserId))
         throw std::invalid_argument("Invalid notification hub account.");
+    m_state->client = std::move(client);
+    m_state->websiteUserId = std::move(websiteUserId);
 }
 
-NativeHubApi::~NativeHubApi() = default;
+NativeHubApi::~NativeHubApi()
+{
+    close();
+}
 
 void NativeHubApi::close()
 {
-    m_client->close();
+    m_state->client->close();
 }
 
-void NativeHubApi::checkEnvelope(const Json& reply) const
+void NativeHubApi::checkEnvelope(const State& state, const Json& reply)
 {
     const Json* version = jsonMember(reply, "version");
     const Json* user = jsonMember(reply, "website_user_id");
-    if (!version || jsonInt64(*version) != 1 || !user || jsonInt64(*user) != m_websiteUserId.toLongLong())
+    if (!version || jsonInt64(*version) != 1 || !user || jsonInt64(*user) != state.websiteUserId.toLongLong())
         throw LiveMapException(unexpectedReply);
 }
 
@@ -47,35 +51,46 @@ int NativeHubApi::countOf(const Json& reply, const char* member)
 
 QCoro::Task<NativeNotificationSummary> NativeHubApi::notificationSummaryForAllClients()
 {
-    if (!m_summaryWithoutClient) {
+    return summary(m_state);
+}
+
+QCoro::Task<NativeInboxPage> NativeHubApi::inbox(int limit)
+{
+    return inboxPage(m_state, limit);
+}
+
+QCoro::Task<NativeNotificationSummary> NativeHubApi::summary(std::shared_ptr<State> state)
+{
+    if (!state->summaryWithoutClient) {
         bool retryWithoutClient = false;
         try {
-            auto call = m_client->getJson(RequestContext{}, QStringLiteral("/native-hub/summary/"),
-                                          {{QStringLiteral("client_id"), QStringLiteral("all")}});
+            auto call = state->client->getJson(RequestContext{}, QStringLiteral("/native-hub/summary/"),
+                                               {{QStringLiteral("client_id"), QStringLiteral("all")}});
             const Json reply = co_await call;
-            checkEnvelope(reply);
+            checkEnvelope(*state, reply);
             co_return NativeNotificationSummary{countOf(reply, "total_count")};
         } catch (const LiveMapException& error) {
             if (error.statusCode() != 400)
                 throw;
             retryWithoutClient = true;
         }
+        // A platform that refuses the client id is asked without it from now on.
         if (retryWithoutClient)
-            m_summaryWithoutClient = true;
+            state->summaryWithoutClient = true;
     }
-    auto call = m_client->getJson(RequestContext{}, QStringLiteral("/native-hub/summary/"));
+    auto call = state->client->getJson(RequestContext{}, QStringLiteral("/native-hub/summary/"));
     const Json reply = co_await call;
-    checkEnvelope(reply);
+    checkEnvelope(*state, reply);
     co_return NativeNotificationSummary{countOf(reply, "total_count")};
 }
 
-QCoro::Task<NativeInboxPage> NativeHubApi::inbox(int limit)
+QCoro::Task<NativeInboxPage> NativeHubApi::inboxPage(std::shared_ptr<State> state, int limit)
 {
-    auto call = m_client->getJson(RequestContext{}, QStringLiteral("/native-hub/inbox/"),
-                                  {{QStringLiteral("limit"), QString::number(limit)},
-                                   {QStringLiteral("filter"), QStringLiteral("all")}});
+    auto call = state->client->getJson(RequestContext{}, QStringLiteral("/native-hub/inbox/"),
+                                       {{QStringLiteral("limit"), QString::number(limit)},
+                                        {QStringLiteral("filter"), QStringLiteral("all")}});
     const Json reply = co_await call;
-    checkEnvelope(reply);
+    checkEnvelope(*state, reply);
     co_return NativeInboxPage{countOf(reply, "unread_count")};
 }
 

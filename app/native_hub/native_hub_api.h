@@ -28,7 +28,9 @@ struct NativeInboxPage
 
 /// The client of the notification hub's endpoints for one account: a platform client and the
 /// account's website user id. Every reply must carry "version" 1 and the same user's id.
-/// Failures are LiveMapException with the HTTP status.
+/// Failures are LiveMapException with the HTTP status. A request still running when the client
+/// goes keeps what it needs alive and fails at its next step, since close() closed its platform
+/// client.
 class NativeHubApi
 {
 public:
@@ -36,8 +38,8 @@ public:
     NativeHubApi(std::unique_ptr<LiveMapApi> client, QString websiteUserId);
     ~NativeHubApi();
 
-    LiveMapApi& client() const { return *m_client; }
-    const QString& websiteUserId() const { return m_websiteUserId; }
+    LiveMapApi& client() const { return *m_state->client; }
+    const QString& websiteUserId() const { return m_state->websiteUserId; }
 
     /// GET "/native-hub/summary/" with "client_id" "all"; after a 400 it asks without a
     /// client id from then on.
@@ -48,13 +50,20 @@ public:
     void close();
 
 private:
-    /// Refuses a reply that is not for this user or not version 1.
-    void checkEnvelope(const Json& reply) const;
-    static int countOf(const Json& reply, const char* member);
+    struct State
+    {
+        std::shared_ptr<LiveMapApi> client;
+        QString websiteUserId;
+        bool summaryWithoutClient = false;
+    };
 
-    std::unique_ptr<LiveMapApi> m_client;
-    QString m_websiteUserId;
-    bool m_summaryWithoutClient = false;
+    /// Refuses a reply that is not for this user or not version 1.
+    static void checkEnvelope(const State& state, const Json& reply);
+    static int countOf(const Json& reply, const char* member);
+    static QCoro::Task<NativeNotificationSummary> summary(std::shared_ptr<State> state);
+    static QCoro::Task<NativeInboxPage> inboxPage(std::shared_ptr<State> state, int limit);
+
+    std::shared_ptr<State> m_state;
 };
 
 /// One hub page at a time: the opening that holds the token may open a page.

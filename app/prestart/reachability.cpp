@@ -13,24 +13,31 @@
 namespace vantorel {
 
 Reachability::Reachability(Probe probe, Clock& clock)
-    : m_probe(std::move(probe))
-    , m_clock(clock)
+    : m_state(std::make_shared<State>())
 {
+    m_state->probe = std::move(probe);
+    m_state->clock = &clock;
 }
 
 QCoro::Task<Reachable> Reachability::check(bool force)
 {
-    if (!force && m_answer && m_clock.monotonicMs() - m_answeredAtMs < reuseFor.count())
-        co_return *m_answer;
-    const Reachable answer = co_await m_probe();
-    m_answer = answer;
-    m_answeredAtMs = m_clock.monotonicMs();
+    return checkWith(m_state, force);
+}
+
+QCoro::Task<Reachable> Reachability::checkWith(std::shared_ptr<State> state, bool force)
+{
+    if (!force && state->answer && state->clock->monotonicMs() - state->answeredAtMs < reuseFor.count())
+        co_return Reachable(*state->answer);
+    auto probe = state->probe();
+    const Reachable answer = co_await probe;
+    state->answer = answer;
+    state->answeredAtMs = state->clock->monotonicMs();
     co_return answer;
 }
 
 void Reachability::invalidate()
 {
-    m_answer.reset();
+    m_state->answer.reset();
 }
 
 Reachability::Probe Reachability::platformProbe(QNetworkAccessManager& network)

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -38,10 +39,18 @@ public:
     static Probe platformProbe(QNetworkAccessManager& network);
 
 private:
-    Probe m_probe;
-    Clock& m_clock;
-    std::optional<Reachable> m_answer;
-    qint64 m_answeredAtMs = 0;
+    // Kept alive by a running check, which may outlive the probe's owner.
+    struct State
+    {
+        Probe probe;
+        Clock* clock = nullptr;
+        std::optional<Reachable> answer;
+        qint64 answeredAtMs = 0;
+    };
+
+    static QCoro::Task<Reachable> checkWith(std::shared_ptr<State> state, bool force);
+
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace vantorel

@@ -38,19 +38,24 @@ std::optional<QString> decodeBody(const QByteArray& body, const QByteArray& cont
 PlatformSavedTabsAccountService::PlatformSavedTabsAccountService(SessionReader readSessionCookie, Clock& clock,
                                                                  QObject* parent)
     : QObject(parent)
-    , m_readSessionCookie(std::move(readSessionCookie))
-    , m_clock(clock)
-    , m_origin(VantorelConfig::platformOrigin())
-    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_state(std::make_shared<State>())
 {
+    m_state->readSessionCookie = std::move(readSessionCookie);
+    m_state->clock = &clock;
+    m_state->origin = QUrl(VantorelConfig::platformOrigin());
+    m_state->network = std::make_unique<QNetworkAccessManager>();
 }
 
-PlatformSavedTabsAccountService::~PlatformSavedTabsAccountService() = default;
+PlatformSavedTabsAccountService::~PlatformSavedTabsAccountService()
+{
+    dispose();
+}
 
 void PlatformSavedTabsAccountService::dispose()
 {
-    m_closed = true;
-    m_network.reset();
+    m_state->closed = true;
+    // A running check's reply is aborted with the network; the check then fails as closed.
+    m_state->network.reset();
 }
 
 std::optional<SavedTabsAccount> PlatformSavedTabsAccountService::readAccount(const QByteArray& body,
@@ -90,18 +95,23 @@ std::optional<SavedTabsAccount> PlatformSavedTabsAccountService::readAccount(con
 
 QCoro::Task<SavedTabsAccount> PlatformSavedTabsAccountService::resolve()
 {
-    if (m_closed)
+    return resolveWith(m_state);
+}
+
+QCoro::Task<SavedTabsAccount> PlatformSavedTabsAccountService::resolveWith(std::shared_ptr<State> state)
+{
+    if (state->closed)
         throw SavedTabsAccountException(QStringLiteral("Saved tabs have closed."));
-    if (!VantorelConfig::isAllowedPlatformOrigin(m_origin) || m_origin.host().isEmpty()
-        || !m_origin.userInfo().isEmpty())
+    if (!VantorelConfig::isAllowedPlatformOrigin(state->origin) || state->origin.host().isEmpty()
+        || !state->origin.userInfo().isEmpty())
         throw SavedTabsAccountException(QStringLiteral("The saved tabs platform address is invalid."));
 
-    auto firstRead = m_readSessionCookie();
+    auto firstRead = state->readSessionCookie();
     const std::optional<QString> session = co_await firstRead;
-    if (!session || session->isEmpty() || m_closed)
+    if (!session || session->isEmpty() || state->closed)
         throw SavedTabsAccountException(signInSentence);
 
-    QNetworkRequest request(m_origin.resolved(QUrl(QStringLiteral("/app-session/"))));
+    QNetworkRequest request(state->origin.resolved(QUrl(QStringLiteral("/app-session/"))));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -109,18 +119,18 @@ QCoro::Task<SavedTabsAccount> PlatformSavedTabsAccountService::resolve()
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Cookie", "sessionid=" + session->toUtf8());
     request.setRawHeader("Cache-Control", "no-store");
-    HttpExchange exchange(m_network->get(request), m_clock, std::nullopt, timeout);
-    const qint64 startedMs = m_clock.monotonicMs();
+    HttpExchange exchange(state->network->get(request), *state->clock, std::nullopt, timeout);
+    const qint64 startedMs = state->clock->monotonicMs();
     auto head = exchange.waitForHead();
     bool ok = co_await head;
     if (ok) {
         const auto left = std::chrono::milliseconds(std::max<qint64>(0, timeout.count()
-                                                                             - (m_clock.monotonicMs() - startedMs)));
+                                                                             - (state->clock->monotonicMs() - startedMs)));
         auto body = exchange.readBody(left);
         ok = co_await body;
     }
     if (!ok) {
-        if (m_closed)
+        if (state->closed)
             throw SavedTabsAccountException(QStringLiteral("Your account changed. Open saved tabs again."));
         switch (exchange.failure()) {
         case HttpExchange::Failure::timedOut:
@@ -134,9 +144,9 @@ QCoro::Task<SavedTabsAccount> PlatformSavedTabsAccountService::resolve()
         }
     }
 
-    auto secondRead = m_readSessionCookie();
+    auto secondRead = state->readSessionCookie();
     const std::optional<QString> after = co_await secondRead;
-    if (m_closed || after != session)
+    if (state->closed || after != session)
         throw SavedTabsAccountException(QStringLiteral("Your account changed. Open saved tabs again."));
 
     const int status = exchange.statusCode();
@@ -150,7 +160,7 @@ QCoro::Task<SavedTabsAccount> PlatformSavedTabsAccountService::resolve()
     if (status != 200)
         throw SavedTabsAccountException(QStringLiteral("Could not check your saved tabs account. Please try again."));
     const std::optional<SavedTabsAccount> account =
-        readAccount(exchange.body(), exchange.header("content-type"), m_origin);
+        readAccount(exchange.body(), exchange.header("content-type"), state->origin);
     if (!account)
         throw SavedTabsAccountException(unconfirmedSentence);
     co_return *account;

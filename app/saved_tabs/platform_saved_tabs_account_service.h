@@ -38,18 +38,27 @@ public:
     QCoro::Task<SavedTabsAccount> resolve();
     /// Closes the service; later and running calls fail with "Saved tabs have closed.".
     void dispose();
-    bool isClosed() const { return m_closed; }
+    bool isClosed() const { return m_state->closed; }
 
     /// Reads an "/app-session/" reply body; none when it breaks a rule.
     static std::optional<SavedTabsAccount> readAccount(const QByteArray& body, const QByteArray& contentType,
                                                        const QUrl& origin);
 
 private:
-    SessionReader m_readSessionCookie;
-    Clock& m_clock;
-    QUrl m_origin;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    bool m_closed = false;
+    // What a running check needs, kept alive by the check itself: the service may go while one
+    // runs, which then fails as closed.
+    struct State
+    {
+        SessionReader readSessionCookie;
+        Clock* clock = nullptr;
+        QUrl origin;
+        std::unique_ptr<QNetworkAccessManager> network;
+        bool closed = false;
+    };
+
+    static QCoro::Task<SavedTabsAccount> resolveWith(std::shared_ptr<State> state);
+
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace vantorel

@@ -1,4 +1,8 @@
 #include "express/express_navigation.h"
+#include "express/express_session_controller.h"
+#include "express/history_toolbar_controller.h"
+#include "native_hub/native_device_alerts.h"
+#include "prestart/prestart_home_toolbar_controller.h"
 
 #include <QTest>
 
@@ -66,6 +70,20 @@ private slots:
         QFETCH(QString, address);
         QFETCH(std::optional<ExpressDestination>, expected);
         QCOMPARE(ExpressNavigation::destination(QUrl(address)), expected);
+    }
+
+    void theSessionDisposesItsControllersTogether()
+    {
+        ExpressSessionController session;
+        QVERIFY(!session.inbox().isDisposed());
+        QVERIFY(!session.prestartToolbar().isDisposed());
+        QVERIFY(!session.historyToolbar().isDisposed());
+        QCOMPARE(session.historyToolbar().title(), QString());
+        session.dispose();
+        QVERIFY(session.isDisposed());
+        QVERIFY(session.inbox().isDisposed());
+        QVERIFY(session.prestartToolbar().isDisposed());
+        QVERIFY(session.historyToolbar().isDisposed());
     }
 
     void textForm()

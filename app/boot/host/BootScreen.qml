@@ -1,5 +1,6 @@
 import QtQuick
 import Vantorel.Boot
+import Vantorel.BootHost
 
 // The root's home: makes the boot screen's state with the app's services and shows it. The
 // root hands over its route stack, message bar and deep links and follows the unread count.

@@ -13,21 +13,13 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace vantorel {
 
-class AppLifecycle;
-class Connectivity;
-class CurrentPrestartSession;
-class LocalAuthentication;
-class QtLifecycleSource;
-class WebAuthFlow;
-class WindowFrameSource;
+class BootAppWiring;
 
-/// Makes the boot screen's state with the services of the running app (the secure store, the
-/// web view's cookies, the sign-in window, the network, the lifecycle of the window) once the
-/// root has given it the route stack, the message bar and the deep links, and starts it.
+/// Makes the boot screen's state with the services of the running app (BootAppWiring over the
+/// app's secure store) once the root has given it the route stack, the message bar and the deep
+/// links, and starts it.
 class BootScreenHost : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -63,24 +55,12 @@ signals:
     void unreadCountChanged();
 
 private:
-    BootScreenServices services();
-
     QPointer<RouteStack> m_routes;
     QPointer<MessageBarHost> m_messageBar;
     QPointer<DeepLinkSource> m_deepLinks;
     QPointer<QQuickWindow> m_window;
     int m_unreadCount = 0;
-
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    std::unique_ptr<LocalAuthentication> m_localAuthentication;
-    std::unique_ptr<WebAuthFlow> m_signInFlow;
-    std::unique_ptr<AuthGate> m_gate;
-    std::unique_ptr<Connectivity> m_connectivity;
-    std::unique_ptr<QtLifecycleSource> m_lifecycleSource;
-    std::unique_ptr<AppLifecycle> m_lifecycle;
-    std::unique_ptr<WindowFrameSource> m_frames;
-    std::unique_ptr<CurrentPrestartSession> m_currentPrestart;
-    std::unique_ptr<UrlLauncher> m_urlLauncher;
+    std::unique_ptr<BootAppWiring> m_wiring;
     std::unique_ptr<BootScreenState> m_state;
 };
 

@@ -1,0 +1,146 @@
+#include "boot/host/boot_app_wiring.h"
+
+#include "auth/auth_gate.h"
+#include "config.h"
+#include "core/clock.h"
+#include "desktop/workspace_session_store.h"
+#include "environment_storage.h"
+#include "kiosk/kiosk_identity.h"
+#include "kiosk/kiosk_session.h"
+#include "navigation/frame_source.h"
+#include "navigation/message_bar_host.h"
+#include "navigation/route_stack.h"
+#include "platform/app_lifecycle.h"
+#include "platform/browser_environment.h"
+#include "platform/connectivity.h"
+#include "platform/deep_links.h"
+#include "platform/local_authentication.h"
+#include "platform/standard_directories.h"
+#include "platform/url_launcher.h"
+#include "platform/web_engine_auth_flow.h"
+#include "prestart/current_prestart_session.h"
+#include "prestart/wallpaper_cache.h"
+#include "saved_tabs/platform_saved_tabs_account_service.h"
+#include "webview/native_map_link.h"
+#include "webview/page/webview_page_factory.h"
+#include "webview/webview_workspace.h"
+
+#include <QNetworkAccessManager>
+
+namespace vantorel {
+
+namespace {
+
+/// The account check of the running app: the platform's "/app-session/".
+class PlatformAccountResolver : public SavedTabsAccountResolver
+{
+public:
+    PlatformAccountResolver(AuthGate& gate, Clock& clock)
+        : m_service(gate.sessionReader(), clock)
+    {
+    }
+    QCoro::Task<SavedTabsAccount> resolve() override { return m_service.resolve(); }
+    void dispose() override { m_service.dispose(); }
+
+private:
+    PlatformSavedTabsAccountService m_service;
+};
+
+QCoro::Task<QString> documentsDirectoryTask()
+{
+    auto documents = environmentDocumentsDirectory();
+    co_return co_await documents;
+}
+
+} // namespace
+
+BootAppWiring::BootAppWiring(Inputs inputs)
+    : m_inputs(std::move(inputs))
+{
+    Clock& clock = Clock::system();
+    m_network = std::make_unique<QNetworkAccessManager>();
+    m_localAuthentication = m_inputs.localAuthentication ? std::move(m_inputs.localAuthentication)
+                                                         : std::make_unique<UnsupportedLocalAuthentication>();
+    m_signInFlow = std::make_unique<WebEngineAuthFlow>(clock);
+    m_gate = std::make_unique<AuthGate>(*m_inputs.secureStore, BrowserEnvironment::cookies(), *m_localAuthentication,
+                                        *m_signInFlow, clock);
+    m_connectivity = std::make_unique<SystemConnectivity>();
+    m_lifecycleSource = std::make_unique<QtLifecycleSource>();
+    m_lifecycle = std::make_unique<AppLifecycle>(m_lifecycleSource.get());
+    m_frames = std::make_unique<WindowFrameSource>();
+    m_currentPrestart = std::make_unique<CurrentPrestartSession>();
+    m_urlLauncher = std::make_unique<DesktopUrlLauncher>();
+    m_wallpapers = std::make_unique<WallpaperCache>(documentsDirectoryTask, *m_network);
+    m_kioskIdentity = std::make_unique<KioskIdentity>(*m_inputs.secureStore);
+    m_workspaceStore = std::make_shared<WorkspaceSessionStore>([] { return StandardDirectories::applicationSupport(); });
+    setWindow(m_inputs.window);
+
+    AuthGate* gate = m_gate.get();
+    WallpaperCache* wallpapers = m_wallpapers.get();
+    KioskIdentity* kiosk = m_kioskIdentity.get();
+    WebviewPageServices pageServices;
+    pageServices.clock = &clock;
+    pageServices.launcher = m_urlLauncher.get();
+    pageServices.cookies = &BrowserEnvironment::cookies();
+    pageServices.routes = m_inputs.routes;
+    pageServices.backupSessionCookie = [gate] { return gate->backupSessionCookie(); };
+    pageServices.readSessionCookie = [gate] { return gate->readSessionCookie(); };
+    pageServices.clearSessionCookie = [gate] { return gate->clearSessionCookie(); };
+    pageServices.clearLoggedIn = [gate] { return gate->clearLoggedIn(); };
+    pageServices.ensureWallpaper = [wallpapers](QUrl address) { return wallpapers->ensure(std::move(address)); };
+    pageServices.rememberTheme = [wallpapers](VNTheme theme) { return wallpapers->rememberTheme(theme); };
+    pageServices.kioskTokenFromNavigation = [](const QUrl& address) { return KioskIdentity::tokenFromNavigation(address); };
+    pageServices.storeKioskToken = [kiosk](QString token) { return kiosk->store(std::move(token)); };
+    pageServices.kioskModeActive = [kiosk] { return kiosk->isKioskMode(); };
+    m_pages = std::make_unique<WebviewPageFactory>(*m_inputs.engine, BrowserEnvironment::profile(),
+                                                   std::move(pageServices));
+}
+
+BootAppWiring::~BootAppWiring() = default;
+
+void BootAppWiring::setWindow(QQuickWindow* window)
+{
+    m_inputs.window = window;
+    m_frames->setWindow(window);
+    m_lifecycleSource->setWindow(window);
+}
+
+BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnread)
+{
+    Clock& clock = Clock::system();
+    BootScreenServices s;
+    s.clock = &clock;
+    s.gate = m_gate.get();
+    s.secureStore = m_inputs.secureStore;
+    s.deepLinks = m_inputs.deepLinks;
+    s.connectivity = m_connectivity.get();
+    s.lifecycle = m_lifecycle.get();
+    s.messageBar = m_inputs.messageBar;
+    s.routes = m_inputs.routes;
+    s.frames = m_frames.get();
+    s.kioskSession = &KioskSession::current();
+    s.currentPrestart = m_currentPrestart.get();
+    s.urlLauncher = m_urlLauncher.get();
+    AuthGate* gate = m_gate.get();
+    s.makeAccountResolver = [gate] { return std::make_unique<PlatformAccountResolver>(*gate, Clock::system()); };
+    s.supportDirectory = [] { return StandardDirectories::applicationSupport(); };
+    s.documentsDirectory = [] { return StandardDirectories::documents(); };
+    s.reachabilityProbe = Reachability::platformProbe(*m_network);
+    s.publishUnread = std::move(publishUnread);
+    s.mapRequestFromUrl = [](const QUrl& url) { return nativeMapRequestFromWebUrl(url, QUrl(VantorelConfig::platformOrigin())); };
+
+    WebviewShellServices shell;
+    shell.clock = &clock;
+    shell.pages = m_pages.get();
+    shell.frames = m_frames.get();
+    shell.messages = m_inputs.messageBar;
+    shell.store = m_workspaceStore;
+    shell.launcher = m_urlLauncher.get();
+    QQmlEngine* engine = m_inputs.engine;
+    s.makeWebWorkspace = [shell, engine](WebWorkspaceConfig config) -> std::unique_ptr<WebWorkspaceHandle> {
+        return std::make_unique<WebviewWorkspace>(std::move(config), shell, engine);
+    };
+    return s;
+}
+
+} // namespace vantorel

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "boot/boot_services.h"
+#include "platform/local_authentication.h"
+
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <memory>
+
+class QNetworkAccessManager;
+class QQmlEngine;
+
+namespace vantorel {
+
+class AppLifecycle;
+class Connectivity;
+class CurrentPrestartSession;
+class KioskIdentity;
+class QtLifecycleSource;
+class SecureStore;
+class UrlLauncher;
+class WallpaperCache;
+class WebEngineAuthFlow;
+class WebviewPageFactory;
+class WindowFrameSource;
+class WorkspaceSessionStore;
+
+/// The boot screen's services over the app's real layers: the sign-in gate over the secure
+/// store and the web view's cookies, the sign-in window, the network, the window's lifecycle
+/// and frames, and the web workspace with its pages on Qt WebEngine. The running app makes one
+/// with its own secure store; the end-to-end test makes one over a store of its own.
+class BootAppWiring
+{
+public:
+    struct Inputs
+    {
+        /// Builds the web workspace's views; must outlive the wiring.
+        QQmlEngine* engine = nullptr;
+        /// Where the sign-in and the device's credentials are kept; must outlive the wiring.
+        SecureStore* secureStore = nullptr;
+        /// The device's unlock; none means this host's (none, passthrough).
+        std::unique_ptr<LocalAuthentication> localAuthentication;
+        RouteStack* routes = nullptr;
+        MessageBarHost* messageBar = nullptr;
+        DeepLinkSource* deepLinks = nullptr;
+        QQuickWindow* window = nullptr;
+    };
+
+    /// Needs BrowserEnvironment::initialize() to have run.
+    explicit BootAppWiring(Inputs inputs);
+    ~BootAppWiring();
+
+    BootAppWiring(const BootAppWiring&) = delete;
+    BootAppWiring& operator=(const BootAppWiring&) = delete;
+
+    /// The services for one boot screen; `publishUnread` receives the inbox count.
+    BootScreenServices services(std::function<void(int)> publishUnread);
+
+    void setWindow(QQuickWindow* window);
+    AuthGate& gate() { return *m_gate; }
+    WebEngineAuthFlow& signInFlow() { return *m_signInFlow; }
+
+private:
+    Inputs m_inputs;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<LocalAuthentication> m_localAuthentication;
+    std::unique_ptr<WebEngineAuthFlow> m_signInFlow;
+    std::unique_ptr<AuthGate> m_gate;
+    std::unique_ptr<Connectivity> m_connectivity;
+    std::unique_ptr<QtLifecycleSource> m_lifecycleSource;
+    std::unique_ptr<AppLifecycle> m_lifecycle;
+    std::unique_ptr<WindowFrameSource> m_frames;
+    std::unique_ptr<CurrentPrestartSession> m_currentPrestart;
+    std::unique_ptr<UrlLauncher> m_urlLauncher;
+    std::unique_ptr<WallpaperCache> m_wallpapers;
+    std::unique_ptr<KioskIdentity> m_kioskIdentity;
+    std::shared_ptr<WorkspaceSessionStore> m_workspaceStore;
+    std::unique_ptr<WebviewPageFactory> m_pages;
+};
+
+} // namespace vantorel

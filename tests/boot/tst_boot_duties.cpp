@@ -1,0 +1,419 @@
+#include "boot/boot_fixture.h"
+
+#include "kiosk/kiosk_handset.h"
+#include "kiosk/kiosk_identity.h"
+#include "prestart/handset_identity.h"
+#include "prestart/offline_coordinator.h"
+#include "prestart/offline_databases.h"
+#include "prestart/prestart_link.h"
+
+#include <QSqlDatabase>
+#include <QTest>
+
+using namespace vantorel;
+using namespace vantorel::testing;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<qint64>)
+
+namespace {
+
+int offlineConnections()
+{
+    int count = 0;
+    for (const QString& name : QSqlDatabase::connectionNames())
+        count += name.startsWith(QLatin1String("vantorel-offline-")) ? 1 : 0;
+    return count;
+}
+
+/// A sync that waits for the test and counts its runs.
+class HeldSync : public SyncService
+{
+public:
+    QCoro::Task<SyncResult> sync(bool force) override
+    {
+        Q_UNUSED(force)
+        ++runs;
+        if (hold->isHeld()) {
+            auto released = hold->pass();
+            co_await released;
+        }
+        co_return SyncResult{SyncStatus::failed, QStringLiteral("The platform refused the sync.")};
+    }
+    std::shared_ptr<OperationHold> hold = std::make_shared<OperationHold>();
+    int runs = 0;
+};
+
+class CountingDrain : public QueueDrain
+{
+public:
+    QCoro::Task<DrainReport> drainOnce() override
+    {
+        ++once;
+        co_return DrainReport{};
+    }
+    QCoro::Task<DrainReport> drainToExhaustion() override
+    {
+        ++exhaustive;
+        co_return DrainReport{};
+    }
+    int once = 0;
+    int exhaustive = 0;
+};
+
+} // namespace
+
+class TestBootDuties : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { VantorelConfig::overrideForTesting(bootHost, QList<QSslCertificate>{}); }
+    void cleanupTestCase() { VantorelConfig::overrideForTesting(std::nullopt); }
+
+    // ---- pre-start links ----
+
+    void prestartLinks_data()
+    {
+        using OS = std::optional<QString>;
+        using OI = std::optional<qint64>;
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<OS>("serial");
+        QTest::addColumn<OI>("assetId");
+        QTest::addColumn<OI>("templateId");
+        QTest::addColumn<bool>("takingOver");
+        const QString base = bootOrigin;
+        QTest::newRow("an asset id") << base + "/pre-start/?asset_id=42" << true << OS() << OI(42) << OI() << false;
+        QTest::newRow("insecure") << "http://" + bootHost + "/pre-start/?asset_id=42" << false << OS() << OI() << OI() << false;
+        QTest::newRow("another port") << "https://" + bootHost + ":8443/pre-start/?asset_id=42" << false << OS() << OI()
+                                      << OI() << false;
+        QTest::newRow("port 443 written out") << "https://" + bootHost + ":443/pre-start/?asset_id=42" << true << OS()
+                                              << OI(42) << OI() << false;
+        QTest::newRow("perform without a slash") << base + "/pre-start-perform?asset_id=5" << true << OS() << OI(5)
+                                                 << OI() << false;
+        QTest::newRow("another case") << base + "/Pre-start/?asset_id=5" << false << OS() << OI() << OI() << false;
+        QTest::newRow("a longer path") << base + "/pre-start/x/?asset_id=5" << false << OS() << OI() << OI() << false;
+        QTest::newRow("a sticker code with spaces") << base + "/pre-start/?pre_start_id=%20vqx%2012%2034%20" << true
+                                                    << OS("VQX1234") << OI() << OI() << false;
+        QTest::newRow("other letters") << base + "/pre-start/?pre_start_id=AB12" << false << OS() << OI() << OI() << false;
+        QTest::newRow("the prefix alone") << base + "/pre-start/?pre_start_id=VQX" << false << OS() << OI() << OI() << false;
+        QTest::newRow("asset 0") << base + "/pre-start/?asset_id=0" << false << OS() << OI() << OI() << false;
+        QTest::newRow("asset 2147483648") << base + "/pre-start/?asset_id=2147483648" << false << OS() << OI() << OI()
+                                          << false;
+        QTest::newRow("a negative asset") << base + "/pre-start/?asset_id=-4" << false << OS() << OI() << OI() << false;
+        QTest::newRow("eleven digits") << base + "/pre-start/?asset_id=12345678901" << false << OS() << OI() << OI()
+                                       << false;
+        QTest::newRow("an empty asset with a code") << base + "/pre-start/?asset_id=&pre_start_id=77" << true << OS("77")
+                                                    << OI() << OI() << false;
+        QTest::newRow("the asset twice") << base + "/pre-start/?asset_id=4&asset_id=4" << false << OS() << OI() << OI()
+                                         << false;
+        QTest::newRow("another key twice is ignored") << base + "/pre-start/?asset_id=4&x=1&x=2" << true << OS() << OI(4)
+                                                      << OI() << false;
+        QTest::newRow("no login") << base + "/pre-start/?asset_id=4&no_login=%20TRUE%20" << false << OS() << OI() << OI()
+                                  << false;
+        QTest::newRow("no login false") << base + "/pre-start/?asset_id=4&no_login=false" << true << OS() << OI(4) << OI()
+                                        << false;
+        QTest::newRow("take over") << base + "/pre-start/?asset_id=4&action=take_over&pre_start_template_id=9" << true
+                                   << OS() << OI(4) << OI(9) << true;
+        QTest::newRow("Take_Over") << base + "/pre-start/?asset_id=4&action=Take_Over" << false << OS() << OI() << OI()
+                                   << false;
+        QTest::newRow("an empty action") << base + "/pre-start/?asset_id=4&action=" << true << OS() << OI(4) << OI()
+                                         << false;
+        QTest::newRow("taking over 1") << base + "/pre-start/?asset_id=4&taking_over=1" << true << OS() << OI(4) << OI()
+                                       << true;
+        QTest::newRow("taking over true") << base + "/pre-start/?asset_id=4&taking_over=true" << true << OS() << OI(4)
+                                          << OI() << false;
+        QTest::newRow("another host") << "https://other.example/pre-start/?asset_id=4" << false << OS() << OI() << OI()
+                                      << false;
+        QTest::newRow("user info") << "https://u@" + bootHost + "/pre-start/?asset_id=4" << false << OS() << OI() << OI()
+                                   << false;
+        QTest::newRow("a fragment is ignored") << base + "/pre-start/?asset_id=4#x" << true << OS() << OI(4) << OI()
+                                               << false;
+        QTest::newRow("neither code nor asset") << base + "/pre-start/?pre_start_template_id=3" << false << OS() << OI()
+                                                << OI() << false;
+        QTest::newRow("a malformed escape") << base + "/pre-start/?asset_id=4&pre_start_id=%zz" << false << OS() << OI()
+                                            << OI() << false;
+    }
+
+    void prestartLinks()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, read);
+        QFETCH(std::optional<QString>, serial);
+        QFETCH(std::optional<qint64>, assetId);
+        QFETCH(std::optional<qint64>, templateId);
+        QFETCH(bool, takingOver);
+        const std::optional<PrestartLink> parsed = PrestartLink::fromUri(QUrl(link, QUrl::TolerantMode), bootHost);
+        QCOMPARE(parsed.has_value(), read);
+        if (!parsed)
+            return;
+        QCOMPARE(parsed->serial(), serial);
+        QCOMPARE(parsed->assetId(), assetId);
+        QCOMPARE(parsed->templateId(), templateId);
+        QCOMPARE(parsed->takingOver(), takingOver);
+    }
+
+    // ---- the two stores and the syncs ----
+
+    void overlappingCallersOpenTheStoresOnce()
+    {
+        BootFixture f;
+        BootScreenState& boot = f.make();
+        const int before = offlineConnections();
+        auto first = boot.offlineStores();
+        auto second = boot.offlineStores();
+        const BootScreenState::OfflineStores a = finish(std::move(first));
+        const BootScreenState::OfflineStores b = finish(std::move(second));
+        QCOMPARE(a.cache, b.cache);
+        QCOMPARE(a.queue, b.queue);
+        QCOMPARE(offlineConnections() - before, 2); // the cache and the queue, once each
+        QVERIFY(QFile::exists(QDir(f.documents.path()).filePath(QStringLiteral("vantorel_cache.db"))));
+        QVERIFY(QFile::exists(QDir(f.documents.path()).filePath(QStringLiteral("vantorel_queue.db"))));
+    }
+
+    void everyCallerSharesTheSyncInFlight()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        finish(f.store.write(HandsetIdentity::tokenKey, QStringLiteral("personalToken")));
+        auto sync = std::make_shared<HeldSync*>(nullptr);
+        auto drain = std::make_shared<CountingDrain*>(nullptr);
+        BootScreenState& boot = f.make([&](BootScreenServices& s) {
+            s.makeSyncService = [sync] {
+                auto made = std::make_unique<HeldSync>();
+                made->hold->hold();
+                *sync = made.get();
+                return made;
+            };
+            s.makeQueueDrain = [drain] {
+                auto made = std::make_unique<CountingDrain>();
+                *drain = made.get();
+                return made;
+            };
+        });
+        f.frame();
+        QVERIFY(boot.signedIn());
+        auto first = boot.syncNow(true);
+        settle();
+        QVERIFY(*sync);
+        auto second = boot.syncNow(true);
+        settle();
+        QCOMPARE((*sync)->runs, 1);
+        (*sync)->hold->release();
+        const std::optional<QString> a = finish(std::move(first));
+        const std::optional<QString> b = finish(std::move(second));
+        QCOMPARE(a, std::optional<QString>(QStringLiteral("The platform refused the sync.")));
+        QCOMPARE(b, a);
+        QCOMPARE((*sync)->runs, 1);
+        QCOMPARE((*drain)->once, 1);
+        // A caller that comes after the run ended starts a new one.
+        (*sync)->hold->hold();
+        auto third = boot.syncNow(false);
+        settle();
+        (*sync)->hold->release();
+        finish(std::move(third));
+        QCOMPARE((*sync)->runs, 2);
+    }
+
+    void backgroundSyncSkips_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("enrolled");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("not signed in") << false << true << "[VN-SYNC] resume skipped (not ready)";
+        QTest::newRow("never enrolled") << true << false << "[VN-SYNC] resume skipped (not enrolled)";
+    }
+
+    void backgroundSyncSkips()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, enrolled);
+        QFETCH(QString, line);
+        BootFixture f;
+        if (signedIn)
+            f.storeSignedIn();
+        if (enrolled)
+            finish(f.store.write(HandsetIdentity::tokenKey, QStringLiteral("personalToken")));
+        BootScreenState& boot = f.make();
+        f.frame();
+        LogCapture log;
+        finish(boot.syncInBackground(QStringLiteral("resume")));
+        QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
+    }
+
+    void aSecondBackgroundSyncIsSkippedWhileOneRuns()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        finish(f.store.write(HandsetIdentity::tokenKey, QStringLiteral("personalToken")));
+        auto sync = std::make_shared<HeldSync*>(nullptr);
+        BootScreenState& boot = f.make([&](BootScreenServices& s) {
+            s.makeSyncService = [sync] {
+                auto made = std::make_unique<HeldSync>();
+                made->hold->hold();
+                *sync = made.get();
+                return made;
+            };
+            s.makeQueueDrain = [] { return std::make_unique<CountingDrain>(); };
+        });
+        LogCapture log;
+        f.frame(); // the restored session starts the "cold-start" sync, which waits in the sync
+        QVERIFY(*sync);
+        QVERIFY(log.contains(QStringLiteral("[VN-SYNC] cold-start running")));
+        finish(boot.syncInBackground(QStringLiteral("resume")));
+        QVERIFY(log.contains(QStringLiteral("[VN-SYNC] resume skipped (already running)")));
+        QCOMPARE((*sync)->runs, 1);
+        (*sync)->hold->release();
+        f.frame();
+        QVERIFY2(log.contains(QStringLiteral("[VN-SYNC] cold-start done: The platform refused the sync.")),
+                 qPrintable(log.lines().join('\n')));
+        QCOMPARE((*sync)->runs, 1);
+    }
+
+    // ---- handset credential and kiosk leftovers ----
+
+    void handsetUse_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("kiosk");
+        QTest::addColumn<bool>("retiring");
+        QTest::addColumn<int>("use");
+        QTest::newRow("no credential") << "" << false << false << int(HandsetUse::none);
+        QTest::newRow("a personal credential") << "t" << false << false << int(HandsetUse::full);
+        QTest::newRow("a retiring credential") << "t" << false << true << int(HandsetUse::drainOnly);
+        QTest::newRow("a kiosk credential") << "t" << true << false << int(HandsetUse::drainOnly);
+    }
+
+    void handsetUse()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, kiosk);
+        QFETCH(bool, retiring);
+        QFETCH(int, use);
+        BootFixture f;
+        if (!token.isEmpty())
+            finish(f.store.write(HandsetIdentity::tokenKey, token));
+        if (kiosk)
+            finish(f.store.write(HandsetIdentity::kioskKey, QStringLiteral("1")));
+        if (retiring)
+            finish(f.store.write(HandsetIdentity::retiringKey, QStringLiteral("1")));
+        BootScreenState& boot = f.make();
+        // Before the boot step has the kiosk identity ready, every caller sees none.
+        QCOMPARE(finish(boot.handsetUse()), HandsetUse::none);
+        f.frame();
+        QCOMPARE(int(finish(boot.handsetUse())), use);
+    }
+
+    void aFreshSignInRetiresAPersonalCredential_data()
+    {
+        QTest::addColumn<bool>("kiosk");
+        QTest::addColumn<bool>("retired");
+        QTest::newRow("a personal credential is retired") << false << true;
+        QTest::newRow("a kiosk credential is left alone") << true << false;
+    }
+
+    void aFreshSignInRetiresAPersonalCredential()
+    {
+        QFETCH(bool, kiosk);
+        QFETCH(bool, retired);
+        BootFixture f;
+        finish(f.store.write(HandsetIdentity::tokenKey, QStringLiteral("token")));
+        if (kiosk)
+            finish(f.store.write(HandsetIdentity::kioskKey, QStringLiteral("1")));
+        f.flow.respondWith(QUrl(QStringLiteral("vantorel-auth://callback?token=t1")));
+        BootScreenState& boot = f.make();
+        f.frame();
+        // Something is cached before the new person signs in.
+        BootScreenState::OfflineStores stores = finish(boot.offlineStores());
+        stores.cache->upsertAsset(CachedAsset{7, QStringLiteral("EX7"), QStringLiteral("Excavator"), std::nullopt, false, true}, {});
+        const quint64 generation = boot.deviceGeneration();
+        boot.activateCard();
+        f.frame();
+        QVERIFY(boot.signedIn());
+        QCOMPARE(boot.personalCredentialRetired(), retired);
+        QCOMPARE(f.store.values().value(HandsetIdentity::retiringKey) == QLatin1String("1"), retired);
+        QCOMPARE(boot.deviceGeneration() > generation, retired);
+        if (retired) // a kiosk screen's snapshot goes at every start anyway
+            QVERIFY(stores.cache->searchAssets(QString()).isEmpty());
+    }
+
+    void kioskLeftoversAreClearedAtEveryStart_data()
+    {
+        QTest::addColumn<bool>("kiosk");
+        QTest::newRow("after a kiosk screen") << true;
+        QTest::newRow("after a personal device") << false;
+    }
+
+    void kioskLeftoversAreClearedAtEveryStart()
+    {
+        QFETCH(bool, kiosk);
+        BootFixture f;
+        finish(f.store.write(PinVault::key, QStringLiteral("pins")));
+        finish(f.store.write(OnlineOperatorStore::key, QStringLiteral("names")));
+        finish(f.store.write(HandsetIdentity::tokenKey, QStringLiteral("token")));
+        if (kiosk)
+            finish(f.store.write(HandsetIdentity::kioskKey, QStringLiteral("1")));
+        {
+            auto cacheDb = CacheDatabase::open(f.documents.path());
+            AssetCache cache(*cacheDb);
+            cache.upsertAsset(CachedAsset{3, QStringLiteral("T3"), QStringLiteral("Truck"), std::nullopt, false, true}, {});
+        }
+        BootScreenState& boot = f.make();
+        f.frame();
+        QVERIFY(!f.store.values().contains(PinVault::key));
+        QVERIFY(!f.store.values().contains(OnlineOperatorStore::key));
+        const BootScreenState::OfflineStores stores = finish(boot.offlineStores());
+        QCOMPARE(stores.cache->searchAssets(QString()).isEmpty(), kiosk);
+    }
+
+    void theOfflineStatusFollowsTheStores()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        {
+            auto queueDb = QueueDatabase::open(f.documents.path());
+            OutboundQueue queue(*queueDb);
+            queue.add(OutboundQueue::State::pending, 42, bootOrigin);
+            queue.add(OutboundQueue::State::pending, 42, bootOrigin);
+            queue.add(OutboundQueue::State::deadLettered, 42, bootOrigin);
+            auto cacheDb = CacheDatabase::open(f.documents.path());
+            AssetCache cache(*cacheDb);
+            cache.upsertAsset(CachedAsset{3, QStringLiteral("T3"), QStringLiteral("Truck"), std::nullopt, false, true}, {});
+            cache.setMeta(CacheSyncMeta{f.clock.now().addSecs(-3600), 42, false, std::nullopt});
+        }
+        BootScreenState& boot = f.make();
+        f.frame();
+        const OfflineStatus status = boot.offlineStatus();
+        QCOMPARE(status.cachedAssets, 1);
+        QCOMPARE(status.pending, 3);
+        QCOMPARE(status.waiting, 2);
+        QCOMPARE(status.rejected, 1);
+        QVERIFY(status.lastSyncAt);
+        // The home's log-out prompt is told how many completed pre-starts wait.
+        finish(boot.confirmLogout());
+        QCOMPARE(f.logoutPrompts, QList<int>{3});
+    }
+
+    void theCurrentPrestartFollowsTheCredentialAndTheForeground()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        finish(f.store.write(HandsetIdentity::tokenKey, QStringLiteral("personalToken")));
+        BootScreenState& boot = f.make();
+        f.frame();
+        QVERIFY(f.currentPrestart.isConfigured());
+        QVERIFY(f.currentPrestart.isActive());
+        QCOMPARE(f.currentPrestart.identity().value(QStringLiteral("mode")).toString(), QStringLiteral("user"));
+        f.setLifecycle(Qt::ApplicationActive, false);
+        QVERIFY(!f.currentPrestart.isActive());
+        f.setLifecycle(Qt::ApplicationActive, true);
+        QVERIFY(f.currentPrestart.isActive());
+        // Signing out clears it.
+        finish(boot.confirmLogout());
+        QVERIFY(!f.currentPrestart.isConfigured());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBootDuties)
+#include "tst_boot_duties.moc"

@@ -1,0 +1,275 @@
+// The start-up path end to end, against the platform simulator and the real web views
+// offscreen: the welcome, a sign-in through the platform's page, a restart that resumes from
+// the secure store, a sign-out, and an expired session.
+#include "auth/auth_gate.h"
+#include "auth/test_support.h"
+#include "boot/boot_screen_state.h"
+#include "boot/host/boot_app_wiring.h"
+#include "config.h"
+#include "navigation/message_bar_host.h"
+#include "navigation/route_stack.h"
+#include "platform/auth_callback_scheme.h"
+#include "platform/browser_environment.h"
+#include "platform/memory_secure_store.h"
+#include "platform/standard_directories.h"
+#include "platform/web_engine_auth_flow.h"
+#include "platform/web_view_cookie_store.h"
+#include "support/sim/simulator_fixture.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtWebEngineQuick>
+
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Launcher();
+void qml_register_types_Vantorel_Boot();
+void qml_register_types_Vantorel_Bridges();
+void qml_register_types_Vantorel_Webview();
+void qml_register_types_Vantorel_WebviewPage();
+
+using namespace vantorel;
+using namespace vantorel::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+QTemporaryDir& environmentRoot()
+{
+    static QTemporaryDir root;
+    return root;
+}
+
+/// The sign-in page of the simulator, filled in and sent as a person would.
+const QString signInScript = QStringLiteral(
+    "(function () {"
+    "  var user = document.getElementById('id_username');"
+    "  var form = document.getElementById('login-form');"
+    "  if (!user || !form || form.dataset.sent) return false;"
+    "  user.value = 'dispatch';"
+    "  document.getElementById('id_password').value = 'demo-dispatch-pass';"
+    "  form.dataset.sent = '1';"
+    "  form.submit();"
+    "  return true;"
+    "})()");
+
+} // namespace
+
+/// One run of the app: a boot screen over the wiring, shown in a window.
+struct AppRun
+{
+    std::unique_ptr<BootScreenState> state;
+    std::unique_ptr<QQuickItem> view;
+};
+
+class TestBootEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(environmentRoot().isValid());
+        StandardDirectories::redirectForTesting(environmentRoot().path());
+        m_sim = std::make_unique<SimulatorFixture>();
+        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_sim->port()),
+                                           QList<QSslCertificate>{m_sim->caCertificate()});
+        finish(BrowserEnvironment::initialize());
+        qml_register_types_Vantorel_Navigation();
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_Launcher();
+        qml_register_types_Vantorel_Boot();
+        qml_register_types_Vantorel_Bridges();
+        qml_register_types_Vantorel_Webview();
+        qml_register_types_Vantorel_WebviewPage();
+
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/"));
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(1100, 760);
+        m_window->show();
+
+        BootAppWiring::Inputs inputs;
+        inputs.engine = m_engine.get();
+        inputs.secureStore = &m_store;
+        inputs.routes = &m_routes;
+        inputs.messageBar = &m_messages;
+        inputs.window = m_window.get();
+        m_wiring = std::make_unique<BootAppWiring>(std::move(inputs));
+        connect(&m_wiring->signInFlow(), &WebEngineAuthFlow::windowOpened, this, [this](QQuickWindow* window) {
+            ++m_signInWindows;
+            m_signInWindow = window;
+        });
+        m_signInTimer.setInterval(200);
+        connect(&m_signInTimer, &QTimer::timeout, this, [this] { fillSignIn(); });
+        m_signInTimer.start();
+    }
+
+    void cleanupTestCase()
+    {
+        m_signInTimer.stop();
+        if (m_run.state)
+            stopApp();
+        m_wiring.reset();
+        m_window.reset();
+        m_engine.reset();
+        BrowserEnvironment::shutdown();
+        m_sim.reset();
+        VantorelConfig::overrideForTesting(std::nullopt);
+    }
+
+    void aFirstStartShowsTheWelcome()
+    {
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(m_run.state->view() == BootView::welcome, 20000);
+        QCOMPARE(m_signInWindows, 0);
+        QVERIFY(!m_store.values().contains(AuthGate::hasLoggedInKey));
+    }
+
+    void signingInThroughThePlatformsPageLandsOnTheHome()
+    {
+        BootScreenState& boot = *m_run.state;
+        boot.activateCard(); // the welcome's "Sign In"
+        QTRY_VERIFY_WITH_TIMEOUT(m_signInWindows == 1, 20000);
+        // The sign-in page is filled in; its callback token is exchanged by the web workspace,
+        // which then hands the native home back.
+        QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn() && boot.workspace() != nullptr, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(boot.homeShowing(), 60000);
+        QVERIFY(boot.webSessionReady());
+        QCOMPARE(m_store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("1"));
+        const std::optional<QString> session = finish(m_wiring->gate().readSessionCookie());
+        QVERIFY(session);
+        QVERIFY(m_sim->control().sessionIdsOf(m_sim->account(QStringLiteral("dispatch")).websiteUserId).contains(*session));
+        // The page backed the session up after its load.
+        QTRY_COMPARE_WITH_TIMEOUT(m_store.values().value(AuthGate::sessionCookieKey), *session, 20000);
+        // The account check of the gated workspaces goes through with that session.
+        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+        QCOMPARE(boot.verifiedWorkspaceAccount()->websiteUserId, qint64(m_sim->account(QStringLiteral("dispatch")).websiteUserId));
+    }
+
+    void aRestartResumesFromTheSecureStore()
+    {
+        const QString saved = m_store.values().value(AuthGate::sessionCookieKey);
+        stopApp();
+        // A new process starts without the web view's cookies; only the secure store remains.
+        finish(BrowserEnvironment::cookies().remove(QString(), QStringLiteral("sessionid"), QStringLiteral("/"),
+                                                    QUrl(VantorelConfig::platformOrigin() + QLatin1Char('/'))));
+        QVERIFY(!finish(m_wiring->gate().readSessionCookie()));
+
+        startApp();
+        BootScreenState& boot = *m_run.state;
+        QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn(), 20000);
+        QVERIFY(boot.homeShowing());
+        QCOMPARE(m_signInWindows, 1); // no second sign-in
+        QCOMPARE(finish(m_wiring->gate().readSessionCookie()), std::optional<QString>(saved));
+        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+    }
+
+    void signingOutClearsTheFlagTheBackupAndTheCookie()
+    {
+        BootScreenState& boot = *m_run.state;
+        auto logout = boot.confirmLogout();
+        QTRY_VERIFY_WITH_TIMEOUT(boot.logoutPromptOpen(), 5000);
+        boot.answerLogoutPrompt(true);
+        finish(std::move(logout));
+        QTRY_VERIFY_WITH_TIMEOUT(boot.view() == BootView::welcome, 20000);
+        QCOMPARE(m_store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("0"));
+        QVERIFY(!m_store.values().contains(AuthGate::sessionCookieKey));
+        QVERIFY(!m_store.values().contains(AuthGate::sessionCookieDomainKey));
+        QVERIFY(!m_store.values().contains(AuthGate::sessionCookieExpiresKey));
+        QVERIFY(!finish(m_wiring->gate().readSessionCookie()));
+    }
+
+    void anExpiredSessionBringsBackTheSignIn()
+    {
+        BootScreenState& boot = *m_run.state;
+        boot.activateCard();
+        QTRY_VERIFY_WITH_TIMEOUT(m_signInWindows == 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn() && boot.homeShowing() && boot.webSessionReady(), 60000);
+        const std::optional<QString> session = finish(m_wiring->gate().readSessionCookie());
+        QVERIFY(session);
+
+        QVERIFY(m_sim->control().expireSession(*session));
+        // The next platform page finds the session gone; the workspace reports it and the
+        // boot screen goes straight back to the platform's sign-in.
+        LogCapture log;
+        boot.openWebWorkspace(QUrl(VantorelConfig::profileUrl()));
+        // The sign-in window comes back by itself (no card, no welcome in between).
+        QTRY_VERIFY_WITH_TIMEOUT(m_signInWindows == 3, 60000);
+        QVERIFY(log.contains(QStringLiteral("[VN-BOOT] hasLoggedInBefore = false")));
+        QVERIFY(log.contains(QStringLiteral("[VN-BOOT] calling startLogin()")));
+        // The page the user was opening waits for the new session: the workspace exchanges the
+        // token and then opens it.
+        QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn() && boot.webSessionReady(), 60000);
+        QVERIFY(!boot.homeShowing());
+        QCOMPARE(m_store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("1"));
+        const std::optional<QString> fresh = finish(m_wiring->gate().readSessionCookie());
+        QVERIFY(fresh && *fresh != *session);
+    }
+
+private:
+    void startApp()
+    {
+        m_run.state = std::make_unique<BootScreenState>(m_wiring->services([](int) {}));
+        QQmlComponent component(m_engine.get());
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorel.Boot\nBootScreenView {}"),
+                          QUrl(QStringLiteral("file:e2e-boot.qml")));
+        QObject* made = component.createWithInitialProperties(
+            {{QStringLiteral("bootState"), QVariant::fromValue(m_run.state.get())}});
+        QVERIFY2(made, qPrintable(component.errorString()));
+        m_run.view.reset(qobject_cast<QQuickItem*>(made));
+        m_run.view->setParentItem(m_window->contentItem());
+        m_run.view->setSize(m_window->size());
+        m_run.state->start();
+    }
+
+    void stopApp()
+    {
+        m_run.state->dispose();
+        m_run.view.reset();
+        m_run.state.reset();
+        settle();
+    }
+
+    void fillSignIn()
+    {
+        if (!m_signInWindow)
+            return;
+        QObject* view = m_signInWindow->property("view").value<QObject*>();
+        if (view)
+            QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, signInScript));
+    }
+
+    std::unique_ptr<SimulatorFixture> m_sim;
+    MemorySecureStore m_store;
+    RouteStack m_routes;
+    MessageBarHost m_messages;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<BootAppWiring> m_wiring;
+    AppRun m_run;
+    int m_signInWindows = 0;
+    QPointer<QQuickWindow> m_signInWindow;
+    QTimer m_signInTimer;
+};
+
+int main(int argc, char** argv)
+{
+    // Schemes must be known before the application object exists.
+    registerAuthCallbackScheme();
+    // No keyring may answer here, whatever the machine offers.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantorel-test-bus");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QtWebEngineQuick::initialize();
+    QGuiApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("tst_e2e_boot"));
+    TestBootEndToEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_e2e_boot.moc"

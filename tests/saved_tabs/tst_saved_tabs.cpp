@@ -1,0 +1,313 @@
+#include "auth/test_support.h"
+#include "config.h"
+#include "core/clock.h"
+#include "desktop/workspace_format_exception.h"
+#include "saved_tabs/platform_saved_tabs_account_service.h"
+#include "saved_tabs/saved_tabs_document.h"
+#include "saved_tabs/saved_tabs_store.h"
+#include "support/sim/sim_sign_in.h"
+#include "support/sim/simulator_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantorel;
+using namespace vantorel::testing;
+
+namespace {
+
+Json tab(const QString& id, const QString& url)
+{
+    return Json{{"id", id.toStdString()}, {"title", "Fleet"}, {"url", url.toStdString()}};
+}
+
+QString failureOf(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestSavedTabs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_sim = std::make_unique<SimulatorFixture>();
+        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_sim->port()),
+                                           QList<QSslCertificate>{m_sim->caCertificate()});
+        m_session = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    }
+    void cleanupTestCase()
+    {
+        m_sim.reset();
+        VantorelConfig::overrideForTesting(std::nullopt);
+    }
+
+    // ---- the account check against the platform ----
+
+    void resolveGivesTheSignedInAccount()
+    {
+        PlatformSavedTabsAccountService service(reader(m_session.sessionId), Clock::system());
+        const SavedTabsAccount account = finish(service.resolve());
+        const auto expected = m_sim->account(QStringLiteral("dispatch"));
+        QCOMPARE(account.websiteUserId, qint64(expected.websiteUserId));
+        QCOMPARE(account.name, expected.name);
+        QCOMPARE(account.accountNamespace(), m_sim->origin() + QStringLiteral("|") + QString::number(expected.websiteUserId));
+        QVERIFY(!account.isSuperuser);
+    }
+
+    void resolveFailures_data()
+    {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("status");
+        QTest::newRow("no session") << "" << "Sign in to your own account to use saved tabs." << 0;
+        QTest::newRow("a session the platform does not know")
+            << "unknownSession0000000000" << "Sign in to your own account to use saved tabs." << 401;
+    }
+
+    void resolveFailures()
+    {
+        QFETCH(QString, session);
+        QFETCH(QString, message);
+        QFETCH(int, status);
+        PlatformSavedTabsAccountService service(reader(session), Clock::system());
+        try {
+            finish(service.resolve());
+            QFAIL("the check must fail");
+        } catch (const SavedTabsAccountException& error) {
+            QCOMPARE(error.message(), message);
+            QCOMPARE(error.statusCode().value_or(0), status);
+        }
+    }
+
+    void aSessionChangingDuringTheRequestIsRefused()
+    {
+        int reads = 0;
+        const QString session = m_session.sessionId;
+        PlatformSavedTabsAccountService service(
+            [&reads, session]() -> QCoro::Task<std::optional<QString>> {
+                ++reads;
+                co_return reads == 1 ? std::optional<QString>(session)
+                                     : std::optional<QString>(QStringLiteral("otherSession00000000"));
+            },
+            Clock::system());
+        QCOMPARE(failureOf([&] { finish(service.resolve()); }), QStringLiteral("Your account changed. Open saved tabs again."));
+    }
+
+    void aClosedServiceAsksNothing()
+    {
+        int reads = 0;
+        PlatformSavedTabsAccountService service(
+            [&reads]() -> QCoro::Task<std::optional<QString>> {
+                ++reads;
+                co_return std::nullopt;
+            },
+            Clock::system());
+        service.dispose();
+        QCOMPARE(failureOf([&] { finish(service.resolve()); }), QStringLiteral("Saved tabs have closed."));
+        QCOMPARE(reads, 0);
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("a full reply")
+            << QByteArray("{\"website_user_id\": 7, \"name\": \" Sam \", \"is_superuser\": false, \"is_isolated\": false, \"email\": \"s@x.example\"}")
+            << true;
+        QTest::newRow("without e-mail") << QByteArray("{\"website_user_id\": 7, \"name\": \"Sam\", \"is_superuser\": true, \"is_isolated\": false}")
+                                        << true;
+        QTest::newRow("user id 0") << QByteArray("{\"website_user_id\": 0, \"name\": \"Sam\", \"is_superuser\": false, \"is_isolated\": false}")
+                                   << false;
+        QTest::newRow("user id as text") << QByteArray("{\"website_user_id\": \"42\", \"name\": \"Sam\", \"is_superuser\": false, \"is_isolated\": false}")
+                                         << false;
+        QTest::newRow("user id as a decimal") << QByteArray("{\"website_user_id\": 42.0, \"name\": \"Sam\", \"is_superuser\": false, \"is_isolated\": false}")
+                                              << false;
+        QTest::newRow("a name of spaces") << QByteArray("{\"website_user_id\": 7, \"name\": \"   \", \"is_superuser\": false, \"is_isolated\": false}")
+                                          << false;
+        QTest::newRow("an isolated session") << QByteArray("{\"website_user_id\": 7, \"name\": \"Sam\", \"is_superuser\": false, \"is_isolated\": true}")
+                                             << false;
+        QTest::newRow("no isolated flag") << QByteArray("{\"website_user_id\": 7, \"name\": \"Sam\", \"is_superuser\": false}")
+                                          << false;
+        QTest::newRow("not JSON") << QByteArray("<html>") << false;
+    }
+
+    void replies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, accepted);
+        const std::optional<SavedTabsAccount> account =
+            PlatformSavedTabsAccountService::readAccount(body, "application/json", QUrl(QStringLiteral("https://p.example")));
+        QCOMPARE(account.has_value(), accepted);
+        if (account)
+            QCOMPARE(account->name, account->name.trimmed());
+    }
+
+    void namespacesDifferByOrigin()
+    {
+        const SavedTabsAccount a{QUrl(QStringLiteral("https://a.example")), 7, QStringLiteral("A"), std::nullopt, false};
+        const SavedTabsAccount b{QUrl(QStringLiteral("https://b.example")), 7, QStringLiteral("A"), std::nullopt, false};
+        const SavedTabsAccount c{QUrl(QStringLiteral("https://a.example:443")), 7, QStringLiteral("C"),
+                                 QStringLiteral("c@x"), true};
+        QVERIFY(!a.sameAccount(b));
+        QVERIFY(a.sameAccount(c));
+        QCOMPARE(a.accountNamespace(), QStringLiteral("https://a.example|7"));
+    }
+
+    // ---- documents ----
+
+    void documentLimits_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("failure");
+        const QString ok = QStringLiteral("https://p.example/fleet/");
+        auto sets = [&](int count, int tabsEach) {
+            Json list = Json::array();
+            int serial = 0;
+            for (int s = 0; s < count; ++s) {
+                Json tabs = Json::array();
+                for (int t = 0; t < tabsEach; ++t)
+                    tabs.push_back(tab(QString::number(serial++), ok));
+                list.push_back(Json{{"id", QString::number(s).toStdString()}, {"name", "Set"}, {"tabs", tabs}});
+            }
+            return QByteArray::fromStdString(Json{{"sets", list}}.dump());
+        };
+        QTest::newRow("101 sets") << sets(101, 0) << "Invalid saved sets.";
+        QTest::newRow("1001 tabs in all") << sets(100, 11) << "Invalid saved tab sets.";
+        QTest::newRow("501 tabs in one set") << sets(1, 501) << "Invalid saved tabs.";
+        QTest::newRow("a selection naming no tab")
+            << QByteArray("{\"sets\":[{\"id\":\"a\",\"name\":\"A\",\"tabs\":[],\"selected_tab_id\":\"x\"}]}")
+            << "Invalid saved tab selection.";
+        QTest::newRow("two tabs with one id")
+            << QByteArray("{\"sets\":[{\"id\":\"a\",\"name\":\"A\",\"tabs\":[{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://p.example/a/\"},{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://p.example/b/\"}]}]}")
+            << "Invalid saved tab selection.";
+        QTest::newRow("a start-up set naming no set") << QByteArray("{\"sets\":[],\"startup_set_id\":\"x\"}")
+                                                      << "Invalid saved tab sets.";
+        QTest::newRow("a name of spaces") << QByteArray("{\"sets\":[{\"id\":\"a\",\"name\":\"  \",\"tabs\":[]}]}")
+                                          << "Invalid saved set name.";
+        QTest::newRow("a valid document") << sets(2, 3) << "";
+    }
+
+    void documentLimits()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, failure);
+        QCOMPARE(failureOf([&] { SavedTabsDocument::fromJson(Json::parse(json.toStdString())); }), failure);
+    }
+
+    void documentsRoundTrip()
+    {
+        SavedTabsDocument document;
+        SavedTabSet set;
+        set.id = QStringLiteral("work");
+        set.name = QStringLiteral("Work");
+        set.tabs.append(SavedTabEntry{QStringLiteral("1"), QStringLiteral("Fleet"), QUrl(QStringLiteral("https://p.example/fleet/")),
+                                      std::nullopt, std::nullopt, std::nullopt});
+        set.selectedTabId = QStringLiteral("1");
+        document.sets.append(set);
+        document.startupSetId = QStringLiteral("work");
+        QCOMPARE(SavedTabsDocument::fromJson(document.toJson()), document);
+    }
+
+    // ---- the store ----
+
+    void theStoreKeepsTheSetsOfEachAccountApart()
+    {
+        QTemporaryDir dir;
+        SavedTabsStore store([&] { return dir.path(); });
+        const SavedTabsAccount a{QUrl(m_sim->origin()), 2, QStringLiteral("A"), std::nullopt, false};
+        const SavedTabsAccount b{QUrl(m_sim->origin()), 3, QStringLiteral("B"), std::nullopt, false};
+        QCOMPARE(finish(store.load(a)), SavedTabsDocument{});
+        QVERIFY(!QFile::exists(store.filePath(a))); // nothing written for an empty load
+
+        SavedTabsDocument document;
+        SavedTabSet set{QStringLiteral("s"), QStringLiteral("Mine"),
+                        {SavedTabEntry{QStringLiteral("t"), QStringLiteral("Apps"), QUrl(m_sim->origin() + QStringLiteral("/apps/")),
+                                       std::nullopt, std::nullopt, std::nullopt}},
+                        std::nullopt};
+        document.sets.append(set);
+        finish(store.save(a, document));
+        QCOMPARE(finish(store.load(a)), document);
+        QCOMPARE(finish(store.load(b)), SavedTabsDocument{});
+        QVERIFY(store.filePath(a).contains(QStringLiteral("/saved_tabs/")));
+        QVERIFY(!store.filePath(a).contains(QString::number(a.websiteUserId) + QStringLiteral(".json")));
+    }
+
+    void theStoreRefusesPagesThatMayNotBeSaved_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("the sign-in page") << "/app-logout/";
+        QTest::newRow("a token in the query") << "/apps/?access_token=x";
+        QTest::newRow("another origin") << "https://elsewhere.example/apps/";
+    }
+
+    void theStoreRefusesPagesThatMayNotBeSaved()
+    {
+        QFETCH(QString, path);
+        QTemporaryDir dir;
+        SavedTabsStore store([&] { return dir.path(); });
+        const SavedTabsAccount a{QUrl(m_sim->origin()), 2, QStringLiteral("A"), std::nullopt, false};
+        const QUrl url = path.startsWith(QLatin1String("https:")) ? QUrl(path) : QUrl(m_sim->origin() + path);
+        SavedTabsDocument document;
+        document.sets.append(SavedTabSet{QStringLiteral("s"), QStringLiteral("Mine"),
+                                         {SavedTabEntry{QStringLiteral("t"), QStringLiteral("Page"), url, std::nullopt,
+                                                        std::nullopt, std::nullopt}},
+                                         std::nullopt});
+        QCOMPARE(failureOf([&] { finish(store.save(a, document)); }), QStringLiteral("This page cannot be saved as a tab."));
+        QVERIFY(!QFile::exists(store.filePath(a)));
+    }
+
+    void anUnreadableFileIsKept()
+    {
+        QTemporaryDir dir;
+        SavedTabsStore store([&] { return dir.path(); });
+        const SavedTabsAccount a{QUrl(m_sim->origin()), 2, QStringLiteral("A"), std::nullopt, false};
+        QDir().mkpath(QFileInfo(store.filePath(a)).absolutePath());
+        QFile file(store.filePath(a));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{not json");
+        file.close();
+        const QString sentence = QStringLiteral("Your saved tabs file could not be read. The existing file has been kept.");
+        QCOMPARE(failureOf([&] { finish(store.load(a)); }), sentence);
+        QCOMPARE(failureOf([&] { finish(store.save(a, SavedTabsDocument{})); }), sentence);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("{not json"));
+    }
+
+    void anAccountWithoutAUsableOriginHasNoFile()
+    {
+        QTemporaryDir dir;
+        SavedTabsStore store([&] { return dir.path(); });
+        const SavedTabsAccount http{QUrl(QStringLiteral("http://p.example")), 2, QStringLiteral("A"), std::nullopt, false};
+        const SavedTabsAccount zero{QUrl(m_sim->origin()), 0, QStringLiteral("A"), std::nullopt, false};
+        QCOMPARE(failureOf([&] { finish(store.load(http)); }), QStringLiteral("Invalid saved tabs account."));
+        QCOMPARE(failureOf([&] { finish(store.load(zero)); }), QStringLiteral("Invalid saved tabs account."));
+    }
+
+private:
+    static PlatformSavedTabsAccountService::SessionReader reader(QString session)
+    {
+        return [session]() -> QCoro::Task<std::optional<QString>> {
+            if (session.isEmpty())
+                co_return std::nullopt;
+            co_return QString(session);
+        };
+    }
+
+    std::unique_ptr<SimulatorFixture> m_sim;
+    SimSession m_session;
+};
+
+QTEST_GUILESS_MAIN(TestSavedTabs)
+#include "tst_saved_tabs.moc"
