@@ -21,6 +21,7 @@ struct Account {
     bool canImmobilise = false;
     QString theme = QStringLiteral("light");
     bool deleted = false;
+    int unreadNotifications = 3;  // the count the notification bell shows
 
     bool seesClient(int clientId) const { return allClients || clients.contains(clientId); }
 };

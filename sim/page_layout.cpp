@@ -72,6 +72,7 @@ QString PageLayout::signedIn(RequestContext &ctx, const PageContent &content)
         adminLinks = QStringLiteral("<a class=\"dropdown-item\" href=\"/users-2/\">Users &amp; permissions</a>"
                                     "<a class=\"dropdown-item\" href=\"/settings/\">System settings</a>");
     const QString name = account ? account->name : QString();
+    const int unread = account ? account->unreadNotifications : 0;
     const QString topBar =
         QStringLiteral(
             "<nav class=\"navbar\">"
@@ -87,7 +88,7 @@ QString PageLayout::signedIn(RequestContext &ctx, const PageContent &content)
             "<li class=\"nav-item\"><a class=\"nav-link\" href=\"/guides/\">Guides</a></li></ul>"
             "<div class=\"dropdown\"><a id=\"bellNotificationsDropdown\" class=\"dropdown-toggle\" href=\"#\""
             " role=\"button\" aria-expanded=\"false\" aria-label=\"Notifications\"><i class=\"fa-solid fa-bell\"></i>"
-            "<span id=\"nav-notifications-badge\" class=\"badge\">3</span></a>"
+            "<span id=\"nav-notifications-badge\" class=\"badge\"%7>%8</span></a>"
             "<div class=\"dropdown-menu nav-notifications-menu\" aria-labelledby=\"bellNotificationsDropdown\">"
             "<a class=\"dropdown-item\" href=\"/native-hub/notifications/\">All notifications</a></div></div>"
             "<div class=\"dropdown\"><a id=\"userDropdown\" class=\"dropdown-toggle\" href=\"#\" role=\"button\""
@@ -99,7 +100,9 @@ QString PageLayout::signedIn(RequestContext &ctx, const PageContent &content)
             "<a class=\"dropdown-item\" href=\"#\" data-bs-toggle=\"modal\" data-bs-target=\"#feedbackModal\">Feedback</a>"
             "<a class=\"dropdown-item\" href=\"/app-logout/\">Sign out</a></div></div>"
             "</nav>")
-            .arg(e(content.currentApp), appLinks(), e(name), adminLinks, themeOptions, clientForm(ctx));
+            .arg(e(content.currentApp), appLinks(), e(name), adminLinks, themeOptions, clientForm(ctx),
+                 unread > 0 ? QString() : QStringLiteral(" hidden"),
+                 unread > 99 ? QStringLiteral("99+") : QString::number(unread));
     return QStringLiteral(
                "<!DOCTYPE html>\n<html lang=\"en-AU\" data-theme=\"%1\" data-nav=\"top\" data-superuser=\"%2\"%3"
                " style=\"--app-bg-image: url('%4')\">"

@@ -114,6 +114,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions &options, const SimClock *
     addHistoryRoutes(m_router);
     addStatsRoutes(m_router);
     addMediaRoutes(m_router);
+    addWebPageRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
 }

@@ -13,6 +13,7 @@ void addStreamRoutes(Router &router);          // streams.cpp: the WebSocket upg
 void addHistoryRoutes(Router &router);         // routes_history.cpp: trips, analysis, context, export, preference sync
 void addStatsRoutes(Router &router);           // routes_stats.cpp: fleet statistics tiles and buckets
 void addMediaRoutes(Router &router);           // routes_media.cpp: camera media, pre-start images, tag sightings
+void addWebPageRoutes(Router &router);         // routes_web_pages.cpp: pages the app's web views treat apart
 
 /// A "next" address that stays on the platform: a path, never another host.
 QString safeNextPath(const QString &next);

@@ -29,6 +29,7 @@ Rectangle {
             objectName: "scanner-close"
             anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
             text: "\u2715"
+            palette.buttonText: screen.VN.onColour(bar.color)
             ToolTip.text: "Close scanner"
             ToolTip.visible: hovered
             Accessible.name: "Close scanner"
@@ -37,7 +38,7 @@ Rectangle {
         Text {
             anchors.centerIn: parent
             text: state.title
-            color: VN.ink
+            color: screen.VN.onColour(bar.color)
             font.pixelSize: 17
             font.weight: Font.DemiBold
         }

@@ -3,6 +3,7 @@
 #include "config.h"
 
 #include <QGuiApplication>
+#include <QtWebEngineQuick>
 #include <QTest>
 
 std::vector<WebviewPageTestFactory>& webviewPageTests()
@@ -11,35 +12,27 @@ std::vector<WebviewPageTestFactory>& webviewPageTests()
     return tests;
 }
 
-LogCapture::LogCapture()
-    : m_lines(std::make_shared<QStringList>())
-{
-    vantorel::DebugLog::instance().flush();
-    auto lines = m_lines;
-    m_previous = vantorel::DebugLog::instance().setSink([lines](const QString& line) { lines->append(line); });
-}
-
-LogCapture::~LogCapture()
-{
-    vantorel::DebugLog::instance().flush();
-    vantorel::DebugLog::instance().setSink(m_previous);
-}
-
-QStringList LogCapture::lines()
-{
-    vantorel::DebugLog::instance().flush();
-    return *m_lines;
-}
-
 void settleEvents()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Bridges();
+void qml_register_types_Vantorel_WebviewPage();
+
 int main(int argc, char** argv)
 {
+    // The page views import the web engine's QML types; no web view is made here.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QtWebEngineQuick::initialize();
     QGuiApplication application(argc, argv);
+    qml_register_types_Vantorel_Navigation();
+    qml_register_types_Vantorel_Theme();
+    qml_register_types_Vantorel_Bridges();
+    qml_register_types_Vantorel_WebviewPage();
     application.setApplicationName(QStringLiteral("tst_webview_page"));
     vantorel::VantorelConfig::overrideForTesting(QString::fromLatin1(testPlatformHost), QList<QSslCertificate>{});
 

@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QTemporaryFile>
 #include <QTest>
-#include <QUrlQuery>
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -31,17 +30,6 @@ QUrl platform(const QString& pathAndQuery)
 }
 
 const QString kioskToken = QStringLiteral("kT0k3n_abcdefghijklmnopqrstuvwxyz-0123456789");
-
-class RecordingLauncher : public UrlLauncher
-{
-public:
-    bool launch(const QUrl& address) override
-    {
-        launched.append(address);
-        return true;
-    }
-    QList<QUrl> launched;
-};
 
 /// Counts what a page tells its owner.
 struct Reports
@@ -69,27 +57,6 @@ struct Reports
     QList<QUrl> prestartOffers;
 };
 
-/// A router that takes every "/pre-start/" link, as a test decides.
-class TestPrestartRouter : public PagePrestartRouter
-{
-public:
-    explicit TestPrestartRouter(QList<QUrl>& offers) : m_offers(offers) {}
-    bool accepts(const QUrl& address) const override { return address.path() == QLatin1String("/pre-start/"); }
-    bool offer(const QUrl& address) override
-    {
-        if (!accepts(address))
-            return false;
-        m_offers.append(address);
-        return true;
-    }
-    void sessionReady() override { ++readyCalls; }
-    void dispose() override {}
-    int readyCalls = 0;
-
-private:
-    QList<QUrl>& m_offers;
-};
-
 /// One page host over a scripted web view with every service faked.
 struct PageRig
 {
@@ -108,7 +75,6 @@ struct PageRig
     QList<QUrl> wallpaperFetches;
     std::optional<QString> wallpaperFile;
     QList<VNTheme> rememberedThemes;
-    bool withPrestartRouter = false;
 
     std::unique_ptr<WebviewPage> page;
 
@@ -155,7 +121,10 @@ struct PageRig
             ++backups;
             co_return sessionCookie.has_value();
         };
-        s.readSessionCookie = [this]() -> QCoro::Task<std::optional<QString>> { co_return sessionCookie; };
+        s.readSessionCookie = [this]() -> QCoro::Task<std::optional<QString>> {
+            const std::optional<QString> cookie = sessionCookie;
+            co_return cookie;
+        };
         s.clearSessionCookie = [this]() -> QCoro::Task<> {
             ++clearedCookies;
             co_return;
@@ -166,7 +135,8 @@ struct PageRig
         };
         s.ensureWallpaper = [this](QUrl url) -> QCoro::Task<std::optional<QString>> {
             wallpaperFetches.append(url);
-            co_return wallpaperFile;
+            const std::optional<QString> file = wallpaperFile;
+            co_return file;
         };
         s.rememberTheme = [this](VNTheme theme) -> QCoro::Task<> {
             rememberedThemes.append(theme);
@@ -185,18 +155,6 @@ struct PageRig
             co_return;
         };
         s.kioskModeActive = [this] { return kioskActive; };
-        s.assetMapRequest = [](const QUrl& url, const QUrl&) -> std::optional<NativeMapTabRequest> {
-            const QString asset = QUrlQuery(url).queryItemValue(QStringLiteral("asset_id"));
-            if (url.path() != QLatin1String("/map/") || asset.isEmpty())
-                return std::nullopt;
-            NativeMapTabRequest request;
-            request.assetId = asset;
-            return request;
-        };
-        if (withPrestartRouter)
-            s.makePrestartRouter = [this](PagePrestartHooks) -> std::unique_ptr<PagePrestartRouter> {
-                return std::make_unique<TestPrestartRouter>(reports.prestartOffers);
-            };
         return s;
     }
 
@@ -303,28 +261,57 @@ private slots:
     void aPrestartStartPageWaitsBehindABlankPageAndIsOffered()
     {
         PageRig rig;
-        rig.withPrestartRouter = true;
-        rig.options.initialUrl = platform(QStringLiteral("/pre-start/?asset_id=9"));
+        const QUrl start = platform(QStringLiteral("/pre-start/?asset_id=9"));
+        rig.options.initialUrl = start;
         rig.options.offerNative = true;
-        rig.options.callbacks.onOpenNativePrestart = [](const QUrl&) -> QCoro::Task<bool> { co_return true; };
+        rig.options.callbacks.onOpenNativePrestart = [&rig](const QUrl& link) -> QCoro::Task<bool> {
+            rig.reports.prestartOffers.append(link);
+            co_return true;
+        };
         rig.make();
+        settleEvents();
         QCOMPARE(rig.view().loads.value(0), QUrl(QStringLiteral("about:blank")));
-        QCOMPARE(rig.reports.prestartOffers, QList<QUrl>{platform(QStringLiteral("/pre-start/?asset_id=9"))});
+        QCOMPARE(rig.reports.prestartOffers, QList<QUrl>{start});
+        // Once it opened natively, the blank page that held it gives way to the platform.
+        QCOMPARE(rig.view().loads.size(), 2);
+        QCOMPARE(rig.view().loads.value(1).toString(), QStringLiteral("https://app.fleet.test?app_dashboard_scope=all"));
+    }
+
+    void aDeclinedPrestartStartPageLoadsInTheWeb()
+    {
+        PageRig rig;
+        const QUrl start = platform(QStringLiteral("/pre-start/?asset_id=9"));
+        rig.options.initialUrl = start;
+        rig.options.offerNative = true;
+        rig.options.nativeEntry = false;
+        rig.options.callbacks.onOpenNativePrestart = [&rig](const QUrl& link) -> QCoro::Task<bool> {
+            rig.reports.prestartOffers.append(link);
+            co_return false;
+        };
+        rig.make();
+        settleEvents();
+        QCOMPARE(rig.view().loads.value(1), start);
+        // The load comes back as a navigation; the declined link is not offered again.
+        QVERIFY(rig.view().navigate(start));
+        QCOMPARE(rig.reports.prestartOffers.size(), 1);
     }
 
     void aPrestartStartPageNotOfferedLoadsInTheWebOnce()
     {
         PageRig rig;
-        rig.withPrestartRouter = true;
-        const QUrl start = platform(QStringLiteral("/pre-start/"));
+        const QUrl start = platform(QStringLiteral("/pre-start/?asset_id=9"));
         rig.options.initialUrl = start;
         rig.options.offerNative = false;
-        rig.options.callbacks.onOpenNativePrestart = [](const QUrl&) -> QCoro::Task<bool> { co_return true; };
+        rig.options.callbacks.onOpenNativePrestart = [&rig](const QUrl& link) -> QCoro::Task<bool> {
+            rig.reports.prestartOffers.append(link);
+            co_return true;
+        };
         rig.make();
         QCOMPARE(rig.view().loads.value(0), start);
-        // The fallback lets it through once; the next time it is offered again.
+        // The fallback lets it through once; the next time it is offered natively.
         QVERIFY(rig.view().navigate(start));
         QVERIFY(!rig.view().navigate(start));
+        settleEvents();
         QCOMPARE(rig.reports.prestartOffers, QList<QUrl>{start});
     }
 
@@ -429,6 +416,40 @@ private slots:
         if (!rig.reports.userSessions.isEmpty())
             seen << QStringLiteral("user");
         QCOMPARE(seen.join(QLatin1Char(',')), outcome);
+    }
+
+    void theDocumentsMethodComesFromItsRequest_data()
+    {
+        QTest::addColumn<bool>("redirected");
+        QTest::addColumn<bool>("reopenable");
+        QTest::newRow("a form posted") << false << false;
+        QTest::newRow("a form posted and redirected to a page") << true << true;
+    }
+
+    void theDocumentsMethodComesFromItsRequest()
+    {
+        QFETCH(bool, redirected);
+        QFETCH(bool, reopenable);
+        PageRig rig;
+        rig.shown();
+        const int ready = rig.reports.sessionReady;
+        FakeWebView& view = rig.view();
+        const QUrl form = platform(QStringLiteral("/telematics/set-client/"));
+        const QUrl page = platform(QStringLiteral("/apps/"));
+        QVERIFY(view.navigate(form, true, WebNavigation::Kind::Form));
+        view.startLoad(form);
+        emit view.mainDocumentMethod(form, QStringLiteral("post"));
+        QUrl shown = form;
+        if (redirected) {
+            QVERIFY(view.navigate(page, true, WebNavigation::Kind::Redirect));
+            emit view.mainDocumentMethod(page, QStringLiteral("GET"));
+            shown = page;
+        }
+        view.commit(shown);
+        view.finishLoad(shown);
+        settleEvents();
+        QCOMPARE(rig.page->status().reopenable, reopenable);
+        QCOMPARE(rig.reports.sessionReady, ready + (reopenable ? 1 : 0));
     }
 
     void aSingleDocumentNeverSignsInOrOut_data()

@@ -2,6 +2,7 @@
 
 #include "core/debug_log.h"
 #include "core/json.h"
+#include "webview_page/page_test_support.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -38,54 +39,8 @@ struct WebviewPageTestRegistration
 inline constexpr const char* testPlatformHost = "app.fleet.test";
 inline constexpr const char* testOrigin = "https://app.fleet.test";
 
-/// Captures the lines of the process-wide debug log while it lives.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    QStringList lines();
-
-private:
-    std::shared_ptr<QStringList> m_lines;
-    vantorel::DebugLog::Sink m_previous;
-};
-
 /// Lets posted events and zero-delay work run (the page's "after the frame" steps).
 void settleEvents();
-
-/// Runs `task` to its end on the event loop (at most `timeoutMs`) and gives its result, or
-/// throws what it threw.
-template <typename T>
-T finish(QCoro::Task<T> task, int timeoutMs = 5000)
-{
-    std::exception_ptr error;
-    bool done = false;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                result.emplace(true);
-            } else {
-                result.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = run();
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!done)
-        throw std::runtime_error("The task did not finish in time.");
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
 
 namespace QTest {
 template <>

@@ -72,11 +72,6 @@ bool isOfflinePrestartUrl(const QUrl& address)
     return normalisedPath(address) == QLatin1String("/app/offline-prestarts/");
 }
 
-bool isIsolatedSwitchUrl(const QUrl& address)
-{
-    return isPlatformUrl(address) && address.path() == QLatin1String("/super_user_switch_login/");
-}
-
 bool isExchangePath(const QUrl& address)
 {
     return isPlatformUrl(address) && address.path() == QLatin1String("/app-exchange/");

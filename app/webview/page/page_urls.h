@@ -28,8 +28,6 @@ bool isAccountDeletedUrl(const QUrl& address);
 bool isAppHomeUrl(const QUrl& address);
 /// Normalised path "/app/offline-prestarts/" (only platform addresses are asked).
 bool isOfflinePrestartUrl(const QUrl& address);
-/// The platform's sign-in-as-another-user page "/super_user_switch_login/".
-bool isIsolatedSwitchUrl(const QUrl& address);
 /// The exchange page "/app-exchange/" of the platform.
 bool isExchangePath(const QUrl& address);
 /// "about:blank".

@@ -84,6 +84,14 @@ QString errorDomainName(QWebEngineLoadingInfo::ErrorDomain domain)
     }
 }
 
+/// Schemes the view shows itself; the engine hands any other to the system.
+bool loadsInTheView(const QUrl& url)
+{
+    static const QStringList schemes = {QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("about"),
+                                        QStringLiteral("blob"), QStringLiteral("data")};
+    return schemes.contains(url.scheme());
+}
+
 QString htmlEscaped(const QString& text)
 {
     return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
@@ -188,6 +196,11 @@ void QuickWebEngineView::applySetup(const WebViewSetup& setup)
         viewSettings->setProperty("pluginsEnabled", false);
         viewSettings->setProperty("localContentCanAccessFileUrls", false);
         viewSettings->setProperty("localContentCanAccessRemoteUrls", false);
+        // Addresses of other schemes (mail, phone, other apps) are asked about like any other
+        // navigation, with or without a gesture; the engine never hands them to the system
+        // itself, because every one of them is refused below and only the navigation policy's
+        // launcher lets the allowed ones leave.
+        viewSettings->setProperty("unknownUrlSchemePolicy", 3);
     }
     if (QObject* collection = m_item->property("userScripts").value<QObject*>()) {
         for (const page_scripts::DocumentStartScript& entry : setup.scripts) {
@@ -382,10 +395,15 @@ void QuickWebEngineView::onNavigationRequested(QWebEngineNavigationRequest* requ
         userStarted = true;
     WebNavigation navigation(url, main, kind, userStarted);
     emit navigationRequested(&navigation);
+    // An accepted address of another scheme would go to the system's handler: never.
+    if (!navigation.isCancelled() && !loadsInTheView(url))
+        navigation.cancel();
     if (navigation.isCancelled()) {
         request->reject();
-        if (main)
+        if (main) {
             m_cancelledMain = url;
+            m_refusedMain = url;
+        }
         return;
     }
     request->accept();
@@ -401,6 +419,10 @@ void QuickWebEngineView::onLoadingChanged(const QWebEngineLoadingInfo& info)
     const QUrl url = info.url();
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
+        // An address of another scheme starts before it is asked about, and never becomes a
+        // document of the view.
+        if (!loadsInTheView(url))
+            return;
         if (m_cancelledMain && *m_cancelledMain == url) {
             // The start of a navigation the page cancelled: nothing begins.
             m_cancelledMain.reset();
@@ -437,6 +459,9 @@ void QuickWebEngineView::onUrlChanged()
     if (m_settingUrl)
         return;
     const QUrl address = url();
+    // The view shows a refused address for a moment; the document did not change.
+    if (m_refusedMain && *m_refusedMain == address)
+        return;
     if (m_loading)
         emit pageCommitted(address);
     emit historyUpdated(address);

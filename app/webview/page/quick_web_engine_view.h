@@ -119,6 +119,7 @@ private:
     /// The first navigation of a popup whose window a person asked for counts as theirs.
     bool m_windowUserStarted = false;
     std::optional<QUrl> m_cancelledMain;
+    std::optional<QUrl> m_refusedMain;
 };
 
 } // namespace vantorel

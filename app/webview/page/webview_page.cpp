@@ -9,6 +9,7 @@
 #include "webview/page/page_scripts.h"
 #include "webview/page/page_urls.h"
 #include "webview/page/web_session_settings.h"
+#include "webview/isolated_sessions.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -47,28 +48,27 @@ WebviewPage::WebviewPage(WebPageHostOptions options, WebviewPageServices service
         m_title = QStringLiteral("New tab");
     }
 
-    // 3. The page's pre-start router.
-    if (m_services.makePrestartRouter) {
-        PagePrestartHooks hooks;
-        hooks.host = VantorelConfig::universalLinkHost();
-        if (isPrimary() && m_options.callbacks.onOpenNativePrestart)
-            hooks.openNatively = [self = QPointer<WebviewPage>(this)](QUrl link) -> QCoro::Task<bool> {
-                if (!self)
-                    co_return true;
-                co_return co_await self->openNativelyFromRouter(std::move(link));
-            };
-        hooks.loadInWeb = [self = QPointer<WebviewPage>(this)](QUrl address, bool rewriteEntry) {
-            if (self)
-                self->spawn(self->loadWebUrl(std::move(address), rewriteEntry));
+    // 3. The page's pre-start router; only primary pages open pre-starts natively.
+    PrestartNavigationRouter::Opener opener;
+    if (isPrimary() && m_options.callbacks.onOpenNativePrestart)
+        opener = [self = QPointer<WebviewPage>(this)](const QUrl& link) -> QCoro::Task<bool> {
+            if (!self)
+                co_return true;
+            co_return co_await self->openNativelyFromRouter(link);
         };
-        hooks.restorePlaceholder = [self = QPointer<WebviewPage>(this)] {
+    m_prestarts = new PrestartNavigationRouter(
+        readPrestartLinkKey, std::move(opener),
+        [self = QPointer<WebviewPage>(this)](const QUrl& address, bool rewriteEntry) -> QCoro::Task<> {
             if (self)
-                self->spawn(self->restorePlaceholder());
-        };
-        m_prestarts = m_services.makePrestartRouter(std::move(hooks));
-    }
+                co_await self->loadWebUrl(address, rewriteEntry);
+        },
+        [self = QPointer<WebviewPage>(this)]() -> QCoro::Task<> {
+            if (self)
+                co_await self->restorePlaceholder();
+        },
+        this);
 
-    const bool routerAccepts = m_prestarts && m_options.initialUrl && m_prestarts->accepts(*m_options.initialUrl);
+    const bool routerAccepts = m_options.initialUrl && m_prestarts->accepts(*m_options.initialUrl);
     // 4. A pre-start start page waits behind a blank page to be offered natively first.
     m_startIsPrestart = !isPopup() && !m_options.initialToken && m_options.offerNative
         && bool(m_options.callbacks.onOpenNativePrestart) && routerAccepts;
@@ -97,8 +97,7 @@ WebviewPage::WebviewPage(WebPageHostOptions options, WebviewPageServices service
 WebviewPage::~WebviewPage()
 {
     m_disposed = true;
-    if (m_prestarts)
-        m_prestarts->dispose();
+    m_prestarts->dispose();
     for (auto it = m_evaluations.begin(); it != m_evaluations.end(); ++it)
         it->settle(false, jsonText(QStringLiteral("The page went away before the script finished.")));
     m_evaluations.clear();
@@ -205,6 +204,8 @@ void WebviewPage::attachWebView(std::unique_ptr<WebView> view)
     connect(v, &WebView::handlerCalled, this, &WebviewPage::onHandlerCalled);
     connect(v, &WebView::scriptSettled, this, &WebviewPage::onScriptSettled);
 
+    v->attach();
+
     if (m_item && v->item()) {
         if (QQuickItem* slot = m_item->findChild<QQuickItem*>(QStringLiteral("webview-page-slot")))
             v->item()->setParentItem(slot);
@@ -223,8 +224,7 @@ void WebviewPage::attachWebView(std::unique_ptr<WebView> view)
     afterFrame([this, serial] {
         if (serial != m_viewSerial || isWaitingForExchange())
             return;
-        if (m_prestarts)
-            m_prestarts->sessionReady();
+        m_prestarts->sessionReady();
         if (m_pendingLink) {
             const QUrl link = *std::exchange(m_pendingLink, std::nullopt);
             navigateOrOffer(link, m_pendingOfferNative, m_pendingRewriteEntry);
@@ -439,7 +439,7 @@ QCoro::Task<> WebviewPage::refresh()
     if (m_disposed || !m_view || !canRefresh())
         co_return;
     // 1. A new document begins.
-    m_webFallback = m_prestarts && m_currentUrl && m_prestarts->accepts(*m_currentUrl) ? m_currentUrl : std::nullopt;
+    m_webFallback = m_currentUrl && m_prestarts->accepts(*m_currentUrl) ? m_currentUrl : std::nullopt;
     m_pageLoaded = false;
     m_documentToken = uuidV4();
     const QString token = m_documentToken;
@@ -483,12 +483,12 @@ void WebviewPage::openDeepLink(const QUrl& address, bool offerNative, bool rewri
 
 void WebviewPage::navigateOrOffer(const QUrl& address, bool offerNative, bool rewriteEntry)
 {
-    if (m_options.embedded && page_urls::isIsolatedSwitchUrl(address)) {
+    if (m_options.embedded && isIsolatedSwitchUrl(address)) {
         if (m_options.callbacks.onRequestUserSession)
             m_options.callbacks.onRequestUserSession(address, std::nullopt);
         return;
     }
-    if (offerNative && m_prestarts && m_prestarts->offer(address))
+    if (offerNative && m_prestarts->offer(address))
         return;
     spawn(loadWebUrl(address, rewriteEntry));
 }
@@ -498,7 +498,7 @@ QCoro::Task<> WebviewPage::loadWebUrl(QUrl address, bool rewriteEntry)
     if (m_disposed || !m_view)
         co_return;
     const QUrl target = rewriteEntry ? VantorelConfig::nativeWebEntryUrl(address) : address;
-    m_webFallback = m_prestarts && m_prestarts->accepts(address) ? std::optional<QUrl>(address) : std::nullopt;
+    m_webFallback = m_prestarts->accepts(address) ? std::optional<QUrl>(address) : std::nullopt;
     m_pageLoaded = false;
     clearDesktopChrome();
     updatePage([this] {

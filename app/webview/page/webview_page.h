@@ -4,6 +4,7 @@
 #include "prestart/ui/prestart_theme.h"
 #include "webview/page/web_view.h"
 #include "webview/page/webview_page_services.h"
+#include "webview/prestart_navigation_router.h"
 #include "webview/web_page_host.h"
 
 #include <QColor>
@@ -179,7 +180,7 @@ private:
     quint64 m_viewSerial = 0;
     QQuickItem* m_item = nullptr;
     QHash<QString, Handler> m_handlers;
-    std::unique_ptr<PagePrestartRouter> m_prestarts;
+    PrestartNavigationRouter* m_prestarts = nullptr;
 
     WebviewPageStatus m_status;
     DesktopWebChromeState m_chrome;

@@ -55,8 +55,10 @@ void WebviewPage::onMainDocumentStatus(const QUrl& url, int status)
 
 void WebviewPage::onMainDocumentMethod(const QUrl& url, const QString& method)
 {
-    // The request that brought the running document; a redirect's request comes last.
-    if (m_loadRunning && m_currentUrl && (url == *m_currentUrl || !m_committed || isPopup()))
+    Q_UNUSED(url)
+    // The request that brought the running document; a redirect's request comes last, so a
+    // form posted and redirected to a page ends as that page's GET.
+    if (m_loadRunning)
         m_pageMethod = method.toUpper();
 }
 

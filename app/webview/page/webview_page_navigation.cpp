@@ -10,6 +10,8 @@
 #include "desktop/saved_tab_entry.h"
 #include "platform/url_launcher.h"
 #include "platform/web_view_cookie_store.h"
+#include "webview/isolated_sessions.h"
+#include "webview/native_map_link.h"
 #include "webview/page/page_urls.h"
 
 #include <QStringList>
@@ -60,7 +62,7 @@ void WebviewPage::decideNavigation(WebNavigation* navigation)
         return;
     }
     // 2. Signing in as another user opens that user's own session.
-    if ((m_options.embedded || m_options.secondaryDocument) && page_urls::isIsolatedSwitchUrl(url)) {
+    if ((m_options.embedded || m_options.secondaryDocument) && isIsolatedSwitchUrl(url)) {
         if (m_options.callbacks.onRequestUserSession)
             m_options.callbacks.onRequestUserSession(url, std::nullopt);
         discardUnusedPopup();
@@ -148,7 +150,7 @@ void WebviewPage::decideNavigation(WebNavigation* navigation)
             return;
         }
         // 13. Pre-start links are offered to the native screens first.
-        if (!isWaitingForExchange() && m_options.callbacks.onOpenNativePrestart && m_prestarts) {
+        if (!isWaitingForExchange() && m_options.callbacks.onOpenNativePrestart) {
             if (m_webFallback && *m_webFallback == url) {
                 m_webFallback.reset();
             } else if (m_prestarts->offer(url)) {
@@ -234,13 +236,8 @@ bool WebviewPage::openNativeMapUrl(const QUrl& address)
 
 std::optional<NativeMapTabRequest> WebviewPage::nativeMapRequestFor(const QUrl& address) const
 {
-    const QUrl origin(VantorelConfig::platformOrigin());
-    if (m_services.assetMapRequest)
-        if (auto request = m_services.assetMapRequest(address, origin))
-            return request;
-    if (m_services.siteMapRequest)
-        if (auto request = m_services.siteMapRequest(address, origin))
-            return request;
+    if (auto request = nativeMapRequestFromWebUrl(address, QUrl(VantorelConfig::platformOrigin())))
+        return request;
     // The plain live map, only once the page shows a document: a tab's first document that is
     // the map loads in the web.
     if (m_committed && page_urls::isPlainMapUrl(address))

@@ -19,38 +19,9 @@ class QQmlEngine;
 namespace vantorel {
 
 class Clock;
-class NativeMapTabRequest;
 class RouteStack;
 class UrlLauncher;
 class WebViewCookieStore;
-
-/// A page's queue of pre-start links that it offers to the native pre-start screens.
-class PagePrestartRouter
-{
-public:
-    virtual ~PagePrestartRouter() = default;
-
-    /// The link is a pre-start link this router can offer natively.
-    virtual bool accepts(const QUrl& address) const = 0;
-    /// Takes the link (it opens natively or loads in the web later); false when not taken.
-    virtual bool offer(const QUrl& address) = 0;
-    /// The page's session is ready: queued links may go now.
-    virtual void sessionReady() = 0;
-    virtual void dispose() = 0;
-};
-
-/// What a page's pre-start router calls back into its page.
-struct PagePrestartHooks
-{
-    /// The platform host links are read against.
-    QString host;
-    /// Opens the link natively; true when handled. Absent for pages that may not.
-    std::function<QCoro::Task<bool>(QUrl)> openNatively;
-    /// Loads the link in the page (rewriting the platform root when asked).
-    std::function<void(QUrl, bool rewriteEntry)> loadInWeb;
-    /// Loads the platform origin when the start page is still held back behind a blank page.
-    std::function<void()> restorePlaceholder;
-};
 
 /// Makes the web views of pages; popups attach to the window their opener asked for.
 class WebViewProvider
@@ -102,12 +73,6 @@ struct WebviewPageServices
     std::function<QCoro::Task<>(QString)> storeKioskToken;
     std::function<bool()> kioskModeActive;
 
-    /// Native map requests read from asset and site map links (origin given); none when the
-    /// link is neither.
-    std::function<std::optional<NativeMapTabRequest>(const QUrl&, const QUrl&)> assetMapRequest;
-    std::function<std::optional<NativeMapTabRequest>(const QUrl&, const QUrl&)> siteMapRequest;
-    /// The page's pre-start router.
-    std::function<std::unique_ptr<PagePrestartRouter>(PagePrestartHooks)> makePrestartRouter;
     /// The navigation catalogue script for the platform origin, run after the desktop chrome.
     std::function<QString(const QString& origin)> navigationCatalogScript;
     /// The cookies of an isolated session ("name" and "value" maps) for an address; fails when

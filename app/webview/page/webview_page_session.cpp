@@ -69,8 +69,7 @@ QCoro::Task<bool> WebviewPage::completeExchange(QUrl url, QString token)
     if (!self || self->m_disposed)
         co_return false;
     // 5.
-    if (m_prestarts)
-        m_prestarts->sessionReady();
+    m_prestarts->sessionReady();
     // 6. The page that was asked for.
     std::optional<QUrl> next;
     bool offerNative = m_options.offerNative;

@@ -16,7 +16,6 @@
   var lastLayout = null;
   var currentBar = null;
   var frameQueued = false;
-  var root = document.documentElement;
 
   var CSS = [
     'nav.navbar[data-vn-desktop-chrome="1"]{height:0!important;min-height:0!important;padding:0!important;',
@@ -154,8 +153,8 @@
       element.removeAttribute('data-vn-desktop-nav-layout');
     });
     closeNavigation();
-    setAttribute(root, 'data-vn-desktop-sidebar', false);
-    setAttribute(root, 'data-vn-desktop-map', false);
+    setAttribute(document.documentElement, 'data-vn-desktop-sidebar', false);
+    setAttribute(document.documentElement, 'data-vn-desktop-map', false);
   }
 
   function addStyle() {
@@ -163,7 +162,7 @@
     var style = document.createElement('style');
     style.id = STYLE_ID;
     style.textContent = CSS;
-    (document.head || root).appendChild(style);
+    (document.head || document.documentElement).appendChild(style);
   }
 
   function addAllAppsButton(parts) {
@@ -195,9 +194,9 @@
     document.querySelectorAll('.nav-layout-row,.app-switcher-navlayout,.vn-sb [data-nav-layout="top"]')
       .forEach(function (element) { setAttribute(element, 'data-vn-desktop-nav-layout', true); });
     setAttribute(parts.bar, 'data-vn-desktop-chrome', true);
-    setAttribute(root, 'data-vn-desktop-sidebar', options.hideSidebar);
+    setAttribute(document.documentElement, 'data-vn-desktop-sidebar', options.hideSidebar);
     var mapPage = /^\/map\/?$/.test(location.pathname) && document.querySelector('.page.map-page #the_map_interface');
-    setAttribute(root, 'data-vn-desktop-map', !!mapPage);
+    setAttribute(document.documentElement, 'data-vn-desktop-map', !!mapPage);
     if (!options.active || !hasNavigation(parts)) closeNavigation();
   }
 
@@ -205,9 +204,9 @@
 
   function topColour(parts) {
     var bar = parts ? parts.bar : document.querySelector('nav.navbar');
-    var colour = backgroundOf(bar) || backgroundOf(document.body) || backgroundOf(root);
+    var colour = backgroundOf(bar) || backgroundOf(document.body) || backgroundOf(document.documentElement);
     if (colour) return colour;
-    var theme = root.getAttribute('data-theme');
+    var theme = document.documentElement ? document.documentElement.getAttribute('data-theme') : '';
     return theme === 'dark' || theme === 'glass' ? 'rgb(0, 0, 0)' : 'rgb(255, 255, 255)';
   }
 
@@ -388,7 +387,7 @@
 
   function touches(target) {
     if (!target) return false;
-    if (target === root || target === document.body) return true;
+    if (target === document.documentElement || target === document.body) return true;
     var watched = [currentBar, document.querySelector('.vn-sb'), document.querySelector('.page.map-page')];
     return watched.some(function (element) { return element && element.contains(target); });
   }

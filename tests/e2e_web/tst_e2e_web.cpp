@@ -1,0 +1,455 @@
+// Pages of the simulated platform in real web views, offscreen: the sign-in exchange, the top
+// bar reaching the workspace through the page bridge, popups, links to other sites and to the
+// native map, the code scanner, the profile preferences page object, and the ends of a session.
+#include "auth/auth_gate.h"
+#include "config.h"
+#include "core/clock.h"
+#include "core/debug_log.h"
+#include "desktop/native_tab_requests.h"
+#include "navigation/route.h"
+#include "navigation/route_stack.h"
+#include "platform/auth_callback_scheme.h"
+#include "platform/browser_environment.h"
+#include "platform/local_authentication.h"
+#include "platform/memory_secure_store.h"
+#include "platform/standard_directories.h"
+#include "platform/testing/fake_web_auth_flow.h"
+#include "platform/url_launcher.h"
+#include "prestart/ui/prestart_theme.h"
+#include "support/qml/qml_harness.h"
+#include "support/sim/simulator_fixture.h"
+#include "webview_page/page_test_support.h"
+#include "webview/page/profile_preferences.h"
+#include "webview/page/profile_preferences_script.h"
+#include "webview/page/webview_page.h"
+#include "webview/page/webview_page_factory.h"
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtWebEngineQuick>
+
+#include <chrono>
+#include <memory>
+
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Bridges();
+void qml_register_types_Vantorel_WebviewPage();
+
+using namespace vantorel;
+using namespace vantorel::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int pageTimeoutMs = 30000;
+
+/// Plays the workspace for these tests: it holds the pages of its tabs, shows them in the
+/// window, turns popups into tabs and counts what the pages report.
+class TestWorkspace
+{
+public:
+    TestWorkspace(WebPageHostFactory& factory, QQuickItem* area) : m_factory(factory), m_area(area) {}
+
+    WebviewPage& open(WebPageHostOptions options)
+    {
+        auto& c = options.callbacks;
+        c.onSignedIn = [this] { ++signedIn; };
+        c.onTokenSpent = [this] { ++tokenSpent; };
+        c.onAuthExpired = [this] { ++authExpired; };
+        c.onAccountDeleted = [this] { ++accountDeleted; };
+        c.onOpenNativeMap = [this](const NativeMapTabRequest& request) {
+            maps.append(request);
+            return true;
+        };
+        c.onOpenNativeNotifications = [this] {
+            ++notifications;
+            return true;
+        };
+        c.onPopupRequested = [this](const WebPopupRequest& request) {
+            popups.append(request);
+            if (!popupsAtOnce) {
+                heldPopup = request;
+                return true;
+            }
+            openPopup(request);
+            return true;
+        };
+        c.onCloseRequested = [this] { ++closeRequested; };
+        options.active = true;
+        pages.push_back(m_factory.create(options));
+        auto* page = static_cast<WebviewPage*>(pages.back().get());
+        if (auto* item = qobject_cast<QQuickItem*>(page->view())) {
+            item->setParentItem(m_area);
+            item->setSize(m_area->size());
+        }
+        return *page;
+    }
+
+    WebviewPage& openPopup(const WebPopupRequest& request)
+    {
+        WebPageHostOptions options;
+        options.windowId = request.windowId;
+        options.initialNavigationMethod = request.method;
+        return open(options);
+    }
+
+    WebviewPage& page(int index) { return *static_cast<WebviewPage*>(pages.at(index).get()); }
+
+    int signedIn = 0;
+    int tokenSpent = 0;
+    int authExpired = 0;
+    int accountDeleted = 0;
+    int notifications = 0;
+    int closeRequested = 0;
+    bool popupsAtOnce = true;
+    std::optional<WebPopupRequest> heldPopup;
+    QList<NativeMapTabRequest> maps;
+    QList<WebPopupRequest> popups;
+    std::vector<std::unique_ptr<WebPageHost>> pages;
+
+private:
+    WebPageHostFactory& m_factory;
+    QQuickItem* m_area;
+};
+
+} // namespace
+
+class TestE2eWeb : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SimulatorFixture> m_sim;
+    QTemporaryDir m_directories;
+    MemorySecureStore m_store;
+    UnsupportedLocalAuthentication m_localAuthentication;
+    FakeWebAuthFlow m_signInFlow;
+    std::unique_ptr<AuthGate> m_gate;
+    std::unique_ptr<QmlHarness> m_harness;
+    RouteStack m_routes;
+    RecordingLauncher m_launcher;
+    std::unique_ptr<WebviewPageFactory> m_factory;
+
+    int accountId(const QString& username) const { return m_sim->account(username).websiteUserId; }
+
+    QString issueToken(const QString& username)
+    {
+        QString token;
+        const int id = accountId(username);
+        m_sim->control().run([&](sim::PlatformSimulator& sim) { token = sim.sessions().issueToken(id); });
+        return token;
+    }
+
+    void setAccount(const QString& username, const std::function<void(sim::Account&)>& change)
+    {
+        const int id = accountId(username);
+        m_sim->control().run([&](sim::PlatformSimulator& sim) { change(*sim.accounts().byId(id)); });
+    }
+
+    std::unique_ptr<TestWorkspace> workspace()
+    {
+        return std::make_unique<TestWorkspace>(*m_factory, qobject_cast<QQuickItem*>(m_harness->root()));
+    }
+
+    /// Opens a workspace tab signed in as `username` through the exchange, on `start`.
+    WebviewPage& signIn(TestWorkspace& tabs, const QString& username, const QString& start)
+    {
+        WebPageHostOptions options;
+        options.initialToken = issueToken(username);
+        options.initialUrl = m_sim->url(start);
+        options.websiteUserId = accountId(username);
+        WebviewPage& page = tabs.open(options);
+        const QUrl expected = m_sim->url(start);
+        if (!QTest::qWaitFor([&] { return !page.isWaitingForExchange() && page.currentUrl() == expected
+                                          && !page.status().loading; },
+                             pageTimeoutMs))
+            throw std::runtime_error("The page did not sign in and open its start page.");
+        return page;
+    }
+
+    static Json run(WebviewPage& page, const QString& script) { return finish(page.evaluate(script), pageTimeoutMs); }
+
+    static bool waitForUrl(WebviewPage& page, const QUrl& url)
+    {
+        return QTest::qWaitFor([&] { return page.currentUrl() == url && !page.status().loading && page.status().reopenable; },
+                               pageTimeoutMs);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_directories.isValid());
+        StandardDirectories::redirectForTesting(m_directories.path());
+        m_sim = std::make_unique<SimulatorFixture>();
+        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_sim->port()),
+                                           QList<QSslCertificate>{m_sim->caCertificate()});
+        QCoro::waitFor(BrowserEnvironment::initialize());
+        m_gate = std::make_unique<AuthGate>(m_store, BrowserEnvironment::cookies(), m_localAuthentication, m_signInFlow,
+                                            Clock::system());
+
+        m_harness = std::make_unique<QmlHarness>(QSize(1200, 800));
+        QVERIFY(m_harness->loadInline("import QtQuick\nItem { anchors.fill: parent }"));
+        m_routes.push(new Route(Route::Kind::Page, QStringLiteral("home"), QUrl(QStringLiteral("qrc:/home.qml"))));
+
+        WebviewPageServices services;
+        services.clock = &Clock::system();
+        services.launcher = &m_launcher;
+        services.cookies = &BrowserEnvironment::cookies();
+        services.routes = &m_routes;
+        AuthGate* gate = m_gate.get();
+        services.backupSessionCookie = [gate] { return gate->backupSessionCookie(); };
+        services.readSessionCookie = [gate] { return gate->readSessionCookie(); };
+        services.clearSessionCookie = [gate] { return gate->clearSessionCookie(); };
+        services.clearLoggedIn = [gate] { return gate->clearLoggedIn(); };
+        m_factory = std::make_unique<WebviewPageFactory>(m_harness->engine(), BrowserEnvironment::profile(), services);
+    }
+
+    void cleanupTestCase()
+    {
+        m_factory.reset();
+        m_harness.reset();
+        m_gate.reset();
+        BrowserEnvironment::shutdown();
+        m_sim.reset();
+        VantorelConfig::overrideForTesting(std::nullopt);
+        StandardDirectories::redirectForTesting(QString());
+    }
+
+    void theExchangeSignsInAndOpensTheStartPage()
+    {
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("dispatch"), QStringLiteral("/guides/"));
+        QCOMPARE(tabs->signedIn, 1);
+        QCOMPARE(tabs->tokenSpent, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(page.status().title, QStringLiteral("Guides | Vantorel"), pageTimeoutMs);
+
+        // The gate kept the platform's session cookie of this sign-in.
+        const std::optional<QString> kept = QCoro::waitFor(m_store.read(QString::fromLatin1(AuthGate::sessionCookieKey)));
+        QVERIFY(kept && !kept->isEmpty());
+        QVERIFY(m_sim->control().sessionIdsOf(accountId(QStringLiteral("dispatch"))).contains(*kept));
+
+        const QString agent = QString::fromStdString(run(page, QStringLiteral("navigator.userAgent")).get<std::string>());
+        QVERIFY(agent.endsWith(QStringLiteral(" VantorelApp/1.0.5")));
+        QCOMPARE(agent.count(QStringLiteral("VantorelApp/")), 1);
+    }
+
+    void theTopBarReachesTheWorkspace()
+    {
+        setAccount(QStringLiteral("planner"), [](sim::Account& account) {
+            account.unreadNotifications = 12;
+            account.theme = QStringLiteral("dark");
+        });
+        platformTheme().set(std::nullopt);
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("planner"), QStringLiteral("/apps/"));
+        QTRY_VERIFY_WITH_TIMEOUT(page.chromeState().ready, pageTimeoutMs);
+        const DesktopWebChromeState chrome = page.chromeState();
+        QCOMPARE(chrome.notificationCount, 12);
+        QCOMPARE(chrome.userName, m_sim->account(QStringLiteral("planner")).name);
+        QVERIFY(chrome.account);
+        QVERIFY(chrome.notifications);
+        QVERIFY(chrome.feedback);
+        QCOMPARE(chrome.hasClients, std::optional<bool>(true));
+        QCOMPARE(chrome.usersPermissions, std::optional<bool>(false));
+        QCOMPARE(chrome.url, page.currentUrl()->toString());
+        // The dark top bar, its theme and the page's own bar hidden behind the app's header.
+        QTRY_COMPARE_WITH_TIMEOUT(page.status().topColour, QRgb(0xFF10151C), pageTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(platformTheme().value(), std::optional<VNTheme>(VNTheme::dark), pageTimeoutMs);
+        QCOMPARE(run(page, QStringLiteral("document.querySelector('nav.navbar').getAttribute('data-vn-desktop-chrome')")),
+                 Json("1"));
+        QCOMPARE(run(page, QStringLiteral("document.querySelector('nav.navbar').getBoundingClientRect().height")), Json(0));
+        m_harness->saveScreenshot(QStringLiteral("e2e_web_apps_dark"));
+
+        // A new count reaches the workspace after the page changes its badge.
+        run(page, QStringLiteral("document.getElementById('nav-notifications-badge').textContent = '99+'; true"));
+        QTRY_COMPARE_WITH_TIMEOUT(page.chromeState().notificationCount, 100, pageTimeoutMs);
+
+        // The account menu opens from the workspace's header, as a panel over the page.
+        finish(page.performDesktopChromeAction(DesktopWebChromeAction::Account), pageTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(page.chromeState().activeMenu, QStringLiteral("account"), pageTimeoutMs);
+        QCOMPARE(run(page, QStringLiteral("getComputedStyle(document.querySelector('[aria-labelledby=userDropdown]')).position")),
+                 Json("fixed"));
+        setAccount(QStringLiteral("planner"), [](sim::Account& account) { account.theme = QStringLiteral("light"); });
+    }
+
+    void aPopupOpensAsATab()
+    {
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("dispatch"), QStringLiteral("/guides/getting-started/"));
+        run(page, QStringLiteral("document.getElementById('guide-apps-window').click(); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->popups.size(), 1, pageTimeoutMs);
+        QCOMPARE(tabs->popups[0].url, std::optional<QUrl>(m_sim->url(QStringLiteral("/apps/"))));
+        QCOMPARE(int(tabs->pages.size()), 2);
+        WebviewPage& popup = tabs->page(1);
+        QVERIFY(waitForUrl(popup, m_sim->url(QStringLiteral("/apps/"))));
+        QTRY_COMPARE_WITH_TIMEOUT(popup.status().title, QStringLiteral("Apps | Vantorel"), pageTimeoutMs);
+        // The opener stays where it was.
+        QCOMPARE(page.currentUrl(), std::optional<QUrl>(m_sim->url(QStringLiteral("/guides/getting-started/"))));
+    }
+
+    void aPopupTheWorkspaceOpensLaterStillShowsItsPage()
+    {
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("dispatch"), QStringLiteral("/guides/getting-started/"));
+        tabs->popupsAtOnce = false;
+        run(page, QStringLiteral("document.getElementById('guide-open-window').click(); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(tabs->heldPopup.has_value(), pageTimeoutMs);
+        QTest::qWait(200);
+        WebviewPage& popup = tabs->openPopup(*tabs->heldPopup);
+        QVERIFY(waitForUrl(popup, m_sim->url(QStringLiteral("/guides/"))));
+        QTRY_COMPARE_WITH_TIMEOUT(popup.status().title, QStringLiteral("Guides | Vantorel"), pageTimeoutMs);
+        QCOMPARE(m_factory->heldPopupCount(), 0);
+    }
+
+    void linksToOtherSitesDoNotLoadInside()
+    {
+        LogCapture log;
+        m_launcher.launched.clear();
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("dispatch"), QStringLiteral("/guides/getting-started/"));
+        run(page, QStringLiteral("document.getElementById('guide-manual').click(); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_launcher.launched.size(), 1, pageTimeoutMs);
+        QCOMPARE(m_launcher.launched[0], QUrl(QStringLiteral("https://www.example.com/tracker-manual")));
+        run(page, QStringLiteral("document.getElementById('guide-support').click(); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_launcher.launched.size(), 2, pageTimeoutMs);
+        QCOMPARE(m_launcher.launched[1], QUrl(QStringLiteral("mailto:support@example.com")));
+        // A script sending the page to another site, and the embedded video of another site,
+        // go nowhere.
+        run(page, QStringLiteral("location.href = 'zoommtg://join?meeting=1'; true"));
+        QTest::qWait(500);
+        QCOMPARE(m_launcher.launched.size(), 2);
+        QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("navigation off the platform blocked: https://video.example.com/")));
+        QCOMPARE(page.currentUrl(), std::optional<QUrl>(m_sim->url(QStringLiteral("/guides/getting-started/"))));
+        QCOMPARE(run(page, QStringLiteral("location.pathname")), Json("/guides/getting-started/"));
+    }
+
+    void aMapLinkOpensTheNativeMap()
+    {
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("dispatch"), QStringLiteral("/guides/getting-started/"));
+        run(page, QStringLiteral("document.getElementById('guide-live-map').click(); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->maps.size(), 1, pageTimeoutMs);
+        QVERIFY(tabs->maps[0].isPlainLiveMap());
+        QTest::qWait(300);
+        QCOMPARE(page.currentUrl(), std::optional<QUrl>(m_sim->url(QStringLiteral("/guides/getting-started/"))));
+    }
+
+    void theNotificationHubOpensNativelyForTheSameAccount()
+    {
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("dispatch"), QStringLiteral("/guides/getting-started/"));
+        QTRY_VERIFY_WITH_TIMEOUT(page.status().reopenable, pageTimeoutMs);
+        run(page, QStringLiteral("document.getElementById('guide-notifications').click(); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->notifications, 1, pageTimeoutMs);
+        QCOMPARE(page.currentUrl(), std::optional<QUrl>(m_sim->url(QStringLiteral("/guides/getting-started/"))));
+    }
+
+    void theScannerAnswersThePage()
+    {
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("dispatch"), QStringLiteral("/installer-page/link/"));
+        run(page, QStringLiteral("document.getElementById('scan-sticker').click(); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_routes.depth(), 2, pageTimeoutMs);
+        QCOMPARE(m_routes.top()->properties().value(QStringLiteral("kind")).toString(), QStringLiteral("qr"));
+        QVERIFY(m_routes.pop(QStringLiteral("ST-00412")));
+        QTRY_COMPARE_WITH_TIMEOUT(run(page, QStringLiteral("document.getElementById('tracker-sticker').value")),
+                                  Json("ST-00412"), pageTimeoutMs);
+    }
+
+    void profilePreferencesAreReadAndApplied()
+    {
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("planner"), QStringLiteral("/guides/"));
+        const QString origin = VantorelConfig::platformOrigin();
+        const ProfilePreferences read =
+            ProfilePreferences::fromMessage(run(page, readProfilePreferencesScriptForOrigin(origin)), QUrl(origin));
+        QCOMPARE(read.themes(), (QStringList{QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("glass")}));
+        QCOMPARE(read.theme(), std::optional<QString>(QStringLiteral("light")));
+        QCOMPARE(read.clients().size(), 2);
+
+        QCOMPARE(run(page, applyProfilePreferenceScriptForOrigin(origin, QStringLiteral("theme"), read.stamp(), QStringLiteral("glass"))),
+                 Json(true));
+        QCOMPARE(finish(page.evaluateAsync(waitProfilePreferenceScriptForOrigin(origin, read.documentId()), Json::object(), 20s), pageTimeoutMs),
+                 Json(true));
+        QString theme;
+        const int id = accountId(QStringLiteral("planner"));
+        m_sim->control().run([&](sim::PlatformSimulator& sim) { theme = sim.accounts().byId(id)->theme; });
+        QCOMPARE(theme, QStringLiteral("glass"));
+        // A stamp of what the page showed before is refused.
+        QCOMPARE(run(page, applyProfilePreferenceScriptForOrigin(origin, QStringLiteral("theme"), QStringLiteral("[\"old\"]"),
+                                                                 QStringLiteral("dark"))),
+                 Json(false));
+        setAccount(QStringLiteral("planner"), [](sim::Account& account) { account.theme = QStringLiteral("light"); });
+    }
+
+    void aFailedLoadShowsTheUnreachablePanel()
+    {
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("dispatch"), QStringLiteral("/guides/"));
+        m_sim->control().dropConnection(QStringLiteral("/inductions/"), 1);
+        run(page, QStringLiteral("location.href = '/inductions/'; true"));
+        QTRY_VERIFY_WITH_TIMEOUT(page.status().failed, pageTimeoutMs);
+        auto* panel = page.view()->findChild<QQuickItem*>(QStringLiteral("webview-page-unreachable"));
+        QVERIFY(panel);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(page.status().topColour, QRgb(0xFFFFFFFF));
+        QVERIFY(!page.errorText().isEmpty());
+        QVERIFY(!page.canUseDesktopChrome());
+        m_harness->saveScreenshot(QStringLiteral("e2e_web_unreachable"));
+
+        // "Try again" loads the page once the platform answers again.
+        page.retry();
+        QVERIFY(waitForUrl(page, m_sim->url(QStringLiteral("/inductions/"))));
+        QVERIFY(!panel->isVisible());
+        QVERIFY(!page.status().failed);
+    }
+
+    void sessionExpiryReachesTheOwnerOnce()
+    {
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("workshop"), QStringLiteral("/guides/"));
+        QVERIFY(m_sim->control().expireSessionsOf(accountId(QStringLiteral("workshop"))) > 0);
+        run(page, QStringLiteral("location.href = '/apps/'; true"));
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->authExpired, 1, pageTimeoutMs);
+        run(page, QStringLiteral("location.href = '/inductions/'; true"));
+        QTest::qWait(1000);
+        QCOMPARE(tabs->authExpired, 1);
+        QVERIFY(!page.canUseDesktopChrome());
+        QVERIFY(!page.canRefresh());
+    }
+
+    void accountDeletionReachesTheOwnerOnce()
+    {
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("workshop"), QStringLiteral("/guides/"));
+        QVERIFY(m_sim->control().deleteAccount(accountId(QStringLiteral("workshop"))));
+        run(page, QStringLiteral("location.href = '/apps/'; true"));
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->accountDeleted, 1, pageTimeoutMs);
+        run(page, QStringLiteral("location.href = '/account-deleted/'; true"));
+        QTest::qWait(1000);
+        QCOMPARE(tabs->accountDeleted, 1);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // Schemes must be known before the application object exists.
+    registerAuthCallbackScheme();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantorel-test-bus");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QtWebEngineQuick::initialize();
+    QGuiApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("tst_e2e_web"));
+    qml_register_types_Vantorel_Navigation();
+    qml_register_types_Vantorel_Theme();
+    qml_register_types_Vantorel_Bridges();
+    qml_register_types_Vantorel_WebviewPage();
+    TestE2eWeb test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_e2e_web.moc"
