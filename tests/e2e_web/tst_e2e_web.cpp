@@ -362,6 +362,7 @@ private slots:
 
     void profilePreferencesAreReadAndApplied()
     {
+        setAccount(QStringLiteral("planner"), [](sim::Account& account) { account.theme = QStringLiteral("light"); });
         auto tabs = workspace();
         WebviewPage& page = signIn(*tabs, QStringLiteral("planner"), QStringLiteral("/guides/"));
         const QString origin = VantorelConfig::platformOrigin();
@@ -383,6 +384,20 @@ private slots:
         QCOMPARE(run(page, applyProfilePreferenceScriptForOrigin(origin, QStringLiteral("theme"), QStringLiteral("[\"old\"]"),
                                                                  QStringLiteral("dark"))),
                  Json(false));
+
+        // A client choice submits the page's own form; the platform answers with the page again.
+        const ProfilePreferences again =
+            ProfilePreferences::fromMessage(run(page, readProfilePreferencesScriptForOrigin(origin)), QUrl(origin));
+        const ProfileClientOption other = again.clients().back();
+        QVERIFY(!other.selected);
+        const QString token = page.documentToken();
+        QCOMPARE(run(page, applyProfilePreferenceScriptForOrigin(origin, QStringLiteral("client"), again.stamp(), other.value)),
+                 Json(true));
+        QTRY_VERIFY_WITH_TIMEOUT(page.documentToken() != token, pageTimeoutMs);
+        QVERIFY(waitForUrl(page, m_sim->url(QStringLiteral("/guides/"))));
+        const ProfilePreferences after =
+            ProfilePreferences::fromMessage(run(page, readProfilePreferencesScriptForOrigin(origin)), QUrl(origin));
+        QCOMPARE(after.selectedClientLabel(), std::optional<QString>(other.label));
         setAccount(QStringLiteral("planner"), [](sim::Account& account) { account.theme = QStringLiteral("light"); });
     }
 
