@@ -9,8 +9,22 @@ ApplicationWindow {
     id: root
 
     required property VantorelAppState appState
-    // The root's home; the application entry sets it.
+    // The screen the navigator starts with, given the root's state; the application entry sets
+    // it. Without one the root shows its splash.
+    property url homeUrl
     property Component home: Component {
+        Loader {
+            Component.onCompleted: {
+                if (root.homeUrl.toString().length > 0)
+                    setSource(root.homeUrl, { appState: root.appState })
+                else
+                    sourceComponent = splash
+            }
+        }
+    }
+
+    Component {
+        id: splash
         RootSplash {
             appName: root.appState.appName
             logo: root.appState.logoUrl

@@ -57,6 +57,7 @@ AppEntryServices AppEntryServices::standard()
     services.prepareRoot = [](VantorelAppState& state) {
         state.attachUpdateLifecycle(&WindowsUpdateLifecycle::instance());
     };
+    services.homeUrl = QUrl(QStringLiteral("qrc:/Vantorel/BootHost/BootScreen.qml"));
     return services;
 }
 
@@ -99,7 +100,10 @@ int runApplicationEntry(QQmlApplicationEngine& engine, const QStringList& argume
     state->setDeepLinks(std::move(links));
     if (services.prepareRoot)
         services.prepareRoot(*state);
-    engine.setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(state)}});
+    engine.setInitialProperties({
+        {QStringLiteral("appState"), QVariant::fromValue(state)},
+        {QStringLiteral("homeUrl"), services.homeUrl},
+    });
     engine.load(QUrl(QStringLiteral("qrc:/Vantorel/Root/VantorelApp.qml")));
     return loaded(engine);
 }

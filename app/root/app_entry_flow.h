@@ -3,6 +3,7 @@
 #include "platform/single_instance_links.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -25,6 +26,8 @@ struct AppEntryServices
     std::function<void()> startThemeCacheReads;
     /// Called with the root's state before the root is loaded.
     std::function<void(VantorelAppState&)> prepareRoot;
+    /// The first screen of the root, made with the root's state; empty shows the splash.
+    QUrl homeUrl;
 
     /// The services of the real application.
     static AppEntryServices standard();

@@ -62,7 +62,7 @@ void VantorelAppState::attachUpdateLifecycle(WindowsUpdateLifecycle* lifecycle)
         throw std::logic_error("the update lifecycle is attached once");
     m_updateLifecycle = lifecycle;
     if (lifecycle)
-        connect(lifecycle, SIGNAL(changed()), this, SLOT(onUpdatePreparation()));
+        connect(lifecycle, &WindowsUpdateLifecycle::changed, this, &VantorelAppState::onUpdatePreparation);
 }
 
 void VantorelAppState::onUpdatePreparation()

@@ -214,6 +214,48 @@ private slots:
         QVERIFY(warnings.isEmpty());
     }
 
+    void homeScreenGetsTheRootState()
+    {
+        // The real home (the boot screen) lives in a later area; any screen with the same
+        // required property shows the contract.
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("Home.qml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nItem { objectName: \"testHome\"; required property QtObject appState }\n");
+        file.close();
+
+        AppEntryServices services;
+        services.homeUrl = QUrl::fromLocalFile(file.fileName());
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QList<QQmlError> warnings;
+        connect(&engine, &QQmlEngine::warnings, this, [&](const QList<QQmlError>& more) { warnings << more; });
+        QCOMPARE(runApplicationEntry(engine, {}, services), int(engine::AppEntryRun));
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        // Routes are placed into the navigator's visual tree, not made its QObject children.
+        const auto findItem = [window](const QString& name) -> QQuickItem* {
+            QList<QQuickItem*> pending{window->contentItem()};
+            while (!pending.isEmpty()) {
+                QQuickItem* next = pending.takeFirst();
+                if (next->objectName() == name)
+                    return next;
+                pending.append(next->childItems());
+            }
+            return nullptr;
+        };
+        QQuickItem* home = nullptr;
+        QTRY_VERIFY((home = findItem(QStringLiteral("testHome"))));
+        auto* state = window->property("appState").value<VantorelAppState*>();
+        QVERIFY(state);
+        QCOMPARE(home->property("appState").value<QObject*>(), state);
+        QCOMPARE(state->routes()->depth(), 1);
+        QVERIFY(!findItem(QStringLiteral("rootSplash")));
+        for (const QQmlError& warning : std::as_const(warnings))
+            qWarning("%s", qPrintable(warning.toString()));
+        QVERIFY(warnings.isEmpty());
+    }
+
     void rootScreenshots_data()
     {
         QTest::addColumn<QString>("theme");
