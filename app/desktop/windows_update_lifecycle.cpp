@@ -1,14 +1,12 @@
 #include "desktop/windows_update_lifecycle.h"
 
 #include "core/clock.h"
+#include "desktop/window_focus.h"
 #include "engine/channel_exceptions.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QJSEngine>
 #include <QMetaObject>
-#include <QQuickItem>
-#include <QQuickWindow>
 
 #include <coroutine>
 #include <memory>
@@ -39,17 +37,6 @@ struct NextTurn
     void await_suspend(std::coroutine_handle<> handle) const { resumeLater(handle); }
     void await_resume() const noexcept {}
 };
-
-void releaseWindowFocus()
-{
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return;
-    auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
-    if (!window)
-        return;
-    if (QQuickItem* item = window->activeFocusItem(); item && item != window->contentItem())
-        item->setFocus(false);
-}
 
 } // namespace
 
@@ -131,7 +118,7 @@ WindowsUpdateLifecycle::WindowsUpdateLifecycle(Clock& clock, engine::BinaryMesse
     : QObject(parent)
     , m_clock(clock)
     , m_channel(messenger ? engine::MethodChannel(channelName, messenger) : engine::MethodChannel(channelName))
-    , m_releaseFocus(releaseWindowFocus)
+    , m_releaseFocus(releaseKeyboardFocus)
 {
 }
 
