@@ -25,7 +25,7 @@ Item {
             text: root.shell ? root.shell.backLabel : ""
             color: root.foreground
             font.pixelSize: 14
-            TapHandler { onTapped: root.shell.runBack() }
+            TapHandler { onTapped: root.shell.requestBack(0) }
         }
 
         Text {
@@ -86,11 +86,13 @@ Item {
         }
     }
 
-    Shortcut { sequence: "Ctrl+Tab"; onActivated: root.shell.selectNextTab(false) }
-    Shortcut { sequence: "Ctrl+Shift+Tab"; onActivated: root.shell.selectNextTab(true) }
-    Shortcut { sequence: "Ctrl+T"; onActivated: root.shell.newTab() }
-    Shortcut { sequence: "Ctrl+D"; onActivated: root.shell.saveSelectedTab() }
-    Shortcut { sequence: "Ctrl+Shift+D"; onActivated: root.shell.saveOpenTabs() }
-    Shortcut { sequence: "Ctrl+["; onActivated: root.shell.runBack() }
-    Shortcut { sequence: "Alt+Left"; onActivated: root.shell.runBack() }
+    // Meta shortcuts of other hosts use Ctrl here; every key acts in the main window (id 0).
+    Shortcut { sequence: "Ctrl+Tab"; onActivated: root.shell.runShortcut("nextTab", 0, null) }
+    Shortcut { sequence: "Ctrl+Shift+Tab"; onActivated: root.shell.runShortcut("previousTab", 0, null) }
+    Shortcut { sequence: "Ctrl+T"; onActivated: root.shell.runShortcut("newTab", 0, null) }
+    Shortcut { sequence: "Ctrl+W"; onActivated: root.shell.runShortcut("closeTab", 0, null) }
+    Shortcut { sequence: "Ctrl+D"; onActivated: root.shell.runShortcut("saveTab", 0, null) }
+    Shortcut { sequence: "Ctrl+Shift+D"; onActivated: root.shell.runShortcut("saveSet", 0, null) }
+    Shortcut { sequence: "Ctrl+["; onActivated: root.shell.runShortcut("back", 0, null) }
+    Shortcut { sequence: "Alt+Left"; onActivated: root.shell.runShortcut("altBack", 0, root.Window.activeFocusItem) }
 }

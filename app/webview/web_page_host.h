@@ -212,6 +212,12 @@ public:
 
     /// The visual item of the page for the workspace view (a Qt Quick item), or null.
     virtual QObject* view() const = 0;
+
+    /// Applies the page's header set-up again before a header action is performed for it.
+    virtual QCoro::Task<> configureDesktopChrome() { co_return; }
+    /// Takes `theme` as if the page had reported it (after the app changed the page's theme)
+    /// and watches the page's background again.
+    virtual void applyReportedTheme(const QString& theme) { Q_UNUSED(theme) }
 };
 
 /// Builds the page host of a web tab; the workspace holds the one it is given.

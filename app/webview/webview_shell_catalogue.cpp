@@ -29,7 +29,8 @@ std::optional<QString> WebviewShellState::navigationCatalogError(const QString& 
 
 bool WebviewShellState::canReadNavigationCatalog(const WebviewTab& t) const
 {
-    const bool listed = std::any_of(m_tabs.begin(), m_tabs.end(), [&](const TabPtr& p) { return p.get() == &t; });
+    const bool listed = std::any_of(m_tabs.begin(), m_tabs.end(), [&](const TabPtr& p) { return p.get() == &t; })
+        || (m_mobileMenuRequest && m_mobileMenuRequest->documentTab.get() == &t);
     return t.open && listed && t.chromeState.ready && t.page && t.page->canUseDesktopChrome() && !sessionEnded(t.profile);
 }
 
@@ -38,13 +39,13 @@ bool WebviewShellState::hasNavigationReader(const QString& sessionId) const
     const auto it = m_navigationReaders.constFind(sessionId);
     if (it == m_navigationReaders.constEnd())
         return false;
-    const TabPtr t = tab(it->first);
+    const TabPtr t = navigationSource(it->first);
     return t && canReadNavigationCatalog(*t) && t->readingCatalog && t->generation == it->second;
 }
 
 QCoro::Task<> WebviewShellState::loadNavigationCatalog(QString tabId)
 {
-    const TabPtr t = tab(tabId);
+    const TabPtr t = navigationSource(tabId);
     if (!t || !m_services.readNavigationCatalog || !canReadNavigationCatalog(*t)
         || hasNavigationReader(t->profile.identifier()) || !t->page->hasWebView())
         co_return;
@@ -78,7 +79,7 @@ QCoro::Task<> WebviewShellState::loadNavigationCatalog(QString tabId)
         vnLog(u"[VN-NAV]", QStringLiteral("catalogue read failed (") + exceptionTypeName(error) + QLatin1Char(')'));
     }
 
-    const TabPtr now = tab(tabId);
+    const TabPtr now = navigationSource(tabId);
     const auto reader = m_navigationReaders.constFind(session);
     const bool readerIsThis = reader != m_navigationReaders.constEnd() && reader->first == tabId && reader->second == generation;
     const bool current = m_mounted && now && now == t && canReadNavigationCatalog(*now) && readerIsThis
@@ -97,6 +98,7 @@ QCoro::Task<> WebviewShellState::loadNavigationCatalog(QString tabId)
                 m_primaryCatalogLoading = false;
             m_navigationErrors.insert(session, catalogueError);
         }
+        settleMobileMenu(session, catalogue ? std::nullopt : std::optional<QString>(catalogueError));
     }
     if (readerIsThis) {
         m_navigationReaders.remove(session);
@@ -123,6 +125,8 @@ void WebviewShellState::clearNavigationCatalog(const WebSessionProfile& profile)
         ++m_primaryCatalogGeneration;
         m_primaryCatalogLoading = false;
     }
+    if (m_mobileMenuRequest && m_mobileMenuRequest->profile.identifier() == session && m_mobileMenuRequest->loading)
+        finishMobileMenu(m_mobileMenuRequest, catalogueError);
     bool shown = false;
     for (const auto& [viewId, controller] : m_layouts) {
         const std::optional<QString> id = controller->focusedPane().selected;

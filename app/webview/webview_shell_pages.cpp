@@ -22,56 +22,6 @@ void WebviewShellState::ensurePages()
     }
 }
 
-WebPageHostOptions WebviewShellState::pageOptionsFor(const TabPtr& t)
-{
-    WebPageHostOptions options;
-    options.embedded = true;
-    options.hideSidebar = true;
-    options.secondaryDocument = false;
-    options.nativeEntry = t->nativeEntry;
-    options.noCache = false;
-    options.active = t->id == m_selectedId && !sessionEnded(t->profile);
-    options.windowId = t->windowId;
-    options.profile = t->profile;
-    options.initialRequest = t->initialRequest;
-    options.initialNavigationMethod = t->initialNavigationMethod;
-    options.initialToken = t->initialToken;
-    options.initialUrl = t->targetUrl;
-    options.offerNative = t->offerNative;
-    options.appVersion = m_config.appVersion;
-    options.workspaceActive = m_config.workspaceActive;
-    options.websiteUserId = m_config.websiteUserId;
-
-    const QString id = t->id;
-    WebPageCallbacks& c = options.callbacks;
-    if (t->profile.isPrimary()) {
-        c.onTokenSpent = m_config.onTokenSpent;
-        c.onSignedIn = m_config.onSignedIn;
-        c.onAuthExpired = m_config.onAuthExpired;
-        c.onAccountDeleted = m_config.onAccountDeleted;
-        c.onOpenNativePrestart = m_config.onOpenNativePrestart;
-        c.onKioskEnrolled = m_config.onKioskEnrolled;
-    }
-    c.onOpenOfflinePrestarts = m_config.onOpenOfflinePrestarts;
-    c.onHome = m_config.onHome;
-    c.onPageAddress = m_config.onPageAddress;
-    c.onPageChanged = [this, id](const WebviewPageStatus& status) { onPageChanged(id, status); };
-    c.onDesktopChromeChanged = [this, id](const DesktopWebChromeState& state) { onDesktopChromeChanged(id, state); };
-    c.onPopupRequested = [this, id](const WebPopupRequest& request) { return openPopup(id, request); };
-    if (t->profile.isPrimary() && m_config.mapRequestBuilder)
-        c.onOpenNativeMap = [this, id](const NativeMapTabRequest& request) { return openNativeMapFromWeb(id, request); };
-    if (t->profile.isPrimary() && m_config.onOpenNativeInbox)
-        c.onOpenNativeNotifications = [this, id] { return openNativeNotificationsFromWeb(id); };
-    c.onRequestUserSession = [this](const QUrl& address, const std::optional<QString>& label) {
-        requestUserSession(address, label);
-    };
-    c.onBackExhausted = [this] {
-        if (m_config.onHome)
-            m_config.onHome();
-    };
-    return options;
-}
-
 // --- page reports -------------------------------------------------------------------------
 
 void WebviewShellState::onPageChanged(const QString& tabId, const WebviewPageStatus& status)
@@ -107,16 +57,20 @@ void WebviewShellState::onDesktopChromeChanged(const QString& tabId, const Deskt
     if (!m_mounted || !t || t->chromeState == state)
         return;
     t->chromeState = state;
+    const bool feedbackRequested = learnPrimaryAccount(*t, state);
     if (!state.ready) {
         ++t->generation;
         t->readingCatalog = false;
     }
     const quint64 generation = t->generation;
-    afterFrame([this, tabId, generation] {
+    afterFrame([this, tabId, generation, feedbackRequested] {
         const TabPtr current = tab(tabId);
         if (!m_mounted || !current || current->generation != generation)
             return;
         setState();
+        // The feedback form a profile menu asked for opens once its page is ready.
+        if (feedbackRequested && current->id == m_selectedId && !sessionEnded(current->profile) && current->page)
+            current->page->performDesktopChromeAction(DesktopWebChromeAction::Feedback);
         // A ready page of a session without a catalogue is read once a sidebar has been shown.
         const QString session = current->profile.identifier();
         if (!current->chromeState.ready || m_navigationCatalogs.contains(session))

@@ -227,10 +227,13 @@ void WebviewShellState::deactivateWorkspace()
         ++t->generation;
         t->readingCatalog = false;
     }
+    if (m_mobileMenuRequest && m_mobileMenuRequest->loading)
+        finishMobileMenu(m_mobileMenuRequest, QStringLiteral("Could not load your pages. Please try again."));
 }
 
 void WebviewShellState::appLifecycleChanged(bool resumed)
 {
+    m_appResumed = resumed;
     if (resumed || !m_mounted)
         return;
     flushWorkspace();

@@ -5,6 +5,7 @@
 #include "desktop/windows_update_lifecycle.h"
 #include "navigation/frame_source.h"
 #include "navigation/message_bar_host.h"
+#include "webview/mobile_bottom_navigation_preference.h"
 
 #include <QColor>
 
@@ -75,6 +76,10 @@ void WebviewShellState::dispose()
     *m_alive = false;
     WindowsUpdateLifecycle::instance().unregisterCheckpoint(this);
     stopTimers();
+    if (m_mobileMenuRequest) {
+        finishMobileMenu(m_mobileMenuRequest);
+        m_mobileMenuRequest.reset();
+    }
     ++m_workspaceGeneration;
     for (const TabPtr& tab : m_tabs)
         tab->page.reset();
@@ -125,8 +130,10 @@ void WebviewShellState::reconfigure(WebviewShellConfig config)
     if (m_config.initialNavigationCatalog && !m_navigationCatalogs.contains(primary))
         m_navigationCatalogs.insert(primary, *m_config.initialNavigationCatalog);
     // Another signed-in identity: the primary session's menu is no longer this user's.
-    if (identityChanged)
+    if (identityChanged) {
         clearNavigationCatalog(WebSessionProfile::primary());
+        clearPrimaryProfileCache();
+    }
     if (!maintenanceWithdrawn && !assetControlWithdrawn) {
         ++m_revision;
         emit workspaceChanged();
@@ -450,7 +457,20 @@ void WebviewShellState::collectClosedPages()
         });
         removed = m_tabs.size() != before;
     }
-    // Isolated sessions cannot be opened on this host, so no session is left to release.
+    // A session no tab uses any more is forgotten: its end, its theme and its menu. Isolated
+    // sessions are never opened on this host, so none is left to release.
+    QSet<QString> used;
+    for (const TabPtr& t : m_tabs)
+        used.insert(t->profile.identifier());
+    for (const QString& session : endedSessions.keys())
+        if (!used.contains(session))
+            endedSessions.remove(session);
+    for (const QString& session : m_sessionThemes.keys())
+        if (!used.contains(session)) {
+            m_sessionThemes.remove(session);
+            m_navigationCatalogs.remove(session);
+            m_navigationErrors.remove(session);
+        }
 }
 
 // --- windows ------------------------------------------------------------------------------

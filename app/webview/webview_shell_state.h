@@ -5,10 +5,13 @@
 #include "desktop/workspace_layout_controller.h"
 #include "desktop/workspace_session_store.h"
 #include "webview/isolated_sessions.h"
+#include "webview/mobile_workspace.h"
+#include "webview/profile_preference_request.h"
 #include "webview/webview_tab.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -28,7 +31,11 @@ namespace vantorel {
 class Clock;
 class FrameSource;
 class MessageBarHost;
+class MobileBottomNavigationPreference;
 class PostFrameCallbacks;
+class SecureStore;
+class Route;
+class RouteStack;
 class Timer;
 class UrlLauncher;
 
@@ -114,6 +121,17 @@ struct WebviewShellServices
     std::function<Json(const Json& document)> readNavigationCatalog;
     /// Loads the primary session's catalogue document over HTTP (no page can be read).
     std::function<QCoro::Task<Json>()> loadPrimaryCatalogOverHttp;
+    /// The app's route stack: back closes what is open over the workspace first.
+    RouteStack* routes = nullptr;
+    /// Keeps the phone layout's bottom-bar choice; without one it lasts for the run.
+    SecureStore* secureStore = nullptr;
+    /// The phone layout's sheets; without them the switcher and the menu do not open.
+    MobileWorkspaceSheets* mobileSheets = nullptr;
+    /// The gate every menu address passes before its page opens (none refuses it); without
+    /// one no menu page opens.
+    std::function<std::optional<QUrl>(const QString& address)> navigationPageAddress;
+    /// Runs the theme and client choices; without it they are not offered.
+    ProfilePreferencePresenter* profilePreferences = nullptr;
 };
 
 /// The web workspace: platform pages and native screens as tabs in the panes of its window,
@@ -273,13 +291,143 @@ public:
                                        const QString& backLabel, bool showBack, bool assistantShown,
                                        bool offerFeedback) const;
     bool offersShippingLogs(const WebviewTab* tab) const;
-    /// Saves the selected web tab (Ctrl+D) or the open tabs as a set (Ctrl+Shift+D).
     /// A toolbar action chosen for the window's selected tab `tabId`.
     Q_INVOKABLE void handleDuoAction(const QString& actionId, const QString& tabId);
-    Q_INVOKABLE void saveSelectedTab();
-    Q_INVOKABLE void saveOpenTabs();
+
+    // --- tab operations (webview_shell_tab_operations.cpp) ---------------------------------
+    /// A new platform tab in the selected tab's session (native offers for the primary one).
     Q_INVOKABLE void newTab();
-    Q_INVOKABLE void runBack();
+    Q_INVOKABLE void closeActiveTab();
+    /// Closes the tab after its close guard agreed; a second request while it asks is ignored.
+    QCoro::Task<> closeTab(QString id);
+    Q_INVOKABLE void requestCloseTab(const QString& id) { closeTab(id); }
+    /// Closes the tab at once, remembering it for reopening when it can be reopened.
+    void closeTabNow(const QString& id);
+    /// Reopens the newest remembered tab (an equal open tab is selected instead).
+    QCoro::Task<> reopenClosedTab();
+    Q_INVOKABLE void requestReopenClosedTab() { reopenClosedTab(); }
+    bool canReopenClosedTab() const { return !m_recentlyClosed.isEmpty(); }
+    /// What saving keeps of `tabs`: their settled web pages of live sessions at addresses that
+    /// may be reopened, titled and addressed as the page reported them.
+    QList<WorkspaceTabSnapshot> captureTabs(const QList<TabPtr>& tabs) const;
+    QList<WorkspaceTabSnapshot> captureTabs() const { return captureTabs(visibleTabs()); }
+    Q_INVOKABLE void saveCurrentSet();
+    Q_INVOKABLE void saveCurrentTab();
+    Q_INVOKABLE void saveTab(const QString& id);
+    bool canSaveCurrentTab() const;
+    Q_INVOKABLE void refreshTab(const QString& id);
+    bool canRefreshTab(const WebviewTab& tab) const;
+    /// A workspace key of window `windowId`: "newTab", "closeTab", "saveTab", "saveSet",
+    /// "nextTab", "previousTab", "back" or "altBack" (ignored while `focusItem` is a text field).
+    Q_INVOKABLE void runShortcut(const QString& command, int windowId, QObject* focusItem = nullptr);
+
+    // --- pane operations (webview_shell_panes.cpp) -----------------------------------------
+    void tabAction(const QString& id, WorkspaceTabAction action);
+    /// `action`: "splitLeft", "splitRight", "splitAbove", "splitBelow", "moveToOtherPane",
+    /// "mergePanes" (or "moveToNewWindow", which this host does not offer).
+    Q_INVOKABLE void tabAction(const QString& id, const QString& action);
+    /// Splits the tab off to `edge` of `targetPaneId` (its own pane when none); a pane it would
+    /// leave empty first gets a new platform tab. True when the split happened.
+    bool splitTab(const QString& id, WorkspaceSplitEdge edge, std::optional<QString> targetPaneId = std::nullopt);
+    Q_INVOKABLE void mergePanes();
+    void moveTabToPane(const QString& id, const QString& paneId);
+    /// Only the primary window exists here: a tab never moves to a window of its own.
+    QCoro::Task<bool> detachTab(QString id, std::optional<QPointF> screenPosition = std::nullopt);
+    Q_INVOKABLE void focusPane(int windowId, const QString& paneId);
+    /// Drops a tab into a pane (at `index`) or onto its edge; false when refused.
+    bool dropTab(const QString& id, int windowId, const QString& paneId, std::optional<WorkspaceSplitEdge> edge,
+                 std::optional<int> index = std::nullopt);
+    bool hasLayout(int windowId) const { return m_layouts.find(windowId) != m_layouts.end(); }
+
+    // --- back (webview_shell_back.cpp) ----------------------------------------------------
+    /// The one back command: a route over the workspace, an ended session, the keyboard, the
+    /// page's history or the native screen's own step, the previous tab, the native home.
+    QCoro::Task<> handleBack();
+    Q_INVOKABLE void requestBack(int windowId);
+    bool isHandlingBack() const { return m_handlingBack; }
+    /// Leaves the selected tab `tabId` for the tab visited before it, else for the home.
+    void returnToPreviousContext(const QString& tabId);
+    /// A native screen's own navigator: pops a route of its own; true when it did.
+    void setNativeNavigator(const QString& tabId, std::shared_ptr<const std::function<QCoro::Task<bool>()>> pop);
+    /// The route that holds the workspace (the root route when none is set).
+    void setWorkspaceRoute(Route* route);
+    bool workspaceRouteIsCurrent() const;
+
+    // --- page options and ended sessions (webview_shell_page_options.cpp) -----------------
+    /// What the primary session's pages told of the signed-in account.
+    struct PrimaryProfileCache
+    {
+        QString userName;
+        QString clientLabel;
+        std::optional<bool> hasClients;
+        std::optional<bool> usersPermissions;
+        std::optional<bool> systemSettings;
+        std::optional<bool> feedback;
+    };
+    const PrimaryProfileCache& primaryProfile() const { return m_primaryProfile; }
+    std::optional<QString> pendingFeedbackTabId() const { return m_pendingFeedbackTabId; }
+    /// Ends an isolated session with the sentence shown over its tabs; never the primary one.
+    void endSession(const WebSessionProfile& profile, const QString& sentence);
+    void clearPrimaryProfileCache();
+    bool hasSessionEnded(const WebSessionProfile& profile) const { return sessionEnded(profile); }
+    /// The theme an isolated session's pages reported.
+    std::optional<QString> sessionTheme(const QString& sessionId) const;
+
+    // --- account and profile actions (webview_shell_account.cpp) ---------------------------
+    /// The name the profile button shows.
+    QString desktopNativeAccountName() const;
+    static QString inboxTooltip(int unread);
+    /// The unread badge: empty below 1, the count up to 99, "99+" from 100.
+    static QString inboxBadge(int unread);
+    /// The assistant button beside a native tab: shows the panel in that window, or hides it.
+    Q_INVOKABLE void toggleNativeAiSidebar(int windowId);
+    QString aiSidebarAgent() const { return m_aiAgent; }
+    /// A header button of the selected platform page.
+    void performDesktopChromeAction(DesktopWebChromeAction action);
+    QCoro::Task<> performMobileChromeAction(DesktopWebChromeAction action, QString tabId);
+    QCoro::Task<> openMobileProfilePage(QString tabId, QUrl address);
+    void openScopedWebPage(const TabPtr& tab, const QUrl& address);
+    QCoro::Task<> openMobileProfile(QString tabId);
+    QCoro::Task<> logoutMobileProfile(QString tabId);
+    void closeUserSession(const WebSessionProfile& profile);
+    QCoro::Task<> openDesktopFeedback(QString tabId);
+    TabPtr desktopFeedbackSource(const TabPtr& tab) const;
+    QCoro::Task<> showMobileFeedback(QString tabId);
+    TabPtr mobileFeedbackSource(const TabPtr& tab) const;
+    /// An entry of the profile menu beside window `windowId`'s selected tab: "open", "client",
+    /// "theme", "profile", "usersPermissions", "systemSettings", "help", "training",
+    /// "feedback", "logout".
+    Q_INVOKABLE void profileMenuAction(int windowId, const QString& action);
+    /// A header button of window `windowId`'s page: "ai", "notifications", "account",
+    /// "navigation", "feedback".
+    Q_INVOKABLE void chromeAction(int windowId, const QString& action);
+    /// Waits for the end of the current frame (a frame is asked for).
+    QCoro::Task<> nextFrame();
+
+    // --- profile preferences (webview_shell_preferences.cpp) ------------------------------
+    /// The theme or client choice for the tab's session, read from and applied in a ready
+    /// page of that session; `kind` is "theme" or "client".
+    QCoro::Task<> showMobileProfilePreference(QString tabId, QString kind);
+
+    // --- phone layout (webview_shell_mobile.cpp) ------------------------------------------
+    Q_INVOKABLE void setViewportWidth(double width);
+    /// The switcher can split at `width` (840 and more) while the focused window has one pane.
+    bool mobileCanSplit(double width) const;
+    MobileTabSwitcher mobileTabSwitcher() const;
+    QCoro::Task<> showMobileTabs();
+    QCoro::Task<> showMobileMenu();
+    std::shared_ptr<const MobileMenuRequest> mobileMenuRequest() const { return m_mobileMenuRequest; }
+    /// The menu's "Try again": the load again, from a freshly loaded page.
+    void retryMobileMenu()
+    {
+        if (m_mobileMenuRequest)
+            startMobileMenuCatalog(m_mobileMenuRequest, true);
+    }
+    /// A catalogue's pages in menu order: all apps, favourites, each app then its pages
+    /// (title and address).
+    static QList<std::pair<QString, QString>> catalogPages(const Json& catalogue);
+    MobileBottomNavigationPreference& bottomNavigationPreference();
+    void setBottomNavigation(bool enabled);
 
     // --- desktop sidebar and assistant panel -----------------------------------------------
     static constexpr double sidebarBreakpoint = 760;
@@ -333,6 +481,20 @@ signals:
     void workspaceChanged();
 
 private:
+    void runProfileToolbarAction(const QString& actionId, const QString& tabId);
+    void startMobileMenuCatalog(const std::shared_ptr<MobileMenuRequest>& request, bool freshDocument = false);
+    void prepareMobileMenuCatalog(const std::shared_ptr<MobileMenuRequest>& request);
+    void refreshMobileMenuIfDue(const std::shared_ptr<MobileMenuRequest>& request);
+    void finishMobileMenu(const std::shared_ptr<MobileMenuRequest>& request, std::optional<QString> error = std::nullopt);
+    /// A catalogue load of the session ended: an open menu of that session is finished.
+    void settleMobileMenu(const QString& sessionId, std::optional<QString> error);
+    void openMobileMenuPage(const MobileMenuRequest& request, const QUrl& chosen);
+    /// An open tab, or the page the open menu loaded out of sight.
+    TabPtr navigationSource(const QString& id) const;
+    bool learnPrimaryAccount(const WebviewTab& tab, const DesktopWebChromeState& state);
+    QCoro::Task<> runBackStep();
+    bool supportsFeedback(const WebviewTab& candidate, const WebviewTab& from, bool webOnly) const;
+
     // view adapters
     QVariantList tabsForView() const;
     QString selectedTabIdForView() const { return m_selectedId.value_or(QString()); }
@@ -409,6 +571,22 @@ private:
     double m_aiWidth = defaultAssistantWidth;
     bool m_aiUserAdjusted = false;
     bool m_aiReviewExpanded = false;
+    /// "fleet" or "maintenance": the assistant the panel was last opened for.
+    QString m_aiAgent = QStringLiteral("fleet");
+    bool m_aiMounted = false;
+
+    // Tab, back and account operations.
+    bool m_handlingBack = false;
+    QPointer<Route> m_workspaceRoute;
+    PrimaryProfileCache m_primaryProfile;
+    std::optional<QString> m_pendingFeedbackTabId;
+    QHash<QString, QString> m_sessionThemes;
+    std::shared_ptr<MobileMenuRequest> m_mobileMenuRequest;
+    std::map<QString, Timer*> m_menuRefreshTimers;
+    std::unique_ptr<MobileBottomNavigationPreference> m_ownBottomNavigation;
+    double m_viewportWidth = 0;
+    /// Whether the app was last reported in the foreground; unknown at first.
+    std::optional<bool> m_appResumed;
 };
 
 } // namespace vantorel

@@ -160,7 +160,7 @@ void WebviewShellState::handleDuoAction(const QString& actionId, const QString& 
     if (!m_mounted || !m_config.workspaceActive || (t ? t->id : QString()) != tabId)
         return;
     if (actionId == QLatin1String("back")) {
-        runBack();
+        handleBack();
     } else if (actionId == QLatin1String("home")) {
         if (m_config.onHome)
             m_config.onHome();
@@ -175,21 +175,21 @@ void WebviewShellState::handleDuoAction(const QString& actionId, const QString& 
     } else if (actionId == QLatin1String("ai") || actionId == QLatin1String("profile.ai")) {
         if (!t || sessionEnded(t->profile))
             return;
-        if (!t->isWebTab()) {
-            if (aiSidebarVisibleIn(t->viewId, t.get()))
-                hideAssistant();
-            else
-                showAssistant(t->viewId);
-        } else if (t->profile.isPrimary() && aiSidebarVisibleIn(t->viewId, t.get())) {
+        if (!t->isWebTab())
+            toggleNativeAiSidebar(t->viewId);
+        else if (t->profile.isPrimary() && aiSidebarVisibleIn(t->viewId, t.get()))
             hideAssistant();
-        } else if (t->page) {
-            t->page->performDesktopChromeAction(DesktopWebChromeAction::Ai);
-        }
+        else
+            performMobileChromeAction(DesktopWebChromeAction::Ai, t->id);
     } else if (actionId == QLatin1String("sync.refresh")) {
         refreshAccountSync();
+    } else if (actionId == QLatin1String("tabs")) {
+        showMobileTabs();
+    } else if (actionId == QLatin1String("menu")) {
+        showMobileMenu();
+    } else if (t && actionId.startsWith(QLatin1String("profile."))) {
+        runProfileToolbarAction(actionId, t->id);
     }
-    // "tabs" and "menu" open the mobile switcher and menu, which this desktop layout never
-    // shows; the "profile." actions belong to the account actions of the workspace.
 }
 
 QCoro::Task<> WebviewShellState::refreshAccountSync()
@@ -207,69 +207,6 @@ QCoro::Task<> WebviewShellState::refreshAccountSync()
     }
     if (failed && *alive && m_config.preferencesSync)
         workspaceMessage(QStringLiteral("Could not sync. Your saved changes remain on this device."));
-}
-
-void WebviewShellState::saveSelectedTab()
-{
-    const TabPtr t = selected();
-    if (!m_config.onSaveTab || !t || !t->isWebTab())
-        return;
-    QList<WorkspaceTabSnapshot> captured;
-    if (auto shot = captureWorkspaceTab(*t))
-        captured.append(*shot);
-    m_config.onSaveTab(captured);
-}
-
-void WebviewShellState::saveOpenTabs()
-{
-    if (!m_config.onSaveTabSet)
-        return;
-    QList<WorkspaceTabSnapshot> captured;
-    for (const TabPtr& t : visibleTabs())
-        if (t->isWebTab())
-            if (auto shot = captureWorkspaceTab(*t))
-                captured.append(*shot);
-    m_config.onSaveTabSet(captured);
-}
-
-void WebviewShellState::newTab()
-{
-    // Only the primary session exists on this host, where new tabs may be offered natively.
-    openTab(VantorelConfig::homeUrl(), true);
-}
-
-void WebviewShellState::runBack()
-{
-    const TabPtr t = selected();
-    const BackPresentation back = backPresentation(t.get());
-    if (!back.shown)
-        return;
-    if (back.insideTab && t) {
-        if (t->backAction && t->backAction->onBack) {
-            (*t->backAction->onBack)();
-            return;
-        }
-        if (t->page) {
-            t->page->goBack();
-            return;
-        }
-        return;
-    }
-    if (back.goesHome) {
-        if (m_config.onHome)
-            m_config.onHome();
-        return;
-    }
-    if (const TabPtr previous = previousBackTab(t.get())) {
-        // Returning to an earlier tab drops the history after it and records nothing.
-        const qsizetype at = m_selectionHistory.lastIndexOf(previous->id);
-        if (at >= 0)
-            m_selectionHistory = m_selectionHistory.mid(0, at);
-        const bool stopped = m_historyStopped;
-        m_historyStopped = true;
-        selectTab(previous->id);
-        m_historyStopped = stopped;
-    }
 }
 
 } // namespace vantorel

@@ -42,6 +42,8 @@ struct WebviewTab
     std::optional<NativeWorkspaceBackAction> backAction;
     /// The native screen's own navigator can go back.
     bool nativeCanPop = false;
+    /// Pops a route of the native screen's own navigator; true when it did.
+    std::shared_ptr<const std::function<QCoro::Task<bool>()>> navigatorPop;
 
     /// A close is being confirmed.
     bool closing = false;

@@ -54,21 +54,21 @@ WebviewShellConfig WebviewWorkspace::shellConfig(const WebWorkspaceInputs& input
     c.onOpenNativeInbox = inputs.inboxOffered ? m_config.onOpenNativeInbox : std::function<void()>();
     c.onOpenTraining = m_config.onOpenTraining;
     c.onTabCountChanged = m_config.onTabCountChanged;
-    const auto saver = [this](const std::function<void(const SavedTabsSnapshot&)>& save) {
-        return [this, save](const QList<WorkspaceTabSnapshot>& captured) {
+    // One tab is offered when a single tab is saved; every open web tab when the set is.
+    const auto saver = [this](const std::function<void(const SavedTabsSnapshot&)>& save, bool single) {
+        return [this, save, single](const QList<WorkspaceTabSnapshot>& captured) {
             if (!save)
                 return;
             const auto selectedTab = m_state->selected();
             int offered = 0;
             for (const auto& t : m_state->visibleTabs())
                 offered += t->isWebTab() ? 1 : 0;
-            const bool single = captured.size() <= 1 && selectedTab;
             save(savedTabsSnapshot(captured, single ? 1 : offered,
                                    selectedTab ? std::optional<QString>(selectedTab->id) : std::nullopt));
         };
     };
-    c.onSaveTab = m_config.onSaveTab ? saver(m_config.onSaveTab) : decltype(c.onSaveTab)();
-    c.onSaveTabSet = m_config.onSaveTabSet ? saver(m_config.onSaveTabSet) : decltype(c.onSaveTabSet)();
+    c.onSaveTab = m_config.onSaveTab ? saver(m_config.onSaveTab, true) : decltype(c.onSaveTab)();
+    c.onSaveTabSet = m_config.onSaveTabSet ? saver(m_config.onSaveTabSet, false) : decltype(c.onSaveTabSet)();
 
     c.workspaceActive = inputs.workspaceActive;
     c.websiteUserId = inputs.websiteUserId;

@@ -209,6 +209,8 @@ private slots:
         QVERIFY(!f.shell->aiSidebarVisibleIn(0, f.shell->selected().get()));
         QVERIFY(f.pageOf(QStringLiteral("0"))->chromeActions.isEmpty());
         f.shell->handleDuoAction(QStringLiteral("ai"), QStringLiteral("0"));
+        // The page's own action runs after the frame, for the same document.
+        f.frame();
         QCOMPARE(f.pageOf(QStringLiteral("0"))->chromeActions, QList<DesktopWebChromeAction>{DesktopWebChromeAction::Ai});
     }
 
@@ -255,13 +257,14 @@ private slots:
         config.liveMapBuilder = [] { return nullptr; };
         config.onSaveTab = [&](const QList<WorkspaceTabSnapshot>& tabs) { saved.append(tabs); };
         f.start(config);
-        f.shell->saveSelectedTab();
+        f.pageOf(QStringLiteral("0"))->reportLoaded(page("/fleet/"), QStringLiteral("Fleet"));
+        f.shell->saveCurrentTab();
         QCOMPARE(saved.size(), 1);
         QCOMPARE(saved[0].first().web->url, page("/fleet/"));
         f.shell->openNativeMapTab();
-        f.shell->saveSelectedTab();
+        f.shell->saveCurrentTab();
         QCOMPARE(saved.size(), 1);
-        f.shell->saveOpenTabs();
+        f.shell->saveCurrentSet();
         QCOMPARE(saved.size(), 1);
     }
 };
