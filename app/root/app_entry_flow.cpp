@@ -55,7 +55,9 @@ AppEntryServices AppEntryServices::standard()
     services.initializeBrowserEnvironment = [] { waitForTask(BrowserEnvironment::initialize()); };
     services.startThemeCacheReads = [] { vantorel::startThemeCacheReads(std::make_shared<WallpaperCacheThemeSource>()); };
     services.prepareRoot = [](VantorelAppState& state) {
-        state.attachUpdateLifecycle(&WindowsUpdateLifecycle::instance());
+        WindowsUpdateLifecycle& updates = WindowsUpdateLifecycle::instance();
+        state.attachUpdateLifecycle(&updates);
+        updates.initialize();
     };
     services.homeUrl = QUrl(QStringLiteral("qrc:/Vantorel/BootHost/BootScreen.qml"));
     return services;

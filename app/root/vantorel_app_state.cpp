@@ -3,6 +3,7 @@
 #include "branding/brand.h"
 #include "config.h"
 #include "desktop/windows_update_lifecycle.h"
+#include "desktop/windows_update_route_observer.h"
 
 #include <stdexcept>
 
@@ -61,8 +62,11 @@ void VantorelAppState::attachUpdateLifecycle(WindowsUpdateLifecycle* lifecycle)
     if (m_updateLifecycle)
         throw std::logic_error("the update lifecycle is attached once");
     m_updateLifecycle = lifecycle;
-    if (lifecycle)
-        connect(lifecycle, &WindowsUpdateLifecycle::changed, this, &VantorelAppState::onUpdatePreparation);
+    if (!lifecycle)
+        return;
+    connect(lifecycle, &WindowsUpdateLifecycle::changed, this, &VantorelAppState::onUpdatePreparation);
+    // An update is not prepared under an open dialog or sheet; the observer lives with the root.
+    new WindowsUpdateRouteObserver(*lifecycle, m_routes, this);
 }
 
 void VantorelAppState::onUpdatePreparation()

@@ -1,4 +1,11 @@
 #include "config.h"
+#include "core/fake_clock.h"
+#include "core/task_wait.h"
+#include "desktop/windows_update_lifecycle.h"
+#include "desktop/windows_update_route_observer.h"
+#include "engine/in_process_messenger.h"
+#include "navigation/frame_source.h"
+#include "navigation/route.h"
 #include "engine/app_entry.h"
 #include "prestart/ui/prestart_theme.h"
 #include "root/app_entry_flow.h"
@@ -119,6 +126,33 @@ private slots:
         QCOMPARE(tracker.take(std::nullopt), std::nullopt);  // no message forgets the last one
         QCOMPARE(tracker.lastMessage(), std::nullopt);
         QCOMPARE(tracker.take(QStringLiteral("Other")), std::optional<QString>(QStringLiteral("Other")));
+    }
+
+    void updateRefusedUnderAnOpenDialogIsShownOnce()
+    {
+        FakeClock clock;
+        engine::InProcessMessenger messenger;
+        WindowsUpdateLifecycle lifecycle(clock, &messenger.appEnd());
+        lifecycle.setFocusReleaser([] {});
+        VantorelAppState state;
+        ManualFrameSource frames;
+        state.routes()->setFrameSource(&frames);
+        state.attachUpdateLifecycle(&lifecycle);
+
+        state.routes()->push(new Route(Route::Kind::Page, QStringLiteral("home"), QUrl(QStringLiteral("qrc:/home.qml"))));
+        QVERIFY(waitForTask(lifecycle.prepare()));
+        lifecycle.cancel();
+
+        Route* dialog = state.routes()->push(new Route(Route::Kind::Dialog, QStringLiteral("dialog"), QUrl(QStringLiteral("qrc:/dialog.qml"))));
+        QVERIFY(!waitForTask(lifecycle.prepare()));
+        QCOMPARE(lifecycle.message(), std::optional<QString>(WindowsUpdateRouteObserver::refusalMessage));
+        QVERIFY(!state.messageBar()->isShown());
+        frames.deliverFrame();
+        QVERIFY(state.messageBar()->isShown());
+        QCOMPARE(state.messageBar()->text(), WindowsUpdateRouteObserver::refusalMessage);
+
+        state.routes()->remove(dialog);
+        QVERIFY(waitForTask(lifecycle.prepare()));
     }
 
     void cachedThemeArrivesAfterStart()
