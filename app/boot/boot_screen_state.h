@@ -319,7 +319,7 @@ private:
     bool m_rebuildPending = false;
     QList<QMetaObject::Connection> m_connections;
 
-    // Part 1.104 state, in declaration order.
+    // The boot screen's own state, in declaration order.
     int m_workspaceKey = 0;
     bool m_signedIn = false;
     std::optional<QString> m_pendingSignInToken;
@@ -352,7 +352,7 @@ private:
     std::optional<std::pair<int, bool>> m_logoutPrompt; // pending count, answered
     std::optional<bool> m_logoutAnswer;
 
-    // Home sidebar and assistant (Part 1.116).
+    // Home sidebar and assistant.
     std::optional<QVariantList> m_sidebarCatalogue;
     bool m_sidebarLoading = false;
     std::optional<QString> m_sidebarError;
@@ -366,7 +366,7 @@ private:
     bool m_assistantKnown = false;
     quint64 m_assistantGeneration = 0;
 
-    // Saved tabs and start-up tabs (Part 1.114).
+    // Saved tabs and start-up tabs.
     std::unique_ptr<SavedTabsStore> m_savedTabsStore;
     std::unique_ptr<SavedTabsAccountResolver> m_savedTabsAccounts;
     int m_resetCounter = 0;
