@@ -1,0 +1,175 @@
+// The boot screen's account checks over real sockets against the platform simulator.
+#include "boot/boot_fixture.h"
+
+#include "saved_tabs/platform_saved_tabs_account_service.h"
+#include "support/sim/sim_sign_in.h"
+#include "support/sim/simulator_fixture.h"
+
+#include <QTest>
+
+using namespace vantorel;
+using namespace vantorel::testing;
+
+namespace {
+
+/// The account check of the app over the simulator.
+class SimAccountResolver : public SavedTabsAccountResolver
+{
+public:
+    explicit SimAccountResolver(AuthGate& gate)
+        : m_service(gate.sessionReader(), Clock::system())
+    {
+    }
+    QCoro::Task<SavedTabsAccount> resolve() override { return m_service.resolve(); }
+    void dispose() override { m_service.dispose(); }
+
+private:
+    PlatformSavedTabsAccountService m_service;
+};
+
+} // namespace
+
+class TestBootPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_sim = std::make_unique<SimulatorFixture>();
+        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_sim->port()),
+                                           QList<QSslCertificate>{m_sim->caCertificate()});
+    }
+    void cleanupTestCase()
+    {
+        m_sim.reset();
+        VantorelConfig::overrideForTesting(std::nullopt);
+    }
+    void cleanup() { m_sim->control().clearFaults(); }
+
+    void aPlatformWithoutTheSessionEndpointIsCheckedThroughTheProfile_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("404") << 404;
+        QTest::newRow("405") << 405;
+    }
+
+    void aPlatformWithoutTheSessionEndpointIsCheckedThroughTheProfile()
+    {
+        QFETCH(int, status);
+        BootFixture f;
+        signIn(f, QStringLiteral("admin"));
+        BootScreenState& boot = make(f);
+        f.frame();
+        m_sim->control().failEndpoint(QStringLiteral("/app-session/"), status, 5);
+        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+        const std::optional<SavedTabsAccount> account = boot.verifiedWorkspaceAccount();
+        QVERIFY(account);
+        QCOMPARE(account->name, QStringLiteral("My account"));
+        QCOMPARE(account->websiteUserId, qint64(m_sim->account(QStringLiteral("admin")).websiteUserId));
+        QVERIFY(!account->isSuperuser);
+        QVERIFY(!account->email);
+        // The admin is a superuser on the platform, but the profile page does not say so.
+        QVERIFY(!boot.nativeAssetControlAvailable());
+        QVERIFY(!boot.nativeMaintenanceAvailable());
+    }
+
+    void onlyADefiniteAnswerWithdrawsTheGatedWorkspaces_data()
+    {
+        // A status of 0 drops the connection before any byte of the answer.
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the platform is down for a moment") << 503 << true;
+        QTest::newRow("the connection is lost") << 0 << true;
+        QTest::newRow("the session was refused") << 401 << false;
+        QTest::newRow("the session may not see it") << 403 << false;
+    }
+
+    void onlyADefiniteAnswerWithdrawsTheGatedWorkspaces()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, kept);
+        BootFixture f;
+        signIn(f, QStringLiteral("admin"));
+        BootScreenState& boot = make(f);
+        f.frame();
+        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+        QVERIFY(boot.nativeAssetControlAvailable());
+        if (status == 0) {
+            m_sim->control().dropBeforeReply(QStringLiteral("/app-session/"), 5);
+        } else {
+            m_sim->control().failEndpoint(QStringLiteral("/app-session/"), status, 5);
+        }
+        QVERIFY(!finish(boot.refreshNativeWorkspaceAccess()));
+        QCOMPARE(boot.nativeAssetControlAvailable(), kept);
+        QCOMPARE(boot.nativeMaintenanceAvailable(), kept);
+    }
+
+    void anExpiredSessionWithdrawsThem()
+    {
+        BootFixture f;
+        const SimSession session = signIn(f, QStringLiteral("admin"));
+        BootScreenState& boot = make(f);
+        f.frame();
+        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+        QVERIFY(m_sim->control().expireSession(session.sessionId));
+        QVERIFY(!finish(boot.refreshNativeWorkspaceAccess()));
+        QVERIFY(!boot.verifiedWorkspaceAccount());
+    }
+
+    void aWorkspaceClientRefusesAnotherSession()
+    {
+        BootFixture f;
+        const SimSession session = signIn(f, QStringLiteral("dispatch"));
+        BootScreenState& boot = make(f);
+        f.frame();
+        std::unique_ptr<LiveMapApi> client = boot.createHistoryApi(session.sessionId);
+        QCOMPARE(finish(client->fetchOwnProfileId(RequestContext{})),
+                 qint64(m_sim->account(QStringLiteral("dispatch")).websiteUserId));
+        // Another person signs in on the web view: the workspace's client does not follow.
+        const SimSession other = signInOverHttp(*m_sim, QStringLiteral("planner"));
+        f.cookies.insert(cookieFor(other.sessionId));
+        try {
+            finish(client->fetchOwnProfileId(RequestContext{}));
+            QFAIL("a client made for one session must refuse another");
+        } catch (const LiveMapException& error) {
+            QVERIFY2(error.message().startsWith(QLatin1String("Your account changed.")), qPrintable(error.message()));
+        }
+    }
+
+private:
+    static WebCookie cookieFor(const QString& value)
+    {
+        WebCookie cookie;
+        cookie.name = QStringLiteral("sessionid");
+        cookie.value = value;
+        cookie.domain = QStringLiteral("127.0.0.1");
+        cookie.path = QStringLiteral("/");
+        cookie.secure = true;
+        cookie.httpOnly = true;
+        return cookie;
+    }
+
+    SimSession signIn(BootFixture& f, const QString& username)
+    {
+        const SimSession session = signInOverHttp(*m_sim, username);
+        f.cookies.insert(cookieFor(session.sessionId));
+        finish(f.store.write(AuthGate::hasLoggedInKey, QStringLiteral("1")));
+        return session;
+    }
+
+    BootScreenState& make(BootFixture& f)
+    {
+        return f.make([&f](BootScreenServices& s) {
+            // The real platform clients and account check, over the simulator.
+            s.makePlatformClient = nullptr;
+            AuthGate* gate = &f.gate;
+            s.makeAccountResolver = [gate] { return std::make_unique<SimAccountResolver>(*gate); };
+        });
+    }
+
+    std::unique_ptr<SimulatorFixture> m_sim;
+};
+
+QTEST_GUILESS_MAIN(TestBootPlatform)
+#include "tst_boot_platform.moc"
