@@ -5,7 +5,10 @@
 #include "config.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "core/fake_clock.h"
 #include "desktop/native_tab_requests.h"
+#include "desktop/workspace_session_store.h"
+#include "navigation/frame_source.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
 #include "platform/auth_callback_scheme.h"
@@ -16,6 +19,7 @@
 #include "platform/testing/fake_web_auth_flow.h"
 #include "platform/url_launcher.h"
 #include "prestart/ui/prestart_theme.h"
+#include "saved_tabs/saved_tabs_account.h"
 #include "support/qml/qml_harness.h"
 #include "support/sim/simulator_fixture.h"
 #include "webview_page/page_test_support.h"
@@ -23,14 +27,20 @@
 #include "webview/page/profile_preferences_script.h"
 #include "webview/page/webview_page.h"
 #include "webview/page/webview_page_factory.h"
+#include "webview/webview_shell_state.h"
+#include "webview/webview_tab.h"
+#include "webview/webview_workspace.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtWebEngineQuick>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -38,6 +48,7 @@ void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Bridges();
 void qml_register_types_Vantorel_WebviewPage();
+void qml_register_types_Vantorel_Webview();
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -114,6 +125,89 @@ public:
 private:
     WebPageHostFactory& m_factory;
     QQuickItem* m_area;
+};
+
+/// The app's web workspace as one run of the app holds it: the shell over the real page
+/// factory, its workspace file store, and its view in the window. Destroying it is the end of
+/// that run.
+class AppWorkspaceRun
+{
+public:
+    AppWorkspaceRun(WebviewPageFactory& factory, QQmlEngine& engine, QQuickWindow* window, QQuickItem* area,
+                    const QString& supportDirectory, WebWorkspaceConfig config)
+        : m_frames(std::make_unique<WindowFrameSource>())
+        , m_holder(std::make_unique<QQuickItem>())
+    {
+        m_frames->setWindow(window);
+        config.onSignedIn = [this] { ++signedIn; };
+        config.onAuthExpired = [this] { ++authExpired; };
+        store = std::make_shared<WorkspaceSessionStore>([supportDirectory] { return supportDirectory; });
+        WebviewShellServices services;
+        services.clock = &clock;
+        services.pages = &factory;
+        services.frames = m_frames.get();
+        services.store = store;
+        workspace = std::make_unique<WebviewWorkspace>(std::move(config), std::move(services), &engine);
+        // Tabs out of sight keep their web views in the window, behind the workspace.
+        m_holder->setParentItem(area);
+        m_holder->setSize(area->size());
+        if (QQuickItem* view = workspace->view()) {
+            view->setParentItem(area);
+            view->setSize(area->size());
+        }
+        QObject::connect(&workspace->state(), &WebviewShellState::workspaceChanged, m_holder.get(), [this] { placePages(); });
+        placePages();
+    }
+
+    ~AppWorkspaceRun()
+    {
+        workspace.reset();
+        store.reset();
+    }
+
+    WebviewShellState& state() { return workspace->state(); }
+
+    /// The open tabs in their order.
+    QList<std::shared_ptr<WebviewTab>> tabs() { return state().visibleTabs(); }
+
+    static WebviewPage* page(const WebviewTab& tab) { return static_cast<WebviewPage*>(tab.page.get()); }
+
+    /// Every open tab shows its address, has loaded it and can be reopened there.
+    bool allLoaded(const QList<QUrl>& addresses)
+    {
+        const auto open = tabs();
+        if (open.size() != addresses.size())
+            return false;
+        for (int i = 0; i < open.size(); ++i) {
+            WebviewPage* p = page(*open[i]);
+            if (!p || p->currentUrl() != addresses[i] || p->status().loading || !p->status().reopenable)
+                return false;
+        }
+        return true;
+    }
+
+    FakeClock clock;
+    std::shared_ptr<WorkspaceSessionStore> store;
+    std::unique_ptr<WebviewWorkspace> workspace;
+    int signedIn = 0;
+    int authExpired = 0;
+
+private:
+    void placePages()
+    {
+        if (!workspace)
+            return;
+        for (const auto& t : state().allTabs()) {
+            auto* item = t->page ? qobject_cast<QQuickItem*>(t->page->view()) : nullptr;
+            if (item && !item->parentItem()) {
+                item->setParentItem(m_holder.get());
+                item->setSize(m_holder->size());
+            }
+        }
+    }
+
+    std::unique_ptr<WindowFrameSource> m_frames;
+    std::unique_ptr<QQuickItem> m_holder;
 };
 
 } // namespace
@@ -274,6 +368,77 @@ private slots:
         QCOMPARE(run(page, QStringLiteral("getComputedStyle(document.querySelector('[aria-labelledby=userDropdown]')).position")),
                  Json("fixed"));
         setAccount(QStringLiteral("planner"), [](sim::Account& account) { account.theme = QStringLiteral("light"); });
+    }
+
+    void openTabsComeBackAfterARestart()
+    {
+        QTemporaryDir support;
+        QVERIFY(support.isValid());
+        const QString username = QStringLiteral("dispatch");
+        SavedTabsAccount account;
+        account.origin = QUrl(VantorelConfig::platformOrigin());
+        account.websiteUserId = accountId(username);
+        WebWorkspaceInputs inputs;
+        inputs.workspaceActive = true;
+        inputs.websiteUserId = accountId(username);
+        const QList<QUrl> addresses{m_sim->url(QStringLiteral("/guides/")), m_sim->url(QStringLiteral("/apps/")),
+                                    m_sim->url(QStringLiteral("/inductions/"))};
+        const QString filePath = WorkspaceSessionStore([&] { return support.path(); })
+                                     .filePath(WebviewWorkspace::workspaceAccount(account));
+        auto* area = qobject_cast<QQuickItem*>(m_harness->root());
+        QList<QPointer<QObject>> firstRun;
+
+        {
+            // First run: signed in through the exchange, two more pages opened, the second selected.
+            WebWorkspaceConfig config;
+            config.initialToken = issueToken(username);
+            config.initialUrl = addresses[0];
+            config.inputs = inputs;
+            AppWorkspaceRun run(*m_factory, m_harness->engine(), m_harness->window(), area, support.path(), config);
+            QTRY_VERIFY_WITH_TIMEOUT(run.allLoaded({addresses[0]}), pageTimeoutMs);
+            QCOMPARE(run.signedIn, 1);
+            run.workspace->activateWorkspaceRecovery(account);
+            run.workspace->openTab(addresses[1], true);
+            run.workspace->openTab(addresses[2], true);
+            QTRY_VERIFY_WITH_TIMEOUT(run.allLoaded(addresses), pageTimeoutMs);
+            const QString selected = run.tabs()[1]->id;
+            run.workspace->selectTab(selected);
+            QCOMPARE(run.state().selectedTabId(), std::optional<QString>(selected));
+
+            // The write waits for the burst of changes to end.
+            run.clock.advance(WebviewShellState::saveDelay - 1ms);
+            QVERIFY(!QFile::exists(filePath));
+            run.clock.advance(WebviewShellState::saveDelay);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(filePath), pageTimeoutMs);
+            QCOMPARE(run.authExpired, 0);
+            for (const auto& t : run.tabs())
+                firstRun << QPointer<QObject>(t->page.get()) << QPointer<QObject>(t->page->view());
+        }
+        // Every page and web view of the first run is gone with it.
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(firstRun.cbegin(), firstRun.cend(), [](const QPointer<QObject>& o) { return o.isNull(); }),
+                                 pageTimeoutMs);
+
+        // Second run: new objects over the same directory; the session lives on in the web profile.
+        WebWorkspaceConfig config;
+        config.inputs = inputs;
+        AppWorkspaceRun run(*m_factory, m_harness->engine(), m_harness->window(), area, support.path(), config);
+        const std::optional<SavedTabsRestoreResult> restored = finish(run.workspace->restoreWorkspace(account), pageTimeoutMs);
+        QVERIFY(restored);
+        QCOMPARE(restored->opened, 3);
+        QCOMPARE(restored->failures, QStringList{});
+        // The start-up home gave way to the restored tabs, in their order, the same one selected.
+        QCOMPARE(run.state().openTabCount(), 3);
+        QList<QUrl> reopened;
+        for (const auto& t : run.tabs())
+            reopened.append(t->targetUrl.value_or(QUrl()));
+        QCOMPARE(reopened, addresses);
+        QVERIFY(run.state().selected());
+        QCOMPARE(run.state().selected()->targetUrl, std::optional<QUrl>(addresses[1]));
+        // And each of them loads its page, still signed in.
+        QTRY_VERIFY_WITH_TIMEOUT(run.allLoaded(addresses), pageTimeoutMs);
+        QCOMPARE(AppWorkspaceRun::page(*run.tabs()[1])->status().title, QStringLiteral("Apps | Vantorel"));
+        QCOMPARE(run.authExpired, 0);
+        QCOMPARE(run.signedIn, 0);
     }
 
     void aPopupOpensAsATab()
@@ -463,6 +628,7 @@ int main(int argc, char** argv)
     qml_register_types_Vantorel_Theme();
     qml_register_types_Vantorel_Bridges();
     qml_register_types_Vantorel_WebviewPage();
+    qml_register_types_Vantorel_Webview();
     TestE2eWeb test;
     return QTest::qExec(&test, argc, argv);
 }
