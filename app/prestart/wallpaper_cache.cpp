@@ -1,16 +1,20 @@
 #include "prestart/wallpaper_cache.h"
 
 #include "config.h"
+#include "core/serial_chain.h"
+#include "live_map/http_exchange.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QSaveFile>
 
-#include <QCoro/QCoroNetworkReply>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace vantorel {
 
@@ -24,6 +28,13 @@ std::optional<QByteArray> readSmallFile(const QString& path)
     return file.read(4096);
 }
 
+bool isReadableImage(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return !reader.read().isNull();
+}
+
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
@@ -35,9 +46,11 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-WallpaperCache::WallpaperCache(std::function<QCoro::Task<QString>()> documentsDirectory, QNetworkAccessManager& network)
+WallpaperCache::WallpaperCache(std::function<QCoro::Task<QString>()> documentsDirectory, QNetworkAccessManager& network,
+                               Clock& clock)
     : m_documentsDirectory(std::move(documentsDirectory))
     , m_network(network)
+    , m_clock(clock)
 {
 }
 
@@ -85,53 +98,108 @@ QCoro::Task<> WallpaperCache::rememberTheme(VNTheme theme)
 
 QCoro::Task<std::optional<QString>> WallpaperCache::ensure(QUrl address)
 {
-    if (!address.isValid() || address.scheme() != QLatin1String("https") || address.host().isEmpty())
-        co_return std::nullopt;
+    QString dir;
     try {
-        const QString dir = co_await folder();
+        dir = co_await folder();
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    // One download at a time per file, whichever cache asks: they share the part file.
+    static SerialChain downloads;
+    auto step = downloads.run(QDir(dir).filePath(QString::fromLatin1(wallpaperFile)),
+                              [this, address, dir] { return download(address, dir); });
+    co_return co_await step;
+}
+
+QCoro::Task<std::optional<QString>> WallpaperCache::download(QUrl address, QString dir)
+{
+    const QString target = QDir(dir).filePath(QString::fromLatin1(wallpaperFile));
+    const QString marker = QDir(dir).filePath(QString::fromLatin1(sourceFile));
+    const QString part = QDir(dir).filePath(QString::fromLatin1(partFile));
+    const auto previous = [target]() -> std::optional<QString> {
+        if (QFileInfo(target).isFile() && QFileInfo(target).size() > 0)
+            return target;
+        return std::nullopt;
+    };
+    // Pages report the address; only the platform itself may fill the cache.
+    if (!VantorelConfig::isPlatformUrl(address) || address.host().isEmpty())
+        co_return previous();
+    const QString source = address.toString(QUrl::FullyEncoded);
+    try {
         QDir().mkpath(dir);
-        const QString target = QDir(dir).filePath(QString::fromLatin1(wallpaperFile));
-        const QString marker = QDir(dir).filePath(QString::fromLatin1(sourceFile));
-        const std::optional<QByteArray> source = readSmallFile(marker);
-        if (source && QString::fromUtf8(*source) == address.toString(QUrl::FullyEncoded) && QFileInfo(target).isFile())
-            co_return target;
+        const std::optional<QByteArray> kept = readSmallFile(marker);
+        if (kept && QString::fromUtf8(*kept) == source && previous())
+            co_return previous();
 
         QNetworkRequest request(address);
         request.setSslConfiguration(VantorelConfig::sslConfiguration());
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        request.setTransferTimeout(30000);
-        QNetworkReply* reply = m_network.get(request);
-        QPointer<QNetworkReply> guard(reply);
-        co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(60000));
-        if (!guard)
-            co_return std::nullopt;
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status != 200)
-            co_return std::nullopt;
-        const QByteArray bytes = reply->read(maxWallpaperBytes + 1);
-        if (bytes.isEmpty() || bytes.size() > maxWallpaperBytes)
-            co_return std::nullopt;
-        // The part file replaces the kept image in one step, so a reader never sees half a file.
-        const QString part = target + QStringLiteral(".part");
+        // A redirect is not followed: the image must come from the reported address itself.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        const qint64 deadline = m_clock.monotonicMs() + downloadTimeout.count();
+        Clock& clock = m_clock;
+        const auto left = [&clock, deadline] {
+            return std::chrono::milliseconds(std::max<qint64>(0, deadline - clock.monotonicMs()));
+        };
+        HttpExchange exchange(m_network.get(request), clock, std::nullopt, downloadTimeout);
+        auto head = exchange.waitForHead();
+        if (!co_await head || exchange.statusCode() != 200)
+            co_return previous();
+        bool lengthKnown = false;
+        const qint64 announced = exchange.header("content-length").toLongLong(&lengthKnown);
+        if (lengthKnown && announced > maxWallpaperBytes)
+            co_return previous();
+
+        // Stream into the part file so a large image never sits in memory and the kept one
+        // stays whole until the new one is known good.
         QFile::remove(part);
         QFile out(part);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+        const auto abandon = [&out, &part, &previous] {
             out.close();
             QFile::remove(part);
-            co_return std::nullopt;
+            return previous();
+        };
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            co_return abandon();
+        qint64 written = 0;
+        for (;;) {
+            if (left().count() == 0) {
+                exchange.abort(HttpExchange::Failure::timedOut);
+                co_return abandon();
+            }
+            auto next = exchange.nextChunk(left());
+            const std::optional<QByteArray> chunk = co_await next;
+            if (!chunk)
+                break;
+            written += chunk->size();
+            if (written > maxWallpaperBytes) {
+                exchange.abort(HttpExchange::Failure::aborted);
+                co_return abandon();
+            }
+            if (out.write(*chunk) != chunk->size())
+                co_return abandon();
         }
+        if (exchange.failure() != HttpExchange::Failure::none || written == 0 || !out.flush())
+            co_return abandon();
         out.close();
-        QFile::remove(target);
-        if (!QFile::rename(part, target)) {
-            QFile::remove(part);
-            co_return std::nullopt;
-        }
-        writeAtomically(marker, address.toString(QUrl::FullyEncoded).toUtf8());
-        co_return target;
+        if (out.error() != QFileDevice::NoError || !isReadableImage(part))
+            co_return abandon();
+
+        // The marker goes first: an image whose address is not written is fetched again,
+        // never answered for the wrong address.
+        QFile::remove(marker);
+        std::error_code renamed;
+        std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(target).toStdString(),
+                                renamed);
+        if (renamed)
+            co_return abandon();
+        writeAtomically(marker, source.toUtf8());
+        co_return std::optional<QString>(target);
     } catch (...) {
     }
-    co_return std::nullopt;
+    QFile::remove(part);
+    co_return previous();
 }
 
 } // namespace vantorel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "prestart/ui/prestart_theme.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -23,11 +25,16 @@ public:
     static constexpr const char* wallpaperFile = "wallpaper.img";
     static constexpr const char* sourceFile = "wallpaper.url";
     static constexpr const char* themeFile = "theme.name";
-    /// A wallpaper larger than this is not kept.
-    static constexpr qint64 maxWallpaperBytes = 32 * 1024 * 1024;
+    static constexpr const char* partFile = "wallpaper.img.part";
+    /// A wallpaper larger than this is not kept; its download stops once it goes past.
+    static constexpr qint64 maxWallpaperBytes = 20 * 1024 * 1024;
+    /// The whole download, head and body, must finish within this.
+    static constexpr std::chrono::milliseconds downloadTimeout{20000};
 
-    /// Gives the documents directory; `network` downloads wallpapers (not owned).
-    WallpaperCache(std::function<QCoro::Task<QString>()> documentsDirectory, QNetworkAccessManager& network);
+    /// Gives the documents directory; `network` downloads wallpapers and `clock` times them
+    /// (neither owned).
+    WallpaperCache(std::function<QCoro::Task<QString>()> documentsDirectory, QNetworkAccessManager& network,
+                   Clock& clock = Clock::system());
 
     /// The stored wallpaper file when it exists; never fails.
     QCoro::Task<std::optional<QString>> cached();
@@ -37,14 +44,18 @@ public:
     /// Stores the theme name for the next start.
     QCoro::Task<> rememberTheme(VNTheme theme);
     /// The wallpaper of `address` on disk: the kept file when it came from the same address,
-    /// else a fresh download (https only). None when it cannot be had; never fails.
+    /// else a fresh download from the platform's https origin that replaces the kept file once
+    /// it is whole and an image. When that cannot be had, the kept file, or none; never fails.
+    /// Calls run one after another, so the last one's image and address are what stays.
     QCoro::Task<std::optional<QString>> ensure(QUrl address);
 
 private:
     QCoro::Task<QString> folder();
+    QCoro::Task<std::optional<QString>> download(QUrl address, QString dir);
 
     std::function<QCoro::Task<QString>()> m_documentsDirectory;
     QNetworkAccessManager& m_network;
+    Clock& m_clock;
 };
 
 } // namespace vantorel

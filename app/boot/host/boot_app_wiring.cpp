@@ -70,7 +70,7 @@ BootAppWiring::BootAppWiring(Inputs inputs)
     m_frames = std::make_unique<WindowFrameSource>();
     m_currentPrestart = std::make_unique<CurrentPrestartSession>();
     m_urlLauncher = std::make_unique<DesktopUrlLauncher>();
-    m_wallpapers = std::make_unique<WallpaperCache>(documentsDirectoryTask, *m_network);
+    m_wallpapers = std::make_unique<WallpaperCache>(documentsDirectoryTask, *m_network, clock);
     m_kioskIdentity = std::make_unique<KioskIdentity>(*m_inputs.secureStore);
     m_workspaceStore = std::make_shared<WorkspaceSessionStore>([] { return StandardDirectories::applicationSupport(); });
     setWindow(m_inputs.window);
