@@ -32,33 +32,62 @@ J decodeStrict(QByteArrayView bytes)
         throw JsonDecodeError("JSON text holds a NUL byte");
 
     // nlohmann keeps the last of repeated names; refusing them means tracking the names of
-    // every open object.
-    std::vector<std::set<std::string>> openObjects;
-    const typename J::parser_callback_t check = [&openObjects](int depth, typename J::parse_event_t event, J& parsed) {
-        switch (event) {
-        case J::parse_event_t::object_start:
-        case J::parse_event_t::array_start:
+    // every open object. A SAX handler over nlohmann's plain tree builder does it: the
+    // callback parser would do too, but it scans a parent's members after each nested value
+    // closes, which makes an object of many objects (a fleet, a stream frame) quadratic.
+    class StrictBuilder : public nlohmann::detail::json_sax_dom_parser<J>
+    {
+    public:
+        using Base = nlohmann::detail::json_sax_dom_parser<J>;
+        using Base::Base;
+
+        bool start_object(std::size_t length)
+        {
+            enter();
+            openObjects.emplace_back();
+            return Base::start_object(length);
+        }
+        bool end_object()
+        {
+            openObjects.pop_back();
+            --depth;
+            return Base::end_object();
+        }
+        bool start_array(std::size_t length)
+        {
+            enter();
+            return Base::start_array(length);
+        }
+        bool end_array()
+        {
+            --depth;
+            return Base::end_array();
+        }
+        bool key(typename J::string_t& name)
+        {
+            if (!openObjects.back().insert(name).second)
+                throw DuplicateMember("JSON object repeats a member name");
+            return Base::key(name);
+        }
+
+    private:
+        void enter()
+        {
             if (depth >= maxJsonDepth)
                 throw JsonDecodeError("JSON nesting is too deep");
-            if (event == J::parse_event_t::object_start)
-                openObjects.emplace_back();
-            break;
-        case J::parse_event_t::object_end:
-            openObjects.pop_back();
-            break;
-        case J::parse_event_t::key:
-            if (!openObjects.back().insert(parsed.template get<std::string>()).second)
-                throw DuplicateMember("JSON object repeats a member name");
-            break;
-        default:
-            break;
+            ++depth;
         }
-        return true;
+
+        int depth = 0;
+        std::vector<std::set<std::string>> openObjects;
     };
 
     try {
+        J result;
+        StrictBuilder builder(result, true);
         const char* begin = bytes.data();
-        return J::parse(begin, begin + bytes.size(), check, true, false);
+        J::sax_parse(begin, begin + bytes.size(), &builder, nlohmann::detail::input_format_t::json, true, false);
+        return result;
     } catch (const DuplicateMember& error) {
         throw JsonDecodeError(error.what());
     } catch (const typename J::exception& error) {

@@ -2,19 +2,32 @@
 
 #include "core/validation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace vantorel::asset_values {
 
 namespace {
 
-int digitsAt(QStringView text, qsizetype at, qsizetype count)
+char16_t charAt(QStringView text, qsizetype i)
 {
-    if (at + count > text.size())
+    return text[i].unicode();
+}
+
+char16_t charAt(std::string_view text, qsizetype i)
+{
+    return char16_t(static_cast<unsigned char>(text[size_t(i)]));
+}
+
+template <typename View>
+int digitsAt(View text, qsizetype at, qsizetype count)
+{
+    if (at + count > qsizetype(text.size()))
         return -1;
     int value = 0;
     for (qsizetype i = at; i < at + count; ++i) {
-        const char16_t c = text[i].unicode();
+        const auto c = charAt(text, i);
         if (c < u'0' || c > u'9')
             return -1;
         value = value * 10 + (c - u'0');
@@ -44,17 +57,18 @@ qint64 daysFromCivil(qint64 year, int month, int day)
     return era * 146097 + doe - 719468;
 }
 
-bool endsWithZone(QStringView text)
+template <typename View>
+bool endsWithZone(View text)
 {
     // "(Z|[+-]\d\d:?\d\d)$"
-    const qsizetype n = text.size();
-    if (n >= 1 && text[n - 1] == u'Z')
+    const qsizetype n = qsizetype(text.size());
+    if (n >= 1 && charAt(text, n - 1) == u'Z')
         return true;
-    auto isDigit = [&](qsizetype i) { return i >= 0 && i < n && text[i].isDigit() && text[i].unicode() < 128; };
-    auto isSign = [&](qsizetype i) { return i >= 0 && (text[i] == u'+' || text[i] == u'-'); };
+    auto isDigit = [&](qsizetype i) { return i >= 0 && i < n && charAt(text, i) >= u'0' && charAt(text, i) <= u'9'; };
+    auto isSign = [&](qsizetype i) { return i >= 0 && (charAt(text, i) == u'+' || charAt(text, i) == u'-'); };
     if (n >= 5 && isSign(n - 5) && isDigit(n - 4) && isDigit(n - 3) && isDigit(n - 2) && isDigit(n - 1))
         return true;
-    return n >= 6 && isSign(n - 6) && isDigit(n - 5) && isDigit(n - 4) && text[n - 3] == u':' && isDigit(n - 2)
+    return n >= 6 && isSign(n - 6) && isDigit(n - 5) && isDigit(n - 4) && charAt(text, n - 3) == u':' && isDigit(n - 2)
            && isDigit(n - 1);
 }
 
@@ -94,22 +108,23 @@ std::optional<double> number(const Json* value)
     return result;
 }
 
-std::optional<qint64> parseIsoDateTimeMs(QStringView s)
+template <typename View>
+std::optional<qint64> parseIso(View s)
 {
     // [+-]?YYYY(YY)? -?MM -?DD [T ] hh (:?mm (:?ss ([.,]f+)?)?)? ( ?Z | ?[+-]hh(:?mm)?)
     qsizetype i = 0;
-    const qsizetype n = s.size();
+    const qsizetype n = qsizetype(s.size());
     int sign = 1;
-    if (i < n && (s[i] == u'+' || s[i] == u'-')) {
-        sign = s[i] == u'-' ? -1 : 1;
+    if (i < n && (charAt(s, i) == u'+' || charAt(s, i) == u'-')) {
+        sign = charAt(s, i) == u'-' ? -1 : 1;
         ++i;
     }
     qsizetype yearDigits = 0;
-    while (i + yearDigits < n && yearDigits < 10 && s[i + yearDigits].unicode() >= u'0'
-           && s[i + yearDigits].unicode() <= u'9')
+    while (i + yearDigits < n && yearDigits < 10 && charAt(s, i + yearDigits) >= u'0'
+           && charAt(s, i + yearDigits) <= u'9')
         ++yearDigits;
     // With dashes the year is every digit before the first one; without, month and day follow.
-    const bool extended = i + yearDigits < n && s[i + yearDigits] == u'-';
+    const bool extended = i + yearDigits < n && charAt(s, i + yearDigits) == u'-';
     if (!extended)
         yearDigits -= 4;
     if (yearDigits < 4 || yearDigits > 6)
@@ -120,7 +135,7 @@ std::optional<qint64> parseIsoDateTimeMs(QStringView s)
     year *= sign;
     i += yearDigits;
     auto skip = [&](char16_t c) {
-        if (i < n && s[i] == c)
+        if (i < n && charAt(s, i) == c)
             ++i;
     };
     if (extended)
@@ -133,7 +148,7 @@ std::optional<qint64> parseIsoDateTimeMs(QStringView s)
     i += 2;
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
         return std::nullopt;
-    if (i >= n || (s[i] != u'T' && s[i] != u' '))
+    if (i >= n || (charAt(s, i) != u'T' && charAt(s, i) != u' '))
         return std::nullopt;
     ++i;
     const int hour = digitsAt(s, i, 2);
@@ -143,7 +158,7 @@ std::optional<qint64> parseIsoDateTimeMs(QStringView s)
     int millis = 0;
     auto timePart = [&](int& target) {
         qsizetype at = i;
-        if (at < n && s[at] == u':')
+        if (at < n && charAt(s, at) == u':')
             ++at;
         const int value = digitsAt(s, at, 2);
         if (value < 0)
@@ -152,24 +167,24 @@ std::optional<qint64> parseIsoDateTimeMs(QStringView s)
         i = at + 2;
         return true;
     };
-    if (timePart(minute) && timePart(second) && i < n && (s[i] == u'.' || s[i] == u',')) {
+    if (timePart(minute) && timePart(second) && i < n && (charAt(s, i) == u'.' || charAt(s, i) == u',')) {
         ++i;
         const qsizetype start = i;
-        while (i < n && s[i].unicode() >= u'0' && s[i].unicode() <= u'9')
+        while (i < n && charAt(s, i) >= u'0' && charAt(s, i) <= u'9')
             ++i;
         if (i == start)
             return std::nullopt;
         for (qsizetype k = 0; k < 3; ++k)
-            millis = millis * 10 + (start + k < i ? s[start + k].unicode() - u'0' : 0);
+            millis = millis * 10 + (start + k < i ? charAt(s, start + k) - u'0' : 0);
     }
     if (hour < 0 || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
     skip(u' ');
     qint64 offsetMinutes = 0;
-    if (i < n && (s[i] == u'Z' || s[i] == u'z')) {
+    if (i < n && (charAt(s, i) == u'Z' || charAt(s, i) == u'z')) {
         ++i;
-    } else if (i < n && (s[i] == u'+' || s[i] == u'-')) {
-        const int offsetSign = s[i] == u'-' ? -1 : 1;
+    } else if (i < n && (charAt(s, i) == u'+' || charAt(s, i) == u'-')) {
+        const int offsetSign = charAt(s, i) == u'-' ? -1 : 1;
         ++i;
         const int hours = digitsAt(s, i, 2);
         if (hours < 0)
@@ -194,10 +209,35 @@ std::optional<qint64> parseIsoDateTimeMs(QStringView s)
     return seconds * 1000 + millis;
 }
 
+std::optional<qint64> parseIsoDateTimeMs(QStringView text)
+{
+    return parseIso(text);
+}
+
 std::optional<qint64> dateMs(const Json* value)
 {
     if (!value || !value->is_string())
         return std::nullopt;
+    // Times are ASCII in practice: read them in place, without a text conversion.
+    std::string_view bytes = value->get_ref<const std::string&>();
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        while (!bytes.empty() && blank(bytes.front()))
+            bytes.remove_prefix(1);
+        while (!bytes.empty() && blank(bytes.back()))
+            bytes.remove_suffix(1);
+        if (bytes.empty())
+            return std::nullopt;
+        if (endsWithZone(bytes))
+            return parseIso(bytes);
+        char withZone[64];
+        if (bytes.size() + 1 > sizeof withZone)
+            return std::nullopt;
+        std::copy(bytes.begin(), bytes.end(), withZone);
+        withZone[bytes.size()] = 'Z';
+        return parseIso(std::string_view(withZone, bytes.size() + 1));
+    }
     const QString trimmed = QString::fromStdString(value->get_ref<const std::string&>()).trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;

@@ -15,13 +15,23 @@ namespace vantorel {
 
 namespace live_map_detail {
 
-/// One member of an asset object; shared by every record that did not change it.
+/// One member of an asset object.
 struct Member
 {
     std::string key;
     Json value;
 };
 using MemberPtr = std::shared_ptr<const Member>;
+
+bool keyBefore(const Member& member, std::string_view key)
+{
+    return member.key < key;
+}
+
+bool keyBeforePtr(const MemberPtr& member, std::string_view key)
+{
+    return member->key < key;
+}
 
 /// Record times of the activity keys of a location; the outer optional says whether the key
 /// was present at all.
@@ -51,10 +61,15 @@ struct BeaconValues
     qsizetype reader = -1;
 };
 
+/// A merge touches only a few members (a stream update: the location and the status), so a
+/// record keeps the members it was built with in one block shared with every record merged
+/// from it, plus the few members set since, which override the block. Copying a record's
+/// members is then one shared block and a short list, not one pointer per member.
 struct AssetRecord
 {
     QString assetId;
-    std::vector<MemberPtr> members; // sorted by key
+    std::shared_ptr<const std::vector<Member>> base; // sorted by key
+    std::vector<MemberPtr> changed;                  // sorted by key; overrides `base`
     ActivityTimes activity;
 
     // Derived values, each group computed on first use.
@@ -67,9 +82,34 @@ struct AssetRecord
 
     const Json* field(std::string_view key) const
     {
-        const auto it = std::lower_bound(members.begin(), members.end(), key,
-                                         [](const MemberPtr& m, std::string_view k) { return m->key < k; });
-        return it != members.end() && (*it)->key == key ? &(*it)->value : nullptr;
+        const auto over = std::lower_bound(changed.begin(), changed.end(), key, keyBeforePtr);
+        if (over != changed.end() && (*over)->key == key)
+            return &(*over)->value;
+        if (!base)
+            return nullptr;
+        const auto it = std::lower_bound(base->begin(), base->end(), key, keyBefore);
+        return it != base->end() && it->key == key ? &it->value : nullptr;
+    }
+
+    /// Calls `visit(key, value)` for every member in key order.
+    template <typename Visit>
+    void forEachMember(Visit visit) const
+    {
+        static const std::vector<Member> none;
+        const std::vector<Member>& kept = base ? *base : none;
+        auto b = kept.begin();
+        auto c = changed.begin();
+        while (b != kept.end() || c != changed.end()) {
+            if (c == changed.end() || (b != kept.end() && b->key < (*c)->key)) {
+                visit(b->key, b->value);
+                ++b;
+            } else {
+                if (b != kept.end() && b->key == (*c)->key)
+                    ++b;
+                visit((*c)->key, (*c)->value);
+                ++c;
+            }
+        }
     }
 };
 
@@ -78,11 +118,13 @@ struct AssetRecord
 using live_map_detail::ActivityTimes;
 using live_map_detail::AssetRecord;
 using live_map_detail::Member;
+using live_map_detail::keyBeforePtr;
 using live_map_detail::MemberPtr;
 
 namespace {
 
 constexpr qint64 staleAfterMs = 600 * 1000;
+constexpr std::size_t maxChangedMembers = 8;
 
 std::optional<qint64> recordTimeOf(const Json& location)
 {
@@ -104,15 +146,17 @@ ActivityTimes activityOf(const Json& location)
 
 Json mergeObjects(const Json& old, Json partial)
 {
-    Json result = old;
-    for (auto& [key, value] : partial.items()) {
-        auto it = result.find(key);
-        if (it != result.end() && it->is_object() && value.is_object())
-            *it = mergeObjects(*it, std::move(value));
-        else
-            result[key] = std::move(value);
+    // Keep the partial map's members as they are and add the old ones it lacks, so only
+    // those are copied.
+    auto& members = partial.get_ref<Json::object_t&>();
+    for (const auto& [key, value] : old.get_ref<const Json::object_t&>()) {
+        const auto it = members.lower_bound(key);
+        if (it == members.end() || it->first != key)
+            members.emplace_hint(it, key, value);
+        else if (value.is_object() && it->second.is_object())
+            it->second = mergeObjects(value, std::move(it->second));
     }
-    return result;
+    return partial;
 }
 
 QString lowerJoined(const QStringList& parts)
@@ -184,10 +228,12 @@ LiveMapAsset LiveMapAsset::fromJson(const QString& assetId, Json json)
     auto record = std::make_shared<AssetRecord>();
     record->assetId = assetId;
     if (json.is_object()) {
-        record->members.reserve(json.size());
+        auto members = std::make_shared<std::vector<Member>>();
+        members->reserve(json.size());
         // nlohmann keeps object members sorted by key, which is the order the record needs.
-        for (auto& [key, value] : json.items())
-            record->members.push_back(std::make_shared<const Member>(Member{key, std::move(value)}));
+        for (auto& [key, value] : json.get_ref<Json::object_t&>())
+            members->push_back(Member{key, std::move(value)});
+        record->base = std::move(members);
         if (const Json* location = record->field("location"); location && location->is_object())
             record->activity = activityOf(*location);
     }
@@ -208,8 +254,9 @@ const Json& LiveMapAsset::data() const
 {
     if (!record_->data) {
         Json object = Json::object();
-        for (const MemberPtr& member : record_->members)
-            object[member->key] = member->value;
+        auto& members = object.get_ref<Json::object_t&>();
+        record_->forEachMember(
+            [&members](const std::string& key, const Json& value) { members.emplace_hint(members.end(), key, value); });
         record_->data = std::move(object);
     }
     return *record_->data;
@@ -218,8 +265,7 @@ const Json& LiveMapAsset::data() const
 QStringList LiveMapAsset::fieldNames() const
 {
     QStringList names;
-    for (const MemberPtr& member : record_->members)
-        names.append(QString::fromStdString(member->key));
+    record_->forEachMember([&names](const std::string& key, const Json&) { names.append(QString::fromStdString(key)); });
     return names;
 }
 
@@ -239,10 +285,13 @@ QMap<QString, std::optional<QDateTime>> LiveMapAsset::activityObservationTimes()
 
 namespace {
 
+qint64 positionDerivations = 0;
+
 const live_map_detail::PositionValues& positionOf(const AssetRecord& record)
 {
     if (record.position)
         return *record.position;
+    ++positionDerivations;
     live_map_detail::PositionValues values;
     const Json* location = record.field("location");
     if (location && location->is_object()) {
@@ -322,6 +371,11 @@ const live_map_detail::BeaconValues& beaconsOf(const AssetRecord& record)
 }
 
 } // namespace
+
+qint64 LiveMapAsset::positionDerivationCount()
+{
+    return positionDerivations;
+}
 
 const Json* LiveMapAsset::location() const
 {
@@ -478,6 +532,12 @@ QString LiveMapAsset::statusCode() const
 
 LiveMapStatus LiveMapAsset::status() const
 {
+    // statusCode() without its text conversion: the status is read at every merge.
+    const Json* status = field("status");
+    if (status && status->is_array() && !status->empty())
+        status = &status->front();
+    if (status && status->is_string())
+        return LiveMapStatus::fromCode(std::string_view(status->get_ref<const std::string&>()));
     return LiveMapStatus::fromCode(statusCode());
 }
 
@@ -568,7 +628,8 @@ LiveMapAsset LiveMapAsset::merge(Json partial) const
         throw std::invalid_argument("An asset merge needs an object");
     auto record = std::make_shared<AssetRecord>();
     record->assetId = record_->assetId;
-    record->members = record_->members;
+    record->base = record_->base;
+    record->changed = record_->changed;
     record->activity = record_->activity;
     if (const Json* location = jsonMember(partial, "location")) {
         if (location->is_object()) {
@@ -581,17 +642,25 @@ LiveMapAsset LiveMapAsset::merge(Json partial) const
             record->activity = {};
         }
     }
-    auto& members = record->members;
-    for (auto& [key, value] : partial.items()) {
-        auto it = std::lower_bound(members.begin(), members.end(), key,
-                                   [](const MemberPtr& m, const std::string& k) { return m->key < k; });
-        if (it != members.end() && (*it)->key == key) {
-            Json merged = (*it)->value.is_object() && value.is_object() ? mergeObjects((*it)->value, std::move(value))
-                                                                         : std::move(value);
-            *it = std::make_shared<const Member>(Member{key, std::move(merged)});
-        } else {
-            members.insert(it, std::make_shared<const Member>(Member{key, std::move(value)}));
-        }
+    auto& changed = record->changed;
+    for (auto& [key, value] : partial.get_ref<Json::object_t&>()) {
+        const Json* before = record_->field(key);
+        Json merged = before && before->is_object() && value.is_object() ? mergeObjects(*before, std::move(value))
+                                                                          : std::move(value);
+        auto member = std::make_shared<const Member>(Member{key, std::move(merged)});
+        const auto it = std::lower_bound(changed.begin(), changed.end(), key, keyBeforePtr);
+        if (it != changed.end() && (*it)->key == key)
+            *it = std::move(member);
+        else
+            changed.insert(it, std::move(member));
+    }
+    // Merges that set many different members would make every read search a long list:
+    // fold them into a new shared block then.
+    if (changed.size() > maxChangedMembers) {
+        auto members = std::make_shared<std::vector<Member>>();
+        record->forEachMember([&members](const std::string& key, const Json& value) { members->push_back(Member{key, value}); });
+        record->base = std::move(members);
+        changed.clear();
     }
     return LiveMapAsset(std::move(record));
 }

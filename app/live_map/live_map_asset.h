@@ -26,7 +26,7 @@ struct AssetRecord;
 ///
 /// Records never change; a live update makes a new record by merging. Copies are cheap and
 /// share the record. The members of the object are shared between a record and the records
-/// merged from it, so a merge copies only the member list and the members that changed.
+/// merged from it, so a merge copies only the members that changed.
 /// Derived values are computed lazily without locking: read a record on one thread.
 class LiveMapAsset
 {
@@ -107,6 +107,10 @@ public:
 
     /// True when both handles share one record (a merge that changed nothing is not one).
     bool isSameRecord(const LiveMapAsset& other) const { return record_ == other.record_; }
+
+    /// How many times records have derived their position and times so far in this process;
+    /// each record does it at most once, which tests check by reading this.
+    static qint64 positionDerivationCount();
 
 private:
     explicit LiveMapAsset(std::shared_ptr<const live_map_detail::AssetRecord> record);

@@ -126,6 +126,16 @@ qint64 LiveMapController::nowMs() const
     return clock_->nowMs();
 }
 
+QList<LiveMapAsset> LiveMapController::assets() const
+{
+    if (assetListRevision_ != revision_) {
+        // A copy element by element: sharing the set itself would make the next merge copy it.
+        assetList_ = QList<LiveMapAsset>(assets_.cbegin(), assets_.cend());
+        assetListRevision_ = revision_;
+    }
+    return assetList_;
+}
+
 std::optional<LiveMapAsset> LiveMapController::assetById(const QString& assetId) const
 {
     const auto it = index_.constFind(assetId);
@@ -563,7 +573,7 @@ QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBoots
     }
     if (accounted != QSet<QString>(selection.cbegin(), selection.cend()))
         throw LiveMapFormatError(QStringLiteral("Incomplete asset selection snapshot."));
-    assets_ = loaded;
+    assets_ = std::move(loaded);
     index_ = loadedIndex;
     ++revision_;
     lastUpdatedMs_ = nowMs();

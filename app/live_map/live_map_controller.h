@@ -63,8 +63,9 @@ public:
                       QObject* parent = nullptr);
     ~LiveMapController() override;
 
-    /// The assets in map order; the list is shared until the next change of the set.
-    QList<LiveMapAsset> assets() const { return assets_; }
+    /// The assets in map order; the list is built on the first read of a revision and shared
+    /// until the next change of the set.
+    QList<LiveMapAsset> assets() const;
     std::optional<LiveMapAsset> assetById(const QString& assetId) const;
     int assetCount() const { return int(assets_.size()); }
     bool loading() const { return loading_; }
@@ -158,9 +159,13 @@ private:
     std::optional<QStringList> assetIds_;
     QSet<QString> unavailableAssetIds_;
 
+    // The set, changed in place (never shared, so a merge never copies it whole), and the list
+    // handed to the views, built from it once per revision.
     QList<LiveMapAsset> assets_;
     QHash<QString, qsizetype> index_;
     qint64 revision_ = 0;
+    mutable QList<LiveMapAsset> assetList_;
+    mutable std::optional<qint64> assetListRevision_;
     std::optional<qint64> lastUpdatedMs_;
     std::optional<LiveMapBootstrap> preparedBootstrap_;
     bool loading_ = false;

@@ -1,6 +1,7 @@
 #include "core/html/html_document.h"
 #include "core/validation.h"
 #include "live_map/asset_values.h"
+#include "live_map/json_order.h"
 #include "live_map/live_map_api.h"
 #include "live_map/live_map_api_private.h"
 #include "live_map/page_text.h"
@@ -201,10 +202,14 @@ QCoro::Task<QList<LiveMapAsset>> LiveMapApi::fetchAssets(RequestContext context)
     options.csrf = current.csrf;
     auto sent = request(context, "POST", QStringLiteral("/map-view/last-location/"), std::move(options));
     const Reply reply = co_await sent;
-    // The fleet comes in the platform's order, which a sorted object would lose.
-    OrderedJson fleet;
+    co_return decodeFleet(reply.body);
+}
+
+QList<LiveMapAsset> LiveMapApi::decodeFleet(QByteArrayView body)
+{
+    Json fleet;
     try {
-        fleet = decodeOrderedJson(reply.body);
+        fleet = vantorel::decodeJson(body);
     } catch (const JsonDecodeError&) {
         throw LiveMapException(live_map_text::unexpectedMapData.toString());
     }
@@ -212,12 +217,14 @@ QCoro::Task<QList<LiveMapAsset>> LiveMapApi::fetchAssets(RequestContext context)
         throw LiveMapException(live_map_text::unexpectedMapData.toString());
     QList<LiveMapAsset> assets;
     assets.reserve(qsizetype(fleet.size()));
-    for (auto& [key, value] : fleet.items()) {
+    // The fleet comes in the platform's order, which the sorted object lost.
+    for (const std::string& key : objectKeysInOrder(body)) {
+        Json& value = fleet[key];
         if (!value.is_object())
             throw LiveMapException(live_map_text::invalidFleetData.toString());
         assets.append(LiveMapAsset::fromJson(QString::fromStdString(key), std::move(value)));
     }
-    co_return assets;
+    return assets;
 }
 
 QCoro::Task<LiveMapAsset> LiveMapApi::fetchAsset(RequestContext context, MapFavouriteRef ref)
@@ -443,22 +450,17 @@ QCoro::Task<Json> LiveMapApi::fetchCategoryCatalog(RequestContext context)
     co_await recheck;
     if (failure)
         throw *failure;
-    OrderedJson root;
-    try {
-        root = decodeOrderedJson(reply.body);
-    } catch (const JsonDecodeError&) {
-        throw LiveMapException(live_map_text::unexpectedMapData.toString());
-    }
-    if (!root.is_object())
-        throw LiveMapException(live_map_text::unexpectedMapData.toString());
+    const Json root = decodeJson(reply);
     Json catalog = Json::object();
-    const auto categories = root.find("categories");
-    if (categories == root.end() || !categories->is_object())
+    const Json* categories = jsonMember(root, "categories");
+    if (!categories || !categories->is_object())
         co_return catalog;
     qsizetype entriesRead = 0;
-    for (const auto& [key, value] : categories->items()) {
+    // In the reply's order: the first entries count, and a later one replaces an earlier.
+    for (const std::string& key : objectKeysInOrder(reply.body, "categories")) {
         if (entriesRead++ >= maxCategories)
             break;
+        const Json& value = categories->at(key);
         const std::optional<QString> id = catalogCategoryId(key);
         const auto name = value.is_object() ? value.find("name") : value.end();
         if (!id || !value.is_object() || name == value.end() || !name->is_string())

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <string_view>
+
 namespace vantorel {
 
 /// The closed set of asset statuses, in legend order, each with its wire code, its label and
@@ -39,6 +41,7 @@ public:
     static const QList<LiveMapStatus>& all();
     /// The status whose code equals `code`, else unknown.
     static LiveMapStatus fromCode(QStringView code);
+    static LiveMapStatus fromCode(std::string_view code);
 
     constexpr Value value() const { return value_; }
     QString code() const;

@@ -147,6 +147,55 @@ private slots:
         QCOMPARE(asset.effectiveStatus(tenAm + 1000 * minute).code(), QStringLiteral("active"));
     }
 
+    void derivedValuesOncePerRecord()
+    {
+        const LiveMapAsset asset = assetWith({{"status", "active"}, {"location", locationAt("2024-03-05T10:00:00Z")}});
+        const qint64 start = LiveMapAsset::positionDerivationCount();
+        const LiveMapAsset copy = asset;
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(copy.hasPosition());
+            QVERIFY(asset.mapPosition());
+            QCOMPARE(*asset.latitude(), -27.47);
+            QCOMPARE(*copy.lastUpdatedMs(), tenAm);
+            QCOMPARE(asset.effectiveStatus(tenAm + minute).value(), LiveMapStatus::active);
+        }
+        QCOMPARE(LiveMapAsset::positionDerivationCount(), start + 1);
+
+        // The controller's merge: the new record derives once, the old one keeps its values.
+        const LiveMapAsset moved = asset.mergeLiveUpdate({{"location", locationAt("2024-03-05T10:01:00Z")}})
+                                       .demoteStale(tenAm + 2 * minute);
+        QCOMPARE(LiveMapAsset::positionDerivationCount(), start + 2);
+        QCOMPARE(*moved.lastUpdatedMs(), tenAm + minute);
+        QCOMPARE(moved.status().value(), LiveMapStatus::active);
+        QCOMPARE(*asset.lastUpdatedMs(), tenAm);
+        QCOMPARE(LiveMapAsset::positionDerivationCount(), start + 2);
+    }
+
+    void mergeKeepsUntouchedMembersAndMergesNestedOnes()
+    {
+        const LiveMapAsset asset = assetWith({{"name", "Loader"},
+                                              {"categories", {{{"id", 3}, {"name", "Plant"}}}},
+                                              {"location", {{"latitude", 1.5}, {"address", "Depot"}, {"speed", 4}}}});
+        LiveMapAsset merged = asset;
+        // More distinct members than a record keeps beside its shared block: the result must
+        // read the same however the members are held.
+        for (int i = 0; i < 12; ++i)
+            merged = merged.merge({{"extra_" + std::to_string(i), i}, {"location", {{"speed", i}}}});
+        merged = merged.merge({{"location", {{"latitude", nullptr}}}, {"name", "Digger"}});
+        QCOMPARE(merged.name(), QStringLiteral("Digger"));
+        QCOMPARE(merged.categoryIds(), QStringList{"3"});
+        QCOMPARE_JSON(*merged.location(), (Json{{"address", "Depot"}, {"latitude", nullptr}, {"speed", 11}}));
+        QCOMPARE_JSON(*merged.field("extra_0"), Json(0));
+        QCOMPARE_JSON(*merged.field("extra_11"), Json(11));
+        QCOMPARE(merged.fieldNames().size(), 3 + 12);
+        QCOMPARE(merged.data().size(), std::size_t(3 + 12));
+        QVERIFY(!merged.field("extra_12"));
+        // The record merged from is unchanged.
+        QCOMPARE(asset.name(), QStringLiteral("Loader"));
+        QCOMPARE_JSON(*asset.location(), (Json{{"address", "Depot"}, {"latitude", 1.5}, {"speed", 4}}));
+        QCOMPARE(asset.fieldNames(), (QStringList{"categories", "location", "name"}));
+    }
+
     void demoteStaleRewritesOnlyWhenStale()
     {
         const LiveMapAsset asset = assetWith({{"status", {"active", "green_flashing"}},

@@ -132,6 +132,32 @@ private slots:
         QVERIFY(!viewList[1].isSameRecord(h.controller->assets()[1]));
     }
 
+    void listBuiltOncePerRevisionAndMergeDerivesOnlyChangedRecords()
+    {
+        Harness h;
+        h.startLive({"1", "2", "3"});
+        const QList<LiveMapAsset> first = h.controller->assets();
+        QVERIFY(first.isSharedWith(h.controller->assets()));
+
+        const qint64 derived = LiveMapAsset::positionDerivationCount();
+        h.clock.advance(1s);
+        h.client.lastSocket()->send({{"2", {{"location", {{"latitude", -27.6}}}}}});
+        // The new record of asset 2 derives its values once; the others are the same records.
+        QCOMPARE(LiveMapAsset::positionDerivationCount(), derived + 1);
+        const QList<LiveMapAsset> second = h.controller->assets();
+        QVERIFY(!second.isSharedWith(first));
+        QVERIFY(second.isSharedWith(h.controller->assets()));
+        QVERIFY(second[0].isSameRecord(first[0]));
+        QVERIFY(second[2].isSameRecord(first[2]));
+        QCOMPARE(*second[1].latitude(), -27.6);
+        QCOMPARE(*first[1].latitude(), -27.4);
+        QCOMPARE(LiveMapAsset::positionDerivationCount(), derived + 1);
+
+        // A message that changes nothing known keeps the list.
+        h.client.lastSocket()->send({{"9", {{"name", "Stranger"}}}});
+        QVERIFY(second.isSharedWith(h.controller->assets()));
+    }
+
     void unknownIdsChangeNothing()
     {
         Harness h;

@@ -1,0 +1,295 @@
+// The hot paths of the live map on fleets of 1,000, 10,000 and 100,000 assets: decoding the
+// fleet reply, merging one stream message that updates a tenth of the fleet, and the asset
+// list the views read after a merge.
+
+#include "core/fake_clock.h"
+#include "core/json.h"
+#include "live_map/completion.h"
+#include "live_map/live_map_api.h"
+#include "live_map/live_map_controller.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+namespace vantorel {
+
+namespace {
+
+constexpr qint64 startMs = FakeClock::defaultStartMs;
+
+std::string isoAt(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate).toStdString();
+}
+
+/// One asset as the fleet reply carries it: the members, nesting and sizes of the platform's.
+Json assetJson(int id, std::mt19937& random)
+{
+    std::uniform_real_distribution<double> offset(-0.2, 0.2);
+    const std::string time = isoAt(startMs - 30000);
+    return {{"id", id},
+            {"asset_id", id},
+            {"name", "Asset " + std::to_string(id)},
+            {"reference", "HLC-" + std::to_string(id)},
+            {"serial_number", "VT4G" + std::to_string(1000000 + id)},
+            {"device_serial_number", "VT4G" + std::to_string(1000000 + id)},
+            {"imei", "35" + std::to_string(1000000000000LL + id)},
+            {"registration", "ABC" + std::to_string(id % 1000)},
+            {"vin", "JTEBU5JR" + std::to_string(100000000 + id)},
+            {"client_id", 1 + id % 4},
+            {"client_name", "Harbourline Civil"},
+            {"customer_name", "Harbourline Group"},
+            {"site_id", 11 + id % 3},
+            {"site_name", "Eagle Farm depot"},
+            {"category_name", "Light vehicles"},
+            {"categories", {{{"id", 1 + id % 6}, {"name", "Light vehicles"}}}},
+            {"status", {"active", "green_flashing"}},
+            {"model", "VT-4G"},
+            {"image_main_url", nullptr},
+            {"immobiliser_fitted", id % 5 == 0},
+            {"bluetooth_reader_capable", id % 9 == 0},
+            {"bluetooth_reader_has_history", false},
+            {"bluetooth_beacons", Json::array()},
+            {"manufacturer_details",
+             {{"make", "Toyota"}, {"model", "Hilux"}, {"year", 2019}, {"registration", "ABC"}, {"vin", nullptr}}},
+            {"location",
+             {{"latitude", -27.47 + offset(random)},
+              {"longitude", 153.02 + offset(random)},
+              {"heading", id % 360},
+              {"speed", 42.5},
+              {"record_time", time},
+              {"record_time_device", time},
+              {"receive_time", time},
+              {"address", "12 Kingsford Smith Dr, Hamilton"},
+              {"ignition_input_status", 1},
+              {"movement_trip_status", 1},
+              {"output_1_status", 0},
+              {"external_voltage", 13.8},
+              {"satellites", 11}}},
+            {"canbus_counters", {{"Engine_Hours", 1234.5}, {"Fuel_Level", 61.0}}}};
+}
+
+QByteArray fleetReply(int count)
+{
+    std::mt19937 random(7);
+    std::string text = "{";
+    for (int id = 1; id <= count; ++id) {
+        if (id > 1)
+            text += ',';
+        text += '"' + std::to_string(id) + "\":" + assetJson(id, random).dump();
+    }
+    text += '}';
+    return QByteArray::fromStdString(text);
+}
+
+/// A stream message moving every tenth asset, newer than what the fleet reply said.
+Json streamMessage(int count, int round)
+{
+    Json message = Json::object();
+    const std::string time = isoAt(startMs + round * 1000);
+    for (int id = 1 + round % 10; id <= count; id += 10) {
+        message[std::to_string(id)] = {{"status", {"transporting", "blue_flashing"}},
+                                       {"location",
+                                        {{"latitude", -27.4 - 0.0001 * round},
+                                         {"longitude", 153.0 + 0.0001 * round},
+                                         {"heading", (id + round) % 360},
+                                         {"speed", 55.0},
+                                         {"record_time", time},
+                                         {"record_time_device", time},
+                                         {"receive_time", time},
+                                         {"ignition_input_status", 1},
+                                         {"movement_trip_status", 1}}}};
+    }
+    return message;
+}
+
+/// A stream the benchmark feeds by hand.
+class HandFedSocket final : public LiveMapSocket
+{
+public:
+    void send(const Json& message) { emit messageReceived(message); }
+    QCoro::Task<> close() override
+    {
+        markEnded();
+        co_return;
+    }
+};
+
+/// The controller's platform client with the fleet already decoded.
+class ReadyClient final : public LiveMapControllerClient
+{
+public:
+    explicit ReadyClient(QList<LiveMapAsset> fleet)
+        : fleet_(std::move(fleet))
+    {
+    }
+
+    HandFedSocket* socket = nullptr;
+
+    QCoro::Task<LiveMapBootstrap> bootstrap(bool) override
+    {
+        LiveMapBootstrap bootstrap;
+        bootstrap.csrf = QString(32, u'a');
+        co_return bootstrap;
+    }
+    QCoro::Task<LiveMapBootstrap> selectClient(QString) override { co_return LiveMapBootstrap(); }
+    QCoro::Task<QList<LiveMapAsset>> fetchAssets() override { co_return QList<LiveMapAsset>(fleet_); }
+    QCoro::Task<LiveMapAsset> fetchAsset(MapFavouriteRef) override { co_return fleet_.first(); }
+    QCoro::Task<MapFavouritesSnapshot> fetchFavourites(QList<MapFavouriteRef>) override
+    {
+        co_return MapFavouritesSnapshot();
+    }
+    QCoro::Task<std::unique_ptr<LiveMapSocket>> connectFleet() override
+    {
+        auto made = std::make_unique<HandFedSocket>();
+        socket = made.get();
+        co_return std::unique_ptr<LiveMapSocket>(std::move(made));
+    }
+    QCoro::Task<Json> getJson(QString, LiveMapQueryItems, std::optional<QString>) override { co_return Json::object(); }
+    void setMapClientScope(std::optional<QString>) override {}
+    void setAllClients(bool) override {}
+
+private:
+    QList<LiveMapAsset> fleet_;
+};
+
+void runToEnd(QCoro::Task<> task)
+{
+    auto done = std::make_shared<bool>(false);
+    [](QCoro::Task<> t, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+        co_await t;
+        *flag = true;
+    }(std::move(task), done);
+    while (!*done)
+        QCoreApplication::processEvents();
+}
+
+/// A live controller over a decoded fleet of `count` assets, stream open.
+struct LiveFleet
+{
+    FakeClock clock;
+    std::unique_ptr<ReadyClient> client;
+    std::unique_ptr<LiveMapController> controller;
+
+    explicit LiveFleet(int count)
+        : client(std::make_unique<ReadyClient>(LiveMapApi::decodeFleet(fleetReply(count))))
+        , controller(std::make_unique<LiveMapController>(*client, std::nullopt, std::nullopt, &clock))
+    {
+        runToEnd(controller->start());
+    }
+};
+
+void decodeFleetReply(benchmark::State& state)
+{
+    const QByteArray reply = fleetReply(int(state.range(0)));
+    for (auto _ : state) {
+        QList<LiveMapAsset> fleet = LiveMapApi::decodeFleet(reply);
+        benchmark::DoNotOptimize(fleet);
+    }
+    state.counters["reply_MB"] = double(reply.size()) / 1e6;
+    state.counters["assets_per_s"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void mergeStreamMessage(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    LiveFleet live(count);
+    std::vector<Json> messages;
+    for (int round = 1; round <= 20; ++round)
+        messages.push_back(streamMessage(count, round));
+    std::size_t next = 0;
+    qint64 replaced = 0;
+    qint64 merges = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A view holds the list of the last revision, as the map and fleet panel do.
+        const QList<LiveMapAsset> shown = live.controller->assets();
+        live.clock.advance(std::chrono::milliseconds(130));
+        state.ResumeTiming();
+        live.client->socket->send(messages[next++ % messages.size()]);
+        state.PauseTiming();
+        const QList<LiveMapAsset> after = live.controller->assets();
+        for (qsizetype i = 0; i < after.size(); ++i)
+            replaced += after[i].isSameRecord(shown[i]) ? 0 : 1;
+        ++merges;
+        state.ResumeTiming();
+    }
+    state.counters["updates_per_message"] = double(messages.front().size());
+    // Machine-independent: how many records a merge replaces (only the changed ones).
+    state.counters["records_replaced_per_merge"] = double(replaced) / double(std::max<qint64>(1, merges));
+}
+
+void assetListAfterMerge(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    LiveFleet live(count);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        live.clock.advance(std::chrono::milliseconds(130));
+        live.client->socket->send(streamMessage(count, ++round));
+        state.ResumeTiming();
+        // What a view does after a change: take the list and read each asset's drawn values.
+        const QList<LiveMapAsset> assets = live.controller->assets();
+        int positioned = 0;
+        for (const LiveMapAsset& asset : assets) {
+            positioned += asset.hasMapPosition() ? 1 : 0;
+            benchmark::DoNotOptimize(asset.effectiveStatus(startMs));
+        }
+        benchmark::DoNotOptimize(positioned);
+    }
+}
+
+/// The record merges of one stream message alone, without the controller's set.
+void mergeRecordsOnly(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QList<LiveMapAsset> fleet = LiveMapApi::decodeFleet(fleetReply(count));
+    const Json message = streamMessage(count, 1);
+    for (auto _ : state) {
+        QList<LiveMapAsset> merged;
+        merged.reserve(qsizetype(message.size()));
+        for (const auto& [key, value] : message.items())
+            merged.append(fleet[std::stoi(key) - 1].mergeLiveUpdate(value).demoteStale(startMs + 2000));
+        benchmark::DoNotOptimize(merged);
+        state.PauseTiming();
+        merged.clear();
+        state.ResumeTiming();
+    }
+}
+
+void decodeStreamFrame(benchmark::State& state)
+{
+    const QByteArray frame = encodeJson(streamMessage(int(state.range(0)), 1));
+    for (auto _ : state) {
+        Json message = decodeJson(frame);
+        benchmark::DoNotOptimize(message);
+    }
+    state.counters["frame_MB"] = double(frame.size()) / 1e6;
+}
+
+} // namespace
+
+BENCHMARK(decodeFleetReply)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(mergeRecordsOnly)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeStreamFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(mergeStreamMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(assetListAfterMerge)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace vantorel
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
