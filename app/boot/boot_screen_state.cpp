@@ -498,7 +498,11 @@ void BootScreenState::handleDeepLink(const QUrl& address)
     if (!VantorelConfig::isPlatformUrl(address))
         return;
     // Only the redacted form: a kiosk, exchange or switch-login token must never reach the log.
-    vnLog(logtag::link, QStringLiteral("received ") + redactUrlForLog(address));
+    // A kiosk token of lower-case letters reads as a word to the general rule, so it goes by name.
+    QString shown = redactUrlForLog(address);
+    if (const std::optional<QString> token = KioskIdentity::tokenFromNavigation(address))
+        shown.replace(*token, QStringLiteral("…"));
+    vnLog(logtag::link, QStringLiteral("received ") + shown);
     if (!m_mounted)
         return;
     if (m_signedIn && m_workspace) {

@@ -311,18 +311,36 @@ private slots:
         }
     }
 
+    void aLinkWithATokenIsLoggedRedacted_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("secrets");
+        const QString mixed = QStringLiteral("Kq7").repeated(16);
+        const QString lower = QStringLiteral("kiosk-token-").repeated(4);
+        QTest::newRow("a kiosk token with a query token")
+            << bootOrigin + "/kiosk/" + mixed + "/?token=abc" << QStringList{mixed, "abc"};
+        QTest::newRow("a kiosk token of lower-case letters") << bootOrigin + "/kiosk/" + lower + "/"
+                                                               << QStringList{lower};
+        QTest::newRow("an exchange token")
+            << bootOrigin + "/app-exchange/?token=exchangeSecret99" << QStringList{"exchangeSecret99"};
+        QTest::newRow("a switch-login token")
+            << bootOrigin + "/super_user_switch_login/?website_user_id=7&token=switchSecret42#frag"
+            << QStringList{"switchSecret42", "frag"};
+    }
+
     void aLinkWithATokenIsLoggedRedacted()
     {
+        QFETCH(QString, address);
+        QFETCH(QStringList, secrets);
         BootFixture f;
         LogCapture log;
-        const QString token = QStringLiteral("K").repeated(48);
         BootScreenState& boot = f.make();
         Q_UNUSED(boot)
-        f.links.deliver(QUrl(bootOrigin + QStringLiteral("/kiosk/") + token + QStringLiteral("/?token=abc")));
+        f.links.deliver(QUrl(address));
         settle();
-        QVERIFY(log.mentions(QStringLiteral("[VN-LINK] received ")));
-        QVERIFY(!log.mentions(token));
-        QVERIFY(!log.mentions(QStringLiteral("abc")));
+        QVERIFY(log.mentions(QStringLiteral("[VN-LINK] received ") + bootOrigin));
+        for (const QString& secret : secrets)
+            QVERIFY2(!log.mentions(secret), qPrintable(log.lines().join(u'\n')));
     }
 
     void theLaunchLinkIsHandledOnce()
