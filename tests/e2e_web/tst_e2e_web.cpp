@@ -25,6 +25,7 @@
 #include "webview_page/page_test_support.h"
 #include "webview/page/profile_preferences.h"
 #include "webview/page/profile_preferences_script.h"
+#include "webview/page/user_input_watch.h"
 #include "webview/page/webview_page.h"
 #include "webview/page/webview_page_factory.h"
 #include "webview/webview_shell_state.h"
@@ -267,6 +268,19 @@ private:
 
     static Json run(WebviewPage& page, const QString& script) { return finish(page.evaluate(script), pageTimeoutMs); }
 
+    /// Clicks the element `id` of the page as a person does: a press and release over it in the window.
+    void clickAsPerson(WebviewPage& page, const QString& id)
+    {
+        const Json centre = run(page, QStringLiteral("(function () { var e = document.getElementById('%1');"
+                                                     " e.scrollIntoView({block: 'center'}); var r = e.getBoundingClientRect();"
+                                                     " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                                          .arg(id));
+        auto* slot = page.view()->findChild<QQuickItem*>(QStringLiteral("webview-page-slot"));
+        QVERIFY(slot && centre.is_array() && centre.size() == 2);
+        const QPointF scene = slot->mapToScene(QPointF(centre[0].get<double>(), centre[1].get<double>()));
+        QTest::mouseClick(m_harness->window(), Qt::LeftButton, {}, scene.toPoint());
+    }
+
     static bool waitForUrl(WebviewPage& page, const QUrl& url)
     {
         return QTest::qWaitFor([&] { return page.currentUrl() == url && !page.status().loading && page.status().reopenable; },
@@ -441,6 +455,26 @@ private slots:
         QCOMPARE(run.signedIn, 0);
     }
 
+    void pagesGetNoPermissions()
+    {
+        LogCapture log;
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("dispatch"), QStringLiteral("/guides/"));
+        const auto ask = [&](const char* body) {
+            return finish(page.evaluateAsync(QString::fromLatin1(body), Json::object(), 20s), pageTimeoutMs);
+        };
+        QCOMPARE(ask("return await Notification.requestPermission();"), Json("denied"));
+        QCOMPARE(ask("return await new Promise(function (done) {"
+                     " navigator.geolocation.getCurrentPosition(function () { done('granted'); },"
+                     " function (error) { done(error.code); }); });"),
+                 Json(1));
+        // (Camera and microphone are not asked for here: this machine has none, so the engine
+        // refuses them before asking.)
+        const QString all = log.lines().join(QLatin1Char('\n'));
+        QVERIFY2(all.contains(QStringLiteral(": notifications")), qPrintable(all.right(2000)));
+        QVERIFY(all.contains(QStringLiteral(": location")));
+    }
+
     void aPopupOpensAsATab()
     {
         auto tabs = workspace();
@@ -476,16 +510,19 @@ private slots:
         m_launcher.launched.clear();
         auto tabs = workspace();
         WebviewPage& page = signIn(*tabs, QStringLiteral("dispatch"), QStringLiteral("/guides/getting-started/"));
-        run(page, QStringLiteral("document.getElementById('guide-manual').click(); true"));
+        clickAsPerson(page, QStringLiteral("guide-manual"));
         QTRY_COMPARE_WITH_TIMEOUT(m_launcher.launched.size(), 1, pageTimeoutMs);
         QCOMPARE(m_launcher.launched[0], QUrl(QStringLiteral("https://www.example.com/tracker-manual")));
-        run(page, QStringLiteral("document.getElementById('guide-support').click(); true"));
+        clickAsPerson(page, QStringLiteral("guide-support"));
         QTRY_COMPARE_WITH_TIMEOUT(m_launcher.launched.size(), 2, pageTimeoutMs);
         QCOMPARE(m_launcher.launched[1], QUrl(QStringLiteral("mailto:support@example.com")));
-        // A script sending the page to another site, and the embedded video of another site,
-        // go nowhere.
+        // The page's scripts leave for nowhere on their own: not by a click they make, not by a
+        // new address, not by another app's scheme; nor does the embedded video of another site.
+        QTest::qWait(int(UserInputWatch::gestureWindow.count()) + 100);
+        run(page, QStringLiteral("document.getElementById('guide-manual').click(); true"));
+        run(page, QStringLiteral("location.href = 'https://www.example.com/scripted'; true"));
         run(page, QStringLiteral("location.href = 'zoommtg://join?meeting=1'; true"));
-        QTest::qWait(500);
+        QTest::qWait(1000);
         QCOMPARE(m_launcher.launched.size(), 2);
         QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("navigation off the platform blocked: https://video.example.com/")));
         QCOMPARE(page.currentUrl(), std::optional<QUrl>(m_sim->url(QStringLiteral("/guides/getting-started/"))));

@@ -3,6 +3,7 @@
 #include "core/debug_log.h"
 #include "platform/browser_environment.h"
 #include "webview/page/main_frame_requests.h"
+#include "webview/page/user_input_watch.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -41,24 +42,24 @@ WebNavigation::Kind kindOf(QWebEngineNavigationRequest::NavigationType type)
     }
 }
 
-/// The engine's feature numbers as the QML view names them.
+/// The QML view's feature numbers (its own order, unlike the widget page's).
 WebPermission permissionOf(int feature)
 {
     switch (feature) {
     case 0:
-        return WebPermission::Notifications;
-    case 1:
-        return WebPermission::Geolocation;
-    case 2:
         return WebPermission::Microphone;
-    case 3:
+    case 1:
         return WebPermission::Camera;
-    case 4:
+    case 2:
         return WebPermission::CameraAndMicrophone;
-    case 5:
+    case 3:
+        return WebPermission::Geolocation;
+    case 4:
         return WebPermission::ScreenCapture;
-    case 6:
+    case 5:
         return WebPermission::ScreenAndAudioCapture;
+    case 6:
+        return WebPermission::Notifications;
     default:
         return WebPermission::Unknown;
     }
@@ -136,10 +137,12 @@ void PageChannel::settle(const QString& nonce, bool ok, const QString& valueJson
 }
 
 QuickWebEngineView::QuickWebEngineView(QQmlEngine& engine, QQuickWebEngineProfile* profile,
-                                       MainFrameRequests* requests, const WebViewSetup& setup, QObject* parent)
+                                       MainFrameRequests* requests, Clock& clock, const WebViewSetup& setup,
+                                       QObject* parent)
     : WebView(parent)
     , m_engine(engine)
     , m_profile(profile)
+    , m_clock(clock)
     , m_requests(requests)
     , m_setup(setup)
 {
@@ -154,6 +157,7 @@ QuickWebEngineView::QuickWebEngineView(QQmlEngine& engine, QQuickWebEngineProfil
     }
     QQmlEngine::setObjectOwnership(m_item, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
+    m_input = new UserInputWatch(*m_item, m_clock, this);
 
     connect(m_item, SIGNAL(navigationRequested(QWebEngineNavigationRequest*)), this,
             SLOT(onNavigationRequested(QWebEngineNavigationRequest*)));
@@ -364,7 +368,7 @@ std::unique_ptr<QuickWebEngineView> QuickWebEngineView::openRequestedWindow(cons
     if (!m_pendingWindow)
         return nullptr;
     QWebEngineNewWindowRequest* window = std::exchange(m_pendingWindow, nullptr);
-    auto popup = std::make_unique<QuickWebEngineView>(m_engine, m_profile, m_requests, setup);
+    auto popup = std::make_unique<QuickWebEngineView>(m_engine, m_profile, m_requests, m_clock, setup);
     popup->m_attached = false;
     popup->m_windowUserStarted = window->isUserInitiated();
     auto* target = reinterpret_cast<QQuickWebEngineView*>(popup->m_item);
@@ -387,8 +391,14 @@ void QuickWebEngineView::onNavigationRequested(QWebEngineNavigationRequest* requ
         request->reject();
         return;
     }
-    bool userStarted = kind == WebNavigation::Kind::Link || kind == WebNavigation::Kind::Form
-        || kind == WebNavigation::Kind::Typed;
+    // The engine reports a script's navigation as a followed link: a link or form counts as a
+    // person's only right after their own input on this view. Typed addresses are the app's.
+    bool userStarted = kind == WebNavigation::Kind::Typed;
+    if ((kind == WebNavigation::Kind::Link || kind == WebNavigation::Kind::Form) && m_input->recentlyUsed()) {
+        userStarted = true;
+        if (main)
+            m_input->consume();
+    }
     if (kind == WebNavigation::Kind::Redirect && main)
         userStarted = m_navigationUserStarted;
     if (main && std::exchange(m_windowUserStarted, false))

@@ -22,7 +22,9 @@ class QWebEngineNewWindowRequest;
 
 namespace vantorel {
 
+class Clock;
 class MainFrameRequests;
+class UserInputWatch;
 
 /// The object pages reach over the web channel: calls of the app's handlers, the outcomes of
 /// the app's asynchronous scripts, and the answers back. Everything it receives is size-capped
@@ -56,8 +58,9 @@ class QuickWebEngineView : public WebView
     Q_OBJECT
 
 public:
+    /// `clock` times the person's input that makes a link theirs.
     QuickWebEngineView(QQmlEngine& engine, QQuickWebEngineProfile* profile, MainFrameRequests* requests,
-                       const WebViewSetup& setup, QObject* parent = nullptr);
+                       Clock& clock, const WebViewSetup& setup, QObject* parent = nullptr);
     ~QuickWebEngineView() override;
 
     void load(const QUrl& address, bool noCache) override;
@@ -99,9 +102,11 @@ private:
 
     QQmlEngine& m_engine;
     QQuickWebEngineProfile* m_profile;
+    Clock& m_clock;
     QPointer<MainFrameRequests> m_requests;
     WebViewSetup m_setup;
     QQuickItem* m_item = nullptr;
+    UserInputWatch* m_input = nullptr;
     PageChannel* m_channel = nullptr;
     QJSValue m_callbackFactory;
     int m_nextScript = 0;

@@ -616,11 +616,32 @@ bool pagePermissionAllowed(const QUrl& origin, WebPermission permission)
     return page_urls::isPlatformUrl(origin) && platformNeeds.contains(permission);
 }
 
+namespace {
+
+QString permissionName(WebPermission permission)
+{
+    switch (permission) {
+    case WebPermission::Notifications: return QStringLiteral("notifications");
+    case WebPermission::Geolocation: return QStringLiteral("location");
+    case WebPermission::Microphone: return QStringLiteral("microphone");
+    case WebPermission::Camera: return QStringLiteral("camera");
+    case WebPermission::CameraAndMicrophone: return QStringLiteral("camera and microphone");
+    case WebPermission::ScreenCapture: return QStringLiteral("screen");
+    case WebPermission::ScreenAndAudioCapture: return QStringLiteral("screen and audio");
+    case WebPermission::MouseLock: return QStringLiteral("mouse lock");
+    case WebPermission::Unknown: break;
+    }
+    return QStringLiteral("unknown");
+}
+
+} // namespace
+
 void WebviewPage::onPermissionRequested(const QUrl& origin, WebPermission permission)
 {
     const bool granted = pagePermissionAllowed(origin, permission);
     if (!granted)
-        vnLog(u"[VN-WEB]", QStringLiteral("permission refused for %1").arg(redactUrlForLog(origin)));
+        vnLog(u"[VN-WEB]", QStringLiteral("permission refused for %1: %2")
+                               .arg(redactUrlForLog(origin), permissionName(permission)));
     if (m_view)
         m_view->answerPermission(origin, permission, granted);
 }

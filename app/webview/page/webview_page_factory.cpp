@@ -1,5 +1,6 @@
 #include "webview/page/webview_page_factory.h"
 
+#include "core/clock.h"
 #include "core/debug_log.h"
 #include "webview/page/main_frame_requests.h"
 #include "webview/page/webview_page.h"
@@ -63,7 +64,8 @@ void WebviewPageFactory::discardPopup(int windowId)
 std::unique_ptr<WebView> WebviewPageFactory::create(const WebViewSetup& setup, std::optional<int> windowId)
 {
     if (!windowId)
-        return std::make_unique<QuickWebEngineView>(m_engine, m_profile, m_requests, setup);
+        return std::make_unique<QuickWebEngineView>(m_engine, m_profile, m_requests,
+                                                    m_services.clock ? *m_services.clock : Clock::system(), setup);
     // The page of the popup's tab came while its opener still asks: the window opens in it.
     if (const auto opening = m_opening.find(*windowId); opening != m_opening.end()) {
         QPointer<QuickWebEngineView> opener = opening->second.opener;
