@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QDir>
 #include <QImage>
+#include <QBuffer>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -948,11 +949,35 @@ private slots:
         QCOMPARE(platformWallpaper().file(), fetched ? std::optional<QString>(file.fileName()) : std::nullopt);
     }
 
-    void aFetchedFileThatIsNoImageIsNotUsed()
+    void aFetchedFileMustBeAnImageWithinTheCap_data()
     {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("padding");
+        QTest::addColumn<bool>("used");
+
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QImage(4, 4, QImage::Format_RGB32).save(&buffer, "PNG");
+        }
+        const qint64 cap = 20 * 1024 * 1024;
+        QTest::newRow("a page, not an image") << QByteArray("<html>not an image</html>") << qint64(0) << false;
+        QTest::newRow("an image at the cap") << png << cap - png.size() << true;
+        QTest::newRow("an image one byte over the cap") << png << cap - png.size() + 1 << false;
+    }
+
+    void aFetchedFileMustBeAnImageWithinTheCap()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, padding);
+        QFETCH(bool, used);
         QTemporaryFile file;
         QVERIFY(file.open());
-        file.write("<html>not an image</html>");
+        file.write(content);
+        // Bytes after the image's end: the image still reads, only the size grows.
+        if (padding > 0)
+            file.write(QByteArray(int(padding), '\0'));
         file.close();
         PageRig rig;
         rig.wallpaperFile = file.fileName();
@@ -961,7 +986,7 @@ private slots:
         rig.view().call(QStringLiteral("wallpaperChanged"), Json::array({"https://app.fleet.test/static/bg.jpg"}));
         settleEvents();
         QCOMPARE(rig.wallpaperFetches.size(), 1);
-        QVERIFY(!platformWallpaper().hasFile());
+        QCOMPARE(platformWallpaper().file(), used ? std::optional<QString>(file.fileName()) : std::nullopt);
     }
 
     void themes_data()
