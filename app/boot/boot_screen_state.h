@@ -378,7 +378,7 @@ private:
     bool m_saveDialogOpen = false;
     bool m_savedTabsRouteOpen = false;
 
-    // Map and history workspaces (Part 1.106).
+    // Map and history workspaces.
     struct MapSync
     {
         std::unique_ptr<MapSyncEngine> engine;
@@ -389,7 +389,7 @@ private:
     QHash<QString, std::shared_ptr<MapSync>> m_mapSyncs;
     MapSyncEngine* m_currentMapSync = nullptr;
 
-    // Notification hub (Part 1.108).
+    // Notification hub.
     std::unique_ptr<NativeDeviceAlerts> m_deviceAlerts;
     int m_inboxCount = 0;
     std::unique_ptr<NativeHubApi> m_hubClient;
@@ -401,7 +401,7 @@ private:
     Timer* m_inboxTimer = nullptr;
     std::unique_ptr<NativeHubRouteGuard> m_hubGuard;
 
-    // Pre-start and offline data (Part 1.112).
+    // Pre-start and offline data.
     OfflineStatus m_offlineStatus;
     std::unique_ptr<CacheDatabase> m_cacheDatabase;
     std::unique_ptr<QueueDatabase> m_queueDatabase;
@@ -423,7 +423,7 @@ private:
     SharedRun<std::optional<QString>> m_syncRun;
     SharedRun<bool> m_storesRun;
 
-    // Kiosk (Part 1.113).
+    // Kiosk.
     std::optional<QUrl> m_kioskStartAddress;
     std::optional<qint64> m_kioskMachine;
     bool m_kioskIdentityInitialised = false;
