@@ -25,7 +25,6 @@
 #include "webview_page/page_test_support.h"
 #include "webview/page/profile_preferences.h"
 #include "webview/page/profile_preferences_script.h"
-#include "webview/page/user_input_watch.h"
 #include "webview/page/webview_page.h"
 #include "webview/page/webview_page_factory.h"
 #include "webview/webview_shell_state.h"
@@ -516,9 +515,9 @@ private slots:
         clickAsPerson(page, QStringLiteral("guide-support"));
         QTRY_COMPARE_WITH_TIMEOUT(m_launcher.launched.size(), 2, pageTimeoutMs);
         QCOMPARE(m_launcher.launched[1], QUrl(QStringLiteral("mailto:support@example.com")));
-        // The page's scripts leave for nowhere on their own: not by a click they make, not by a
-        // new address, not by another app's scheme; nor does the embedded video of another site.
-        QTest::qWait(int(UserInputWatch::gestureWindow.count()) + 100);
+        // Each press let one link leave. The page's scripts leave for nowhere on their own: not
+        // by a click they make, not by a new address, not by another app's scheme; nor does the
+        // embedded video of another site.
         run(page, QStringLiteral("document.getElementById('guide-manual').click(); true"));
         run(page, QStringLiteral("location.href = 'https://www.example.com/scripted'; true"));
         run(page, QStringLiteral("location.href = 'zoommtg://join?meeting=1'; true"));

@@ -20,8 +20,9 @@ class UserInputWatch : public QObject
     Q_OBJECT
 
 public:
-    /// How long after a person's input a navigation still counts as theirs.
-    static constexpr std::chrono::milliseconds gestureWindow{2000};
+    /// How long after a person's input a navigation still counts as theirs (as long as the
+    /// engine's own user activation lasts, so a busy machine does not lose a click).
+    static constexpr std::chrono::milliseconds gestureWindow{5000};
 
     UserInputWatch(QQuickItem& item, Clock& clock, QObject* parent = nullptr);
 
