@@ -115,6 +115,9 @@ void WebviewShellState::focusPane(int windowId, const QString& paneId)
         return;
     WorkspaceLayoutController& controller = layout(windowId);
     const std::optional<WorkspacePane> pane = controller.paneById(paneId);
+    // An unknown pane changes nothing (it would leave the workspace without a selection).
+    if (!pane)
+        return;
     if (windowId == m_focusedWindowId && controller.focusedPaneId() == paneId && pane && pane->selected == m_selectedId)
         return;
     setState([&] {
