@@ -25,7 +25,7 @@ Item {
             text: root.shell ? root.shell.backLabel : ""
             color: root.foreground
             font.pixelSize: 14
-            TapHandler { onTapped: root.shell.requestBack(0) }
+            TapHandler { onTapped: root.shell.titleBarAction(0, "back", root.width) }
         }
 
         Text {
@@ -41,35 +41,38 @@ Item {
         }
     }
 
-    Row {
+    // With several panes the title shows a pane summary and a merge button over the focused
+    // pane's bar; every pane's own header is the pane surface's.
+    readonly property var titleBarState: shell && shell.workspaceRevision >= 0 ? shell.titleBar(0) : ({})
+
+    Text {
+        objectName: "workspace-pane-summary"
+        visible: (root.titleBarState.paneCount || 1) > 1
+        anchors { right: titleBar.right; rightMargin: 60; verticalCenter: titleBar.verticalCenter }
+        text: root.titleBarState.summary || ""
+        color: root.foreground
+        font.pixelSize: 13
+        font.weight: Font.DemiBold
+        elide: Text.ElideRight
+    }
+    Text {
+        objectName: "workspace-merge-panes"
+        visible: (root.titleBarState.paneCount || 1) > 1
+        anchors { right: titleBar.right; rightMargin: 16; verticalCenter: titleBar.verticalCenter }
+        text: "Merge panes"
+        color: root.foreground
+        font.pixelSize: 12
+        TapHandler { onTapped: root.shell.titleBarAction(0, "mergePanes", root.width) }
+    }
+
+    PaneTabBar {
         id: tabStrip
-        objectName: "workspaceTabStrip"
         anchors { left: parent.left; right: parent.right; top: titleBar.bottom }
         height: 44
-        spacing: 2
-
-        Repeater {
-            model: root.tabs
-            delegate: Rectangle {
-                required property var modelData
-                objectName: "webview-tab-" + modelData.id
-                width: 180
-                height: tabStrip.height
-                color: modelData.selected ? "#2d3440" : "#1c2128"
-                border.color: modelData.sessionColour
-                border.width: modelData.selected ? 1 : 0
-
-                Text {
-                    anchors { fill: parent; leftMargin: 10; rightMargin: 10 }
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
-                    text: modelData.title
-                    color: "white"
-                    font.pixelSize: 13
-                }
-                TapHandler { onTapped: root.shell.selectTab(parent.modelData.id) }
-            }
-        }
+        shell: root.shell
+        windowId: 0
+        paneId: root.shell && root.shell.workspaceRevision >= 0 ? root.shell.focusedPaneId(0) : ""
+        integrated: true
     }
 
     Item {

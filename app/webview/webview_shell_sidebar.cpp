@@ -157,10 +157,7 @@ void WebviewShellState::commitAiSidebarWidth(double width)
 {
     if (!m_mounted)
         return;
-    const double clamped = clampAssistantWidth(width);
-    m_aiUserAdjusted = true;
-    if (std::abs(clamped - m_aiWidth) >= 0.5)
-        setState([&] { m_aiWidth = clamped; });
+    setAiSidebarWidth(width);
     if (m_services.saveAssistantPreferences)
         m_services.saveAssistantPreferences(m_aiDocked, m_aiWidth);
 }

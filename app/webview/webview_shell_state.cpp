@@ -395,14 +395,7 @@ QList<WebviewTabInfo> WebviewShellState::searchableTabs() const
         info.sessionLabel = t->profile.label();
         info.sessionEmail = t->profile.email();
         info.sessionColour = t->profile.accent();
-        switch (t->kind()) {
-        case WebviewTabKind::Map: info.icon = QStringLiteral("map_outlined"); break;
-        case WebviewTabKind::History: info.icon = QStringLiteral("history"); break;
-        case WebviewTabKind::Prestart: info.icon = QStringLiteral("fact_check_outlined"); break;
-        case WebviewTabKind::Maintenance: info.icon = QStringLiteral("build_circle_outlined"); break;
-        case WebviewTabKind::AssetControl: info.icon = QStringLiteral("precision_manufacturing_outlined"); break;
-        case WebviewTabKind::Web: break;
-        }
+        info.icon = webviewTabKindIcon(t->kind());
         info.isWebTab = t->isWebTab();
         out.append(info);
     }

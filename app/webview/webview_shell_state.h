@@ -429,6 +429,36 @@ public:
     MobileBottomNavigationPreference& bottomNavigationPreference();
     void setBottomNavigation(bool enabled);
 
+    // --- title bar and pane tab bars (webview_shell_title_bar.cpp) --------------------------
+    /// The panes of window `windowId` in tree order (ids).
+    Q_INVOKABLE QStringList paneIds(int windowId) const;
+    Q_INVOKABLE QString focusedPaneId(int windowId) const;
+    /// What a pane's tab bar shows and offers: "key", "tabs" (id, title, loading,
+    /// sessionLabel, sessionEmail, sessionColour, icon, isWebTab, canRefresh), "selectedId",
+    /// "backgroundColour", "foregroundColour", "showWorkspaceControls", "canMoveToOtherPane",
+    /// "canMergePanes", "canMoveToNewWindow", "canSplit", "canReopenClosedTab", "canSaveTab",
+    /// "canSaveSet", "acceptsDrops", "integrated".
+    Q_INVOKABLE QVariantMap paneTabBar(int windowId, const QString& paneId, bool controlsOnly = false,
+                                       bool integrated = false, bool paneHeader = false) const;
+    /// What the title bar of window `windowId` shows: "paneCount", "summary", "backLabel",
+    /// "backEnabled", "backGoesHome", "foregroundColour", "backgroundColour", "sidebarToggle",
+    /// "sidebarShown", "homeDivider", "appHome", "openMap", "openAssetControl",
+    /// "openMaintenance", "returnTabs", "nativeControls", "webControls".
+    Q_INVOKABLE QVariantMap titleBar(int windowId) const;
+    /// A title bar button of window `windowId`: "back", "sidebar", "home", "map",
+    /// "assetControl", "maintenance", "mergePanes".
+    Q_INVOKABLE void titleBarAction(int windowId, const QString& action, double viewportWidth = 0);
+    Q_INVOKABLE void tabDragStarted(const QString& id);
+    Q_INVOKABLE void tabDragCancelled();
+    /// A tab dropped on pane `paneId`'s bar before the tab at `insertionIndex` (which counts the
+    /// dragged tab's own slot); false when refused.
+    Q_INVOKABLE bool dropOnTabBar(int windowId, const QString& paneId, const QString& id, int insertionIndex);
+    std::optional<QString> draggingTabId() const { return m_draggingTabId; }
+    /// Live resize of the assistant panel: shown at once, saved when the resize ends.
+    Q_INVOKABLE void setAiSidebarWidth(double width);
+    /// A double click on the panel's handle: back to 430, saved.
+    Q_INVOKABLE void resetAiSidebarWidth() { commitAiSidebarWidth(defaultAssistantWidth); }
+
     // --- desktop sidebar and assistant panel -----------------------------------------------
     static constexpr double sidebarBreakpoint = 760;
     static constexpr double defaultAssistantWidth = 430;
@@ -576,6 +606,7 @@ private:
     bool m_aiMounted = false;
 
     // Tab, back and account operations.
+    std::optional<QString> m_draggingTabId;
     bool m_handlingBack = false;
     QPointer<Route> m_workspaceRoute;
     PrimaryProfileCache m_primaryProfile;

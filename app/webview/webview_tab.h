@@ -19,6 +19,9 @@ namespace vantorel {
 
 enum class WebviewTabKind { Web, Map, History, Prestart, Maintenance, AssetControl };
 
+/// The icon name of a tab kind in tab summaries; empty for web tabs.
+QString webviewTabKindIcon(WebviewTabKind kind);
+
 /// One tab of the web workspace: a platform page (with its page host) or a native screen.
 struct WebviewTab
 {

@@ -1,0 +1,130 @@
+import QtQuick
+
+// The tab bar of one pane: its tabs (each draggable onto any bar of the window) and the
+// workspace controls. What it shows comes from WebviewShellState.paneTabBar().
+Rectangle {
+    id: root
+
+    property QtObject shell: null
+    property int windowId: 0
+    property string paneId: ""
+    property bool controlsOnly: false
+    property bool integrated: false
+    property bool paneHeader: false
+
+    // Read again on every workspace change.
+    readonly property var bar: shell && paneId !== "" && shell.workspaceRevision >= 0
+        ? shell.paneTabBar(windowId, paneId, controlsOnly, integrated, paneHeader) : ({})
+    readonly property var tabs: bar.tabs || []
+    readonly property color foreground: bar.foregroundColour || "white"
+
+    objectName: bar.key || "workspace-strip"
+    implicitHeight: 44
+    color: bar.backgroundColour || "black"
+
+    Row {
+        id: strip
+        anchors { left: parent.left; top: parent.top; bottom: parent.bottom; right: controls.left }
+        spacing: 2
+        clip: true
+
+        Repeater {
+            model: root.tabs
+            delegate: Rectangle {
+                id: tabItem
+                required property var modelData
+                required property int index
+                readonly property string tabId: modelData.id
+                objectName: "webview-tab-" + modelData.id
+                width: 180
+                height: strip.height
+                color: modelData.id === root.bar.selectedId ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
+                border.color: modelData.sessionColour
+                border.width: modelData.id === root.bar.selectedId ? 1 : 0
+
+                Drag.active: dragHandler.active
+                Drag.keys: ["vantorel-workspace-tab"]
+                Drag.hotSpot: Qt.point(width / 2, height / 2)
+
+                Text {
+                    anchors { fill: parent; leftMargin: 10; rightMargin: 30 }
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    text: tabItem.modelData.title
+                    color: root.foreground
+                    font.pixelSize: 13
+                }
+                Text {
+                    objectName: "webview-tab-close-" + tabItem.modelData.id
+                    anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
+                    text: "\u2715"
+                    color: root.foreground
+                    font.pixelSize: 11
+                    TapHandler { onTapped: root.shell.requestCloseTab(tabItem.modelData.id) }
+                }
+                TapHandler { onTapped: root.shell.selectTab(tabItem.modelData.id) }
+                DragHandler {
+                    id: dragHandler
+                    target: null
+                    onActiveChanged: {
+                        if (active)
+                            root.shell.tabDragStarted(tabItem.modelData.id)
+                        else if (tabItem.Drag.drop() !== Qt.MoveAction)
+                            root.shell.tabDragCancelled()
+                    }
+                }
+                // Dropped on this tab: before it on its left half, after it on its right half.
+                DropArea {
+                    anchors.fill: parent
+                    keys: ["vantorel-workspace-tab"]
+                    enabled: root.bar.acceptsDrops === true
+                    onDropped: (drop) => {
+                        const at = tabItem.index + (drop.x > width / 2 ? 1 : 0)
+                        if (root.shell.dropOnTabBar(root.windowId, root.paneId, drop.source.tabId, at))
+                            drop.accept(Qt.MoveAction)
+                    }
+                }
+            }
+        }
+    }
+
+    // The free part of the strip takes a drop at the end.
+    DropArea {
+        anchors { left: strip.left; leftMargin: strip.childrenRect.width; top: parent.top; bottom: parent.bottom; right: controls.left }
+        keys: ["vantorel-workspace-tab"]
+        enabled: root.bar.acceptsDrops === true
+        onDropped: (drop) => {
+            if (root.shell.dropOnTabBar(root.windowId, root.paneId, drop.source.tabId, root.tabs.length))
+                drop.accept(Qt.MoveAction)
+        }
+    }
+
+    Row {
+        id: controls
+        objectName: "workspace-controls"
+        visible: root.bar.showWorkspaceControls === true
+        anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
+        spacing: 4
+
+        Text {
+            objectName: "workspace-new-tab"
+            text: "+"
+            color: root.foreground
+            font.pixelSize: 20
+            TapHandler {
+                onTapped: {
+                    root.shell.focusPane(root.windowId, root.paneId)
+                    root.shell.newTab()
+                }
+            }
+        }
+        Text {
+            objectName: "workspace-reopen-tab"
+            visible: root.bar.canReopenClosedTab === true
+            text: "\u21BA"
+            color: root.foreground
+            font.pixelSize: 18
+            TapHandler { onTapped: root.shell.requestReopenClosedTab() }
+        }
+    }
+}

@@ -1,0 +1,212 @@
+// Web workspace: what the title bar and each pane's tab bar show and offer, tab drops on a
+// bar, and the assistant panel's live resize.
+
+#include "webview/webview_shell_state.h"
+
+#include <QColor>
+
+#include <cmath>
+
+namespace vantorel {
+
+namespace {
+
+QString colourName(QRgb colour)
+{
+    return QColor::fromRgba(colour).name(QColor::HexArgb);
+}
+
+// Black on light or failed bars, white on dark ones.
+QString foregroundFor(const WebviewPageStatus& status)
+{
+    return status.isDark() ? QStringLiteral("#ffffffff") : QStringLiteral("#ff000000");
+}
+
+WebviewPageStatus platformStatus()
+{
+    WebviewPageStatus status;
+    status.title = QStringLiteral("Platform");
+    return status;
+}
+
+} // namespace
+
+QStringList WebviewShellState::paneIds(int windowId) const
+{
+    QStringList ids;
+    if (const auto it = m_layouts.find(windowId); it != m_layouts.end())
+        for (const WorkspacePane& pane : it->second->panes())
+            ids.append(pane.id);
+    return ids;
+}
+
+QString WebviewShellState::focusedPaneId(int windowId) const
+{
+    const auto it = m_layouts.find(windowId);
+    return it == m_layouts.end() ? QString() : it->second->focusedPaneId();
+}
+
+QVariantMap WebviewShellState::paneTabBar(int windowId, const QString& paneId, bool controlsOnly, bool integrated,
+                                          bool paneHeader) const
+{
+    const auto it = m_layouts.find(windowId);
+    if (it == m_layouts.end())
+        return {};
+    const std::optional<WorkspacePane> pane = it->second->paneById(paneId);
+    if (!pane)
+        return {};
+    const TabPtr chosen = pane->selected ? tab(*pane->selected) : nullptr;
+    const WebviewPageStatus status = chosen ? tabStatus(*chosen) : platformStatus();
+    const bool severalPanes = it->second->paneCount() > 1;
+
+    QVariantList tabs;
+    if (!controlsOnly)
+        for (const QString& id : pane->tabs) {
+            const TabPtr t = tab(id);
+            if (!t)
+                continue;
+            const bool live = !sessionEnded(t->profile);
+            const WebviewPageStatus shown = tabStatus(*t);
+            tabs.append(QVariantMap{{QStringLiteral("id"), t->id},
+                                    {QStringLiteral("title"), shown.title},
+                                    {QStringLiteral("loading"), live && shown.loading},
+                                    {QStringLiteral("sessionLabel"), t->profile.label()},
+                                    {QStringLiteral("sessionEmail"), t->profile.email().value_or(QString())},
+                                    {QStringLiteral("sessionColour"), colourName(t->profile.accent())},
+                                    {QStringLiteral("icon"), webviewTabKindIcon(t->kind())},
+                                    {QStringLiteral("isWebTab"), t->isWebTab()},
+                                    {QStringLiteral("canRefresh"), canRefreshTab(*t)}});
+        }
+    const QString key = controlsOnly ? QStringLiteral("workspace-strip-%1-%2-controls").arg(windowId).arg(paneId)
+                                     : QStringLiteral("workspace-strip-%1-%2").arg(windowId).arg(paneId);
+    return QVariantMap{
+        {QStringLiteral("key"), key},
+        {QStringLiteral("tabs"), tabs},
+        {QStringLiteral("selectedId"), pane->selected.value_or(QString())},
+        {QStringLiteral("backgroundColour"), colourName(status.topColour)},
+        {QStringLiteral("foregroundColour"), foregroundFor(status)},
+        {QStringLiteral("showWorkspaceControls"), !paneHeader},
+        {QStringLiteral("canMoveToOtherPane"), severalPanes || windowId != mainViewId},
+        {QStringLiteral("canMergePanes"), severalPanes},
+        {QStringLiteral("canMoveToNewWindow"), false},
+        {QStringLiteral("canSplit"), true},
+        {QStringLiteral("canReopenClosedTab"), !m_recentlyClosed.isEmpty()},
+        {QStringLiteral("canSaveTab"), bool(m_config.onSaveTab)},
+        {QStringLiteral("canSaveSet"), bool(m_config.onSaveTabSet)},
+        {QStringLiteral("acceptsDrops"), !controlsOnly},
+        {QStringLiteral("integrated"), integrated},
+    };
+}
+
+QVariantMap WebviewShellState::titleBar(int windowId) const
+{
+    const auto it = m_layouts.find(windowId);
+    if (it == m_layouts.end())
+        return {};
+    const WorkspacePane focused = it->second->focusedPane();
+    const TabPtr t = focused.selected ? tab(*focused.selected) : nullptr;
+    const WebviewPageStatus status = t ? tabStatus(*t) : platformStatus();
+    const BackPresentation back = backPresentation(t.get());
+    const int panes = it->second->paneCount();
+    const bool live = t && !sessionEnded(t->profile);
+    const PrimaryProfileCache& profile = m_primaryProfile;
+    const bool anyShortcut = m_config.onHome || m_config.liveMapBuilder || m_config.assetControlBuilder
+        || m_config.maintenanceBuilder;
+    return QVariantMap{
+        {QStringLiteral("paneCount"), panes},
+        {QStringLiteral("summary"), QString::number(panes) + QStringLiteral(" panes · ")
+                                        + (t ? status.title : QStringLiteral("Workspace"))},
+        {QStringLiteral("backLabel"), back.label},
+        {QStringLiteral("backEnabled"), back.shown},
+        {QStringLiteral("backGoesHome"), back.goesHome},
+        {QStringLiteral("backgroundColour"), colourName(status.topColour)},
+        {QStringLiteral("foregroundColour"), foregroundFor(status)},
+        {QStringLiteral("sidebarToggle"), desktopNativeSidebarAvailable(t.get())},
+        {QStringLiteral("sidebarShown"), desktopNativeSidebarVisibleIn(windowId, t.get())},
+        {QStringLiteral("homeDivider"), anyShortcut},
+        {QStringLiteral("appHome"), bool(m_config.onHome)},
+        {QStringLiteral("openMap"), bool(m_config.liveMapBuilder)},
+        {QStringLiteral("openAssetControl"), bool(m_config.assetControlBuilder)},
+        {QStringLiteral("openMaintenance"), bool(m_config.maintenanceBuilder)},
+        {QStringLiteral("returnTabs"), windowId != mainViewId},
+        {QStringLiteral("accountControls"),
+         bool(m_config.onOpenNativeSearch) || bool(m_config.onOpenNativeInbox) || m_config.preferencesSync.has_value()},
+        {QStringLiteral("nativeControls"), live && !t->isWebTab()},
+        {QStringLiteral("webControls"), live && t->isWebTab()},
+        {QStringLiteral("nativeAssistant"), live && !t->isWebTab() && canUseNativeAi()},
+        {QStringLiteral("profileName"), desktopNativeAccountName()},
+        {QStringLiteral("clientLabel"), profile.clientLabel},
+        {QStringLiteral("canSelectClient"), profile.hasClients != false},
+        {QStringLiteral("usersPermissions"), profile.usersPermissions != false},
+        {QStringLiteral("systemSettings"), profile.systemSettings != false},
+        {QStringLiteral("sendFeedback"), profile.feedback != false},
+        {QStringLiteral("logout"), bool(m_config.onSignOut)},
+    };
+}
+
+void WebviewShellState::titleBarAction(int windowId, const QString& action, double viewportWidth)
+{
+    if (!m_mounted || !hasLayout(windowId))
+        return;
+    if (action == QLatin1String("home")) {
+        // Only the primary window exists here, so nothing needs bringing forward first.
+        if (m_config.onHome)
+            m_config.onHome();
+        return;
+    }
+    focusWindow(windowId);
+    if (action == QLatin1String("back")) {
+        handleBack();
+    } else if (action == QLatin1String("sidebar")) {
+        toggleDesktopNativeSidebar(windowId, viewportWidth > 0 ? std::optional<double>(viewportWidth) : std::nullopt);
+    } else if (action == QLatin1String("map")) {
+        if (m_config.liveMapBuilder)
+            openNativeMapTab();
+    } else if (action == QLatin1String("assetControl")) {
+        if (m_config.assetControlBuilder)
+            openNativeAssetControlTab();
+    } else if (action == QLatin1String("maintenance")) {
+        if (m_config.maintenanceBuilder)
+            openNativeMaintenanceTab();
+    } else if (action == QLatin1String("mergePanes")) {
+        mergePanes();
+    }
+}
+
+void WebviewShellState::tabDragStarted(const QString& id)
+{
+    m_draggingTabId = id;
+}
+
+void WebviewShellState::tabDragCancelled()
+{
+    m_draggingTabId.reset();
+}
+
+bool WebviewShellState::dropOnTabBar(int windowId, const QString& paneId, const QString& id, int insertionIndex)
+{
+    m_draggingTabId.reset();
+    const TabPtr t = tab(id);
+    if (!t || !hasLayout(windowId))
+        return false;
+    int index = std::max(0, insertionIndex);
+    // The insertion index counted the dragged tab's own slot when it sits before it.
+    if (t->viewId == windowId)
+        if (const std::optional<WorkspacePane> own = layout(windowId).paneForTab(id); own && own->id == paneId)
+            if (const qsizetype at = own->tabs.indexOf(id); at >= 0 && at < index)
+                --index;
+    return dropTab(id, windowId, paneId, std::nullopt, index);
+}
+
+void WebviewShellState::setAiSidebarWidth(double width)
+{
+    if (!m_mounted)
+        return;
+    const double clamped = clampAssistantWidth(width);
+    m_aiUserAdjusted = true;
+    // Nothing is saved or sent to the panel's page until the resize ends.
+    if (std::abs(clamped - m_aiWidth) >= 0.5)
+        setState([&] { m_aiWidth = clamped; });
+}
+
+} // namespace vantorel

@@ -1,0 +1,290 @@
+#include "ops_fixture.h"
+#include "ops_test_registry.h"
+
+#include "support/qml/qml_harness.h"
+
+#include <QTest>
+
+void qml_register_types_Vantorel_Webview();
+
+namespace vantorel {
+
+using testing::at;
+using testing::OpsFixture;
+
+namespace {
+
+// Tabs 0..3 in the one pane of the main window, tab 3 selected.
+void openFour(OpsFixture& f)
+{
+    f.openLoaded(QStringLiteral("/a/"), QStringLiteral("A"));
+    f.openLoaded(QStringLiteral("/b/"), QStringLiteral("B"));
+    f.openLoaded(QStringLiteral("/c/"), QStringLiteral("C"));
+}
+
+QStringList focusedTabs(OpsFixture& f)
+{
+    return f.shell->layout(0).focusedPane().tabs;
+}
+
+} // namespace
+
+class TitleBarAndTabBarsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qml_register_types_Vantorel_Webview(); }
+
+    void droppingOnATabBarCountsTheTabsOwnSlot_data()
+    {
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<int>("insertionIndex");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("second tab between the third and fourth: third")
+            << "1" << 3 << QStringList{"0", "2", "1", "3"};
+        QTest::newRow("second tab to the front") << "1" << 0 << QStringList{"1", "0", "2", "3"};
+        QTest::newRow("second tab past the end") << "1" << 4 << QStringList{"0", "2", "3", "1"};
+        QTest::newRow("onto its own slot: unchanged") << "1" << 1 << QStringList{"0", "1", "2", "3"};
+        QTest::newRow("last tab to the front") << "3" << 0 << QStringList{"3", "0", "1", "2"};
+    }
+    void droppingOnATabBarCountsTheTabsOwnSlot()
+    {
+        QFETCH(QString, dragged);
+        QFETCH(int, insertionIndex);
+        QFETCH(QStringList, order);
+        OpsFixture f;
+        f.start();
+        openFour(f);
+        f.shell->tabDragStarted(dragged);
+        QCOMPARE(f.shell->draggingTabId(), std::optional<QString>(dragged));
+        QVERIFY(f.shell->dropOnTabBar(0, f.shell->focusedPaneId(0), dragged, insertionIndex));
+        QCOMPARE(focusedTabs(f), order);
+        QCOMPARE(f.selected(), dragged);
+        QVERIFY(!f.shell->draggingTabId());
+    }
+
+    void dropsThatAreRefused()
+    {
+        OpsFixture f;
+        f.start();
+        openFour(f);
+        const QString pane = f.shell->focusedPaneId(0);
+        QVERIFY(!f.shell->dropOnTabBar(0, pane, QStringLiteral("404"), 0));
+        QVERIFY(!f.shell->dropOnTabBar(0, QStringLiteral("pane-404"), QStringLiteral("1"), 0));
+        QVERIFY(!f.shell->dropOnTabBar(3, pane, QStringLiteral("1"), 0));
+        QCOMPARE(focusedTabs(f), (QStringList{"0", "1", "2", "3"}));
+        QCOMPARE(f.shell->paneTabBar(0, pane, true).value(QStringLiteral("acceptsDrops")).toBool(), false);
+        QCOMPARE(f.shell->paneTabBar(0, pane).value(QStringLiteral("acceptsDrops")).toBool(), true);
+    }
+
+    void whatATabBarOffers_data()
+    {
+        QTest::addColumn<bool>("twoPanes");
+        QTest::addColumn<bool>("controlsOnly");
+        QTest::addColumn<bool>("paneHeader");
+        QTest::addColumn<bool>("otherPane");
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<bool>("controls");
+        QTest::addColumn<int>("tabs");
+        QTest::newRow("one pane, integrated") << false << false << false << false << false << true << 4;
+        QTest::newRow("two panes, pane header") << true << false << true << true << true << false << 3;
+        QTest::newRow("two panes, controls only") << true << true << false << true << true << true << 0;
+    }
+    void whatATabBarOffers()
+    {
+        QFETCH(bool, twoPanes);
+        QFETCH(bool, controlsOnly);
+        QFETCH(bool, paneHeader);
+        QFETCH(bool, otherPane);
+        QFETCH(bool, merge);
+        QFETCH(bool, controls);
+        QFETCH(int, tabs);
+        OpsFixture f;
+        f.start();
+        openFour(f);
+        if (twoPanes)
+            QVERIFY(f.shell->splitTab(QStringLiteral("3"), WorkspaceSplitEdge::Right));
+        const QString pane = f.shell->paneIds(0).first();
+        const QVariantMap bar = f.shell->paneTabBar(0, pane, controlsOnly, !paneHeader, paneHeader);
+        QCOMPARE(bar.value(QStringLiteral("canMoveToOtherPane")).toBool(), otherPane);
+        QCOMPARE(bar.value(QStringLiteral("canMergePanes")).toBool(), merge);
+        QCOMPARE(bar.value(QStringLiteral("showWorkspaceControls")).toBool(), controls);
+        QCOMPARE(bar.value(QStringLiteral("canMoveToNewWindow")).toBool(), false);
+        QCOMPARE(bar.value(QStringLiteral("tabs")).toList().size(), tabs);
+        QCOMPARE(bar.value(QStringLiteral("key")).toString().endsWith(QLatin1String("-controls")), controlsOnly);
+    }
+
+    void tabSummariesOfNativeAndEndedTabs()
+    {
+        OpsFixture f;
+        WebviewShellConfig config;
+        config.liveMapBuilder = [] { return nullptr; };
+        f.start(config);
+        f.shell->openNativeMapTab();
+        const QString map = f.selected();
+        f.shell->setTheme(QStringLiteral("light"));
+        const QVariantMap bar = f.shell->paneTabBar(0, f.shell->focusedPaneId(0));
+        const QVariantList tabs = bar.value(QStringLiteral("tabs")).toList();
+        QCOMPARE(tabs.size(), 2);
+        const QVariantMap mapTab = tabs.at(1).toMap();
+        QCOMPARE(mapTab.value(QStringLiteral("id")).toString(), map);
+        QCOMPARE(mapTab.value(QStringLiteral("icon")).toString(), QStringLiteral("map_outlined"));
+        QCOMPARE(mapTab.value(QStringLiteral("isWebTab")).toBool(), false);
+        QCOMPARE(tabs.at(0).toMap().value(QStringLiteral("icon")).toString(), QString());
+        // A native tab in the light theme has a light bar, so its text is black.
+        QCOMPARE(bar.value(QStringLiteral("backgroundColour")).toString(), QStringLiteral("#fff4f6f8"));
+        QCOMPARE(bar.value(QStringLiteral("foregroundColour")).toString(), QStringLiteral("#ff000000"));
+    }
+
+    void titleBarWithPanesShowsASummary()
+    {
+        OpsFixture f;
+        f.start();
+        openFour(f);
+        QCOMPARE(f.shell->titleBar(0).value(QStringLiteral("paneCount")).toInt(), 1);
+        QVERIFY(f.shell->splitTab(QStringLiteral("2"), WorkspaceSplitEdge::Right));
+        QCOMPARE(f.shell->titleBar(0).value(QStringLiteral("summary")).toString(), QStringLiteral("2 panes · B"));
+        f.shell->titleBarAction(0, QStringLiteral("mergePanes"));
+        QCOMPARE(f.shell->titleBar(0).value(QStringLiteral("paneCount")).toInt(), 1);
+    }
+
+    void titleBarShortcutsFollowTheirInputs_data()
+    {
+        QTest::addColumn<bool>("given");
+        QTest::newRow("home and builders given") << true;
+        QTest::newRow("none given") << false;
+    }
+    void titleBarShortcutsFollowTheirInputs()
+    {
+        QFETCH(bool, given);
+        OpsFixture f;
+        WebviewShellConfig config;
+        int homes = 0;
+        if (given) {
+            config.onHome = [&] { ++homes; };
+            config.liveMapBuilder = [] { return nullptr; };
+            config.maintenanceBuilder = [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; };
+            config.assetControlBuilder = [](const NativeAssetControlTabRequest&) -> QObject* { return nullptr; };
+        }
+        f.start(config);
+        const QVariantMap bar = f.shell->titleBar(0);
+        for (const char* key : {"homeDivider", "appHome", "openMap", "openAssetControl", "openMaintenance"})
+            QCOMPARE(bar.value(QLatin1String(key)).toBool(), given);
+        QCOMPARE(bar.value(QStringLiteral("returnTabs")).toBool(), false);
+        const int tabsBefore = f.shell->openTabCount();
+        f.shell->titleBarAction(0, QStringLiteral("map"));
+        f.shell->titleBarAction(0, QStringLiteral("home"));
+        QCOMPARE(f.shell->openTabCount(), tabsBefore + (given ? 1 : 0));
+        QCOMPARE(homes, given ? 1 : 0);
+    }
+
+    void controlsBesideTheSelectedTab_data()
+    {
+        QTest::addColumn<QString>("selectedKind");
+        QTest::addColumn<bool>("native");
+        QTest::addColumn<bool>("web");
+        QTest::newRow("a web tab: the page's controls") << "web" << false << true;
+        QTest::newRow("a native tab: the profile button") << "native" << true << false;
+        QTest::newRow("a tab of an ended session: neither") << "ended" << false << false;
+    }
+    void controlsBesideTheSelectedTab()
+    {
+        QFETCH(QString, selectedKind);
+        QFETCH(bool, native);
+        QFETCH(bool, web);
+        OpsFixture f;
+        WebviewShellConfig config;
+        config.liveMapBuilder = [] { return nullptr; };
+        f.start(config);
+        if (selectedKind == QLatin1String("native")) {
+            f.shell->openNativeMapTab();
+        } else if (selectedKind == QLatin1String("ended")) {
+            const auto profile = WebSessionProfile::isolated(
+                QStringLiteral("isolated-0e1d2c3b-4a59-4687-9a8b-7c6d5e4f3a2b"), 12, QStringLiteral("Kim"),
+                QStringLiteral("kim@example.test"), 0xFF3949AB);
+            WebviewShellState::MakeTabOptions options;
+            options.targetUrl = at(QStringLiteral("/x/"));
+            options.profile = profile;
+            options.offerNative = false;
+            const auto t = f.shell->makeTab(options);
+            f.shell->setState([&] { f.shell->addTab(t); });
+            f.shell->endSession(profile, QStringLiteral("This user account has been deleted."));
+        }
+        const QVariantMap bar = f.shell->titleBar(0);
+        QCOMPARE(bar.value(QStringLiteral("nativeControls")).toBool(), native);
+        QCOMPARE(bar.value(QStringLiteral("webControls")).toBool(), web);
+    }
+
+    void assistantPanelLiveResize()
+    {
+        QList<double> saved;
+        OpsFixture f;
+        f.services.saveAssistantPreferences = [&](bool, double width) { saved.append(width); };
+        f.start();
+        const int revision = f.shell->workspaceRevision();
+        f.shell->setAiSidebarWidth(430.3);
+        QCOMPARE(f.shell->workspaceRevision(), revision);
+        QCOMPARE(f.shell->aiSidebarWidth(), 430.0);
+        f.shell->setAiSidebarWidth(2000);
+        QCOMPARE(f.shell->aiSidebarWidth(), 1100.0);
+        QVERIFY(saved.isEmpty());
+        f.shell->resetAiSidebarWidth();
+        QCOMPARE(f.shell->aiSidebarWidth(), 430.0);
+        QCOMPARE(saved, QList<double>{430.0});
+    }
+
+    void paneTabBarViewWithoutWarnings()
+    {
+        OpsFixture f;
+        f.start();
+        openFour(f);
+        QVERIFY(f.shell->splitTab(QStringLiteral("3"), WorkspaceSplitEdge::Right));
+        const QString left = f.shell->paneIds(0).first();
+        testing::QmlHarness harness(QSize(900, 60));
+        QVERIFY(harness.loadInline(
+            "import QtQuick\nimport Vantorel.Webview\nPaneTabBar { paneHeader: true }",
+            {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(f.shell.get())},
+             {QStringLiteral("paneId"), left}}));
+        QVERIFY(harness.find(QStringLiteral("webview-tab-0")));
+        QVERIFY(harness.find(QStringLiteral("webview-tab-2")));
+        QVERIFY(!harness.find(QStringLiteral("webview-tab-3")));
+        QCOMPARE(harness.find(QStringLiteral("workspace-controls"))->property("visible").toBool(), false);
+        // The bar follows the workspace: a tab moved into the pane shows up in it.
+        QVERIFY(f.shell->dropOnTabBar(0, left, QStringLiteral("3"), 0));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.find(QStringLiteral("webview-tab-3")));
+    }
+
+    void workspaceKeysInTheView_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("tabChange");
+        QTest::newRow("Ctrl+T: a new tab") << int(Qt::Key_T) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+W: the selected tab closes") << int(Qt::Key_W) << int(Qt::ControlModifier) << -1;
+    }
+    void workspaceKeysInTheView()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, tabChange);
+        OpsFixture f;
+        f.start();
+        f.openLoaded(QStringLiteral("/a/"), QStringLiteral("A"));
+        testing::QmlHarness harness(QSize(1000, 700));
+        QVERIFY(harness.load(QUrl(QStringLiteral("qrc:/Vantorel/Webview/WebviewShell.qml")),
+                             {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(f.shell.get())}}));
+        QVERIFY(harness.waitForFrame());
+        harness.window()->requestActivate();
+        const int before = f.shell->openTabCount();
+        QTest::keyClick(harness.window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(f.shell->openTabCount(), before + tabChange);
+    }
+};
+
+static testing::RegisterOpsTest<TitleBarAndTabBarsTest> registerTitleBar;
+
+} // namespace vantorel
+
+#include "test_title_bar.moc"
