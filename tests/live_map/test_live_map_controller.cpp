@@ -409,6 +409,46 @@ private slots:
         QCOMPARE(h.ids(), (QStringList{"40", "41"}));
     }
 
+    void chosenClientLeavesTheChoices()
+    {
+        Harness h;
+        const QList<LiveMapClient> clients{{"12", "Twelve"}, {"15", "Fifteen"}};
+        h.client.standingBootstrap = plainBootstrap(true, clients);
+        run(h.controller->start());
+        h.client.selections.push_back(Client::value(plainBootstrap(true, clients, QStringLiteral("15"))));
+        h.client.fleets.push_back(Client::value(h.fleet({"40"})));
+        run(h.controller->selectClient(QStringLiteral("15")));
+        QVERIFY(h.controller->connected());
+
+        h.client.standingBootstrap = plainBootstrap(true, {{"12", "Twelve"}});
+        run(h.controller->refresh());
+        QCOMPARE(h.controller->error(), std::optional<QString>(live_map_text::selectedClientGone.toString()));
+        QVERIFY(h.ids().isEmpty());
+        QCOMPARE(h.controller->selectedClientId(), std::nullopt);
+        // The user chooses again; nothing is retried meanwhile.
+        const int reads = h.client.fleetReads;
+        h.clock.advance(5min);
+        QCOMPARE(h.client.fleetReads, reads);
+        QCOMPARE(h.client.selectedClients.size(), 1);
+    }
+
+    void otherFailuresAskToTryAgainAndReconnect()
+    {
+        Harness h;
+        h.client.fleets.push_back(Client::failing<QList<LiveMapAsset>>(std::runtime_error("disk on fire")));
+        run(h.controller->start());
+        QCOMPARE(h.controller->error(), std::optional<QString>(live_map_text::couldNotConnectLiveMap.toString()));
+        QVERIFY(!h.controller->needsSignIn());
+        QVERIFY(!h.controller->connected());
+        h.client.fleets.push_back(Client::value(h.fleet({"1"})));
+        h.clock.advance(999ms);
+        QCOMPARE(h.client.fleetReads, 1);
+        h.clock.advance(1ms);
+        QVERIFY(h.controller->connected());
+        QCOMPARE(h.controller->error(), std::nullopt);
+        QCOMPARE(h.ids(), QStringList{"1"});
+    }
+
     void unconfirmedClientChoice()
     {
         Harness h;

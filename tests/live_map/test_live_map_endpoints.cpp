@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace vantorel {
@@ -923,6 +924,33 @@ private slots:
         QCOMPARE(failure.message(), message);
         QCOMPARE(failure.statusCode().value_or(0), status);
         QCOMPARE(camerasFolderCount(), folders);
+    }
+
+    void cameraConnectionAndDiskFailures()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const QString asset = assetOf(1);
+        const QString media = QString::number(asset.toLongLong() * 100 + 1);
+        const QString folders = camerasFolderCount();
+        // Twice: the HTTP stack sends a GET once more when a connection breaks before any reply.
+        sim().control().dropBeforeReply(QStringLiteral("/map-view/native-dashcam/media/%1/").arg(media), 2);
+        QCOMPARE(failureOf<LiveMapException>(client.api->downloadDashcamMedia(asset, QStringLiteral("1"), client.cookies.sessionId,
+                                                                              QStringLiteral("2"), {}, media))
+                     .message(),
+                 live_map_text::cameraNoConnection.toString());
+        QCOMPARE(camerasFolderCount(), folders);
+
+        // A temporary folder that cannot be made is a disk failure: nothing, not even root,
+        // makes folders in the process file system.
+        const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", "/proc");
+        QCOMPARE(QDir::tempPath(), QStringLiteral("/proc"));
+        const auto restore = qScopeGuard([&] { hadTemp ? qputenv("TMPDIR", savedTemp) : qunsetenv("TMPDIR"); });
+        QCOMPARE(failureOf<LiveMapException>(client.api->downloadDashcamMedia(asset, QStringLiteral("1"), client.cookies.sessionId,
+                                                                              QStringLiteral("2"), {}, media))
+                     .message(),
+                 live_map_text::cameraNoSpace.toString());
     }
 
     void mp4SignatureAndIds()
