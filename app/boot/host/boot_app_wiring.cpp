@@ -136,6 +136,9 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     shell.messages = m_inputs.messageBar;
     shell.store = m_workspaceStore;
     shell.launcher = m_urlLauncher.get();
+    // Back closes a dialog or sheet over the workspace before it moves the page.
+    shell.routes = m_inputs.routes;
+    shell.secureStore = m_inputs.secureStore;
     QQmlEngine* engine = m_inputs.engine;
     s.makeWebWorkspace = [shell, engine](WebWorkspaceConfig config) -> std::unique_ptr<WebWorkspaceHandle> {
         return std::make_unique<WebviewWorkspace>(std::move(config), shell, engine);
