@@ -426,6 +426,41 @@ private slots:
         QCOMPARE(failureOf<LiveMapException>(api.fetchAssets({})).message(), live_map_text::accountChanged.toString());
     }
 
+    void tabSessionRefusesBeforeAnyRequest_data()
+    {
+        QTest::addColumn<std::optional<QString>>("session");
+        QTest::addColumn<bool>("current");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("needsSignIn");
+        QTest::newRow("signed out") << std::optional<QString>() << true << live_map_text::signInToOpenHistory.toString() << true;
+        QTest::newRow("empty session") << std::optional<QString>(QString()) << true << live_map_text::signInToOpenHistory.toString()
+                                       << true;
+        QTest::newRow("semicolon in the session") << std::optional<QString>(QStringLiteral("ab;cd")) << true
+                                                  << live_map_text::invalidHistorySession.toString() << false;
+        QTest::newRow("line feed in the session") << std::optional<QString>(QStringLiteral("ab\ncd")) << true
+                                                  << live_map_text::invalidHistorySession.toString() << false;
+        QTest::newRow("tab no longer current") << std::optional<QString>(QStringLiteral("abc")) << false
+                                               << live_map_text::accountChanged.toString() << false;
+    }
+
+    void tabSessionRefusesBeforeAnyRequest()
+    {
+        QFETCH(std::optional<QString>, session);
+        QFETCH(bool, current);
+        QFETCH(QString, message);
+        QFETCH(bool, needsSignIn);
+        const auto tab = NativeHistorySession::create([&session]() { return readValue(&session); },
+                                                      [current] { return current; });
+        LiveMapApi api(QUrl(sim().origin()), tab->reader());
+        const QString path = QStringLiteral("/map-view/last-location/");
+        const int before = sim().control().requestCount(path);
+        const LiveMapException failure = failureOf<LiveMapException>(api.fetchAssets({}));
+        QCOMPARE(failure.message(), message);
+        QCOMPARE(failure.needsSignIn(), needsSignIn);
+        QCOMPARE(sim().control().requestCount(path), before);
+        QCOMPARE(tab->pinnedSession(), std::nullopt);
+    }
+
     // ---- programming errors ---------------------------------------------------------------
 
     void origins_data()
