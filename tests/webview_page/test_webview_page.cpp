@@ -1013,6 +1013,19 @@ private slots:
         QCOMPARE(rig.rememberedThemes, QList<VNTheme>{theme});
     }
 
+    void aThemeTheAppAppliedIsTakenAsReported()
+    {
+        PageRig rig;
+        rig.shown();
+        const qsizetype before = rig.view().scripts.size();
+        rig.page->applyReportedTheme(QStringLiteral("glass"));
+        settleEvents();
+        QCOMPARE(platformTheme().value(), std::optional<VNTheme>(VNTheme::glass));
+        QCOMPARE(rig.rememberedThemes, QList<VNTheme>{VNTheme::glass});
+        // The background is watched again, since the page's wallpaper follows its theme.
+        QCOMPARE(rig.view().scripts.mid(before).count(page_scripts::backgroundWatcherScript()), 1);
+    }
+
     void anotherSessionsThemeGoesToItsOwner()
     {
         PageRig rig;

@@ -76,6 +76,7 @@ public:
     QCoro::Task<> installBackgroundWatcher();
     /// A theme name reported by the page or applied by the app.
     void onThemeMessage(const QString& name);
+    void applyReportedTheme(const QString& theme) override;
 
     // The view's state.
     bool splashVisible() const { return m_loading || !m_userAgentResolved; }
@@ -168,7 +169,7 @@ private:
     void clearDesktopChrome();
     bool desktopChromeActive() const;
     void scheduleDesktopChromeConfiguration();
-    QCoro::Task<> configureDesktopChrome();
+    QCoro::Task<> configureDesktopChrome() override;
     QCoro::Task<> installDesktopChrome();
     void onScriptSettled(const QString& nonce, bool ok, const Json& value);
     QCoro::Task<Json> runScriptQuietly(QString script);

@@ -267,6 +267,15 @@ void WebviewPage::onThemeMessage(const QString& name)
     }
 }
 
+void WebviewPage::applyReportedTheme(const QString& theme)
+{
+    if (m_disposed)
+        return;
+    onThemeMessage(theme);
+    // The app changed the page's theme: its background changes with it.
+    spawn(installBackgroundWatcher());
+}
+
 QCoro::Task<Json> WebviewPage::onWallpaperMessage(Json arguments)
 {
     const std::optional<QString> text = firstText(arguments);
