@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantorel.Theme
+
+// The picker of a theme or client: a search for clients, the choices as radio rows, and the
+// reason a choice did not take effect.
+VNThemeScope {
+    id: root
+
+    property var picker
+
+    theme: picker ? picker.vnTheme : VNTheme.light
+    focus: true
+    Keys.onEscapePressed: root.picker.close()
+    Keys.onBackPressed: root.picker.close()
+
+    Rectangle {
+        id: card
+        objectName: "profile-preference-card"
+        anchors.centerIn: parent
+        width: Math.min(root.picker && root.picker.isClient ? 440 : 360, Math.max(240, root.width - 48))
+        height: Math.min(root.picker && root.picker.isClient ? 560 : 280, Math.max(200, root.height - 80))
+        radius: 16
+        color: root.VN.cardColour
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 12
+
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    Layout.fillWidth: true
+                    text: root.picker ? root.picker.title : ""
+                    color: root.VN.ink
+                    font.pixelSize: 20
+                    font.weight: Font.DemiBold
+                }
+                ToolButton {
+                    objectName: "profile-preference-close"
+                    text: "✕"
+                    enabled: root.picker ? !root.picker.pending : false
+                    ToolTip.text: "Close"
+                    ToolTip.visible: hovered
+                    Accessible.name: "Close"
+                    onClicked: root.picker.close()
+                }
+            }
+            TextField {
+                objectName: "profile-client-search"
+                visible: root.picker ? root.picker.isClient : false
+                Layout.fillWidth: true
+                placeholderText: "\u{1F50D} Search clients"
+                onTextChanged: root.picker.query = text
+            }
+            Text {
+                objectName: "profile-preference-error"
+                visible: text !== ""
+                Layout.fillWidth: true
+                text: root.picker ? root.picker.errorText : ""
+                color: root.VN.materialTheme.error
+                wrapMode: Text.WordWrap
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+            ListView {
+                id: list
+                objectName: "profile-preference-list"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: root.picker ? root.picker.items : []
+                delegate: Rectangle {
+                    id: row
+                    required property var modelData
+                    objectName: "profile-choice-" + modelData.value
+                    width: ListView.view.width
+                    height: 44
+                    radius: 8
+                    color: modelData.selected ? Qt.rgba(root.VN.ink.r, root.VN.ink.g, root.VN.ink.b, 0.06)
+                                              : "transparent"
+                    enabled: root.picker ? !root.picker.pending : false
+
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        anchors.rightMargin: 8
+                        spacing: 10
+                        Text {
+                            text: row.modelData.selected ? "\u25C9" : "\u25CB"
+                            color: root.VN.ink
+                            font.pixelSize: 18
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: row.modelData.label
+                            color: root.VN.ink
+                            font.weight: row.modelData.selected ? Font.DemiBold : Font.Normal
+                            elide: Text.ElideRight
+                        }
+                        BusyIndicator {
+                            visible: row.modelData.pending
+                            running: visible
+                            Layout.preferredWidth: 18
+                            Layout.preferredHeight: 18
+                        }
+                    }
+                    TapHandler {
+                        onTapped: root.picker.select(row.modelData.value)
+                    }
+                }
+            }
+            Text {
+                objectName: "profile-preference-empty"
+                visible: list.count === 0
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: root.picker ? root.picker.emptyText : ""
+                color: root.VN.muted
+                wrapMode: Text.WordWrap
+            }
+        }
+    }
+}
