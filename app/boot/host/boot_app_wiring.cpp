@@ -22,6 +22,7 @@
 #include "prestart/wallpaper_cache.h"
 #include "saved_tabs/platform_saved_tabs_account_service.h"
 #include "webview/native_map_link.h"
+#include "webview/page/profile_preference_presenter.h"
 #include "webview/page/webview_page_factory.h"
 #include "webview/webview_workspace.h"
 
@@ -94,6 +95,9 @@ BootAppWiring::BootAppWiring(Inputs inputs)
     pageServices.kioskModeActive = [kiosk] { return kiosk->isKioskMode(); };
     m_pages = std::make_unique<WebviewPageFactory>(*m_inputs.engine, BrowserEnvironment::profile(),
                                                    std::move(pageServices));
+    if (m_inputs.routes)
+        m_profilePreferences =
+            std::make_unique<RoutedProfilePreferencePresenter>(*m_inputs.routes, *m_pages, Clock::system());
 }
 
 BootAppWiring::~BootAppWiring() = default;
@@ -139,6 +143,7 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     // Back closes a dialog or sheet over the workspace before it moves the page.
     shell.routes = m_inputs.routes;
     shell.secureStore = m_inputs.secureStore;
+    shell.profilePreferences = m_profilePreferences.get();
     QQmlEngine* engine = m_inputs.engine;
     s.makeWebWorkspace = [shell, engine](WebWorkspaceConfig config) -> std::unique_ptr<WebWorkspaceHandle> {
         return std::make_unique<WebviewWorkspace>(std::move(config), shell, engine);

@@ -18,6 +18,7 @@ class Connectivity;
 class CurrentPrestartSession;
 class KioskIdentity;
 class QtLifecycleSource;
+class RoutedProfilePreferencePresenter;
 class SecureStore;
 class UrlLauncher;
 class WallpaperCache;
@@ -77,6 +78,8 @@ private:
     std::unique_ptr<KioskIdentity> m_kioskIdentity;
     std::shared_ptr<WorkspaceSessionStore> m_workspaceStore;
     std::unique_ptr<WebviewPageFactory> m_pages;
+    // After the pages: it holds on to the factory.
+    std::unique_ptr<RoutedProfilePreferencePresenter> m_profilePreferences;
 };
 
 } // namespace vantorel
