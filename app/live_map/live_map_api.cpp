@@ -94,7 +94,8 @@ bool isMapClientPath(const QString& path)
 
 bool isMapClientId(const QString& id)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[1-9]\\d*$"));
+    // Anchored at the very end: "$" alone would let a trailing line feed into the header.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9]\\d*")));
     return pattern.match(id).hasMatch();
 }
 

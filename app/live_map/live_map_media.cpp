@@ -26,7 +26,8 @@ constexpr std::chrono::seconds cameraWait{30};
 
 bool isCameraId(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[1-9]\\d{0,18}$"));
+    // Anchored at the very end: "$" alone would let a trailing line feed into the header.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9]\\d{0,18}")));
     if (!pattern.match(text).hasMatch())
         return false;
     bool ok = false;
@@ -183,6 +184,10 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
             const std::optional<QByteArray> chunk = co_await next;
             ensureAlive(life);
             if (!chunk) {
+                // The head was a sound 200, so a connection that breaks or closes now has cut
+                // the file short: that is the file's fault, not a missing connection.
+                if (exchange.failure() == HttpExchange::Failure::socket)
+                    throw LiveMapException(live_map_text::cameraFileIncomplete.toString());
                 if (exchange.failure() != HttpExchange::Failure::none)
                     stopFor(exchange.failure());
                 break;

@@ -284,6 +284,49 @@ private slots:
         QVERIFY(changed.needsSignIn());
     }
 
+    void malformedMapClientsAreRefused_data()
+    {
+        QTest::addColumn<QString>("clientId");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("zero") << QStringLiteral("0");
+        QTest::newRow("leading zero") << QStringLiteral("07");
+        QTest::newRow("letters") << QStringLiteral("abc");
+        QTest::newRow("digits then a letter") << QStringLiteral("12a");
+        QTest::newRow("signed") << QStringLiteral("-3");
+        QTest::newRow("decimal") << QStringLiteral("1.0");
+        QTest::newRow("leading space") << QStringLiteral(" 1");
+        QTest::newRow("trailing line feed") << QStringLiteral("12\n");
+        QTest::newRow("header on a second line") << QStringLiteral("1\r\nX-Vantorel-Express: 1");
+        QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0661\u0662");
+    }
+
+    void malformedMapClientsAreRefused()
+    {
+        QFETCH(QString, clientId);
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        client.api->setMapClientScope(QStringLiteral("1"));
+        const QString path = QStringLiteral("/map-view/trips/");
+        const int before = sim().control().requestCount(path);
+        const auto refusal = [](auto&& call) {
+            try {
+                call();
+            } catch (const LiveMapArgumentError& error) {
+                return std::optional<LiveMapArgumentError>(error);
+            }
+            return std::optional<LiveMapArgumentError>();
+        };
+        for (const auto& refused : {refusal([&] { client.api->setMapClientScope(clientId); }),
+                                    refusal([&] { client.api->getJson(client.api->withMapClient({}, clientId), path); })}) {
+            QVERIFY(refused);
+            QCOMPARE(refused->name(), QStringLiteral("clientId"));
+            QCOMPARE(refused->message(), QStringLiteral("Invalid map client"));
+        }
+        // The refused id changed nothing: the earlier scope still goes out, and nothing was sent.
+        QCOMPARE(client.api->mapClientScope(), std::optional<QString>(QStringLiteral("1")));
+        QCOMPARE(client.api->requestMapClient({}, path), std::optional<QString>(QStringLiteral("1")));
+        QCOMPARE(sim().control().requestCount(path), before);
+    }
+
     // ---- live sockets ---------------------------------------------------------------------
 
     void fleetStreamDeliversObjectsAndReportsOthers()
@@ -940,6 +983,21 @@ private slots:
                  live_map_text::cameraNoConnection.toString());
         QCOMPARE(camerasFolderCount(), folders);
 
+        // A 200 head whose body stops short of its stated length and whose connection then
+        // closes is a short file, not a lost connection.
+        const QByteArray jpeg = QByteArray::fromHex("ffd8ffe0") + QByteArray(100, 'j');
+        for (const qsizetype sent : {qsizetype(0), qsizetype(1), jpeg.size() - 1}) {
+            sim().control().answerRaw(QStringLiteral("/map-view/native-dashcam/media/%1/").arg(media),
+                                      rawReply(200, {{"Content-Type", "image/jpeg"}, {"Content-Length", QByteArray::number(jpeg.size())},
+                                                     {"x-vantorel-map-website-user", "2"}, {"x-vantorel-map-asset", asset.toUtf8()},
+                                                     {"x-vantorel-map-client", "1"}},
+                                               jpeg.left(sent), false));
+            const LiveMapException shortBody = failureOf<LiveMapException>(client.api->downloadDashcamMedia(
+                asset, QStringLiteral("1"), client.cookies.sessionId, QStringLiteral("2"), {}, media));
+            QCOMPARE(shortBody.message(), live_map_text::cameraFileIncomplete.toString());
+            QCOMPARE(camerasFolderCount(), folders);
+        }
+
         // A temporary folder that cannot be made is a disk failure: nothing, not even root,
         // makes folders in the process file system.
         const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
@@ -967,12 +1025,19 @@ private slots:
                                                                   QStringLiteral("2"), {}, media));
         QCOMPARE(QFileInfo(path).size(), qint64(mp4.size()));
         QDir(QFileInfo(path).dir()).removeRecursively();
-        for (const QString& bad : {QStringLiteral("0"), QStringLiteral("9223372036854775808"), QStringLiteral("01")}) {
+        const int before = sim().control().requestCount(QStringLiteral("/map-view/native-dashcam/media/%1/").arg(media));
+        for (const QString& bad : {QStringLiteral("0"), QStringLiteral("9223372036854775808"), QStringLiteral("01"), QStringLiteral("1\n")}) {
             QCOMPARE(failureOf<LiveMapException>(client.api->downloadDashcamMedia(asset, QStringLiteral("1"), client.cookies.sessionId,
                                                                                   QStringLiteral("2"), {}, bad))
                          .message(),
                      live_map_text::cameraFileNotVerified.toString());
+            // The client id also goes out as a header: a line break in it must never be sent.
+            QCOMPARE(failureOf<LiveMapException>(client.api->downloadDashcamMedia(asset, bad, client.cookies.sessionId,
+                                                                                  QStringLiteral("2"), {}, media))
+                         .message(),
+                     live_map_text::cameraFileNotVerified.toString());
         }
+        QCOMPARE(sim().control().requestCount(QStringLiteral("/map-view/native-dashcam/media/%1/").arg(media)), before);
     }
 
     void cameraViewerGoesAway()
@@ -1009,6 +1074,16 @@ private slots:
         QVERIFY(received(path, before));
         client.clock.advance(30s);
         QCOMPARE(download.failure<LiveMapException>().message(), live_map_text::cameraTimedOut.toString());
+
+        // A body that goes quiet after a sound head is a time-out too, not a short file.
+        const QString folders = camerasFolderCount();
+        sim().control().stallReply(path);
+        auto stalled = start(client.api->downloadDashcamMedia(asset, QStringLiteral("1"), client.cookies.sessionId,
+                                                              QStringLiteral("2"), {}, media));
+        QVERIFY(waitUntil([&] { return camerasFolderCount() != folders; }));
+        client.clock.advance(30s);
+        QCOMPARE(stalled.failure<LiveMapException>().message(), live_map_text::cameraTimedOut.toString());
+        QCOMPARE(camerasFolderCount(), folders);
     }
 
     void captureRequests()
