@@ -231,7 +231,7 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
 
 QCoro::Task<Json> LiveMapApi::postDashcamRequest(RequestContext context, Json body, QString csrf, QString session)
 {
-    static const QRegularExpression clientPattern(QStringLiteral("^[1-9][0-9]{0,9}$"));
+    static const QRegularExpression clientPattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,9}")));
     static const QString requestPath = QStringLiteral("/map-view/native-dashcam/request/");
     Json copy = std::move(body);
     const std::optional<QString> client = asset_values::string(jsonMember(copy, "client_id"));
@@ -255,9 +255,9 @@ QCoro::Task<Json> LiveMapApi::postDashcamRequest(RequestContext context, Json bo
 
 QCoro::Task<QByteArray> LiveMapApi::nativePrestartMedia(RequestContext context, QString path, QString session)
 {
-    static const QRegularExpression pathPattern(
-        QStringLiteral("^/map-view/native-prestart/[1-9]\\d*/(?:photos/[1-9]\\d*|signature)/$"));
-    static const QRegularExpression assetPattern(QStringLiteral("^[1-9]\\d{0,9}$"));
+    static const QRegularExpression pathPattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("/map-view/native-prestart/[1-9]\\d*/(?:photos/[1-9]\\d*|signature)/")));
+    static const QRegularExpression assetPattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9]\\d{0,9}")));
     const QUrl reference(path, QUrl::StrictMode);
     const QUrlQuery query(reference);
     const QList<std::pair<QString, QString>> items = query.queryItems(QUrl::FullyDecoded);

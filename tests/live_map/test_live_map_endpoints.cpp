@@ -1132,7 +1132,8 @@ private slots:
         QCOMPARE(sent.header("x-vantorel-map-client"), QByteArray("1"));
         for (const QString& bad : {photo + "?asset_id=" + asset + "&x=1", "https://127.0.0.1" + photo + "?asset_id=" + asset,
                                    photo + "?asset_id=" + asset + "#top", QStringLiteral("/map-view/native-prestart/5/photos/0/?asset_id=1"),
-                                   photo + "?asset_id=01"}) {
+                                   photo + "?asset_id=01", photo + "?asset_id=1%0A",
+                                   QStringLiteral("/map-view/native-prestart/5/signature/%0A?asset_id=1")}) {
             QCOMPARE(failureOf<LiveMapException>(client.api->nativePrestartMedia({}, bad, client.cookies.sessionId)).message(),
                      live_map_text::invalidPrestartImage.toString());
         }
