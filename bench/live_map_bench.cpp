@@ -10,11 +10,13 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <random>
+#include <utility>
 
 namespace vantorel {
 
@@ -108,11 +110,12 @@ Json streamMessage(int count, int round)
     return message;
 }
 
-/// A stream the benchmark feeds by hand.
+/// A stream the benchmark feeds by hand, with messages read ahead as the socket reads them off
+/// the UI thread.
 class HandFedSocket final : public LiveMapSocket
 {
 public:
-    void send(const Json& message) { emit messageReceived(message); }
+    void send(const LiveFleetMessage& message) { emit fleetMessageReceived(message); }
     QCoro::Task<> close() override
     {
         markEnded();
@@ -138,8 +141,9 @@ public:
         co_return bootstrap;
     }
     QCoro::Task<LiveMapBootstrap> selectClient(QString) override { co_return LiveMapBootstrap(); }
-    QCoro::Task<QList<LiveMapAsset>> fetchAssets() override { co_return QList<LiveMapAsset>(fleet_); }
-    QCoro::Task<LiveMapAsset> fetchAsset(MapFavouriteRef) override { co_return fleet_.first(); }
+    // Handed over, as the decoded reply is: the controller alone holds the records.
+    QCoro::Task<QList<LiveMapAsset>> fetchAssets() override { co_return std::exchange(fleet_, {}); }
+    QCoro::Task<LiveMapAsset> fetchAsset(MapFavouriteRef) override { co_return LiveMapAsset::fromJson(QStringLiteral("1"), Json::object()); }
     QCoro::Task<MapFavouritesSnapshot> fetchFavourites(QList<MapFavouriteRef>) override
     {
         co_return MapFavouritesSnapshot();
@@ -181,6 +185,9 @@ struct LiveFleet
         , controller(std::make_unique<LiveMapController>(*client, std::nullopt, std::nullopt, &clock))
     {
         runToEnd(controller->start());
+        // The map draws the fleet once it has loaded, which derives every asset's position.
+        for (const LiveMapAsset& asset : controller->assets())
+            benchmark::DoNotOptimize(asset.hasMapPosition());
     }
 };
 
@@ -199,29 +206,35 @@ void mergeStreamMessage(benchmark::State& state)
 {
     const int count = int(state.range(0));
     LiveFleet live(count);
-    std::vector<Json> messages;
-    for (int round = 1; round <= 20; ++round)
-        messages.push_back(streamMessage(count, round));
-    std::size_t next = 0;
+    int round = 0;
     qint64 replaced = 0;
     qint64 merges = 0;
+    qint64 releaseNs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // A view holds the list of the last revision, as the map and fleet panel do.
-        const QList<LiveMapAsset> shown = live.controller->assets();
+        QList<LiveMapAsset> shown = live.controller->assets();
         live.clock.advance(std::chrono::milliseconds(130));
+        // Read as the socket reads it, off the UI thread: not part of the merge.
+        const LiveFleetMessage message = LiveFleetMessage::read(streamMessage(count, ++round));
         state.ResumeTiming();
-        live.client->socket->send(messages[next++ % messages.size()]);
+        live.client->socket->send(message);
         state.PauseTiming();
         const QList<LiveMapAsset> after = live.controller->assets();
         for (qsizetype i = 0; i < after.size(); ++i)
             replaced += after[i].isSameRecord(shown[i]) ? 0 : 1;
         ++merges;
+        // The view letting go of the old list frees the replaced records.
+        QElapsedTimer release;
+        release.start();
+        shown = {};
+        releaseNs += release.nsecsElapsed();
         state.ResumeTiming();
     }
-    state.counters["updates_per_message"] = double(messages.front().size());
+    state.counters["updates_per_message"] = double(count / 10);
     // Machine-independent: how many records a merge replaces (only the changed ones).
     state.counters["records_replaced_per_merge"] = double(replaced) / double(std::max<qint64>(1, merges));
+    state.counters["release_old_list_ms"] = double(releaseNs) / 1e6 / double(std::max<qint64>(1, merges));
 }
 
 void assetListAfterMerge(benchmark::State& state)
@@ -232,7 +245,7 @@ void assetListAfterMerge(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         live.clock.advance(std::chrono::milliseconds(130));
-        live.client->socket->send(streamMessage(count, ++round));
+        live.client->socket->send(LiveFleetMessage::read(streamMessage(count, ++round)));
         state.ResumeTiming();
         // What a view does after a change: take the list and read each asset's drawn values.
         const QList<LiveMapAsset> assets = live.controller->assets();
@@ -250,12 +263,12 @@ void mergeRecordsOnly(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const QList<LiveMapAsset> fleet = LiveMapApi::decodeFleet(fleetReply(count));
-    const Json message = streamMessage(count, 1);
+    const LiveFleetMessage message = LiveFleetMessage::read(streamMessage(count, 1));
     for (auto _ : state) {
         QList<LiveMapAsset> merged;
-        merged.reserve(qsizetype(message.size()));
-        for (const auto& [key, value] : message.items())
-            merged.append(fleet[std::stoi(key) - 1].mergeLiveUpdate(value).demoteStale(startMs + 2000));
+        merged.reserve(qsizetype(message.entries().size()));
+        for (const LiveFleetMessage::Entry& entry : message.entries())
+            merged.append(fleet[entry.assetId.toInt() - 1].mergeLiveUpdate(entry.update).demoteStale(startMs + 2000));
         benchmark::DoNotOptimize(merged);
         state.PauseTiming();
         merged.clear();
@@ -263,11 +276,13 @@ void mergeRecordsOnly(benchmark::State& state)
     }
 }
 
-void decodeStreamFrame(benchmark::State& state)
+/// Reading one stream frame into a message ready to merge, which the socket does off the UI
+/// thread.
+void readStreamFrame(benchmark::State& state)
 {
     const QByteArray frame = encodeJson(streamMessage(int(state.range(0)), 1));
     for (auto _ : state) {
-        Json message = decodeJson(frame);
+        LiveMapSocket::ReadFrame message = LiveMapSocket::readFrame(frame, LiveMapSocket::Frames::fleet);
         benchmark::DoNotOptimize(message);
     }
     state.counters["frame_MB"] = double(frame.size()) / 1e6;
@@ -277,8 +292,8 @@ void decodeStreamFrame(benchmark::State& state)
 
 BENCHMARK(decodeFleetReply)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(mergeRecordsOnly)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(decodeStreamFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(mergeStreamMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(readStreamFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(mergeStreamMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(0.3);
 BENCHMARK(assetListAfterMerge)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace vantorel

@@ -3,10 +3,14 @@
 #include "core/clock.h"
 #include "core/validation.h"
 #include "live_map/asset_values.h"
+#include "live_map/live_map_fix.h"
+#include "live_map/live_map_update.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -14,6 +18,138 @@
 namespace vantorel {
 
 namespace live_map_detail {
+
+/// Blocks of one size kept for reuse. Every stream message replaces records by the ten
+/// thousand, and glibc's malloc sorts its bins on each of those allocations (and faults in
+/// fresh pages for threads that only allocate), which costs more than the merge itself.
+/// Each thread keeps a few blocks at hand and trades them with the shared store in batches,
+/// so blocks freed where views let go of records serve the threads that merge.
+template <std::size_t Size>
+class BlockPool
+{
+public:
+    static void* take()
+    {
+        if (threadGone)
+            return ::operator new(Size);
+        Local& local = localHere;
+        if (!local.head)
+            refill(local);
+        if (FreeBlock* block = local.head) {
+            local.head = block->next;
+            --local.count;
+            return block;
+        }
+        return ::operator new(Size);
+    }
+
+    static void give(void* pointer)
+    {
+        if (threadGone) {
+            ::operator delete(pointer);
+            return;
+        }
+        Local& local = localHere;
+        auto* block = static_cast<FreeBlock*>(pointer);
+        block->next = local.head;
+        local.head = block;
+        if (++local.count >= 2 * batch)
+            spill(local, batch);
+    }
+
+private:
+    struct FreeBlock
+    {
+        FreeBlock* next;
+    };
+    static_assert(Size >= sizeof(FreeBlock));
+    static constexpr std::size_t batch = 64;
+    // Enough for the records of a few large messages; beyond it blocks go back to the heap.
+    static constexpr std::size_t maxShared = 65536;
+
+    struct Local
+    {
+        FreeBlock* head = nullptr;
+        std::size_t count = 0;
+        ~Local()
+        {
+            threadGone = true;
+            spill(*this, count);
+        }
+    };
+
+    static void refill(Local& local)
+    {
+        QMutexLocker lock(&mutex);
+        while (sharedHead && local.count < batch) {
+            FreeBlock* block = sharedHead;
+            sharedHead = block->next;
+            --sharedCount;
+            block->next = local.head;
+            local.head = block;
+            ++local.count;
+        }
+    }
+
+    /// Moves `count` blocks to the shared store, or to the heap once it is full.
+    static void spill(Local& local, std::size_t count)
+    {
+        QMutexLocker lock(&mutex);
+        for (; count > 0 && local.head; --count) {
+            FreeBlock* block = local.head;
+            local.head = block->next;
+            --local.count;
+            if (sharedCount < maxShared) {
+                block->next = sharedHead;
+                sharedHead = block;
+                ++sharedCount;
+            } else {
+                ::operator delete(block);
+            }
+        }
+    }
+
+    static inline QBasicMutex mutex;
+    static inline FreeBlock* sharedHead = nullptr; // guarded by mutex
+    static inline std::size_t sharedCount = 0;     // guarded by mutex
+    static inline thread_local Local localHere;
+    static inline thread_local bool threadGone = false;
+};
+
+/// Allocates single objects from BlockPool (what std::allocate_shared asks for).
+template <typename T>
+struct PooledAllocator
+{
+    using value_type = T;
+
+    PooledAllocator() = default;
+    template <typename U>
+    PooledAllocator(const PooledAllocator<U>&) // NOLINT: allocators convert implicitly
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        if (count != 1 || alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+            return std::allocator<T>().allocate(count);
+        return static_cast<T*>(BlockPool<sizeof(T)>::take());
+    }
+
+    void deallocate(T* pointer, std::size_t count)
+    {
+        if (count != 1 || alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+            std::allocator<T>().deallocate(pointer, count);
+            return;
+        }
+        BlockPool<sizeof(T)>::give(pointer);
+    }
+
+    template <typename U>
+    bool operator==(const PooledAllocator<U>&) const
+    {
+        return true;
+    }
+};
 
 /// One member of an asset object.
 struct Member
@@ -33,23 +169,15 @@ bool keyBeforePtr(const MemberPtr& member, std::string_view key)
     return member->key < key;
 }
 
-/// Record times of the activity keys of a location; the outer optional says whether the key
-/// was present at all.
-struct ActivityTimes
-{
-    std::optional<std::optional<qint64>> ignition;
-    std::optional<std::optional<qint64>> movement;
-};
-
 struct PositionValues
 {
-    const Json* location = nullptr;
     std::optional<double> latitude;
     std::optional<double> longitude;
     std::optional<double> heading;
     std::optional<double> speed;
     std::optional<qint64> lastUpdatedMs;
     std::optional<qint64> recordTimeMs;
+    std::optional<qint64> receiveTimeMs;
     bool hasPosition = false;
 };
 
@@ -64,23 +192,77 @@ struct BeaconValues
 /// A merge touches only a few members (a stream update: the location and the status), so a
 /// record keeps the members it was built with in one block shared with every record merged
 /// from it, plus the few members set since, which override the block. Copying a record's
-/// members is then one shared block and a short list, not one pointer per member.
+/// members is then one shared block and a short list, not one pointer per member. The stream's
+/// location and status sit above both in a compact live layer shared from update to update.
 struct AssetRecord
 {
     QString assetId;
     std::shared_ptr<const std::vector<Member>> base; // sorted by key
     std::vector<MemberPtr> changed;                  // sorted by key; overrides `base`
+    LiveFixPtr fix;                                  // "location" and "status"; overrides both
     ActivityTimes activity;
 
-    // Derived values, each group computed on first use.
+    // Derived values, each group computed on first use. The map reads the position of every
+    // record a merge makes; the others are read for few records, so they are kept apart to
+    // keep a record small.
     mutable std::optional<PositionValues> position;
-    mutable std::optional<QStringList> categoryIds;
-    mutable std::optional<QString> searchText;
-    mutable std::optional<QString> searchBase;
-    mutable std::optional<BeaconValues> beacons;
-    mutable std::optional<Json> data;
+    struct Derived
+    {
+        std::optional<QStringList> categoryIds;
+        std::optional<QString> searchText;
+        std::optional<QString> searchBase;
+        std::optional<BeaconValues> beacons;
+        std::optional<Json> data;
+        std::optional<Json> fixedLocation; // the live location over the one below it
+    };
+    mutable std::unique_ptr<Derived> derivedValues;
+
+    Derived& derived() const
+    {
+        if (!derivedValues)
+            derivedValues = std::make_unique<Derived>();
+        return *derivedValues;
+    }
+
+    /// A copy of the members, without the derived values.
+    std::shared_ptr<AssetRecord> copy() const
+    {
+        auto record = std::allocate_shared<AssetRecord>(PooledAllocator<AssetRecord>());
+        record->assetId = assetId;
+        record->base = base;
+        record->changed = changed;
+        record->fix = fix;
+        record->activity = activity;
+        return record;
+    }
+
+    /// The live layer's value of `key`, or null.
+    const Json* fixField(std::string_view key) const
+    {
+        if (!fix)
+            return nullptr;
+        if (fix->hasLocation && key == "location") {
+            std::optional<Json>& fixed = derived().fixedLocation;
+            if (!fixed) {
+                const Json* below = lowerField("location");
+                fixed = below && below->is_object() ? mergeObjects(*below, fix->location()) : fix->location();
+            }
+            return &*fixed;
+        }
+        if (fix->hasStatus && key == "status")
+            return &fix->status();
+        return nullptr;
+    }
 
     const Json* field(std::string_view key) const
+    {
+        if (const Json* live = fixField(key))
+            return live;
+        return lowerField(key);
+    }
+
+    /// A member below the live layer.
+    const Json* lowerField(std::string_view key) const
     {
         const auto over = std::lower_bound(changed.begin(), changed.end(), key, keyBeforePtr);
         if (over != changed.end() && (*over)->key == key)
@@ -94,6 +276,37 @@ struct AssetRecord
     /// Calls `visit(key, value)` for every member in key order.
     template <typename Visit>
     void forEachMember(Visit visit) const
+    {
+        if (!fix) {
+            forEachLowerMember(visit);
+            return;
+        }
+        // The live layer's members ("location" < "status") slot in by key.
+        std::string_view liveKeys[2];
+        int liveCount = 0;
+        if (fix->hasLocation)
+            liveKeys[liveCount++] = "location";
+        if (fix->hasStatus)
+            liveKeys[liveCount++] = "status";
+        int next = 0;
+        forEachLowerMember([&](const std::string& key, const Json& value) {
+            while (next < liveCount && liveKeys[next] < key) {
+                visit(std::string(liveKeys[next]), *fixField(liveKeys[next]));
+                ++next;
+            }
+            if (next < liveCount && liveKeys[next] == key) {
+                visit(key, *fixField(key));
+                ++next;
+                return;
+            }
+            visit(key, value);
+        });
+        for (; next < liveCount; ++next)
+            visit(std::string(liveKeys[next]), *fixField(liveKeys[next]));
+    }
+
+    template <typename Visit>
+    void forEachLowerMember(Visit visit) const
     {
         static const std::vector<Member> none;
         const std::vector<Member>& kept = base ? *base : none;
@@ -116,7 +329,11 @@ struct AssetRecord
 } // namespace live_map_detail
 
 using live_map_detail::ActivityTimes;
+using live_map_detail::activityOf;
 using live_map_detail::AssetRecord;
+using live_map_detail::LiveFix;
+using live_map_detail::mergeObjects;
+using live_map_detail::recordTimeOf;
 using live_map_detail::Member;
 using live_map_detail::keyBeforePtr;
 using live_map_detail::MemberPtr;
@@ -125,39 +342,6 @@ namespace {
 
 constexpr qint64 staleAfterMs = 600 * 1000;
 constexpr std::size_t maxChangedMembers = 8;
-
-std::optional<qint64> recordTimeOf(const Json& location)
-{
-    if (auto device = asset_values::dateMs(jsonMember(location, "record_time_device")))
-        return device;
-    return asset_values::dateMs(jsonMember(location, "record_time"));
-}
-
-ActivityTimes activityOf(const Json& location)
-{
-    ActivityTimes times;
-    const std::optional<qint64> record = recordTimeOf(location);
-    if (location.contains("ignition_input_status"))
-        times.ignition = record;
-    if (location.contains("movement_trip_status"))
-        times.movement = record;
-    return times;
-}
-
-Json mergeObjects(const Json& old, Json partial)
-{
-    // Keep the partial map's members as they are and add the old ones it lacks, so only
-    // those are copied.
-    auto& members = partial.get_ref<Json::object_t&>();
-    for (const auto& [key, value] : old.get_ref<const Json::object_t&>()) {
-        const auto it = members.lower_bound(key);
-        if (it == members.end() || it->first != key)
-            members.emplace_hint(it, key, value);
-        else if (value.is_object() && it->second.is_object())
-            it->second = mergeObjects(value, std::move(it->second));
-    }
-    return partial;
-}
 
 QString lowerJoined(const QStringList& parts)
 {
@@ -225,7 +409,7 @@ LiveMapAsset::LiveMapAsset(std::shared_ptr<const AssetRecord> record)
 
 LiveMapAsset LiveMapAsset::fromJson(const QString& assetId, Json json)
 {
-    auto record = std::make_shared<AssetRecord>();
+    auto record = std::allocate_shared<AssetRecord>(live_map_detail::PooledAllocator<AssetRecord>());
     record->assetId = assetId;
     if (json.is_object()) {
         auto members = std::make_shared<std::vector<Member>>();
@@ -252,14 +436,14 @@ const Json* LiveMapAsset::field(std::string_view key) const
 
 const Json& LiveMapAsset::data() const
 {
-    if (!record_->data) {
+    if (!record_->derived().data) {
         Json object = Json::object();
         auto& members = object.get_ref<Json::object_t&>();
         record_->forEachMember(
             [&members](const std::string& key, const Json& value) { members.emplace_hint(members.end(), key, value); });
-        record_->data = std::move(object);
+        record_->derived().data = std::move(object);
     }
-    return *record_->data;
+    return *record_->derived().data;
 }
 
 QStringList LiveMapAsset::fieldNames() const
@@ -285,25 +469,52 @@ QMap<QString, std::optional<QDateTime>> LiveMapAsset::activityObservationTimes()
 
 namespace {
 
-qint64 positionDerivations = 0;
+std::atomic<qint64> positionDerivations = 0; // records are read on one thread each, not always the same one
 
 const live_map_detail::PositionValues& positionOf(const AssetRecord& record)
 {
     if (record.position)
         return *record.position;
-    ++positionDerivations;
+    positionDerivations.fetch_add(1, std::memory_order_relaxed);
     live_map_detail::PositionValues values;
-    const Json* location = record.field("location");
-    if (location && location->is_object()) {
-        values.location = location;
-        values.latitude = asset_values::number(jsonMember(*location, "latitude"));
-        values.longitude = asset_values::number(jsonMember(*location, "longitude"));
-        values.heading = asset_values::number(jsonMember(*location, "heading"));
-        values.speed = asset_values::number(jsonMember(*location, "speed"));
-        values.lastUpdatedMs = asset_values::dateMs(jsonMember(*location, "receive_time"));
-        if (!values.lastUpdatedMs)
-            values.lastUpdatedMs = asset_values::dateMs(jsonMember(*location, "record_time"));
-        values.recordTimeMs = recordTimeOf(*location);
+    const LiveFix* live = record.fix && record.fix->hasLocation ? record.fix.get() : nullptr;
+    // The location below the live layer, looked up only for members the live layer lacks (a
+    // stream update usually carries them all).
+    std::optional<const Json*> lower;
+    auto below = [&]() -> const Json* {
+        if (!lower) {
+            const Json* found = record.lowerField("location");
+            lower = found && found->is_object() ? found : nullptr;
+        }
+        return *lower;
+    };
+    if (live || below()) {
+        // The live layer's typed values where it has the member, else the location below it.
+        using live_map_detail::LocationKey;
+        auto number = [&](LocationKey key, const std::optional<double>& own, const char* name) {
+            if (live && live->has(key))
+                return own;
+            const Json* place = below();
+            return place ? asset_values::number(jsonMember(*place, name)) : std::nullopt;
+        };
+        auto date = [&](LocationKey key, const std::optional<qint64>& own, const char* name) {
+            if (live && live->has(key))
+                return own;
+            const Json* place = below();
+            return place ? asset_values::dateMs(jsonMember(*place, name)) : std::nullopt;
+        };
+        static const LiveFix noFix;
+        const LiveFix& own = live ? *live : noFix;
+        values.latitude = number(live_map_detail::latitudeKey, own.latitude, "latitude");
+        values.longitude = number(live_map_detail::longitudeKey, own.longitude, "longitude");
+        values.heading = number(live_map_detail::headingKey, own.heading, "heading");
+        values.speed = number(live_map_detail::speedKey, own.speed, "speed");
+        const std::optional<qint64> recordTime = date(live_map_detail::recordTimeKey, own.recordTimeMs, "record_time");
+        const std::optional<qint64> deviceTime =
+            date(live_map_detail::recordTimeDeviceKey, own.recordTimeDeviceMs, "record_time_device");
+        values.receiveTimeMs = date(live_map_detail::receiveTimeKey, own.receiveTimeMs, "receive_time");
+        values.lastUpdatedMs = values.receiveTimeMs ? values.receiveTimeMs : recordTime;
+        values.recordTimeMs = deviceTime ? deviceTime : recordTime;
         values.hasPosition = values.latitude && values.longitude && std::abs(*values.latitude) <= 90
                              && std::abs(*values.longitude) <= 180
                              && !(std::abs(*values.latitude) < 1e-10 && std::abs(*values.longitude) < 1e-10);
@@ -321,8 +532,8 @@ std::optional<QDateTime> asDateTime(std::optional<qint64> ms)
 
 const live_map_detail::BeaconValues& beaconsOf(const AssetRecord& record)
 {
-    if (record.beacons)
-        return *record.beacons;
+    if (record.derived().beacons)
+        return *record.derived().beacons;
     live_map_detail::BeaconValues values;
     if (const Json* list = record.field("bluetooth_beacons"); list && list->is_array()) {
         for (const Json& item : *list) {
@@ -366,20 +577,21 @@ const live_map_detail::BeaconValues& beaconsOf(const AssetRecord& record)
             }
         }
     }
-    record.beacons = std::move(values);
-    return *record.beacons;
+    record.derived().beacons = std::move(values);
+    return *record.derived().beacons;
 }
 
 } // namespace
 
 qint64 LiveMapAsset::positionDerivationCount()
 {
-    return positionDerivations;
+    return positionDerivations.load();
 }
 
 const Json* LiveMapAsset::location() const
 {
-    return positionOf(*record_).location;
+    const Json* location = record_->field("location");
+    return location && location->is_object() ? location : nullptr;
 }
 
 std::optional<double> LiveMapAsset::latitude() const
@@ -429,7 +641,7 @@ bool LiveMapAsset::hasPosition() const
 
 const QStringList& LiveMapAsset::categoryIds() const
 {
-    if (!record_->categoryIds) {
+    if (!record_->derived().categoryIds) {
         QStringList ids;
         if (const Json* categories = field("categories"); categories && categories->is_array()) {
             for (const Json& item : *categories) {
@@ -440,14 +652,14 @@ const QStringList& LiveMapAsset::categoryIds() const
                     ids.append(*id);
             }
         }
-        record_->categoryIds = std::move(ids);
+        record_->derived().categoryIds = std::move(ids);
     }
-    return *record_->categoryIds;
+    return *record_->derived().categoryIds;
 }
 
 const QString& LiveMapAsset::searchText() const
 {
-    if (!record_->searchText) {
+    if (!record_->derived().searchText) {
         static const char* const ownKeys[] = {
             "reference", "asset_reference", "name", "asset_name", "serial_number", "device_serial_number",
             "tracker_id", "imei", "iccid", "registration", "registration_number", "rego", "vin", "client_name",
@@ -469,14 +681,14 @@ const QString& LiveMapAsset::searchText() const
                     appendTextOrNumber(parts, jsonMember(item, "name"));
             }
         }
-        record_->searchText = lowerJoined(parts);
+        record_->derived().searchText = lowerJoined(parts);
     }
-    return *record_->searchText;
+    return *record_->derived().searchText;
 }
 
 const QString& LiveMapAsset::lowerSearchBase() const
 {
-    if (!record_->searchBase) {
+    if (!record_->derived().searchBase) {
         QStringList parts{searchText()};
         const QList<TaggedTool>& tags = bluetoothBeacons();
         if (!tags.isEmpty())
@@ -488,9 +700,9 @@ const QString& LiveMapAsset::lowerSearchBase() const
                 parts.append(reader.name());
         }
         parts.removeAll(QString());
-        record_->searchBase = lowerJoined(parts);
+        record_->derived().searchBase = lowerJoined(parts);
     }
-    return *record_->searchBase;
+    return *record_->derived().searchBase;
 }
 
 const QList<TaggedTool>& LiveMapAsset::bluetoothBeacons() const
@@ -522,17 +734,16 @@ std::optional<GeoPoint> LiveMapAsset::mapPosition() const
 
 QString LiveMapAsset::statusCode() const
 {
-    const Json* status = field("status");
-    if (status && status->is_array() && !status->empty())
-        return asset_values::text(&status->front());
-    if (status && status->is_string())
-        return asset_values::text(status);
-    return QStringLiteral("unknown");
+    if (record_->fix && record_->fix->hasStatus)
+        return QString::fromStdString(record_->fix->statusCode);
+    return QString::fromStdString(live_map_detail::statusCodeOf(field("status")));
 }
 
 LiveMapStatus LiveMapAsset::status() const
 {
-    // statusCode() without its text conversion: the status is read at every merge.
+    // Read at every merge: the live layer's code as it is, else the value's without a copy.
+    if (record_->fix && record_->fix->hasStatus)
+        return LiveMapStatus::fromCode(std::string_view(record_->fix->statusCode));
     const Json* status = field("status");
     if (status && status->is_array() && !status->empty())
         status = &status->front();
@@ -622,37 +833,53 @@ bool LiveMapAsset::bluetoothOnly() const
     return (!model || model->is_null()) && !hasPosition() && serialNumber().isEmpty();
 }
 
+namespace {
+
+void setMember(std::vector<MemberPtr>& changed, const std::string& key, Json value)
+{
+    auto member = std::make_shared<const Member>(Member{key, std::move(value)});
+    const auto it = std::lower_bound(changed.begin(), changed.end(), key, keyBeforePtr);
+    if (it != changed.end() && (*it)->key == key)
+        *it = std::move(member);
+    else
+        changed.insert(it, std::move(member));
+}
+
+void takeFreshActivity(ActivityTimes& activity, const ActivityTimes& fresh)
+{
+    if (fresh.ignition)
+        activity.ignition = fresh.ignition;
+    if (fresh.movement)
+        activity.movement = fresh.movement;
+}
+
+} // namespace
+
 LiveMapAsset LiveMapAsset::merge(Json partial) const
 {
     if (!partial.is_object())
         throw std::invalid_argument("An asset merge needs an object");
-    auto record = std::make_shared<AssetRecord>();
-    record->assetId = record_->assetId;
-    record->base = record_->base;
-    record->changed = record_->changed;
-    record->activity = record_->activity;
-    if (const Json* location = jsonMember(partial, "location")) {
-        if (location->is_object()) {
-            const ActivityTimes fresh = activityOf(*location);
-            if (fresh.ignition)
-                record->activity.ignition = fresh.ignition;
-            if (fresh.movement)
-                record->activity.movement = fresh.movement;
-        } else {
-            record->activity = {};
-        }
-    }
+    auto record = record_->copy();
     auto& changed = record->changed;
+    if (record->fix && (partial.contains("location") || partial.contains("status"))) {
+        // A merge that sets what the live layer holds lays its members down first.
+        if (const Json* location = record_->fixField("location"))
+            setMember(changed, "location", *location);
+        if (const Json* status = record_->fixField("status"))
+            setMember(changed, "status", *status);
+        record->fix.reset();
+    }
+    if (const Json* location = jsonMember(partial, "location")) {
+        if (location->is_object())
+            takeFreshActivity(record->activity, activityOf(*location));
+        else
+            record->activity = {};
+    }
     for (auto& [key, value] : partial.get_ref<Json::object_t&>()) {
         const Json* before = record_->field(key);
-        Json merged = before && before->is_object() && value.is_object() ? mergeObjects(*before, std::move(value))
-                                                                          : std::move(value);
-        auto member = std::make_shared<const Member>(Member{key, std::move(merged)});
-        const auto it = std::lower_bound(changed.begin(), changed.end(), key, keyBeforePtr);
-        if (it != changed.end() && (*it)->key == key)
-            *it = std::move(member);
-        else
-            changed.insert(it, std::move(member));
+        setMember(changed, key,
+                  before && before->is_object() && value.is_object() ? mergeObjects(*before, std::move(value))
+                                                                     : std::move(value));
     }
     // Merges that set many different members would make every read search a long list:
     // fold them into a new shared block then.
@@ -661,38 +888,40 @@ LiveMapAsset LiveMapAsset::merge(Json partial) const
         record->forEachMember([&members](const std::string& key, const Json& value) { members->push_back(Member{key, value}); });
         record->base = std::move(members);
         changed.clear();
+        record->fix.reset();
+        record->derivedValues.reset();
     }
     return LiveMapAsset(std::move(record));
 }
 
 LiveMapAsset LiveMapAsset::mergeLiveUpdate(Json update) const
 {
-    if (!update.is_object())
-        throw std::invalid_argument("A live update needs an object");
-    const Json* newLocation = jsonMember(update, "location");
-    if (!newLocation || !newLocation->is_object())
-        return merge(std::move(update));
-    const std::optional<qint64> newRecord = recordTimeOf(*newLocation);
-    const std::optional<qint64> oldRecord = recordTimeMs();
-    const std::optional<qint64> newReceive = asset_values::dateMs(jsonMember(*newLocation, "receive_time"));
-    const Json* oldLocation = location();
-    const std::optional<qint64> oldReceive =
-        oldLocation ? asset_values::dateMs(jsonMember(*oldLocation, "receive_time")) : std::nullopt;
-    const bool recordsKnown = newRecord && oldRecord;
-    const bool older = (recordsKnown && *newRecord < *oldRecord)
-                       || ((!recordsKnown || *newRecord == *oldRecord) && newReceive && oldReceive
-                           && *newReceive < *oldReceive);
-    if (older) {
-        update.erase("location");
-        update.erase("status");
-        return merge(std::move(update));
+    return mergeLiveUpdate(LiveMapUpdate::read(std::move(update)));
+}
+
+LiveMapAsset LiveMapAsset::mergeLiveUpdate(const LiveMapUpdate& update) const
+{
+    bool older = false;
+    if (update.locationObject_) {
+        const auto& own = positionOf(*record_);
+        const std::optional<qint64>& newRecord = update.recordMs_;
+        const std::optional<qint64>& oldRecord = own.recordTimeMs;
+        const std::optional<qint64>& newReceive = update.receiveMs_;
+        const std::optional<qint64>& oldReceive = own.receiveTimeMs;
+        const bool recordsKnown = newRecord && oldRecord;
+        older = (recordsKnown && *newRecord < *oldRecord)
+                || ((!recordsKnown || *newRecord == *oldRecord) && newReceive && oldReceive && *newReceive < *oldReceive);
     }
-    Json& location = update["location"];
-    if (!location.contains("record_time_device") && asset_values::dateMs(jsonMember(location, "record_time"))) {
-        // A device time left over from an earlier record must not outrank this record's time.
-        location["record_time_device"] = location["record_time"];
-    }
-    return merge(std::move(update));
+    // An update older than the record keeps its other members only.
+    const bool others = !update.others_.is_null();
+    if (older || !update.fix_)
+        return others ? merge(update.others_) : *this;
+    const LiveMapAsset staged = others ? merge(update.others_) : *this;
+    auto record = staged.record_->copy();
+    record->fix = live_map_detail::combineFixes(staged.record_->fix, update.fix_);
+    if (update.locationObject_)
+        takeFreshActivity(record->activity, update.activity_);
+    return LiveMapAsset(std::move(record));
 }
 
 LiveMapStatus LiveMapAsset::effectiveStatus(qint64 nowMs) const

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "live_map/live_map_status.h"
+#include "live_map/live_map_update.h"
 #include "live_map/tagged_tool.h"
 
 #include <QDateTime>
@@ -88,8 +89,11 @@ public:
     /// value replaces the old one, null is stored as null and no key is removed.
     LiveMapAsset merge(Json partial) const;
     /// merge() for a live-stream update, which never moves an asset back to an older
-    /// position: an update older than the record keeps its other keys only.
+    /// position: an update older than the record keeps its other keys only (and an update
+    /// with nothing else gives this record).
     LiveMapAsset mergeLiveUpdate(Json update) const;
+    /// The same for an update read ahead (see LiveMapUpdate): what the stream merges with.
+    LiveMapAsset mergeLiveUpdate(const LiveMapUpdate& update) const;
     /// This record when its status is still the effective one at `nowMs`, else a record whose
     /// "status" holds the effective status's code and colour key.
     LiveMapAsset demoteStale(qint64 nowMs) const;

@@ -682,7 +682,9 @@ void LiveMapController::startSocket(Token token, std::unique_ptr<LiveMapSocket> 
 {
     socket_ = std::move(socket);
     LiveMapSocket* live = socket_.get();
-    connect(live, &LiveMapSocket::messageReceived, this, [this, token](const Json& message) { mergeMessage(message, token); });
+    live->setFrames(LiveMapSocket::Frames::fleet);
+    connect(live, &LiveMapSocket::fleetMessageReceived, this,
+            [this, token](const LiveFleetMessage& message) { mergeMessage(message, token); });
     connect(live, &LiveMapSocket::messageError, this,
             [this, token](const QString& error) { connectionLost(token, error); });
     connect(live, &LiveMapSocket::ended, this, [this, token] { connectionLost(token, std::nullopt); });
@@ -690,20 +692,18 @@ void LiveMapController::startSocket(Token token, std::unique_ptr<LiveMapSocket> 
         connectionLost(token, std::nullopt);
 }
 
-void LiveMapController::mergeMessage(const Json& message, Token token)
+void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token token)
 {
-    if (!isCurrent(token) || !message.is_object())
+    if (!isCurrent(token))
         return;
     const qint64 now = nowMs();
     bool changed = false;
-    for (const auto& [key, value] : message.items()) {
-        if (!value.is_object())
-            continue;
-        const auto it = index_.constFind(QString::fromStdString(key));
+    for (const LiveFleetMessage::Entry& entry : message.entries()) {
+        const auto it = index_.constFind(entry.assetId);
         if (it == index_.cend())
             continue;
         LiveMapAsset& stored = assets_[*it];
-        stored = stored.mergeLiveUpdate(value).demoteStale(now);
+        stored = stored.mergeLiveUpdate(entry.update).demoteStale(now);
         changed = true;
     }
     if (!changed)

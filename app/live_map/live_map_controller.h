@@ -140,7 +140,7 @@ private:
     void demotedInto(QList<LiveMapAsset>& target, QHash<QString, qsizetype>& index, const LiveMapAsset& asset,
                      qint64 now) const;
     void startSocket(Token token, std::unique_ptr<LiveMapSocket> socket);
-    void mergeMessage(const Json& message, Token token);
+    void mergeMessage(const LiveFleetMessage& message, Token token);
     void scheduleLiveNotification();
     void liveWindowEnded();
     void connectionLost(Token token, std::optional<QString> streamError);

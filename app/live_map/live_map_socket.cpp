@@ -3,12 +3,56 @@
 #include "live_map/completion.h"
 #include "live_map/live_map_exception.h"
 
+#include <QMutex>
 #include <QNetworkRequest>
+#include <QThreadPool>
 #include <QWebSocket>
+
+#include <deque>
 
 namespace vantorel {
 
 namespace {
+
+class NativeMapSocket;
+
+/// A socket's frames waiting to be read: read one after another on the thread pool (a large
+/// fleet's frame takes longer to decode than a frame of the UI lasts) and handed back to the
+/// socket's thread in order, the end of the connection after them.
+class FrameQueue final : public std::enable_shared_from_this<FrameQueue>
+{
+public:
+    struct Item
+    {
+        QString text;
+        QByteArray bytes;
+        bool binary = false;
+        bool end = false;
+        LiveMapSocket::Frames frames = LiveMapSocket::Frames::json;
+    };
+
+    explicit FrameQueue(NativeMapSocket* target)
+        : target_(target)
+    {
+    }
+
+    void push(Item item);
+    /// The socket is going: nothing more is read or handed back.
+    void detach()
+    {
+        QMutexLocker lock(&mutex_);
+        target_ = nullptr;
+        items_.clear();
+    }
+
+private:
+    void drain();
+
+    QMutex mutex_;
+    NativeMapSocket* target_; // guarded by mutex_: the socket cannot go while a hand-back is posted
+    std::deque<Item> items_;
+    bool running_ = false;
+};
 
 /// The live socket over one QWebSocket.
 class NativeMapSocket final : public LiveMapSocket
@@ -16,20 +60,32 @@ class NativeMapSocket final : public LiveMapSocket
 public:
     explicit NativeMapSocket(std::unique_ptr<QWebSocket> socket)
         : socket_(std::move(socket))
+        , queue_(std::make_shared<FrameQueue>(this))
     {
         connect(socket_.get(), &QWebSocket::textMessageReceived, this,
-                [this](const QString& text) { deliverFrame(text.toUtf8()); });
-        connect(socket_.get(), &QWebSocket::binaryMessageReceived, this,
-                [this](const QByteArray& bytes) { deliverFrame(bytes); });
-        connect(socket_.get(), &QWebSocket::disconnected, this, [this] { markEnded(); });
+                [this](const QString& text) { queue_->push({.text = text, .frames = frames()}); });
+        connect(socket_.get(), &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& bytes) {
+            queue_->push({.bytes = bytes, .binary = true, .frames = frames()});
+        });
+        connect(socket_.get(), &QWebSocket::disconnected, this, [this] { queue_->push({.end = true}); });
         if (socket_->state() != QAbstractSocket::ConnectedState)
             markEnded();
     }
 
     ~NativeMapSocket() override
     {
+        queue_->detach();
         socket_->disconnect(this);
         socket_->abort();
+    }
+
+    /// A frame read on the pool (none: the connection ended), back on this socket's thread.
+    void handBack(std::optional<ReadFrame> frame)
+    {
+        if (frame)
+            deliverRead(std::move(*frame));
+        else
+            markEnded();
     }
 
     QCoro::Task<> close() override
@@ -41,7 +97,47 @@ public:
 
 private:
     std::unique_ptr<QWebSocket> socket_;
+    std::shared_ptr<FrameQueue> queue_;
 };
+
+void FrameQueue::push(Item item)
+{
+    QMutexLocker lock(&mutex_);
+    if (!target_)
+        return;
+    items_.push_back(std::move(item));
+    if (running_)
+        return;
+    running_ = true;
+    QThreadPool::globalInstance()->start([self = shared_from_this()] { self->drain(); });
+}
+
+void FrameQueue::drain()
+{
+    for (;;) {
+        Item item;
+        {
+            QMutexLocker lock(&mutex_);
+            if (items_.empty() || !target_) {
+                running_ = false;
+                return;
+            }
+            item = std::move(items_.front());
+            items_.pop_front();
+        }
+        std::optional<LiveMapSocket::ReadFrame> read;
+        if (!item.end)
+            read = LiveMapSocket::readFrame(item.binary ? item.bytes : item.text.toUtf8(), item.frames);
+        QMutexLocker lock(&mutex_);
+        if (!target_) {
+            running_ = false;
+            return;
+        }
+        NativeMapSocket* target = target_;
+        QMetaObject::invokeMethod(
+            target, [target, read = std::move(read)]() mutable { target->handBack(std::move(read)); }, Qt::QueuedConnection);
+    }
+}
 
 LiveSocketConnectError::Kind kindOf(QAbstractSocket::SocketError error, const QString& detail)
 {
@@ -88,20 +184,44 @@ QCoro::Task<std::unique_ptr<LiveMapSocket>> openNative(QSslConfiguration ssl, QU
 
 } // namespace
 
-void LiveMapSocket::deliverFrame(const QByteArray& utf8)
+LiveMapSocket::ReadFrame LiveMapSocket::readFrame(const QByteArray& utf8, Frames frames)
 {
     Json message;
     try {
         message = decodeJson(utf8);
     } catch (const JsonDecodeError& error) {
-        emit messageError(QString::fromUtf8(error.what()));
-        return;
+        return QString::fromUtf8(error.what());
     }
-    if (!message.is_object()) {
-        emit messageError(live_map_text::unexpectedLiveMessage.toString());
-        return;
-    }
-    emit messageReceived(message);
+    if (!message.is_object())
+        return live_map_text::unexpectedLiveMessage.toString();
+    if (frames == Frames::fleet)
+        return LiveFleetMessage::read(std::move(message));
+    return message;
+}
+
+void LiveMapSocket::deliverFrame(const QByteArray& utf8)
+{
+    deliverRead(readFrame(utf8, frames_));
+}
+
+void LiveMapSocket::deliverMessage(Json message)
+{
+    if (!message.is_object())
+        deliverRead(live_map_text::unexpectedLiveMessage.toString());
+    else if (frames_ == Frames::fleet)
+        deliverRead(LiveFleetMessage::read(std::move(message)));
+    else
+        deliverRead(std::move(message));
+}
+
+void LiveMapSocket::deliverRead(ReadFrame frame)
+{
+    if (const auto* error = std::get_if<QString>(&frame))
+        emit messageError(*error);
+    else if (const auto* fleet = std::get_if<LiveFleetMessage>(&frame))
+        emit fleetMessageReceived(*fleet);
+    else
+        emit messageReceived(std::get<Json>(frame));
 }
 
 void LiveMapSocket::markEnded()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "live_map/live_map_update.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,37 +16,57 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
 class QWebSocket;
 
 namespace vantorel {
 
 /// An open live connection of the platform whose frames are JSON objects. Frames arrive in
-/// order as messageReceived(); a frame that is not a JSON object arrives as messageError()
-/// (the stream goes on); ended() comes once, when the connection has closed. The owner closes it.
+/// order as messageReceived(), or as fleetMessageReceived() once the owner asked for fleet
+/// messages; a frame that is not a JSON object arrives as messageError() (the stream goes on);
+/// ended() comes once, after the frames, when the connection has closed. The owner closes it.
+/// A real connection reads its frames off the UI thread.
 class LiveMapSocket : public QObject
 {
     Q_OBJECT
 
 public:
+    /// How frames are read: as JSON, or as fleet stream messages ready to merge.
+    enum class Frames { json, fleet };
+
     using QObject::QObject;
 
     bool isEnded() const { return ended_; }
     /// Closes normally (no close code of its own); completes once the close has been sent.
     virtual QCoro::Task<> close() = 0;
 
+    Frames frames() const { return frames_; }
+    /// Frames read from now on are read this way.
+    void setFrames(Frames frames) { frames_ = frames; }
+
+    /// One frame read: a message of either kind, or the error that stands for it.
+    using ReadFrame = std::variant<Json, LiveFleetMessage, QString>;
+    /// Reads one frame's UTF-8 text; safe on any thread.
+    static ReadFrame readFrame(const QByteArray& utf8, Frames frames);
+
 signals:
     void messageReceived(const vantorel::Json& message);
+    void fleetMessageReceived(const vantorel::LiveFleetMessage& message);
     void messageError(const QString& error);
     void ended();
 
 protected:
-    /// Delivers one frame's text: an object as a message, anything else as an error.
+    /// Reads and delivers one frame's text now: an object as a message, anything else as an error.
     void deliverFrame(const QByteArray& utf8);
+    /// Delivers a message as if a frame had carried it.
+    void deliverMessage(Json message);
+    void deliverRead(ReadFrame frame);
     void markEnded();
 
 private:
     bool ended_ = false;
+    Frames frames_ = Frames::json;
 };
 
 /// Closes `socket` and lets it go from the event loop: a socket often ends inside one of its

@@ -21,7 +21,7 @@ class FakeLiveSocket final : public LiveMapSocket
 public:
     bool closed = false;
 
-    void send(const Json& message) { emit messageReceived(message); }
+    void send(const Json& message) { deliverMessage(message); }
     void sendText(const QByteArray& text) { deliverFrame(text); }
     void end() { markEnded(); }
 

@@ -30,6 +30,17 @@ LiveMapAsset assetWith(Json data)
     return LiveMapAsset::fromJson(QStringLiteral("42"), std::move(data));
 }
 
+// The merge rule on plain JSON: maps merge recursively, anything else replaces.
+void plainMerge(Json& into, const Json& partial)
+{
+    for (const auto& [key, value] : partial.items()) {
+        if (into.contains(key) && into[key].is_object() && value.is_object())
+            plainMerge(into[key], value);
+        else
+            into[key] = value;
+    }
+}
+
 } // namespace
 
 class AssetRecordTest : public QObject
@@ -375,6 +386,110 @@ private slots:
         QCOMPARE(merged.assetId(), asset.assetId());
         QCOMPARE_JSON(asset.field("name")->get<std::string>(), std::string("Loader"));
         QCOMPARE(merged.fieldNames(), (QStringList{"added", "extra", "location", "name"}));
+    }
+
+    // Stream updates are kept in a compact live layer over the record's members; whatever way
+    // a record was built, it must read as the plain merge of everything sent to it.
+    void liveLayerReadsAsThePlainMerge_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("steps");
+        const QByteArray fleet = R"({"name": "Ute", "status": ["active", "green"],
+            "location": {"latitude": -27.4, "longitude": 153.0, "address": "Depot", "satellites": 9,
+                         "record_time": "2024-03-05T10:00:00Z", "receive_time": "2024-03-05T10:00:05Z"}})";
+        QTest::newRow("steady stream") << fleet << QByteArray(R"([
+            {"live": {"status": ["transporting", "blue"], "location": {"latitude": -27.5, "longitude": 153.1,
+                "record_time": "2024-03-05T10:01:00Z", "receive_time": "2024-03-05T10:01:02Z"}}},
+            {"live": {"status": ["stopped", "red"], "location": {"latitude": -27.6, "longitude": 153.2,
+                "record_time": "2024-03-05T10:02:00Z", "receive_time": "2024-03-05T10:02:02Z"}}}])");
+        QTest::newRow("update without a member the last one had") << fleet << QByteArray(R"([
+            {"live": {"location": {"latitude": -27.5, "speed": 40, "address": "Road",
+                "record_time": "2024-03-05T10:01:00Z"}}},
+            {"live": {"location": {"latitude": -27.6, "record_time": "2024-03-05T10:02:00Z"}}}])");
+        QTest::newRow("maps inside the location merge") << QByteArray(R"({"location": {"io": {"a": 1}, "latitude": 1}})")
+                                                        << QByteArray(R"([
+            {"live": {"location": {"io": {"b": 2}, "latitude": 2}}},
+            {"live": {"location": {"io": {"c": 3}, "extra": "x"}}},
+            {"live": {"location": {"io": {"a": 4}}}}])");
+        QTest::newRow("members outside the usual ones") << QByteArray("{}") << QByteArray(R"([
+            {"live": {"location": {"io": {"a": 1}, "hdop": 1, "latitude": 1}}},
+            {"live": {"location": {"io": {"b": 2}, "latitude": 2}}},
+            {"live": {"location": {"latitude": 3}}}])");
+        QTest::newRow("status alone, then location alone") << fleet << QByteArray(R"([
+            {"live": {"status": "idle"}},
+            {"live": {"location": {"speed": 3, "record_time": "2024-03-05T10:01:00Z"}}},
+            {"live": {"status": ["active", "green"]}}])");
+        QTest::newRow("ordinary merges over the live layer") << fleet << QByteArray(R"([
+            {"live": {"status": "idle", "location": {"speed": 3, "record_time": "2024-03-05T10:01:00Z"}}},
+            {"merge": {"location": {"speed": 9}}},
+            {"live": {"location": {"latitude": -26.9, "record_time": "2024-03-05T10:02:00Z"}}},
+            {"merge": {"status": ["stopped", "red"], "client_id": 4}},
+            {"live": {"status": "active"}}])");
+        QTest::newRow("location that is not a map") << fleet << QByteArray(R"([
+            {"live": {"location": null, "status": "no_location"}},
+            {"live": {"location": {"latitude": 5, "longitude": 6}}},
+            {"live": {"location": "gone"}}])");
+        QTest::newRow("other members of an update") << fleet << QByteArray(R"([
+            {"live": {"name": "Renamed", "bluetooth_beacons": [], "location": {"latitude": 1,
+                "record_time": "2024-03-05T10:01:00Z"}}}])");
+        QTest::newRow("older update keeps its other members only") << fleet << QByteArray(R"([
+            {"live": {"location": {"latitude": 2, "record_time": "2024-03-05T10:05:00Z"}}},
+            {"older": {"name": "Late", "status": "idle", "location": {"latitude": 9,
+                "record_time": "2024-03-05T10:04:00Z"}}}])");
+        QTest::newRow("many members set one after another") << fleet << QByteArray(R"([
+            {"live": {"status": "idle", "location": {"speed": 1}}},
+            {"merge": {"m1": 1, "m2": 2, "m3": 3, "m4": 4, "m5": 5}},
+            {"merge": {"m6": 6, "m7": 7, "m8": 8, "m9": 9, "m10": 10}},
+            {"live": {"location": {"speed": 2}}}])");
+        QTest::newRow("record without members") << QByteArray("{}") << QByteArray(R"([
+            {"live": {"status": ["active", "green"], "location": {"latitude": 1, "longitude": 2}}}])");
+    }
+
+    void liveLayerReadsAsThePlainMerge()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, steps);
+        Json expected = Json::parse(start.toStdString());
+        LiveMapAsset asset = assetWith(expected);
+        for (const Json& step : Json::parse(steps.toStdString())) {
+            if (const Json* partial = jsonMember(step, "merge")) {
+                asset = asset.merge(*partial);
+                plainMerge(expected, *partial);
+            } else if (const Json* update = jsonMember(step, "live")) {
+                asset = asset.mergeLiveUpdate(*update);
+                Json sent = *update;
+                Json* location = sent.contains("location") ? &sent["location"] : nullptr;
+                if (location && location->is_object() && location->contains("record_time")
+                    && !location->contains("record_time_device"))
+                    (*location)["record_time_device"] = (*location)["record_time"];
+                plainMerge(expected, sent);
+            } else {
+                Json sent = step.at("older");
+                asset = asset.mergeLiveUpdate(sent);
+                sent.erase("location");
+                sent.erase("status");
+                plainMerge(expected, sent);
+            }
+            QCOMPARE_JSON(asset.data(), expected);
+            QStringList names;
+            for (const auto& [key, value] : expected.items())
+                names.append(QString::fromStdString(key));
+            QCOMPARE(asset.fieldNames(), names);
+            // What a record made from the merged object derives, this one derives too.
+            const LiveMapAsset plain = assetWith(expected);
+            QCOMPARE(asset.statusCode(), plain.statusCode());
+            QCOMPARE(asset.status(), plain.status());
+            QCOMPARE(asset.latitude(), plain.latitude());
+            QCOMPARE(asset.longitude(), plain.longitude());
+            QCOMPARE(asset.speed(), plain.speed());
+            QCOMPARE(asset.hasPosition(), plain.hasPosition());
+            QCOMPARE(asset.lastUpdatedMs(), plain.lastUpdatedMs());
+            QCOMPARE(asset.recordTimeMs(), plain.recordTimeMs());
+            QCOMPARE(asset.address(), plain.address());
+            QCOMPARE(asset.location() != nullptr, plain.location() != nullptr);
+            if (asset.location())
+                QCOMPARE_JSON(*asset.location(), *plain.location());
+        }
     }
 
     void mergingNullLocationDropsPositionAndActivity()

@@ -349,6 +349,56 @@ private slots:
         QVERIFY(waitUntil([&] { return sim().control().fleetStreamCount() == streams; }));
     }
 
+    void fleetFramesAreReadAheadInOrderWithTheEndLast()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const int streams = sim().control().fleetStreamCount();
+        std::unique_ptr<LiveMapSocket> socket = run(client.api->connectFleet());
+        QVERIFY(waitUntil([&] { return sim().control().fleetStreamCount() == streams + 1; }));
+        socket->setFrames(LiveMapSocket::Frames::fleet);
+        QStringList seen;
+        connect(socket.get(), &LiveMapSocket::fleetMessageReceived, this, [&](const LiveFleetMessage& message) {
+            for (const LiveFleetMessage::Entry& entry : message.entries())
+                seen.append(entry.assetId);
+        });
+        connect(socket.get(), &LiveMapSocket::messageError, this, [&](const QString&) { seen.append(QStringLiteral("error")); });
+        connect(socket.get(), &LiveMapSocket::ended, this, [&] { seen.append(QStringLiteral("end")); });
+        QStringList sent;
+        for (int i = 1; i <= 40; ++i) {
+            const std::string id = "t" + std::to_string(i);
+            const Json update = {{"status", "active"}, {"location", {{"latitude", i}, {"longitude", 150}}}};
+            sim().control().pushFleetMessage(QByteArray::fromStdString(Json{{id, update}}.dump()));
+            sent.append(QString::fromStdString(id));
+            if (i == 20) {
+                sim().control().pushFleetMessage("[]");
+                sent.append(QStringLiteral("error"));
+            }
+        }
+        sim().control().dropStreams();
+        sent.append(QStringLiteral("end"));
+        QVERIFY(waitUntil([&] { return seen.contains(QStringLiteral("end")); }));
+        QCOMPARE(seen, sent);
+    }
+
+    void fleetMessagesReadAsTheirJson()
+    {
+        FakeLiveSocket socket;
+        socket.setFrames(LiveMapSocket::Frames::fleet);
+        QSignalSpy messages(&socket, &LiveMapSocket::fleetMessageReceived);
+        QSignalSpy errors(&socket, &LiveMapSocket::messageError);
+        socket.sendText(R"({"7": {"name": "x", "status": ["idle", "amber"],
+            "location": {"latitude": 1, "record_time": "2024-03-05T10:00:00Z"}}, "8": 3, "9": {}})");
+        socket.sendText("[1]");
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(messages.count(), 1);
+        const auto message = messages.first().first().value<LiveFleetMessage>();
+        // Members that are not objects are no updates; the record time stands in for the
+        // device time, as a merge takes it.
+        QCOMPARE_JSON(message.toJson(), Json::parse(R"({"7": {"name": "x", "status": ["idle", "amber"],
+            "location": {"latitude": 1, "record_time": "2024-03-05T10:00:00Z",
+                         "record_time_device": "2024-03-05T10:00:00Z"}}, "9": {}})"));
+    }
+
     void byteAndTextFramesAreTheSame()
     {
         FakeLiveSocket socket;

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QtGlobal>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantorel::live_map_detail {
+
+/// Record times of the activity keys of a location; the outer optional says whether the key
+/// was present at all.
+struct ActivityTimes
+{
+    std::optional<std::optional<qint64>> ignition;
+    std::optional<std::optional<qint64>> movement;
+};
+
+/// The members a stream update's location usually carries, one bit each.
+enum LocationKey : std::uint8_t {
+    latitudeKey,
+    longitudeKey,
+    headingKey,
+    speedKey,
+    recordTimeKey,
+    recordTimeDeviceKey,
+    receiveTimeKey,
+    addressKey,
+    ignitionKey,
+    movementKey,
+    outputOneKey,
+    externalVoltageKey,
+    satellitesKey,
+    locationKeyCount,
+};
+
+/// The newest live layer of an asset record: the location and status its stream updates set,
+/// kept as compact text with the values the map reads every frame already typed. The text is
+/// parsed back only when somebody asks for the objects, so a record merged from the stream
+/// costs a couple of allocations instead of a tree of them.
+///
+/// Made on any thread (a frame is read off the UI thread); once handed over, read on one.
+struct LiveFix
+{
+    bool hasLocation = false;
+    std::string locationText;        // a JSON object
+    std::uint32_t locationKeys = 0;  // LocationKey bits present
+    std::uint32_t objectKeys = 0;    // LocationKey bits whose value is an object
+    bool otherLocationKeys = false;  // members outside LocationKey
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    std::optional<double> heading;
+    std::optional<double> speed;
+    std::optional<qint64> recordTimeMs;       // "record_time"
+    std::optional<qint64> recordTimeDeviceMs; // "record_time_device"
+    std::optional<qint64> receiveTimeMs;      // "receive_time"
+
+    bool hasStatus = false;
+    std::string statusText;
+    std::string statusCode; // as LiveMapAsset::statusCode() reads the value
+
+    bool has(LocationKey key) const { return (locationKeys & (1u << key)) != 0; }
+    const Json& location() const;
+    const Json& status() const;
+
+private:
+    mutable std::optional<Json> parsedLocation_;
+    mutable std::optional<Json> parsedStatus_;
+};
+
+using LiveFixPtr = std::shared_ptr<const LiveFix>;
+
+/// A fix of `location` (an object; null for none) and `status` (null for none); null when
+/// both are none.
+LiveFixPtr makeLiveFix(const Json* location, const Json* status);
+/// `newer` laid over `older`: its members win, maps merge recursively. Shares `newer` (or
+/// `older`) whenever the other adds nothing, which is the usual case of a stream.
+LiveFixPtr combineFixes(const LiveFixPtr& older, const LiveFixPtr& newer);
+
+/// `partial` over `old`, both objects: maps merge recursively, anything else replaces.
+Json mergeObjects(const Json& old, Json partial);
+/// The device record time of a location, else its record time.
+std::optional<qint64> recordTimeOf(const Json& location);
+ActivityTimes activityOf(const Json& location);
+/// The status code of a "status" value: the first item of a list, a text, else "unknown".
+std::string statusCodeOf(const Json* status);
+
+} // namespace vantorel::live_map_detail

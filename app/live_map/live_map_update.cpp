@@ -1,0 +1,79 @@
+#include "live_map/live_map_update.h"
+
+#include "live_map/asset_values.h"
+
+#include <stdexcept>
+
+namespace vantorel {
+
+using namespace live_map_detail;
+
+LiveMapUpdate LiveMapUpdate::read(Json update)
+{
+    if (!update.is_object())
+        throw std::invalid_argument("A live update needs an object");
+    LiveMapUpdate read;
+    auto& members = update.get_ref<Json::object_t&>();
+    Json* location = nullptr;
+    if (auto it = members.find("location"); it != members.end() && it->second.is_object()) {
+        location = &it->second;
+        read.locationObject_ = true;
+        read.recordMs_ = recordTimeOf(*location);
+        read.receiveMs_ = asset_values::dateMs(jsonMember(*location, "receive_time"));
+        read.activity_ = activityOf(*location);
+        if (!location->contains("record_time_device") && asset_values::dateMs(jsonMember(*location, "record_time"))) {
+            // A device time left over from an earlier record must not outrank this record's time.
+            (*location)["record_time_device"] = (*location)["record_time"];
+        }
+    }
+    const auto status = members.find("status");
+    read.fix_ = makeLiveFix(location, status != members.end() ? &status->second : nullptr);
+    if (location)
+        members.erase("location");
+    if (status != members.end())
+        members.erase(status);
+    if (!members.empty())
+        read.others_ = std::move(update);
+    return read;
+}
+
+Json LiveMapUpdate::toJson() const
+{
+    Json json = others_.is_null() ? Json::object() : others_;
+    if (fix_ && fix_->hasLocation)
+        json["location"] = fix_->location();
+    if (fix_ && fix_->hasStatus)
+        json["status"] = fix_->status();
+    return json;
+}
+
+LiveFleetMessage LiveFleetMessage::read(Json message)
+{
+    if (!message.is_object())
+        throw std::invalid_argument("A fleet message needs an object");
+    auto entries = std::make_shared<std::vector<Entry>>();
+    entries->reserve(message.size());
+    for (auto& [key, value] : message.get_ref<Json::object_t&>()) {
+        if (value.is_object())
+            entries->push_back(Entry{QString::fromStdString(key), LiveMapUpdate::read(std::move(value))});
+    }
+    LiveFleetMessage read;
+    read.entries_ = std::move(entries);
+    return read;
+}
+
+const std::vector<LiveFleetMessage::Entry>& LiveFleetMessage::entries() const
+{
+    static const std::vector<Entry> none;
+    return entries_ ? *entries_ : none;
+}
+
+Json LiveFleetMessage::toJson() const
+{
+    Json json = Json::object();
+    for (const Entry& entry : entries())
+        json[entry.assetId.toStdString()] = entry.update.toJson();
+    return json;
+}
+
+} // namespace vantorel

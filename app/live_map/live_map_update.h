@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/json.h"
+#include "live_map/live_map_fix.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vantorel {
+
+/// One asset's part of a live-stream message, read ready to merge: the work that does not
+/// depend on the record it will merge into (copying out the location and status, reading
+/// their times) is done here, so a frame can be read off the UI thread and merged on it in a
+/// fraction of a microsecond per asset.
+class LiveMapUpdate
+{
+public:
+    /// Reads `update`, which must be an object (else std::invalid_argument). A location
+    /// without a device record time takes its record time as that, as merging expects.
+    static LiveMapUpdate read(Json update);
+
+    /// The update as merging sees it.
+    Json toJson() const;
+
+private:
+    friend class LiveMapAsset;
+
+    live_map_detail::LiveFixPtr fix_; // the location (when an object) and the status
+    Json others_;                     // every other member; null for none
+    bool locationObject_ = false;
+    std::optional<qint64> recordMs_;  // of the update's own location
+    std::optional<qint64> receiveMs_; // of the update's own location
+    live_map_detail::ActivityTimes activity_;
+};
+
+/// A fleet stream message read ready to merge: the update of each member whose value is an
+/// object, in the message's order of ids. Copies share the updates.
+class LiveFleetMessage
+{
+public:
+    struct Entry
+    {
+        QString assetId;
+        LiveMapUpdate update;
+    };
+
+    LiveFleetMessage() = default;
+    /// Reads `message`, which must be an object (else std::invalid_argument).
+    static LiveFleetMessage read(Json message);
+
+    const std::vector<Entry>& entries() const;
+    bool isEmpty() const { return entries().empty(); }
+    Json toJson() const;
+
+private:
+    std::shared_ptr<const std::vector<Entry>> entries_;
+};
+
+} // namespace vantorel
+
+Q_DECLARE_METATYPE(vantorel::LiveFleetMessage)
