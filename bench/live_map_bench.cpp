@@ -216,7 +216,8 @@ void mergeStreamMessage(benchmark::State& state)
         QList<LiveMapAsset> shown = live.controller->assets();
         live.clock.advance(std::chrono::milliseconds(130));
         // Read as the socket reads it, off the UI thread: not part of the merge.
-        const LiveFleetMessage message = LiveFleetMessage::read(streamMessage(count, ++round));
+        const LiveFleetMessage message =
+            LiveFleetMessage::read(streamMessage(count, ++round), live.client->socket->fleetIndex());
         state.ResumeTiming();
         live.client->socket->send(message);
         state.PauseTiming();
@@ -245,7 +246,7 @@ void assetListAfterMerge(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         live.clock.advance(std::chrono::milliseconds(130));
-        live.client->socket->send(LiveFleetMessage::read(streamMessage(count, ++round)));
+        live.client->socket->send(LiveFleetMessage::read(streamMessage(count, ++round), live.client->socket->fleetIndex()));
         state.ResumeTiming();
         // What a view does after a change: take the list and read each asset's drawn values.
         const QList<LiveMapAsset> assets = live.controller->assets();
@@ -281,8 +282,12 @@ void mergeRecordsOnly(benchmark::State& state)
 void readStreamFrame(benchmark::State& state)
 {
     const QByteArray frame = encodeJson(streamMessage(int(state.range(0)), 1));
+    auto index = std::make_shared<LiveFleetIndex>();
+    for (int id = 1; id <= int(state.range(0)); ++id)
+        index->places.insert(QString::number(id), id - 1);
+    index->revision = 1;
     for (auto _ : state) {
-        LiveMapSocket::ReadFrame message = LiveMapSocket::readFrame(frame, LiveMapSocket::Frames::fleet);
+        LiveMapSocket::ReadFrame message = LiveMapSocket::readFrame(frame, LiveMapSocket::Frames::fleet, index);
         benchmark::DoNotOptimize(message);
     }
     state.counters["frame_MB"] = double(frame.size()) / 1e6;

@@ -20,10 +20,11 @@ namespace vantorel {
 namespace live_map_detail {
 
 /// Blocks of one size kept for reuse. Every stream message replaces records by the ten
-/// thousand, and glibc's malloc sorts its bins on each of those allocations (and faults in
-/// fresh pages for threads that only allocate), which costs more than the merge itself.
-/// Each thread keeps a few blocks at hand and trades them with the shared store in batches,
-/// so blocks freed where views let go of records serve the threads that merge.
+/// thousand, and glibc's malloc sorts its bins on each of those allocations, which costs more
+/// than the merge itself. Each thread keeps a few blocks at hand and trades them with the
+/// shared store in batches, so blocks freed where views let go of records serve the thread
+/// that merges. Kept blocks are listed in arrays, not linked through themselves: taking one
+/// then never waits for a cold block to be read.
 template <std::size_t Size>
 class BlockPool
 {
@@ -33,13 +34,10 @@ public:
         if (threadGone)
             return ::operator new(Size);
         Local& local = localHere;
-        if (!local.head)
+        if (local.count == 0)
             refill(local);
-        if (FreeBlock* block = local.head) {
-            local.head = block->next;
-            --local.count;
-            return block;
-        }
+        if (local.count > 0)
+            return local.blocks[--local.count];
         return ::operator new(Size);
     }
 
@@ -50,26 +48,20 @@ public:
             return;
         }
         Local& local = localHere;
-        auto* block = static_cast<FreeBlock*>(pointer);
-        block->next = local.head;
-        local.head = block;
-        if (++local.count >= 2 * batch)
+        if (local.count == localCapacity)
             spill(local, batch);
+        local.blocks[local.count++] = pointer;
     }
 
 private:
-    struct FreeBlock
-    {
-        FreeBlock* next;
-    };
-    static_assert(Size >= sizeof(FreeBlock));
-    static constexpr std::size_t batch = 64;
+    static constexpr std::size_t batch = 256;
+    static constexpr std::size_t localCapacity = 2 * batch;
     // Enough for the records of a few large messages; beyond it blocks go back to the heap.
     static constexpr std::size_t maxShared = 65536;
 
     struct Local
     {
-        FreeBlock* head = nullptr;
+        void* blocks[localCapacity];
         std::size_t count = 0;
         ~Local()
         {
@@ -81,37 +73,35 @@ private:
     static void refill(Local& local)
     {
         QMutexLocker lock(&mutex);
-        while (sharedHead && local.count < batch) {
-            FreeBlock* block = sharedHead;
-            sharedHead = block->next;
-            --sharedCount;
-            block->next = local.head;
-            local.head = block;
-            ++local.count;
-        }
+        std::vector<void*>& kept = shared();
+        const std::size_t moved = std::min(batch, kept.size());
+        std::copy(kept.end() - std::ptrdiff_t(moved), kept.end(), local.blocks + local.count);
+        kept.resize(kept.size() - moved);
+        local.count += moved;
     }
 
-    /// Moves `count` blocks to the shared store, or to the heap once it is full.
+    /// Moves the last `count` blocks to the shared store, or to the heap once it is full.
     static void spill(Local& local, std::size_t count)
     {
         QMutexLocker lock(&mutex);
-        for (; count > 0 && local.head; --count) {
-            FreeBlock* block = local.head;
-            local.head = block->next;
-            --local.count;
-            if (sharedCount < maxShared) {
-                block->next = sharedHead;
-                sharedHead = block;
-                ++sharedCount;
-            } else {
+        std::vector<void*>& kept = shared();
+        for (; count > 0 && local.count > 0; --count) {
+            void* block = local.blocks[--local.count];
+            if (kept.size() < maxShared)
+                kept.push_back(block);
+            else
                 ::operator delete(block);
-            }
         }
     }
 
+    static std::vector<void*>& shared()
+    {
+        // Never destroyed: records may still be released while the process ends.
+        static auto* kept = new std::vector<void*>();
+        return *kept;
+    }
+
     static inline QBasicMutex mutex;
-    static inline FreeBlock* sharedHead = nullptr; // guarded by mutex
-    static inline std::size_t sharedCount = 0;     // guarded by mutex
     static inline thread_local Local localHere;
     static inline thread_local bool threadGone = false;
 };
@@ -194,12 +184,19 @@ struct BeaconValues
 /// from it, plus the few members set since, which override the block. Copying a record's
 /// members is then one shared block and a short list, not one pointer per member. The stream's
 /// location and status sit above both in a compact live layer shared from update to update.
-struct AssetRecord
+/// The members a record was built with, and its id, shared by every record merged from it.
+struct RecordBase
 {
     QString assetId;
-    std::shared_ptr<const std::vector<Member>> base; // sorted by key
-    std::vector<MemberPtr> changed;                  // sorted by key; overrides `base`
-    LiveFixPtr fix;                                  // "location" and "status"; overrides both
+    std::vector<Member> members; // sorted by key
+};
+
+struct AssetRecord
+{
+    std::shared_ptr<const RecordBase> base;
+    std::vector<MemberPtr> changed; // sorted by key; overrides `base`
+    LiveFixPtr fix;                 // "location" and "status"; overrides both
+    live_map_detail::FixShape fixShape;
     ActivityTimes activity;
 
     // Derived values, each group computed on first use. The map reads the position of every
@@ -224,16 +221,23 @@ struct AssetRecord
         return *derivedValues;
     }
 
-    /// A copy of the members, without the derived values.
-    std::shared_ptr<AssetRecord> copy() const
+    /// A copy of the members, without the derived values; without the live layer when the
+    /// caller replaces it.
+    std::shared_ptr<AssetRecord> copy(bool withFix = true) const
     {
         auto record = std::allocate_shared<AssetRecord>(PooledAllocator<AssetRecord>());
-        record->assetId = assetId;
         record->base = base;
         record->changed = changed;
-        record->fix = fix;
+        if (withFix)
+            record->setFix(fix);
         record->activity = activity;
         return record;
+    }
+
+    void setFix(LiveFixPtr live)
+    {
+        fixShape = live_map_detail::FixShape::of(live.get());
+        fix = std::move(live);
     }
 
     /// The live layer's value of `key`, or null.
@@ -267,10 +271,9 @@ struct AssetRecord
         const auto over = std::lower_bound(changed.begin(), changed.end(), key, keyBeforePtr);
         if (over != changed.end() && (*over)->key == key)
             return &(*over)->value;
-        if (!base)
-            return nullptr;
-        const auto it = std::lower_bound(base->begin(), base->end(), key, keyBefore);
-        return it != base->end() && it->key == key ? &it->value : nullptr;
+        const std::vector<Member>& members = base->members;
+        const auto it = std::lower_bound(members.begin(), members.end(), key, keyBefore);
+        return it != members.end() && it->key == key ? &it->value : nullptr;
     }
 
     /// Calls `visit(key, value)` for every member in key order.
@@ -308,8 +311,7 @@ struct AssetRecord
     template <typename Visit>
     void forEachLowerMember(Visit visit) const
     {
-        static const std::vector<Member> none;
-        const std::vector<Member>& kept = base ? *base : none;
+        const std::vector<Member>& kept = base->members;
         auto b = kept.begin();
         auto c = changed.begin();
         while (b != kept.end() || c != changed.end()) {
@@ -410,23 +412,23 @@ LiveMapAsset::LiveMapAsset(std::shared_ptr<const AssetRecord> record)
 LiveMapAsset LiveMapAsset::fromJson(const QString& assetId, Json json)
 {
     auto record = std::allocate_shared<AssetRecord>(live_map_detail::PooledAllocator<AssetRecord>());
-    record->assetId = assetId;
+    auto base = std::make_shared<live_map_detail::RecordBase>();
+    base->assetId = assetId;
     if (json.is_object()) {
-        auto members = std::make_shared<std::vector<Member>>();
-        members->reserve(json.size());
+        base->members.reserve(json.size());
         // nlohmann keeps object members sorted by key, which is the order the record needs.
         for (auto& [key, value] : json.get_ref<Json::object_t&>())
-            members->push_back(Member{key, std::move(value)});
-        record->base = std::move(members);
-        if (const Json* location = record->field("location"); location && location->is_object())
-            record->activity = activityOf(*location);
+            base->members.push_back(Member{key, std::move(value)});
     }
+    record->base = std::move(base);
+    if (const Json* location = record->field("location"); location && location->is_object())
+        record->activity = activityOf(*location);
     return LiveMapAsset(std::move(record));
 }
 
 const QString& LiveMapAsset::assetId() const
 {
-    return record_->assetId;
+    return record_->base->assetId;
 }
 
 const Json* LiveMapAsset::field(std::string_view key) const
@@ -540,7 +542,7 @@ const live_map_detail::BeaconValues& beaconsOf(const AssetRecord& record)
             if (!item.is_object())
                 continue;
             const std::optional<QString> owner = asset_values::smallId(jsonMember(item, "asset_id"));
-            if (!owner || *owner != record.assetId || !asset_values::smallId(jsonMember(item, "id")))
+            if (!owner || *owner != record.base->assetId || !asset_values::smallId(jsonMember(item, "id")))
                 continue;
             values.tags.append(TaggedTool(item));
         }
@@ -867,7 +869,7 @@ LiveMapAsset LiveMapAsset::merge(Json partial) const
             setMember(changed, "location", *location);
         if (const Json* status = record_->fixField("status"))
             setMember(changed, "status", *status);
-        record->fix.reset();
+        record->setFix(nullptr);
     }
     if (const Json* location = jsonMember(partial, "location")) {
         if (location->is_object())
@@ -884,11 +886,13 @@ LiveMapAsset LiveMapAsset::merge(Json partial) const
     // Merges that set many different members would make every read search a long list:
     // fold them into a new shared block then.
     if (changed.size() > maxChangedMembers) {
-        auto members = std::make_shared<std::vector<Member>>();
-        record->forEachMember([&members](const std::string& key, const Json& value) { members->push_back(Member{key, value}); });
-        record->base = std::move(members);
+        auto folded = std::make_shared<live_map_detail::RecordBase>();
+        folded->assetId = record->base->assetId;
+        record->forEachMember(
+            [&folded](const std::string& key, const Json& value) { folded->members.push_back(Member{key, value}); });
+        record->base = std::move(folded);
         changed.clear();
-        record->fix.reset();
+        record->setFix(nullptr);
         record->derivedValues.reset();
     }
     return LiveMapAsset(std::move(record));
@@ -917,8 +921,11 @@ LiveMapAsset LiveMapAsset::mergeLiveUpdate(const LiveMapUpdate& update) const
     if (older || !update.fix_)
         return others ? merge(update.others_) : *this;
     const LiveMapAsset staged = others ? merge(update.others_) : *this;
-    auto record = staged.record_->copy();
-    record->fix = live_map_detail::combineFixes(staged.record_->fix, update.fix_);
+    const AssetRecord& below = *staged.record_;
+    // Usually the update's layer replaces the record's whole, which is known without reading it.
+    const bool whole = live_map_detail::replacesWhole(below.fixShape, *update.fix_);
+    auto record = below.copy(false);
+    record->setFix(whole ? update.fix_ : live_map_detail::combineFixes(below.fix, update.fix_));
     if (update.locationObject_)
         takeFreshActivity(record->activity, update.activity_);
     return LiveMapAsset(std::move(record));

@@ -575,6 +575,7 @@ QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBoots
         throw LiveMapFormatError(QStringLiteral("Incomplete asset selection snapshot."));
     assets_ = std::move(loaded);
     index_ = loadedIndex;
+    publishIndex();
     ++revision_;
     lastUpdatedMs_ = nowMs();
     unavailableAssetIds_ = unavailable;
@@ -612,6 +613,7 @@ void LiveMapController::replaceSet(QList<LiveMapAsset> assets, bool stamp)
         demotedInto(list, index, asset, now);
     assets_ = std::move(list);
     index_ = std::move(index);
+    publishIndex();
     ++revision_;
     if (stamp)
         lastUpdatedMs_ = now;
@@ -621,7 +623,16 @@ void LiveMapController::clearSet()
 {
     assets_.clear();
     index_.clear();
+    publishIndex();
     ++revision_;
+}
+
+void LiveMapController::publishIndex()
+{
+    // Shares index_'s table, which is only ever replaced, never changed in place.
+    fleetIndex_ = std::make_shared<const LiveFleetIndex>(LiveFleetIndex{index_, ++indexRevision_});
+    if (socket_)
+        socket_->setFleetIndex(fleetIndex_);
 }
 
 void LiveMapController::loadFailed(Token token, std::exception_ptr error, bool emptySet)
@@ -683,6 +694,7 @@ void LiveMapController::startSocket(Token token, std::unique_ptr<LiveMapSocket> 
     socket_ = std::move(socket);
     LiveMapSocket* live = socket_.get();
     live->setFrames(LiveMapSocket::Frames::fleet);
+    live->setFleetIndex(fleetIndex_);
     connect(live, &LiveMapSocket::fleetMessageReceived, this,
             [this, token](const LiveFleetMessage& message) { mergeMessage(message, token); });
     connect(live, &LiveMapSocket::messageError, this,
@@ -697,12 +709,18 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
     if (!isCurrent(token))
         return;
     const qint64 now = nowMs();
+    // A message read against the current index comes with its places found.
+    const bool placed = fleetIndex_ && message.indexRevision() == fleetIndex_->revision;
     bool changed = false;
     for (const LiveFleetMessage::Entry& entry : message.entries()) {
-        const auto it = index_.constFind(entry.assetId);
-        if (it == index_.cend())
+        qsizetype place = entry.place;
+        if (!placed) {
+            const auto it = index_.constFind(entry.assetId);
+            place = it == index_.cend() ? -1 : *it;
+        }
+        if (place < 0)
             continue;
-        LiveMapAsset& stored = assets_[*it];
+        LiveMapAsset& stored = assets_[place];
         stored = stored.mergeLiveUpdate(entry.update).demoteStale(now);
         changed = true;
     }

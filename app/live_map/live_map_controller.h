@@ -137,6 +137,8 @@ private:
     void recordError(std::exception_ptr error);
     void replaceSet(QList<LiveMapAsset> assets, bool stamp);
     void clearSet();
+    /// Gives the stream's reader the index of the set as it now is.
+    void publishIndex();
     void demotedInto(QList<LiveMapAsset>& target, QHash<QString, qsizetype>& index, const LiveMapAsset& asset,
                      qint64 now) const;
     void startSocket(Token token, std::unique_ptr<LiveMapSocket> socket);
@@ -163,6 +165,8 @@ private:
     // handed to the views, built from it once per revision.
     QList<LiveMapAsset> assets_;
     QHash<QString, qsizetype> index_;
+    std::shared_ptr<const LiveFleetIndex> fleetIndex_; // index_ as the stream's reader sees it
+    quint64 indexRevision_ = 0;
     qint64 revision_ = 0;
     mutable QList<LiveMapAsset> assetList_;
     mutable std::optional<qint64> assetListRevision_;

@@ -87,24 +87,43 @@ LiveFixPtr makeLiveFix(const Json* location, const Json* status)
     return fix;
 }
 
+FixShape FixShape::of(const LiveFix* fix)
+{
+    if (!fix)
+        return {};
+    return {.present = true,
+            .hasLocation = fix->hasLocation,
+            .hasStatus = fix->hasStatus,
+            .otherLocationKeys = fix->otherLocationKeys,
+            .locationKeys = fix->locationKeys,
+            .objectKeys = fix->objectKeys};
+}
+
+bool replacesWhole(const FixShape& older, const LiveFix& newer)
+{
+    if (!older.present)
+        return true;
+    // The newer location covers the older one when it has every member the older has and
+    // no map of both needs merging: then the older location adds nothing.
+    const bool covers = !older.hasLocation || !newer.hasLocation
+                        || ((older.locationKeys & ~newer.locationKeys) == 0 && !older.otherLocationKeys
+                            && (older.objectKeys & newer.objectKeys) == 0);
+    const bool locationFromNewer = newer.hasLocation || !older.hasLocation;
+    const bool statusFromNewer = newer.hasStatus || !older.hasStatus;
+    return covers && locationFromNewer && statusFromNewer;
+}
+
 LiveFixPtr combineFixes(const LiveFixPtr& older, const LiveFixPtr& newer)
 {
     if (!older)
         return newer;
     if (!newer)
         return older;
-    // The newer location covers the older one when it has every member the older has and
-    // no map of both needs merging: then the older location adds nothing.
-    const bool bothLocations = older->hasLocation && newer->hasLocation;
-    const bool covers = !bothLocations
-                        || ((older->locationKeys & ~newer->locationKeys) == 0 && !older->otherLocationKeys
-                            && (older->objectKeys & newer->objectKeys) == 0);
-    const bool locationFromNewer = newer->hasLocation || !older->hasLocation;
-    const bool statusFromNewer = newer->hasStatus || !older->hasStatus;
-    if (covers && locationFromNewer && statusFromNewer)
+    if (replacesWhole(FixShape::of(older.get()), *newer))
         return newer;
     if (!newer->hasLocation && !newer->hasStatus)
         return older;
+    const bool bothLocations = older->hasLocation && newer->hasLocation;
     Json merged;
     const Json* location = nullptr;
     if (bothLocations) {

@@ -74,6 +74,24 @@ private:
 
 using LiveFixPtr = std::shared_ptr<const LiveFix>;
 
+/// What laying a fix over another needs to know of the one below, kept beside a record's
+/// pointer so that the common merge never reads the fix it replaces.
+struct FixShape
+{
+    bool present = false;
+    bool hasLocation = false;
+    bool hasStatus = false;
+    bool otherLocationKeys = false;
+    std::uint32_t locationKeys = 0;
+    std::uint32_t objectKeys = 0;
+
+    static FixShape of(const LiveFix* fix);
+};
+
+/// True when `newer` laid over a fix of shape `older` is `newer` itself: the older adds
+/// nothing the newer lacks.
+bool replacesWhole(const FixShape& older, const LiveFix& newer);
+
 /// A fix of `location` (an object; null for none) and `status` (null for none); null when
 /// both are none.
 LiveFixPtr makeLiveFix(const Json* location, const Json* status);

@@ -29,6 +29,7 @@ public:
         bool binary = false;
         bool end = false;
         LiveMapSocket::Frames frames = LiveMapSocket::Frames::json;
+        std::shared_ptr<const LiveFleetIndex> index;
     };
 
     explicit FrameQueue(NativeMapSocket* target)
@@ -63,9 +64,9 @@ public:
         , queue_(std::make_shared<FrameQueue>(this))
     {
         connect(socket_.get(), &QWebSocket::textMessageReceived, this,
-                [this](const QString& text) { queue_->push({.text = text, .frames = frames()}); });
+                [this](const QString& text) { queue_->push({.text = text, .frames = frames(), .index = fleetIndex()}); });
         connect(socket_.get(), &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& bytes) {
-            queue_->push({.bytes = bytes, .binary = true, .frames = frames()});
+            queue_->push({.bytes = bytes, .binary = true, .frames = frames(), .index = fleetIndex()});
         });
         connect(socket_.get(), &QWebSocket::disconnected, this, [this] { queue_->push({.end = true}); });
         if (socket_->state() != QAbstractSocket::ConnectedState)
@@ -127,7 +128,7 @@ void FrameQueue::drain()
         }
         std::optional<LiveMapSocket::ReadFrame> read;
         if (!item.end)
-            read = LiveMapSocket::readFrame(item.binary ? item.bytes : item.text.toUtf8(), item.frames);
+            read = LiveMapSocket::readFrame(item.binary ? item.bytes : item.text.toUtf8(), item.frames, item.index);
         QMutexLocker lock(&mutex_);
         if (!target_) {
             running_ = false;
@@ -184,7 +185,8 @@ QCoro::Task<std::unique_ptr<LiveMapSocket>> openNative(QSslConfiguration ssl, QU
 
 } // namespace
 
-LiveMapSocket::ReadFrame LiveMapSocket::readFrame(const QByteArray& utf8, Frames frames)
+LiveMapSocket::ReadFrame LiveMapSocket::readFrame(const QByteArray& utf8, Frames frames,
+                                                  std::shared_ptr<const LiveFleetIndex> index)
 {
     Json message;
     try {
@@ -195,13 +197,13 @@ LiveMapSocket::ReadFrame LiveMapSocket::readFrame(const QByteArray& utf8, Frames
     if (!message.is_object())
         return live_map_text::unexpectedLiveMessage.toString();
     if (frames == Frames::fleet)
-        return LiveFleetMessage::read(std::move(message));
+        return LiveFleetMessage::read(std::move(message), std::move(index));
     return message;
 }
 
 void LiveMapSocket::deliverFrame(const QByteArray& utf8)
 {
-    deliverRead(readFrame(utf8, frames_));
+    deliverRead(readFrame(utf8, frames_, fleetIndex_));
 }
 
 void LiveMapSocket::deliverMessage(Json message)
@@ -209,7 +211,7 @@ void LiveMapSocket::deliverMessage(Json message)
     if (!message.is_object())
         deliverRead(live_map_text::unexpectedLiveMessage.toString());
     else if (frames_ == Frames::fleet)
-        deliverRead(LiveFleetMessage::read(std::move(message)));
+        deliverRead(LiveFleetMessage::read(std::move(message), fleetIndex_));
     else
         deliverRead(std::move(message));
 }

@@ -44,11 +44,15 @@ public:
     Frames frames() const { return frames_; }
     /// Frames read from now on are read this way.
     void setFrames(Frames frames) { frames_ = frames; }
+    /// Fleet frames read from now on are read against `index` (see LiveFleetMessage::read).
+    void setFleetIndex(std::shared_ptr<const LiveFleetIndex> index) { fleetIndex_ = std::move(index); }
+    const std::shared_ptr<const LiveFleetIndex>& fleetIndex() const { return fleetIndex_; }
 
     /// One frame read: a message of either kind, or the error that stands for it.
     using ReadFrame = std::variant<Json, LiveFleetMessage, QString>;
     /// Reads one frame's UTF-8 text; safe on any thread.
-    static ReadFrame readFrame(const QByteArray& utf8, Frames frames);
+    static ReadFrame readFrame(const QByteArray& utf8, Frames frames,
+                               std::shared_ptr<const LiveFleetIndex> index = nullptr);
 
 signals:
     void messageReceived(const vantorel::Json& message);
@@ -67,6 +71,7 @@ protected:
 private:
     bool ended_ = false;
     Frames frames_ = Frames::json;
+    std::shared_ptr<const LiveFleetIndex> fleetIndex_;
 };
 
 /// Closes `socket` and lets it go from the event loop: a socket often ends inside one of its

@@ -47,18 +47,23 @@ Json LiveMapUpdate::toJson() const
     return json;
 }
 
-LiveFleetMessage LiveFleetMessage::read(Json message)
+LiveFleetMessage LiveFleetMessage::read(Json message, std::shared_ptr<const LiveFleetIndex> index)
 {
     if (!message.is_object())
         throw std::invalid_argument("A fleet message needs an object");
     auto entries = std::make_shared<std::vector<Entry>>();
     entries->reserve(message.size());
     for (auto& [key, value] : message.get_ref<Json::object_t&>()) {
-        if (value.is_object())
-            entries->push_back(Entry{QString::fromStdString(key), LiveMapUpdate::read(std::move(value))});
+        if (!value.is_object())
+            continue;
+        Entry entry{QString::fromStdString(key), LiveMapUpdate::read(std::move(value))};
+        if (index)
+            entry.place = index->places.value(entry.assetId, -1);
+        entries->push_back(std::move(entry));
     }
     LiveFleetMessage read;
     read.entries_ = std::move(entries);
+    read.indexRevision_ = index ? index->revision : 0;
     return read;
 }
 

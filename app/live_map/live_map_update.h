@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "live_map/live_map_fix.h"
 
+#include <QHash>
 #include <QMetaType>
 #include <QString>
 
@@ -37,6 +38,15 @@ private:
     live_map_detail::ActivityTimes activity_;
 };
 
+/// The assets a fleet stream's reader holds, by id, with their places in its set; never
+/// changed once made (a new set makes a new index with a new revision), so a frame can be
+/// read against it on another thread.
+struct LiveFleetIndex
+{
+    QHash<QString, qsizetype> places;
+    quint64 revision = 0; // 0 is no index
+};
+
 /// A fleet stream message read ready to merge: the update of each member whose value is an
 /// object, in the message's order of ids. Copies share the updates.
 class LiveFleetMessage
@@ -46,18 +56,24 @@ public:
     {
         QString assetId;
         LiveMapUpdate update;
+        /// The asset's place in the index the message was read against; -1 when it has none.
+        qsizetype place = -1;
     };
 
     LiveFleetMessage() = default;
-    /// Reads `message`, which must be an object (else std::invalid_argument).
-    static LiveFleetMessage read(Json message);
+    /// Reads `message`, which must be an object (else std::invalid_argument), looking each id
+    /// up in `index` when there is one: a large fleet's lookups then cost the merge nothing.
+    static LiveFleetMessage read(Json message, std::shared_ptr<const LiveFleetIndex> index = nullptr);
 
     const std::vector<Entry>& entries() const;
     bool isEmpty() const { return entries().empty(); }
+    /// The revision of the index the places come from; 0 when read without one.
+    quint64 indexRevision() const { return indexRevision_; }
     Json toJson() const;
 
 private:
     std::shared_ptr<const std::vector<Entry>> entries_;
+    quint64 indexRevision_ = 0;
 };
 
 } // namespace vantorel

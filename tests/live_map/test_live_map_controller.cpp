@@ -158,6 +158,33 @@ private slots:
         QVERIFY(second.isSharedWith(h.controller->assets()));
     }
 
+    void frameReadAgainstAnEarlierSetMergesById()
+    {
+        Harness h;
+        h.startLive({"1", "2", "3"});
+        const std::shared_ptr<const LiveFleetIndex> earlier = h.client.lastSocket()->fleetIndex();
+        QVERIFY(earlier);
+        QCOMPARE(earlier->places.value("3"), 2);
+        // The stream drops and the set comes back smaller and in another order.
+        h.client.fleets.push_back(Client::value(h.fleet({"3", "1"})));
+        h.client.lastSocket()->end();
+        h.clock.advance(1s);
+        QVERIFY(h.controller->connected());
+        QCOMPARE(h.ids(), (QStringList{"3", "1"}));
+        FakeLiveSocket* socket = h.client.lastSocket();
+        QVERIFY(socket->fleetIndex() != earlier);
+        // A frame read while the old set was current: its places are those of the old set.
+        emit socket->fleetMessageReceived(LiveFleetMessage::read(
+            {{"3", {{"name", "Three"}}}, {"1", {{"name", "One"}}}, {"2", {{"name", "Two"}}}}, earlier));
+        QCOMPARE(h.controller->assetById("3")->name(), QStringLiteral("Three"));
+        QCOMPARE(h.controller->assetById("1")->name(), QStringLiteral("One"));
+        QVERIFY(!h.controller->assetById("2"));
+        QCOMPARE(h.controller->assetCount(), 2);
+        // Read against the current set, the places are used as they are.
+        socket->send({{"1", {{"name", "Uno"}}}});
+        QCOMPARE(h.controller->assets()[1].name(), QStringLiteral("Uno"));
+    }
+
     void unknownIdsChangeNothing()
     {
         Harness h;
