@@ -203,6 +203,7 @@ struct AssetRecord
     // record a merge makes; the others are read for few records, so they are kept apart to
     // keep a record small.
     mutable std::optional<PositionValues> position;
+    mutable std::optional<LiveMapStatus> status; // read for every asset the map draws
     struct Derived
     {
         std::optional<QStringList> categoryIds;
@@ -743,15 +744,22 @@ QString LiveMapAsset::statusCode() const
 
 LiveMapStatus LiveMapAsset::status() const
 {
-    // Read at every merge: the live layer's code as it is, else the value's without a copy.
-    if (record_->fix && record_->fix->hasStatus)
-        return LiveMapStatus::fromCode(std::string_view(record_->fix->statusCode));
+    std::optional<LiveMapStatus>& known = record_->status;
+    if (known)
+        return *known;
+    // The live layer's code as it is, else the value's without a copy.
+    if (record_->fix && record_->fix->hasStatus) {
+        known = LiveMapStatus::fromCode(std::string_view(record_->fix->statusCode));
+        return *known;
+    }
     const Json* status = field("status");
     if (status && status->is_array() && !status->empty())
         status = &status->front();
     if (status && status->is_string())
-        return LiveMapStatus::fromCode(std::string_view(status->get_ref<const std::string&>()));
-    return LiveMapStatus::fromCode(statusCode());
+        known = LiveMapStatus::fromCode(std::string_view(status->get_ref<const std::string&>()));
+    else
+        known = LiveMapStatus::fromCode(statusCode());
+    return *known;
 }
 
 std::optional<QString> LiveMapAsset::clientId() const
