@@ -128,7 +128,7 @@ class ReadyClient final : public LiveMapControllerClient
 {
 public:
     explicit ReadyClient(QList<LiveMapAsset> fleet)
-        : fleet_(std::move(fleet))
+        : m_fleet(std::move(fleet))
     {
     }
 
@@ -142,7 +142,7 @@ public:
     }
     QCoro::Task<LiveMapBootstrap> selectClient(QString) override { co_return LiveMapBootstrap(); }
     // Handed over, as the decoded reply is: the controller alone holds the records.
-    QCoro::Task<QList<LiveMapAsset>> fetchAssets() override { co_return std::exchange(fleet_, {}); }
+    QCoro::Task<QList<LiveMapAsset>> fetchAssets() override { co_return std::exchange(m_fleet, {}); }
     QCoro::Task<LiveMapAsset> fetchAsset(MapFavouriteRef) override { co_return LiveMapAsset::fromJson(QStringLiteral("1"), Json::object()); }
     QCoro::Task<MapFavouritesSnapshot> fetchFavourites(QList<MapFavouriteRef>) override
     {
@@ -159,7 +159,7 @@ public:
     void setAllClients(bool) override {}
 
 private:
-    QList<LiveMapAsset> fleet_;
+    QList<LiveMapAsset> m_fleet;
 };
 
 void runToEnd(QCoro::Task<> task)

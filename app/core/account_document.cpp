@@ -96,13 +96,13 @@ QString serialisedOrigin(const QUrl& address)
 }
 
 DocumentAccount::DocumentAccount(QString origin, qint64 websiteUserId)
-    : origin_(std::move(origin))
-    , websiteUserId_(websiteUserId)
+    : m_origin(std::move(origin))
+    , m_websiteUserId(websiteUserId)
 {
-    if (websiteUserId_ < 1)
+    if (m_websiteUserId < 1)
         throw std::invalid_argument("a document account needs a website user id of at least 1");
-    const QUrl parsed(origin_, QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.host().isEmpty() || serialisedOrigin(parsed) != origin_)
+    const QUrl parsed(m_origin, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty() || serialisedOrigin(parsed) != m_origin)
         throw std::invalid_argument("a document account needs a serialised origin");
 }
 
@@ -113,7 +113,7 @@ DocumentAccount DocumentAccount::fromAddress(const QUrl& platformAddress, qint64
 
 QString DocumentAccount::accountNamespace() const
 {
-    return origin_ + u'|' + QString::number(websiteUserId_);
+    return m_origin + u'|' + QString::number(m_websiteUserId);
 }
 
 QString DocumentAccount::namespaceDigest() const
@@ -167,8 +167,8 @@ AccountDocumentKind AccountDocumentKind::assetControlViews()
 
 AccountDocumentError::AccountDocumentError(Kind kind, Reason reason, const std::string& detail)
     : std::runtime_error("account document: " + detail)
-    , kind_(kind)
-    , reason_(reason)
+    , m_kind(kind)
+    , m_reason(reason)
 {
 }
 
@@ -317,32 +317,32 @@ struct AccountDocumentStore::Config
 };
 
 AccountDocumentStore::AccountDocumentStore(AccountDocumentKind kind, SerialChain& chain, BaseDirectory baseDirectory)
-    : config_(std::make_shared<const Config>(Config{std::move(kind), std::move(baseDirectory)}))
-    , chain_(chain)
+    : m_config(std::make_shared<const Config>(Config{std::move(kind), std::move(baseDirectory)}))
+    , m_chain(chain)
 {
-    if (config_->kind.maxBytes <= 0)
+    if (m_config->kind.maxBytes <= 0)
         throw std::invalid_argument("an account document kind needs a byte cap");
 }
 
 const AccountDocumentKind& AccountDocumentStore::kind() const
 {
-    return config_->kind;
+    return m_config->kind;
 }
 
 QString AccountDocumentStore::filePath(const DocumentAccount& account) const
 {
-    return config_->filePath(account);
+    return m_config->filePath(account);
 }
 
 std::optional<OrderedJson> AccountDocumentStore::readNow(const DocumentAccount& account) const
 {
-    return config_->readNow(account);
+    return m_config->readNow(account);
 }
 
 void AccountDocumentStore::replaceNow(const DocumentAccount& account, const OrderedJson& payload,
                                       const WriteCheck& check) const
 {
-    config_->replaceNow(account, payload, check);
+    m_config->replaceNow(account, payload, check);
 }
 
 QCoro::Task<std::optional<OrderedJson>> AccountDocumentStore::readStep(std::shared_ptr<const Config> config,
@@ -379,7 +379,7 @@ QCoro::Task<std::optional<OrderedJson>> AccountDocumentStore::updateStep(std::sh
 
 QCoro::Task<std::optional<OrderedJson>> AccountDocumentStore::read(const DocumentAccount& account) const
 {
-    return readStep(config_, chain_, account);
+    return readStep(m_config, m_chain, account);
 }
 
 QCoro::Task<std::optional<OrderedJson>> AccountDocumentStore::update(const DocumentAccount& account, Change change,
@@ -387,13 +387,13 @@ QCoro::Task<std::optional<OrderedJson>> AccountDocumentStore::update(const Docum
 {
     AsyncChange asyncChange = [change = std::move(change)](std::optional<OrderedJson> current)
         -> QCoro::Task<std::optional<OrderedJson>> { co_return change(current); };
-    return updateStep(config_, chain_, account, std::move(asyncChange), std::move(check));
+    return updateStep(m_config, m_chain, account, std::move(asyncChange), std::move(check));
 }
 
 QCoro::Task<std::optional<OrderedJson>> AccountDocumentStore::updateAsync(const DocumentAccount& account,
                                                                           AsyncChange change, WriteCheck check) const
 {
-    return updateStep(config_, chain_, account, std::move(change), std::move(check));
+    return updateStep(m_config, m_chain, account, std::move(change), std::move(check));
 }
 
 QCoro::Task<> AccountDocumentStore::write(const DocumentAccount& account, OrderedJson payload, WriteCheck check) const

@@ -31,8 +31,8 @@ public:
     /// The account of `platformAddress`'s origin.
     static DocumentAccount fromAddress(const QUrl& platformAddress, qint64 websiteUserId);
 
-    const QString& origin() const { return origin_; }
-    qint64 websiteUserId() const { return websiteUserId_; }
+    const QString& origin() const { return m_origin; }
+    qint64 websiteUserId() const { return m_websiteUserId; }
     /// The origin, "|" and the decimal user id: the key of every per-account file.
     QString accountNamespace() const;
     /// SHA-256 of the namespace as 64 lower-case hexadecimal digits.
@@ -41,8 +41,8 @@ public:
     bool operator==(const DocumentAccount&) const = default;
 
 private:
-    QString origin_;
-    qint64 websiteUserId_;
+    QString m_origin;
+    qint64 m_websiteUserId;
 };
 
 /// How a document names the account it belongs to.
@@ -121,12 +121,12 @@ public:
 
     AccountDocumentError(Kind kind, Reason reason, const std::string& detail);
 
-    Kind kind() const { return kind_; }
-    Reason reason() const { return reason_; }
+    Kind kind() const { return m_kind; }
+    Reason reason() const { return m_reason; }
 
 private:
-    Kind kind_;
-    Reason reason_;
+    Kind m_kind;
+    Reason m_reason;
 };
 
 /// Points in a write at which the caller's check runs; a check that throws refuses the write,
@@ -181,7 +181,7 @@ public:
     template <typename Action>
     auto runInChain(const DocumentAccount& account, Action action) const
     {
-        return chain_.run(filePath(account), std::move(action));
+        return m_chain.run(filePath(account), std::move(action));
     }
 
     /// Synchronous read; call only inside a step of the file's chain.
@@ -197,8 +197,8 @@ private:
                                                               DocumentAccount account, AsyncChange change,
                                                               WriteCheck check);
 
-    std::shared_ptr<const Config> config_;
-    SerialChain& chain_;
+    std::shared_ptr<const Config> m_config;
+    SerialChain& m_chain;
 };
 
 } // namespace vantorel

@@ -14,24 +14,24 @@ class SystemTimer final : public Timer
 public:
     explicit SystemTimer(QObject* parent)
         : Timer(parent)
-        , timer_(new QTimer(this))
+        , m_timer(new QTimer(this))
     {
-        timer_->setTimerType(Qt::PreciseTimer);
-        connect(timer_, &QTimer::timeout, this, &Timer::timeout);
+        m_timer->setTimerType(Qt::PreciseTimer);
+        connect(m_timer, &QTimer::timeout, this, &Timer::timeout);
     }
 
     void start(std::chrono::milliseconds interval) override
     {
-        timer_->start(std::max(interval, std::chrono::milliseconds::zero()));
+        m_timer->start(std::max(interval, std::chrono::milliseconds::zero()));
     }
-    void stop() override { timer_->stop(); }
-    void setSingleShot(bool singleShot) override { timer_->setSingleShot(singleShot); }
-    bool isSingleShot() const override { return timer_->isSingleShot(); }
-    bool isActive() const override { return timer_->isActive(); }
-    std::chrono::milliseconds interval() const override { return timer_->intervalAsDuration(); }
+    void stop() override { m_timer->stop(); }
+    void setSingleShot(bool singleShot) override { m_timer->setSingleShot(singleShot); }
+    bool isSingleShot() const override { return m_timer->isSingleShot(); }
+    bool isActive() const override { return m_timer->isActive(); }
+    std::chrono::milliseconds interval() const override { return m_timer->intervalAsDuration(); }
 
 private:
-    QTimer* timer_;
+    QTimer* m_timer;
 };
 
 class SystemClock final : public Clock

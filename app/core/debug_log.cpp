@@ -58,15 +58,15 @@ bool isWordLikeSegment(QStringView segment)
 } // namespace
 
 DebugLog::DebugLog(Clock& clock, Sink sink, Limits limits)
-    : clock_(clock)
-    , limits_(limits)
-    , sink_(std::move(sink))
-    , tokens_(std::max(1, limits.burst))
-    , refilledAtMs_(clock.monotonicMs())
-    , context_(std::make_unique<QObject>())
+    : m_clock(clock)
+    , m_limits(limits)
+    , m_sink(std::move(sink))
+    , m_tokens(std::max(1, limits.burst))
+    , m_refilledAtMs(clock.monotonicMs())
+    , m_context(std::make_unique<QObject>())
 {
-    limits_.burst = std::max(1, limits_.burst);
-    limits_.queueLimit = std::max(2, limits_.queueLimit);
+    m_limits.burst = std::max(1, m_limits.burst);
+    m_limits.queueLimit = std::max(2, m_limits.queueLimit);
 }
 
 DebugLog::DebugLog(Clock& clock, Sink sink)
@@ -81,46 +81,46 @@ DebugLog::~DebugLog()
 
 void DebugLog::refill()
 {
-    const qint64 now = clock_.monotonicMs();
-    const qint64 elapsed = std::max<qint64>(0, now - refilledAtMs_);
-    refilledAtMs_ = now;
-    if (limits_.interval.count() <= 0) {
-        tokens_ = limits_.burst;
+    const qint64 now = m_clock.monotonicMs();
+    const qint64 elapsed = std::max<qint64>(0, now - m_refilledAtMs);
+    m_refilledAtMs = now;
+    if (m_limits.interval.count() <= 0) {
+        m_tokens = m_limits.burst;
         return;
     }
-    tokens_ = std::min<double>(limits_.burst,
-                               tokens_ + double(elapsed) / double(limits_.interval.count()));
+    m_tokens = std::min<double>(m_limits.burst,
+                               m_tokens + double(elapsed) / double(m_limits.interval.count()));
 }
 
 void DebugLog::enqueue(QString line)
 {
-    const auto limit = std::size_t(limits_.queueLimit);
-    if (dropped_ > 0) {
-        if (queue_.size() + 2 > limit) {
-            ++dropped_;
+    const auto limit = std::size_t(m_limits.queueLimit);
+    if (m_dropped > 0) {
+        if (m_queue.size() + 2 > limit) {
+            ++m_dropped;
             return;
         }
-        queue_.push_back(droppedLine(dropped_));
-        dropped_ = 0;
+        m_queue.push_back(droppedLine(m_dropped));
+        m_dropped = 0;
     }
-    if (queue_.size() >= limit) {
-        ++dropped_;
+    if (m_queue.size() >= limit) {
+        ++m_dropped;
         return;
     }
-    queue_.push_back(std::move(line));
+    m_queue.push_back(std::move(line));
 }
 
 void DebugLog::takeDue(std::deque<QString>& out)
 {
-    while (tokens_ >= 1.0 && (!queue_.empty() || dropped_ > 0)) {
-        if (queue_.empty()) {
-            out.push_back(droppedLine(dropped_));
-            dropped_ = 0;
+    while (m_tokens >= 1.0 && (!m_queue.empty() || m_dropped > 0)) {
+        if (m_queue.empty()) {
+            out.push_back(droppedLine(m_dropped));
+            m_dropped = 0;
         } else {
-            out.push_back(std::move(queue_.front()));
-            queue_.pop_front();
+            out.push_back(std::move(m_queue.front()));
+            m_queue.pop_front();
         }
-        tokens_ -= 1.0;
+        m_tokens -= 1.0;
     }
 }
 
@@ -131,10 +131,10 @@ void DebugLog::log(QStringView tag, QStringView message)
     std::deque<QString> out;
     bool waiting = false;
     {
-        const std::lock_guard lock(mutex_);
+        const std::lock_guard lock(m_mutex);
         refill();
-        if (queue_.empty() && dropped_ == 0 && tokens_ >= 1.0) {
-            tokens_ -= 1.0;
+        if (m_queue.empty() && m_dropped == 0 && m_tokens >= 1.0) {
+            m_tokens -= 1.0;
             out.push_back(std::move(line));
         } else {
             enqueue(std::move(line));
@@ -147,35 +147,35 @@ void DebugLog::log(QStringView tag, QStringView message)
     if (!QCoreApplication::instance()) {
         // Without an event loop nothing could drain the queue later.
         flush();
-    } else if (QThread::currentThread() == context_->thread()) {
+    } else if (QThread::currentThread() == m_context->thread()) {
         armDrainTimer();
     } else {
-        QMetaObject::invokeMethod(context_.get(), [this] { armDrainTimer(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_context.get(), [this] { armDrainTimer(); }, Qt::QueuedConnection);
     }
 }
 
 void DebugLog::armDrainTimer()
 {
-    const std::lock_guard lock(mutex_);
-    if (queue_.empty() && dropped_ == 0)
+    const std::lock_guard lock(m_mutex);
+    if (m_queue.empty() && m_dropped == 0)
         return;
-    if (!drainTimer_) {
-        drainTimer_ = clock_.createTimer(context_.get());
-        drainTimer_->setSingleShot(true);
-        QObject::connect(drainTimer_, &Timer::timeout, context_.get(), [this] { drain(); });
+    if (!m_drainTimer) {
+        m_drainTimer = m_clock.createTimer(m_context.get());
+        m_drainTimer->setSingleShot(true);
+        QObject::connect(m_drainTimer, &Timer::timeout, m_context.get(), [this] { drain(); });
     }
-    if (drainTimer_->isActive())
+    if (m_drainTimer->isActive())
         return;
-    const double missing = std::max(0.0, 1.0 - tokens_);
-    const auto wait = qint64(std::ceil(missing * double(limits_.interval.count())));
-    drainTimer_->start(std::chrono::milliseconds(std::max<qint64>(wait, 1)));
+    const double missing = std::max(0.0, 1.0 - m_tokens);
+    const auto wait = qint64(std::ceil(missing * double(m_limits.interval.count())));
+    m_drainTimer->start(std::chrono::milliseconds(std::max<qint64>(wait, 1)));
 }
 
 void DebugLog::drain()
 {
     std::deque<QString> out;
     {
-        const std::lock_guard lock(mutex_);
+        const std::lock_guard lock(m_mutex);
         refill();
         takeDue(out);
     }
@@ -187,11 +187,11 @@ void DebugLog::flush()
 {
     std::deque<QString> out;
     {
-        const std::lock_guard lock(mutex_);
-        out.swap(queue_);
-        if (dropped_ > 0) {
-            out.push_back(droppedLine(dropped_));
-            dropped_ = 0;
+        const std::lock_guard lock(m_mutex);
+        out.swap(m_queue);
+        if (m_dropped > 0) {
+            out.push_back(droppedLine(m_dropped));
+            m_dropped = 0;
         }
     }
     deliver(out);
@@ -203,8 +203,8 @@ void DebugLog::deliver(std::deque<QString>& lines)
         return;
     Sink sink;
     {
-        const std::lock_guard lock(mutex_);
-        sink = sink_;
+        const std::lock_guard lock(m_mutex);
+        sink = m_sink;
     }
     if (!sink)
         return;
@@ -219,14 +219,14 @@ void DebugLog::deliver(std::deque<QString>& lines)
 
 int DebugLog::pending() const
 {
-    const std::lock_guard lock(mutex_);
-    return int(queue_.size()) + (dropped_ > 0 ? 1 : 0);
+    const std::lock_guard lock(m_mutex);
+    return int(m_queue.size()) + (m_dropped > 0 ? 1 : 0);
 }
 
 DebugLog::Sink DebugLog::setSink(Sink sink)
 {
-    const std::lock_guard lock(mutex_);
-    std::swap(sink_, sink);
+    const std::lock_guard lock(m_mutex);
+    std::swap(m_sink, sink);
     return sink;
 }
 

@@ -69,16 +69,16 @@ private:
     void drain();
     void deliver(std::deque<QString>& lines);
 
-    Clock& clock_;
-    Limits limits_;
-    mutable std::mutex mutex_;
-    Sink sink_;
-    std::deque<QString> queue_;
-    qint64 dropped_ = 0;
-    double tokens_;
-    qint64 refilledAtMs_;
-    std::unique_ptr<QObject> context_;
-    Timer* drainTimer_ = nullptr;
+    Clock& m_clock;
+    Limits m_limits;
+    mutable std::mutex m_mutex;
+    Sink m_sink;
+    std::deque<QString> m_queue;
+    qint64 m_dropped = 0;
+    double m_tokens;
+    qint64 m_refilledAtMs;
+    std::unique_ptr<QObject> m_context;
+    Timer* m_drainTimer = nullptr;
 };
 
 /// The areas' bracketed log tags; an area without one here passes its own text.

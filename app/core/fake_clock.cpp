@@ -11,106 +11,106 @@ class FakeTimer final : public Timer
 public:
     FakeTimer(FakeClock* clock, QObject* parent)
         : Timer(parent)
-        , clock_(clock)
+        , m_clock(clock)
     {
     }
 
     ~FakeTimer() override
     {
-        if (clock_)
-            clock_->detach(this);
+        if (m_clock)
+            m_clock->detach(this);
     }
 
     void start(std::chrono::milliseconds interval) override
     {
         if (interval < std::chrono::milliseconds::zero())
             interval = std::chrono::milliseconds::zero();
-        if (!singleShot_ && interval == std::chrono::milliseconds::zero())
+        if (!m_singleShot && interval == std::chrono::milliseconds::zero())
             throw std::invalid_argument("FakeClock cannot run a periodic timer with a zero interval");
-        interval_ = interval;
-        active_ = true;
-        if (clock_) {
-            dueAtMs_ = clock_->monotonicMs_ + interval.count();
-            clock_->schedule(this);
+        m_interval = interval;
+        m_active = true;
+        if (m_clock) {
+            m_dueAtMs = m_clock->m_monotonicMs + interval.count();
+            m_clock->schedule(this);
         }
     }
 
-    void stop() override { active_ = false; }
-    void setSingleShot(bool singleShot) override { singleShot_ = singleShot; }
-    bool isSingleShot() const override { return singleShot_; }
-    bool isActive() const override { return active_ && clock_; }
-    std::chrono::milliseconds interval() const override { return interval_; }
+    void stop() override { m_active = false; }
+    void setSingleShot(bool singleShot) override { m_singleShot = singleShot; }
+    bool isSingleShot() const override { return m_singleShot; }
+    bool isActive() const override { return m_active && m_clock; }
+    std::chrono::milliseconds interval() const override { return m_interval; }
 
     void fire()
     {
-        if (singleShot_) {
-            active_ = false;
+        if (m_singleShot) {
+            m_active = false;
         } else {
-            dueAtMs_ += interval_.count();
-            clock_->schedule(this);
+            m_dueAtMs += m_interval.count();
+            m_clock->schedule(this);
         }
         emit timeout();
     }
 
-    FakeClock* clock_;
-    std::chrono::milliseconds interval_{0};
-    bool singleShot_ = false;
-    bool active_ = false;
-    qint64 dueAtMs_ = 0;
-    quint64 order_ = 0;
+    FakeClock* m_clock;
+    std::chrono::milliseconds m_interval{0};
+    bool m_singleShot = false;
+    bool m_active = false;
+    qint64 m_dueAtMs = 0;
+    quint64 m_order = 0;
 };
 
 FakeClock::FakeClock(qint64 startMs)
-    : wallOffsetMs_(startMs)
+    : m_wallOffsetMs(startMs)
 {
 }
 
 FakeClock::~FakeClock()
 {
-    for (FakeTimer* timer : std::as_const(timers_))
-        timer->clock_ = nullptr;
+    for (FakeTimer* timer : std::as_const(m_timers))
+        timer->m_clock = nullptr;
 }
 
 qint64 FakeClock::nowMs() const
 {
-    return wallOffsetMs_ + monotonicMs_;
+    return m_wallOffsetMs + m_monotonicMs;
 }
 
 qint64 FakeClock::monotonicMs() const
 {
-    return monotonicMs_;
+    return m_monotonicMs;
 }
 
 Timer* FakeClock::createTimer(QObject* parent)
 {
     auto* timer = new FakeTimer(this, parent);
-    timers_.append(timer);
+    m_timers.append(timer);
     return timer;
 }
 
 void FakeClock::setNowMs(qint64 nowMs)
 {
-    wallOffsetMs_ = nowMs - monotonicMs_;
+    m_wallOffsetMs = nowMs - m_monotonicMs;
 }
 
 void FakeClock::schedule(FakeTimer* timer)
 {
-    timer->order_ = ++sequence_;
+    timer->m_order = ++m_sequence;
 }
 
 void FakeClock::detach(FakeTimer* timer)
 {
-    timers_.removeOne(timer);
+    m_timers.removeOne(timer);
 }
 
 FakeTimer* FakeClock::nextDue(qint64 until) const
 {
     FakeTimer* next = nullptr;
-    for (FakeTimer* timer : timers_) {
-        if (!timer->active_ || timer->dueAtMs_ > until)
+    for (FakeTimer* timer : m_timers) {
+        if (!timer->m_active || timer->m_dueAtMs > until)
             continue;
-        if (!next || timer->dueAtMs_ < next->dueAtMs_
-            || (timer->dueAtMs_ == next->dueAtMs_ && timer->order_ < next->order_))
+        if (!next || timer->m_dueAtMs < next->m_dueAtMs
+            || (timer->m_dueAtMs == next->m_dueAtMs && timer->m_order < next->m_order))
             next = timer;
     }
     return next;
@@ -132,39 +132,39 @@ void FakeClock::advance(std::chrono::milliseconds duration)
 {
     if (duration < std::chrono::milliseconds::zero())
         throw std::invalid_argument("FakeClock cannot move backwards");
-    if (advancing_)
+    if (m_advancing)
         throw std::logic_error("FakeClock::advance called from a timer it fired");
-    advancing_ = true;
-    const qint64 target = monotonicMs_ + duration.count();
+    m_advancing = true;
+    const qint64 target = m_monotonicMs + duration.count();
     try {
         while (FakeTimer* timer = nextDue(target)) {
-            monotonicMs_ = timer->dueAtMs_;
+            m_monotonicMs = timer->m_dueAtMs;
             timer->fire();
             deliverPostedEvents();
         }
     } catch (...) {
-        advancing_ = false;
+        m_advancing = false;
         throw;
     }
-    monotonicMs_ = target;
-    advancing_ = false;
+    m_monotonicMs = target;
+    m_advancing = false;
     deliverPostedEvents();
 }
 
 int FakeClock::activeTimerCount() const
 {
     int count = 0;
-    for (const FakeTimer* timer : timers_)
-        count += timer->active_ ? 1 : 0;
+    for (const FakeTimer* timer : m_timers)
+        count += timer->m_active ? 1 : 0;
     return count;
 }
 
 qint64 FakeClock::msUntilNextTimer() const
 {
     qint64 best = -1;
-    for (const FakeTimer* timer : timers_) {
-        if (timer->active_ && (best < 0 || timer->dueAtMs_ - monotonicMs_ < best))
-            best = timer->dueAtMs_ - monotonicMs_;
+    for (const FakeTimer* timer : m_timers) {
+        if (timer->m_active && (best < 0 || timer->m_dueAtMs - m_monotonicMs < best))
+            best = timer->m_dueAtMs - m_monotonicMs;
     }
     return best;
 }

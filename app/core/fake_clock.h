@@ -51,11 +51,11 @@ private:
     FakeTimer* nextDue(qint64 until) const;
     static void deliverPostedEvents();
 
-    qint64 wallOffsetMs_;
-    qint64 monotonicMs_ = 0;
-    quint64 sequence_ = 0;
-    bool advancing_ = false;
-    QList<FakeTimer*> timers_;
+    qint64 m_wallOffsetMs;
+    qint64 m_monotonicMs = 0;
+    quint64 m_sequence = 0;
+    bool m_advancing = false;
+    QList<FakeTimer*> m_timers;
 };
 
 } // namespace vantorel

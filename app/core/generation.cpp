@@ -9,18 +9,18 @@ struct GenerationState
 };
 
 Generation::Token::Token(std::shared_ptr<const GenerationState> state, quint64 value)
-    : state_(std::move(state))
-    , value_(value)
+    : m_state(std::move(state))
+    , m_value(value)
 {
 }
 
 bool Generation::Token::isCurrent() const
 {
-    return state_ && !state_->closed && state_->value == value_;
+    return m_state && !m_state->closed && m_state->value == m_value;
 }
 
 Generation::Generation()
-    : state_(std::make_shared<GenerationState>())
+    : m_state(std::make_shared<GenerationState>())
 {
 }
 
@@ -31,7 +31,7 @@ Generation::~Generation()
 
 Generation::Token Generation::current() const
 {
-    return Token(state_, state_->value);
+    return Token(m_state, m_state->value);
 }
 
 Generation::Token Generation::next()
@@ -42,27 +42,27 @@ Generation::Token Generation::next()
 
 void Generation::invalidate()
 {
-    ++state_->value;
+    ++m_state->value;
 }
 
 void Generation::close()
 {
-    state_->closed = true;
+    m_state->closed = true;
 }
 
 bool Generation::isClosed() const
 {
-    return state_->closed;
+    return m_state->closed;
 }
 
 quint64 Generation::value() const
 {
-    return state_->value;
+    return m_state->value;
 }
 
 bool Generation::isCurrent(const Token& token) const
 {
-    return token.state_ == state_ && token.isCurrent();
+    return token.m_state == m_state && token.isCurrent();
 }
 
 } // namespace vantorel

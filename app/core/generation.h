@@ -20,14 +20,14 @@ public:
     public:
         Token() = default;
         bool isCurrent() const;
-        quint64 value() const { return value_; }
+        quint64 value() const { return m_value; }
 
     private:
         friend class Generation;
         Token(std::shared_ptr<const GenerationState> state, quint64 value);
 
-        std::shared_ptr<const GenerationState> state_;
-        quint64 value_ = 0;
+        std::shared_ptr<const GenerationState> m_state;
+        quint64 m_value = 0;
     };
 
     Generation();
@@ -50,7 +50,7 @@ public:
     bool isCurrent(const Token& token) const;
 
 private:
-    std::shared_ptr<GenerationState> state_;
+    std::shared_ptr<GenerationState> m_state;
 };
 
 } // namespace vantorel

@@ -7,9 +7,9 @@ namespace vantorel {
 void SerialChain::finish(const QString& key, const std::shared_ptr<Link>& link)
 {
     link->done = true;
-    const auto found = tails_.constFind(key);
-    if (found != tails_.constEnd() && found.value() == link)
-        tails_.erase(found);
+    const auto found = m_tails.constFind(key);
+    if (found != m_tails.constEnd() && found.value() == link)
+        m_tails.erase(found);
     if (!link->waiter)
         return;
     const std::coroutine_handle<> waiter = std::exchange(link->waiter, {});

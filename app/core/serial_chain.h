@@ -41,9 +41,9 @@ public:
     }
 
     /// True while steps are queued or running on `key`.
-    bool contains(const QString& key) const { return tails_.contains(key); }
+    bool contains(const QString& key) const { return m_tails.contains(key); }
     /// Keys with queued or running steps.
-    int size() const { return int(tails_.size()); }
+    int size() const { return int(m_tails.size()); }
 
 private:
     struct Link
@@ -72,9 +72,9 @@ private:
     template <typename T, typename Action>
     QCoro::Task<T> runStep(QString key, Action action)
     {
-        std::shared_ptr<Link> previous = tails_.value(key);
+        std::shared_ptr<Link> previous = m_tails.value(key);
         auto link = std::make_shared<Link>();
-        tails_.insert(key, link);
+        m_tails.insert(key, link);
         const StepEnd end{this, key, link};
         // Named awaitables only: g++ 12 destroys class-type temporaries of a co_await operand twice.
         AfterPrevious turn{std::move(previous)};
@@ -85,7 +85,7 @@ private:
 
     void finish(const QString& key, const std::shared_ptr<Link>& link);
 
-    QHash<QString, std::shared_ptr<Link>> tails_;
+    QHash<QString, std::shared_ptr<Link>> m_tails;
 };
 
 } // namespace vantorel

@@ -12,8 +12,8 @@ QString utcText(const QDateTime& time)
 } // namespace
 
 AssetHistoryWindow::AssetHistoryWindow(QDateTime start, QDateTime end)
-    : start_(std::move(start))
-    , end_(std::move(end))
+    : m_start(std::move(start))
+    , m_end(std::move(end))
 {
 }
 
@@ -26,7 +26,7 @@ AssetHistoryWindow AssetHistoryWindow::forDay(QDate date, const QTimeZone& zone)
 
 QList<std::pair<QString, QString>> AssetHistoryWindow::queryParameters() const
 {
-    return {{QStringLiteral("start_date_time"), utcText(start_)}, {QStringLiteral("end_date_time"), utcText(end_)}};
+    return {{QStringLiteral("start_date_time"), utcText(m_start)}, {QStringLiteral("end_date_time"), utcText(m_end)}};
 }
 
 } // namespace vantorel

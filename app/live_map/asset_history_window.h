@@ -20,14 +20,14 @@ public:
     /// From the local midnight that starts `date` to one millisecond before the next one.
     static AssetHistoryWindow forDay(QDate date, const QTimeZone& zone = QTimeZone::systemTimeZone());
 
-    const QDateTime& start() const { return start_; }
-    const QDateTime& end() const { return end_; }
+    const QDateTime& start() const { return m_start; }
+    const QDateTime& end() const { return m_end; }
     /// "start_date_time" and "end_date_time" as UTC ISO 8601 texts with milliseconds.
     QList<std::pair<QString, QString>> queryParameters() const;
 
 private:
-    QDateTime start_;
-    QDateTime end_;
+    QDateTime m_start;
+    QDateTime m_end;
 };
 
 } // namespace vantorel

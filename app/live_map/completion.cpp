@@ -6,9 +6,9 @@ namespace vantorel {
 
 void Completion::complete()
 {
-    if (done_)
+    if (m_done)
         return;
-    done_ = true;
+    m_done = true;
     emit completed();
 }
 

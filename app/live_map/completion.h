@@ -15,7 +15,7 @@ class Completion : public QObject
     Q_OBJECT
 
 public:
-    bool isDone() const { return done_; }
+    bool isDone() const { return m_done; }
     void complete();
 
     /// Completes when `completion` has (at once when it already has).
@@ -25,7 +25,7 @@ signals:
     void completed();
 
 private:
-    bool done_ = false;
+    bool m_done = false;
 };
 
 } // namespace vantorel

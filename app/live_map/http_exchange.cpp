@@ -45,144 +45,144 @@ HttpExchange::Failure classify(QNetworkReply::NetworkError error, bool hasStatus
 HttpExchange::HttpExchange(QNetworkReply* reply, Clock& clock, std::optional<AbortTrigger> trigger,
                            std::chrono::milliseconds headTimeout, QObject* parent)
     : QObject(parent)
-    , reply_(reply)
-    , timer_(clock.createTimer(this))
-    , trigger_(std::move(trigger))
+    , m_reply(reply)
+    , m_timer(clock.createTimer(this))
+    , m_trigger(std::move(trigger))
 {
-    timer_->setSingleShot(true);
-    connect(timer_, &Timer::timeout, this, [this] { abort(Failure::timedOut); });
+    m_timer->setSingleShot(true);
+    connect(m_timer, &Timer::timeout, this, [this] { abort(Failure::timedOut); });
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::onHead);
     connect(reply, &QNetworkReply::readyRead, this, &HttpExchange::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &HttpExchange::onFinished);
-    timer_->start(headTimeout);
-    if (trigger_) {
-        connect(trigger_->signal(), &AbortSignal::fired, this, [this] { abort(Failure::aborted); });
-        if (trigger_->isFired())
+    m_timer->start(headTimeout);
+    if (m_trigger) {
+        connect(m_trigger->signal(), &AbortSignal::fired, this, [this] { abort(Failure::aborted); });
+        if (m_trigger->isFired())
             abort(Failure::aborted);
     }
 }
 
 HttpExchange::~HttpExchange()
 {
-    if (reply_) {
-        reply_->disconnect(this);
-        if (reply_->isRunning())
-            reply_->abort();
-        reply_->deleteLater();
+    if (m_reply) {
+        m_reply->disconnect(this);
+        if (m_reply->isRunning())
+            m_reply->abort();
+        m_reply->deleteLater();
     }
 }
 
 void HttpExchange::onHead()
 {
-    if (headReady_ || !reply_)
+    if (m_headReady || !m_reply)
         return;
-    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         return;
-    statusCode_ = status.toInt();
-    for (const auto& [name, value] : reply_->rawHeaderPairs()) {
+    m_statusCode = status.toInt();
+    for (const auto& [name, value] : m_reply->rawHeaderPairs()) {
         const QByteArray key = name.toLower();
         QByteArray normalised = value;
         // Qt joins repeated Set-Cookie lines with line feeds; readers expect commas.
         if (key == "set-cookie")
             normalised.replace('\n', ", ");
-        if (headers_.contains(key))
-            headers_[key] += ", " + normalised;
+        if (m_headers.contains(key))
+            m_headers[key] += ", " + normalised;
         else
-            headers_.insert(key, normalised);
+            m_headers.insert(key, normalised);
     }
-    headReady_ = true;
-    timer_->stop();
-    waiter_.wake();
+    m_headReady = true;
+    m_timer->stop();
+    m_waiter.wake();
 }
 
 void HttpExchange::onReadyRead()
 {
-    if (!reply_)
+    if (!m_reply)
         return;
-    if (!headReady_)
+    if (!m_headReady)
         onHead();
-    pending_ += reply_->readAll();
-    if (!pending_.isEmpty()) {
+    m_pending += m_reply->readAll();
+    if (!m_pending.isEmpty()) {
         // A gap time-out ends with each piece; a whole-body time-out runs on.
-        if (gapTimer_)
-            timer_->stop();
-        waiter_.wake();
+        if (m_gapTimer)
+            m_timer->stop();
+        m_waiter.wake();
     }
 }
 
 void HttpExchange::onFinished()
 {
-    if (finished_ || !reply_)
+    if (m_finished || !m_reply)
         return;
-    if (!headReady_) {
+    if (!m_headReady) {
         // A failure before the head leaves the status unread on purpose.
-        if (reply_->error() == QNetworkReply::NoError || reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        if (m_reply->error() == QNetworkReply::NoError || m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
             onHead();
     }
-    if (reply_->isOpen())
-        pending_ += reply_->readAll();
-    finished_ = true;
-    timer_->stop();
-    if (failure_ == Failure::none)
-        failure_ = classify(reply_->error(), headReady_);
-    waiter_.wake();
+    if (m_reply->isOpen())
+        m_pending += m_reply->readAll();
+    m_finished = true;
+    m_timer->stop();
+    if (m_failure == Failure::none)
+        m_failure = classify(m_reply->error(), m_headReady);
+    m_waiter.wake();
 }
 
 void HttpExchange::abort(Failure reason)
 {
-    if (finished_)
+    if (m_finished)
         return;
-    if (failure_ == Failure::none)
-        failure_ = reason;
-    if (reply_ && reply_->isRunning())
-        reply_->abort();
+    if (m_failure == Failure::none)
+        m_failure = reason;
+    if (m_reply && m_reply->isRunning())
+        m_reply->abort();
     else
         onFinished();
 }
 
 void HttpExchange::startTimer(std::chrono::milliseconds timeout)
 {
-    if (!finished_)
-        timer_->start(timeout);
+    if (!m_finished)
+        m_timer->start(timeout);
 }
 
 QCoro::Task<bool> HttpExchange::waitForHead()
 {
-    while (!headReady_ && !finished_) {
-        co_await waiter_.next();
+    while (!m_headReady && !m_finished) {
+        co_await m_waiter.next();
     }
     // A head that arrived counts even when the connection broke right after it: the body
     // read reports that failure, and the head may already decide the outcome.
-    co_return headReady_;
+    co_return m_headReady;
 }
 
 QCoro::Task<bool> HttpExchange::readBody(std::chrono::milliseconds timeout)
 {
-    gapTimer_ = false;
+    m_gapTimer = false;
     startTimer(timeout);
-    while (!finished_) {
-        co_await waiter_.next();
+    while (!m_finished) {
+        co_await m_waiter.next();
     }
-    body_ = std::move(pending_);
-    pending_.clear();
-    co_return failure_ == Failure::none;
+    m_body = std::move(m_pending);
+    m_pending.clear();
+    co_return m_failure == Failure::none;
 }
 
 QCoro::Task<std::optional<QByteArray>> HttpExchange::nextChunk(std::chrono::milliseconds gap)
 {
-    if (pending_.isEmpty() && !finished_) {
-        gapTimer_ = true;
+    if (m_pending.isEmpty() && !m_finished) {
+        m_gapTimer = true;
         startTimer(gap);
-        while (pending_.isEmpty() && !finished_) {
-            co_await waiter_.next();
+        while (m_pending.isEmpty() && !m_finished) {
+            co_await m_waiter.next();
         }
     }
     // A failure drops what arrived with it: the body is incomplete either way.
-    if (failure_ != Failure::none || pending_.isEmpty())
+    if (m_failure != Failure::none || m_pending.isEmpty())
         co_return std::nullopt;
-    QByteArray chunk = std::move(pending_);
-    pending_.clear();
+    QByteArray chunk = std::move(m_pending);
+    m_pending.clear();
     co_return chunk;
 }
 

@@ -50,12 +50,12 @@ public:
     /// The next piece of the body, allowing `gap` of silence; none at the end or on failure.
     QCoro::Task<std::optional<QByteArray>> nextChunk(std::chrono::milliseconds gap);
 
-    int statusCode() const { return statusCode_; }
+    int statusCode() const { return m_statusCode; }
     /// Reply headers with lower-case names; repeated Set-Cookie lines joined by ", ".
-    const QHash<QByteArray, QByteArray>& headers() const { return headers_; }
-    QByteArray header(const QByteArray& lowerName) const { return headers_.value(lowerName); }
-    const QByteArray& body() const { return body_; }
-    Failure failure() const { return failure_; }
+    const QHash<QByteArray, QByteArray>& headers() const { return m_headers; }
+    QByteArray header(const QByteArray& lowerName) const { return m_headers.value(lowerName); }
+    const QByteArray& body() const { return m_body; }
+    Failure failure() const { return m_failure; }
 
     /// Ends the exchange now with `reason` (nothing happens once it has ended).
     void abort(Failure reason);
@@ -66,18 +66,18 @@ private:
     void onFinished();
     void startTimer(std::chrono::milliseconds timeout);
 
-    QPointer<QNetworkReply> reply_;
-    Timer* timer_;
-    std::optional<AbortTrigger> trigger_;
-    int statusCode_ = 0;
-    bool headReady_ = false;
-    bool finished_ = false;
-    bool gapTimer_ = false;
-    Failure failure_ = Failure::none;
-    QHash<QByteArray, QByteArray> headers_;
-    QByteArray body_;
-    QByteArray pending_;
-    LoopWaiter waiter_{this};
+    QPointer<QNetworkReply> m_reply;
+    Timer* m_timer;
+    std::optional<AbortTrigger> m_trigger;
+    int m_statusCode = 0;
+    bool m_headReady = false;
+    bool m_finished = false;
+    bool m_gapTimer = false;
+    Failure m_failure = Failure::none;
+    QHash<QByteArray, QByteArray> m_headers;
+    QByteArray m_body;
+    QByteArray m_pending;
+    LoopWaiter m_waiter{this};
 };
 
 } // namespace vantorel

@@ -11,7 +11,7 @@ class KeyCollector
 {
 public:
     explicit KeyCollector(std::string_view member)
-        : member_(member)
+        : m_member(member)
     {
     }
 
@@ -28,35 +28,35 @@ public:
     bool start_object(std::size_t)
     {
         // The target is the root object, or the root's member of the wanted name.
-        const bool target = member_.empty() ? depth_ == 0 : depth_ == 1 && lastRootKey_ == member_;
-        inTarget_.push_back(target);
-        ++depth_;
+        const bool target = m_member.empty() ? m_depth == 0 : m_depth == 1 && m_lastRootKey == m_member;
+        m_inTarget.push_back(target);
+        ++m_depth;
         return true;
     }
     bool key(Json::string_t& name)
     {
-        if (depth_ == 1)
-            lastRootKey_ = name;
-        if (!inTarget_.empty() && inTarget_.back())
+        if (m_depth == 1)
+            m_lastRootKey = name;
+        if (!m_inTarget.empty() && m_inTarget.back())
             keys.push_back(name);
         return true;
     }
     bool end_object()
     {
-        inTarget_.pop_back();
-        --depth_;
+        m_inTarget.pop_back();
+        --m_depth;
         return value();
     }
     bool start_array(std::size_t)
     {
-        inTarget_.push_back(false);
-        ++depth_;
+        m_inTarget.push_back(false);
+        ++m_depth;
         return true;
     }
     bool end_array()
     {
-        inTarget_.pop_back();
-        --depth_;
+        m_inTarget.pop_back();
+        --m_depth;
         return value();
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
@@ -64,10 +64,10 @@ public:
 private:
     bool value() { return true; }
 
-    std::string_view member_;
-    int depth_ = 0;
-    std::string lastRootKey_;
-    std::vector<bool> inTarget_;
+    std::string_view m_member;
+    int m_depth = 0;
+    std::string m_lastRootKey;
+    std::vector<bool> m_inTarget;
 };
 
 } // namespace

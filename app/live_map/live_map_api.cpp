@@ -138,29 +138,29 @@ std::optional<QByteArray> LiveMapApi::Reply::header(const QByteArray& lowerName)
 
 LiveMapApi::LiveMapApi(const QUrl& origin, SessionReader sessionReader, Options options, QObject* parent)
     : QObject(parent)
-    , origin_(origin)
-    , reader_(std::move(sessionReader))
-    , clock_(options.clock ? options.clock : &Clock::system())
-    , connector_(options.socketConnector ? std::move(options.socketConnector)
+    , m_origin(origin)
+    , m_reader(std::move(sessionReader))
+    , m_clock(options.clock ? options.clock : &Clock::system())
+    , m_connector(options.socketConnector ? std::move(options.socketConnector)
                                          : nativeSocketConnector(VantorelConfig::sslConfiguration()))
-    , network_(std::make_unique<QNetworkAccessManager>())
-    , life_(std::make_shared<Lifetime>())
-    , instanceKey_(nextInstanceKey++)
+    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_life(std::make_shared<Lifetime>())
+    , m_instanceKey(nextInstanceKey++)
 {
     const QString scheme = origin.scheme();
     if ((scheme != u"https" && scheme != u"http") || origin.host().isEmpty() || !origin.userInfo().isEmpty())
         throw LiveMapArgumentError(QStringLiteral("origin"), live_map_text::invalidOrigin.toString());
-    if (!reader_)
+    if (!m_reader)
         throw std::invalid_argument("A platform client needs a session reader");
-    origin_.setPath(QStringLiteral("/"));
-    origin_.setQuery(QString());
-    origin_.setFragment(QString());
-    network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_origin.setPath(QStringLiteral("/"));
+    m_origin.setQuery(QString());
+    m_origin.setFragment(QString());
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 LiveMapApi::~LiveMapApi()
 {
-    life_->destroyed = true;
+    m_life->destroyed = true;
     close();
 }
 
@@ -172,10 +172,10 @@ void LiveMapApi::ensureAlive(const std::shared_ptr<Lifetime>& life)
 
 void LiveMapApi::close()
 {
-    if (life_->closed)
+    if (m_life->closed)
         return;
-    life_->closed = true;
-    currentSession_.reset();
+    m_life->closed = true;
+    m_currentSession.reset();
     invalidateBootstrap();
     // Requests still waiting give up through the transport failure rules.
     emit closing();
@@ -183,7 +183,7 @@ void LiveMapApi::close()
 
 bool LiveMapApi::isClosed() const
 {
-    return life_->closed;
+    return m_life->closed;
 }
 
 QCoro::Task<> LiveMapApi::verifySession()
@@ -194,19 +194,19 @@ QCoro::Task<> LiveMapApi::verifySession()
 
 QNetworkAccessManager& LiveMapApi::network()
 {
-    return *network_;
+    return *m_network;
 }
 
 void LiveMapApi::invalidateBootstrap()
 {
-    ++bootstrapGeneration_;
-    bootstrapCache_.reset();
-    bootstrapInFlight_.reset();
+    ++m_bootstrapGeneration;
+    m_bootstrapCache.reset();
+    m_bootstrapInFlight.reset();
 }
 
 QUrl LiveMapApi::url(const QString& path, const std::optional<QueryItems>& query) const
 {
-    QUrl resolved = origin_.resolved(QUrl(path));
+    QUrl resolved = m_origin.resolved(QUrl(path));
     if (!resolved.isValid() || !sameOrigin(resolved))
         throw LiveMapArgumentError(QStringLiteral("path"), live_map_text::mustRemainOnOrigin.toString());
     if (query)
@@ -216,7 +216,7 @@ QUrl LiveMapApi::url(const QString& path, const std::optional<QueryItems>& query
 
 bool LiveMapApi::sameOrigin(const QUrl& url) const
 {
-    return url.scheme() == origin_.scheme() && url.host() == origin_.host() && portOf(url) == portOf(origin_)
+    return url.scheme() == m_origin.scheme() && url.host() == m_origin.host() && portOf(url) == portOf(m_origin)
            && url.userInfo().isEmpty();
 }
 
@@ -225,7 +225,7 @@ std::optional<QUrl> LiveMapApi::locationOnOrigin(const std::optional<QByteArray>
     const std::optional<QUrl> parsed = parseLocation(location);
     if (!parsed)
         return std::nullopt;
-    const QUrl resolved = origin_.resolved(*parsed);
+    const QUrl resolved = m_origin.resolved(*parsed);
     if (!sameOrigin(resolved))
         return std::nullopt;
     return resolved;
@@ -251,18 +251,18 @@ bool LiveMapApi::isImmobilisationDenial(const std::optional<QByteArray>& locatio
 
 QCoro::Task<QString> LiveMapApi::readSession()
 {
-    const auto life = life_;
+    const auto life = m_life;
     if (life->closed)
         throw std::logic_error(live_map_text::apiClosed.toString().toStdString());
-    auto read = reader_();
+    auto read = m_reader();
     const std::optional<QString> value = co_await read;
     ensureAlive(life);
     if (!value || value->isEmpty())
         throw LiveMapException(live_map_text::signInToOpenLiveMap.toString(), {.needsSignIn = true});
     if (value->contains(u';') || value->contains(u'\r') || value->contains(u'\n'))
         throw LiveMapException(live_map_text::invalidMapSession.toString());
-    if (currentSession_ != value) {
-        currentSession_ = value;
+    if (m_currentSession != value) {
+        m_currentSession = value;
         invalidateBootstrap();
     }
     co_return *value;
@@ -328,28 +328,28 @@ void LiveMapApi::setMapClientScope(std::optional<QString> clientId)
 {
     if (clientId && !isMapClientId(*clientId))
         throw LiveMapArgumentError(QStringLiteral("clientId"), live_map_text::invalidMapClient.toString());
-    mapClientId_ = std::move(clientId);
+    m_mapClientId = std::move(clientId);
 }
 
 RequestContext LiveMapApi::withMapClient(const RequestContext& context, std::optional<QString> clientId) const
 {
     if (clientId && !isMapClientId(*clientId))
         throw LiveMapArgumentError(QStringLiteral("clientId"), live_map_text::invalidMapClient.toString());
-    return context.withMapClientOverride(instanceKey_, std::move(clientId));
+    return context.withMapClientOverride(m_instanceKey, std::move(clientId));
 }
 
 std::optional<QString> LiveMapApi::mapContextClient(const RequestContext& context) const
 {
-    if (const auto override = context.mapClientOverride(instanceKey_))
+    if (const auto override = context.mapClientOverride(m_instanceKey))
         return *override;
-    return mapClientId_;
+    return m_mapClientId;
 }
 
 bool LiveMapApi::usesAllClientsHeader(const RequestContext& context, const QString& path) const
 {
-    const auto override = context.mapClientOverride(instanceKey_);
+    const auto override = context.mapClientOverride(m_instanceKey);
     const bool namesClient = override && override->has_value();
-    return allClients_ && !namesClient && isAllClientsPath(path);
+    return m_allClients && !namesClient && isAllClientsPath(path);
 }
 
 std::optional<QString> LiveMapApi::requestMapClient(const RequestContext& context, const QString& path) const
@@ -362,7 +362,7 @@ std::optional<QString> LiveMapApi::requestMapClient(const RequestContext& contex
 QCoro::Task<LiveMapApi::Reply> LiveMapApi::request(RequestContext context, QByteArray method, QString path,
                                                    RequestOptions options)
 {
-    const auto life = life_;
+    const auto life = m_life;
     if (life->closed)
         throw std::logic_error(live_map_text::apiClosed.toString().toStdString());
     QString session;
@@ -420,7 +420,7 @@ QCoro::Task<LiveMapApi::Reply> LiveMapApi::request(RequestContext context, QByte
         QList<std::pair<QByteArray, QByteArray>> headers;
         for (const QByteArray& name : request.rawHeaderList())
             headers.append({name, request.rawHeader(name)});
-        SingleShotRequest single(*clock_, context.abortTrigger());
+        SingleShotRequest single(*m_clock, context.abortTrigger());
         QObject::connect(this, &LiveMapApi::closing, &single, [&single] { single.abort(HttpExchange::Failure::other); });
         auto sent = single.send(method, request.url(), headers, payload, VantorelConfig::sslConfiguration(), headTimeout,
                                 bodyTimeout);
@@ -435,7 +435,7 @@ QCoro::Task<LiveMapApi::Reply> LiveMapApi::request(RequestContext context, QByte
             reply = network().post(request, payload);
         else
             reply = network().sendCustomRequest(request, method, payload);
-        HttpExchange exchange(reply, *clock_, context.abortTrigger(), headTimeout);
+        HttpExchange exchange(reply, *m_clock, context.abortTrigger(), headTimeout);
         QObject::connect(this, &LiveMapApi::closing, &exchange, [&exchange] { exchange.abort(HttpExchange::Failure::other); });
         auto head = exchange.waitForHead();
         bool ok = co_await head;

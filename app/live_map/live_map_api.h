@@ -127,8 +127,8 @@ public:
     LiveMapApi(const QUrl& origin, SessionReader sessionReader, Options options = {}, QObject* parent = nullptr);
     ~LiveMapApi() override;
 
-    const QUrl& origin() const { return origin_; }
-    Clock& clock() const { return *clock_; }
+    const QUrl& origin() const { return m_origin; }
+    Clock& clock() const { return *m_clock; }
 
     /// Forgets the session and the bootstrap and stops the HTTP client; for good.
     void close();
@@ -156,12 +156,12 @@ public:
     /// Selections of one client instance run one after another.
     QCoro::Task<LiveMapBootstrap> selectClient(RequestContext context, QString clientId);
     void setMapClientScope(std::optional<QString> clientId);
-    std::optional<QString> mapClientScope() const { return mapClientId_; }
+    std::optional<QString> mapClientScope() const { return m_mapClientId; }
     /// `context` with this instance's map client replaced by `clientId` (none: explicitly no
     /// client). Refuses a malformed id (LiveMapArgumentError "clientId", "Invalid map client").
     RequestContext withMapClient(const RequestContext& context, std::optional<QString> clientId) const;
-    bool allClients() const { return allClients_; }
-    void setAllClients(bool on) { allClients_ = on; }
+    bool allClients() const { return m_allClients; }
+    void setAllClients(bool on) { m_allClients = on; }
     /// The map client in force for `context`.
     std::optional<QString> mapContextClient(const RequestContext& context) const;
     /// The X-Vantorel-Map-Client value a request to `path` carries under `context`.
@@ -276,24 +276,24 @@ private:
                                                                  LiveMapImmobilisationAction action);
     QNetworkAccessManager& network();
 
-    QUrl origin_;
-    SessionReader reader_;
-    Clock* clock_;
-    SocketConnector connector_;
-    std::unique_ptr<QNetworkAccessManager> network_;
-    std::shared_ptr<Lifetime> life_;
-    quint64 instanceKey_;
+    QUrl m_origin;
+    SessionReader m_reader;
+    Clock* m_clock;
+    SocketConnector m_connector;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::shared_ptr<Lifetime> m_life;
+    quint64 m_instanceKey;
 
-    std::optional<QString> currentSession_;
-    std::optional<LiveMapBootstrap> bootstrapCache_;
-    std::shared_ptr<PendingBootstrap> bootstrapInFlight_;
-    quint64 bootstrapGeneration_ = 0;
+    std::optional<QString> m_currentSession;
+    std::optional<LiveMapBootstrap> m_bootstrapCache;
+    std::shared_ptr<PendingBootstrap> m_bootstrapInFlight;
+    quint64 m_bootstrapGeneration = 0;
 
-    std::optional<QString> mapClientId_;
-    bool allClients_ = false;
+    std::optional<QString> m_mapClientId;
+    bool m_allClients = false;
 
-    QSet<QString> commandsInFlight_;
-    QSet<QString> commandsToReadAgain_;
+    QSet<QString> m_commandsInFlight;
+    QSet<QString> m_commandsToReadAgain;
 };
 
 template <typename History>

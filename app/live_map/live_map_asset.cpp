@@ -406,7 +406,7 @@ bool isNumberLiteral(QStringView text)
 } // namespace
 
 LiveMapAsset::LiveMapAsset(std::shared_ptr<const AssetRecord> record)
-    : record_(std::move(record))
+    : m_record(std::move(record))
 {
 }
 
@@ -429,30 +429,30 @@ LiveMapAsset LiveMapAsset::fromJson(const QString& assetId, Json json)
 
 const QString& LiveMapAsset::assetId() const
 {
-    return record_->base->assetId;
+    return m_record->base->assetId;
 }
 
 const Json* LiveMapAsset::field(std::string_view key) const
 {
-    return record_->field(key);
+    return m_record->field(key);
 }
 
 const Json& LiveMapAsset::data() const
 {
-    if (!record_->derived().data) {
+    if (!m_record->derived().data) {
         Json object = Json::object();
         auto& members = object.get_ref<Json::object_t&>();
-        record_->forEachMember(
+        m_record->forEachMember(
             [&members](const std::string& key, const Json& value) { members.emplace_hint(members.end(), key, value); });
-        record_->derived().data = std::move(object);
+        m_record->derived().data = std::move(object);
     }
-    return *record_->derived().data;
+    return *m_record->derived().data;
 }
 
 QStringList LiveMapAsset::fieldNames() const
 {
     QStringList names;
-    record_->forEachMember([&names](const std::string& key, const Json&) { names.append(QString::fromStdString(key)); });
+    m_record->forEachMember([&names](const std::string& key, const Json&) { names.append(QString::fromStdString(key)); });
     return names;
 }
 
@@ -465,8 +465,8 @@ QMap<QString, std::optional<QDateTime>> LiveMapAsset::activityObservationTimes()
         times.insert(QString::fromLatin1(key),
                      *time ? std::optional(QDateTime::fromMSecsSinceEpoch(**time, Qt::UTC)) : std::nullopt);
     };
-    add("ignition_input_status", record_->activity.ignition);
-    add("movement_trip_status", record_->activity.movement);
+    add("ignition_input_status", m_record->activity.ignition);
+    add("movement_trip_status", m_record->activity.movement);
     return times;
 }
 
@@ -593,28 +593,28 @@ qint64 LiveMapAsset::positionDerivationCount()
 
 const Json* LiveMapAsset::location() const
 {
-    const Json* location = record_->field("location");
+    const Json* location = m_record->field("location");
     return location && location->is_object() ? location : nullptr;
 }
 
 std::optional<double> LiveMapAsset::latitude() const
 {
-    return positionOf(*record_).latitude;
+    return positionOf(*m_record).latitude;
 }
 
 std::optional<double> LiveMapAsset::longitude() const
 {
-    return positionOf(*record_).longitude;
+    return positionOf(*m_record).longitude;
 }
 
 std::optional<double> LiveMapAsset::heading() const
 {
-    return positionOf(*record_).heading;
+    return positionOf(*m_record).heading;
 }
 
 std::optional<double> LiveMapAsset::speed() const
 {
-    return positionOf(*record_).speed;
+    return positionOf(*m_record).speed;
 }
 
 std::optional<QDateTime> LiveMapAsset::lastUpdated() const
@@ -624,7 +624,7 @@ std::optional<QDateTime> LiveMapAsset::lastUpdated() const
 
 std::optional<qint64> LiveMapAsset::lastUpdatedMs() const
 {
-    return positionOf(*record_).lastUpdatedMs;
+    return positionOf(*m_record).lastUpdatedMs;
 }
 
 std::optional<QDateTime> LiveMapAsset::recordTime() const
@@ -634,17 +634,17 @@ std::optional<QDateTime> LiveMapAsset::recordTime() const
 
 std::optional<qint64> LiveMapAsset::recordTimeMs() const
 {
-    return positionOf(*record_).recordTimeMs;
+    return positionOf(*m_record).recordTimeMs;
 }
 
 bool LiveMapAsset::hasPosition() const
 {
-    return positionOf(*record_).hasPosition;
+    return positionOf(*m_record).hasPosition;
 }
 
 const QStringList& LiveMapAsset::categoryIds() const
 {
-    if (!record_->derived().categoryIds) {
+    if (!m_record->derived().categoryIds) {
         QStringList ids;
         if (const Json* categories = field("categories"); categories && categories->is_array()) {
             for (const Json& item : *categories) {
@@ -655,14 +655,14 @@ const QStringList& LiveMapAsset::categoryIds() const
                     ids.append(*id);
             }
         }
-        record_->derived().categoryIds = std::move(ids);
+        m_record->derived().categoryIds = std::move(ids);
     }
-    return *record_->derived().categoryIds;
+    return *m_record->derived().categoryIds;
 }
 
 const QString& LiveMapAsset::searchText() const
 {
-    if (!record_->derived().searchText) {
+    if (!m_record->derived().searchText) {
         static const char* const ownKeys[] = {
             "reference", "asset_reference", "name", "asset_name", "serial_number", "device_serial_number",
             "tracker_id", "imei", "iccid", "registration", "registration_number", "rego", "vin", "client_name",
@@ -684,14 +684,14 @@ const QString& LiveMapAsset::searchText() const
                     appendTextOrNumber(parts, jsonMember(item, "name"));
             }
         }
-        record_->derived().searchText = lowerJoined(parts);
+        m_record->derived().searchText = lowerJoined(parts);
     }
-    return *record_->derived().searchText;
+    return *m_record->derived().searchText;
 }
 
 const QString& LiveMapAsset::lowerSearchBase() const
 {
-    if (!record_->derived().searchBase) {
+    if (!m_record->derived().searchBase) {
         QStringList parts{searchText()};
         const QList<TaggedTool>& tags = bluetoothBeacons();
         if (!tags.isEmpty())
@@ -703,31 +703,31 @@ const QString& LiveMapAsset::lowerSearchBase() const
                 parts.append(reader.name());
         }
         parts.removeAll(QString());
-        record_->derived().searchBase = lowerJoined(parts);
+        m_record->derived().searchBase = lowerJoined(parts);
     }
-    return *record_->derived().searchBase;
+    return *m_record->derived().searchBase;
 }
 
 const QList<TaggedTool>& LiveMapAsset::bluetoothBeacons() const
 {
-    return beaconsOf(*record_).tags;
+    return beaconsOf(*m_record).tags;
 }
 
 const TaggedTool* LiveMapAsset::locatedBeacon() const
 {
-    const auto& values = beaconsOf(*record_);
+    const auto& values = beaconsOf(*m_record);
     return values.located >= 0 ? &values.tags[values.located] : nullptr;
 }
 
 const ToolReader* LiveMapAsset::latestBeaconReader() const
 {
-    const auto& values = beaconsOf(*record_);
+    const auto& values = beaconsOf(*m_record);
     return values.reader >= 0 ? &values.tags[values.readerTag].readers()[values.reader] : nullptr;
 }
 
 std::optional<GeoPoint> LiveMapAsset::mapPosition() const
 {
-    const auto& own = positionOf(*record_);
+    const auto& own = positionOf(*m_record);
     if (own.hasPosition)
         return GeoPoint{*own.latitude, *own.longitude};
     if (const TaggedTool* tag = locatedBeacon())
@@ -737,19 +737,19 @@ std::optional<GeoPoint> LiveMapAsset::mapPosition() const
 
 QString LiveMapAsset::statusCode() const
 {
-    if (record_->fix && record_->fix->hasStatus)
-        return QString::fromStdString(record_->fix->statusCode);
+    if (m_record->fix && m_record->fix->hasStatus)
+        return QString::fromStdString(m_record->fix->statusCode);
     return QString::fromStdString(live_map_detail::statusCodeOf(field("status")));
 }
 
 LiveMapStatus LiveMapAsset::status() const
 {
-    std::optional<LiveMapStatus>& known = record_->status;
+    std::optional<LiveMapStatus>& known = m_record->status;
     if (known)
         return *known;
     // The live layer's code as it is, else the value's without a copy.
-    if (record_->fix && record_->fix->hasStatus) {
-        known = LiveMapStatus::fromCode(std::string_view(record_->fix->statusCode));
+    if (m_record->fix && m_record->fix->hasStatus) {
+        known = LiveMapStatus::fromCode(std::string_view(m_record->fix->statusCode));
         return *known;
     }
     const Json* status = field("status");
@@ -869,13 +869,13 @@ LiveMapAsset LiveMapAsset::merge(Json partial) const
 {
     if (!partial.is_object())
         throw std::invalid_argument("An asset merge needs an object");
-    auto record = record_->copy();
+    auto record = m_record->copy();
     auto& changed = record->changed;
     if (record->fix && (partial.contains("location") || partial.contains("status"))) {
         // A merge that sets what the live layer holds lays its members down first.
-        if (const Json* location = record_->fixField("location"))
+        if (const Json* location = m_record->fixField("location"))
             setMember(changed, "location", *location);
-        if (const Json* status = record_->fixField("status"))
+        if (const Json* status = m_record->fixField("status"))
             setMember(changed, "status", *status);
         record->setFix(nullptr);
     }
@@ -886,7 +886,7 @@ LiveMapAsset LiveMapAsset::merge(Json partial) const
             record->activity = {};
     }
     for (auto& [key, value] : partial.get_ref<Json::object_t&>()) {
-        const Json* before = record_->field(key);
+        const Json* before = m_record->field(key);
         setMember(changed, key,
                   before && before->is_object() && value.is_object() ? mergeObjects(*before, std::move(value))
                                                                      : std::move(value));
@@ -914,28 +914,28 @@ LiveMapAsset LiveMapAsset::mergeLiveUpdate(Json update) const
 LiveMapAsset LiveMapAsset::mergeLiveUpdate(const LiveMapUpdate& update) const
 {
     bool older = false;
-    if (update.locationObject_) {
-        const auto& own = positionOf(*record_);
-        const std::optional<qint64>& newRecord = update.recordMs_;
+    if (update.m_locationObject) {
+        const auto& own = positionOf(*m_record);
+        const std::optional<qint64>& newRecord = update.m_recordMs;
         const std::optional<qint64>& oldRecord = own.recordTimeMs;
-        const std::optional<qint64>& newReceive = update.receiveMs_;
+        const std::optional<qint64>& newReceive = update.m_receiveMs;
         const std::optional<qint64>& oldReceive = own.receiveTimeMs;
         const bool recordsKnown = newRecord && oldRecord;
         older = (recordsKnown && *newRecord < *oldRecord)
                 || ((!recordsKnown || *newRecord == *oldRecord) && newReceive && oldReceive && *newReceive < *oldReceive);
     }
     // An update older than the record keeps its other members only.
-    const bool others = !update.others_.is_null();
-    if (older || !update.fix_)
-        return others ? merge(update.others_) : *this;
-    const LiveMapAsset staged = others ? merge(update.others_) : *this;
-    const AssetRecord& below = *staged.record_;
+    const bool others = !update.m_others.is_null();
+    if (older || !update.m_fix)
+        return others ? merge(update.m_others) : *this;
+    const LiveMapAsset staged = others ? merge(update.m_others) : *this;
+    const AssetRecord& below = *staged.m_record;
     // Usually the update's layer replaces the record's whole, which is known without reading it.
-    const bool whole = live_map_detail::replacesWhole(below.fixShape, *update.fix_);
+    const bool whole = live_map_detail::replacesWhole(below.fixShape, *update.m_fix);
     auto record = below.copy(false);
-    record->setFix(whole ? update.fix_ : live_map_detail::combineFixes(below.fix, update.fix_));
-    if (update.locationObject_)
-        takeFreshActivity(record->activity, update.activity_);
+    record->setFix(whole ? update.m_fix : live_map_detail::combineFixes(below.fix, update.m_fix));
+    if (update.m_locationObject)
+        takeFreshActivity(record->activity, update.m_activity);
     return LiveMapAsset(std::move(record));
 }
 

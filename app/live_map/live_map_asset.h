@@ -110,7 +110,7 @@ public:
                             const std::optional<QString>& siteName = std::nullopt) const;
 
     /// True when both handles share one record (a merge that changed nothing is not one).
-    bool isSameRecord(const LiveMapAsset& other) const { return record_ == other.record_; }
+    bool isSameRecord(const LiveMapAsset& other) const { return m_record == other.m_record; }
 
     /// How many times records have derived their position and times so far in this process;
     /// each record does it at most once, which tests check by reading this.
@@ -119,7 +119,7 @@ public:
 private:
     explicit LiveMapAsset(std::shared_ptr<const live_map_detail::AssetRecord> record);
 
-    std::shared_ptr<const live_map_detail::AssetRecord> record_;
+    std::shared_ptr<const live_map_detail::AssetRecord> m_record;
 };
 
 /// A category id as the fleet and its groupings compare them: text or a number, trimmed, 1 to

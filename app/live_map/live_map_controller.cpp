@@ -86,22 +86,22 @@ std::chrono::milliseconds reconnectDelay(int attempt)
 LiveMapController::LiveMapController(LiveMapControllerClient& client, std::optional<QStringList> assetIds,
                                      std::optional<MapFavouriteRef> focusedAsset, Clock* clock, QObject* parent)
     : QObject(parent)
-    , client_(client)
-    , clock_(clock ? clock : &Clock::system())
-    , focusedAsset_(std::move(focusedAsset))
-    , assetIds_(std::move(assetIds))
-    , reconnectTimer_(clock_->createTimer(this))
-    , staleTimer_(clock_->createTimer(this))
-    , liveNotifyTimer_(clock_->createTimer(this))
-    , pendingStop_(std::make_shared<Completion>())
+    , m_client(client)
+    , m_clock(clock ? clock : &Clock::system())
+    , m_focusedAsset(std::move(focusedAsset))
+    , m_assetIds(std::move(assetIds))
+    , m_reconnectTimer(m_clock->createTimer(this))
+    , m_staleTimer(m_clock->createTimer(this))
+    , m_liveNotifyTimer(m_clock->createTimer(this))
+    , m_pendingStop(std::make_shared<Completion>())
 {
-    pendingStop_->complete();
-    reconnectTimer_->setSingleShot(true);
-    liveNotifyTimer_->setSingleShot(true);
-    connect(liveNotifyTimer_, &Timer::timeout, this, &LiveMapController::liveWindowEnded);
-    connect(staleTimer_, &Timer::timeout, this, &LiveMapController::sweep);
-    if (focusedAsset_)
-        client_.setMapClientScope(focusedAsset_->clientId());
+    m_pendingStop->complete();
+    m_reconnectTimer->setSingleShot(true);
+    m_liveNotifyTimer->setSingleShot(true);
+    connect(m_liveNotifyTimer, &Timer::timeout, this, &LiveMapController::liveWindowEnded);
+    connect(m_staleTimer, &Timer::timeout, this, &LiveMapController::sweep);
+    if (m_focusedAsset)
+        m_client.setMapClientScope(m_focusedAsset->clientId());
 }
 
 LiveMapController::~LiveMapController()
@@ -112,61 +112,61 @@ LiveMapController::~LiveMapController()
 bool LiveMapController::isCurrent(const Token& token) const
 {
     // The token first: it stays safe to ask after the controller is gone.
-    return token.isCurrent() && running_ && !disposed_;
+    return token.isCurrent() && m_running && !m_disposed;
 }
 
 void LiveMapController::notify()
 {
-    if (!disposed_)
+    if (!m_disposed)
         emit changed();
 }
 
 qint64 LiveMapController::nowMs() const
 {
-    return clock_->nowMs();
+    return m_clock->nowMs();
 }
 
 QList<LiveMapAsset> LiveMapController::assets() const
 {
-    if (assetListRevision_ != revision_) {
+    if (m_assetListRevision != m_revision) {
         // A copy element by element: sharing the set itself would make the next merge copy it.
-        assetList_ = QList<LiveMapAsset>(assets_.cbegin(), assets_.cend());
-        assetListRevision_ = revision_;
+        m_assetList = QList<LiveMapAsset>(m_assets.cbegin(), m_assets.cend());
+        m_assetListRevision = m_revision;
     }
-    return assetList_;
+    return m_assetList;
 }
 
 std::optional<LiveMapAsset> LiveMapController::assetById(const QString& assetId) const
 {
-    const auto it = index_.constFind(assetId);
-    if (it == index_.cend())
+    const auto it = m_index.constFind(assetId);
+    if (it == m_index.cend())
         return std::nullopt;
-    return assets_[*it];
+    return m_assets[*it];
 }
 
 bool LiveMapController::needsClientSelection() const
 {
-    if (focusedAsset_ || assetIds_ || searchClientId_ || showingAllClients_)
+    if (m_focusedAsset || m_assetIds || m_searchClientId || m_showingAllClients)
         return false;
-    return preparedBootstrap_ && (preparedBootstrap_->isSuperuser || preparedBootstrap_->clients.size() > 1)
-           && !chosenClientId_;
+    return m_preparedBootstrap && (m_preparedBootstrap->isSuperuser || m_preparedBootstrap->clients.size() > 1)
+           && !m_chosenClientId;
 }
 
 std::optional<QString> LiveMapController::selectedClientId() const
 {
-    if (focusedAsset_)
-        return focusedAsset_->clientId();
-    if (searchClientId_)
-        return searchClientId_;
-    return chosenClientId_;
+    if (m_focusedAsset)
+        return m_focusedAsset->clientId();
+    if (m_searchClientId)
+        return m_searchClientId;
+    return m_chosenClientId;
 }
 
 std::optional<LiveMapClient> LiveMapController::selectedClient() const
 {
     const std::optional<QString> id = selectedClientId();
-    if (!preparedBootstrap_ || !id)
+    if (!m_preparedBootstrap || !id)
         return std::nullopt;
-    for (const LiveMapClient& client : preparedBootstrap_->clients) {
+    for (const LiveMapClient& client : m_preparedBootstrap->clients) {
         if (client.value == *id)
             return client;
     }
@@ -175,20 +175,20 @@ std::optional<LiveMapClient> LiveMapController::selectedClient() const
 
 std::optional<QDateTime> LiveMapController::lastUpdated() const
 {
-    if (!lastUpdatedMs_)
+    if (!m_lastUpdatedMs)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(*lastUpdatedMs_, Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(*m_lastUpdatedMs, Qt::UTC);
 }
 
 // ---- life ----------------------------------------------------------------------------------
 
 QCoro::Task<> LiveMapController::start()
 {
-    if (disposed_ || running_)
+    if (m_disposed || m_running)
         co_return;
-    running_ = true;
+    m_running = true;
     ensureStaleSweep();
-    auto loaded = load(generation_.next(), false, std::nullopt);
+    auto loaded = load(m_generation.next(), false, std::nullopt);
     co_await loaded;
 }
 
@@ -200,25 +200,25 @@ QCoro::Task<> LiveMapController::resume()
 
 void LiveMapController::pause()
 {
-    if (disposed_ || !running_)
+    if (m_disposed || !m_running)
         return;
-    running_ = false;
-    generation_.next();
+    m_running = false;
+    m_generation.next();
     stopConnection();
     cancelStaleSweep();
-    loading_ = false;
-    connected_ = false;
-    selectingClient_ = false;
+    m_loading = false;
+    m_connected = false;
+    m_selectingClient = false;
     notify();
 }
 
 QCoro::Task<> LiveMapController::refresh()
 {
-    if (disposed_)
+    if (m_disposed)
         co_return;
-    running_ = true;
-    reconnectAttempts_ = 0;
-    const Token token = generation_.next();
+    m_running = true;
+    m_reconnectAttempts = 0;
+    const Token token = m_generation.next();
     stopConnection();
     ensureStaleSweep();
     auto loaded = load(token, true, std::nullopt);
@@ -227,13 +227,13 @@ QCoro::Task<> LiveMapController::refresh()
 
 void LiveMapController::dispose()
 {
-    if (disposed_)
+    if (m_disposed)
         return;
-    disposed_ = true;
-    running_ = false;
-    showingAllClients_ = false;
-    client_.setAllClients(false);
-    generation_.next();
+    m_disposed = true;
+    m_running = false;
+    m_showingAllClients = false;
+    m_client.setAllClients(false);
+    m_generation.next();
     stopConnection();
     cancelStaleSweep();
 }
@@ -244,16 +244,16 @@ QCoro::Task<> LiveMapController::load(Token token, bool forceBootstrap, std::opt
 {
     if (!isCurrent(token))
         co_return;
-    if (assetIds_) {
+    if (m_assetIds) {
         auto loaded = selectionLoad(token, forceBootstrap);
         co_await loaded;
-    } else if (focusedAsset_) {
+    } else if (m_focusedAsset) {
         auto loaded = focusedLoad(token, forceBootstrap);
         co_await loaded;
-    } else if (searchClientId_) {
+    } else if (m_searchClientId) {
         auto loaded = pollingLoad(token, forceBootstrap, true);
         co_await loaded;
-    } else if (showingAllClients_) {
+    } else if (m_showingAllClients) {
         auto loaded = pollingLoad(token, forceBootstrap, false);
         co_await loaded;
     } else {
@@ -264,15 +264,15 @@ QCoro::Task<> LiveMapController::load(Token token, bool forceBootstrap, std::opt
 
 QCoro::Task<LiveMapBootstrap> LiveMapController::bootstrapStep(bool force)
 {
-    const bool forced = force || forceNextBootstrap_;
-    forceNextBootstrap_ = false;
-    auto read = client_.bootstrap(forced);
+    const bool forced = force || m_forceNextBootstrap;
+    m_forceNextBootstrap = false;
+    auto read = m_client.bootstrap(forced);
     co_return co_await read;
 }
 
 QCoro::Task<> LiveMapController::waitForStop()
 {
-    auto stopped = Completion::wait(pendingStop_);
+    auto stopped = Completion::wait(m_pendingStop);
     co_await stopped;
 }
 
@@ -289,7 +289,7 @@ QCoro::Task<> LiveMapController::liveLoad(Token token, bool forceBootstrap, std:
     const std::exception_ptr failure = (co_await steps).error;
     if (!failure || !isCurrent(token))
         co_return;
-    if (selectingClient_) {
+    if (m_selectingClient) {
         clientChoiceFailed(failure);
         co_return;
     }
@@ -299,31 +299,31 @@ QCoro::Task<> LiveMapController::liveLoad(Token token, bool forceBootstrap, std:
 QCoro::Task<> LiveMapController::liveLoadSteps(Token token, bool forceBootstrap,
                                                std::optional<LiveMapBootstrap> prepared)
 {
-    loading_ = true;
-    connected_ = false;
-    needsSignIn_ = false;
-    error_.reset();
+    m_loading = true;
+    m_connected = false;
+    m_needsSignIn = false;
+    m_error.reset();
     notify();
     auto stopped = waitForStop();
     co_await stopped;
     if (!isCurrent(token))
         co_return;
     if (!prepared) {
-        auto read = bootstrapStep(forceBootstrap || chosenClientId_.has_value());
+        auto read = bootstrapStep(forceBootstrap || m_chosenClientId.has_value());
         LiveMapBootstrap bootstrap = co_await read;
         if (!isCurrent(token))
             co_return;
-        preparedBootstrap_ = std::move(bootstrap);
+        m_preparedBootstrap = std::move(bootstrap);
     } else {
-        preparedBootstrap_ = *prepared;
+        m_preparedBootstrap = *prepared;
     }
-    const LiveMapBootstrap bootstrap = *preparedBootstrap_;
+    const LiveMapBootstrap bootstrap = *m_preparedBootstrap;
     if (bootstrap.isSuperuser || bootstrap.clients.size() > 1) {
-        const std::optional<QString> requested = bootstrap.isSuperuser ? chosenClientId_ : std::nullopt;
+        const std::optional<QString> requested = bootstrap.isSuperuser ? m_chosenClientId : std::nullopt;
         if (!requested) {
-            chosenClientId_.reset();
-            loading_ = false;
-            selectingClient_ = false;
+            m_chosenClientId.reset();
+            m_loading = false;
+            m_selectingClient = false;
             notify();
             co_return;
         }
@@ -332,37 +332,37 @@ QCoro::Task<> LiveMapController::liveLoadSteps(Token token, bool forceBootstrap,
             co_return;
         }
         if (bootstrap.selectedClientId != requested) {
-            selectingClient_ = true;
+            m_selectingClient = true;
             notify();
-            auto select = client_.selectClient(*requested);
+            auto select = m_client.selectClient(*requested);
             const LiveMapBootstrap selected = co_await select;
             if (!isCurrent(token))
                 co_return;
-            preparedBootstrap_ = confirmedChoice(selected, *requested);
-            selectingClient_ = false;
+            m_preparedBootstrap = confirmedChoice(selected, *requested);
+            m_selectingClient = false;
         }
     } else {
-        chosenClientId_.reset();
-        selectingClient_ = false;
+        m_chosenClientId.reset();
+        m_selectingClient = false;
     }
     notify();
-    auto fetch = client_.fetchAssets();
+    auto fetch = m_client.fetchAssets();
     const QList<LiveMapAsset> fetched = co_await fetch;
     if (!isCurrent(token))
         co_return;
     replaceSet(fetched, true);
-    loading_ = false;
+    m_loading = false;
     notify();
-    auto open = client_.connectFleet();
+    auto open = m_client.connectFleet();
     std::unique_ptr<LiveMapSocket> socket = co_await open;
     if (!isCurrent(token)) {
         closeAndRelease(std::move(socket));
         co_return;
     }
     startSocket(token, std::move(socket));
-    reconnectAttempts_ = 0;
-    connected_ = true;
-    error_.reset();
+    m_reconnectAttempts = 0;
+    m_connected = true;
+    m_error.reset();
     notify();
 }
 
@@ -377,12 +377,12 @@ QCoro::Task<> LiveMapController::pollingLoad(Token token, bool forceBootstrap, b
 
 QCoro::Task<> LiveMapController::pollingLoadSteps(Token token, bool forceBootstrap, bool searchScope)
 {
-    if (assets_.isEmpty())
-        loading_ = true;
-    if (searchScope || assets_.isEmpty() || forceBootstrap)
-        connected_ = false;
-    needsSignIn_ = false;
-    error_.reset();
+    if (m_assets.isEmpty())
+        m_loading = true;
+    if (searchScope || m_assets.isEmpty() || forceBootstrap)
+        m_connected = false;
+    m_needsSignIn = false;
+    m_error.reset();
     notify();
     auto stopped = waitForStop();
     co_await stopped;
@@ -390,28 +390,28 @@ QCoro::Task<> LiveMapController::pollingLoadSteps(Token token, bool forceBootstr
         co_return;
     LiveMapBootstrap bootstrap;
     QList<LiveMapAsset> fetched;
-    if (!forceBootstrap || !preparedBootstrap_) {
+    if (!forceBootstrap || !m_preparedBootstrap) {
         auto read = bootstrapStep(forceBootstrap);
         bootstrap = co_await read;
         if (!isCurrent(token))
             co_return;
-        preparedBootstrap_ = bootstrap;
+        m_preparedBootstrap = bootstrap;
         if (!searchScope)
             notify();
-        auto fetch = client_.fetchAssets();
+        auto fetch = m_client.fetchAssets();
         fetched = co_await fetch;
     } else {
         // A forced bootstrap and the fleet read go out together.
         auto read = bootstrapStep(true);
-        auto fetch = client_.fetchAssets();
+        auto fetch = m_client.fetchAssets();
         bootstrap = co_await read;
         fetched = co_await fetch;
     }
     if (!isCurrent(token))
         co_return;
-    preparedBootstrap_ = bootstrap;
+    m_preparedBootstrap = bootstrap;
     if (searchScope) {
-        const QString client = *searchClientId_;
+        const QString client = *m_searchClientId;
         QList<LiveMapAsset> scoped;
         for (const LiveMapAsset& asset : std::as_const(fetched)) {
             const std::optional<QString> assetClient = asset.clientId();
@@ -422,12 +422,12 @@ QCoro::Task<> LiveMapController::pollingLoadSteps(Token token, bool forceBootstr
         fetched = scoped;
     }
     replaceSet(fetched, true);
-    loading_ = false;
+    m_loading = false;
     if (!searchScope)
-        connected_ = true;
-    reconnectAttempts_ = 0;
+        m_connected = true;
+    m_reconnectAttempts = 0;
     if (!searchScope)
-        error_.reset();
+        m_error.reset();
     notify();
     armReload(token, pollInterval);
 }
@@ -438,38 +438,38 @@ QCoro::Task<> LiveMapController::focusedLoad(Token token, bool forceBootstrap)
     const std::exception_ptr failure = (co_await steps).error;
     if (!failure || !isCurrent(token))
         co_return;
-    if (!focusedAsset_->clientId()) {
-        chosenClientId_.reset();
-        client_.setMapClientScope(std::nullopt);
+    if (!m_focusedAsset->clientId()) {
+        m_chosenClientId.reset();
+        m_client.setMapClientScope(std::nullopt);
     }
     loadFailed(token, failure, true);
 }
 
 QCoro::Task<> LiveMapController::focusedLoadSteps(Token token, bool forceBootstrap)
 {
-    loading_ = true;
-    connected_ = false;
-    needsSignIn_ = false;
-    error_.reset();
+    m_loading = true;
+    m_connected = false;
+    m_needsSignIn = false;
+    m_error.reset();
     notify();
     auto read = bootstrapStep(forceBootstrap);
     LiveMapBootstrap bootstrap = co_await read;
     if (!isCurrent(token))
         co_return;
-    preparedBootstrap_ = std::move(bootstrap);
-    const MapFavouriteRef ref = *focusedAsset_;
-    auto fetch = client_.fetchAsset(ref);
+    m_preparedBootstrap = std::move(bootstrap);
+    const MapFavouriteRef ref = *m_focusedAsset;
+    auto fetch = m_client.fetchAsset(ref);
     const LiveMapAsset asset = co_await fetch;
     if (!isCurrent(token))
         co_return;
     if (!ref.clientId()) {
-        chosenClientId_ = asset.clientId();
-        client_.setMapClientScope(asset.clientId());
+        m_chosenClientId = asset.clientId();
+        m_client.setMapClientScope(asset.clientId());
     }
     replaceSet({asset}, true);
-    loading_ = false;
-    connected_ = true;
-    reconnectAttempts_ = 0;
+    m_loading = false;
+    m_connected = true;
+    m_reconnectAttempts = 0;
     notify();
     armReload(token, pollInterval);
 }
@@ -480,24 +480,24 @@ QCoro::Task<> LiveMapController::selectionLoad(Token token, bool forceBootstrap)
     const std::exception_ptr failure = (co_await steps).error;
     if (!failure || !isCurrent(token))
         co_return;
-    unavailableAssetIds_.clear();
+    m_unavailableAssetIds.clear();
     loadFailed(token, failure, true);
 }
 
 QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBootstrap)
 {
-    const QStringList selection = *assetIds_;
-    if (assets_.isEmpty() && !selection.isEmpty())
-        loading_ = true;
-    connected_ = false;
-    needsSignIn_ = false;
-    error_.reset();
+    const QStringList selection = *m_assetIds;
+    if (m_assets.isEmpty() && !selection.isEmpty())
+        m_loading = true;
+    m_connected = false;
+    m_needsSignIn = false;
+    m_error.reset();
     notify();
     auto read = bootstrapStep(forceBootstrap);
     LiveMapBootstrap bootstrap = co_await read;
     if (!isCurrent(token))
         co_return;
-    preparedBootstrap_ = bootstrap;
+    m_preparedBootstrap = bootstrap;
     const qint64 now = nowMs();
     QList<LiveMapAsset> loaded;
     QHash<QString, qsizetype> loadedIndex;
@@ -511,7 +511,7 @@ QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBoots
             QList<MapFavouriteRef> refs;
             for (const QString& id : chunk)
                 refs.append(MapFavouriteRef(id));
-            auto fetch = client_.fetchFavourites(refs);
+            auto fetch = m_client.fetchFavourites(refs);
             const MapFavouritesSnapshot snapshot = co_await fetch;
             if (!isCurrent(token))
                 co_return;
@@ -534,7 +534,7 @@ QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBoots
             const QStringList batch = selection.mid(start, selectionBatch);
             std::vector<QCoro::Task<LiveMapAsset>> reads;
             for (const QString& id : batch)
-                reads.push_back(client_.fetchAsset(MapFavouriteRef(id)));
+                reads.push_back(m_client.fetchAsset(MapFavouriteRef(id)));
             std::exception_ptr failure;
             for (std::size_t i = 0; i < reads.size(); ++i) {
                 const QString& id = batch[qsizetype(i)];
@@ -573,15 +573,15 @@ QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBoots
     }
     if (accounted != QSet<QString>(selection.cbegin(), selection.cend()))
         throw LiveMapFormatError(QStringLiteral("Incomplete asset selection snapshot."));
-    assets_ = std::move(loaded);
-    index_ = loadedIndex;
+    m_assets = std::move(loaded);
+    m_index = loadedIndex;
     publishIndex();
-    ++revision_;
-    lastUpdatedMs_ = nowMs();
-    unavailableAssetIds_ = unavailable;
-    loading_ = false;
-    connected_ = true;
-    reconnectAttempts_ = 0;
+    ++m_revision;
+    m_lastUpdatedMs = nowMs();
+    m_unavailableAssetIds = unavailable;
+    m_loading = false;
+    m_connected = true;
+    m_reconnectAttempts = 0;
     notify();
     if (isCurrent(token) && !selection.isEmpty())
         armReload(token, interval);
@@ -611,37 +611,37 @@ void LiveMapController::replaceSet(QList<LiveMapAsset> assets, bool stamp)
     index.reserve(assets.size());
     for (const LiveMapAsset& asset : std::as_const(assets))
         demotedInto(list, index, asset, now);
-    assets_ = std::move(list);
-    index_ = std::move(index);
+    m_assets = std::move(list);
+    m_index = std::move(index);
     publishIndex();
-    ++revision_;
+    ++m_revision;
     if (stamp)
-        lastUpdatedMs_ = now;
+        m_lastUpdatedMs = now;
 }
 
 void LiveMapController::clearSet()
 {
-    assets_.clear();
-    index_.clear();
+    m_assets.clear();
+    m_index.clear();
     publishIndex();
-    ++revision_;
+    ++m_revision;
 }
 
 void LiveMapController::publishIndex()
 {
-    // Shares index_'s table, which is only ever replaced, never changed in place.
-    fleetIndex_ = std::make_shared<const LiveFleetIndex>(LiveFleetIndex{index_, ++indexRevision_});
-    if (socket_)
-        socket_->setFleetIndex(fleetIndex_);
+    // Shares m_index's table, which is only ever replaced, never changed in place.
+    m_fleetIndex = std::make_shared<const LiveFleetIndex>(LiveFleetIndex{m_index, ++m_indexRevision});
+    if (m_socket)
+        m_socket->setFleetIndex(m_fleetIndex);
 }
 
 void LiveMapController::loadFailed(Token token, std::exception_ptr error, bool emptySet)
 {
     if (emptySet)
         clearSet();
-    loading_ = false;
+    m_loading = false;
     if (emptySet)
-        connected_ = false;
+        m_connected = false;
     recordError(error);
     notify();
     scheduleReconnect(token);
@@ -649,11 +649,11 @@ void LiveMapController::loadFailed(Token token, std::exception_ptr error, bool e
 
 void LiveMapController::clientChoiceFailed(std::exception_ptr error)
 {
-    chosenClientId_.reset();
-    selectingClient_ = false;
+    m_chosenClientId.reset();
+    m_selectingClient = false;
     clearSet();
-    loading_ = false;
-    connected_ = false;
+    m_loading = false;
+    m_connected = false;
     recordError(error);
     notify();
 }
@@ -662,28 +662,28 @@ void LiveMapController::recordError(std::exception_ptr error)
 {
     const std::optional<LiveMapException> failure = asLiveMapException(error);
     if (failure)
-        error_ = failure->message();
+        m_error = failure->message();
     else if (isFormatError(error))
-        error_ = live_map_text::unexpectedLiveUpdate.toString();
+        m_error = live_map_text::unexpectedLiveUpdate.toString();
     else
-        error_ = live_map_text::couldNotConnectLiveMap.toString();
-    needsSignIn_ = failure && failure->needsSignIn();
-    if (needsSignIn_) {
+        m_error = live_map_text::couldNotConnectLiveMap.toString();
+    m_needsSignIn = failure && failure->needsSignIn();
+    if (m_needsSignIn) {
         // The account is gone: nothing of it stays on the map.
         clearSet();
-        preparedBootstrap_.reset();
-        showingAllClients_ = false;
-        chosenClientId_.reset();
-        searchClientId_.reset();
-        client_.setMapClientScope(std::nullopt);
-        client_.setAllClients(false);
-        selectingClient_ = false;
+        m_preparedBootstrap.reset();
+        m_showingAllClients = false;
+        m_chosenClientId.reset();
+        m_searchClientId.reset();
+        m_client.setMapClientScope(std::nullopt);
+        m_client.setAllClients(false);
+        m_selectingClient = false;
     }
 }
 
 bool LiveMapController::hasSightings() const
 {
-    return std::any_of(assets_.cbegin(), assets_.cend(),
+    return std::any_of(m_assets.cbegin(), m_assets.cend(),
                        [](const LiveMapAsset& asset) { return !asset.bluetoothBeacons().isEmpty(); });
 }
 
@@ -691,10 +691,10 @@ bool LiveMapController::hasSightings() const
 
 void LiveMapController::startSocket(Token token, std::unique_ptr<LiveMapSocket> socket)
 {
-    socket_ = std::move(socket);
-    LiveMapSocket* live = socket_.get();
+    m_socket = std::move(socket);
+    LiveMapSocket* live = m_socket.get();
     live->setFrames(LiveMapSocket::Frames::fleet);
-    live->setFleetIndex(fleetIndex_);
+    live->setFleetIndex(m_fleetIndex);
     connect(live, &LiveMapSocket::fleetMessageReceived, this,
             [this, token](const LiveFleetMessage& message) { mergeMessage(message, token); });
     connect(live, &LiveMapSocket::messageError, this,
@@ -710,122 +710,122 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
         return;
     const qint64 now = nowMs();
     // A message read against the current index comes with its places found.
-    const bool placed = fleetIndex_ && message.indexRevision() == fleetIndex_->revision;
+    const bool placed = m_fleetIndex && message.indexRevision() == m_fleetIndex->revision;
     bool changed = false;
     for (const LiveFleetMessage::Entry& entry : message.entries()) {
         qsizetype place = entry.place;
         if (!placed) {
-            const auto it = index_.constFind(entry.assetId);
-            place = it == index_.cend() ? -1 : *it;
+            const auto it = m_index.constFind(entry.assetId);
+            place = it == m_index.cend() ? -1 : *it;
         }
         if (place < 0)
             continue;
-        LiveMapAsset& stored = assets_[place];
+        LiveMapAsset& stored = m_assets[place];
         stored = stored.mergeLiveUpdate(entry.update).demoteStale(now);
         changed = true;
     }
     if (!changed)
         return;
-    ++revision_;
-    lastUpdatedMs_ = now;
+    ++m_revision;
+    m_lastUpdatedMs = now;
     scheduleLiveNotification();
 }
 
 void LiveMapController::scheduleLiveNotification()
 {
-    if (liveNotifyTimer_->isActive()) {
-        liveNotifyPending_ = true;
+    if (m_liveNotifyTimer->isActive()) {
+        m_liveNotifyPending = true;
         return;
     }
-    liveNotifyPending_ = false;
+    m_liveNotifyPending = false;
     notify();
-    liveNotifyTimer_->start(liveNotifyInterval);
+    m_liveNotifyTimer->start(liveNotifyInterval);
 }
 
 void LiveMapController::liveWindowEnded()
 {
-    if (running_ && !disposed_ && liveNotifyPending_) {
-        liveNotifyPending_ = false;
+    if (m_running && !m_disposed && m_liveNotifyPending) {
+        m_liveNotifyPending = false;
         notify();
-        liveNotifyTimer_->start(liveNotifyInterval);
+        m_liveNotifyTimer->start(liveNotifyInterval);
         return;
     }
-    liveNotifyPending_ = false;
+    m_liveNotifyPending = false;
 }
 
 void LiveMapController::connectionLost(Token token, std::optional<QString> streamError)
 {
-    if (!isCurrent(token) || reconnectTimer_->isActive())
+    if (!isCurrent(token) || m_reconnectTimer->isActive())
         return;
-    const Token next = generation_.next();
+    const Token next = m_generation.next();
     stopConnection();
-    connected_ = false;
-    loading_ = false;
+    m_connected = false;
+    m_loading = false;
     if (streamError)
         recordError(std::make_exception_ptr(LiveMapFormatError(*streamError)));
     else
-        error_ = live_map_text::liveLost.toString();
+        m_error = live_map_text::liveLost.toString();
     notify();
     scheduleReconnect(next);
 }
 
 void LiveMapController::armReload(Token token, std::chrono::milliseconds delay)
 {
-    QObject::disconnect(reconnectConnection_);
-    reconnectConnection_ = connect(reconnectTimer_, &Timer::timeout, this, [this, token] {
-        QObject::disconnect(reconnectConnection_);
+    QObject::disconnect(m_reconnectConnection);
+    m_reconnectConnection = connect(m_reconnectTimer, &Timer::timeout, this, [this, token] {
+        QObject::disconnect(m_reconnectConnection);
         if (isCurrent(token))
             load(token, false, std::nullopt);
     });
-    reconnectTimer_->start(delay);
+    m_reconnectTimer->start(delay);
 }
 
 void LiveMapController::scheduleReconnect(Token token)
 {
-    if (disposed_ || !running_ || !token.isCurrent() || needsSignIn_ || reconnectTimer_->isActive())
+    if (m_disposed || !m_running || !token.isCurrent() || m_needsSignIn || m_reconnectTimer->isActive())
         return;
-    const std::chrono::milliseconds delay = reconnectDelay(reconnectAttempts_);
-    ++reconnectAttempts_;
+    const std::chrono::milliseconds delay = reconnectDelay(m_reconnectAttempts);
+    ++m_reconnectAttempts;
     armReload(token, delay);
 }
 
 void LiveMapController::stopConnection()
 {
-    liveNotifyTimer_->stop();
-    liveNotifyPending_ = false;
-    reconnectTimer_->stop();
-    QObject::disconnect(reconnectConnection_);
-    std::unique_ptr<LiveMapSocket> socket = std::move(socket_);
+    m_liveNotifyTimer->stop();
+    m_liveNotifyPending = false;
+    m_reconnectTimer->stop();
+    QObject::disconnect(m_reconnectConnection);
+    std::unique_ptr<LiveMapSocket> socket = std::move(m_socket);
     if (socket)
         socket->disconnect(this);
-    const std::shared_ptr<Completion> previous = pendingStop_;
-    pendingStop_ = std::make_shared<Completion>();
-    closeAndChain(previous, std::move(socket), pendingStop_);
+    const std::shared_ptr<Completion> previous = m_pendingStop;
+    m_pendingStop = std::make_shared<Completion>();
+    closeAndChain(previous, std::move(socket), m_pendingStop);
 }
 
 // ---- stale sweep and Bluetooth sightings ---------------------------------------------------
 
 void LiveMapController::ensureStaleSweep()
 {
-    if (staleSweepRunning_)
+    if (m_staleSweepRunning)
         return;
-    staleSweepRunning_ = true;
-    staleTimer_->start(staleSweepInterval);
+    m_staleSweepRunning = true;
+    m_staleTimer->start(staleSweepInterval);
 }
 
 void LiveMapController::cancelStaleSweep()
 {
-    staleSweepRunning_ = false;
-    staleTimer_->stop();
+    m_staleSweepRunning = false;
+    m_staleTimer->stop();
 }
 
 void LiveMapController::sweep()
 {
-    if (!running_ || disposed_)
+    if (!m_running || m_disposed)
         return;
     const qint64 now = nowMs();
     bool demoted = false;
-    for (LiveMapAsset& asset : assets_) {
+    for (LiveMapAsset& asset : m_assets) {
         LiveMapAsset swept = asset.demoteStale(now);
         if (!swept.isSameRecord(asset)) {
             asset = std::move(swept);
@@ -833,25 +833,25 @@ void LiveMapController::sweep()
         }
     }
     if (demoted) {
-        ++revision_;
+        ++m_revision;
         notify();
     } else if (hasSightings()) {
         // Relative ages of the sightings move on even when nothing else does.
         notify();
     }
-    refreshBeaconSightings(generation_.current());
+    refreshBeaconSightings(m_generation.current());
 }
 
 QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
 {
-    const bool plainLive = !focusedAsset_ && !assetIds_ && !searchClientId_ && !showingAllClients_ && connected_;
-    const bool wanted = std::any_of(assets_.cbegin(), assets_.cend(), [](const LiveMapAsset& asset) {
+    const bool plainLive = !m_focusedAsset && !m_assetIds && !m_searchClientId && !m_showingAllClients && m_connected;
+    const bool wanted = std::any_of(m_assets.cbegin(), m_assets.cend(), [](const LiveMapAsset& asset) {
         return !asset.bluetoothBeacons().isEmpty() || asset.bluetoothReaderCapable() || asset.bluetoothReaderHasHistory();
     });
-    if (!plainLive || !wanted || tagRefreshGeneration_ == token.value() || !isCurrent(token))
+    if (!plainLive || !wanted || m_tagRefreshGeneration == token.value() || !isCurrent(token))
         co_return;
-    tagRefreshGeneration_ = token.value();
-    const std::optional<QString> client = chosenClientId_;
+    m_tagRefreshGeneration = token.value();
+    const std::optional<QString> client = m_chosenClientId;
     QHash<QString, Json> tools;
     std::exception_ptr failure;
     try {
@@ -860,7 +860,7 @@ QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
             throw LiveMapFormatError(QStringLiteral("Invalid Bluetooth page."));
         qint64 offset = 0;
         for (;;) {
-            auto page = client_.getJson(QStringLiteral("/map-view/beacons/"),
+            auto page = m_client.getJson(QStringLiteral("/map-view/beacons/"),
                                         {{QStringLiteral("assignment"), QStringLiteral("linked")},
                                          {QStringLiteral("limit"), QString::number(beaconPageSize)},
                                          {QStringLiteral("offset"), QString::number(offset)}},
@@ -873,7 +873,7 @@ QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
                 for (const Json& tool : *list) {
                     const Json* owner = jsonMember(tool, "asset_id");
                     const QString assetId = owner ? asset_values::text(owner) : QString();
-                    if (!owner || !index_.contains(assetId))
+                    if (!owner || !m_index.contains(assetId))
                         continue;
                     Json& assetTools = tools[assetId];
                     if (assetTools.is_null())
@@ -894,27 +894,27 @@ QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
     }
     if (!isCurrent(token))
         co_return;
-    tagRefreshGeneration_.reset();
+    m_tagRefreshGeneration.reset();
     if (failure) {
         const std::optional<LiveMapException> error = asLiveMapException(failure);
         if (!error || (error->statusCode() != 401 && error->statusCode() != 403))
             co_return;
         // The sightings can no longer be vouched for.
-        for (LiveMapAsset& asset : assets_) {
+        for (LiveMapAsset& asset : m_assets) {
             if (!asset.bluetoothBeacons().isEmpty())
                 asset = asset.merge(Json{{"bluetooth_beacons", Json::array()}});
         }
-        ++revision_;
+        ++m_revision;
         notify();
         co_return;
     }
-    for (LiveMapAsset& asset : assets_) {
+    for (LiveMapAsset& asset : m_assets) {
         const auto found = tools.constFind(asset.assetId());
         if (found == tools.cend() && asset.bluetoothBeacons().isEmpty())
             continue;
         asset = asset.merge(Json{{"bluetooth_beacons", found == tools.cend() ? Json::array() : *found}});
     }
-    ++revision_;
+    ++m_revision;
     notify();
 }
 
@@ -922,15 +922,15 @@ QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
 
 LiveMapController::Token LiveMapController::resetForScopeChange()
 {
-    const Token token = generation_.next();
+    const Token token = m_generation.next();
     stopConnection();
     clearSet();
-    reconnectAttempts_ = 0;
-    connected_ = false;
-    needsSignIn_ = false;
-    selectingClient_ = false;
-    error_.reset();
-    loading_ = running_;
+    m_reconnectAttempts = 0;
+    m_connected = false;
+    m_needsSignIn = false;
+    m_selectingClient = false;
+    m_error.reset();
+    m_loading = m_running;
     return token;
 }
 
@@ -945,83 +945,83 @@ QCoro::Task<> LiveMapController::reloadAfterStop(Token token, bool forceBootstra
 
 QCoro::Task<> LiveMapController::showAllClients()
 {
-    if (disposed_)
+    if (m_disposed)
         co_return;
-    if (focusedAsset_ || assetIds_) {
-        error_ = (focusedAsset_ ? live_map_text::singleAssetAllAssets : live_map_text::selectionAllAssets).toString();
+    if (m_focusedAsset || m_assetIds) {
+        m_error = (m_focusedAsset ? live_map_text::singleAssetAllAssets : live_map_text::selectionAllAssets).toString();
         notify();
         co_return;
     }
     const Token token = resetForScopeChange();
-    showingAllClients_ = true;
-    chosenClientId_.reset();
-    searchClientId_.reset();
-    client_.setMapClientScope(std::nullopt);
-    client_.setAllClients(true);
+    m_showingAllClients = true;
+    m_chosenClientId.reset();
+    m_searchClientId.reset();
+    m_client.setMapClientScope(std::nullopt);
+    m_client.setAllClients(true);
     auto reloaded = reloadAfterStop(token, false);
     co_await reloaded;
 }
 
 QCoro::Task<> LiveMapController::showSearchClient(QString clientId)
 {
-    if (disposed_)
+    if (m_disposed)
         co_return;
-    if (focusedAsset_ || assetIds_ || !preparedBootstrap_ || preparedBootstrap_->isSuperuser) {
-        error_ = live_map_text::cannotSearchClient.toString();
+    if (m_focusedAsset || m_assetIds || !m_preparedBootstrap || m_preparedBootstrap->isSuperuser) {
+        m_error = live_map_text::cannotSearchClient.toString();
         notify();
         co_return;
     }
     static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,9}$"));
     if (!pattern.match(clientId).hasMatch() || clientId.toLongLong() >= 2147483648LL) {
-        error_ = live_map_text::invalidSearchClient.toString();
+        m_error = live_map_text::invalidSearchClient.toString();
         notify();
         co_return;
     }
     const Token token = resetForScopeChange();
-    showingAllClients_ = false;
-    searchClientId_ = clientId;
-    client_.setAllClients(false);
-    client_.setMapClientScope(clientId);
+    m_showingAllClients = false;
+    m_searchClientId = clientId;
+    m_client.setAllClients(false);
+    m_client.setMapClientScope(clientId);
     auto reloaded = reloadAfterStop(token, true);
     co_await reloaded;
 }
 
 QCoro::Task<> LiveMapController::clearSearchClient()
 {
-    if (disposed_ || !searchClientId_)
+    if (m_disposed || !m_searchClientId)
         co_return;
     const Token token = resetForScopeChange();
-    showingAllClients_ = false;
-    searchClientId_.reset();
-    client_.setAllClients(false);
-    client_.setMapClientScope(std::nullopt);
+    m_showingAllClients = false;
+    m_searchClientId.reset();
+    m_client.setAllClients(false);
+    m_client.setMapClientScope(std::nullopt);
     auto reloaded = reloadAfterStop(token, true);
     co_await reloaded;
 }
 
 QCoro::Task<> LiveMapController::selectClient(QString clientId)
 {
-    if (disposed_)
+    if (m_disposed)
         co_return;
     std::optional<QStringView> refusal;
-    if (focusedAsset_)
+    if (m_focusedAsset)
         refusal = live_map_text::singleAssetChangeClients;
-    else if (assetIds_)
+    else if (m_assetIds)
         refusal = live_map_text::selectionChangeClients;
-    else if (!preparedBootstrap_ || !preparedBootstrap_->isSuperuser || !preparedBootstrap_->hasClient(clientId))
+    else if (!m_preparedBootstrap || !m_preparedBootstrap->isSuperuser || !m_preparedBootstrap->hasClient(clientId))
         refusal = live_map_text::chooseAvailableClient;
     if (refusal) {
-        error_ = refusal->toString();
+        m_error = refusal->toString();
         notify();
         co_return;
     }
     const Token token = resetForScopeChange();
-    showingAllClients_ = false;
-    searchClientId_.reset();
-    client_.setMapClientScope(std::nullopt);
-    client_.setAllClients(false);
-    chosenClientId_ = clientId;
-    selectingClient_ = running_;
+    m_showingAllClients = false;
+    m_searchClientId.reset();
+    m_client.setMapClientScope(std::nullopt);
+    m_client.setAllClients(false);
+    m_chosenClientId = clientId;
+    m_selectingClient = m_running;
     notify();
     auto stopped = waitForStop();
     co_await stopped;
@@ -1036,7 +1036,7 @@ QCoro::Task<> LiveMapController::chooseClient(Token token, QString clientId)
     std::optional<LiveMapBootstrap> confirmed;
     std::exception_ptr failure;
     try {
-        auto select = client_.selectClient(clientId);
+        auto select = m_client.selectClient(clientId);
         const LiveMapBootstrap selected = co_await select;
         if (isCurrent(token))
             confirmed = confirmedChoice(selected, clientId);
@@ -1049,28 +1049,28 @@ QCoro::Task<> LiveMapController::chooseClient(Token token, QString clientId)
         clientChoiceFailed(failure);
         co_return;
     }
-    preparedBootstrap_ = confirmed;
-    selectingClient_ = false;
+    m_preparedBootstrap = confirmed;
+    m_selectingClient = false;
     auto loaded = liveLoad(token, false, confirmed);
     co_await loaded;
 }
 
 QCoro::Task<> LiveMapController::clearClientSelection()
 {
-    if (disposed_ || focusedAsset_ || assetIds_)
+    if (m_disposed || m_focusedAsset || m_assetIds)
         co_return;
-    if (!preparedBootstrap_ || (!preparedBootstrap_->isSuperuser && preparedBootstrap_->clients.size() <= 1)) {
+    if (!m_preparedBootstrap || (!m_preparedBootstrap->isSuperuser && m_preparedBootstrap->clients.size() <= 1)) {
         auto cleared = clearSearchClient();
         co_await cleared;
         co_return;
     }
     resetForScopeChange();
-    showingAllClients_ = false;
-    chosenClientId_.reset();
-    searchClientId_.reset();
-    client_.setMapClientScope(std::nullopt);
-    client_.setAllClients(false);
-    loading_ = false;
+    m_showingAllClients = false;
+    m_chosenClientId.reset();
+    m_searchClientId.reset();
+    m_client.setMapClientScope(std::nullopt);
+    m_client.setAllClients(false);
+    m_loading = false;
     notify();
     auto stopped = waitForStop();
     co_await stopped;
@@ -1078,7 +1078,7 @@ QCoro::Task<> LiveMapController::clearClientSelection()
 
 QCoro::Task<> LiveMapController::clearFocusedAsset()
 {
-    if (disposed_ || !focusedAsset_)
+    if (m_disposed || !m_focusedAsset)
         co_return;
     auto cleared = clearFixedScope();
     co_await cleared;
@@ -1086,7 +1086,7 @@ QCoro::Task<> LiveMapController::clearFocusedAsset()
 
 QCoro::Task<> LiveMapController::clearAssetSelection()
 {
-    if (disposed_ || !assetIds_)
+    if (m_disposed || !m_assetIds)
         co_return;
     auto cleared = clearFixedScope();
     co_await cleared;
@@ -1095,15 +1095,15 @@ QCoro::Task<> LiveMapController::clearAssetSelection()
 QCoro::Task<> LiveMapController::clearFixedScope()
 {
     const Token token = resetForScopeChange();
-    focusedAsset_.reset();
-    assetIds_.reset();
-    unavailableAssetIds_.clear();
-    showingAllClients_ = false;
-    chosenClientId_.reset();
-    searchClientId_.reset();
-    client_.setMapClientScope(std::nullopt);
-    client_.setAllClients(false);
-    forceNextBootstrap_ = true;
+    m_focusedAsset.reset();
+    m_assetIds.reset();
+    m_unavailableAssetIds.clear();
+    m_showingAllClients = false;
+    m_chosenClientId.reset();
+    m_searchClientId.reset();
+    m_client.setMapClientScope(std::nullopt);
+    m_client.setAllClients(false);
+    m_forceNextBootstrap = true;
     auto reloaded = reloadAfterStop(token, false);
     co_await reloaded;
 }

@@ -67,28 +67,28 @@ public:
     /// until the next change of the set.
     QList<LiveMapAsset> assets() const;
     std::optional<LiveMapAsset> assetById(const QString& assetId) const;
-    int assetCount() const { return int(assets_.size()); }
-    bool loading() const { return loading_; }
-    bool connected() const { return connected_; }
-    const std::optional<QString>& error() const { return error_; }
-    QString errorText() const { return error_.value_or(QString()); }
-    bool needsSignIn() const { return needsSignIn_; }
+    int assetCount() const { return int(m_assets.size()); }
+    bool loading() const { return m_loading; }
+    bool connected() const { return m_connected; }
+    const std::optional<QString>& error() const { return m_error; }
+    QString errorText() const { return m_error.value_or(QString()); }
+    bool needsSignIn() const { return m_needsSignIn; }
     bool needsClientSelection() const;
     std::optional<QString> selectedClientId() const;
     QString selectedClientIdText() const { return selectedClientId().value_or(QString()); }
     std::optional<LiveMapClient> selectedClient() const;
-    bool selectingClient() const { return selectingClient_; }
-    bool showingAllClients() const { return showingAllClients_; }
-    const std::optional<QString>& searchClientId() const { return searchClientId_; }
-    const std::optional<LiveMapBootstrap>& preparedBootstrap() const { return preparedBootstrap_; }
-    const std::optional<MapFavouriteRef>& focusedAsset() const { return focusedAsset_; }
-    const std::optional<QStringList>& assetIds() const { return assetIds_; }
-    const QSet<QString>& unavailableAssetIds() const { return unavailableAssetIds_; }
-    qint64 revision() const { return revision_; }
+    bool selectingClient() const { return m_selectingClient; }
+    bool showingAllClients() const { return m_showingAllClients; }
+    const std::optional<QString>& searchClientId() const { return m_searchClientId; }
+    const std::optional<LiveMapBootstrap>& preparedBootstrap() const { return m_preparedBootstrap; }
+    const std::optional<MapFavouriteRef>& focusedAsset() const { return m_focusedAsset; }
+    const std::optional<QStringList>& assetIds() const { return m_assetIds; }
+    const QSet<QString>& unavailableAssetIds() const { return m_unavailableAssetIds; }
+    qint64 revision() const { return m_revision; }
     std::optional<QDateTime> lastUpdated() const;
     QDateTime lastUpdatedTime() const { return lastUpdated().value_or(QDateTime()); }
-    bool isRunning() const { return running_; }
-    bool isDisposed() const { return disposed_; }
+    bool isRunning() const { return m_running; }
+    bool isDisposed() const { return m_disposed; }
 
     QCoro::Task<> start();
     QCoro::Task<> resume();
@@ -155,45 +155,45 @@ private:
     Token resetForScopeChange();
     bool hasSightings() const;
 
-    LiveMapControllerClient& client_;
-    Clock* clock_;
-    std::optional<MapFavouriteRef> focusedAsset_;
-    std::optional<QStringList> assetIds_;
-    QSet<QString> unavailableAssetIds_;
+    LiveMapControllerClient& m_client;
+    Clock* m_clock;
+    std::optional<MapFavouriteRef> m_focusedAsset;
+    std::optional<QStringList> m_assetIds;
+    QSet<QString> m_unavailableAssetIds;
 
     // The set, changed in place (never shared, so a merge never copies it whole), and the list
     // handed to the views, built from it once per revision.
-    QList<LiveMapAsset> assets_;
-    QHash<QString, qsizetype> index_;
-    std::shared_ptr<const LiveFleetIndex> fleetIndex_; // index_ as the stream's reader sees it
-    quint64 indexRevision_ = 0;
-    qint64 revision_ = 0;
-    mutable QList<LiveMapAsset> assetList_;
-    mutable std::optional<qint64> assetListRevision_;
-    std::optional<qint64> lastUpdatedMs_;
-    std::optional<LiveMapBootstrap> preparedBootstrap_;
-    bool loading_ = false;
-    bool connected_ = false;
-    bool needsSignIn_ = false;
-    std::optional<QString> error_;
-    bool running_ = false;
-    bool disposed_ = false;
-    bool selectingClient_ = false;
-    bool showingAllClients_ = false;
-    std::optional<QString> chosenClientId_;
-    std::optional<QString> searchClientId_;
-    Generation generation_;
-    int reconnectAttempts_ = 0;
-    bool forceNextBootstrap_ = false;
-    std::unique_ptr<LiveMapSocket> socket_;
-    Timer* reconnectTimer_;
-    Timer* staleTimer_;
-    Timer* liveNotifyTimer_;
-    bool staleSweepRunning_ = false;
-    bool liveNotifyPending_ = false;
-    std::shared_ptr<Completion> pendingStop_;
-    std::optional<quint64> tagRefreshGeneration_;
-    QMetaObject::Connection reconnectConnection_;
+    QList<LiveMapAsset> m_assets;
+    QHash<QString, qsizetype> m_index;
+    std::shared_ptr<const LiveFleetIndex> m_fleetIndex; // m_index as the stream's reader sees it
+    quint64 m_indexRevision = 0;
+    qint64 m_revision = 0;
+    mutable QList<LiveMapAsset> m_assetList;
+    mutable std::optional<qint64> m_assetListRevision;
+    std::optional<qint64> m_lastUpdatedMs;
+    std::optional<LiveMapBootstrap> m_preparedBootstrap;
+    bool m_loading = false;
+    bool m_connected = false;
+    bool m_needsSignIn = false;
+    std::optional<QString> m_error;
+    bool m_running = false;
+    bool m_disposed = false;
+    bool m_selectingClient = false;
+    bool m_showingAllClients = false;
+    std::optional<QString> m_chosenClientId;
+    std::optional<QString> m_searchClientId;
+    Generation m_generation;
+    int m_reconnectAttempts = 0;
+    bool m_forceNextBootstrap = false;
+    std::unique_ptr<LiveMapSocket> m_socket;
+    Timer* m_reconnectTimer;
+    Timer* m_staleTimer;
+    Timer* m_liveNotifyTimer;
+    bool m_staleSweepRunning = false;
+    bool m_liveNotifyPending = false;
+    std::shared_ptr<Completion> m_pendingStop;
+    std::optional<quint64> m_tagRefreshGeneration;
+    QMetaObject::Connection m_reconnectConnection;
 };
 
 } // namespace vantorel

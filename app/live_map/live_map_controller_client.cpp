@@ -3,55 +3,55 @@
 namespace vantorel {
 
 LiveMapApiControllerClient::LiveMapApiControllerClient(LiveMapApi& api, RequestContext context)
-    : api_(api)
-    , context_(std::move(context))
+    : m_api(api)
+    , m_context(std::move(context))
 {
 }
 
 QCoro::Task<LiveMapBootstrap> LiveMapApiControllerClient::bootstrap(bool force)
 {
-    return api_.bootstrap(context_, force);
+    return m_api.bootstrap(m_context, force);
 }
 
 QCoro::Task<LiveMapBootstrap> LiveMapApiControllerClient::selectClient(QString clientId)
 {
-    return api_.selectClient(context_, std::move(clientId));
+    return m_api.selectClient(m_context, std::move(clientId));
 }
 
 QCoro::Task<QList<LiveMapAsset>> LiveMapApiControllerClient::fetchAssets()
 {
-    return api_.fetchAssets(context_);
+    return m_api.fetchAssets(m_context);
 }
 
 QCoro::Task<LiveMapAsset> LiveMapApiControllerClient::fetchAsset(MapFavouriteRef ref)
 {
-    return api_.fetchAsset(context_, std::move(ref));
+    return m_api.fetchAsset(m_context, std::move(ref));
 }
 
 QCoro::Task<MapFavouritesSnapshot> LiveMapApiControllerClient::fetchFavourites(QList<MapFavouriteRef> refs)
 {
-    return api_.fetchFavourites(context_, std::move(refs));
+    return m_api.fetchFavourites(m_context, std::move(refs));
 }
 
 QCoro::Task<std::unique_ptr<LiveMapSocket>> LiveMapApiControllerClient::connectFleet()
 {
-    return api_.connectFleet();
+    return m_api.connectFleet();
 }
 
 QCoro::Task<Json> LiveMapApiControllerClient::getJson(QString path, LiveMapQueryItems query,
                                                       std::optional<QString> mapClient)
 {
-    return api_.getJson(api_.withMapClient(context_, std::move(mapClient)), std::move(path), std::move(query));
+    return m_api.getJson(m_api.withMapClient(m_context, std::move(mapClient)), std::move(path), std::move(query));
 }
 
 void LiveMapApiControllerClient::setMapClientScope(std::optional<QString> clientId)
 {
-    api_.setMapClientScope(std::move(clientId));
+    m_api.setMapClientScope(std::move(clientId));
 }
 
 void LiveMapApiControllerClient::setAllClients(bool on)
 {
-    api_.setAllClients(on);
+    m_api.setAllClients(on);
 }
 
 } // namespace vantorel

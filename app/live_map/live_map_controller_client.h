@@ -46,8 +46,8 @@ public:
     void setAllClients(bool on) override;
 
 private:
-    LiveMapApi& api_;
-    RequestContext context_;
+    LiveMapApi& m_api;
+    RequestContext m_context;
 };
 
 } // namespace vantorel

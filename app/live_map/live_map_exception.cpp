@@ -4,8 +4,8 @@ namespace vantorel {
 
 LiveMapException::LiveMapException(QString message, Details details)
     : std::runtime_error(message.toStdString())
-    , message_(std::move(message))
-    , details_(std::move(details))
+    , m_message(std::move(message))
+    , m_details(std::move(details))
 {
 }
 
@@ -16,14 +16,14 @@ LiveMapException::LiveMapException(QString message, int statusCode)
 
 LiveMapException LiveMapException::withSignIn() const
 {
-    Details details = details_;
+    Details details = m_details;
     details.needsSignIn = true;
-    return LiveMapException(message_, details);
+    return LiveMapException(m_message, details);
 }
 
 LiveMapArgumentError::LiveMapArgumentError(QString name, const QString& message)
     : std::invalid_argument(message.toStdString())
-    , name_(std::move(name))
+    , m_name(std::move(name))
 {
 }
 

@@ -31,21 +31,21 @@ public:
     explicit LiveMapException(QString message, Details details = {});
     LiveMapException(QString message, int statusCode);
 
-    QString message() const { return message_; }
-    std::optional<int> statusCode() const { return details_.statusCode; }
-    bool needsSignIn() const { return details_.needsSignIn; }
-    bool connectionFailure() const { return details_.connectionFailure; }
-    bool cancelled() const { return details_.cancelled; }
-    std::optional<int> retryAfterSeconds() const { return details_.retryAfterSeconds; }
-    std::optional<QString> serverMessage() const { return details_.serverMessage; }
-    const Details& details() const { return details_; }
+    QString message() const { return m_message; }
+    std::optional<int> statusCode() const { return m_details.statusCode; }
+    bool needsSignIn() const { return m_details.needsSignIn; }
+    bool connectionFailure() const { return m_details.connectionFailure; }
+    bool cancelled() const { return m_details.cancelled; }
+    std::optional<int> retryAfterSeconds() const { return m_details.retryAfterSeconds; }
+    std::optional<QString> serverMessage() const { return m_details.serverMessage; }
+    const Details& details() const { return m_details; }
 
     /// The same failure with the sign-in flag set (a 401 that a scope treats as signed out).
     LiveMapException withSignIn() const;
 
 private:
-    QString message_;
-    Details details_;
+    QString m_message;
+    Details m_details;
 };
 
 /// A caller's mistake (a malformed id, a path off the platform): a programming error, never
@@ -54,11 +54,11 @@ class LiveMapArgumentError : public std::invalid_argument
 {
 public:
     LiveMapArgumentError(QString name, const QString& message);
-    QString name() const { return name_; }
+    QString name() const { return m_name; }
     QString message() const { return QString::fromUtf8(what()); }
 
 private:
-    QString name_;
+    QString m_name;
 };
 
 /// Data from the platform (a page, a reply, a stream frame) that does not have the form its

@@ -37,16 +37,16 @@ std::string compactText(const Json& value)
 
 const Json& LiveFix::location() const
 {
-    if (!parsedLocation_)
-        parsedLocation_ = hasLocation ? parsedText(locationText) : Json();
-    return *parsedLocation_;
+    if (!m_parsedLocation)
+        m_parsedLocation = hasLocation ? parsedText(locationText) : Json();
+    return *m_parsedLocation;
 }
 
 const Json& LiveFix::status() const
 {
-    if (!parsedStatus_)
-        parsedStatus_ = hasStatus ? parsedText(statusText) : Json();
-    return *parsedStatus_;
+    if (!m_parsedStatus)
+        m_parsedStatus = hasStatus ? parsedText(statusText) : Json();
+    return *m_parsedStatus;
 }
 
 LiveFixPtr makeLiveFix(const Json* location, const Json* status)

@@ -68,8 +68,8 @@ struct LiveFix
     const Json& status() const;
 
 private:
-    mutable std::optional<Json> parsedLocation_;
-    mutable std::optional<Json> parsedStatus_;
+    mutable std::optional<Json> m_parsedLocation;
+    mutable std::optional<Json> m_parsedStatus;
 };
 
 using LiveFixPtr = std::shared_ptr<const LiveFix>;

@@ -372,7 +372,7 @@ QCoro::Task<MapFavouritesSnapshot> LiveMapApi::fetchFavourites(RequestContext co
 QCoro::Task<MapFavouritesSnapshot> LiveMapApi::grantedFavourites(RequestContext context, QList<MapFavouriteRef> refs,
                                                                  QString session)
 {
-    const auto life = life_;
+    const auto life = m_life;
     QStringList ids;
     for (const MapFavouriteRef& ref : refs) {
         if (!ids.contains(ref.assetId()))
@@ -486,7 +486,7 @@ QCoro::Task<qint64> LiveMapApi::fetchOwnProfileId(RequestContext context)
         const QUrl parsed(frame.attributeOr(u"src"), QUrl::StrictMode);
         if (!parsed.isValid())
             continue;
-        const QUrl resolved = origin_.resolved(parsed);
+        const QUrl resolved = m_origin.resolved(parsed);
         if (!sameOrigin(resolved) || resolved.path() != u"/website-user-history/")
             continue;
         const QStringList values =

@@ -99,14 +99,14 @@ LiveMapImmobilisation LiveMapImmobilisation::fromPage(const QString& assetId, co
 
 bool LiveMapApi::immobilisationNeedsRefresh(const QString& assetId) const
 {
-    return commandsInFlight_.contains(assetId) || commandsToReadAgain_.contains(assetId);
+    return m_commandsInFlight.contains(assetId) || m_commandsToReadAgain.contains(assetId);
 }
 
 QCoro::Task<std::optional<LiveMapImmobilisation>> LiveMapApi::fetchImmobilisation(RequestContext context, QString assetId)
 {
     checkAssetId(assetId);
-    const auto life = life_;
-    const bool commandWasInFlight = commandsInFlight_.contains(assetId);
+    const auto life = m_life;
+    const bool commandWasInFlight = m_commandsInFlight.contains(assetId);
     RequestOptions options;
     options.html = true;
     options.allowImmobilisationDenial = true;
@@ -116,10 +116,10 @@ QCoro::Task<std::optional<LiveMapImmobilisation>> LiveMapApi::fetchImmobilisatio
     ensureAlive(life);
     std::optional<LiveMapImmobilisation> state;
     if (reply.statusCode != 302 && reply.statusCode != 403)
-        state = LiveMapImmobilisation::fromPage(assetId, page_text::decodeUtf8(reply.body), origin_);
+        state = LiveMapImmobilisation::fromPage(assetId, page_text::decodeUtf8(reply.body), m_origin);
     // A read that overlapped a command cannot vouch for that command's outcome.
-    if (!commandWasInFlight && !commandsInFlight_.contains(assetId))
-        commandsToReadAgain_.remove(assetId);
+    if (!commandWasInFlight && !m_commandsInFlight.contains(assetId))
+        m_commandsToReadAgain.remove(assetId);
     co_return state;
 }
 
@@ -127,30 +127,30 @@ QCoro::Task<LiveMapImmobilisation> LiveMapApi::setImmobilisation(RequestContext 
                                                                  LiveMapImmobilisationAction action)
 {
     checkAssetId(assetId);
-    const auto life = life_;
+    const auto life = m_life;
     if (immobilisationNeedsRefresh(assetId))
         throw LiveMapException(live_map_text::refreshBeforeCommand.toString());
-    commandsInFlight_.insert(assetId);
-    commandsToReadAgain_.insert(assetId);
+    m_commandsInFlight.insert(assetId);
+    m_commandsToReadAgain.insert(assetId);
     try {
         auto send = sendImmobilisationCommand(std::move(context), assetId, action);
         LiveMapImmobilisation state = co_await send;
         ensureAlive(life);
-        commandsToReadAgain_.remove(assetId);
-        commandsInFlight_.remove(assetId);
+        m_commandsToReadAgain.remove(assetId);
+        m_commandsInFlight.remove(assetId);
         co_return state;
     } catch (const LiveMapException& error) {
         if (!life->destroyed) {
             // Only a refusal says for sure that nothing happened; any other failure leaves the
             // outcome unknown until the status is read again.
             if (error.needsSignIn() || error.statusCode() == 403)
-                commandsToReadAgain_.remove(assetId);
-            commandsInFlight_.remove(assetId);
+                m_commandsToReadAgain.remove(assetId);
+            m_commandsInFlight.remove(assetId);
         }
         throw;
     } catch (...) {
         if (!life->destroyed)
-            commandsInFlight_.remove(assetId);
+            m_commandsInFlight.remove(assetId);
         throw;
     }
 }
@@ -167,7 +167,7 @@ QCoro::Task<LiveMapImmobilisation> LiveMapApi::sendImmobilisationCommand(Request
     const Reply reply = co_await sent;
     if (reply.statusCode == 302 || reply.statusCode == 403)
         throw LiveMapException(live_map_text::noControlPermission.toString(), 403);
-    LiveMapImmobilisation state = LiveMapImmobilisation::fromPage(assetId, page_text::decodeUtf8(reply.body), origin_);
+    LiveMapImmobilisation state = LiveMapImmobilisation::fromPage(assetId, page_text::decodeUtf8(reply.body), m_origin);
     const QStringView receipt = action == LiveMapImmobilisationAction::immobilise ? immobiliseReceipt : mobiliseReceipt;
     if (!state.commandFailed && !(state.notice && state.notice->startsWith(receipt)))
         throw LiveMapException(live_map_text::commandNotConfirmed.toString());

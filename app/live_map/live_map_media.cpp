@@ -104,7 +104,7 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
         if (!isCameraId(*id))
             throw LiveMapException(live_map_text::cameraFileNotVerified.toString());
     }
-    const auto life = life_;
+    const auto life = m_life;
     const auto viewerGone = [life, stillActive] { return life->closed || (stillActive && !stillActive()); };
     const auto activityTest = [&viewerGone] {
         if (viewerGone())
@@ -119,13 +119,13 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
 
     DownloadResources held;
     try {
-        held.poll.reset(clock_->createTimer(nullptr));
+        held.poll.reset(m_clock->createTimer(nullptr));
         QObject::connect(held.poll.get(), &Timer::timeout, held.trigger.signal(), [viewerGone, trigger = held.trigger] {
             if (viewerGone())
                 trigger.fire();
         });
         held.poll->start(viewerPoll);
-        held.cap.reset(clock_->createTimer(nullptr));
+        held.cap.reset(m_clock->createTimer(nullptr));
         held.cap->setSingleShot(true);
         QObject::connect(held.cap.get(), &Timer::timeout, held.trigger.signal(), [trigger = held.trigger] { trigger.fire(); });
         held.cap->start(downloadCap);
@@ -137,7 +137,7 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
         request.setRawHeader("Cookie", "sessionid=" + session.toUtf8());
         request.setRawHeader("Referer", url(QStringLiteral("/map/")).toString(QUrl::FullyEncoded).toUtf8());
         request.setRawHeader("X-Vantorel-Map-Client", clientId.toUtf8());
-        HttpExchange exchange(network().get(request), *clock_, held.trigger, cameraWait);
+        HttpExchange exchange(network().get(request), *m_clock, held.trigger, cameraWait);
         QObject::connect(this, &LiveMapApi::closing, &exchange, [&exchange] { exchange.abort(HttpExchange::Failure::other); });
         auto head = exchange.waitForHead();
         const bool headed = co_await head;

@@ -20,16 +20,16 @@ QCoro::Task<LiveMapBootstrap> refusedSelection()
 
 QCoro::Task<LiveMapBootstrap> LiveMapApi::bootstrap(RequestContext context, bool force)
 {
-    const auto life = life_;
+    const auto life = m_life;
     auto read = readSession();
     const QString session = co_await read;
     if (force) {
         invalidateBootstrap();
     } else {
         // Copies: QCoro moves from an lvalue handed to co_return.
-        if (bootstrapCache_)
-            co_return LiveMapBootstrap(*bootstrapCache_);
-        if (const std::shared_ptr<PendingBootstrap> pending = bootstrapInFlight_) {
+        if (m_bootstrapCache)
+            co_return LiveMapBootstrap(*m_bootstrapCache);
+        if (const std::shared_ptr<PendingBootstrap> pending = m_bootstrapInFlight) {
             auto finished = Completion::wait(pending->done);
             co_await finished;
             if (pending->error)
@@ -38,23 +38,23 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::bootstrap(RequestContext context, bool
         }
     }
     auto pending = std::make_shared<PendingBootstrap>();
-    bootstrapInFlight_ = pending;
-    const quint64 generation = bootstrapGeneration_;
+    m_bootstrapInFlight = pending;
+    const quint64 generation = m_bootstrapGeneration;
     try {
         auto load = loadBootstrap(context, session);
         LiveMapBootstrap result = co_await load;
         ensureAlive(life);
         // A load that an invalidation overtook is returned to its caller but never cached.
-        if (currentSession_ == session && generation == bootstrapGeneration_ && !life->closed)
-            bootstrapCache_ = result;
-        if (bootstrapInFlight_ == pending)
-            bootstrapInFlight_.reset();
+        if (m_currentSession == session && generation == m_bootstrapGeneration && !life->closed)
+            m_bootstrapCache = result;
+        if (m_bootstrapInFlight == pending)
+            m_bootstrapInFlight.reset();
         pending->result = result;
         pending->done->complete();
         co_return result;
     } catch (...) {
-        if (!life->destroyed && bootstrapInFlight_ == pending)
-            bootstrapInFlight_.reset();
+        if (!life->destroyed && m_bootstrapInFlight == pending)
+            m_bootstrapInFlight.reset();
         pending->error = std::current_exception();
         pending->done->complete();
         throw;
@@ -63,7 +63,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::bootstrap(RequestContext context, bool
 
 QCoro::Task<LiveMapBootstrap> LiveMapApi::loadBootstrap(RequestContext context, QString session)
 {
-    const auto life = life_;
+    const auto life = m_life;
     RequestOptions pageOptions;
     pageOptions.html = true;
     pageOptions.session = session;
@@ -72,7 +72,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::loadBootstrap(RequestContext context, 
     ensureAlive(life);
     const QString html = page_text::decodeDeclared(page.body, page.header("content-type").value_or(QByteArray()));
     const HtmlDocument document(html);
-    const map_page::MapScope scope = map_page::readMapScope(document, origin_);
+    const map_page::MapScope scope = map_page::readMapScope(document, m_origin);
     const WebMapStatsDescriptors stats = webMapStatsDescriptors(document);
 
     std::optional<QString> csrf = map_page::csrfFromSetCookie(page.header("set-cookie").value_or(QByteArray()));
@@ -88,7 +88,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::loadBootstrap(RequestContext context, 
             const QUrl parsed(src, QUrl::StrictMode);
             if (!parsed.isValid())
                 throw LiveMapFormatError(QStringLiteral("A script address of the map page does not parse."));
-            const QUrl resolved = origin_.resolved(parsed);
+            const QUrl resolved = m_origin.resolved(parsed);
             if (resolved.scheme() != u"http" && resolved.scheme() != u"https")
                 throw std::logic_error("A script of the map page is not on the web");
             if (!sameOrigin(resolved) || resolved.path() != map_page::mapScriptPath)
@@ -129,11 +129,11 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::selectClient(RequestContext context, Q
     static const QRegularExpression pattern(QStringLiteral("^[1-9]\\d*$"));
     if (!pattern.match(clientId).hasMatch())
         throw LiveMapArgumentError(QStringLiteral("clientId"), live_map_text::invalidClientId.toString());
-    const std::optional<QString> expected = currentSession_;
+    const std::optional<QString> expected = m_currentSession;
     // Selections of one client instance never overlap; every instance has its own queue.
     static SerialChain selections;
-    const auto life = life_;
-    auto turn = selections.run(QString::number(instanceKey_), [this, life, context, clientId, expected]() {
+    const auto life = m_life;
+    auto turn = selections.run(QString::number(m_instanceKey), [this, life, context, clientId, expected]() {
         return life->destroyed ? refusedSelection() : selectClientStep(context, clientId, expected);
     });
     co_return co_await turn;
@@ -142,7 +142,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::selectClient(RequestContext context, Q
 QCoro::Task<LiveMapBootstrap> LiveMapApi::selectClientStep(RequestContext context, QString clientId,
                                                            std::optional<QString> expectedSession)
 {
-    const auto life = life_;
+    const auto life = m_life;
     auto firstRead = readSession();
     const QString first = co_await firstRead;
     const QString reference = expectedSession.value_or(first);

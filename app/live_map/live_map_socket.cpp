@@ -33,7 +33,7 @@ public:
     };
 
     explicit FrameQueue(NativeMapSocket* target)
-        : target_(target)
+        : m_target(target)
     {
     }
 
@@ -41,18 +41,18 @@ public:
     /// The socket is going: nothing more is read or handed back.
     void detach()
     {
-        QMutexLocker lock(&mutex_);
-        target_ = nullptr;
-        items_.clear();
+        QMutexLocker lock(&m_mutex);
+        m_target = nullptr;
+        m_items.clear();
     }
 
 private:
     void drain();
 
-    QMutex mutex_;
-    NativeMapSocket* target_; // guarded by mutex_: the socket cannot go while a hand-back is posted
-    std::deque<Item> items_;
-    bool running_ = false;
+    QMutex m_mutex;
+    NativeMapSocket* m_target; // guarded by m_mutex: the socket cannot go while a hand-back is posted
+    std::deque<Item> m_items;
+    bool m_running = false;
 };
 
 /// The live socket over one QWebSocket.
@@ -60,24 +60,24 @@ class NativeMapSocket final : public LiveMapSocket
 {
 public:
     explicit NativeMapSocket(std::unique_ptr<QWebSocket> socket)
-        : socket_(std::move(socket))
-        , queue_(std::make_shared<FrameQueue>(this))
+        : m_socket(std::move(socket))
+        , m_queue(std::make_shared<FrameQueue>(this))
     {
-        connect(socket_.get(), &QWebSocket::textMessageReceived, this,
-                [this](const QString& text) { queue_->push({.text = text, .frames = frames(), .index = fleetIndex()}); });
-        connect(socket_.get(), &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& bytes) {
-            queue_->push({.bytes = bytes, .binary = true, .frames = frames(), .index = fleetIndex()});
+        connect(m_socket.get(), &QWebSocket::textMessageReceived, this,
+                [this](const QString& text) { m_queue->push({.text = text, .frames = frames(), .index = fleetIndex()}); });
+        connect(m_socket.get(), &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& bytes) {
+            m_queue->push({.bytes = bytes, .binary = true, .frames = frames(), .index = fleetIndex()});
         });
-        connect(socket_.get(), &QWebSocket::disconnected, this, [this] { queue_->push({.end = true}); });
-        if (socket_->state() != QAbstractSocket::ConnectedState)
+        connect(m_socket.get(), &QWebSocket::disconnected, this, [this] { m_queue->push({.end = true}); });
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
             markEnded();
     }
 
     ~NativeMapSocket() override
     {
-        queue_->detach();
-        socket_->disconnect(this);
-        socket_->abort();
+        m_queue->detach();
+        m_socket->disconnect(this);
+        m_socket->abort();
     }
 
     /// A frame read on the pool (none: the connection ended), back on this socket's thread.
@@ -91,25 +91,25 @@ public:
 
     QCoro::Task<> close() override
     {
-        if (socket_->state() != QAbstractSocket::UnconnectedState)
-            socket_->close();
+        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            m_socket->close();
         co_return;
     }
 
 private:
-    std::unique_ptr<QWebSocket> socket_;
-    std::shared_ptr<FrameQueue> queue_;
+    std::unique_ptr<QWebSocket> m_socket;
+    std::shared_ptr<FrameQueue> m_queue;
 };
 
 void FrameQueue::push(Item item)
 {
-    QMutexLocker lock(&mutex_);
-    if (!target_)
+    QMutexLocker lock(&m_mutex);
+    if (!m_target)
         return;
-    items_.push_back(std::move(item));
-    if (running_)
+    m_items.push_back(std::move(item));
+    if (m_running)
         return;
-    running_ = true;
+    m_running = true;
     QThreadPool::globalInstance()->start([self = shared_from_this()] { self->drain(); });
 }
 
@@ -118,23 +118,23 @@ void FrameQueue::drain()
     for (;;) {
         Item item;
         {
-            QMutexLocker lock(&mutex_);
-            if (items_.empty() || !target_) {
-                running_ = false;
+            QMutexLocker lock(&m_mutex);
+            if (m_items.empty() || !m_target) {
+                m_running = false;
                 return;
             }
-            item = std::move(items_.front());
-            items_.pop_front();
+            item = std::move(m_items.front());
+            m_items.pop_front();
         }
         std::optional<LiveMapSocket::ReadFrame> read;
         if (!item.end)
             read = LiveMapSocket::readFrame(item.binary ? item.bytes : item.text.toUtf8(), item.frames, item.index);
-        QMutexLocker lock(&mutex_);
-        if (!target_) {
-            running_ = false;
+        QMutexLocker lock(&m_mutex);
+        if (!m_target) {
+            m_running = false;
             return;
         }
-        NativeMapSocket* target = target_;
+        NativeMapSocket* target = m_target;
         QMetaObject::invokeMethod(
             target, [target, read = std::move(read)]() mutable { target->handBack(std::move(read)); }, Qt::QueuedConnection);
     }
@@ -203,15 +203,15 @@ LiveMapSocket::ReadFrame LiveMapSocket::readFrame(const QByteArray& utf8, Frames
 
 void LiveMapSocket::deliverFrame(const QByteArray& utf8)
 {
-    deliverRead(readFrame(utf8, frames_, fleetIndex_));
+    deliverRead(readFrame(utf8, m_frames, m_fleetIndex));
 }
 
 void LiveMapSocket::deliverMessage(Json message)
 {
     if (!message.is_object())
         deliverRead(live_map_text::unexpectedLiveMessage.toString());
-    else if (frames_ == Frames::fleet)
-        deliverRead(LiveFleetMessage::read(std::move(message), fleetIndex_));
+    else if (m_frames == Frames::fleet)
+        deliverRead(LiveFleetMessage::read(std::move(message), m_fleetIndex));
     else
         deliverRead(std::move(message));
 }
@@ -228,15 +228,15 @@ void LiveMapSocket::deliverRead(ReadFrame frame)
 
 void LiveMapSocket::markEnded()
 {
-    if (ended_)
+    if (m_ended)
         return;
-    ended_ = true;
+    m_ended = true;
     emit ended();
 }
 
 LiveSocketConnectError::LiveSocketConnectError(Kind kind, const QString& detail)
     : std::runtime_error(detail.toStdString())
-    , kind_(kind)
+    , m_kind(kind)
 {
 }
 

@@ -37,16 +37,16 @@ public:
 
     using QObject::QObject;
 
-    bool isEnded() const { return ended_; }
+    bool isEnded() const { return m_ended; }
     /// Closes normally (no close code of its own); completes once the close has been sent.
     virtual QCoro::Task<> close() = 0;
 
-    Frames frames() const { return frames_; }
+    Frames frames() const { return m_frames; }
     /// Frames read from now on are read this way.
-    void setFrames(Frames frames) { frames_ = frames; }
+    void setFrames(Frames frames) { m_frames = frames; }
     /// Fleet frames read from now on are read against `index` (see LiveFleetMessage::read).
-    void setFleetIndex(std::shared_ptr<const LiveFleetIndex> index) { fleetIndex_ = std::move(index); }
-    const std::shared_ptr<const LiveFleetIndex>& fleetIndex() const { return fleetIndex_; }
+    void setFleetIndex(std::shared_ptr<const LiveFleetIndex> index) { m_fleetIndex = std::move(index); }
+    const std::shared_ptr<const LiveFleetIndex>& fleetIndex() const { return m_fleetIndex; }
 
     /// One frame read: a message of either kind, or the error that stands for it.
     using ReadFrame = std::variant<Json, LiveFleetMessage, QString>;
@@ -69,9 +69,9 @@ protected:
     void markEnded();
 
 private:
-    bool ended_ = false;
-    Frames frames_ = Frames::json;
-    std::shared_ptr<const LiveFleetIndex> fleetIndex_;
+    bool m_ended = false;
+    Frames m_frames = Frames::json;
+    std::shared_ptr<const LiveFleetIndex> m_fleetIndex;
 };
 
 /// Closes `socket` and lets it go from the event loop: a socket often ends inside one of its
@@ -88,10 +88,10 @@ public:
     };
 
     LiveSocketConnectError(Kind kind, const QString& detail);
-    Kind kind() const { return kind_; }
+    Kind kind() const { return m_kind; }
 
 private:
-    Kind kind_;
+    Kind m_kind;
 };
 
 /// Opens a live socket to a URL with handshake headers; completes once the handshake is done

@@ -52,25 +52,25 @@ QString originText(const QUrl& origin)
 
 QCoro::Task<std::unique_ptr<LiveMapSocket>> LiveMapApi::connect(QString path)
 {
-    const auto life = life_;
+    const auto life = m_life;
     auto read = readSession();
     const QString session = co_await read;
     QUrl target = url(path);
-    target.setScheme(origin_.scheme() == u"https" ? QStringLiteral("wss") : QStringLiteral("ws"));
+    target.setScheme(m_origin.scheme() == u"https" ? QStringLiteral("wss") : QStringLiteral("ws"));
     QList<std::pair<QByteArray, QByteArray>> headers{
         {"Cookie", "sessionid=" + session.toUtf8()},
-        {"Origin", originText(origin_).toUtf8()},
+        {"Origin", originText(m_origin).toUtf8()},
     };
 
     auto pending = std::make_shared<PendingSocket>();
-    const std::unique_ptr<Timer> timer(clock_->createTimer(nullptr));
+    const std::unique_ptr<Timer> timer(m_clock->createTimer(nullptr));
     timer->setSingleShot(true);
     QObject::connect(timer.get(), &Timer::timeout, pending->done.get(), [pending] {
         pending->timedOut = true;
         pending->done->complete();
     });
     timer->start(handshakeTimeout);
-    runConnector(connector_, target, headers, pending);
+    runConnector(m_connector, target, headers, pending);
     auto settled = Completion::wait(pending->done);
     co_await settled;
     timer->stop();

@@ -76,17 +76,17 @@ LiveMapStatus LiveMapStatus::fromCode(std::string_view code)
 
 QString LiveMapStatus::code() const
 {
-    return QString::fromUtf16(rowOf(value_).code);
+    return QString::fromUtf16(rowOf(m_value).code);
 }
 
 QString LiveMapStatus::label() const
 {
-    return QString::fromUtf16(rowOf(value_).label);
+    return QString::fromUtf16(rowOf(m_value).label);
 }
 
 QString LiveMapStatus::colourKey() const
 {
-    return QString::fromUtf16(rowOf(value_).colourKey);
+    return QString::fromUtf16(rowOf(m_value).colourKey);
 }
 
 } // namespace vantorel

@@ -33,7 +33,7 @@ public:
     };
 
     constexpr LiveMapStatus(Value value = unknown)
-        : value_(value)
+        : m_value(value)
     {
     }
 
@@ -43,16 +43,16 @@ public:
     static LiveMapStatus fromCode(QStringView code);
     static LiveMapStatus fromCode(std::string_view code);
 
-    constexpr Value value() const { return value_; }
+    constexpr Value value() const { return m_value; }
     QString code() const;
     QString label() const;
     QString colourKey() const;
 
-    constexpr bool operator==(const LiveMapStatus& other) const { return value_ == other.value_; }
-    constexpr bool operator!=(const LiveMapStatus& other) const { return value_ != other.value_; }
+    constexpr bool operator==(const LiveMapStatus& other) const { return m_value == other.m_value; }
+    constexpr bool operator!=(const LiveMapStatus& other) const { return m_value != other.m_value; }
 
 private:
-    Value value_;
+    Value m_value;
 };
 
 } // namespace vantorel

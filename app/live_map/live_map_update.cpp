@@ -17,33 +17,33 @@ LiveMapUpdate LiveMapUpdate::read(Json update)
     Json* location = nullptr;
     if (auto it = members.find("location"); it != members.end() && it->second.is_object()) {
         location = &it->second;
-        read.locationObject_ = true;
-        read.recordMs_ = recordTimeOf(*location);
-        read.receiveMs_ = asset_values::dateMs(jsonMember(*location, "receive_time"));
-        read.activity_ = activityOf(*location);
+        read.m_locationObject = true;
+        read.m_recordMs = recordTimeOf(*location);
+        read.m_receiveMs = asset_values::dateMs(jsonMember(*location, "receive_time"));
+        read.m_activity = activityOf(*location);
         if (!location->contains("record_time_device") && asset_values::dateMs(jsonMember(*location, "record_time"))) {
             // A device time left over from an earlier record must not outrank this record's time.
             (*location)["record_time_device"] = (*location)["record_time"];
         }
     }
     const auto status = members.find("status");
-    read.fix_ = makeLiveFix(location, status != members.end() ? &status->second : nullptr);
+    read.m_fix = makeLiveFix(location, status != members.end() ? &status->second : nullptr);
     if (location)
         members.erase("location");
     if (status != members.end())
         members.erase(status);
     if (!members.empty())
-        read.others_ = std::move(update);
+        read.m_others = std::move(update);
     return read;
 }
 
 Json LiveMapUpdate::toJson() const
 {
-    Json json = others_.is_null() ? Json::object() : others_;
-    if (fix_ && fix_->hasLocation)
-        json["location"] = fix_->location();
-    if (fix_ && fix_->hasStatus)
-        json["status"] = fix_->status();
+    Json json = m_others.is_null() ? Json::object() : m_others;
+    if (m_fix && m_fix->hasLocation)
+        json["location"] = m_fix->location();
+    if (m_fix && m_fix->hasStatus)
+        json["status"] = m_fix->status();
     return json;
 }
 
@@ -62,15 +62,15 @@ LiveFleetMessage LiveFleetMessage::read(Json message, std::shared_ptr<const Live
         entries->push_back(std::move(entry));
     }
     LiveFleetMessage read;
-    read.entries_ = std::move(entries);
-    read.indexRevision_ = index ? index->revision : 0;
+    read.m_entries = std::move(entries);
+    read.m_indexRevision = index ? index->revision : 0;
     return read;
 }
 
 const std::vector<LiveFleetMessage::Entry>& LiveFleetMessage::entries() const
 {
     static const std::vector<Entry> none;
-    return entries_ ? *entries_ : none;
+    return m_entries ? *m_entries : none;
 }
 
 Json LiveFleetMessage::toJson() const

@@ -30,12 +30,12 @@ public:
 private:
     friend class LiveMapAsset;
 
-    live_map_detail::LiveFixPtr fix_; // the location (when an object) and the status
-    Json others_;                     // every other member; null for none
-    bool locationObject_ = false;
-    std::optional<qint64> recordMs_;  // of the update's own location
-    std::optional<qint64> receiveMs_; // of the update's own location
-    live_map_detail::ActivityTimes activity_;
+    live_map_detail::LiveFixPtr m_fix; // the location (when an object) and the status
+    Json m_others;                     // every other member; null for none
+    bool m_locationObject = false;
+    std::optional<qint64> m_recordMs;  // of the update's own location
+    std::optional<qint64> m_receiveMs; // of the update's own location
+    live_map_detail::ActivityTimes m_activity;
 };
 
 /// The assets a fleet stream's reader holds, by id, with their places in its set; never
@@ -68,12 +68,12 @@ public:
     const std::vector<Entry>& entries() const;
     bool isEmpty() const { return entries().empty(); }
     /// The revision of the index the places come from; 0 when read without one.
-    quint64 indexRevision() const { return indexRevision_; }
+    quint64 indexRevision() const { return m_indexRevision; }
     Json toJson() const;
 
 private:
-    std::shared_ptr<const std::vector<Entry>> entries_;
-    quint64 indexRevision_ = 0;
+    std::shared_ptr<const std::vector<Entry>> m_entries;
+    quint64 m_indexRevision = 0;
 };
 
 } // namespace vantorel

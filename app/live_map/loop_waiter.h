@@ -17,7 +17,7 @@ class LoopWaiter
 {
 public:
     explicit LoopWaiter(QObject* context)
-        : context_(context)
+        : m_context(context)
     {
     }
 
@@ -28,7 +28,7 @@ public:
     {
         LoopWaiter* owner;
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> waiter) noexcept { owner->waiter_ = waiter; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { owner->m_waiter = waiter; }
         void await_resume() const noexcept {}
     };
 
@@ -37,23 +37,23 @@ public:
 
     void wake()
     {
-        if (!waiter_ || posted_)
+        if (!m_waiter || m_posted)
             return;
-        posted_ = true;
+        m_posted = true;
         QMetaObject::invokeMethod(
-            context_,
+            m_context,
             [this] {
-                posted_ = false;
-                if (const std::coroutine_handle<> waiter = std::exchange(waiter_, {}))
+                m_posted = false;
+                if (const std::coroutine_handle<> waiter = std::exchange(m_waiter, {}))
                     waiter.resume();
             },
             Qt::QueuedConnection);
     }
 
 private:
-    QObject* context_;
-    std::coroutine_handle<> waiter_;
-    bool posted_ = false;
+    QObject* m_context;
+    std::coroutine_handle<> m_waiter;
+    bool m_posted = false;
 };
 
 } // namespace vantorel

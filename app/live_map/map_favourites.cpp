@@ -7,29 +7,29 @@
 namespace vantorel {
 
 MapFavouriteRef::MapFavouriteRef(QString assetId, std::optional<QString> clientId)
-    : assetId_(std::move(assetId))
-    , clientId_(std::move(clientId))
+    : m_assetId(std::move(assetId))
+    , m_clientId(std::move(clientId))
 {
     static const QRegularExpression pattern(QStringLiteral("^[1-9]\\d*$"));
-    if (!pattern.match(assetId_).hasMatch())
+    if (!pattern.match(m_assetId).hasMatch())
         throw LiveMapFormatError(live_map_text::invalidFavouriteReference.toString());
 }
 
 QString MapFavouriteRef::key() const
 {
-    return clientId_.value_or(QStringLiteral("account")) + u':' + assetId_;
+    return m_clientId.value_or(QStringLiteral("account")) + u':' + m_assetId;
 }
 
 MapFavouritesSnapshot::MapFavouritesSnapshot(QList<MapFavouriteAsset> entries, QList<MapFavouriteRef> unavailable,
                                              std::chrono::seconds refreshInterval)
-    : entries_(std::move(entries))
-    , refreshInterval_(refreshInterval)
+    : m_entries(std::move(entries))
+    , m_refreshInterval(refreshInterval)
 {
     for (MapFavouriteRef& ref : unavailable) {
-        if (unavailableKeys_.contains(ref.key()))
+        if (m_unavailableKeys.contains(ref.key()))
             continue;
-        unavailableKeys_.insert(ref.key());
-        unavailable_.append(std::move(ref));
+        m_unavailableKeys.insert(ref.key());
+        m_unavailable.append(std::move(ref));
     }
 }
 

@@ -21,16 +21,16 @@ public:
     /// matches "^[1-9]\d*$".
     explicit MapFavouriteRef(QString assetId, std::optional<QString> clientId = std::nullopt);
 
-    const QString& assetId() const { return assetId_; }
-    const std::optional<QString>& clientId() const { return clientId_; }
+    const QString& assetId() const { return m_assetId; }
+    const std::optional<QString>& clientId() const { return m_clientId; }
     /// The client id, or "account" without one, then ":" and the asset id.
     QString key() const;
 
     bool operator==(const MapFavouriteRef& other) const { return key() == other.key(); }
 
 private:
-    QString assetId_;
-    std::optional<QString> clientId_;
+    QString m_assetId;
+    std::optional<QString> m_clientId;
 };
 
 inline size_t qHash(const MapFavouriteRef& ref, size_t seed = 0)
@@ -58,17 +58,17 @@ public:
 
     static constexpr std::chrono::seconds defaultRefreshInterval{15};
 
-    const QList<MapFavouriteAsset>& entries() const { return entries_; }
+    const QList<MapFavouriteAsset>& entries() const { return m_entries; }
     /// The unavailable references, in the order they were reported.
-    const QList<MapFavouriteRef>& unavailable() const { return unavailable_; }
-    bool isUnavailable(const MapFavouriteRef& ref) const { return unavailableKeys_.contains(ref.key()); }
-    std::chrono::seconds refreshInterval() const { return refreshInterval_; }
+    const QList<MapFavouriteRef>& unavailable() const { return m_unavailable; }
+    bool isUnavailable(const MapFavouriteRef& ref) const { return m_unavailableKeys.contains(ref.key()); }
+    std::chrono::seconds refreshInterval() const { return m_refreshInterval; }
 
 private:
-    QList<MapFavouriteAsset> entries_;
-    QList<MapFavouriteRef> unavailable_;
-    QSet<QString> unavailableKeys_;
-    std::chrono::seconds refreshInterval_;
+    QList<MapFavouriteAsset> m_entries;
+    QList<MapFavouriteRef> m_unavailable;
+    QSet<QString> m_unavailableKeys;
+    std::chrono::seconds m_refreshInterval;
 };
 
 } // namespace vantorel

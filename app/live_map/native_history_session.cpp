@@ -20,14 +20,14 @@ std::shared_ptr<NativeHistorySession> NativeHistorySession::create(SessionSource
 }
 
 NativeHistorySession::NativeHistorySession(SessionSource sessionSource, IsCurrent isCurrent)
-    : source_(std::move(sessionSource))
-    , isCurrent_(std::move(isCurrent))
+    : m_source(std::move(sessionSource))
+    , m_isCurrent(std::move(isCurrent))
 {
 }
 
 void NativeHistorySession::checkCurrent() const
 {
-    if (!isCurrent_())
+    if (!m_isCurrent())
         throw LiveMapException(live_map_text::accountChanged.toString());
 }
 
@@ -38,7 +38,7 @@ QCoro::Task<QString> NativeHistorySession::read()
     checkCurrent();
     std::optional<QString> value;
     try {
-        auto read = source_();
+        auto read = m_source();
         value = co_await read;
     } catch (...) {
         // A tab that is no longer current reports that rather than the source's trouble.
@@ -50,10 +50,10 @@ QCoro::Task<QString> NativeHistorySession::read()
         throw LiveMapException(live_map_text::signInToOpenHistory.toString(), {.needsSignIn = true});
     if (value->contains(u';') || value->contains(u'\r') || value->contains(u'\n'))
         throw LiveMapException(live_map_text::invalidHistorySession.toString());
-    if (pinned_ && *pinned_ != *value)
+    if (m_pinned && *m_pinned != *value)
         throw LiveMapException(live_map_text::accountChanged.toString());
-    if (!pinned_)
-        pinned_ = value;
+    if (!m_pinned)
+        m_pinned = value;
     co_return *value;
 }
 

@@ -33,15 +33,15 @@ public:
     QCoro::Task<QString> read();
     /// read() as a LiveMapApi session reader.
     LiveMapApi::SessionReader reader();
-    std::optional<QString> pinnedSession() const { return pinned_; }
+    std::optional<QString> pinnedSession() const { return m_pinned; }
 
 private:
     NativeHistorySession(SessionSource sessionSource, IsCurrent isCurrent);
     void checkCurrent() const;
 
-    SessionSource source_;
-    IsCurrent isCurrent_;
-    std::optional<QString> pinned_;
+    SessionSource m_source;
+    IsCurrent m_isCurrent;
+    std::optional<QString> m_pinned;
 };
 
 } // namespace vantorel

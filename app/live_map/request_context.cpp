@@ -4,27 +4,27 @@ namespace vantorel {
 
 void AbortSignal::fire()
 {
-    if (fired_)
+    if (m_fired)
         return;
-    fired_ = true;
+    m_fired = true;
     emit fired();
 }
 
 AbortTrigger::AbortTrigger()
-    : signal_(std::make_shared<AbortSignal>())
+    : m_signal(std::make_shared<AbortSignal>())
 {
 }
 
 RequestContext RequestContext::withAbortTrigger(AbortTrigger trigger) const
 {
     RequestContext inner = *this;
-    inner.abortTrigger_ = std::move(trigger);
+    inner.m_abortTrigger = std::move(trigger);
     return inner;
 }
 
 std::optional<std::optional<QString>> RequestContext::mapClientOverride(quint64 clientKey) const
 {
-    for (const auto& [key, clientId] : mapClients_) {
+    for (const auto& [key, clientId] : m_mapClients) {
         if (key == clientKey)
             return clientId;
     }
@@ -34,8 +34,8 @@ std::optional<std::optional<QString>> RequestContext::mapClientOverride(quint64 
 RequestContext RequestContext::withMapClientOverride(quint64 clientKey, std::optional<QString> clientId) const
 {
     RequestContext inner = *this;
-    inner.mapClients_.removeIf([clientKey](const auto& entry) { return entry.first == clientKey; });
-    inner.mapClients_.append({clientKey, std::move(clientId)});
+    inner.m_mapClients.removeIf([clientKey](const auto& entry) { return entry.first == clientKey; });
+    inner.m_mapClients.append({clientKey, std::move(clientId)});
     return inner;
 }
 

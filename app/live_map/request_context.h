@@ -16,14 +16,14 @@ class AbortSignal : public QObject
     Q_OBJECT
 
 public:
-    bool isFired() const { return fired_; }
+    bool isFired() const { return m_fired; }
     void fire();
 
 signals:
     void fired();
 
 private:
-    bool fired_ = false;
+    bool m_fired = false;
 };
 
 /// A one-shot cancel signal. Firing it cancels every request and every wait that was started
@@ -33,15 +33,15 @@ class AbortTrigger
 public:
     AbortTrigger();
 
-    void fire() const { signal_->fire(); }
-    bool isFired() const { return signal_->isFired(); }
+    void fire() const { m_signal->fire(); }
+    bool isFired() const { return m_signal->isFired(); }
     /// The object that emits AbortSignal::fired(), for connecting.
-    AbortSignal* signal() const { return signal_.get(); }
+    AbortSignal* signal() const { return m_signal.get(); }
 
-    bool operator==(const AbortTrigger& other) const { return signal_ == other.signal_; }
+    bool operator==(const AbortTrigger& other) const { return m_signal == other.m_signal; }
 
 private:
-    std::shared_ptr<AbortSignal> signal_;
+    std::shared_ptr<AbortSignal> m_signal;
 };
 
 /// What a caller of the platform client hands to every request: the values that travel
@@ -63,9 +63,9 @@ public:
 
     /// This context with `trigger` in force.
     RequestContext withAbortTrigger(AbortTrigger trigger) const;
-    const std::optional<AbortTrigger>& abortTrigger() const { return abortTrigger_; }
+    const std::optional<AbortTrigger>& abortTrigger() const { return m_abortTrigger; }
     /// True when the trigger in force has fired.
-    bool isCancelled() const { return abortTrigger_ && abortTrigger_->isFired(); }
+    bool isCancelled() const { return m_abortTrigger && m_abortTrigger->isFired(); }
 
     /// The map-client override for one client instance: none when there is no override,
     /// else the override's client id, which may itself be none (explicitly no client).
@@ -76,8 +76,8 @@ private:
 
     RequestContext withMapClientOverride(quint64 clientKey, std::optional<QString> clientId) const;
 
-    std::optional<AbortTrigger> abortTrigger_;
-    QList<std::pair<quint64, std::optional<QString>>> mapClients_;
+    std::optional<AbortTrigger> m_abortTrigger;
+    QList<std::pair<quint64, std::optional<QString>>> m_mapClients;
 };
 
 } // namespace vantorel

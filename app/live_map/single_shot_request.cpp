@@ -36,35 +36,35 @@ int defaultPortOf(const QUrl& url)
 
 SingleShotRequest::SingleShotRequest(Clock& clock, std::optional<AbortTrigger> trigger, QObject* parent)
     : QObject(parent)
-    , timer_(clock.createTimer(this))
-    , trigger_(std::move(trigger))
+    , m_timer(clock.createTimer(this))
+    , m_trigger(std::move(trigger))
 {
-    timer_->setSingleShot(true);
-    connect(timer_, &Timer::timeout, this, [this] { abort(HttpExchange::Failure::timedOut); });
-    if (trigger_)
-        connect(trigger_->signal(), &AbortSignal::fired, this, [this] { abort(HttpExchange::Failure::aborted); });
+    m_timer->setSingleShot(true);
+    connect(m_timer, &Timer::timeout, this, [this] { abort(HttpExchange::Failure::timedOut); });
+    if (m_trigger)
+        connect(m_trigger->signal(), &AbortSignal::fired, this, [this] { abort(HttpExchange::Failure::aborted); });
 }
 
 SingleShotRequest::~SingleShotRequest()
 {
-    if (socket_) {
-        socket_->disconnect(this);
-        socket_->abort();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
     }
 }
 
 void SingleShotRequest::finish(HttpExchange::Failure failure)
 {
-    if (done_)
+    if (m_done)
         return;
-    done_ = true;
-    result_.failure = failure;
-    timer_->stop();
-    if (socket_) {
-        socket_->disconnect(this);
-        socket_->abort();
+    m_done = true;
+    m_result.failure = failure;
+    m_timer->stop();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
     }
-    waiter_.wake();
+    m_waiter.wake();
 }
 
 void SingleShotRequest::abort(HttpExchange::Failure reason)
@@ -74,13 +74,13 @@ void SingleShotRequest::abort(HttpExchange::Failure reason)
 
 bool SingleShotRequest::parseHead()
 {
-    const qsizetype end = buffer_.indexOf("\r\n\r\n");
+    const qsizetype end = m_buffer.indexOf("\r\n\r\n");
     if (end < 0)
         return false;
-    const QList<QByteArray> lines = buffer_.left(end).split('\n');
+    const QList<QByteArray> lines = m_buffer.left(end).split('\n');
     const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
     bool ok = false;
-    result_.statusCode = status.value(1).toInt(&ok);
+    m_result.statusCode = status.value(1).toInt(&ok);
     if (!status.value(0).startsWith("HTTP/1.") || !ok) {
         finish(HttpExchange::Failure::other);
         return false;
@@ -92,46 +92,46 @@ bool SingleShotRequest::parseHead()
             continue;
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
-        if (result_.headers.contains(name))
-            result_.headers[name] += ", " + value;
+        if (m_result.headers.contains(name))
+            m_result.headers[name] += ", " + value;
         else
-            result_.headers.insert(name, value);
+            m_result.headers.insert(name, value);
     }
-    chunked_ = result_.headers.value("transfer-encoding").toLower().contains("chunked");
-    if (!chunked_ && result_.headers.contains("content-length")) {
-        const qint64 length = result_.headers.value("content-length").toLongLong(&ok);
+    m_chunked = m_result.headers.value("transfer-encoding").toLower().contains("chunked");
+    if (!m_chunked && m_result.headers.contains("content-length")) {
+        const qint64 length = m_result.headers.value("content-length").toLongLong(&ok);
         if (!ok || length < 0) {
             finish(HttpExchange::Failure::other);
             return false;
         }
-        contentLength_ = length;
+        m_contentLength = length;
     }
     // No body follows the head of these replies, whatever their headers say.
-    if (result_.statusCode == 204 || result_.statusCode == 304 || (result_.statusCode >= 100 && result_.statusCode < 200))
-        contentLength_ = 0;
-    buffer_.remove(0, end + 4);
-    headRead_ = true;
+    if (m_result.statusCode == 204 || m_result.statusCode == 304 || (m_result.statusCode >= 100 && m_result.statusCode < 200))
+        m_contentLength = 0;
+    m_buffer.remove(0, end + 4);
+    m_headRead = true;
     return true;
 }
 
 bool SingleShotRequest::bodyComplete()
 {
-    if (contentLength_) {
-        if (buffer_.size() < *contentLength_)
+    if (m_contentLength) {
+        if (m_buffer.size() < *m_contentLength)
             return false;
-        result_.body = buffer_.left(*contentLength_);
+        m_result.body = m_buffer.left(*m_contentLength);
         return true;
     }
-    if (!chunked_)
+    if (!m_chunked)
         return false; // delimited by the end of the connection
     QByteArray body;
     qsizetype at = 0;
     for (;;) {
-        const qsizetype lineEnd = buffer_.indexOf("\r\n", at);
+        const qsizetype lineEnd = m_buffer.indexOf("\r\n", at);
         if (lineEnd < 0)
             return false;
         bool ok = false;
-        const qint64 size = buffer_.mid(at, lineEnd - at).split(';').value(0).trimmed().toLongLong(&ok, 16);
+        const qint64 size = m_buffer.mid(at, lineEnd - at).split(';').value(0).trimmed().toLongLong(&ok, 16);
         if (!ok || size < 0) {
             finish(HttpExchange::Failure::other);
             return false;
@@ -140,32 +140,32 @@ bool SingleShotRequest::bodyComplete()
         if (size == 0) {
             // The last chunk: skip any trailer lines up to the empty one.
             for (;;) {
-                const qsizetype trailerEnd = buffer_.indexOf("\r\n", at);
+                const qsizetype trailerEnd = m_buffer.indexOf("\r\n", at);
                 if (trailerEnd < 0)
                     return false;
                 if (trailerEnd == at)
                     break;
                 at = trailerEnd + 2;
             }
-            result_.body = body;
+            m_result.body = body;
             return true;
         }
-        if (buffer_.size() < at + size + 2)
+        if (m_buffer.size() < at + size + 2)
             return false;
-        body += buffer_.mid(at, size);
+        body += m_buffer.mid(at, size);
         at += size + 2;
     }
 }
 
 void SingleShotRequest::onReadable()
 {
-    if (done_ || !socket_)
+    if (m_done || !m_socket)
         return;
-    buffer_ += socket_->readAll();
-    if (!headRead_) {
+    m_buffer += m_socket->readAll();
+    if (!m_headRead) {
         if (!parseHead())
             return;
-        timer_->start(bodyTimeout_);
+        m_timer->start(m_bodyTimeout);
     }
     if (bodyComplete())
         finish(HttpExchange::Failure::none);
@@ -177,7 +177,7 @@ QCoro::Task<SingleShotRequest::Result> SingleShotRequest::send(QByteArray method
                                                                std::chrono::milliseconds headTimeout,
                                                                std::chrono::milliseconds bodyTimeout)
 {
-    bodyTimeout_ = bodyTimeout;
+    m_bodyTimeout = bodyTimeout;
     const bool secure = url.scheme() == u"https";
     const int port = url.port(defaultPortOf(url));
     QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
@@ -198,47 +198,47 @@ QCoro::Task<SingleShotRequest::Result> SingleShotRequest::send(QByteArray method
     if (secure) {
         auto* tls = new QSslSocket;
         tls->setSslConfiguration(ssl);
-        socket_.reset(tls);
-        connect(tls, &QSslSocket::encrypted, this, [this, bytes] { socket_->write(bytes); });
+        m_socket.reset(tls);
+        connect(tls, &QSslSocket::encrypted, this, [this, bytes] { m_socket->write(bytes); });
     } else {
-        socket_ = std::make_unique<QTcpSocket>();
-        connect(socket_.get(), &QTcpSocket::connected, this, [this, bytes] { socket_->write(bytes); });
+        m_socket = std::make_unique<QTcpSocket>();
+        connect(m_socket.get(), &QTcpSocket::connected, this, [this, bytes] { m_socket->write(bytes); });
     }
-    connect(socket_.get(), &QTcpSocket::readyRead, this, &SingleShotRequest::onReadable);
+    connect(m_socket.get(), &QTcpSocket::readyRead, this, &SingleShotRequest::onReadable);
     const auto closed = [this] {
-        if (done_)
+        if (m_done)
             return;
         onReadable();
-        if (done_)
+        if (m_done)
             return;
         // A body without length or chunks ends with the connection; anything else broke off.
-        if (headRead_ && !contentLength_ && !chunked_) {
-            result_.body = buffer_;
+        if (m_headRead && !m_contentLength && !m_chunked) {
+            m_result.body = m_buffer;
             finish(HttpExchange::Failure::none);
         } else {
             finish(HttpExchange::Failure::socket);
         }
     };
-    connect(socket_.get(), &QTcpSocket::disconnected, this, closed);
-    connect(socket_.get(), &QAbstractSocket::errorOccurred, this, [this, closed](QAbstractSocket::SocketError error) {
+    connect(m_socket.get(), &QTcpSocket::disconnected, this, closed);
+    connect(m_socket.get(), &QAbstractSocket::errorOccurred, this, [this, closed](QAbstractSocket::SocketError error) {
         if (error == QAbstractSocket::RemoteHostClosedError)
             closed();
         else
             finish(failureOf(error));
     });
-    timer_->start(headTimeout);
-    if (trigger_ && trigger_->isFired())
+    m_timer->start(headTimeout);
+    if (m_trigger && m_trigger->isFired())
         finish(HttpExchange::Failure::aborted);
-    if (!done_) {
+    if (!m_done) {
         if (secure)
-            static_cast<QSslSocket*>(socket_.get())->connectToHostEncrypted(url.host(), quint16(port));
+            static_cast<QSslSocket*>(m_socket.get())->connectToHostEncrypted(url.host(), quint16(port));
         else
-            socket_->connectToHost(url.host(), quint16(port));
+            m_socket->connectToHost(url.host(), quint16(port));
     }
-    while (!done_)
-        co_await waiter_.next();
+    while (!m_done)
+        co_await m_waiter.next();
     // A copy: QCoro moves from an lvalue handed to co_return.
-    co_return Result(result_);
+    co_return Result(m_result);
 }
 
 } // namespace vantorel

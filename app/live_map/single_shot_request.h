@@ -61,17 +61,17 @@ private:
     bool parseHead();
     bool bodyComplete();
 
-    Timer* timer_;
-    std::optional<AbortTrigger> trigger_;
-    std::unique_ptr<QTcpSocket> socket_;
-    QByteArray buffer_;
-    bool headRead_ = false;
-    bool done_ = false;
-    bool chunked_ = false;
-    std::chrono::milliseconds bodyTimeout_{0};
-    std::optional<qint64> contentLength_;
-    Result result_;
-    LoopWaiter waiter_{this};
+    Timer* m_timer;
+    std::optional<AbortTrigger> m_trigger;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QByteArray m_buffer;
+    bool m_headRead = false;
+    bool m_done = false;
+    bool m_chunked = false;
+    std::chrono::milliseconds m_bodyTimeout{0};
+    std::optional<qint64> m_contentLength;
+    Result m_result;
+    LoopWaiter m_waiter{this};
 };
 
 } // namespace vantorel

@@ -17,41 +17,41 @@ std::optional<qint64> observedAt(const Json& map)
 } // namespace
 
 ToolReader::ToolReader(const Json& map)
-    : assetId_(asset_values::smallId(jsonMember(map, "asset_id")).value_or(QString()))
-    , observedAtMs_(observedAt(map))
+    : m_assetId(asset_values::smallId(jsonMember(map, "asset_id")).value_or(QString()))
+    , m_observedAtMs(observedAt(map))
 {
     const Json* name = jsonMember(map, "name");
     if (!name || name->is_null())
         name = jsonMember(map, "reader_name");
-    name_ = name && !name->is_null() ? asset_values::text(name) : QStringLiteral("Unknown receiver");
+    m_name = name && !name->is_null() ? asset_values::text(name) : QStringLiteral("Unknown receiver");
     if (const Json* rssi = jsonMember(map, "rssi_dbm"); rssi && rssi->is_number()) {
         const double value = rssi->get<double>();
         if (std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e6)
-            rssiDbm_ = static_cast<int>(value);
+            m_rssiDbm = static_cast<int>(value);
     }
 }
 
 TaggedTool::TaggedTool(Json map)
-    : data_(std::move(map))
-    , id_(asset_values::text(jsonMember(data_, "id")))
-    , name_(asset_values::text(jsonMember(data_, "name")))
+    : m_data(std::move(map))
+    , m_id(asset_values::text(jsonMember(m_data, "id")))
+    , m_name(asset_values::text(jsonMember(m_data, "name")))
 {
-    if (const Json* readers = jsonMember(data_, "readers"); readers && readers->is_array()) {
+    if (const Json* readers = jsonMember(m_data, "readers"); readers && readers->is_array()) {
         for (const Json& reader : *readers) {
             if (reader.is_object() && asset_values::smallId(jsonMember(reader, "asset_id")))
-                readers_.append(ToolReader(reader));
+                m_readers.append(ToolReader(reader));
         }
     }
-    if (const Json* position = jsonMember(data_, "position"); position && position->is_object()) {
+    if (const Json* position = jsonMember(m_data, "position"); position && position->is_object()) {
         const Json* latitude = jsonMember(*position, "latitude");
         const Json* longitude = jsonMember(*position, "longitude");
         if (latitude && longitude && latitude->is_number() && longitude->is_number()) {
             const double lat = latitude->get<double>();
             const double lng = longitude->get<double>();
             if (std::isfinite(lat) && std::isfinite(lng) && std::abs(lat) <= 90 && std::abs(lng) <= 180)
-                position_ = GeoPoint{lat, lng};
+                m_position = GeoPoint{lat, lng};
         }
-        positionObservedAtMs_ = observedAt(*position);
+        m_positionObservedAtMs = observedAt(*position);
     }
 }
 

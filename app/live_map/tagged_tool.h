@@ -23,18 +23,18 @@ class ToolReader
 public:
     explicit ToolReader(const Json& map);
 
-    const QString& assetId() const { return assetId_; }
+    const QString& assetId() const { return m_assetId; }
     /// "name", else "reader_name", else "Unknown receiver".
-    const QString& name() const { return name_; }
-    std::optional<qint64> observedAtMs() const { return observedAtMs_; }
+    const QString& name() const { return m_name; }
+    std::optional<qint64> observedAtMs() const { return m_observedAtMs; }
     /// "rssi_dbm" as a whole number of dBm.
-    std::optional<int> rssiDbm() const { return rssiDbm_; }
+    std::optional<int> rssiDbm() const { return m_rssiDbm; }
 
 private:
-    QString assetId_;
-    QString name_;
-    std::optional<qint64> observedAtMs_;
-    std::optional<int> rssiDbm_;
+    QString m_assetId;
+    QString m_name;
+    std::optional<qint64> m_observedAtMs;
+    std::optional<int> m_rssiDbm;
 };
 
 /// A Bluetooth tag of an asset as the platform lists it: name, the readers that saw it, and
@@ -44,22 +44,22 @@ class TaggedTool
 public:
     explicit TaggedTool(Json map);
 
-    const Json& data() const { return data_; }
-    const QString& id() const { return id_; }
-    const QString& name() const { return name_; }
-    const QList<ToolReader>& readers() const { return readers_; }
+    const Json& data() const { return m_data; }
+    const QString& id() const { return m_id; }
+    const QString& name() const { return m_name; }
+    const QList<ToolReader>& readers() const { return m_readers; }
     /// "position" when its latitude and longitude are finite numbers within range.
-    std::optional<GeoPoint> position() const { return position_; }
+    std::optional<GeoPoint> position() const { return m_position; }
     /// "position"."observed_at".
-    std::optional<qint64> positionObservedAtMs() const { return positionObservedAtMs_; }
+    std::optional<qint64> positionObservedAtMs() const { return m_positionObservedAtMs; }
 
 private:
-    Json data_;
-    QString id_;
-    QString name_;
-    QList<ToolReader> readers_;
-    std::optional<GeoPoint> position_;
-    std::optional<qint64> positionObservedAtMs_;
+    Json m_data;
+    QString m_id;
+    QString m_name;
+    QList<ToolReader> m_readers;
+    std::optional<GeoPoint> m_position;
+    std::optional<qint64> m_positionObservedAtMs;
 };
 
 } // namespace vantorel

@@ -109,28 +109,28 @@ class TileReader
 {
 public:
     TileReader(const QString& tile, HtmlElement body)
-        : tile_(tile)
-        , body_(std::move(body))
+        : m_tile(tile)
+        , m_body(std::move(body))
     {
     }
 
     void kpiRow(const QStringList& metrics)
     {
-        const QList<HtmlElement> kpis = body_.select(u".ac2-tile-kpi");
+        const QList<HtmlElement> kpis = m_body.select(u".ac2-tile-kpi");
         if (kpis.size() != metrics.size())
             fail(u"Incomplete fleet statistic.");
         for (qsizetype i = 0; i < metrics.size(); ++i) {
             const std::optional<QString> drill = kpis[i].attribute(u"data-drill");
             if (drill && *drill != metrics[i])
                 fail(u"Unexpected fleet statistic metric.");
-            counts_.insert(metrics[i], countOf(kpis[i].selectFirst(u".ac2-tile-kpi__num").text()));
+            m_counts.insert(metrics[i], countOf(kpis[i].selectFirst(u".ac2-tile-kpi__num").text()));
         }
-        kpis_ = kpis;
+        m_kpis = kpis;
     }
 
     void chips(const QStringList& metrics)
     {
-        const QList<HtmlElement> drills = body_.select(u"[data-drill]");
+        const QList<HtmlElement> drills = m_body.select(u"[data-drill]");
         for (const QString& metric : metrics) {
             qint64 count = 0;
             for (const HtmlElement& element : drills) {
@@ -139,14 +139,14 @@ public:
                     break;
                 }
             }
-            counts_.insert(metric, count);
+            m_counts.insert(metric, count);
         }
     }
 
     qint64 footNote(const QString& word) const
     {
         const QRegularExpression pattern(QStringLiteral("^([\\d,]+) ") + QRegularExpression::escape(word) + u'$');
-        const QRegularExpressionMatch match = pattern.match(body_.selectFirst(u".ac2-tile-foot__note").text());
+        const QRegularExpressionMatch match = pattern.match(m_body.selectFirst(u".ac2-tile-foot__note").text());
         if (!match.hasMatch())
             fail(u"Invalid statistic count.");
         return countOf(match.captured(1));
@@ -154,7 +154,7 @@ public:
 
     HtmlElement drillElement(const QString& metric) const
     {
-        for (const HtmlElement& element : body_.select(u"[data-drill]")) {
+        for (const HtmlElement& element : m_body.select(u"[data-drill]")) {
             if (element.attribute(u"data-drill") == metric)
                 return element;
         }
@@ -164,13 +164,13 @@ public:
     void countsInto(Json& context, const QStringList& metrics) const
     {
         for (const QString& metric : metrics)
-            context[metric.toStdString()] = counts_.value(metric);
+            context[metric.toStdString()] = m_counts.value(metric);
     }
 
-    QString tile_;
-    HtmlElement body_;
-    QHash<QString, qint64> counts_;
-    QList<HtmlElement> kpis_;
+    QString m_tile;
+    HtmlElement m_body;
+    QHash<QString, qint64> m_counts;
+    QList<HtmlElement> m_kpis;
 };
 
 std::optional<double> numberIn(const QString& text)
@@ -192,7 +192,7 @@ Json fleetStatus(TileReader& reader)
                                 QStringLiteral("no_data")});
     context["total"] = reader.footNote(QStringLiteral("tracked"));
     static const QRegularExpression idle(QStringLiteral("within ([\\d.]+) m for ([\\d.]+)\\+ min"));
-    const QRegularExpressionMatch idleMatch = idle.match(reader.kpis_[1].attributeOr(u"title"));
+    const QRegularExpressionMatch idleMatch = idle.match(reader.m_kpis[1].attributeOr(u"title"));
     if (idleMatch.hasMatch()) {
         const std::optional<double> radius = numberIn(idleMatch.captured(1));
         const std::optional<double> minutes = numberIn(idleMatch.captured(2));
@@ -221,16 +221,16 @@ Json kpiTile(TileReader& reader, const QStringList& kpis, const QStringList& chi
 
 Json activeFaults(TileReader& reader)
 {
-    const qint64 total = countOf(reader.body_.selectFirst(u".ac2-tile-hero__num").text());
-    reader.counts_.insert(QStringLiteral("total"), total);
+    const qint64 total = countOf(reader.m_body.selectFirst(u".ac2-tile-hero__num").text());
+    reader.m_counts.insert(QStringLiteral("total"), total);
     QSet<QString> severities;
-    for (const auto& [metric, label] : web_map_stats::metricsOf(reader.tile_)) {
+    for (const auto& [metric, label] : web_map_stats::metricsOf(reader.m_tile)) {
         if (metric.startsWith(u"sev_"))
             severities.insert(metric);
     }
     static const QRegularExpression chipText(QStringLiteral("^(.+):\\s*([\\d,]+)$"));
     Json entries = Json::array();
-    for (const HtmlElement& chip : reader.body_.select(u".ac2-chip[data-drill]")) {
+    for (const HtmlElement& chip : reader.m_body.select(u".ac2-chip[data-drill]")) {
         const QString metric = chip.attributeOr(u"data-drill");
         if (!severities.contains(metric))
             continue;
@@ -238,7 +238,7 @@ Json activeFaults(TileReader& reader)
         if (!match.hasMatch())
             fail(u"Invalid fault severity.");
         const qint64 count = countOf(match.captured(2));
-        reader.counts_.insert(metric, count);
+        reader.m_counts.insert(metric, count);
         QString badge = QStringLiteral("ac2-chip--secondary");
         for (const QString& name : chip.classes()) {
             if (name.startsWith(u"ac2-chip--")) {
@@ -256,10 +256,10 @@ Json activeFaults(TileReader& reader)
 
 Json lowFuel(TileReader& reader)
 {
-    const qint64 low = countOf(reader.body_.selectFirst(u".ac2-tile-hero__num").text());
-    reader.counts_.insert(QStringLiteral("low"), low);
+    const qint64 low = countOf(reader.m_body.selectFirst(u".ac2-tile-hero__num").text());
+    reader.m_counts.insert(QStringLiteral("low"), low);
     static const QRegularExpression label(QString::fromUtf8("^low on fuel \\(\u2264([\\d.]+)%\\) of ([\\d,]+) tracked$"));
-    const QRegularExpressionMatch labelMatch = label.match(reader.body_.selectFirst(u".ac2-tile-hero__lbl").text());
+    const QRegularExpressionMatch labelMatch = label.match(reader.m_body.selectFirst(u".ac2-tile-hero__lbl").text());
     if (!labelMatch.hasMatch())
         fail(u"Invalid fuel threshold.");
     const double threshold = numberOf(labelMatch.captured(1));
@@ -267,7 +267,7 @@ Json lowFuel(TileReader& reader)
     static const QRegularExpression id(QStringLiteral("^[1-9]\\d*$"));
     static const QRegularExpression reading(QStringLiteral("^(.+) ([\\d.]+)%$"));
     Json assets = Json::array();
-    for (const HtmlElement& element : reader.body_.select(u"[data-drill-asset]")) {
+    for (const HtmlElement& element : reader.m_body.select(u"[data-drill-asset]")) {
         const QString assetId = element.attributeOr(u"data-drill-asset");
         const QRegularExpressionMatch match = reading.match(element.text());
         if (!id.match(assetId).hasMatch() || !match.hasMatch())
@@ -285,10 +285,10 @@ Json engineHours(TileReader& reader)
     static const QRegularExpression hero(QStringLiteral("^([\\d,.]+) h$"));
     static const QRegularExpression yesterday(QStringLiteral("^([\\d,.]+) h yesterday$"));
     static const QRegularExpression reporting(QStringLiteral("^[\\d,]+ reporting$"));
-    const QRegularExpressionMatch heroMatch = hero.match(reader.body_.selectFirst(u".ac2-tile-hero__num").text());
+    const QRegularExpressionMatch heroMatch = hero.match(reader.m_body.selectFirst(u".ac2-tile-hero__num").text());
     std::optional<double> yesterdayHours;
     std::optional<qint64> reportingCount;
-    for (const HtmlElement& chip : reader.body_.select(u".ac2-chip")) {
+    for (const HtmlElement& chip : reader.m_body.select(u".ac2-chip")) {
         const QString text = chip.text();
         if (const QRegularExpressionMatch match = yesterday.match(text); match.hasMatch())
             yesterdayHours = numberOf(match.captured(1));
@@ -297,7 +297,7 @@ Json engineHours(TileReader& reader)
     }
     if (!heroMatch.hasMatch() || !yesterdayHours || !reportingCount)
         fail(u"Incomplete engine-hour statistic.");
-    reader.counts_.insert(QStringLiteral("reporting"), *reportingCount);
+    reader.m_counts.insert(QStringLiteral("reporting"), *reportingCount);
     return {{"has_data", true},
             {"week_hours", numberOf(heroMatch.captured(1))},
             {"yesterday_hours", *yesterdayHours},
@@ -430,8 +430,8 @@ Json parseWebMapStatsTile(const QString& tile, const QString& title, const QStri
                           {QStringLiteral("no_internal_reading")}, QStringLiteral("monitored"));
     } else if (tile == u"trackers_not_installed") {
         reader.kpiRow({QStringLiteral("not_installed"), QStringLiteral("installed")});
-        context = {{"trackers_not_installed_total", reader.counts_.value(QStringLiteral("not_installed"))},
-                   {"trackers_installed_total", reader.counts_.value(QStringLiteral("installed"))}};
+        context = {{"trackers_not_installed_total", reader.m_counts.value(QStringLiteral("not_installed"))},
+                   {"trackers_installed_total", reader.m_counts.value(QStringLiteral("installed"))}};
     } else if (tile == u"active_faults") {
         context = activeFaults(reader);
     } else if (tile == u"low_fuel") {
@@ -444,7 +444,7 @@ Json parseWebMapStatsTile(const QString& tile, const QString& title, const QStri
         buckets.push_back({{"tile", tile.toStdString()},
                            {"metric", metric.toStdString()},
                            {"label", label.toStdString()},
-                           {"count", reader.counts_.value(metric)},
+                           {"count", reader.m_counts.value(metric)},
                            {"resolved", false}});
     }
     result["context"] = std::move(context);

@@ -14,13 +14,13 @@ QtLifecycleSource::QtLifecycleSource(QObject* parent)
 
 void QtLifecycleSource::setWindow(QWindow* window)
 {
-    if (window_)
-        disconnect(window_, nullptr, this, nullptr);
-    window_ = window;
-    if (window_) {
-        connect(window_, &QWindow::visibilityChanged, this, &LifecycleSource::changed);
-        connect(window_, &QWindow::windowStateChanged, this, &LifecycleSource::changed);
-        connect(window_, &QObject::destroyed, this, &LifecycleSource::changed);
+    if (m_window)
+        disconnect(m_window, nullptr, this, nullptr);
+    m_window = window;
+    if (m_window) {
+        connect(m_window, &QWindow::visibilityChanged, this, &LifecycleSource::changed);
+        connect(m_window, &QWindow::windowStateChanged, this, &LifecycleSource::changed);
+        connect(m_window, &QObject::destroyed, this, &LifecycleSource::changed);
     }
     emit changed();
 }
@@ -29,20 +29,20 @@ LifecycleInputs QtLifecycleSource::inputs() const
 {
     LifecycleInputs inputs;
     inputs.application = QGuiApplication::applicationState();
-    if (window_) {
-        inputs.windowShown = window_->isVisible();
-        inputs.windowMinimised = window_->visibility() == QWindow::Minimized
-            || window_->windowStates().testFlag(Qt::WindowMinimized);
+    if (m_window) {
+        inputs.windowShown = m_window->isVisible();
+        inputs.windowMinimised = m_window->visibility() == QWindow::Minimized
+            || m_window->windowStates().testFlag(Qt::WindowMinimized);
     }
     return inputs;
 }
 
 AppLifecycle::AppLifecycle(LifecycleSource* source, QObject* parent)
     : QObject(parent)
-    , source_(source)
-    , state_(stateFor(source->inputs()))
+    , m_source(source)
+    , m_state(stateFor(source->inputs()))
 {
-    connect(source_, &LifecycleSource::changed, this, &AppLifecycle::update);
+    connect(m_source, &LifecycleSource::changed, this, &AppLifecycle::update);
 }
 
 AppLifecycle::State AppLifecycle::stateFor(const LifecycleInputs& inputs)
@@ -78,15 +78,15 @@ QString AppLifecycle::name(State state)
 
 void AppLifecycle::update()
 {
-    const State next = stateFor(source_->inputs());
-    if (next == state_)
+    const State next = stateFor(m_source->inputs());
+    if (next == m_state)
         return;
-    const bool wasBackground = isBackground(state_);
-    state_ = next;
-    emit stateChanged(state_);
-    if (!wasBackground && isBackground(state_))
+    const bool wasBackground = isBackground(m_state);
+    m_state = next;
+    emit stateChanged(m_state);
+    if (!wasBackground && isBackground(m_state))
         emit enteredBackground();
-    else if (wasBackground && !isBackground(state_))
+    else if (wasBackground && !isBackground(m_state))
         emit returnedToForeground();
 }
 

@@ -47,7 +47,7 @@ public:
     LifecycleInputs inputs() const override;
 
 private:
-    QPointer<QWindow> window_;
+    QPointer<QWindow> m_window;
 };
 
 /// The app's lifecycle with its desktop meaning.
@@ -74,8 +74,8 @@ public:
     /// Follows `source`, which must outlive this object.
     explicit AppLifecycle(LifecycleSource* source, QObject* parent = nullptr);
 
-    State state() const { return state_; }
-    bool isInBackground() const { return isBackground(state_); }
+    State state() const { return m_state; }
+    bool isInBackground() const { return isBackground(m_state); }
 
     static State stateFor(const LifecycleInputs& inputs);
     static bool isBackground(State state) { return state == State::hidden || state == State::paused; }
@@ -92,8 +92,8 @@ signals:
 private:
     void update();
 
-    LifecycleSource* source_;
-    State state_;
+    LifecycleSource* m_source;
+    State m_state;
 };
 
 } // namespace vantorel

@@ -17,10 +17,10 @@ namespace vantorel {
 ApplicationSecureStore::ApplicationSecureStore(Probe probe, KeyringFactory keyring, Clock& clock,
                                                std::chrono::milliseconds timeout, QObject* parent)
     : QObject(parent)
-    , probe_(std::move(probe))
-    , keyringFactory_(std::move(keyring))
-    , clock_(clock)
-    , timeout_(timeout)
+    , m_probe(std::move(probe))
+    , m_keyringFactory(std::move(keyring))
+    , m_clock(clock)
+    , m_timeout(timeout)
 {
 }
 
@@ -41,8 +41,8 @@ ApplicationSecureStore& ApplicationSecureStore::instance()
 
 QCoro::Task<> ApplicationSecureStore::decide()
 {
-    probing_ = true;
-    TimedWait wait(clock_, timeout_);
+    m_probing = true;
+    TimedWait wait(m_clock, m_timeout);
     // The probe runs on its own so a keyring that never answers only costs the time-out.
     [](Probe probe, QPointer<TimedWait> target) -> QCoro::Task<> {
         bool answered = false;
@@ -53,30 +53,30 @@ QCoro::Task<> ApplicationSecureStore::decide()
         }
         if (target)
             answered ? target->succeed() : target->fail();
-    }(probe_, QPointer<TimedWait>(&wait));
+    }(m_probe, QPointer<TimedWait>(&wait));
 
     const bool keyring = co_await wait.result();
     if (keyring) {
-        chosen_ = keyringFactory_();
-        backend_ = Backend::keyring;
+        m_chosen = m_keyringFactory();
+        m_backend = Backend::keyring;
     } else {
-        chosen_ = std::make_unique<MemorySecureStore>();
-        backend_ = Backend::memory;
+        m_chosen = std::make_unique<MemorySecureStore>();
+        m_backend = Backend::memory;
         vnLog(u"[VN-BOOT]", u"no keyring answered; secrets stay in memory and the sign-in will not be remembered");
     }
-    probing_ = false;
-    emit backendDecided(backend_);
+    m_probing = false;
+    emit backendDecided(m_backend);
 }
 
 QCoro::Task<SecureStore*> ApplicationSecureStore::store()
 {
-    if (backend_ == Backend::undecided) {
-        if (probing_)
+    if (m_backend == Backend::undecided) {
+        if (m_probing)
             co_await qCoro(this, &ApplicationSecureStore::backendDecided);
         else
             co_await decide();
     }
-    co_return chosen_.get();
+    co_return m_chosen.get();
 }
 
 QCoro::Task<std::optional<QString>> ApplicationSecureStore::read(QString key)

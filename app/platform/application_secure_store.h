@@ -39,7 +39,7 @@ public:
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
 
-    Backend backend() const { return backend_; }
+    Backend backend() const { return m_backend; }
 
 signals:
     void backendDecided(vantorel::ApplicationSecureStore::Backend backend);
@@ -48,13 +48,13 @@ private:
     QCoro::Task<SecureStore*> store();
     QCoro::Task<> decide();
 
-    Probe probe_;
-    KeyringFactory keyringFactory_;
-    Clock& clock_;
-    std::chrono::milliseconds timeout_;
-    Backend backend_ = Backend::undecided;
-    bool probing_ = false;
-    std::unique_ptr<SecureStore> chosen_;
+    Probe m_probe;
+    KeyringFactory m_keyringFactory;
+    Clock& m_clock;
+    std::chrono::milliseconds m_timeout;
+    Backend m_backend = Backend::undecided;
+    bool m_probing = false;
+    std::unique_ptr<SecureStore> m_chosen;
 };
 
 } // namespace vantorel

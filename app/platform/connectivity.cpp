@@ -13,13 +13,13 @@ const QString other = QStringLiteral("other");
 
 Connectivity::Connectivity(QObject* parent)
     : QObject(parent)
-    , kinds_{other}
+    , m_kinds{other}
 {
 }
 
 bool Connectivity::isConnected() const
 {
-    return !(kinds_.size() == 1 && kinds_.first() == none);
+    return !(m_kinds.size() == 1 && m_kinds.first() == none);
 }
 
 QStringList Connectivity::kindsFor(QNetworkInformation::Reachability reachability,
@@ -46,10 +46,10 @@ QStringList Connectivity::kindsFor(QNetworkInformation::Reachability reachabilit
 
 void Connectivity::publish(const QStringList& kinds)
 {
-    if (kinds.isEmpty() || kinds == kinds_)
+    if (kinds.isEmpty() || kinds == m_kinds)
         return;
-    kinds_ = kinds;
-    emit changed(kinds_);
+    m_kinds = kinds;
+    emit changed(m_kinds);
 }
 
 SystemConnectivity::SystemConnectivity(QObject* parent)
@@ -59,15 +59,15 @@ SystemConnectivity::SystemConnectivity(QObject* parent)
         vnLog(u"[VN-SYNC]", u"no network information backend; connectivity changes are not reported");
         return;
     }
-    information_ = QNetworkInformation::instance();
-    connect(information_, &QNetworkInformation::reachabilityChanged, this, &SystemConnectivity::refresh);
-    connect(information_, &QNetworkInformation::transportMediumChanged, this, &SystemConnectivity::refresh);
+    m_information = QNetworkInformation::instance();
+    connect(m_information, &QNetworkInformation::reachabilityChanged, this, &SystemConnectivity::refresh);
+    connect(m_information, &QNetworkInformation::transportMediumChanged, this, &SystemConnectivity::refresh);
     refresh();
 }
 
 void SystemConnectivity::refresh()
 {
-    publish(kindsFor(information_->reachability(), information_->transportMedium()));
+    publish(kindsFor(m_information->reachability(), m_information->transportMedium()));
 }
 
 } // namespace vantorel

@@ -17,7 +17,7 @@ class Connectivity : public QObject
 public:
     explicit Connectivity(QObject* parent = nullptr);
 
-    QStringList kinds() const { return kinds_; }
+    QStringList kinds() const { return m_kinds; }
     /// Whether any connection is up (the list is not just "none").
     bool isConnected() const;
 
@@ -33,7 +33,7 @@ protected:
     void publish(const QStringList& kinds);
 
 private:
-    QStringList kinds_;
+    QStringList m_kinds;
 };
 
 /// Connectivity from QNetworkInformation (the system's network manager). Without a backend it
@@ -46,12 +46,12 @@ public:
     explicit SystemConnectivity(QObject* parent = nullptr);
 
     /// Whether a QNetworkInformation backend reports changes.
-    bool hasBackend() const { return information_ != nullptr; }
+    bool hasBackend() const { return m_information != nullptr; }
 
 private:
     void refresh();
 
-    QNetworkInformation* information_ = nullptr;
+    QNetworkInformation* m_information = nullptr;
 };
 
 } // namespace vantorel

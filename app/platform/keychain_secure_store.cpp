@@ -43,13 +43,13 @@ QCoro::Task<> run(QKeychain::Job* job)
 } // namespace
 
 KeychainSecureStore::KeychainSecureStore(QString service)
-    : service_(std::move(service))
+    : m_service(std::move(service))
 {
 }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
-    auto job = makeJob<QKeychain::ReadPasswordJob>(service_, key);
+    auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
     co_await run(job.get());
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
@@ -60,7 +60,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 
 QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
 {
-    auto job = makeJob<QKeychain::WritePasswordJob>(service_, key);
+    auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
     co_await run(job.get());
     if (job->error() != QKeychain::NoError)
@@ -69,7 +69,7 @@ QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
 
 QCoro::Task<> KeychainSecureStore::remove(QString key)
 {
-    auto job = makeJob<QKeychain::DeletePasswordJob>(service_, key);
+    auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
     co_await run(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         throw PlatformException(QStringLiteral("Could not write to the secure store."));

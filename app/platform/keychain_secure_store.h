@@ -23,7 +23,7 @@ public:
     static QCoro::Task<bool> probe(QString service);
 
 private:
-    QString service_;
+    QString m_service;
 };
 
 } // namespace vantorel

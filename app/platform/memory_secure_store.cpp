@@ -11,29 +11,29 @@ MemorySecureStore::MemorySecureStore(QObject* parent)
 
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 {
-    co_await hold_.pass();
-    if (failReads_)
+    co_await m_hold.pass();
+    if (m_failReads)
         throw PlatformException(QStringLiteral("Could not read from the secure store."));
-    const auto found = values_.constFind(key);
-    if (found == values_.constEnd())
+    const auto found = m_values.constFind(key);
+    if (found == m_values.constEnd())
         co_return std::nullopt;
     co_return *found;
 }
 
 QCoro::Task<> MemorySecureStore::write(QString key, QString value)
 {
-    co_await hold_.pass();
-    if (failWrites_)
+    co_await m_hold.pass();
+    if (m_failWrites)
         throw PlatformException(QStringLiteral("Could not write to the secure store."));
-    values_.insert(key, value);
+    m_values.insert(key, value);
 }
 
 QCoro::Task<> MemorySecureStore::remove(QString key)
 {
-    co_await hold_.pass();
-    if (failWrites_)
+    co_await m_hold.pass();
+    if (m_failWrites)
         throw PlatformException(QStringLiteral("Could not write to the secure store."));
-    values_.remove(key);
+    m_values.remove(key);
 }
 
 } // namespace vantorel

@@ -23,21 +23,21 @@ public:
     QCoro::Task<> remove(QString key) override;
 
     /// Reads fail with a PlatformException while set.
-    void setFailReads(bool fail) { failReads_ = fail; }
+    void setFailReads(bool fail) { m_failReads = fail; }
     /// Writes and deletes fail with a PlatformException while set.
-    void setFailWrites(bool fail) { failWrites_ = fail; }
+    void setFailWrites(bool fail) { m_failWrites = fail; }
 
     /// Holds every operation back while held.
-    OperationHold& operations() { return hold_; }
+    OperationHold& operations() { return m_hold; }
 
     /// What the store holds now.
-    QMap<QString, QString> values() const { return values_; }
+    QMap<QString, QString> values() const { return m_values; }
 
 private:
-    QMap<QString, QString> values_;
-    bool failReads_ = false;
-    bool failWrites_ = false;
-    OperationHold hold_;
+    QMap<QString, QString> m_values;
+    bool m_failReads = false;
+    bool m_failWrites = false;
+    OperationHold m_hold;
 };
 
 } // namespace vantorel

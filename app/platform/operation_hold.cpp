@@ -6,19 +6,19 @@ namespace vantorel {
 
 void OperationHold::release()
 {
-    held_ = false;
+    m_held = false;
     emit released();
 }
 
 QCoro::Task<> OperationHold::pass()
 {
-    if (!held_)
+    if (!m_held)
         co_return;
-    ++waiting_;
-    emit waitingChanged(waiting_);
+    ++m_waiting;
+    emit waitingChanged(m_waiting);
     co_await qCoro(this, &OperationHold::released);
-    --waiting_;
-    emit waitingChanged(waiting_);
+    --m_waiting;
+    emit waitingChanged(m_waiting);
 }
 
 } // namespace vantorel

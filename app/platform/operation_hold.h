@@ -15,12 +15,12 @@ class OperationHold : public QObject
 public:
     using QObject::QObject;
 
-    void hold() { held_ = true; }
+    void hold() { m_held = true; }
     /// Lets every waiting operation go on, in the order they came.
     void release();
-    bool isHeld() const { return held_; }
+    bool isHeld() const { return m_held; }
     /// Operations waiting now.
-    int waitingCount() const { return waiting_; }
+    int waitingCount() const { return m_waiting; }
 
     /// Completes at once when not held, else on the next release().
     QCoro::Task<> pass();
@@ -30,8 +30,8 @@ signals:
     void waitingChanged(int waiting);
 
 private:
-    bool held_ = false;
-    int waiting_ = 0;
+    bool m_held = false;
+    int m_waiting = 0;
 };
 
 } // namespace vantorel

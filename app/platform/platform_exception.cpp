@@ -4,8 +4,8 @@ namespace vantorel {
 
 PlatformException::PlatformException(const QString& message, Kind kind)
     : std::runtime_error(message.toStdString())
-    , message_(message)
-    , kind_(kind)
+    , m_message(message)
+    , m_kind(kind)
 {
 }
 

@@ -20,12 +20,12 @@ public:
 
     explicit PlatformException(const QString& message, Kind kind = Kind::failed);
 
-    QString message() const { return message_; }
-    Kind kind() const { return kind_; }
+    QString message() const { return m_message; }
+    Kind kind() const { return m_kind; }
 
 private:
-    QString message_;
-    Kind kind_;
+    QString m_message;
+    Kind m_kind;
 };
 
 } // namespace vantorel

@@ -68,39 +68,39 @@ class SingleInstanceLinks::Connection : public QObject
 public:
     Connection(QLocalSocket* socket, SingleInstanceLinks* owner, Clock& clock)
         : QObject(owner)
-        , socket_(socket)
-        , owner_(owner)
-        , timer_(clock.createTimer(this))
+        , m_socket(socket)
+        , m_owner(owner)
+        , m_timer(clock.createTimer(this))
     {
-        socket_->setParent(this);
-        connect(socket_, &QLocalSocket::readyRead, this, &Connection::read);
-        connect(socket_, &QLocalSocket::disconnected, this, &QObject::deleteLater);
-        timer_->setSingleShot(true);
-        connect(timer_, &Timer::timeout, this, [this] {
+        m_socket->setParent(this);
+        connect(m_socket, &QLocalSocket::readyRead, this, &Connection::read);
+        connect(m_socket, &QLocalSocket::disconnected, this, &QObject::deleteLater);
+        m_timer->setSingleShot(true);
+        connect(m_timer, &Timer::timeout, this, [this] {
             vnLog(u"[VN-LINK]", u"a later start did not finish handing over its links");
             drop();
         });
-        timer_->start(handOverTimeout);
+        m_timer->start(handOverTimeout);
         read();
     }
 
 private:
     void read()
     {
-        if (done_)
+        if (m_done)
             return;
-        buffer_ += socket_->readAll();
-        if (buffer_.size() > maxHandOverBytes) {
+        m_buffer += m_socket->readAll();
+        if (m_buffer.size() > maxHandOverBytes) {
             vnLog(u"[VN-LINK]", u"a later start handed over too much; ignored");
             drop();
             return;
         }
-        const qsizetype end = buffer_.indexOf("\n\n");
-        if (end < 0 && !buffer_.startsWith('\n'))
+        const qsizetype end = m_buffer.indexOf("\n\n");
+        if (end < 0 && !m_buffer.startsWith('\n'))
             return;
-        done_ = true;
-        timer_->stop();
-        const QByteArray body = buffer_.startsWith('\n') ? QByteArray() : buffer_.left(end);
+        m_done = true;
+        m_timer->stop();
+        const QByteArray body = m_buffer.startsWith('\n') ? QByteArray() : m_buffer.left(end);
         QList<QUrl> links;
         for (const QByteArray& line : body.split('\n')) {
             if (links.size() >= maxLinksPerHandOver)
@@ -109,25 +109,25 @@ private:
             if (!link.isEmpty())
                 links << link;
         }
-        socket_->write(acknowledgement);
-        socket_->flush();
-        socket_->disconnectFromServer();
-        if (owner_)
-            owner_->deliver(links);
+        m_socket->write(acknowledgement);
+        m_socket->flush();
+        m_socket->disconnectFromServer();
+        if (m_owner)
+            m_owner->deliver(links);
     }
 
     void drop()
     {
-        done_ = true;
-        socket_->abort();
+        m_done = true;
+        m_socket->abort();
         deleteLater();
     }
 
-    QLocalSocket* socket_;
-    QPointer<SingleInstanceLinks> owner_;
-    Timer* timer_;
-    QByteArray buffer_;
-    bool done_ = false;
+    QLocalSocket* m_socket;
+    QPointer<SingleInstanceLinks> m_owner;
+    Timer* m_timer;
+    QByteArray m_buffer;
+    bool m_done = false;
 };
 
 QString SingleInstanceLinks::serverNameFor(const QString& brandKey, const QString& userId)
@@ -208,9 +208,9 @@ QCoro::Task<SingleInstanceLinks::Startup> SingleInstanceLinks::start(QStringList
 }
 
 SingleInstanceLinks::SingleInstanceLinks(std::optional<QUrl> launchLink, QString serverName, Clock& clock)
-    : launchLink_(std::move(launchLink))
-    , serverName_(std::move(serverName))
-    , clock_(clock)
+    : m_launchLink(std::move(launchLink))
+    , m_serverName(std::move(serverName))
+    , m_clock(clock)
 {
 }
 
@@ -218,15 +218,15 @@ SingleInstanceLinks::~SingleInstanceLinks() = default;
 
 bool SingleInstanceLinks::listen()
 {
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstanceLinks::accept);
-    if (server_->listen(serverName_))
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceLinks::accept);
+    if (m_server->listen(m_serverName))
         return true;
     // Nobody answered on the name, so what is left of it is a socket of a process that died.
-    if (server_->serverError() == QAbstractSocket::AddressInUseError) {
-        QLocalServer::removeServer(serverName_);
-        if (server_->listen(serverName_))
+    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
+        QLocalServer::removeServer(m_serverName);
+        if (m_server->listen(m_serverName))
             return true;
     }
     return false;
@@ -234,19 +234,19 @@ bool SingleInstanceLinks::listen()
 
 bool SingleInstanceLinks::isListening() const
 {
-    return server_ && server_->isListening();
+    return m_server && m_server->isListening();
 }
 
 void SingleInstanceLinks::accept()
 {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         if (!peerIsSameUser(socket)) {
             vnLog(u"[VN-LINK]", u"refused a hand-over from another user");
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        new Connection(socket, this, clock_);
+        new Connection(socket, this, m_clock);
     }
 }
 
@@ -260,10 +260,10 @@ void SingleInstanceLinks::deliver(const QList<QUrl>& links)
 
 QCoro::Task<std::optional<QUrl>> SingleInstanceLinks::initialLink()
 {
-    if (launchLinkTaken_)
+    if (m_launchLinkTaken)
         co_return std::nullopt;
-    launchLinkTaken_ = true;
-    co_return launchLink_;
+    m_launchLinkTaken = true;
+    co_return m_launchLink;
 }
 
 } // namespace vantorel

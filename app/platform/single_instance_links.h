@@ -57,7 +57,7 @@ public:
 
     /// Whether later starts can reach this instance.
     bool isListening() const;
-    QString serverName() const { return serverName_; }
+    QString serverName() const { return m_serverName; }
 
 private:
     class Connection;
@@ -67,11 +67,11 @@ private:
     void accept();
     void deliver(const QList<QUrl>& links);
 
-    std::optional<QUrl> launchLink_;
-    bool launchLinkTaken_ = false;
-    QString serverName_;
-    Clock& clock_;
-    QLocalServer* server_ = nullptr;
+    std::optional<QUrl> m_launchLink;
+    bool m_launchLinkTaken = false;
+    QString m_serverName;
+    Clock& m_clock;
+    QLocalServer* m_server = nullptr;
 };
 
 } // namespace vantorel

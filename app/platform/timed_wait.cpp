@@ -8,14 +8,14 @@ namespace vantorel {
 
 TimedWait::TimedWait(Clock& clock, std::chrono::milliseconds timeout, QObject* parent)
     : QObject(parent)
-    , timer_(clock.createTimer(this))
+    , m_timer(clock.createTimer(this))
 {
-    timer_->setSingleShot(true);
-    connect(timer_, &Timer::timeout, this, [this] {
-        timedOut_ = !settled_;
+    m_timer->setSingleShot(true);
+    connect(m_timer, &Timer::timeout, this, [this] {
+        m_timedOut = !m_settled;
         settle(false);
     });
-    timer_->start(timeout);
+    m_timer->start(timeout);
 }
 
 void TimedWait::succeed()
@@ -30,19 +30,19 @@ void TimedWait::fail()
 
 void TimedWait::settle(bool ok)
 {
-    if (settled_)
+    if (m_settled)
         return;
-    settled_ = true;
-    ok_ = ok;
-    timer_->stop();
+    m_settled = true;
+    m_ok = ok;
+    m_timer->stop();
     emit settled(ok);
 }
 
 QCoro::Task<bool> TimedWait::result()
 {
-    if (!settled_)
+    if (!m_settled)
         co_await qCoro(this, &TimedWait::settled);
-    co_return ok_;
+    co_return m_ok;
 }
 
 } // namespace vantorel

@@ -24,8 +24,8 @@ public:
     void succeed();
     void fail();
 
-    bool isSettled() const { return settled_; }
-    bool timedOut() const { return timedOut_; }
+    bool isSettled() const { return m_settled; }
+    bool timedOut() const { return m_timedOut; }
 
     /// true when succeed() came first; false after fail() or the time-out.
     QCoro::Task<bool> result();
@@ -36,10 +36,10 @@ signals:
 private:
     void settle(bool ok);
 
-    Timer* timer_;
-    bool settled_ = false;
-    bool ok_ = false;
-    bool timedOut_ = false;
+    Timer* m_timer;
+    bool m_settled = false;
+    bool m_ok = false;
+    bool m_timedOut = false;
 };
 
 } // namespace vantorel

@@ -50,7 +50,7 @@ class WebEngineAuthFlow::SchemeHandler : public QWebEngineUrlSchemeHandler
 public:
     explicit SchemeHandler(WebEngineAuthFlow* flow, QObject* parent)
         : QWebEngineUrlSchemeHandler(parent)
-        , flow_(flow)
+        , m_flow(flow)
     {
     }
 
@@ -58,17 +58,17 @@ public:
     {
         const QUrl address = job->requestUrl();
         job->fail(QWebEngineUrlRequestJob::RequestAborted);
-        if (flow_)
-            flow_->complete(address);
+        if (m_flow)
+            m_flow->complete(address);
     }
 
 private:
-    QPointer<WebEngineAuthFlow> flow_;
+    QPointer<WebEngineAuthFlow> m_flow;
 };
 
 WebEngineAuthFlow::WebEngineAuthFlow(Clock& clock, QObject* parent)
     : QObject(parent)
-    , clock_(clock)
+    , m_clock(clock)
 {
 }
 
@@ -79,54 +79,54 @@ WebEngineAuthFlow::~WebEngineAuthFlow()
 
 QCoro::Task<QUrl> WebEngineAuthFlow::authenticate(WebAuthRequest request)
 {
-    if (running_)
+    if (m_running)
         throw std::logic_error("a sign-in flow is already running");
     if (!request.address.isValid() || request.callbackScheme.isEmpty())
         throw std::invalid_argument("a sign-in flow needs an address and a callback scheme");
-    running_ = true;
-    closing_ = false;
-    callback_.reset();
-    request_ = request;
+    m_running = true;
+    m_closing = false;
+    m_callback.reset();
+    m_request = request;
 
     QQuickWebEngineProfile* profile = nullptr;
     if (request.ephemeral) {
-        ownProfile_ = new QQuickWebEngineProfile(this);
-        ownProfile_->setOffTheRecord(true);
+        m_ownProfile = new QQuickWebEngineProfile(this);
+        m_ownProfile->setOffTheRecord(true);
         const QByteArray scheme = request.callbackScheme.toLatin1();
         if (isAuthCallbackSchemeRegistered() && request.callbackScheme == VantorelConfig::authCallbackScheme())
-            ownProfile_->installUrlSchemeHandler(scheme, new SchemeHandler(this, ownProfile_));
-        profile = ownProfile_;
+            m_ownProfile->installUrlSchemeHandler(scheme, new SchemeHandler(this, m_ownProfile));
+        profile = m_ownProfile;
     } else {
         profile = BrowserEnvironment::profile();
     }
 
-    engine_ = std::make_unique<QQmlEngine>();
-    QQmlComponent component(engine_.get());
+    m_engine = std::make_unique<QQmlEngine>();
+    QQmlComponent component(m_engine.get());
     component.setData(windowQml, QUrl());
-    QObject* root = component.beginCreate(engine_->rootContext());
+    QObject* root = component.beginCreate(m_engine->rootContext());
     auto* window = qobject_cast<QQuickWindow*>(root);
     QObject* view = window ? window->property("view").value<QObject*>() : nullptr;
     if (!view) {
         vnLog(u"[VN-BOOT]", QStringLiteral("sign-in window failed: %1").arg(component.errorString()));
         delete root;
         tearDown();
-        running_ = false;
+        m_running = false;
         throw PlatformException(QStringLiteral("Could not open the sign-in window."));
     }
     view->setProperty("profile", QVariant::fromValue(profile));
     component.completeCreate();
     window->setTitle(QStringLiteral("Sign in to %1").arg(VantorelConfig::appName()));
-    window_ = window;
+    m_window = window;
 
     connect(view, SIGNAL(navigationRequested(QWebEngineNavigationRequest*)), this,
             SLOT(onNavigationRequested(QWebEngineNavigationRequest*)));
     connect(view, SIGNAL(certificateError(QWebEngineCertificateError)), this,
             SLOT(onCertificateError(QWebEngineCertificateError)));
 
-    TimedWait wait(clock_, request.timeout);
-    wait_ = &wait;
+    TimedWait wait(m_clock, request.timeout);
+    m_wait = &wait;
     connect(window, &QWindow::visibleChanged, &wait, [this, &wait](bool visible) {
-        if (!visible && !closing_)
+        if (!visible && !m_closing)
             wait.fail();
     });
 
@@ -137,12 +137,12 @@ QCoro::Task<QUrl> WebEngineAuthFlow::authenticate(WebAuthRequest request)
 
     const bool completed = co_await wait.result();
     const bool timedOut = wait.timedOut();
-    wait_ = nullptr;
+    m_wait = nullptr;
     tearDown();
-    running_ = false;
+    m_running = false;
 
-    if (completed && callback_)
-        co_return *callback_;
+    if (completed && m_callback)
+        co_return *m_callback;
     if (timedOut) {
         vnLog(u"[VN-BOOT]", u"sign-in window timed out");
         throw PlatformException(timedOutMessage(), PlatformException::Kind::timedOut);
@@ -153,7 +153,7 @@ QCoro::Task<QUrl> WebEngineAuthFlow::authenticate(WebAuthRequest request)
 
 void WebEngineAuthFlow::onNavigationRequested(QWebEngineNavigationRequest* request)
 {
-    if (!running_ || !WebAuthFlow::isCallback(request->url(), request_.callbackScheme))
+    if (!m_running || !WebAuthFlow::isCallback(request->url(), m_request.callbackScheme))
         return;
     request->reject();
     complete(request->url());
@@ -176,30 +176,30 @@ void WebEngineAuthFlow::onCertificateError(const QWebEngineCertificateError& err
 
 void WebEngineAuthFlow::complete(const QUrl& callback)
 {
-    if (!running_ || callback_ || !wait_ || !WebAuthFlow::isCallback(callback, request_.callbackScheme))
+    if (!m_running || m_callback || !m_wait || !WebAuthFlow::isCallback(callback, m_request.callbackScheme))
         return;
-    callback_ = callback;
+    m_callback = callback;
     // The caller runs on after the page's own event has returned, not inside it.
     QMetaObject::invokeMethod(
         this, [this] {
-            if (wait_)
-                wait_->succeed();
+            if (m_wait)
+                m_wait->succeed();
         },
         Qt::QueuedConnection);
 }
 
 void WebEngineAuthFlow::tearDown()
 {
-    closing_ = true;
+    m_closing = true;
     // Window (with its view) first, then the engine that made it, then the profile it used.
-    if (window_) {
-        window_->hide();
-        window_->deleteLater();
+    if (m_window) {
+        m_window->hide();
+        m_window->deleteLater();
     }
-    if (engine_)
-        engine_.release()->deleteLater();
-    if (ownProfile_)
-        ownProfile_->deleteLater();
+    if (m_engine)
+        m_engine.release()->deleteLater();
+    if (m_ownProfile)
+        m_ownProfile->deleteLater();
 }
 
 } // namespace vantorel

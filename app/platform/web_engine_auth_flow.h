@@ -34,7 +34,7 @@ public:
     QCoro::Task<QUrl> authenticate(WebAuthRequest request) override;
 
     /// The window of the running flow, or null.
-    QQuickWindow* window() const { return window_; }
+    QQuickWindow* window() const { return m_window; }
 
 signals:
     /// The window of a new flow is on screen.
@@ -51,16 +51,16 @@ private:
     void complete(const QUrl& callback);
     void tearDown();
 
-    Clock& clock_;
-    WebAuthRequest request_;
-    bool running_ = false;
-    bool closing_ = false;
-    std::optional<QUrl> callback_;
-    TimedWait* wait_ = nullptr;
-    std::unique_ptr<QQmlEngine> engine_;
-    QPointer<QQuickWindow> window_;
-    QPointer<QQuickWebEngineProfile> ownProfile_;
-    std::unique_ptr<SchemeHandler> schemeHandler_;
+    Clock& m_clock;
+    WebAuthRequest m_request;
+    bool m_running = false;
+    bool m_closing = false;
+    std::optional<QUrl> m_callback;
+    TimedWait* m_wait = nullptr;
+    std::unique_ptr<QQmlEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+    QPointer<QQuickWebEngineProfile> m_ownProfile;
+    std::unique_ptr<SchemeHandler> m_schemeHandler;
 };
 
 } // namespace vantorel

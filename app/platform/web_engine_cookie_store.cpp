@@ -69,17 +69,17 @@ WebEngineCookieStore::WebEngineCookieStore(QWebEngineCookieStore* store, Clock& 
 WebEngineCookieStore::WebEngineCookieStore(QWebEngineCookieStore* store, Clock& clock, Timeouts timeouts,
                                            QObject* parent)
     : QObject(parent)
-    , store_(store)
-    , clock_(clock)
-    , timeouts_(timeouts)
-    , loadWait_(new TimedWait(clock, timeouts.firstLoad, this))
+    , m_store(store)
+    , m_clock(clock)
+    , m_timeouts(timeouts)
+    , m_loadWait(new TimedWait(clock, timeouts.firstLoad, this))
 {
     connect(store, &QWebEngineCookieStore::cookieAdded, this, &WebEngineCookieStore::onAdded);
     connect(store, &QWebEngineCookieStore::cookieRemoved, this, &WebEngineCookieStore::onRemoved);
-    connect(loadWait_, &TimedWait::settled, this, [this](bool ok) {
+    connect(m_loadWait, &TimedWait::settled, this, [this](bool ok) {
         if (!ok)
             vnLog(u"[VN-COOKIE]", u"cookie store gave no first answer in time; reading what it reported so far");
-        loaded_ = true;
+        m_loaded = true;
         emit loaded();
     });
     store->loadAllCookies();
@@ -98,15 +98,15 @@ bool WebEngineCookieStore::isSyncMarker(const QNetworkCookie& cookie) const
 void WebEngineCookieStore::onAdded(const QNetworkCookie& native)
 {
     if (isSyncMarker(native)) {
-        if (store_)
-            store_->deleteCookie(QNetworkCookie(syncMarkerName), syncMarkerAddress);
-        loadWait_->succeed();
+        if (m_store)
+            m_store->deleteCookie(QNetworkCookie(syncMarkerName), syncMarkerAddress);
+        m_loadWait->succeed();
         return;
     }
     const WebCookie cookie = fromNative(native);
-    entries_.removeIf([&](const Entry& entry) { return cookie_rules::sameSlot(entry.cookie, cookie); });
-    entries_.append(Entry{cookie, native});
-    for (const Expectation& expectation : std::as_const(expectations_)) {
+    m_entries.removeIf([&](const Entry& entry) { return cookie_rules::sameSlot(entry.cookie, cookie); });
+    m_entries.append(Entry{cookie, native});
+    for (const Expectation& expectation : std::as_const(m_expectations)) {
         if (!expectation.removal && cookie_rules::sameSlot(expectation.cookie, cookie)
             && expectation.cookie.value == cookie.value)
             expectation.wait->succeed();
@@ -118,10 +118,10 @@ void WebEngineCookieStore::onRemoved(const QNetworkCookie& native)
     if (isSyncMarker(native))
         return;
     const WebCookie cookie = fromNative(native);
-    entries_.removeIf([&](const Entry& entry) {
+    m_entries.removeIf([&](const Entry& entry) {
         return cookie_rules::sameSlot(entry.cookie, cookie) && entry.cookie.value == cookie.value;
     });
-    for (const Expectation& expectation : std::as_const(expectations_)) {
+    for (const Expectation& expectation : std::as_const(m_expectations)) {
         if (expectation.removal && cookie_rules::sameSlot(expectation.cookie, cookie))
             expectation.wait->succeed();
     }
@@ -130,45 +130,45 @@ void WebEngineCookieStore::onRemoved(const QNetworkCookie& native)
 QList<WebCookie> WebEngineCookieStore::mirrored() const
 {
     QList<WebCookie> cookies;
-    cookies.reserve(entries_.size());
-    for (const Entry& entry : entries_)
+    cookies.reserve(m_entries.size());
+    for (const Entry& entry : m_entries)
         cookies << entry.cookie;
     return cookies;
 }
 
 QCoro::Task<> WebEngineCookieStore::firstLoad()
 {
-    if (!loaded_)
+    if (!m_loaded)
         co_await qCoro(this, &WebEngineCookieStore::loaded);
 }
 
 QCoro::Task<bool> WebEngineCookieStore::expect(bool removal, const WebCookie& cookie,
                                                const std::function<void()>& change)
 {
-    if (!store_)
+    if (!m_store)
         co_return false;
-    TimedWait wait(clock_, timeouts_.change);
-    expectations_.append(Expectation{removal, cookie, &wait});
+    TimedWait wait(m_clock, m_timeouts.change);
+    m_expectations.append(Expectation{removal, cookie, &wait});
     change();
     const bool seen = co_await wait.result();
-    expectations_.removeIf([&](const Expectation& expectation) { return expectation.wait == &wait; });
+    m_expectations.removeIf([&](const Expectation& expectation) { return expectation.wait == &wait; });
     co_return seen;
 }
 
 QCoro::Task<QList<WebCookie>> WebEngineCookieStore::list(QUrl address)
 {
     co_await firstLoad();
-    co_return cookie_rules::sentTo(mirrored(), address, clock_.nowMs());
+    co_return cookie_rules::sentTo(mirrored(), address, m_clock.nowMs());
 }
 
 QCoro::Task<bool> WebEngineCookieStore::set(QUrl address, CookieWrite write)
 {
     co_await firstLoad();
-    const std::optional<WebCookie> cookie = cookie_rules::storedCookie(write, address, clock_.nowMs());
+    const std::optional<WebCookie> cookie = cookie_rules::storedCookie(write, address, m_clock.nowMs());
     if (!cookie)
         co_return false;
     const QNetworkCookie native = toNative(*cookie);
-    const bool taken = co_await expect(false, *cookie, [&] { store_->setCookie(native, address); });
+    const bool taken = co_await expect(false, *cookie, [&] { m_store->setCookie(native, address); });
     if (!taken)
         vnLog(u"[VN-COOKIE]", QStringLiteral("cookie store did not take the cookie %1").arg(cookie->name));
     co_return taken;
@@ -178,7 +178,7 @@ QCoro::Task<bool> WebEngineCookieStore::remove(QString domain, QString name, QSt
 {
     co_await firstLoad();
     QList<WebCookie> targets;
-    for (const Entry& entry : std::as_const(entries_)) {
+    for (const Entry& entry : std::as_const(m_entries)) {
         if (cookie_rules::isNamedByRemoval(entry.cookie, domain, name, path, address))
             targets << entry.cookie;
     }
@@ -196,12 +196,12 @@ QCoro::Task<bool> WebEngineCookieStore::removeOne(const WebCookie& target, const
     // Cookies of the same name that the deletion takes along but nobody asked to delete;
     // they are put back as they were.
     QList<QNetworkCookie> keep;
-    for (const Entry& entry : std::as_const(entries_)) {
+    for (const Entry& entry : std::as_const(m_entries)) {
         const WebCookie& other = entry.cookie;
         if (other.name != target.name || cookie_rules::sameSlot(other, target))
             continue;
         // An expired cookie is gone for the engine already; there is nothing to put back.
-        if (other.expiresMs && *other.expiresMs <= clock_.nowMs())
+        if (other.expiresMs && *other.expiresMs <= m_clock.nowMs())
             continue;
         const bool asked = std::any_of(targets.cbegin(), targets.cend(), [&](const WebCookie& t) {
             return cookie_rules::sameSlot(t, other);
@@ -221,14 +221,14 @@ QCoro::Task<bool> WebEngineCookieStore::removeOne(const WebCookie& target, const
 
     const QString name = target.name;
     const bool removed = co_await expect(true, target, [&] {
-        store_->deleteCookie(QNetworkCookie(name.toUtf8()), address);
+        m_store->deleteCookie(QNetworkCookie(name.toUtf8()), address);
     });
     for (const QNetworkCookie& native : std::as_const(keep)) {
         WebCookie cookie = fromNative(native);
         if (cookie.domain.isEmpty())
             cookie.domain = address.host();
         const QUrl origin = deletionAddress(cookie);
-        const bool restored = co_await expect(false, cookie, [&] { store_->setCookie(native, origin); });
+        const bool restored = co_await expect(false, cookie, [&] { m_store->setCookie(native, origin); });
         if (!restored)
             vnLog(u"[VN-COOKIE]", QStringLiteral("could not put back the cookie %1 after a deletion").arg(cookie.name));
     }

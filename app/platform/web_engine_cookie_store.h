@@ -48,7 +48,7 @@ public:
     QCoro::Task<bool> remove(QString domain, QString name, QString path, QUrl address) override;
 
     /// Whether the store has given its first answer (reads before that wait for it).
-    bool isLoaded() const { return loaded_; }
+    bool isLoaded() const { return m_loaded; }
 
 signals:
     void loaded();
@@ -74,13 +74,13 @@ private:
     QCoro::Task<bool> expect(bool removal, const WebCookie& cookie, const std::function<void()>& change);
     QCoro::Task<bool> removeOne(const WebCookie& target, const QList<WebCookie>& targets);
 
-    QPointer<QWebEngineCookieStore> store_;
-    Clock& clock_;
-    Timeouts timeouts_;
-    QList<Entry> entries_;
-    QList<Expectation> expectations_;
-    bool loaded_ = false;
-    TimedWait* loadWait_;
+    QPointer<QWebEngineCookieStore> m_store;
+    Clock& m_clock;
+    Timeouts m_timeouts;
+    QList<Entry> m_entries;
+    QList<Expectation> m_expectations;
+    bool m_loaded = false;
+    TimedWait* m_loadWait;
 };
 
 } // namespace vantorel

@@ -30,33 +30,33 @@ std::unique_ptr<WebEngineSession> WebEngineSession::offTheRecord(Clock& clock)
 }
 
 WebEngineSession::WebEngineSession(QQuickWebEngineProfile* profile, Clock& clock)
-    : profile_(profile)
-    , engine_(std::make_unique<QQmlEngine>())
+    : m_profile(profile)
+    , m_engine(std::make_unique<QQmlEngine>())
 {
-    profile_->setParent(this);
+    m_profile->setParent(this);
     // The mirror listens before the view below makes the store start reporting.
-    cookies_ = std::make_unique<WebEngineCookieStore>(profile_->cookieStore(), clock);
+    m_cookies = std::make_unique<WebEngineCookieStore>(m_profile->cookieStore(), clock);
 
-    QQmlComponent component(engine_.get());
+    QQmlComponent component(m_engine.get());
     component.setData("import QtWebEngine\nWebEngineView { visible: false }\n", QUrl());
-    QObject* view = component.beginCreate(engine_->rootContext());
+    QObject* view = component.beginCreate(m_engine->rootContext());
     if (!view) {
         vnLog(u"[VN-WEB]", QStringLiteral("could not start the web profile: %1").arg(component.errorString()));
         return;
     }
-    view->setProperty("profile", QVariant::fromValue(profile_));
+    view->setProperty("profile", QVariant::fromValue(m_profile));
     component.completeCreate();
-    keepAliveView_.reset(view);
+    m_keepAliveView.reset(view);
 }
 
 WebEngineSession::~WebEngineSession()
 {
     // Views go before their profile, or Qt WebEngine complains of a profile released in use.
-    cookies_.reset();
-    keepAliveView_.reset();
-    engine_.reset();
-    delete profile_;
-    profile_ = nullptr;
+    m_cookies.reset();
+    m_keepAliveView.reset();
+    m_engine.reset();
+    delete m_profile;
+    m_profile = nullptr;
 }
 
 } // namespace vantorel

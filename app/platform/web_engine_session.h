@@ -30,16 +30,16 @@ public:
 
     ~WebEngineSession() override;
 
-    QQuickWebEngineProfile* profile() const { return profile_; }
-    WebEngineCookieStore& cookies() const { return *cookies_; }
+    QQuickWebEngineProfile* profile() const { return m_profile; }
+    WebEngineCookieStore& cookies() const { return *m_cookies; }
 
 private:
     WebEngineSession(QQuickWebEngineProfile* profile, Clock& clock);
 
-    QQuickWebEngineProfile* profile_;
-    std::unique_ptr<QQmlEngine> engine_;
-    std::unique_ptr<QObject> keepAliveView_;
-    std::unique_ptr<WebEngineCookieStore> cookies_;
+    QQuickWebEngineProfile* m_profile;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QObject> m_keepAliveView;
+    std::unique_ptr<WebEngineCookieStore> m_cookies;
 };
 
 } // namespace vantorel

@@ -8,10 +8,10 @@
 // QCOMPARE cannot take JSON values: their implicit conversions make its overloads ambiguous.
 #define QCOMPARE_JSON(actual, expected)                                                                    \
     do {                                                                                                   \
-        const vantorel::Json actualJson_ = (actual);                                                       \
-        const vantorel::Json expectedJson_ = (expected);                                                   \
-        if (!(actualJson_ == expectedJson_))                                                               \
+        const vantorel::Json m_actualJson = (actual);                                                       \
+        const vantorel::Json m_expectedJson = (expected);                                                   \
+        if (!(m_actualJson == m_expectedJson))                                                               \
             QFAIL(qPrintable(QStringLiteral("JSON values differ\n   Actual:   %1\n   Expected: %2")        \
-                                 .arg(QString::fromStdString(actualJson_.dump()),                          \
-                                      QString::fromStdString(expectedJson_.dump()))));                     \
+                                 .arg(QString::fromStdString(m_actualJson.dump()),                          \
+                                      QString::fromStdString(m_expectedJson.dump()))));                     \
     } while (false)

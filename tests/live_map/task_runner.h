@@ -36,24 +36,24 @@ class Pending
 {
 public:
     explicit Pending(QCoro::Task<T> task)
-        : state_(std::make_shared<State>())
+        : m_state(std::make_shared<State>())
     {
-        watch(std::move(task), state_);
+        watch(std::move(task), m_state);
     }
 
-    bool isDone() const { return state_->done; }
+    bool isDone() const { return m_state->done; }
 
     /// The value, after letting the event loop run until the task ends (throws its failure,
     /// or std::runtime_error when it does not end in time).
     auto get(int timeoutMs = 20000)
     {
         finish(timeoutMs);
-        if (state_->error) {
-            qCritical("the task failed: %s", describe(state_->error).c_str());
-            std::rethrow_exception(state_->error);
+        if (m_state->error) {
+            qCritical("the task failed: %s", describe(m_state->error).c_str());
+            std::rethrow_exception(m_state->error);
         }
         if constexpr (!std::is_void_v<T>)
-            return std::move(*state_->value);
+            return std::move(*m_state->value);
     }
 
     /// The failure of type E the task ended with; std::runtime_error when it ended otherwise.
@@ -61,16 +61,16 @@ public:
     E failure(int timeoutMs = 20000)
     {
         finish(timeoutMs);
-        if (!state_->error) {
+        if (!m_state->error) {
             qCritical("the task succeeded where a failure was expected");
             throw std::runtime_error("the task succeeded where a failure was expected");
         }
         try {
-            std::rethrow_exception(state_->error);
+            std::rethrow_exception(m_state->error);
         } catch (const E& error) {
             return error;
         } catch (...) {
-            qCritical("the task failed otherwise: %s", describe(state_->error).c_str());
+            qCritical("the task failed otherwise: %s", describe(m_state->error).c_str());
             throw;
         }
     }
@@ -101,7 +101,7 @@ private:
 
     void finish(int timeoutMs)
     {
-        if (!waitUntil([this] { return state_->done; }, timeoutMs)) {
+        if (!waitUntil([this] { return m_state->done; }, timeoutMs)) {
             qCritical("the task did not finish in time");
             throw std::runtime_error("the task did not finish in time");
         }
@@ -118,7 +118,7 @@ private:
         }
     }
 
-    std::shared_ptr<State> state_;
+    std::shared_ptr<State> m_state;
 };
 
 template <typename T>

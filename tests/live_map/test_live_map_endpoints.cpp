@@ -74,9 +74,9 @@ class EndpointTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<SimulatorFixture> fixture_;
+    std::unique_ptr<SimulatorFixture> m_fixture;
 
-    SimulatorFixture& sim() { return *fixture_; }
+    SimulatorFixture& sim() { return *m_fixture; }
 
     bool received(const QString& path, int before, int count = 1)
     {
@@ -109,15 +109,15 @@ class EndpointTest : public QObject
 private slots:
     void initTestCase()
     {
-        fixture_ = std::make_unique<SimulatorFixture>();
-        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(fixture_->port()),
-                                           QList<QSslCertificate>{fixture_->caCertificate()});
+        m_fixture = std::make_unique<SimulatorFixture>();
+        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_fixture->port()),
+                                           QList<QSslCertificate>{m_fixture->caCertificate()});
     }
 
     void cleanupTestCase()
     {
         VantorelConfig::overrideForTesting(std::nullopt, std::nullopt);
-        fixture_.reset();
+        m_fixture.reset();
     }
 
     void cleanup() { sim().control().clearFaults(); }

@@ -15,23 +15,23 @@ std::vector<PlatformTestFactory>& platformTests()
 }
 
 LogCapture::LogCapture()
-    : lines_(std::make_shared<QStringList>())
+    : m_lines(std::make_shared<QStringList>())
 {
     vantorel::DebugLog::instance().flush();
-    auto lines = lines_;
-    previous_ = vantorel::DebugLog::instance().setSink([lines](const QString& line) { lines->append(line); });
+    auto lines = m_lines;
+    m_previous = vantorel::DebugLog::instance().setSink([lines](const QString& line) { lines->append(line); });
 }
 
 LogCapture::~LogCapture()
 {
     vantorel::DebugLog::instance().flush();
-    vantorel::DebugLog::instance().setSink(previous_);
+    vantorel::DebugLog::instance().setSink(m_previous);
 }
 
 QStringList LogCapture::lines()
 {
     vantorel::DebugLog::instance().flush();
-    return *lines_;
+    return *m_lines;
 }
 
 QStringList LogCapture::linesWith(const QString& text)

@@ -42,8 +42,8 @@ public:
     QStringList linesWith(const QString& text);
 
 private:
-    std::shared_ptr<QStringList> lines_;
-    std::function<void(const QString&)> previous_;
+    std::shared_ptr<QStringList> m_lines;
+    std::function<void(const QString&)> m_previous;
 };
 
 /// Runs `task` to its end in a nested event loop and gives its result, or throws what it threw.

@@ -50,20 +50,20 @@ class TestCookieStores : public QObject
 private:
     // The real store runs on the wall clock's "now" but its time-outs fire only when a test
     // advances this clock.
-    std::unique_ptr<FakeClock> clock_;
-    std::unique_ptr<WebEngineSession> session_;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<WebEngineSession> m_session;
 
-    WebEngineCookieStore& realStore() { return session_->cookies(); }
+    WebEngineCookieStore& realStore() { return m_session->cookies(); }
 
 private slots:
     void initTestCase()
     {
-        clock_ = std::make_unique<FakeClock>(QDateTime::currentMSecsSinceEpoch());
-        session_ = WebEngineSession::offTheRecord(*clock_);
-        QVERIFY(session_->profile()->isOffTheRecord());
+        m_clock = std::make_unique<FakeClock>(QDateTime::currentMSecsSinceEpoch());
+        m_session = WebEngineSession::offTheRecord(*m_clock);
+        QVERIFY(m_session->profile()->isOffTheRecord());
     }
 
-    void cleanupTestCase() { session_.reset(); }
+    void cleanupTestCase() { m_session.reset(); }
 
     void init()
     {
@@ -140,11 +140,11 @@ private slots:
     {
         // A cookie the store takes before the mirror is made reaches it only as an event,
         // after the mirror's first read was asked for.
-        QWebEngineCookieStore* raw = session_->profile()->cookieStore();
+        QWebEngineCookieStore* raw = m_session->profile()->cookieStore();
         QNetworkCookie early("early", "1");
         early.setPath(QStringLiteral("/"));
         raw->setCookie(early, platform);
-        WebEngineCookieStore mirror(raw, *clock_);
+        WebEngineCookieStore mirror(raw, *m_clock);
         QVERIFY(!mirror.isLoaded());
 
         const QList<WebCookie> cookies = complete(mirror.list(platform));
@@ -175,7 +175,7 @@ private slots:
         CookieWrite write = sessionCookie(QStringLiteral("s3ss10nvalue"), domain);
         write.secure = secure;
         write.httpOnly = httpOnly;
-        write.expiresMs = clock_->nowMs() + 3600000;
+        write.expiresMs = m_clock->nowMs() + 3600000;
         QVERIFY(complete(realStore().set(platform, write)));
 
         const QList<WebCookie> cookies = complete(realStore().list(platform));
@@ -199,7 +199,7 @@ private slots:
         const QList<WebCookie> cookies = complete(realStore().list(platform));
         QCOMPARE(cookies.size(), 1);
         QVERIFY(cookies.first().expiresMs.has_value());
-        QVERIFY(qAbs(*cookies.first().expiresMs - (clock_->nowMs() + 2592000000LL)) < 1000);
+        QVERIFY(qAbs(*cookies.first().expiresMs - (m_clock->nowMs() + 2592000000LL)) < 1000);
     }
 
     void mirrorFollowsAReplacedValue()
@@ -225,7 +225,7 @@ private slots:
         // The engine drops a cookie above its size limit without a word.
         CookieWrite huge = sessionCookie(QString(5000, QLatin1Char('x')));
         auto set = realStore().set(platform, huge);
-        clock_->advance(3000ms);
+        m_clock->advance(3000ms);
         QVERIFY(!complete(std::move(set)));
 
         // Changes reach the store in order, so once a later cookie is in, the first was dropped.
@@ -285,7 +285,7 @@ private slots:
         LogCapture log;
         const QString value = QStringLiteral("secretvalue0123456789");
         auto silent = realStore().set(platform, sessionCookie(value + QString(5000, QLatin1Char('x'))));
-        clock_->advance(3000ms);
+        m_clock->advance(3000ms);
         QVERIFY(!complete(std::move(silent)));
         QVERIFY(complete(realStore().set(platform, sessionCookie(value))));
         QVERIFY(complete(realStore().remove(QString(), QStringLiteral("sessionid"), QStringLiteral("/"), platform)));

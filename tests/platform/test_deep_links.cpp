@@ -41,15 +41,15 @@ class TestDeepLinks : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir folder_;
-    FakeClock clock_;
-    int names_ = 0;
+    QTemporaryDir m_folder;
+    FakeClock m_clock;
+    int m_names = 0;
 
-    QString freshName() { return folder_.filePath(QStringLiteral("links-%1").arg(++names_)); }
+    QString freshName() { return m_folder.filePath(QStringLiteral("links-%1").arg(++m_names)); }
 
     SingleInstanceLinks::Startup start(const QStringList& arguments, const QString& name)
     {
-        return complete(SingleInstanceLinks::start(arguments, name, clock_));
+        return complete(SingleInstanceLinks::start(arguments, name, m_clock));
     }
 
 private slots:
@@ -177,18 +177,18 @@ private slots:
     {
         const auto startup = start({"app"}, freshName());
         QSignalSpy received(startup.links.get(), &DeepLinkSource::linkReceived);
-        const int timersBefore = clock_.activeTimerCount();
+        const int timersBefore = m_clock.activeTimerCount();
         QLocalSocket peer;
         peer.connectToServer(startup.links->serverName());
         QVERIFY(peer.waitForConnected(5000));
         peer.write("https://app.fleet.test/unfinished\n");
         QVERIFY(peer.waitForBytesWritten(5000));
         // The running instance has taken the connection once its time-out runs.
-        QTRY_COMPARE(clock_.activeTimerCount(), timersBefore + 1);
+        QTRY_COMPARE(m_clock.activeTimerCount(), timersBefore + 1);
 
-        clock_.advance(SingleInstanceLinks::handOverTimeout - 1ms);
+        m_clock.advance(SingleInstanceLinks::handOverTimeout - 1ms);
         QCOMPARE(peer.state(), QLocalSocket::ConnectedState);
-        clock_.advance(1ms);
+        m_clock.advance(1ms);
         QTRY_VERIFY(peer.state() == QLocalSocket::UnconnectedState);
         QCOMPARE(received.count(), 0);
     }

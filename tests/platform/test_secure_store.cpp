@@ -24,14 +24,14 @@ class ScriptedProbe : public QObject
 
 public:
     explicit ScriptedProbe(ProbeBehaviour behaviour)
-        : behaviour_(behaviour)
+        : m_behaviour(behaviour)
     {
     }
 
     QCoro::Task<bool> run()
     {
         ++calls;
-        switch (behaviour_) {
+        switch (m_behaviour) {
         case ProbeBehaviour::answers:
             co_return true;
         case ProbeBehaviour::refuses:
@@ -51,7 +51,7 @@ signals:
     void never();
 
 private:
-    ProbeBehaviour behaviour_;
+    ProbeBehaviour m_behaviour;
 };
 
 // A keyring stand-in that the test can look into after the store chose it.

@@ -31,13 +31,13 @@ class TestUrlLauncher : public QObject
     Q_OBJECT
 
 private:
-    SystemHandler handler_;
+    SystemHandler m_handler;
 
 private slots:
     void initTestCase()
     {
         for (const QString& scheme : interceptedSchemes)
-            QDesktopServices::setUrlHandler(scheme, &handler_, "open");
+            QDesktopServices::setUrlHandler(scheme, &m_handler, "open");
     }
 
     void cleanupTestCase()
@@ -46,7 +46,7 @@ private slots:
             QDesktopServices::unsetUrlHandler(scheme);
     }
 
-    void init() { handler_.opened.clear(); }
+    void init() { m_handler.opened.clear(); }
 
     void onlyWebMailAndPhoneAddressesLeaveTheApp_data()
     {
@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(UrlLauncher::isLaunchable(url), opened);
         DesktopUrlLauncher launcher;
         QCOMPARE(launcher.launch(url), opened);
-        QCOMPARE(handler_.opened, opened ? QList<QUrl>{url} : QList<QUrl>{});
+        QCOMPARE(m_handler.opened, opened ? QList<QUrl>{url} : QList<QUrl>{});
     }
 };
 

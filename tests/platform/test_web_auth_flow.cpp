@@ -60,17 +60,17 @@ class TestWebAuthFlow : public QObject
     Q_OBJECT
 
 private:
-    QHttpServer server_;
-    quint16 port_ = 0;
+    QHttpServer m_server;
+    quint16 m_port = 0;
     // The same sign-in page over TLS, with a certificate no system trusts.
-    QHttpServer tlsServer_;
-    quint16 tlsPort_ = 0;
-    sim::TlsIdentity identity_ = sim::TlsIdentity::generate();
-    std::unique_ptr<FakeClock> clock_;
+    QHttpServer m_tlsServer;
+    quint16 m_tlsPort = 0;
+    sim::TlsIdentity m_identity = sim::TlsIdentity::generate();
+    std::unique_ptr<FakeClock> m_clock;
 
     QUrl address(const QString& path) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path));
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
     }
 
     WebAuthRequest request(const QString& path) const
@@ -84,41 +84,41 @@ private:
 
 public slots:
     // What the engine would hand to the desktop; a callback (with its token) never goes there.
-    void openedOutside(const QUrl& address) { openedOutside_ << address; }
+    void openedOutside(const QUrl& address) { m_openedOutside << address; }
 
 private:
-    QList<QUrl> openedOutside_;
+    QList<QUrl> m_openedOutside;
 
 private slots:
     void initTestCase()
     {
-        server_.route(QStringLiteral("/login-redirect"), [] {
+        m_server.route(QStringLiteral("/login-redirect"), [] {
             return redirectTo(QByteArrayLiteral("vantorel-auth://callback?token=from-redirect"));
         });
-        server_.route(QStringLiteral("/login-script"), [] {
+        m_server.route(QStringLiteral("/login-script"), [] {
             return page(QByteArrayLiteral("<script>location.href = 'vantorel-auth://callback?token=from-script';</script>"));
         });
-        server_.route(QStringLiteral("/login-variant"), [] {
+        m_server.route(QStringLiteral("/login-variant"), [] {
             return redirectTo(QByteArrayLiteral("vantorel-auth-dev://callback?token=from-variant"));
         });
-        server_.route(QStringLiteral("/login-twice"), [] {
+        m_server.route(QStringLiteral("/login-twice"), [] {
             return page(QByteArrayLiteral("<script>location.href = 'vantorel-auth://callback?token=first';"
                                           "setTimeout(() => { location.href = 'vantorel-auth://callback?token=second'; }, 50);"
                                           "</script>"));
         });
-        server_.route(QStringLiteral("/idle"), [] { return page(QByteArrayLiteral("<p>Sign in</p>")); });
+        m_server.route(QStringLiteral("/idle"), [] { return page(QByteArrayLiteral("<p>Sign in</p>")); });
         for (const QString& scheme : {QStringLiteral("vantorel-auth"), QStringLiteral("vantorel-auth-dev")})
             QDesktopServices::setUrlHandler(scheme, this, "openedOutside");
-        port_ = server_.listen(QHostAddress::LocalHost, 0);
-        QVERIFY(port_ != 0);
+        m_port = m_server.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(m_port != 0);
 
-        tlsServer_.route(QStringLiteral("/login-redirect"), [] {
+        m_tlsServer.route(QStringLiteral("/login-redirect"), [] {
             return redirectTo(QByteArrayLiteral("vantorel-auth://callback?token=over-tls"));
         });
-        tlsServer_.sslSetup(identity_.certificate(), identity_.privateKey());
-        tlsPort_ = tlsServer_.listen(QHostAddress::LocalHost, 0);
-        QVERIFY(tlsPort_ != 0);
-        clock_ = std::make_unique<FakeClock>(QDateTime::currentMSecsSinceEpoch());
+        m_tlsServer.sslSetup(m_identity.certificate(), m_identity.privateKey());
+        m_tlsPort = m_tlsServer.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(m_tlsPort != 0);
+        m_clock = std::make_unique<FakeClock>(QDateTime::currentMSecsSinceEpoch());
     }
 
     void cleanupTestCase()
@@ -146,7 +146,7 @@ private slots:
         QFETCH(QString, token);
         QFETCH(QString, scheme);
 
-        WebEngineAuthFlow flow(*clock_);
+        WebEngineAuthFlow flow(*m_clock);
         QSignalSpy opened(&flow, &WebEngineAuthFlow::windowOpened);
         const Outcome outcome = complete(run(flow, request(path)));
         QVERIFY2(outcome.callback.has_value(), outcome.failure ? qPrintable(outcome.failure->message()) : "no result");
@@ -155,12 +155,12 @@ private slots:
         QCOMPARE(opened.count(), 1);
         // The window is gone once the flow completed.
         QTRY_VERIFY(flow.window() == nullptr);
-        QCOMPARE(openedOutside_, QList<QUrl>());
+        QCOMPARE(m_openedOutside, QList<QUrl>());
     }
 
     void closingTheWindowCancels()
     {
-        WebEngineAuthFlow flow(*clock_);
+        WebEngineAuthFlow flow(*m_clock);
         connect(&flow, &WebEngineAuthFlow::windowOpened, this, [](QQuickWindow* window) {
             QMetaObject::invokeMethod(window, &QWindow::close, Qt::QueuedConnection);
         });
@@ -173,14 +173,14 @@ private slots:
 
     void runningOutOfTimeFailsWithItsOwnText()
     {
-        WebEngineAuthFlow flow(*clock_);
+        WebEngineAuthFlow flow(*m_clock);
         WebAuthRequest slow = request(QStringLiteral("/idle"));
         slow.timeout = 5000ms;
         auto pending = run(flow, slow);
         QVERIFY(flow.window() != nullptr);
-        clock_->advance(4999ms);
+        m_clock->advance(4999ms);
         QVERIFY(!pending.isReady());
-        clock_->advance(1ms);
+        m_clock->advance(1ms);
         const Outcome outcome = complete(std::move(pending));
         QVERIFY(!outcome.callback);
         QVERIFY(outcome.failure);
@@ -191,7 +191,7 @@ private slots:
 
     void aFinishedFlowCanRunAgain()
     {
-        WebEngineAuthFlow flow(*clock_);
+        WebEngineAuthFlow flow(*m_clock);
         const Outcome first = complete(run(flow, request(QStringLiteral("/login-redirect"))));
         QVERIFY(first.callback);
         const Outcome second = complete(run(flow, request(QStringLiteral("/login-script"))));
@@ -209,11 +209,11 @@ private slots:
     void theExtraCertificateIsTrustedAndNoOther()
     {
         QFETCH(bool, trusted);
-        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(tlsPort_),
-                                           trusted ? QList{identity_.certificate()} : QList<QSslCertificate>{});
-        WebEngineAuthFlow flow(*clock_);
+        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_tlsPort),
+                                           trusted ? QList{m_identity.certificate()} : QList<QSslCertificate>{});
+        WebEngineAuthFlow flow(*m_clock);
         WebAuthRequest secure = request(QString());
-        secure.address = QUrl(QStringLiteral("https://127.0.0.1:%1/login-redirect").arg(tlsPort_));
+        secure.address = QUrl(QStringLiteral("https://127.0.0.1:%1/login-redirect").arg(m_tlsPort));
         secure.timeout = 60000ms;
         auto pending = run(flow, secure);
         if (trusted) {
@@ -232,7 +232,7 @@ private slots:
         };
         QTRY_VERIFY(!loads.isEmpty() && lastStatus() == QWebEngineLoadingInfo::LoadFailedStatus);
         QVERIFY(!pending.isReady());
-        clock_->advance(secure.timeout);
+        m_clock->advance(secure.timeout);
         const Outcome outcome = complete(std::move(pending));
         QVERIFY(!outcome.callback);
         QCOMPARE(outcome.failure->kind(), PlatformException::Kind::timedOut);

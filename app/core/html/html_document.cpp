@@ -236,7 +236,7 @@ class SelectorParser
 {
 public:
     explicit SelectorParser(QStringView text)
-        : text_(text)
+        : m_text(text)
     {
     }
 
@@ -247,11 +247,11 @@ private:
 
     [[noreturn]] void fail() const
     {
-        throw std::invalid_argument("Unsupported CSS selector: " + text_.toString().toStdString());
+        throw std::invalid_argument("Unsupported CSS selector: " + m_text.toString().toStdString());
     }
 
-    bool atEnd() const { return pos_ >= text_.size(); }
-    QChar peek() const { return atEnd() ? QChar() : text_[pos_]; }
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    QChar peek() const { return atEnd() ? QChar() : m_text[m_pos]; }
 
     static bool isNameChar(QChar c)
     {
@@ -260,21 +260,21 @@ private:
 
     bool skipSpaces()
     {
-        const qsizetype start = pos_;
+        const qsizetype start = m_pos;
         while (!atEnd() && (peek() == u' ' || peek() == u'\t' || peek() == u'\n' || peek() == u'\r'
                             || peek() == u'\f'))
-            ++pos_;
-        return pos_ > start;
+            ++m_pos;
+        return m_pos > start;
     }
 
     QString name()
     {
-        const qsizetype start = pos_;
+        const qsizetype start = m_pos;
         while (!atEnd() && isNameChar(peek()))
-            ++pos_;
-        if (pos_ == start)
+            ++m_pos;
+        if (m_pos == start)
             fail();
-        return text_.mid(start, pos_ - start).toString();
+        return m_text.mid(start, m_pos - start).toString();
     }
 
     QString attributeValue()
@@ -282,14 +282,14 @@ private:
         const QChar quote = peek();
         if (quote != u'"' && quote != u'\'')
             return name();
-        ++pos_;
-        const qsizetype start = pos_;
+        ++m_pos;
+        const qsizetype start = m_pos;
         while (!atEnd() && peek() != quote)
-            ++pos_;
+            ++m_pos;
         if (atEnd())
             fail();
-        QString value = text_.mid(start, pos_ - start).toString();
-        ++pos_;
+        QString value = m_text.mid(start, m_pos - start).toString();
+        ++m_pos;
         return value;
     }
 
@@ -298,7 +298,7 @@ private:
         Parsed::Compound result;
         bool any = false;
         if (peek() == u'*') {
-            ++pos_;
+            ++m_pos;
             any = true;
         } else if (!atEnd() && isNameChar(peek())) {
             result.tag = name().toLower();
@@ -307,25 +307,25 @@ private:
         for (;;) {
             const QChar c = peek();
             if (c == u'#') {
-                ++pos_;
+                ++m_pos;
                 result.id = name();
             } else if (c == u'.') {
-                ++pos_;
+                ++m_pos;
                 result.classes.append(name());
             } else if (c == u'[') {
-                ++pos_;
+                ++m_pos;
                 skipSpaces();
                 Parsed::AttributeTest test{name().toLower(), std::nullopt};
                 skipSpaces();
                 if (peek() == u'=') {
-                    ++pos_;
+                    ++m_pos;
                     skipSpaces();
                     test.value = attributeValue();
                     skipSpaces();
                 }
                 if (peek() != u']')
                     fail();
-                ++pos_;
+                ++m_pos;
                 result.attributes.append(test);
             } else {
                 break;
@@ -337,8 +337,8 @@ private:
         return result;
     }
 
-    QStringView text_;
-    qsizetype pos_ = 0;
+    QStringView m_text;
+    qsizetype m_pos = 0;
 };
 
 html_detail::SelectorParts* SelectorParser::parse()
@@ -355,7 +355,7 @@ html_detail::SelectorParts* SelectorParser::parse()
         }
         const QChar c = peek();
         if (c == u',') {
-            ++pos_;
+            ++m_pos;
             skipSpaces();
             parsed->alternatives.append(complex);
             complex = {};
@@ -363,7 +363,7 @@ html_detail::SelectorParts* SelectorParser::parse()
             continue;
         }
         if (c == u'>') {
-            ++pos_;
+            ++m_pos;
             skipSpaces();
             complex.combinators.append(u'>');
         } else if (spaced) {
@@ -379,21 +379,21 @@ html_detail::SelectorParts* SelectorParser::parse()
 } // namespace
 
 HtmlSelector::HtmlSelector(QStringView text)
-    : parsed_(SelectorParser(text).parse())
+    : m_parsed(SelectorParser(text).parse())
 {
 }
 
 HtmlSelector::~HtmlSelector() = default;
 
 HtmlSelector::HtmlSelector(const HtmlSelector& other)
-    : parsed_(std::make_unique<html_detail::SelectorParts>(*other.parsed_))
+    : m_parsed(std::make_unique<html_detail::SelectorParts>(*other.m_parsed))
 {
 }
 
 HtmlSelector& HtmlSelector::operator=(const HtmlSelector& other)
 {
     if (this != &other)
-        parsed_ = std::make_unique<html_detail::SelectorParts>(*other.parsed_);
+        m_parsed = std::make_unique<html_detail::SelectorParts>(*other.m_parsed);
     return *this;
 }
 
@@ -402,19 +402,19 @@ HtmlSelector& HtmlSelector::operator=(HtmlSelector&&) noexcept = default;
 
 bool HtmlSelector::matches(const HtmlElement& element) const
 {
-    return parsed_->matches(element.node_);
+    return m_parsed->matches(element.m_node);
 }
 
 // ---- elements -------------------------------------------------------------------------
 
 QString HtmlElement::tagName() const
 {
-    return tagNameOf(node_);
+    return tagNameOf(m_node);
 }
 
 std::optional<QString> HtmlElement::attribute(QStringView name) const
 {
-    const GumboAttribute* attribute = attributeOf(node_, name);
+    const GumboAttribute* attribute = attributeOf(m_node, name);
     if (!attribute)
         return std::nullopt;
     return QString::fromUtf8(attribute->value);
@@ -422,7 +422,7 @@ std::optional<QString> HtmlElement::attribute(QStringView name) const
 
 bool HtmlElement::hasAttribute(QStringView name) const
 {
-    return attributeOf(node_, name) != nullptr;
+    return attributeOf(m_node, name) != nullptr;
 }
 
 QString HtmlElement::attributeOr(QStringView name, const QString& fallback) const
@@ -432,17 +432,17 @@ QString HtmlElement::attributeOr(QStringView name, const QString& fallback) cons
 
 QStringList HtmlElement::classes() const
 {
-    return classNamesOf(node_);
+    return classNamesOf(m_node);
 }
 
 bool HtmlElement::hasClass(QStringView name) const
 {
-    return classNamesOf(node_).contains(name);
+    return classNamesOf(m_node).contains(name);
 }
 
 QString HtmlElement::textContent() const
 {
-    return node_ ? textContentOf(node_) : QString();
+    return m_node ? textContentOf(m_node) : QString();
 }
 
 QString HtmlElement::text() const
@@ -452,20 +452,20 @@ QString HtmlElement::text() const
 
 HtmlElement HtmlElement::parent() const
 {
-    const GumboNode* parent = parentElementOf(node_);
-    return parent ? HtmlElement(document_, parent) : HtmlElement();
+    const GumboNode* parent = parentElementOf(m_node);
+    return parent ? HtmlElement(m_document, parent) : HtmlElement();
 }
 
 QList<HtmlElement> HtmlElement::children() const
 {
     QList<HtmlElement> result;
-    const GumboVector* nodes = childNodes(node_);
-    if (!nodes || !isElement(node_))
+    const GumboVector* nodes = childNodes(m_node);
+    if (!nodes || !isElement(m_node))
         return result;
     for (unsigned int i = 0; i < nodes->length; ++i) {
         const auto* child = static_cast<const GumboNode*>(nodes->data[i]);
         if (isElement(child))
-            result.append(HtmlElement(document_, child));
+            result.append(HtmlElement(m_document, child));
     }
     return result;
 }
@@ -473,11 +473,11 @@ QList<HtmlElement> HtmlElement::children() const
 QList<HtmlElement> HtmlElement::select(const HtmlSelector& selector) const
 {
     QList<HtmlElement> result;
-    if (!node_)
+    if (!m_node)
         return result;
-    forEachDescendant(node_, [&](const GumboNode* node) {
-        if (selector.matches(HtmlElement(document_, node)))
-            result.append(HtmlElement(document_, node));
+    forEachDescendant(m_node, [&](const GumboNode* node) {
+        if (selector.matches(HtmlElement(m_document, node)))
+            result.append(HtmlElement(m_document, node));
         return true;
     });
     return result;
@@ -491,12 +491,12 @@ QList<HtmlElement> HtmlElement::select(QStringView selector) const
 HtmlElement HtmlElement::selectFirst(const HtmlSelector& selector) const
 {
     HtmlElement found;
-    if (!node_)
+    if (!m_node)
         return found;
-    forEachDescendant(node_, [&](const GumboNode* node) {
-        if (!selector.matches(HtmlElement(document_, node)))
+    forEachDescendant(m_node, [&](const GumboNode* node) {
+        if (!selector.matches(HtmlElement(m_document, node)))
             return true;
-        found = HtmlElement(document_, node);
+        found = HtmlElement(m_document, node);
         return false;
     });
     return found;
@@ -515,24 +515,24 @@ bool HtmlElement::matches(const HtmlSelector& selector) const
 // ---- document -------------------------------------------------------------------------
 
 HtmlDocument::HtmlDocument(const QString& html)
-    : document_(std::make_shared<html_detail::ParsedDocument>(html))
+    : m_document(std::make_shared<html_detail::ParsedDocument>(html))
 {
 }
 
 HtmlElement HtmlDocument::documentElement() const
 {
-    return HtmlElement(document_, document_->output->root);
+    return HtmlElement(m_document, m_document->output->root);
 }
 
 HtmlElement HtmlDocument::elementById(QStringView id) const
 {
     HtmlElement found;
     const QByteArray wanted = id.toUtf8();
-    forEachDescendant(document_->output->document, [&](const GumboNode* node) {
+    forEachDescendant(m_document->output->document, [&](const GumboNode* node) {
         const GumboAttribute* attribute = attributeOf(node, u"id");
         if (!attribute || wanted != attribute->value)
             return true;
-        found = HtmlElement(document_, node);
+        found = HtmlElement(m_document, node);
         return false;
     });
     return found;
@@ -561,7 +561,7 @@ HtmlElement HtmlDocument::selectFirst(QStringView selector) const
 HtmlElement HtmlDocument::documentNode() const
 {
     // The document node is not an element, but it is the common ancestor to search from.
-    return HtmlElement(document_, document_->output->document);
+    return HtmlElement(m_document, m_document->output->document);
 }
 
 QString HtmlDocument::collapseWhitespace(QStringView text)

@@ -26,7 +26,7 @@ class HtmlElement
 public:
     HtmlElement() = default;
 
-    bool isNull() const { return node_ == nullptr; }
+    bool isNull() const { return m_node == nullptr; }
     explicit operator bool() const { return !isNull(); }
 
     /// The tag name in lower case ("select", "a"); empty for the null element.
@@ -60,21 +60,21 @@ public:
     HtmlElement selectFirst(QStringView selector) const;
     bool matches(const HtmlSelector& selector) const;
 
-    bool operator==(const HtmlElement& other) const { return node_ == other.node_; }
-    bool operator!=(const HtmlElement& other) const { return node_ != other.node_; }
+    bool operator==(const HtmlElement& other) const { return m_node == other.m_node; }
+    bool operator!=(const HtmlElement& other) const { return m_node != other.m_node; }
 
 private:
     friend class HtmlDocument;
     friend class HtmlSelector;
 
     HtmlElement(std::shared_ptr<const html_detail::ParsedDocument> document, const GumboInternalNode* node)
-        : document_(std::move(document))
-        , node_(node)
+        : m_document(std::move(document))
+        , m_node(node)
     {
     }
 
-    std::shared_ptr<const html_detail::ParsedDocument> document_;
-    const GumboInternalNode* node_ = nullptr;
+    std::shared_ptr<const html_detail::ParsedDocument> m_document;
+    const GumboInternalNode* m_node = nullptr;
 };
 
 /// A CSS selector list of the small form our pages need: type selectors and "*", "#id",
@@ -94,7 +94,7 @@ public:
     bool matches(const HtmlElement& element) const;
 
 private:
-    std::unique_ptr<html_detail::SelectorParts> parsed_;
+    std::unique_ptr<html_detail::SelectorParts> m_parsed;
 };
 
 /// An HTML page parsed as browsers parse it (gumbo, the HTML5 algorithm), answering the
@@ -120,7 +120,7 @@ public:
 private:
     HtmlElement documentNode() const;
 
-    std::shared_ptr<const html_detail::ParsedDocument> document_;
+    std::shared_ptr<const html_detail::ParsedDocument> m_document;
 };
 
 } // namespace vantorel

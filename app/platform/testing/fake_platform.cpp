@@ -6,40 +6,40 @@ namespace vantorel {
 
 QCoro::Task<bool> FakeLocalAuthentication::isDeviceSupported()
 {
-    co_return supported_;
+    co_return m_supported;
 }
 
 QCoro::Task<QStringList> FakeLocalAuthentication::enrolledBiometrics()
 {
-    co_return QStringList(enrolled_); // a copy: the fake answers every request alike
+    co_return QStringList(m_enrolled); // a copy: the fake answers every request alike
 }
 
 QCoro::Task<bool> FakeLocalAuthentication::authenticate(QString reason, LocalAuthenticationOptions options)
 {
-    requests_ << Request{reason, options};
-    if (answer_ == Answer::fail)
+    m_requests << Request{reason, options};
+    if (m_answer == Answer::fail)
         throw PlatformException(QStringLiteral("Authentication is not available right now."));
-    co_return answer_ == Answer::pass;
+    co_return m_answer == Answer::pass;
 }
 
 QCoro::Task<std::optional<QUrl>> FakeDeepLinkSource::initialLink()
 {
-    if (failInitial_)
+    if (m_failInitial)
         throw PlatformException(QStringLiteral("Could not read the launch link."));
-    if (taken_)
+    if (m_taken)
         co_return std::nullopt;
-    taken_ = true;
-    co_return initial_;
+    m_taken = true;
+    co_return m_initial;
 }
 
 bool FakeUrlLauncher::launch(const QUrl& address)
 {
     if (!isLaunchable(address)) {
-        refused_ << address;
+        m_refused << address;
         return false;
     }
-    launched_ << address;
-    return !systemFails_;
+    m_launched << address;
+    return !m_systemFails;
 }
 
 } // namespace vantorel

@@ -34,22 +34,22 @@ public:
     QCoro::Task<QStringList> enrolledBiometrics() override;
     QCoro::Task<bool> authenticate(QString reason, LocalAuthenticationOptions options) override;
 
-    void setSupported(bool supported) { supported_ = supported; }
-    void setEnrolled(const QStringList& biometrics) { enrolled_ = biometrics; }
-    void setAnswer(Answer answer) { answer_ = answer; }
+    void setSupported(bool supported) { m_supported = supported; }
+    void setEnrolled(const QStringList& biometrics) { m_enrolled = biometrics; }
+    void setAnswer(Answer answer) { m_answer = answer; }
 
     struct Request
     {
         QString reason;
         LocalAuthenticationOptions options;
     };
-    QList<Request> requests() const { return requests_; }
+    QList<Request> requests() const { return m_requests; }
 
 private:
-    bool supported_ = true;
-    QStringList enrolled_{QStringLiteral("fingerprint")};
-    Answer answer_ = Answer::pass;
-    QList<Request> requests_;
+    bool m_supported = true;
+    QStringList m_enrolled{QStringLiteral("fingerprint")};
+    Answer m_answer = Answer::pass;
+    QList<Request> m_requests;
 };
 
 /// Deep links that a test delivers; the launch link is given once, like the real one.
@@ -62,15 +62,15 @@ public:
 
     QCoro::Task<std::optional<QUrl>> initialLink() override;
 
-    void setInitialLink(std::optional<QUrl> link) { initial_ = std::move(link); }
+    void setInitialLink(std::optional<QUrl> link) { m_initial = std::move(link); }
     /// initialLink() fails with a PlatformException while set.
-    void setFailInitialLink(bool fail) { failInitial_ = fail; }
+    void setFailInitialLink(bool fail) { m_failInitial = fail; }
     void deliver(const QUrl& link) { emit linkReceived(link); }
 
 private:
-    std::optional<QUrl> initial_;
-    bool taken_ = false;
-    bool failInitial_ = false;
+    std::optional<QUrl> m_initial;
+    bool m_taken = false;
+    bool m_failInitial = false;
 };
 
 /// A URL launcher that records what it was asked to open and applies the real scheme rule.
@@ -80,16 +80,16 @@ public:
     bool launch(const QUrl& address) override;
 
     /// Addresses that passed the scheme rule, in order.
-    QList<QUrl> launched() const { return launched_; }
+    QList<QUrl> launched() const { return m_launched; }
     /// Addresses that were refused.
-    QList<QUrl> refused() const { return refused_; }
+    QList<QUrl> refused() const { return m_refused; }
     /// Launchable addresses fail as if the system could not open them while set.
-    void setSystemFails(bool fails) { systemFails_ = fails; }
+    void setSystemFails(bool fails) { m_systemFails = fails; }
 
 private:
-    QList<QUrl> launched_;
-    QList<QUrl> refused_;
-    bool systemFails_ = false;
+    QList<QUrl> m_launched;
+    QList<QUrl> m_refused;
+    bool m_systemFails = false;
 };
 
 /// Lifecycle inputs that a test sets.
@@ -100,15 +100,15 @@ class FakeLifecycleSource : public LifecycleSource
 public:
     using LifecycleSource::LifecycleSource;
 
-    LifecycleInputs inputs() const override { return inputs_; }
+    LifecycleInputs inputs() const override { return m_inputs; }
     void setInputs(const LifecycleInputs& inputs)
     {
-        inputs_ = inputs;
+        m_inputs = inputs;
         emit changed();
     }
 
 private:
-    LifecycleInputs inputs_;
+    LifecycleInputs m_inputs;
 };
 
 } // namespace vantorel

@@ -6,54 +6,54 @@ namespace vantorel {
 
 void FakeWebAuthFlow::respondWith(const QUrl& callback)
 {
-    mode_ = Mode::respond;
-    callback_ = callback;
+    m_mode = Mode::respond;
+    m_callback = callback;
 }
 
 void FakeWebAuthFlow::failWith(const QString& message, PlatformException::Kind kind)
 {
-    mode_ = Mode::fail;
-    message_ = message;
-    kind_ = kind;
+    m_mode = Mode::fail;
+    m_message = message;
+    m_kind = kind;
 }
 
 void FakeWebAuthFlow::waitForTest()
 {
-    mode_ = Mode::wait;
+    m_mode = Mode::wait;
 }
 
 QCoro::Task<QUrl> FakeWebAuthFlow::authenticate(WebAuthRequest request)
 {
-    requests_ << request;
+    m_requests << request;
     emit started();
-    if (mode_ == Mode::respond)
-        co_return QUrl(callback_); // a copy: the fake answers every request alike
-    if (mode_ == Mode::fail)
-        throw PlatformException(message_, kind_);
+    if (m_mode == Mode::respond)
+        co_return QUrl(m_callback); // a copy: the fake answers every request alike
+    if (m_mode == Mode::fail)
+        throw PlatformException(m_message, m_kind);
 
-    waiting_ = true;
-    outcome_.reset();
+    m_waiting = true;
+    m_outcome.reset();
     co_await qCoro(this, &FakeWebAuthFlow::ended);
-    if (outcome_)
-        co_return *outcome_;
+    if (m_outcome)
+        co_return *m_outcome;
     throw PlatformException(cancelledMessage(), PlatformException::Kind::cancelled);
 }
 
 void FakeWebAuthFlow::finish(const QUrl& callback)
 {
-    if (!waiting_)
+    if (!m_waiting)
         return;
-    waiting_ = false;
-    outcome_ = callback;
+    m_waiting = false;
+    m_outcome = callback;
     emit ended();
 }
 
 void FakeWebAuthFlow::cancel()
 {
-    if (!waiting_)
+    if (!m_waiting)
         return;
-    waiting_ = false;
-    outcome_.reset();
+    m_waiting = false;
+    m_outcome.reset();
     emit ended();
 }
 

@@ -33,8 +33,8 @@ public:
     /// Ends the waiting flow as if its window was closed.
     void cancel();
 
-    QList<WebAuthRequest> requests() const { return requests_; }
-    bool isWaiting() const { return waiting_; }
+    QList<WebAuthRequest> requests() const { return m_requests; }
+    bool isWaiting() const { return m_waiting; }
 
 signals:
     void started();
@@ -43,13 +43,13 @@ signals:
 private:
     enum class Mode { respond, fail, wait };
 
-    Mode mode_ = Mode::wait;
-    QUrl callback_;
-    QString message_;
-    PlatformException::Kind kind_ = PlatformException::Kind::failed;
-    QList<WebAuthRequest> requests_;
-    bool waiting_ = false;
-    std::optional<QUrl> outcome_;
+    Mode m_mode = Mode::wait;
+    QUrl m_callback;
+    QString m_message;
+    PlatformException::Kind m_kind = PlatformException::Kind::failed;
+    QList<WebAuthRequest> m_requests;
+    bool m_waiting = false;
+    std::optional<QUrl> m_outcome;
 };
 
 } // namespace vantorel

@@ -8,30 +8,30 @@ namespace vantorel {
 
 MemoryCookieStore::MemoryCookieStore(Clock& clock, QObject* parent)
     : QObject(parent)
-    , clock_(clock)
+    , m_clock(clock)
 {
 }
 
 void MemoryCookieStore::insert(const WebCookie& cookie)
 {
-    cookies_.removeIf([&](const WebCookie& held) { return cookie_rules::sameSlot(held, cookie); });
-    cookies_.append(cookie);
+    m_cookies.removeIf([&](const WebCookie& held) { return cookie_rules::sameSlot(held, cookie); });
+    m_cookies.append(cookie);
 }
 
 QCoro::Task<QList<WebCookie>> MemoryCookieStore::list(QUrl address)
 {
-    co_await hold_.pass();
-    if (failLists_)
+    co_await m_hold.pass();
+    if (m_failLists)
         throw PlatformException(QStringLiteral("Could not read the web view's cookies."));
-    co_return cookie_rules::sentTo(cookies_, address, clock_.nowMs());
+    co_return cookie_rules::sentTo(m_cookies, address, m_clock.nowMs());
 }
 
 QCoro::Task<bool> MemoryCookieStore::set(QUrl address, CookieWrite write)
 {
-    co_await hold_.pass();
-    if (refuseWrites_)
+    co_await m_hold.pass();
+    if (m_refuseWrites)
         co_return false;
-    const std::optional<WebCookie> cookie = cookie_rules::storedCookie(write, address, clock_.nowMs());
+    const std::optional<WebCookie> cookie = cookie_rules::storedCookie(write, address, m_clock.nowMs());
     if (!cookie)
         co_return false;
     insert(*cookie);
@@ -40,10 +40,10 @@ QCoro::Task<bool> MemoryCookieStore::set(QUrl address, CookieWrite write)
 
 QCoro::Task<bool> MemoryCookieStore::remove(QString domain, QString name, QString path, QUrl address)
 {
-    co_await hold_.pass();
-    if (refuseRemovals_)
+    co_await m_hold.pass();
+    if (m_refuseRemovals)
         co_return false;
-    cookies_.removeIf([&](const WebCookie& cookie) {
+    m_cookies.removeIf([&](const WebCookie& cookie) {
         return cookie_rules::isNamedByRemoval(cookie, domain, name, path, address);
     });
     co_return true;

@@ -27,25 +27,25 @@ public:
     /// Puts a cookie in directly, as a page's response would.
     void insert(const WebCookie& cookie);
     /// Everything the store holds, oldest first.
-    QList<WebCookie> cookies() const { return cookies_; }
+    QList<WebCookie> cookies() const { return m_cookies; }
 
     /// set() answers false and changes nothing while set.
-    void setRefuseWrites(bool refuse) { refuseWrites_ = refuse; }
+    void setRefuseWrites(bool refuse) { m_refuseWrites = refuse; }
     /// remove() answers false and changes nothing while set.
-    void setRefuseRemovals(bool refuse) { refuseRemovals_ = refuse; }
+    void setRefuseRemovals(bool refuse) { m_refuseRemovals = refuse; }
     /// list() fails with a PlatformException while set.
-    void setFailLists(bool fail) { failLists_ = fail; }
+    void setFailLists(bool fail) { m_failLists = fail; }
 
     /// Holds every operation back while held.
-    OperationHold& operations() { return hold_; }
+    OperationHold& operations() { return m_hold; }
 
 private:
-    Clock& clock_;
-    QList<WebCookie> cookies_;
-    bool refuseWrites_ = false;
-    bool refuseRemovals_ = false;
-    bool failLists_ = false;
-    OperationHold hold_;
+    Clock& m_clock;
+    QList<WebCookie> m_cookies;
+    bool m_refuseWrites = false;
+    bool m_refuseRemovals = false;
+    bool m_failLists = false;
+    OperationHold m_hold;
 };
 
 } // namespace vantorel
