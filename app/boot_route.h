@@ -14,7 +14,11 @@ QML_NAMED_ELEMENT(BootRoute)
 
 /// The first screen the boot step chooses: a welcome card, the platform's sign-in, or the
 /// unlock and restore of a saved sign-in.
-enum class BootRoute { welcome, signIn, resumeSession };
+enum class BootRoute {
+    welcome,
+    signIn,
+    resumeSession
+};
 Q_ENUM_NS(BootRoute)
 } // namespace BootRouteEnum
 

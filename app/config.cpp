@@ -6,12 +6,12 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
-
 namespace vantorel {
 
 namespace {
 
-struct Settings {
+struct Settings
+{
     QString platformHost;
     QList<QSslCertificate> extraCertificates;
 };
@@ -126,16 +126,46 @@ QString VantorelConfig::authCallbackScheme()
     return QStringLiteral("vantorel-auth");
 }
 
-QString VantorelConfig::loginUrl() { return platformOrigin() + QStringLiteral("/app-logout/"); }
-QString VantorelConfig::appsUrl() { return platformOrigin() + QStringLiteral("/apps/"); }
-QString VantorelConfig::helpUrl() { return platformOrigin() + QStringLiteral("/guides/"); }
-QString VantorelConfig::profileUrl() { return platformOrigin() + QStringLiteral("/profile/"); }
-QString VantorelConfig::systemSettingsUrl() { return platformOrigin() + QStringLiteral("/settings/"); }
-QString VantorelConfig::usersPermissionsUrl() { return platformOrigin() + QStringLiteral("/users-2/"); }
-QString VantorelConfig::shippingLogsUrl() { return platformOrigin() + QStringLiteral("/shipping-logs-2/"); }
-QString VantorelConfig::inductionsUrl() { return platformOrigin() + QStringLiteral("/inductions/"); }
-QString VantorelConfig::kioskEnrolUrl() { return platformOrigin() + QStringLiteral("/kiosk/enrol/"); }
-QString VantorelConfig::installerUrl() { return platformOrigin() + QStringLiteral("/installer-page/"); }
+QString VantorelConfig::loginUrl()
+{
+    return platformOrigin() + QStringLiteral("/app-logout/");
+}
+QString VantorelConfig::appsUrl()
+{
+    return platformOrigin() + QStringLiteral("/apps/");
+}
+QString VantorelConfig::helpUrl()
+{
+    return platformOrigin() + QStringLiteral("/guides/");
+}
+QString VantorelConfig::profileUrl()
+{
+    return platformOrigin() + QStringLiteral("/profile/");
+}
+QString VantorelConfig::systemSettingsUrl()
+{
+    return platformOrigin() + QStringLiteral("/settings/");
+}
+QString VantorelConfig::usersPermissionsUrl()
+{
+    return platformOrigin() + QStringLiteral("/users-2/");
+}
+QString VantorelConfig::shippingLogsUrl()
+{
+    return platformOrigin() + QStringLiteral("/shipping-logs-2/");
+}
+QString VantorelConfig::inductionsUrl()
+{
+    return platformOrigin() + QStringLiteral("/inductions/");
+}
+QString VantorelConfig::kioskEnrolUrl()
+{
+    return platformOrigin() + QStringLiteral("/kiosk/enrol/");
+}
+QString VantorelConfig::installerUrl()
+{
+    return platformOrigin() + QStringLiteral("/installer-page/");
+}
 
 std::optional<QString> VantorelConfig::trainingPath()
 {
@@ -214,10 +244,8 @@ bool VantorelConfig::isPlatformUrl(const QUrl& address)
     if (!address.isValid() || address.isRelative())
         return false;
     const QUrl origin = homeUrl();
-    return address.scheme() == origin.scheme()
-        && address.host().compare(origin.host(), Qt::CaseInsensitive) == 0
-        && address.port(443) == origin.port(443)
-        && address.userInfo().isEmpty();
+    return address.scheme() == origin.scheme() && address.host().compare(origin.host(), Qt::CaseInsensitive) == 0
+        && address.port(443) == origin.port(443) && address.userInfo().isEmpty();
 }
 
 bool VantorelConfig::isAllowedPlatformOrigin(const QUrl& address)
@@ -228,10 +256,8 @@ bool VantorelConfig::isAllowedPlatformOrigin(const QUrl& address)
 QUrl VantorelConfig::nativeWebEntryUrl(const QUrl& address)
 {
     const QUrl origin = homeUrl();
-    if (address.scheme() != origin.scheme()
-        || address.host().compare(origin.host(), Qt::CaseInsensitive) != 0
-        || address.port(443) != origin.port(443)
-        || !address.userInfo().isEmpty())
+    if (address.scheme() != origin.scheme() || address.host().compare(origin.host(), Qt::CaseInsensitive) != 0
+        || address.port(443) != origin.port(443) || !address.userInfo().isEmpty())
         return address;
     const QString path = address.path(QUrl::FullyEncoded);
     if (!path.isEmpty() && path != QLatin1String("/"))

@@ -129,8 +129,7 @@ class ReadyClient final : public LiveMapControllerClient
 public:
     explicit ReadyClient(QList<LiveMapAsset> fleet)
         : m_fleet(std::move(fleet))
-    {
-    }
+    { }
 
     HandFedSocket* socket = nullptr;
 
@@ -143,7 +142,10 @@ public:
     QCoro::Task<LiveMapBootstrap> selectClient(QString) override { co_return LiveMapBootstrap(); }
     // Handed over, as the decoded reply is: the controller alone holds the records.
     QCoro::Task<QList<LiveMapAsset>> fetchAssets() override { co_return std::exchange(m_fleet, {}); }
-    QCoro::Task<LiveMapAsset> fetchAsset(MapFavouriteRef) override { co_return LiveMapAsset::fromJson(QStringLiteral("1"), Json::object()); }
+    QCoro::Task<LiveMapAsset> fetchAsset(MapFavouriteRef) override
+    {
+        co_return LiveMapAsset::fromJson(QStringLiteral("1"), Json::object());
+    }
     QCoro::Task<MapFavouritesSnapshot> fetchFavourites(QList<MapFavouriteRef>) override
     {
         co_return MapFavouritesSnapshot();
@@ -155,8 +157,8 @@ public:
         co_return std::unique_ptr<LiveMapSocket>(std::move(made));
     }
     QCoro::Task<Json> getJson(QString, LiveMapQueryItems, std::optional<QString>) override { co_return Json::object(); }
-    void setMapClientScope(std::optional<QString>) override {}
-    void setAllClients(bool) override {}
+    void setMapClientScope(std::optional<QString>) override { }
+    void setAllClients(bool) override { }
 
 private:
     QList<LiveMapAsset> m_fleet;
@@ -199,7 +201,8 @@ void decodeFleetReply(benchmark::State& state)
         benchmark::DoNotOptimize(fleet);
     }
     state.counters["reply_MB"] = double(reply.size()) / 1e6;
-    state.counters["assets_per_s"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["assets_per_s"] =
+        benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void mergeStreamMessage(benchmark::State& state)
@@ -246,7 +249,8 @@ void assetListAfterMerge(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         live.clock.advance(std::chrono::milliseconds(130));
-        live.client->socket->send(LiveFleetMessage::read(streamMessage(count, ++round), live.client->socket->fleetIndex()));
+        live.client->socket->send(
+            LiveFleetMessage::read(streamMessage(count, ++round), live.client->socket->fleetIndex()));
         state.ResumeTiming();
         // What a view does after a change: take the list and read each asset's drawn values.
         const QList<LiveMapAsset> assets = live.controller->assets();

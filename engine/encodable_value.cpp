@@ -39,7 +39,7 @@ int rank(EncodableValue::Type type)
     }
 }
 
-template<typename Number>
+template <typename Number>
 std::strong_ordering compareNumberLists(const QList<Number>& left, const QList<Number>& right)
 {
     return std::lexicographical_compare_three_way(left.begin(), left.end(), right.begin(), right.end(),
@@ -55,18 +55,21 @@ EncodableValue::EncodableValue(const char* utf8)
     m_value = QString::fromUtf8(utf8);
 }
 
-EncodableValue::EncodableValue(EncodableList values) : m_value(std::move(values)) {}
+EncodableValue::EncodableValue(EncodableList values)
+    : m_value(std::move(values))
+{ }
 
-EncodableValue::EncodableValue(EncodableMap values) : m_value(std::move(values)) {}
+EncodableValue::EncodableValue(EncodableMap values)
+    : m_value(std::move(values))
+{ }
 
 void EncodableValue::wrongType(Type wanted) const
 {
-    throw std::logic_error(QStringLiteral("The channel value holds %1, not %2.")
-                               .arg(typeName(type()), typeName(wanted))
-                               .toStdString());
+    throw std::logic_error(
+        QStringLiteral("The channel value holds %1, not %2.").arg(typeName(type()), typeName(wanted)).toStdString());
 }
 
-template<typename Held>
+template <typename Held>
 const Held& EncodableValue::held(Type wanted) const
 {
     if (type() != wanted)
@@ -74,7 +77,7 @@ const Held& EncodableValue::held(Type wanted) const
     return std::get<Held>(m_value);
 }
 
-template<typename Held>
+template <typename Held>
 Held& EncodableValue::held(Type wanted)
 {
     if (type() != wanted)
@@ -204,8 +207,9 @@ QVariant EncodableValue::toVariant() const
         QVariantMap map;
         for (const auto& [key, item] : asMap()) {
             if (!key.isString())
-                throw std::invalid_argument(
-                    QStringLiteral("A map with a %1 key has no QVariantMap form.").arg(typeName(key.type())).toStdString());
+                throw std::invalid_argument(QStringLiteral("A map with a %1 key has no QVariantMap form.")
+                                                .arg(typeName(key.type()))
+                                                .toStdString());
             map.insert(key.asString(), item.toVariant());
         }
         return map;
@@ -281,8 +285,9 @@ EncodableValue EncodableValue::fromVariant(const QVariant& value)
         return value.value<QList<float>>();
     if (id == QMetaType::fromType<QList<double>>().id())
         return value.value<QList<double>>();
-    throw std::invalid_argument(
-        QStringLiteral("A QVariant of type %1 has no channel form.").arg(QString::fromLatin1(value.typeName())).toStdString());
+    throw std::invalid_argument(QStringLiteral("A QVariant of type %1 has no channel form.")
+                                    .arg(QString::fromLatin1(value.typeName()))
+                                    .toStdString());
 }
 
 QString EncodableValue::typeName(Type type)
@@ -353,12 +358,12 @@ std::strong_ordering operator<=>(const EncodableValue& left, const EncodableValu
     case Type::Map: {
         const EncodableMap& a = left.asMap();
         const EncodableMap& b = right.asMap();
-        return std::lexicographical_compare_three_way(
-            a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-                if (const auto byKey = x.first <=> y.first; byKey != 0)
-                    return byKey;
-                return x.second <=> y.second;
-            });
+        return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end(),
+                                                      [](const auto& x, const auto& y) {
+                                                          if (const auto byKey = x.first <=> y.first; byKey != 0)
+                                                              return byKey;
+                                                          return x.second <=> y.second;
+                                                      });
     }
     }
     return std::strong_ordering::equal;

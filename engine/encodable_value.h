@@ -52,34 +52,47 @@ public:
     };
 
     EncodableValue() = default;
-    EncodableValue(std::nullptr_t) {}
-    EncodableValue(bool value) : m_value(value) {}
+    EncodableValue(std::nullptr_t) { }
+    EncodableValue(bool value)
+        : m_value(value)
+    { }
 
-    template<std::integral T>
-        requires(!std::same_as<T, bool>)
-    EncodableValue(T value)
+    template <std::integral T>
+    requires(!std::same_as<T, bool>) EncodableValue(T value)
     {
         std::visit([this](auto narrowest) { m_value = narrowest; }, widen(value));
     }
 
-    template<std::floating_point T>
-    EncodableValue(T value) : m_value(static_cast<double>(value))
-    {
-    }
+    template <std::floating_point T>
+    EncodableValue(T value)
+        : m_value(static_cast<double>(value))
+    { }
 
     /// A UTF-8 text; a null pointer is refused.
     EncodableValue(const char* utf8);
-    EncodableValue(const QString& value) : m_value(value) {}
-    EncodableValue(const QByteArray& bytes) : m_value(bytes) {}
-    EncodableValue(const QList<qint32>& values) : m_value(values) {}
-    EncodableValue(const QList<qint64>& values) : m_value(values) {}
-    EncodableValue(const QList<float>& values) : m_value(values) {}
-    EncodableValue(const QList<double>& values) : m_value(values) {}
+    EncodableValue(const QString& value)
+        : m_value(value)
+    { }
+    EncodableValue(const QByteArray& bytes)
+        : m_value(bytes)
+    { }
+    EncodableValue(const QList<qint32>& values)
+        : m_value(values)
+    { }
+    EncodableValue(const QList<qint64>& values)
+        : m_value(values)
+    { }
+    EncodableValue(const QList<float>& values)
+        : m_value(values)
+    { }
+    EncodableValue(const QList<double>& values)
+        : m_value(values)
+    { }
     EncodableValue(EncodableList values);
     EncodableValue(EncodableMap values);
 
     // Any other pointer would silently become a bool.
-    template<typename T>
+    template <typename T>
     EncodableValue(const T*) = delete;
 
     Type type() const { return static_cast<Type>(m_value.index()); }
@@ -133,7 +146,7 @@ public:
     }
 
 private:
-    template<std::integral T>
+    template <std::integral T>
     static std::variant<qint32, qint64> widen(T value)
     {
         if constexpr (std::is_signed_v<T> && sizeof(T) <= sizeof(qint32))
@@ -149,13 +162,13 @@ private:
     }
 
     [[noreturn]] void wrongType(Type wanted) const;
-    template<typename Held>
+    template <typename Held>
     const Held& held(Type wanted) const;
-    template<typename Held>
+    template <typename Held>
     Held& held(Type wanted);
 
-    std::variant<std::monostate, bool, qint32, qint64, double, QString, QByteArray, QList<qint32>,
-                 QList<qint64>, QList<float>, QList<double>, EncodableList, EncodableMap>
+    std::variant<std::monostate, bool, qint32, qint64, double, QString, QByteArray, QList<qint32>, QList<qint64>,
+                 QList<float>, QList<double>, EncodableList, EncodableMap>
         m_value;
 };
 

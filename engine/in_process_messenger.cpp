@@ -19,7 +19,7 @@ void post(QObject* context, std::function<void()> work)
 }
 
 // No exception may cross the event loop.
-template<typename Work>
+template <typename Work>
 void guarded(const QString& channel, const char* stage, Work&& work)
 {
     try {
@@ -37,9 +37,10 @@ class ReplyGuard
 {
 public:
     ReplyGuard(QObject* context, QString channel, BinaryReply reply)
-        : m_context(context), m_channel(std::move(channel)), m_reply(std::move(reply))
-    {
-    }
+        : m_context(context)
+        , m_channel(std::move(channel))
+        , m_reply(std::move(reply))
+    { }
     ReplyGuard(const ReplyGuard&) = delete;
     ReplyGuard& operator=(const ReplyGuard&) = delete;
 
@@ -76,7 +77,9 @@ private:
 class InProcessMessenger::End final : public BinaryMessenger
 {
 public:
-    explicit End(QObject* context) : m_context(context) {}
+    explicit End(QObject* context)
+        : m_context(context)
+    { }
 
     void connectTo(End* peer) { m_peer = peer; }
 
@@ -118,7 +121,9 @@ private:
 };
 
 InProcessMessenger::InProcessMessenger(QObject* parent)
-    : QObject(parent), m_hostEnd(std::make_unique<End>(this)), m_appEnd(std::make_unique<End>(this))
+    : QObject(parent)
+    , m_hostEnd(std::make_unique<End>(this))
+    , m_appEnd(std::make_unique<End>(this))
 {
     m_hostEnd->connectTo(m_appEnd.get());
     m_appEnd->connectTo(m_hostEnd.get());

@@ -20,10 +20,11 @@ class ReplyAwaiter
 {
 public:
     ReplyAwaiter(BinaryMessenger* messenger, QString channel, QByteArray message)
-        : m_messenger(messenger), m_channel(std::move(channel)), m_message(std::move(message)),
-          m_state(std::make_shared<State>())
-    {
-    }
+        : m_messenger(messenger)
+        , m_channel(std::move(channel))
+        , m_message(std::move(message))
+        , m_state(std::make_shared<State>())
+    { }
 
     ~ReplyAwaiter()
     {
@@ -81,7 +82,9 @@ QCoro::Task<EncodableValue> invokeOn(BinaryMessenger* messenger, QString channel
 
 } // namespace
 
-MethodResult::MethodResult(BinaryReply reply) : m_reply(std::move(reply)) {}
+MethodResult::MethodResult(BinaryReply reply)
+    : m_reply(std::move(reply))
+{ }
 
 MethodResult::~MethodResult()
 {
@@ -122,14 +125,17 @@ void MethodResult::notImplemented()
     answer({});
 }
 
-MethodChannel::MethodChannel(QString name) : m_name(std::move(name)), m_usesDefault(true)
+MethodChannel::MethodChannel(QString name)
+    : m_name(std::move(name))
+    , m_usesDefault(true)
 {
     if (m_name.isEmpty())
         throw std::invalid_argument("A channel needs a name.");
 }
 
 MethodChannel::MethodChannel(QString name, BinaryMessenger* messenger)
-    : m_name(std::move(name)), m_messenger(messenger)
+    : m_name(std::move(name))
+    , m_messenger(messenger)
 {
     if (m_name.isEmpty())
         throw std::invalid_argument("A channel needs a name.");
@@ -154,35 +160,35 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const
         target->setMessageHandler(m_name, {});
         return;
     }
-    target->setMessageHandler(m_name, [channel = m_name, handler = std::move(handler)](const QByteArray& message,
-                                                                                     BinaryReply reply) {
-        const auto result = std::make_shared<MethodResult>(std::move(reply));
-        MethodCall call;
-        try {
-            call = StandardMethodCodec::decodeMethodCall(message);
-        } catch (const MessageCodecException& malformed) {
-            result->error(QStringLiteral("invalid_message"), QString::fromStdString(malformed.what()));
-            return;
-        }
-        try {
-            handler(call, result);
-        } catch (const PlatformException& failure) {
-            if (!result->isAnswered())
-                result->error(failure.code(), failure.message(), failure.details());
-            else
-                qCWarning(lcChannel, "[VN-CHANNEL] %s.%s threw after answering: %s", qPrintable(channel),
-                          qPrintable(call.method), failure.what());
-        } catch (const std::exception& failure) {
-            if (!result->isAnswered())
-                result->error(QStringLiteral("error"), QString::fromStdString(failure.what()));
-            else
-                qCWarning(lcChannel, "[VN-CHANNEL] %s.%s threw after answering: %s", qPrintable(channel),
-                          qPrintable(call.method), failure.what());
-        } catch (...) {
-            if (!result->isAnswered())
-                result->error(QStringLiteral("error"), QStringLiteral("The request failed."));
-        }
-    });
+    target->setMessageHandler(
+        m_name, [channel = m_name, handler = std::move(handler)](const QByteArray& message, BinaryReply reply) {
+            const auto result = std::make_shared<MethodResult>(std::move(reply));
+            MethodCall call;
+            try {
+                call = StandardMethodCodec::decodeMethodCall(message);
+            } catch (const MessageCodecException& malformed) {
+                result->error(QStringLiteral("invalid_message"), QString::fromStdString(malformed.what()));
+                return;
+            }
+            try {
+                handler(call, result);
+            } catch (const PlatformException& failure) {
+                if (!result->isAnswered())
+                    result->error(failure.code(), failure.message(), failure.details());
+                else
+                    qCWarning(lcChannel, "[VN-CHANNEL] %s.%s threw after answering: %s", qPrintable(channel),
+                              qPrintable(call.method), failure.what());
+            } catch (const std::exception& failure) {
+                if (!result->isAnswered())
+                    result->error(QStringLiteral("error"), QString::fromStdString(failure.what()));
+                else
+                    qCWarning(lcChannel, "[VN-CHANNEL] %s.%s threw after answering: %s", qPrintable(channel),
+                              qPrintable(call.method), failure.what());
+            } catch (...) {
+                if (!result->isAnswered())
+                    result->error(QStringLiteral("error"), QStringLiteral("The request failed."));
+            }
+        });
 }
 
 } // namespace vantorel::engine

@@ -33,7 +33,7 @@ enum TypeByte : quint8 {
 constexpr quint8 kSize16 = 254;
 constexpr quint8 kSize32 = 255;
 
-template<typename Number>
+template <typename Number>
 auto bitsOf(Number value)
 {
     if constexpr (std::is_same_v<Number, double>) {
@@ -56,14 +56,14 @@ void MessageWriter::writeByte(quint8 byte)
     m_bytes.append(static_cast<char>(byte));
 }
 
-template<typename Number>
+template <typename Number>
 void MessageWriter::writeNumber(Number value)
 {
     const auto little = qToLittleEndian(bitsOf(value));
     m_bytes.append(reinterpret_cast<const char*>(&little), sizeof little);
 }
 
-template<typename Number>
+template <typename Number>
 void MessageWriter::writeNumbers(const QList<Number>& values)
 {
     writeSize(values.size());
@@ -190,7 +190,7 @@ quint8 MessageReader::readByte()
     return static_cast<quint8>(m_message[m_position++]);
 }
 
-template<typename Number>
+template <typename Number>
 Number MessageReader::readNumber()
 {
     using Bits = decltype(bitsOf(Number{}));
@@ -204,7 +204,7 @@ Number MessageReader::readNumber()
     return value;
 }
 
-template<typename Number>
+template <typename Number>
 QList<Number> MessageReader::readNumbers(quint32 count, const char* what)
 {
     align(sizeof(Number));

@@ -22,9 +22,9 @@ public:
 private:
     void writeSize(qsizetype size);
     void align(int alignment);
-    template<typename Number>
+    template <typename Number>
     void writeNumber(Number value);
-    template<typename Number>
+    template <typename Number>
     void writeNumbers(const QList<Number>& values);
 
     QByteArray m_bytes;
@@ -36,7 +36,9 @@ private:
 class VANTOREL_ENGINE_EXPORT MessageReader
 {
 public:
-    explicit MessageReader(QByteArrayView message) : m_message(message) {}
+    explicit MessageReader(QByteArrayView message)
+        : m_message(message)
+    { }
 
     quint8 readByte();
     EncodableValue readValue();
@@ -50,9 +52,9 @@ private:
     quint32 readSize();
     void align(int alignment);
     void require(quint64 count, const char* what) const;
-    template<typename Number>
+    template <typename Number>
     Number readNumber();
-    template<typename Number>
+    template <typename Number>
     QList<Number> readNumbers(quint32 count, const char* what);
     [[noreturn]] void fail(const QString& problem) const;
 

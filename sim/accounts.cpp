@@ -5,11 +5,11 @@
 
 namespace vantorel::sim {
 
-AccountDirectory AccountDirectory::fromJson(const QByteArray &json)
+AccountDirectory AccountDirectory::fromJson(const QByteArray& json)
 {
     const auto doc = nlohmann::json::parse(json.constBegin(), json.constEnd());
     AccountDirectory dir;
-    for (const auto &a : doc.at("accounts")) {
+    for (const auto& a : doc.at("accounts")) {
         Account acc;
         acc.websiteUserId = a.at("website_user_id").get<int>();
         acc.username = QString::fromStdString(a.at("username").get<std::string>());
@@ -18,11 +18,11 @@ AccountDirectory AccountDirectory::fromJson(const QByteArray &json)
         if (a.contains("email") && a["email"].is_string())
             acc.email = QString::fromStdString(a["email"].get<std::string>());
         acc.isSuperuser = a.value("is_superuser", false);
-        const auto &clients = a.at("clients");
+        const auto& clients = a.at("clients");
         if (clients.is_string() && clients.get<std::string>() == "all")
             acc.allClients = true;
         else
-            for (const auto &c : clients)
+            for (const auto& c : clients)
                 acc.clients.append(c.get<int>());
         acc.mapAccess = a.value("map_access", true);
         acc.canImmobilise = a.value("can_immobilise", false);
@@ -34,22 +34,22 @@ AccountDirectory AccountDirectory::fromJson(const QByteArray &json)
     return dir;
 }
 
-Account *AccountDirectory::byId(int websiteUserId)
+Account* AccountDirectory::byId(int websiteUserId)
 {
-    for (Account &a : m_accounts)
+    for (Account& a : m_accounts)
         if (a.websiteUserId == websiteUserId)
             return &a;
     return nullptr;
 }
 
-const Account *AccountDirectory::byId(int websiteUserId) const
+const Account* AccountDirectory::byId(int websiteUserId) const
 {
-    return const_cast<AccountDirectory *>(this)->byId(websiteUserId);
+    return const_cast<AccountDirectory*>(this)->byId(websiteUserId);
 }
 
-const Account *AccountDirectory::authenticate(const QString &username, const QString &password) const
+const Account* AccountDirectory::authenticate(const QString& username, const QString& password) const
 {
-    for (const Account &a : m_accounts)
+    for (const Account& a : m_accounts)
         if (!a.deleted && a.username == username.trimmed() && a.password == password)
             return &a;
     return nullptr;

@@ -6,12 +6,24 @@
 namespace vantorel::sim {
 namespace {
 
-std::string str(const QString &s) { return s.toStdString(); }
+std::string str(const QString& s)
+{
+    return s.toStdString();
+}
 
-nlohmann::json textOrNull(const QString &s) { return s.isEmpty() ? nlohmann::json(nullptr) : nlohmann::json(str(s)); }
+nlohmann::json textOrNull(const QString& s)
+{
+    return s.isEmpty() ? nlohmann::json(nullptr) : nlohmann::json(str(s));
+}
 
-double round6(double v) { return std::round(v * 1e6) / 1e6; }
-double round1(double v) { return std::round(v * 10) / 10; }
+double round6(double v)
+{
+    return std::round(v * 1e6) / 1e6;
+}
+double round1(double v)
+{
+    return std::round(v * 10) / 10;
+}
 
 } // namespace
 
@@ -20,13 +32,13 @@ std::string AssetJson::isoTime(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate).toStdString();
 }
 
-nlohmann::json AssetJson::status(const FleetAsset &a) const
+nlohmann::json AssetJson::status(const FleetAsset& a) const
 {
     const StatusCode s = m_fleet.statusOf(a);
     return nlohmann::json::array({statusWireCode(s), statusColourKey(s)});
 }
 
-nlohmann::json AssetJson::location(const FleetAsset &a) const
+nlohmann::json AssetJson::location(const FleetAsset& a) const
 {
     if (!a.hasLocation())
         return nullptr;
@@ -48,21 +60,22 @@ nlohmann::json AssetJson::location(const FleetAsset &a) const
     };
 }
 
-nlohmann::json AssetJson::beacons(const FleetAsset &a) const
+nlohmann::json AssetJson::beacons(const FleetAsset& a) const
 {
     nlohmann::json list = nlohmann::json::array();
     for (int index : a.tagIndexes) {
-        const FleetTag &t = m_fleet.tags()[index];
+        const FleetTag& t = m_fleet.tags()[index];
         nlohmann::json tag = {{"id", t.id}, {"asset_id", t.assetId}, {"name", str(t.name)}};
         nlohmann::json readers = nlohmann::json::array();
         if (t.readerAssetId != 0) {
-            const FleetAsset *reader = m_fleet.asset(t.readerAssetId);
+            const FleetAsset* reader = m_fleet.asset(t.readerAssetId);
             const std::string observed = isoTime(t.observedMs);
             readers.push_back({{"asset_id", t.readerAssetId},
                                {"name", reader ? str(m_fleet.assetName(*reader)) : std::string()},
                                {"observed_at", observed},
                                {"rssi_dbm", t.rssiDbm}});
-            tag["position"] = {{"latitude", round6(t.latitude)}, {"longitude", round6(t.longitude)}, {"observed_at", observed}};
+            tag["position"] = {
+                {"latitude", round6(t.latitude)}, {"longitude", round6(t.longitude)}, {"observed_at", observed}};
         } else {
             tag["position"] = nullptr;
         }
@@ -72,11 +85,11 @@ nlohmann::json AssetJson::beacons(const FleetAsset &a) const
     return list;
 }
 
-nlohmann::json AssetJson::full(const FleetAsset &a) const
+nlohmann::json AssetJson::full(const FleetAsset& a) const
 {
-    const FleetClient *client = m_fleet.client(a.clientId);
-    const FleetSite *site = m_fleet.site(a.siteId);
-    const FleetCategory *cat = m_fleet.category(a.categoryId);
+    const FleetClient* client = m_fleet.client(a.clientId);
+    const FleetSite* site = m_fleet.site(a.siteId);
+    const FleetCategory* cat = m_fleet.category(a.categoryId);
     const QString name = m_fleet.assetName(a);
     const QString rego = m_fleet.registration(a);
     const QString vin = m_fleet.vin(a);
@@ -96,7 +109,8 @@ nlohmann::json AssetJson::full(const FleetAsset &a) const
         {"site_id", site ? nlohmann::json(site->id) : nlohmann::json(nullptr)},
         {"site_name", site ? str(site->name) : std::string()},
         {"category_name", cat ? str(cat->name) : std::string()},
-        {"categories", cat ? nlohmann::json::array({{{"id", cat->id}, {"name", str(cat->name)}}}) : nlohmann::json::array()},
+        {"categories",
+         cat ? nlohmann::json::array({{{"id", cat->id}, {"name", str(cat->name)}}}) : nlohmann::json::array()},
         {"status", status(a)},
         {"model", a.hasTracker ? nlohmann::json("VT-4G") : nlohmann::json("no_tracker")},
         {"image_main_url", nullptr},
@@ -105,8 +119,12 @@ nlohmann::json AssetJson::full(const FleetAsset &a) const
         {"bluetooth_reader_has_history", a.readerCapable},
         {"bluetooth_beacons", beacons(a)},
         {"manufacturer_details",
-         {{"make", str(m_fleet.make(a))}, {"model", str(m_fleet.model(a))}, {"year", m_fleet.year(a)},
-          {"registration", textOrNull(rego)}, {"vin", textOrNull(vin)}, {"serial_number", nullptr}}},
+         {{"make", str(m_fleet.make(a))},
+          {"model", str(m_fleet.model(a))},
+          {"year", m_fleet.year(a)},
+          {"registration", textOrNull(rego)},
+          {"vin", textOrNull(vin)},
+          {"serial_number", nullptr}}},
         {"location", location(a)},
     };
     if (a.hasTracker && cat && cat->kind != FleetCategory::Kind::Towed) {
@@ -117,7 +135,7 @@ nlohmann::json AssetJson::full(const FleetAsset &a) const
     return j;
 }
 
-nlohmann::json AssetJson::partial(const FleetAsset &a) const
+nlohmann::json AssetJson::partial(const FleetAsset& a) const
 {
     nlohmann::json j = {{"status", status(a)}};
     if (a.hasLocation())

@@ -19,7 +19,7 @@ int indexOf(QChar c)
     return -1;
 }
 
-bool isAlnum(const QString &text)
+bool isAlnum(const QString& text)
 {
     for (QChar c : text)
         if (indexOf(c) < 0)
@@ -33,15 +33,18 @@ QString Csrf::randomAlnum(int length)
 {
     QString out;
     out.reserve(length);
-    auto *rng = QRandomGenerator::system();
+    auto* rng = QRandomGenerator::system();
     for (int i = 0; i < length; ++i)
         out += Alphabet[int(rng->bounded(quint32(Alphabet.size())))];
     return out;
 }
 
-QString Csrf::newSecret() { return randomAlnum(SecretLength); }
+QString Csrf::newSecret()
+{
+    return randomAlnum(SecretLength);
+}
 
-QString Csrf::mask(const QString &secret)
+QString Csrf::mask(const QString& secret)
 {
     const QString maskText = randomAlnum(SecretLength);
     QString cipher;
@@ -51,7 +54,7 @@ QString Csrf::mask(const QString &secret)
     return maskText + cipher;
 }
 
-std::optional<QString> Csrf::secretOf(const QString &token)
+std::optional<QString> Csrf::secretOf(const QString& token)
 {
     if (!isAlnum(token))
         return std::nullopt;
@@ -69,7 +72,7 @@ std::optional<QString> Csrf::secretOf(const QString &token)
     return secret;
 }
 
-bool Csrf::matches(const QString &cookieValue, const QString &requestToken)
+bool Csrf::matches(const QString& cookieValue, const QString& requestToken)
 {
     const auto a = secretOf(cookieValue);
     const auto b = secretOf(requestToken);

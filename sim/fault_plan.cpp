@@ -4,7 +4,7 @@
 
 namespace vantorel::sim {
 
-void FaultPlan::add(const FaultRule &rule)
+void FaultPlan::add(const FaultRule& rule)
 {
     if (!rule.path.startsWith(QLatin1Char('/')))
         throw std::invalid_argument("a fault path starts with /");
@@ -15,10 +15,10 @@ void FaultPlan::add(const FaultRule &rule)
     m_rules.append(rule);
 }
 
-std::optional<FaultRule> FaultPlan::take(const QString &path)
+std::optional<FaultRule> FaultPlan::take(const QString& path)
 {
     for (int i = 0; i < m_rules.size(); ++i) {
-        FaultRule &rule = m_rules[i];
+        FaultRule& rule = m_rules[i];
         if (rule.path != path)
             continue;
         const FaultRule used = rule;

@@ -8,7 +8,8 @@
 namespace vantorel::sim {
 
 /// A trouble that a test asks the simulator to cause on one path.
-struct FaultRule {
+struct FaultRule
+{
     enum class Kind {
         Fail,  // answer with `status` instead of the real reply
         Delay, // wait `delayMs` before answering
@@ -17,21 +18,22 @@ struct FaultRule {
         Raw    // send `raw` exactly as it stands instead of the reply, then close the connection
     };
     Kind kind = Kind::Fail;
-    QString path;           // the exact request path, "/map-view/last-location/"
+    QString path; // the exact request path, "/map-view/last-location/"
     int status = 500;
     int delayMs = 0;
-    int remaining = 1;      // how many requests it applies to; -1 for every one
+    int remaining = 1; // how many requests it applies to; -1 for every one
     int dropAfterBytes = -1;
     QByteArray raw;
 };
 
 /// The troubles queued by tests, applied to requests in the order they were added.
-class FaultPlan {
+class FaultPlan
+{
 public:
-    void add(const FaultRule &rule);
+    void add(const FaultRule& rule);
     void clear() { m_rules.clear(); }
     /// The first rule for the path, counted as used, or none.
-    std::optional<FaultRule> take(const QString &path);
+    std::optional<FaultRule> take(const QString& path);
 
 private:
     QList<FaultRule> m_rules;

@@ -2,16 +2,17 @@
 
 #include "sim/sim_random.h"
 
-#include <nlohmann/json.hpp>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace vantorel::sim {
 namespace {
 
-struct StatusInfo {
-    const char *code;
-    const char *colour;
+struct StatusInfo
+{
+    const char* code;
+    const char* colour;
 };
 constexpr StatusInfo StatusTable[StatusCount] = {
     {"normal", "green"},
@@ -34,11 +35,12 @@ constexpr StatusInfo StatusTable[StatusCount] = {
 
 constexpr qint64 Hour = 3600 * 1000;
 
-struct ModelInfo {
-    const char *make;
-    const char *model;
+struct ModelInfo
+{
+    const char* make;
+    const char* model;
 };
-const ModelInfo *modelsFor(int categoryId, int &count)
+const ModelInfo* modelsFor(int categoryId, int& count)
 {
     static const ModelInfo lv[] = {{"Toyota", "Hilux SR5"}, {"Ford", "Ranger XLT"}, {"Isuzu", "D-Max LS-U"}};
     static const ModelInfo hv[] = {{"Isuzu", "FVZ 260-300"}, {"Hino", "500 FG"}, {"Volvo", "FH 540"}};
@@ -49,43 +51,70 @@ const ModelInfo *modelsFor(int categoryId, int &count)
     static const ModelInfo co[] = {{"Atlas Copco", "XAS 185"}, {"Sullair", "185 DPQ"}};
     static const ModelInfo to[] = {{"Makita", "HM1812"}, {"Hilti", "TE 3000"}};
     switch (categoryId) {
-    case 1: count = 3; return lv;
-    case 2: count = 3; return hv;
-    case 3: count = 3; return ex;
-    case 4: count = 2; return ge;
-    case 5: count = 2; return tr;
-    case 6: count = 2; return lt;
-    case 7: count = 2; return co;
-    default: count = 2; return to;
+    case 1:
+        count = 3;
+        return lv;
+    case 2:
+        count = 3;
+        return hv;
+    case 3:
+        count = 3;
+        return ex;
+    case 4:
+        count = 2;
+        return ge;
+    case 5:
+        count = 2;
+        return tr;
+    case 6:
+        count = 2;
+        return lt;
+    case 7:
+        count = 2;
+        return co;
+    default:
+        count = 2;
+        return to;
     }
 }
 
 QString baseName(int categoryId)
 {
     switch (categoryId) {
-    case 1: return QStringLiteral("Ute");
-    case 2: return QStringLiteral("Tipper");
-    case 3: return QStringLiteral("Excavator");
-    case 4: return QStringLiteral("Generator");
-    case 5: return QStringLiteral("Plant trailer");
-    case 6: return QStringLiteral("Light tower");
-    case 7: return QStringLiteral("Air compressor");
-    default: return QStringLiteral("Breaker kit");
+    case 1:
+        return QStringLiteral("Ute");
+    case 2:
+        return QStringLiteral("Tipper");
+    case 3:
+        return QStringLiteral("Excavator");
+    case 4:
+        return QStringLiteral("Generator");
+    case 5:
+        return QStringLiteral("Plant trailer");
+    case 6:
+        return QStringLiteral("Light tower");
+    case 7:
+        return QStringLiteral("Air compressor");
+    default:
+        return QStringLiteral("Breaker kit");
     }
 }
 
-FleetCategory::Kind kindFrom(const std::string &text)
+FleetCategory::Kind kindFrom(const std::string& text)
 {
-    if (text == "vehicle") return FleetCategory::Kind::Vehicle;
-    if (text == "machine") return FleetCategory::Kind::Machine;
-    if (text == "towed") return FleetCategory::Kind::Towed;
+    if (text == "vehicle")
+        return FleetCategory::Kind::Vehicle;
+    if (text == "machine")
+        return FleetCategory::Kind::Machine;
+    if (text == "towed")
+        return FleetCategory::Kind::Towed;
     return FleetCategory::Kind::Tool;
 }
 
-QString initials(const QString &name)
+QString initials(const QString& name)
 {
     QString out;
-    for (const QString &word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         out += word.at(0).toUpper();
     return out;
 }
@@ -98,19 +127,25 @@ quint64 mix(quint64 a, quint64 b)
 
 } // namespace
 
-const char *statusWireCode(StatusCode s) { return StatusTable[int(s)].code; }
-const char *statusColourKey(StatusCode s) { return StatusTable[int(s)].colour; }
+const char* statusWireCode(StatusCode s)
+{
+    return StatusTable[int(s)].code;
+}
+const char* statusColourKey(StatusCode s)
+{
+    return StatusTable[int(s)].colour;
+}
 
-Fleet Fleet::generate(const QByteArray &fleetJson, int count, quint32 seed, qint64 nowMs)
+Fleet Fleet::generate(const QByteArray& fleetJson, int count, quint32 seed, qint64 nowMs)
 {
     if (count < 0)
         throw std::invalid_argument("fleet size must not be negative");
     const auto doc = nlohmann::json::parse(fleetJson.constBegin(), fleetJson.constEnd());
     Fleet fleet;
-    const auto &city = doc.at("city");
+    const auto& city = doc.at("city");
     fleet.m_roads = RoadNetwork::generate(city.at("latitude").get<double>(), city.at("longitude").get<double>(),
                                           city.at("radius_km").get<double>(), seed);
-    for (const auto &c : doc.at("clients")) {
+    for (const auto& c : doc.at("clients")) {
         FleetClient client;
         client.id = c.at("id").get<int>();
         client.name = QString::fromStdString(c.at("name").get<std::string>());
@@ -118,7 +153,7 @@ Fleet Fleet::generate(const QByteArray &fleetJson, int count, quint32 seed, qint
         client.code = initials(client.name);
         fleet.m_clients.append(client);
     }
-    for (const auto &s : doc.at("sites")) {
+    for (const auto& s : doc.at("sites")) {
         FleetSite site;
         site.id = s.at("id").get<int>();
         site.clientId = s.at("client_id").get<int>();
@@ -128,7 +163,7 @@ Fleet Fleet::generate(const QByteArray &fleetJson, int count, quint32 seed, qint
         site.node = fleet.m_roads.nearestNode(site.latitude, site.longitude);
         fleet.m_sites.append(site);
     }
-    for (const auto &c : doc.at("categories")) {
+    for (const auto& c : doc.at("categories")) {
         FleetCategory cat;
         cat.id = c.at("id").get<int>();
         cat.name = QString::fromStdString(c.at("name").get<std::string>());
@@ -149,7 +184,7 @@ Fleet Fleet::generate(const QByteArray &fleetJson, int count, quint32 seed, qint
 
     auto pickCategory = [&](FleetCategory::Kind wanted, bool any) {
         QList<int> ids;
-        for (const FleetCategory &c : fleet.m_categories)
+        for (const FleetCategory& c : fleet.m_categories)
             if (any || c.kind == wanted)
                 ids.append(c.id);
         if (ids.isEmpty())
@@ -183,14 +218,17 @@ Fleet Fleet::generate(const QByteArray &fleetJson, int count, quint32 seed, qint
         } else {
             a.clientId = fleet.m_clients[rng.below(clientCount)].id;
         }
-        const auto &siteList = sitesOfClient.value(a.clientId);
-        const FleetSite *site = siteList.isEmpty() ? nullptr : &fleet.m_sites[siteList[rng.below(int(siteList.size()))]];
+        const auto& siteList = sitesOfClient.value(a.clientId);
+        const FleetSite* site =
+            siteList.isEmpty() ? nullptr : &fleet.m_sites[siteList[rng.below(int(siteList.size()))]];
         a.siteId = site ? site->id : 0;
 
         using Kind = FleetCategory::Kind;
         if (status >= 0) {
             switch (StatusCode(status)) {
-            case StatusCode::Active: case StatusCode::Immobilised: case StatusCode::PreStartedInUse:
+            case StatusCode::Active:
+            case StatusCode::Immobilised:
+            case StatusCode::PreStartedInUse:
             case StatusCode::PreStartBreach:
                 a.categoryId = pickCategory(Kind::Vehicle, false);
                 break;
@@ -203,17 +241,30 @@ Fleet Fleet::generate(const QByteArray &fleetJson, int count, quint32 seed, qint
                     a.categoryId = pickCategory(Kind::Machine, false);
             }
             switch (StatusCode(status)) {
-            case StatusCode::Normal: a.activity = Activity::Parked; break;
-            case StatusCode::Active: a.activity = Activity::Driving; break;
-            case StatusCode::Transporting: a.activity = Activity::Transported; break;
+            case StatusCode::Normal:
+                a.activity = Activity::Parked;
+                break;
+            case StatusCode::Active:
+                a.activity = Activity::Driving;
+                break;
+            case StatusCode::Transporting:
+                a.activity = Activity::Transported;
+                break;
             case StatusCode::Immobilised:
                 a.activity = Activity::Parked;
                 a.immobiliserFitted = a.immobilised = true;
                 break;
-            case StatusCode::NoComms24Hours: a.activity = Activity::NoComms24; break;
-            case StatusCode::NoComms72Hours: a.activity = Activity::NoComms72; break;
-            case StatusCode::Unknown: a.activity = Activity::NeverReported; break;
-            case StatusCode::PreStartedInUse: case StatusCode::PreStartBreach:
+            case StatusCode::NoComms24Hours:
+                a.activity = Activity::NoComms24;
+                break;
+            case StatusCode::NoComms72Hours:
+                a.activity = Activity::NoComms72;
+                break;
+            case StatusCode::Unknown:
+                a.activity = Activity::NeverReported;
+                break;
+            case StatusCode::PreStartedInUse:
+            case StatusCode::PreStartBreach:
                 a.activity = Activity::Driving;
                 a.hasFixedStatus = true;
                 a.fixedStatus = StatusCode(status);
@@ -257,7 +308,7 @@ Fleet Fleet::generate(const QByteArray &fleetJson, int count, quint32 seed, qint
             }
         }
 
-        const FleetCategory *cat = fleet.category(a.categoryId);
+        const FleetCategory* cat = fleet.category(a.categoryId);
         a.number = ++numbers[a.clientId];
         a.hasTracker = cat->kind != FleetCategory::Kind::Tool;
         if (cat->kind == FleetCategory::Kind::Vehicle) {
@@ -268,7 +319,8 @@ Fleet Fleet::generate(const QByteArray &fleetJson, int count, quint32 seed, qint
         a.fuelPct = rng.range(8, 98);
         a.engineHours = rng.range(120, 9000);
         a.odometerKm = cat->kind == FleetCategory::Kind::Vehicle ? rng.range(4000, 380000) : 0;
-        a.batteryV = cat->kind == FleetCategory::Kind::Vehicle && cat->id == 2 ? rng.range(24.4, 27.8) : rng.range(12.2, 14.1);
+        a.batteryV =
+            cat->kind == FleetCategory::Kind::Vehicle && cat->id == 2 ? rng.range(24.4, 27.8) : rng.range(12.2, 14.1);
 
         // Where it is and when it was last heard.
         if (a.moving()) {
@@ -284,11 +336,20 @@ Fleet Fleet::generate(const QByteArray &fleetJson, int count, quint32 seed, qint
             a.heading = rng.between(0, 359);
         }
         switch (a.activity) {
-        case Activity::NoComms24: a.recordMs = nowMs - rng.between(26, 60) * Hour; break;
-        case Activity::NoComms72: a.recordMs = nowMs - rng.between(74, 240) * Hour; break;
-        case Activity::NeverReported: a.recordMs = 0; break;
-        case Activity::Parked: a.recordMs = nowMs - rng.between(5, 300) * 1000; break;
-        default: a.recordMs = nowMs - rng.between(1, 15) * 1000;
+        case Activity::NoComms24:
+            a.recordMs = nowMs - rng.between(26, 60) * Hour;
+            break;
+        case Activity::NoComms72:
+            a.recordMs = nowMs - rng.between(74, 240) * Hour;
+            break;
+        case Activity::NeverReported:
+            a.recordMs = 0;
+            break;
+        case Activity::Parked:
+            a.recordMs = nowMs - rng.between(5, 300) * 1000;
+            break;
+        default:
+            a.recordMs = nowMs - rng.between(1, 15) * 1000;
         }
         a.receiveMs = a.recordMs == 0 ? 0 : a.recordMs + rng.between(200, 2500);
         a.modeReportsLeft = rng.between(3, 40);
@@ -300,7 +361,7 @@ Fleet Fleet::generate(const QByteArray &fleetJson, int count, quint32 seed, qint
 
     // Tools carry a tag; a reader-equipped vehicle of the same client has them on board.
     int tagId = 5001;
-    for (FleetAsset &a : fleet.m_assets) {
+    for (FleetAsset& a : fleet.m_assets) {
         if (fleet.category(a.categoryId)->kind != FleetCategory::Kind::Tool)
             continue;
         FleetTag tag;
@@ -310,7 +371,7 @@ Fleet Fleet::generate(const QByteArray &fleetJson, int count, quint32 seed, qint
         tag.rssiDbm = -50 - int(mix(a.id, 7) % 40);
         const QList<int> readers = readersOfClient.value(a.clientId);
         if (!readers.isEmpty()) {
-            FleetAsset *reader = fleet.asset(readers[int(mix(a.id, 3) % quint64(readers.size()))]);
+            FleetAsset* reader = fleet.asset(readers[int(mix(a.id, 3) % quint64(readers.size()))]);
             if (reader && reader->hasLocation()) {
                 tag.readerAssetId = reader->id;
                 tag.observedMs = reader->recordMs;
@@ -325,50 +386,58 @@ Fleet Fleet::generate(const QByteArray &fleetJson, int count, quint32 seed, qint
     return fleet;
 }
 
-FleetAsset *Fleet::asset(int id)
+FleetAsset* Fleet::asset(int id)
 {
     const auto it = m_assetIndex.constFind(id);
     return it == m_assetIndex.constEnd() ? nullptr : &m_assets[size_t(*it)];
 }
 
-const FleetAsset *Fleet::asset(int id) const { return const_cast<Fleet *>(this)->asset(id); }
-
-const FleetClient *Fleet::client(int id) const
+const FleetAsset* Fleet::asset(int id) const
 {
-    for (const FleetClient &c : m_clients)
+    return const_cast<Fleet*>(this)->asset(id);
+}
+
+const FleetClient* Fleet::client(int id) const
+{
+    for (const FleetClient& c : m_clients)
         if (c.id == id)
             return &c;
     return nullptr;
 }
 
-const FleetSite *Fleet::site(int id) const
+const FleetSite* Fleet::site(int id) const
 {
-    for (const FleetSite &s : m_sites)
+    for (const FleetSite& s : m_sites)
         if (s.id == id)
             return &s;
     return nullptr;
 }
 
-const FleetCategory *Fleet::category(int id) const
+const FleetCategory* Fleet::category(int id) const
 {
-    for (const FleetCategory &c : m_categories)
+    for (const FleetCategory& c : m_categories)
         if (c.id == id)
             return &c;
     return nullptr;
 }
 
-StatusCode Fleet::statusOf(const FleetAsset &a) const
+StatusCode Fleet::statusOf(const FleetAsset& a) const
 {
     switch (a.activity) {
-    case Activity::NeverReported: return StatusCode::Unknown;
-    case Activity::NoComms72: return StatusCode::NoComms72Hours;
-    case Activity::NoComms24: return StatusCode::NoComms24Hours;
-    default: break;
+    case Activity::NeverReported:
+        return StatusCode::Unknown;
+    case Activity::NoComms72:
+        return StatusCode::NoComms72Hours;
+    case Activity::NoComms24:
+        return StatusCode::NoComms24Hours;
+    default:
+        break;
     }
     if (!a.hasTracker)
         return StatusCode::Normal;
     if (a.immobilised)
-        return a.hasFixedStatus && a.fixedStatus == StatusCode::PreStartImbActive ? a.fixedStatus : StatusCode::Immobilised;
+        return a.hasFixedStatus && a.fixedStatus == StatusCode::PreStartImbActive ? a.fixedStatus
+                                                                                  : StatusCode::Immobilised;
     if (a.hasFixedStatus)
         return a.fixedStatus;
     if (a.ignitionOn())
@@ -378,41 +447,46 @@ StatusCode Fleet::statusOf(const FleetAsset &a) const
     return StatusCode::Normal;
 }
 
-QString Fleet::assetName(const FleetAsset &a) const { return baseName(a.categoryId) + QLatin1Char(' ') + QString::number(a.number); }
-
-QString Fleet::assetReference(const FleetAsset &a) const
+QString Fleet::assetName(const FleetAsset& a) const
 {
-    const FleetClient *c = client(a.clientId);
-    return (c ? c->code : QStringLiteral("AS")) + QLatin1Char('-') + QStringLiteral("%1").arg(a.number, 4, 10, QLatin1Char('0'));
+    return baseName(a.categoryId) + QLatin1Char(' ') + QString::number(a.number);
 }
 
-QString Fleet::registration(const FleetAsset &a) const
+QString Fleet::assetReference(const FleetAsset& a) const
 {
-    const FleetCategory *c = category(a.categoryId);
+    const FleetClient* c = client(a.clientId);
+    return (c ? c->code : QStringLiteral("AS")) + QLatin1Char('-')
+        + QStringLiteral("%1").arg(a.number, 4, 10, QLatin1Char('0'));
+}
+
+QString Fleet::registration(const FleetAsset& a) const
+{
+    const FleetCategory* c = category(a.categoryId);
     if (!c || (c->kind != FleetCategory::Kind::Vehicle && c->kind != FleetCategory::Kind::Towed))
         return {};
     const quint64 h = mix(a.id, 11);
-    const QString letters = QString(QChar('A' + int(h % 26))) + QChar('A' + int((h / 26) % 26)) + QChar('A' + int((h / 676) % 26));
+    const QString letters =
+        QString(QChar('A' + int(h % 26))) + QChar('A' + int((h / 26) % 26)) + QChar('A' + int((h / 676) % 26));
     return QStringLiteral("%1%2").arg(int((h >> 20) % 900) + 100).arg(letters);
 }
 
-QString Fleet::trackerSerial(const FleetAsset &a) const
+QString Fleet::trackerSerial(const FleetAsset& a) const
 {
     if (!a.hasTracker)
         return {};
     return QStringLiteral("VT%1").arg(qulonglong(mix(a.id, 13) % 10000000000ULL), 10, 10, QLatin1Char('0'));
 }
 
-QString Fleet::imei(const FleetAsset &a) const
+QString Fleet::imei(const FleetAsset& a) const
 {
     if (!a.hasTracker)
         return {};
     return QStringLiteral("35%1").arg(qulonglong(mix(a.id, 17) % 10000000000000ULL), 13, 10, QLatin1Char('0'));
 }
 
-QString Fleet::vin(const FleetAsset &a) const
+QString Fleet::vin(const FleetAsset& a) const
 {
-    const FleetCategory *c = category(a.categoryId);
+    const FleetCategory* c = category(a.categoryId);
     if (!c || c->kind != FleetCategory::Kind::Vehicle)
         return {};
     static const char alphabet[] = "ABCDEFGHJKLMNPRSTUVWXYZ0123456789";
@@ -425,30 +499,33 @@ QString Fleet::vin(const FleetAsset &a) const
     return out;
 }
 
-QString Fleet::address(const FleetAsset &a) const
+QString Fleet::address(const FleetAsset& a) const
 {
     if (!a.hasLocation())
         return {};
     if (a.edge >= 0 && a.moving())
         return RoadNetwork::roadNames()[m_roads.edges()[a.edge].roadName] + QStringLiteral(", Brisbane QLD");
-    const FleetSite *s = site(a.siteId);
+    const FleetSite* s = site(a.siteId);
     return s ? s->name + QStringLiteral(", Brisbane QLD") : QStringLiteral("Brisbane QLD");
 }
 
-QString Fleet::make(const FleetAsset &a) const
+QString Fleet::make(const FleetAsset& a) const
 {
     int n = 0;
-    const ModelInfo *m = modelsFor(a.categoryId, n);
+    const ModelInfo* m = modelsFor(a.categoryId, n);
     return QString::fromLatin1(m[mix(a.id, 23) % quint64(n)].make);
 }
 
-QString Fleet::model(const FleetAsset &a) const
+QString Fleet::model(const FleetAsset& a) const
 {
     int n = 0;
-    const ModelInfo *m = modelsFor(a.categoryId, n);
+    const ModelInfo* m = modelsFor(a.categoryId, n);
     return QString::fromLatin1(m[mix(a.id, 23) % quint64(n)].model);
 }
 
-int Fleet::year(const FleetAsset &a) const { return 2012 + int(mix(a.id, 29) % 13); }
+int Fleet::year(const FleetAsset& a) const
+{
+    return 2012 + int(mix(a.id, 29) % 13);
+}
 
 } // namespace vantorel::sim

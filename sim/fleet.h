@@ -11,26 +11,34 @@
 namespace vantorel::sim {
 
 /// A customer account of the platform whose assets a user may see.
-struct FleetClient {
+struct FleetClient
+{
     int id = 0;
     QString name;
     QString customerName;
-    QString code;  // short reference prefix, "HLC"
+    QString code; // short reference prefix, "HLC"
 };
 
 /// A depot or yard of a client; parked assets sit near one.
-struct FleetSite {
+struct FleetSite
+{
     int id = 0;
     int clientId = 0;
     QString name;
     double latitude = 0;
     double longitude = 0;
-    int node = 0;  // nearest road junction
+    int node = 0; // nearest road junction
 };
 
 /// An asset category with how its members move.
-struct FleetCategory {
-    enum class Kind { Vehicle, Machine, Towed, Tool };
+struct FleetCategory
+{
+    enum class Kind {
+        Vehicle,
+        Machine,
+        Towed,
+        Tool
+    };
     int id = 0;
     QString name;
     Kind kind = Kind::Vehicle;
@@ -39,32 +47,46 @@ struct FleetCategory {
 
 /// The statuses of the platform's status table, in its order.
 enum class StatusCode : quint8 {
-    Normal, Active, Transporting, Immobilised, NoComms24Hours, NoComms72Hours,
-    PreStartedInUse, PreStartedStd, PreStartFailed, PreStartImbActive, PreStarted, PreStartBreach,
-    ServiceDue, ServiceOverdue, ServiceNotRequired, Unknown
+    Normal,
+    Active,
+    Transporting,
+    Immobilised,
+    NoComms24Hours,
+    NoComms72Hours,
+    PreStartedInUse,
+    PreStartedStd,
+    PreStartFailed,
+    PreStartImbActive,
+    PreStarted,
+    PreStartBreach,
+    ServiceDue,
+    ServiceOverdue,
+    ServiceNotRequired,
+    Unknown
 };
 constexpr int StatusCount = 16;
-const char *statusWireCode(StatusCode s);
-const char *statusColourKey(StatusCode s);
+const char* statusWireCode(StatusCode s);
+const char* statusColourKey(StatusCode s);
 
 /// What an asset is doing right now.
 enum class Activity : quint8 {
-    Driving,       // ignition on, moving along roads
-    Stopped,       // ignition on, standing (traffic, loading)
-    Parked,        // ignition off
-    Transported,   // moving with ignition off, on a truck or towed
-    Silent,        // tracker has stopped reporting for a while
-    NoComms24,     // last heard more than a day ago
-    NoComms72,     // last heard more than three days ago
-    NeverReported  // tracker fitted, nothing received yet
+    Driving,      // ignition on, moving along roads
+    Stopped,      // ignition on, standing (traffic, loading)
+    Parked,       // ignition off
+    Transported,  // moving with ignition off, on a truck or towed
+    Silent,       // tracker has stopped reporting for a while
+    NoComms24,    // last heard more than a day ago
+    NoComms72,    // last heard more than three days ago
+    NeverReported // tracker fitted, nothing received yet
 };
 
 /// One Bluetooth tag fixed to an asset, seen by reader-equipped vehicles.
-struct FleetTag {
+struct FleetTag
+{
     int id = 0;
     int assetId = 0;
     QString name;
-    int readerAssetId = 0;  // the vehicle that saw it last, 0 when never seen
+    int readerAssetId = 0; // the vehicle that saw it last, 0 when never seen
     qint64 observedMs = 0;
     int rssiDbm = -70;
     double latitude = 0;
@@ -72,21 +94,22 @@ struct FleetTag {
 };
 
 /// One asset of the demo fleet. Kept small: names and identifiers are derived from the id.
-struct FleetAsset {
+struct FleetAsset
+{
     int id = 0;
     int clientId = 0;
     int siteId = 0;
     int categoryId = 0;
-    int number = 0;          // per-client running number in its references
-    StatusCode fixedStatus = StatusCode::Normal;  // pre-start and service statuses the platform assigns
+    int number = 0;                              // per-client running number in its references
+    StatusCode fixedStatus = StatusCode::Normal; // pre-start and service statuses the platform assigns
     bool hasFixedStatus = false;
     Activity activity = Activity::Parked;
-    Activity silentResume = Activity::Parked;  // what a silent tracker was doing when it went quiet
+    Activity silentResume = Activity::Parked; // what a silent tracker was doing when it went quiet
     bool hasTracker = true;
     bool immobiliserFitted = false;
     bool immobilised = false;
     bool readerCapable = false;
-    int pendingCommand = 0;   // 0 none, 1 immobilise, 2 mobilise
+    int pendingCommand = 0; // 0 none, 1 immobilise, 2 mobilise
     int pendingTicks = 0;
     bool failNextCommand = false;
     double latitude = 0;
@@ -104,8 +127,8 @@ struct FleetAsset {
     double engineHours = 0;
     double odometerKm = 0;
     double batteryV = 12.6;
-    QList<int> tagIndexes;    // into Fleet::tags()
-    QList<int> carriedTools;  // asset ids of tool assets whose tags this reader sees
+    QList<int> tagIndexes;   // into Fleet::tags()
+    QList<int> carriedTools; // asset ids of tool assets whose tags this reader sees
 
     /// What the platform last heard it doing (a silent tracker still shows its last report).
     Activity reported() const { return activity == Activity::Silent ? silentResume : activity; }
@@ -115,38 +138,39 @@ struct FleetAsset {
 };
 
 /// The demo fleet: clients, sites, categories and assets around the city, generated from a seed.
-class Fleet {
+class Fleet
+{
 public:
     /// Builds the fleet from the fleet data file; `count` assets, deterministic for `seed`.
-    static Fleet generate(const QByteArray &fleetJson, int count, quint32 seed, qint64 nowMs);
+    static Fleet generate(const QByteArray& fleetJson, int count, quint32 seed, qint64 nowMs);
 
-    const QList<FleetClient> &clients() const { return m_clients; }
-    const QList<FleetSite> &sites() const { return m_sites; }
-    const QList<FleetCategory> &categories() const { return m_categories; }
-    std::vector<FleetAsset> &assets() { return m_assets; }
-    const std::vector<FleetAsset> &assets() const { return m_assets; }
-    QList<FleetTag> &tags() { return m_tags; }
-    const QList<FleetTag> &tags() const { return m_tags; }
-    const RoadNetwork &roads() const { return m_roads; }
+    const QList<FleetClient>& clients() const { return m_clients; }
+    const QList<FleetSite>& sites() const { return m_sites; }
+    const QList<FleetCategory>& categories() const { return m_categories; }
+    std::vector<FleetAsset>& assets() { return m_assets; }
+    const std::vector<FleetAsset>& assets() const { return m_assets; }
+    QList<FleetTag>& tags() { return m_tags; }
+    const QList<FleetTag>& tags() const { return m_tags; }
+    const RoadNetwork& roads() const { return m_roads; }
 
-    FleetAsset *asset(int id);
-    const FleetAsset *asset(int id) const;
-    const FleetClient *client(int id) const;
-    const FleetSite *site(int id) const;
-    const FleetCategory *category(int id) const;
+    FleetAsset* asset(int id);
+    const FleetAsset* asset(int id) const;
+    const FleetClient* client(int id) const;
+    const FleetSite* site(int id) const;
+    const FleetCategory* category(int id) const;
 
     /// The status the platform shows for the asset now.
-    StatusCode statusOf(const FleetAsset &a) const;
-    QString assetName(const FleetAsset &a) const;
-    QString assetReference(const FleetAsset &a) const;
-    QString registration(const FleetAsset &a) const;  // empty for machines and tools
-    QString trackerSerial(const FleetAsset &a) const; // empty without a tracker
-    QString imei(const FleetAsset &a) const;
-    QString vin(const FleetAsset &a) const;
-    QString address(const FleetAsset &a) const;
-    QString make(const FleetAsset &a) const;
-    QString model(const FleetAsset &a) const;
-    int year(const FleetAsset &a) const;
+    StatusCode statusOf(const FleetAsset& a) const;
+    QString assetName(const FleetAsset& a) const;
+    QString assetReference(const FleetAsset& a) const;
+    QString registration(const FleetAsset& a) const;  // empty for machines and tools
+    QString trackerSerial(const FleetAsset& a) const; // empty without a tracker
+    QString imei(const FleetAsset& a) const;
+    QString vin(const FleetAsset& a) const;
+    QString address(const FleetAsset& a) const;
+    QString make(const FleetAsset& a) const;
+    QString model(const FleetAsset& a) const;
+    int year(const FleetAsset& a) const;
 
 private:
     QList<FleetClient> m_clients;

@@ -9,27 +9,34 @@ constexpr int WheelSize = 1024;
 
 } // namespace
 
-FleetMotion::FleetMotion(Fleet &fleet, const SimClock &clock, int tickMs, quint32 seed)
-    : m_fleet(fleet), m_clock(clock), m_tickMs(std::max(1, tickMs)), m_rng(quint64(seed) ^ 0x70c4ULL),
-      m_wheel(WheelSize)
+FleetMotion::FleetMotion(Fleet& fleet, const SimClock& clock, int tickMs, quint32 seed)
+    : m_fleet(fleet)
+    , m_clock(clock)
+    , m_tickMs(std::max(1, tickMs))
+    , m_rng(quint64(seed) ^ 0x70c4ULL)
+    , m_wheel(WheelSize)
 {
-    auto &assets = m_fleet.assets();
+    auto& assets = m_fleet.assets();
     for (int i = 0; i < int(assets.size()); ++i) {
-        FleetAsset &a = assets[size_t(i)];
+        FleetAsset& a = assets[size_t(i)];
         a.lastReportTick = 0;
-        if (a.hasTracker && (a.activity == Activity::Driving || a.activity == Activity::Transported
-                             || a.activity == Activity::Stopped || a.activity == Activity::Parked))
-            schedule(i, 1 + m_rng.below(intervalFor(a)));  // spread the first reports
+        if (a.hasTracker
+            && (a.activity == Activity::Driving || a.activity == Activity::Transported
+                || a.activity == Activity::Stopped || a.activity == Activity::Parked))
+            schedule(i, 1 + m_rng.below(intervalFor(a))); // spread the first reports
     }
 }
 
-int FleetMotion::intervalFor(const FleetAsset &a)
+int FleetMotion::intervalFor(const FleetAsset& a)
 {
     switch (a.activity) {
     case Activity::Driving:
-    case Activity::Transported: return m_rng.between(4, 12);
-    case Activity::Stopped: return m_rng.between(8, 20);
-    default: return m_rng.between(60, 240);  // parked trackers send a heartbeat now and then
+    case Activity::Transported:
+        return m_rng.between(4, 12);
+    case Activity::Stopped:
+        return m_rng.between(8, 20);
+    default:
+        return m_rng.between(60, 240); // parked trackers send a heartbeat now and then
     }
 }
 
@@ -39,7 +46,7 @@ void FleetMotion::schedule(int assetIndex, int inTicks)
     m_wheel[size_t((m_tick + inTicks) % WheelSize)].push_back(assetIndex);
 }
 
-void FleetMotion::sendCommand(FleetAsset &asset, int command)
+void FleetMotion::sendCommand(FleetAsset& asset, int command)
 {
     asset.pendingCommand = command;
     asset.pendingTicks = 2;
@@ -51,18 +58,18 @@ QList<int> FleetMotion::tick()
 {
     ++m_tick;
     QList<int> changed;
-    auto &bucket = m_wheel[size_t(m_tick % WheelSize)];
+    auto& bucket = m_wheel[size_t(m_tick % WheelSize)];
     std::vector<int> due;
     due.swap(bucket);
-    auto &assets = m_fleet.assets();
+    auto& assets = m_fleet.assets();
     for (int index : due) {
-        FleetAsset &a = assets[size_t(index)];
+        FleetAsset& a = assets[size_t(index)];
         report(a, changed);
         if (a.activity != Activity::NoComms24 && a.activity != Activity::NoComms72)
             schedule(index, a.activity == Activity::Silent ? a.modeReportsLeft : intervalFor(a));
     }
     for (auto it = m_pendingCommands.begin(); it != m_pendingCommands.end();) {
-        FleetAsset *a = m_fleet.asset(*it);
+        FleetAsset* a = m_fleet.asset(*it);
         if (!a || --a->pendingTicks > 0) {
             ++it;
             continue;
@@ -85,34 +92,34 @@ QList<int> FleetMotion::tick()
     return changed;
 }
 
-void FleetMotion::startDriving(FleetAsset &a)
+void FleetMotion::startDriving(FleetAsset& a)
 {
-    const RoadNetwork &roads = m_fleet.roads();
+    const RoadNetwork& roads = m_fleet.roads();
     const int node = roads.nearestNode(a.latitude, a.longitude);
-    const auto &out = roads.nodes()[node].outEdges;
+    const auto& out = roads.nodes()[node].outEdges;
     if (out.isEmpty())
         return;
     a.edge = out[m_rng.below(int(out.size()))];
     a.edgePosM = 0;
 }
 
-void FleetMotion::advance(FleetAsset &a, double seconds)
+void FleetMotion::advance(FleetAsset& a, double seconds)
 {
-    const RoadNetwork &roads = m_fleet.roads();
+    const RoadNetwork& roads = m_fleet.roads();
     if (a.edge < 0)
         startDriving(a);
     if (a.edge < 0)
         return;
     double remaining = a.speedKmh / 3.6 * seconds;
     for (int guard = 0; guard < 64 && remaining > 0; ++guard) {
-        const RoadEdge &e = roads.edges()[a.edge];
+        const RoadEdge& e = roads.edges()[a.edge];
         const double left = e.lengthM - a.edgePosM;
         if (remaining < left) {
             a.edgePosM += remaining;
             break;
         }
         remaining -= left;
-        const auto &out = roads.nodes()[e.to].outEdges;
+        const auto& out = roads.nodes()[e.to].outEdges;
         QList<int> choices;
         for (int next : out)
             if (roads.edges()[next].to != e.from)
@@ -122,18 +129,18 @@ void FleetMotion::advance(FleetAsset &a, double seconds)
         a.edge = choices[m_rng.below(int(choices.size()))];
         a.edgePosM = 0;
     }
-    const RoadEdge &e = roads.edges()[a.edge];
+    const RoadEdge& e = roads.edges()[a.edge];
     roads.pointOnEdge(a.edge, a.edgePosM, a.latitude, a.longitude);
     a.heading = e.bearingDeg;
     a.speedKmh = std::min(a.cruiseKmh, e.limitKmh) * m_rng.range(0.78, 1.0);
 }
 
-void FleetMotion::report(FleetAsset &a, QList<int> &changed)
+void FleetMotion::report(FleetAsset& a, QList<int>& changed)
 {
     const int elapsedTicks = std::max(1, m_tick - a.lastReportTick);
     a.lastReportTick = m_tick;
     const double seconds = double(elapsedTicks) * m_tickMs / 1000.0;
-    const FleetCategory *cat = m_fleet.category(a.categoryId);
+    const FleetCategory* cat = m_fleet.category(a.categoryId);
     const bool vehicle = cat && cat->kind == FleetCategory::Kind::Vehicle;
 
     if (a.activity == Activity::Silent) {
@@ -179,10 +186,10 @@ void FleetMotion::report(FleetAsset &a, QList<int> &changed)
             if (a.immobilised) {
                 a.modeReportsLeft = m_rng.between(4, 10);
             } else if (vehicle) {
-                a.activity = Activity::Stopped;  // ignition on before it pulls away
+                a.activity = Activity::Stopped; // ignition on before it pulls away
                 a.modeReportsLeft = 1;
             } else if (cat && cat->kind == FleetCategory::Kind::Machine) {
-                a.activity = Activity::Stopped;  // back at work
+                a.activity = Activity::Stopped; // back at work
                 a.modeReportsLeft = m_rng.between(4, 12);
             } else {
                 a.modeReportsLeft = m_rng.between(4, 12);
@@ -204,17 +211,17 @@ void FleetMotion::report(FleetAsset &a, QList<int> &changed)
     }
 
     if (a.activity == Activity::Silent)
-        return;  // the report that was due never arrives
+        return; // the report that was due never arrives
     const qint64 now = m_clock.nowMs();
     a.recordMs = now - m_rng.between(100, 1500);
     a.receiveMs = now;
     changed.append(a.id);
     for (int toolId : std::as_const(a.carriedTools)) {
-        FleetAsset *tool = m_fleet.asset(toolId);
+        FleetAsset* tool = m_fleet.asset(toolId);
         if (!tool)
             continue;
         for (int t : std::as_const(tool->tagIndexes)) {
-            FleetTag &tag = m_fleet.tags()[t];
+            FleetTag& tag = m_fleet.tags()[t];
             tag.readerAssetId = a.id;
             tag.observedMs = a.recordMs;
             tag.latitude = a.latitude;

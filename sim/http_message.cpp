@@ -18,10 +18,10 @@ QString SimRequest::pathWithQuery() const
     return q.isEmpty() ? path : path + QLatin1Char('?') + q;
 }
 
-QMap<QString, QString> SimRequest::parseCookieHeader(const QByteArray &value)
+QMap<QString, QString> SimRequest::parseCookieHeader(const QByteArray& value)
 {
     QMap<QString, QString> cookies;
-    for (const QByteArray &part : value.split(';')) {
+    for (const QByteArray& part : value.split(';')) {
         const QByteArray item = part.trimmed();
         const int eq = item.indexOf('=');
         if (eq <= 0)
@@ -50,29 +50,29 @@ QByteArray SetCookie::headerValue() const
     return out;
 }
 
-SimResponse &SimResponse::header(const QByteArray &name, const QByteArray &value)
+SimResponse& SimResponse::header(const QByteArray& name, const QByteArray& value)
 {
     headers.append({name, value});
     return *this;
 }
 
-SimResponse &SimResponse::cookie(SetCookie c)
+SimResponse& SimResponse::cookie(SetCookie c)
 {
     cookies.append(std::move(c));
     return *this;
 }
 
-SimResponse SimResponse::html(const QString &page, int status)
+SimResponse SimResponse::html(const QString& page, int status)
 {
     return text(page.toUtf8(), "text/html; charset=utf-8", status);
 }
 
-SimResponse SimResponse::json(const nlohmann::json &value, int status)
+SimResponse SimResponse::json(const nlohmann::json& value, int status)
 {
     return text(QByteArray::fromStdString(value.dump()), "application/json", status);
 }
 
-SimResponse SimResponse::text(const QByteArray &body, const QByteArray &contentType, int status)
+SimResponse SimResponse::text(const QByteArray& body, const QByteArray& contentType, int status)
 {
     SimResponse r;
     r.status = status;
@@ -81,7 +81,7 @@ SimResponse SimResponse::text(const QByteArray &body, const QByteArray &contentT
     return r;
 }
 
-SimResponse SimResponse::redirect(const QString &location, int status)
+SimResponse SimResponse::redirect(const QString& location, int status)
 {
     SimResponse r;
     r.status = status;
@@ -90,12 +90,12 @@ SimResponse SimResponse::redirect(const QString &location, int status)
     return r;
 }
 
-SimResponse SimResponse::jsonError(int status, const QString &detail)
+SimResponse SimResponse::jsonError(int status, const QString& detail)
 {
     return json({{"detail", detail.toStdString()}}, status);
 }
 
-SimResponse SimResponse::htmlError(int status, const QString &title, const QString &sentence)
+SimResponse SimResponse::htmlError(int status, const QString& title, const QString& sentence)
 {
     return html(QStringLiteral("<!DOCTYPE html><html lang=\"en-AU\"><head><meta charset=\"utf-8\"><title>%1</title>"
                                "</head><body><h1>%1</h1><p>%2</p></body></html>")
@@ -106,9 +106,9 @@ SimResponse SimResponse::htmlError(int status, const QString &title, const QStri
 QByteArray SimResponse::serialize(bool headOnly) const
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    for (const auto &[name, value] : headers)
+    for (const auto& [name, value] : headers)
         out += name + ": " + value + "\r\n";
-    for (const SetCookie &c : cookies)
+    for (const SetCookie& c : cookies)
         out += "Set-Cookie: " + c.headerValue() + "\r\n";
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     if (!headOnly)
@@ -119,33 +119,56 @@ QByteArray SimResponse::serialize(bool headOnly) const
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 413: return "Payload Too Large";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 410:
+        return "Gone";
+    case 413:
+        return "Payload Too Large";
+    case 422:
+        return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    default:
+        return "Status";
     }
 }
 
-QString htmlEscape(const QString &text)
+QString htmlEscape(const QString& text)
 {
     return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
 }

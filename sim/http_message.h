@@ -12,31 +12,33 @@
 namespace vantorel::sim {
 
 /// One HTTP request as the simulator's routes see it: a copy, so a delayed reply can still read it.
-struct SimRequest {
-    QByteArray method;                       // upper case: "GET", "POST"…
-    QString path;                            // decoded path, "/map/"
+struct SimRequest
+{
+    QByteArray method; // upper case: "GET", "POST"…
+    QString path;      // decoded path, "/map/"
     QUrlQuery query;
-    QMap<QByteArray, QByteArray> headers;    // lower-case names; repeated headers joined by ", "
-    QMap<QString, QString> cookies;          // from the Cookie header; the last of a name wins
+    QMap<QByteArray, QByteArray> headers; // lower-case names; repeated headers joined by ", "
+    QMap<QString, QString> cookies;       // from the Cookie header; the last of a name wins
     QByteArray body;
-    bool upgrade = false;                    // a WebSocket upgrade
+    bool upgrade = false; // a WebSocket upgrade
 
-    QByteArray header(const QByteArray &lowerName) const { return headers.value(lowerName); }
-    bool hasHeader(const QByteArray &lowerName) const { return headers.contains(lowerName); }
-    QString cookie(const QString &name) const { return cookies.value(name); }
+    QByteArray header(const QByteArray& lowerName) const { return headers.value(lowerName); }
+    bool hasHeader(const QByteArray& lowerName) const { return headers.contains(lowerName); }
+    QString cookie(const QString& name) const { return cookies.value(name); }
     /// The form fields of an URL-encoded body.
     QUrlQuery form() const;
     /// The path with its query, as it was asked for.
     QString pathWithQuery() const;
 
-    static QMap<QString, QString> parseCookieHeader(const QByteArray &value);
+    static QMap<QString, QString> parseCookieHeader(const QByteArray& value);
 };
 
 /// A cookie that a reply sets or deletes.
-struct SetCookie {
+struct SetCookie
+{
     QString name;
     QString value;
-    qint64 maxAgeSeconds = -1;  // -1: a session cookie; 0: deletes it
+    qint64 maxAgeSeconds = -1; // -1: a session cookie; 0: deletes it
     bool httpOnly = false;
     bool secure = true;
     QByteArray sameSite = "Lax";
@@ -45,29 +47,30 @@ struct SetCookie {
 };
 
 /// One HTTP reply, written to the socket as it stands.
-struct SimResponse {
+struct SimResponse
+{
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QList<SetCookie> cookies;
     QByteArray body;
 
-    SimResponse &header(const QByteArray &name, const QByteArray &value);
-    SimResponse &cookie(SetCookie c);
+    SimResponse& header(const QByteArray& name, const QByteArray& value);
+    SimResponse& cookie(SetCookie c);
 
-    static SimResponse html(const QString &page, int status = 200);
-    static SimResponse json(const nlohmann::json &value, int status = 200);
-    static SimResponse text(const QByteArray &body, const QByteArray &contentType, int status = 200);
-    static SimResponse redirect(const QString &location, int status = 302);
+    static SimResponse html(const QString& page, int status = 200);
+    static SimResponse json(const nlohmann::json& value, int status = 200);
+    static SimResponse text(const QByteArray& body, const QByteArray& contentType, int status = 200);
+    static SimResponse redirect(const QString& location, int status = 302);
     /// {"detail": sentence}, the platform's JSON error shape.
-    static SimResponse jsonError(int status, const QString &detail);
+    static SimResponse jsonError(int status, const QString& detail);
     /// A short error page.
-    static SimResponse htmlError(int status, const QString &title, const QString &sentence);
+    static SimResponse htmlError(int status, const QString& title, const QString& sentence);
 
     /// The bytes on the wire: status line, headers, Content-Length, body.
     QByteArray serialize(bool headOnly = false) const;
 };
 
 QByteArray reasonPhrase(int status);
-QString htmlEscape(const QString &text);
+QString htmlEscape(const QString& text);
 
 } // namespace vantorel::sim

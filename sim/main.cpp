@@ -14,13 +14,13 @@ using vantorel::sim::SimOptions;
 
 namespace {
 
-int fail(const QString &message)
+int fail(const QString& message)
 {
     std::fprintf(stderr, "vantorel_platform_sim: %s\n", qPrintable(message));
     return 2;
 }
 
-bool readInt(const QCommandLineParser &p, const QString &name, qint64 min, qint64 max, qint64 &out)
+bool readInt(const QCommandLineParser& p, const QString& name, qint64 min, qint64 max, qint64& out)
 {
     if (!p.isSet(name))
         return true;
@@ -31,18 +31,21 @@ bool readInt(const QCommandLineParser &p, const QString &name, qint64 min, qint6
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantorel_platform_sim"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Simulates the fleet-telematics web platform on 127.0.0.1."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one."), QStringLiteral("PORT"), QStringLiteral("0")});
-    parser.addOption({QStringLiteral("ca-out"), QStringLiteral("Write the certificate (PEM) to FILE."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one."),
+                      QStringLiteral("PORT"), QStringLiteral("0")});
+    parser.addOption(
+        {QStringLiteral("ca-out"), QStringLiteral("Write the certificate (PEM) to FILE."), QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("assets"), QStringLiteral("Fleet size (default 250)."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the demo data."), QStringLiteral("S")});
-    parser.addOption({QStringLiteral("tick"), QStringLiteral("Stream interval in milliseconds (default 1000)."), QStringLiteral("MS")});
+    parser.addOption({QStringLiteral("tick"), QStringLiteral("Stream interval in milliseconds (default 1000)."),
+                      QStringLiteral("MS")});
     parser.process(app);
 
     SimOptions options;
@@ -77,7 +80,7 @@ int main(int argc, char *argv[])
         std::printf("Listening on %s\n", qPrintable(sim.origin()));
         std::fflush(stdout);
         return app.exec();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         return fail(QString::fromUtf8(e.what()));
     }
 }

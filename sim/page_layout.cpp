@@ -6,24 +6,31 @@
 namespace vantorel::sim {
 namespace {
 
-const char *const DefaultWallpaper = "/static/background_images/vantorel/vantorel_default_background.jpg";
+const char* const DefaultWallpaper = "/static/background_images/vantorel/vantorel_default_background.jpg";
 
-QString e(const QString &text) { return htmlEscape(text); }
+QString e(const QString& text)
+{
+    return htmlEscape(text);
+}
 
 QString appLinks()
 {
-    struct App {
-        const char *name;
-        const char *path;
-        const char *icon;
+    struct App
+    {
+        const char* name;
+        const char* path;
+        const char* icon;
     };
     static const App apps[] = {
-        {"Dashboard", "/", "fa-gauge"},       {"Live Map", "/map/", "fa-map-location-dot"},
-        {"Apps", "/apps/", "fa-table-cells"}, {"Guides", "/guides/", "fa-book"},
-        {"Inductions", "/inductions/", "fa-id-card"}, {"Shipping logs", "/shipping-logs-2/", "fa-truck-ramp-box"},
+        {"Dashboard", "/", "fa-gauge"},
+        {"Live Map", "/map/", "fa-map-location-dot"},
+        {"Apps", "/apps/", "fa-table-cells"},
+        {"Guides", "/guides/", "fa-book"},
+        {"Inductions", "/inductions/", "fa-id-card"},
+        {"Shipping logs", "/shipping-logs-2/", "fa-truck-ramp-box"},
     };
     QString out;
-    for (const App &a : apps)
+    for (const App& a : apps)
         out += QStringLiteral("<a class=\"dropdown-item\" href=\"%1\"><i class=\"fa-solid %2\"></i> %3</a>")
                    .arg(QLatin1String(a.path), QLatin1String(a.icon), QLatin1String(a.name));
     return out;
@@ -31,9 +38,9 @@ QString appLinks()
 
 } // namespace
 
-QString PageLayout::clientForm(RequestContext &ctx)
+QString PageLayout::clientForm(RequestContext& ctx)
 {
-    const Account *account = ctx.account();
+    const Account* account = ctx.account();
     if (!account)
         return {};
     const QList<int> clients = ctx.visibleClients();
@@ -43,7 +50,7 @@ QString PageLayout::clientForm(RequestContext &ctx)
     QString options = QStringLiteral("<option value=\"\" disabled hidden%1>Choose a client…</option>")
                           .arg(selected ? QString() : QStringLiteral(" selected"));
     for (int id : clients) {
-        const FleetClient *c = ctx.sim.fleet().client(id);
+        const FleetClient* c = ctx.sim.fleet().client(id);
         options += QStringLiteral("<option value=\"%1\"%2>%3</option>")
                        .arg(id)
                        .arg(selected && *selected == id ? QStringLiteral(" selected") : QString())
@@ -56,12 +63,12 @@ QString PageLayout::clientForm(RequestContext &ctx)
         .arg(ctx.formToken(), options);
 }
 
-QString PageLayout::signedIn(RequestContext &ctx, const PageContent &content)
+QString PageLayout::signedIn(RequestContext& ctx, const PageContent& content)
 {
-    const Account *account = ctx.account();
+    const Account* account = ctx.account();
     const QString theme = account ? account->theme : QStringLiteral("light");
     QString themeOptions;
-    for (const char *t : {"light", "dark", "glass"}) {
+    for (const char* t : {"light", "dark", "glass"}) {
         const QString value = QLatin1String(t);
         themeOptions += QStringLiteral("<option value=\"%1\"%2>%3</option>")
                             .arg(value, value == theme ? QStringLiteral(" selected") : QString(),
@@ -97,7 +104,8 @@ QString PageLayout::signedIn(RequestContext &ctx, const PageContent &content)
             "<a class=\"dropdown-item\" href=\"/profile/\">My profile</a>%4"
             "<label class=\"dropdown-item theme-row\">Theme <select class=\"theme-selector\" name=\"theme\">%5</select>"
             "</label>%6"
-            "<a class=\"dropdown-item\" href=\"#\" data-bs-toggle=\"modal\" data-bs-target=\"#feedbackModal\">Feedback</a>"
+            "<a class=\"dropdown-item\" href=\"#\" data-bs-toggle=\"modal\" "
+            "data-bs-target=\"#feedbackModal\">Feedback</a>"
             "<a class=\"dropdown-item\" href=\"/app-logout/\">Sign out</a></div></div>"
             "</nav>")
             .arg(e(content.currentApp), appLinks(), e(name), adminLinks, themeOptions, clientForm(ctx),
@@ -111,14 +119,15 @@ QString PageLayout::signedIn(RequestContext &ctx, const PageContent &content)
                "<script src=\"/static/js/jquery.min.js\"></script>%6</head>"
                "<body>%7<main class=\"%8\">%9</main>"
                "<div class=\"modal\" id=\"feedbackModal\" hidden><div class=\"modal-dialog\"><h2>Feedback</h2>"
-               "<textarea aria-label=\"Feedback\"></textarea><button type=\"button\" data-dismiss=\"modal\">Close</button>"
+               "<textarea aria-label=\"Feedback\"></textarea><button type=\"button\" "
+               "data-dismiss=\"modal\">Close</button>"
                "</div></div><script src=\"/static/js/platform.js\"></script></body></html>")
         .arg(e(theme), account && account->isSuperuser ? QStringLiteral("true") : QStringLiteral("false"),
              content.rootAttributes, QLatin1String(DefaultWallpaper), e(content.title), content.headHtml, topBar,
              e(content.mainClass), content.mainHtml);
 }
 
-QString PageLayout::bare(const QString &title, const QString &mainHtml)
+QString PageLayout::bare(const QString& title, const QString& mainHtml)
 {
     return QStringLiteral("<!DOCTYPE html>\n<html lang=\"en-AU\" data-theme=\"light\"><head><meta charset=\"utf-8\">"
                           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
@@ -127,23 +136,25 @@ QString PageLayout::bare(const QString &title, const QString &mainHtml)
         .arg(e(title), mainHtml);
 }
 
-QString PageLayout::signInForm(RequestContext &ctx, const QString &action, const QString &error,
-                               const QString &username, const QString &next)
+QString PageLayout::signInForm(RequestContext& ctx, const QString& action, const QString& error,
+                               const QString& username, const QString& next)
 {
-    const QString errorHtml = error.isEmpty() ? QString()
-                                              : QStringLiteral("<div class=\"alert alert-danger errornote\" role=\"alert\">%1</div>").arg(e(error));
-    const QString nextHtml = next.isEmpty() ? QString()
-                                            : QStringLiteral("<input type=\"hidden\" name=\"next\" value=\"%1\">").arg(e(next));
-    return QStringLiteral("<div class=\"sign-in-card\"><h1>Sign in to Vantorel</h1>%1"
-                          "<form id=\"login-form\" method=\"post\" action=\"%2\">"
-                          "<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"%3\">%4"
-                          "<label for=\"id_username\">Username</label>"
-                          "<input type=\"text\" name=\"username\" id=\"id_username\" autocomplete=\"username\" required"
-                          " autofocus value=\"%5\">"
-                          "<label for=\"id_password\">Password</label>"
-                          "<input type=\"password\" name=\"password\" id=\"id_password\" autocomplete=\"current-password\""
-                          " required>"
-                          "<button type=\"submit\" id=\"sign-in-button\">Sign in</button></form></div>")
+    const QString errorHtml = error.isEmpty()
+        ? QString()
+        : QStringLiteral("<div class=\"alert alert-danger errornote\" role=\"alert\">%1</div>").arg(e(error));
+    const QString nextHtml =
+        next.isEmpty() ? QString() : QStringLiteral("<input type=\"hidden\" name=\"next\" value=\"%1\">").arg(e(next));
+    return QStringLiteral(
+               "<div class=\"sign-in-card\"><h1>Sign in to Vantorel</h1>%1"
+               "<form id=\"login-form\" method=\"post\" action=\"%2\">"
+               "<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"%3\">%4"
+               "<label for=\"id_username\">Username</label>"
+               "<input type=\"text\" name=\"username\" id=\"id_username\" autocomplete=\"username\" required"
+               " autofocus value=\"%5\">"
+               "<label for=\"id_password\">Password</label>"
+               "<input type=\"password\" name=\"password\" id=\"id_password\" autocomplete=\"current-password\""
+               " required>"
+               "<button type=\"submit\" id=\"sign-in-button\">Sign in</button></form></div>")
         .arg(errorHtml, e(action), ctx.formToken(), nextHtml, e(username));
 }
 

@@ -6,8 +6,8 @@
 
 #include <QAbstractHttpServer>
 #include <QFile>
-#include <QPointer>
 #include <QHttpServerRequest>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,34 +21,47 @@ QByteArray methodName(QHttpServerRequest::Method m)
 {
     using M = QHttpServerRequest::Method;
     switch (m) {
-    case M::Get: return "GET";
-    case M::Put: return "PUT";
-    case M::Delete: return "DELETE";
-    case M::Post: return "POST";
-    case M::Head: return "HEAD";
-    case M::Options: return "OPTIONS";
-    case M::Patch: return "PATCH";
-    case M::Connect: return "CONNECT";
-    case M::Trace: return "TRACE";
-    default: return "UNKNOWN";
+    case M::Get:
+        return "GET";
+    case M::Put:
+        return "PUT";
+    case M::Delete:
+        return "DELETE";
+    case M::Post:
+        return "POST";
+    case M::Head:
+        return "HEAD";
+    case M::Options:
+        return "OPTIONS";
+    case M::Patch:
+        return "PATCH";
+    case M::Connect:
+        return "CONNECT";
+    case M::Trace:
+        return "TRACE";
+    default:
+        return "UNKNOWN";
     }
 }
 
 } // namespace
 
 /// The HTTP server under the simulator: hands every request, upgrades included, to it.
-class SimHttpServer final : public QAbstractHttpServer {
+class SimHttpServer final : public QAbstractHttpServer
+{
 public:
-    explicit SimHttpServer(PlatformSimulator &sim) : m_sim(sim) {}
+    explicit SimHttpServer(PlatformSimulator& sim)
+        : m_sim(sim)
+    { }
 
 protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
     {
         SimRequest r;
         r.method = methodName(request.method());
         r.path = request.url().path();
         r.query = QUrlQuery(request.url().query(QUrl::FullyEncoded));
-        for (const auto &[name, value] : request.headers()) {
+        for (const auto& [name, value] : request.headers()) {
             const QByteArray key = name.toLower();
             if (r.headers.contains(key))
                 r.headers[key] += (key == "cookie" ? "; " : ", ") + value;
@@ -61,7 +74,7 @@ protected:
         return m_sim.handleHttp(std::move(r), socket);
     }
 
-    void missingHandler(const QHttpServerRequest &, QTcpSocket *socket) override
+    void missingHandler(const QHttpServerRequest&, QTcpSocket* socket) override
     {
         // Only refused upgrades come here: every other request is answered by handleRequest.
         SimResponse refusal = m_sim.takeRefusal();
@@ -71,12 +84,12 @@ protected:
     }
 
 private:
-    PlatformSimulator &m_sim;
+    PlatformSimulator& m_sim;
 };
 
 namespace {
 
-QByteArray resource(const QString &path)
+QByteArray resource(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -84,23 +97,29 @@ QByteArray resource(const QString &path)
     return f.readAll();
 }
 
-bool isApiPath(const QString &path)
+bool isApiPath(const QString& path)
 {
     return path.startsWith(QLatin1String("/map-view/")) || path.startsWith(QLatin1String("/api/"))
-           || path.startsWith(QLatin1String("/ajax/")) || path.startsWith(QLatin1String("/native-"));
+        || path.startsWith(QLatin1String("/ajax/")) || path.startsWith(QLatin1String("/native-"));
 }
 
-bool isSafeMethod(const QByteArray &m) { return m == "GET" || m == "HEAD" || m == "OPTIONS" || m == "TRACE"; }
+bool isSafeMethod(const QByteArray& m)
+{
+    return m == "GET" || m == "HEAD" || m == "OPTIONS" || m == "TRACE";
+}
 
 } // namespace
 
-PlatformSimulator::PlatformSimulator(const SimOptions &options, const SimClock *clock, QObject *parent)
-    : QObject(parent), m_options(options), m_clock(clock ? clock : &m_systemClock), m_tls(TlsIdentity::generate()),
-      m_accounts(AccountDirectory::fromJson(resource(QStringLiteral(":/sim/data/accounts.json")))),
-      m_sessions(*m_clock),
-      m_fleet(Fleet::generate(resource(QStringLiteral(":/sim/data/fleet.json")), options.assets, options.seed,
-                              m_clock->nowMs())),
-      m_assetJson(m_fleet)
+PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* clock, QObject* parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_clock(clock ? clock : &m_systemClock)
+    , m_tls(TlsIdentity::generate())
+    , m_accounts(AccountDirectory::fromJson(resource(QStringLiteral(":/sim/data/accounts.json"))))
+    , m_sessions(*m_clock)
+    , m_fleet(Fleet::generate(resource(QStringLiteral(":/sim/data/fleet.json")), options.assets, options.seed,
+                              m_clock->nowMs()))
+    , m_assetJson(m_fleet)
 {
     if (options.tickMs <= 0)
         throw std::invalid_argument("the stream interval must be positive");
@@ -141,9 +160,12 @@ void PlatformSimulator::start()
         m_tickTimer.start();
 }
 
-QString PlatformSimulator::origin() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_port); }
+QString PlatformSimulator::origin() const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(m_port);
+}
 
-bool PlatformSimulator::expireSession(const QString &sessionId)
+bool PlatformSimulator::expireSession(const QString& sessionId)
 {
     const bool live = m_sessions.end(sessionId);
     m_streams->closeSession(sessionId);
@@ -152,18 +174,21 @@ bool PlatformSimulator::expireSession(const QString &sessionId)
 
 bool PlatformSimulator::deleteAccount(int websiteUserId)
 {
-    Account *a = m_accounts.byId(websiteUserId);
+    Account* a = m_accounts.byId(websiteUserId);
     if (!a || a->deleted)
         return false;
     const QList<PlatformSession> sessions = m_sessions.sessionsOf(websiteUserId);
     a->deleted = true;
     m_sessions.markDeleted(websiteUserId);
-    for (const PlatformSession &s : sessions)
+    for (const PlatformSession& s : sessions)
         m_streams->closeSession(s.id);
     return true;
 }
 
-void PlatformSimulator::pauseStream() { m_tickTimer.stop(); }
+void PlatformSimulator::pauseStream()
+{
+    m_tickTimer.stop();
+}
 
 void PlatformSimulator::resumeStream()
 {
@@ -177,9 +202,12 @@ void PlatformSimulator::stepStream(int ticks)
         runTick();
 }
 
-void PlatformSimulator::runTick() { m_streams->broadcast(m_motion->tick()); }
+void PlatformSimulator::runTick()
+{
+    m_streams->broadcast(m_motion->tick());
+}
 
-std::optional<SimRequest> PlatformSimulator::lastRequest(const QString &path) const
+std::optional<SimRequest> PlatformSimulator::lastRequest(const QString& path) const
 {
     const auto it = m_lastRequests.constFind(path);
     if (it == m_lastRequests.cend())
@@ -194,7 +222,7 @@ SimResponse PlatformSimulator::takeRefusal()
     return r;
 }
 
-bool PlatformSimulator::handleHttp(SimRequest request, QTcpSocket *socket)
+bool PlatformSimulator::handleHttp(SimRequest request, QTcpSocket* socket)
 {
     ++m_requestCounts[request.path];
     m_lastRequests.insert(request.path, request);
@@ -206,21 +234,22 @@ bool PlatformSimulator::handleHttp(SimRequest request, QTcpSocket *socket)
         return true;
     }
     QStringList captures;
-    const Route *route = m_router.match(request.path, &captures);
+    const Route* route = m_router.match(request.path, &captures);
     if (route) {
         if (const auto fault = m_faults.take(request.path)) {
             switch (fault->kind) {
             case FaultRule::Kind::Fail: {
                 SimResponse r = route->kind == RouteKind::Json
-                                    ? SimResponse::json({{"error", "Simulated failure."}}, fault->status)
-                                    : SimResponse::htmlError(fault->status, QStringLiteral("Error"), QStringLiteral("Simulated failure."));
+                    ? SimResponse::json({{"error", "Simulated failure."}}, fault->status)
+                    : SimResponse::htmlError(fault->status, QStringLiteral("Error"),
+                                             QStringLiteral("Simulated failure."));
                 writeResponse(socket, r, request);
                 return true;
             }
             case FaultRule::Kind::Drop: {
                 const QByteArray bytes = respond(route, captures, request).serialize();
-                const qsizetype sent = fault->dropAfterBytes >= 0 ? fault->dropAfterBytes
-                                                                  : std::max<qsizetype>(1, bytes.size() / 2);
+                const qsizetype sent =
+                    fault->dropAfterBytes >= 0 ? fault->dropAfterBytes : std::max<qsizetype>(1, bytes.size() / 2);
                 if (sent > 0)
                     socket->write(bytes.left(sent));
                 socket->flush();
@@ -253,16 +282,17 @@ bool PlatformSimulator::handleHttp(SimRequest request, QTcpSocket *socket)
     return true;
 }
 
-SimResponse PlatformSimulator::respond(const Route *route, const QStringList &captures, const SimRequest &request)
+SimResponse PlatformSimulator::respond(const Route* route, const QStringList& captures, const SimRequest& request)
 {
     RequestContext ctx(*this, request);
     const QByteArray host = request.header("host");
     if (host != "127.0.0.1:" + QByteArray::number(m_port) && host != "localhost:" + QByteArray::number(m_port))
         return SimResponse::htmlError(400, QStringLiteral("Bad Request (400)"), QStringLiteral("Invalid host header."));
     if (!route) {
-        return isApiPath(request.path) ? SimResponse::jsonError(404, QStringLiteral("Not found."))
-                                       : SimResponse::htmlError(404, QStringLiteral("Page not found"),
-                                                                QStringLiteral("The page you asked for does not exist."));
+        return isApiPath(request.path)
+            ? SimResponse::jsonError(404, QStringLiteral("Not found."))
+            : SimResponse::htmlError(404, QStringLiteral("Page not found"),
+                                     QStringLiteral("The page you asked for does not exist."));
     }
     ctx.captures = captures;
     if (!route->allows(request.method)) {
@@ -270,18 +300,20 @@ SimResponse PlatformSimulator::respond(const Route *route, const QStringList &ca
         if (route->methods.contains("GET"))
             allow += ", HEAD";
         SimResponse r = route->kind == RouteKind::Json
-                            ? SimResponse::jsonError(405, QStringLiteral("Method \"%1\" not allowed.").arg(QString::fromLatin1(request.method)))
-                            : SimResponse::htmlError(405, QStringLiteral("Method not allowed"), QStringLiteral("This page does not take that method."));
+            ? SimResponse::jsonError(
+                405, QStringLiteral("Method \"%1\" not allowed.").arg(QString::fromLatin1(request.method)))
+            : SimResponse::htmlError(405, QStringLiteral("Method not allowed"),
+                                     QStringLiteral("This page does not take that method."));
         return r.header("Allow", allow);
     }
     ctx.resolveSession();
     const bool write = !isSafeMethod(request.method) && !route->csrfExempt;
     SimResponse response;
-    const auto csrfRefusal = [&](const QString &reason) {
+    const auto csrfRefusal = [&](const QString& reason) {
         return route->kind == RouteKind::Json
-                   ? SimResponse::jsonError(403, QStringLiteral("CSRF Failed: %1").arg(reason))
-                   : SimResponse::htmlError(403, QStringLiteral("Forbidden (403)"),
-                                            QStringLiteral("CSRF verification failed. Request aborted. %1").arg(reason));
+            ? SimResponse::jsonError(403, QStringLiteral("CSRF Failed: %1").arg(reason))
+            : SimResponse::htmlError(403, QStringLiteral("Forbidden (403)"),
+                                     QStringLiteral("CSRF verification failed. Request aborted. %1").arg(reason));
     };
     if (route->kind == RouteKind::Json) {
         if (!ctx.session())
@@ -304,21 +336,22 @@ SimResponse PlatformSimulator::respond(const Route *route, const QStringList &ca
     }
     if (route->mapAccess && ctx.account() && !ctx.account()->mapAccess) {
         return route->kind == RouteKind::Json
-                   ? SimResponse::jsonError(403, QStringLiteral("You do not have permission to perform this action."))
-                   : SimResponse::htmlError(403, QStringLiteral("Forbidden"), QStringLiteral("You do not have access to the map."));
+            ? SimResponse::jsonError(403, QStringLiteral("You do not have permission to perform this action."))
+            : SimResponse::htmlError(403, QStringLiteral("Forbidden"),
+                                     QStringLiteral("You do not have access to the map."));
     }
     response = route->handler(ctx);
-    for (const SetCookie &c : std::as_const(ctx.replyCookies()))
+    for (const SetCookie& c : std::as_const(ctx.replyCookies()))
         response.cookie(c);
     const bool hasCacheControl = std::any_of(response.headers.cbegin(), response.headers.cend(),
-                                             [](const auto &h) { return h.first.toLower() == "cache-control"; });
+                                             [](const auto& h) { return h.first.toLower() == "cache-control"; });
     if (!hasCacheControl && (route->kind != RouteKind::Public || request.path.startsWith(QLatin1String("/app-"))))
         response.header("Cache-Control", "no-cache, no-store, must-revalidate, private").header("Vary", "Cookie");
     response.header("X-Content-Type-Options", "nosniff");
     return response;
 }
 
-void PlatformSimulator::writeResponse(QTcpSocket *socket, const SimResponse &response, const SimRequest &request)
+void PlatformSimulator::writeResponse(QTcpSocket* socket, const SimResponse& response, const SimRequest& request)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;

@@ -25,22 +25,24 @@ class SimHttpServer;
 class StreamHub;
 
 /// An immobiliser command as the platform received it.
-struct ImmobilisationCommand {
+struct ImmobilisationCommand
+{
     int assetId = 0;
-    QString action;        // "immobilise" or "mobilise"
+    QString action; // "immobilise" or "mobilise"
     int websiteUserId = 0;
     qint64 receivedMs = 0;
-    bool failed = false;   // answered with a command failure
+    bool failed = false; // answered with a command failure
 };
 
 /// The web platform, simulated: HTTPS and WebSockets on one loopback port, accounts, sessions,
 /// the demo fleet and its endpoints. Everything in it lives on the thread that created it;
 /// other threads reach it through SimControl.
-class PlatformSimulator : public QObject {
+class PlatformSimulator : public QObject
+{
     Q_OBJECT
 public:
     /// `clock` must outlive the simulator; none means the wall clock.
-    explicit PlatformSimulator(const SimOptions &options, const SimClock *clock = nullptr, QObject *parent = nullptr);
+    explicit PlatformSimulator(const SimOptions& options, const SimClock* clock = nullptr, QObject* parent = nullptr);
     ~PlatformSimulator() override;
 
     /// Listens on 127.0.0.1; throws std::runtime_error when the port cannot be had.
@@ -48,25 +50,25 @@ public:
     quint16 port() const { return m_port; }
     /// "https://127.0.0.1:PORT"
     QString origin() const;
-    const TlsIdentity &tls() const { return m_tls; }
-    const SimOptions &options() const { return m_options; }
+    const TlsIdentity& tls() const { return m_tls; }
+    const SimOptions& options() const { return m_options; }
 
-    const SimClock &clock() const { return *m_clock; }
-    AccountDirectory &accounts() { return m_accounts; }
-    SessionStore &sessions() { return m_sessions; }
-    Fleet &fleet() { return m_fleet; }
-    FleetMotion &motion() { return *m_motion; }
-    const AssetJson &assetJson() const { return m_assetJson; }
-    FaultPlan &faults() { return m_faults; }
-    StreamHub &streams() { return *m_streams; }
-    QList<ImmobilisationCommand> &immobilisationCommands() { return m_commands; }
+    const SimClock& clock() const { return *m_clock; }
+    AccountDirectory& accounts() { return m_accounts; }
+    SessionStore& sessions() { return m_sessions; }
+    Fleet& fleet() { return m_fleet; }
+    FleetMotion& motion() { return *m_motion; }
+    const AssetJson& assetJson() const { return m_assetJson; }
+    FaultPlan& faults() { return m_faults; }
+    StreamHub& streams() { return *m_streams; }
+    QList<ImmobilisationCommand>& immobilisationCommands() { return m_commands; }
     /// Requests received per path, faults and refusals included.
-    int requestCount(const QString &path) const { return m_requestCounts.value(path); }
+    int requestCount(const QString& path) const { return m_requestCounts.value(path); }
     /// The last request received on a path (method, query, headers, body), if any.
-    std::optional<SimRequest> lastRequest(const QString &path) const;
+    std::optional<SimRequest> lastRequest(const QString& path) const;
 
     /// Ends a session as if it had expired; its streams close.
-    bool expireSession(const QString &sessionId);
+    bool expireSession(const QString& sessionId);
     /// Deletes an account: it can no longer sign in and its sessions end.
     bool deleteAccount(int websiteUserId);
 
@@ -77,18 +79,18 @@ public:
     bool streamPaused() const { return !m_tickTimer.isActive(); }
 
     /// The request handling behind the HTTP server (public for the server class only).
-    bool handleHttp(SimRequest request, QTcpSocket *socket);
+    bool handleHttp(SimRequest request, QTcpSocket* socket);
     /// The refusal of the last WebSocket upgrade that handleHttp turned down.
     SimResponse takeRefusal();
 
 private:
     void runTick();
-    SimResponse respond(const Route *route, const QStringList &captures, const SimRequest &request);
-    void writeResponse(QTcpSocket *socket, const SimResponse &response, const SimRequest &request);
+    SimResponse respond(const Route* route, const QStringList& captures, const SimRequest& request);
+    void writeResponse(QTcpSocket* socket, const SimResponse& response, const SimRequest& request);
 
     SimOptions m_options;
     SystemSimClock m_systemClock;
-    const SimClock *m_clock;
+    const SimClock* m_clock;
     TlsIdentity m_tls;
     AccountDirectory m_accounts;
     SessionStore m_sessions;

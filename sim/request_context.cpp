@@ -9,11 +9,14 @@
 namespace vantorel::sim {
 namespace {
 
-constexpr qint64 CsrfCookieAgeSeconds = 31449600;  // a year, as the platform does
+constexpr qint64 CsrfCookieAgeSeconds = 31449600; // a year, as the platform does
 
 } // namespace
 
-RequestContext::RequestContext(PlatformSimulator &simulator, const SimRequest &req) : sim(simulator), request(req) {}
+RequestContext::RequestContext(PlatformSimulator& simulator, const SimRequest& req)
+    : sim(simulator)
+    , request(req)
+{ }
 
 void RequestContext::resolveSession()
 {
@@ -37,12 +40,12 @@ QString RequestContext::origin() const
     return QStringLiteral("https://") + QString::fromLatin1(request.header("host"));
 }
 
-bool RequestContext::isSameOrigin(const QString &url) const
+bool RequestContext::isSameOrigin(const QString& url) const
 {
     const QUrl u(url);
     const QUrl mine(origin());
     return u.isValid() && u.scheme() == QLatin1String("https") && u.userInfo().isEmpty()
-           && u.host().compare(mine.host(), Qt::CaseInsensitive) == 0 && u.port(443) == mine.port(443);
+        && u.host().compare(mine.host(), Qt::CaseInsensitive) == 0 && u.port(443) == mine.port(443);
 }
 
 std::optional<QString> RequestContext::csrfFailure() const
@@ -91,20 +94,23 @@ QString RequestContext::csrfSecret()
 void RequestContext::sendCsrfCookie()
 {
     const QString secret = csrfSecret();
-    for (const SetCookie &c : std::as_const(m_replyCookies))
+    for (const SetCookie& c : std::as_const(m_replyCookies))
         if (c.name == QLatin1String("csrftoken"))
             return;
     m_replyCookies.append(SetCookie{QStringLiteral("csrftoken"), secret, CsrfCookieAgeSeconds, false, true, "Lax"});
 }
 
-QString RequestContext::maskedToken(const QString &secret) { return Csrf::mask(secret); }
+QString RequestContext::maskedToken(const QString& secret)
+{
+    return Csrf::mask(secret);
+}
 
 QList<int> RequestContext::visibleClients() const
 {
     QList<int> out;
     if (!m_account)
         return out;
-    for (const FleetClient &c : sim.fleet().clients())
+    for (const FleetClient& c : sim.fleet().clients())
         if (m_account->seesClient(c.id))
             out.append(c.id);
     return out;
@@ -130,7 +136,7 @@ std::variant<MapScope, SimResponse> RequestContext::mapScope(bool mapClientPath,
     if (m_session && m_session->selectedClientId && visible.contains(*m_session->selectedClientId)) {
         scope.clients = {*m_session->selectedClientId};
     } else if (m_account && !m_account->isSuperuser) {
-        scope.clients = visible;  // a superuser works in one chosen client at a time
+        scope.clients = visible; // a superuser works in one chosen client at a time
     }
     return scope;
 }

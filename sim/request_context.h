@@ -14,23 +14,25 @@ namespace vantorel::sim {
 class PlatformSimulator;
 
 /// Which clients a map request covers, after the map-client and all-clients headers.
-struct MapScope {
+struct MapScope
+{
     QList<int> clients;
-    bool allClients = false;  // the reply confirms the all-clients scope
+    bool allClients = false; // the reply confirms the all-clients scope
 };
 
 /// One request on its way through the simulator: the request, its session and account, and the
 /// checks every endpoint shares (session, CSRF, origin, client scope).
-class RequestContext {
+class RequestContext
+{
 public:
-    RequestContext(PlatformSimulator &sim, const SimRequest &request);
+    RequestContext(PlatformSimulator& sim, const SimRequest& request);
 
-    PlatformSimulator &sim;
-    const SimRequest &request;
-    QStringList captures;  // groups of a route pattern
+    PlatformSimulator& sim;
+    const SimRequest& request;
+    QStringList captures; // groups of a route pattern
 
-    PlatformSession *session() const { return m_session; }
-    Account *account() const { return m_account; }
+    PlatformSession* session() const { return m_session; }
+    Account* account() const { return m_account; }
     /// The session of the `sessionid` cookie, when it is live and its account not deleted.
     void resolveSession();
     /// What became of a dead session cookie (known only for deleted accounts).
@@ -38,7 +40,7 @@ public:
 
     /// "https://" and the request's own host, which is how Django compares origins.
     QString origin() const;
-    bool isSameOrigin(const QString &url) const;
+    bool isSameOrigin(const QString& url) const;
     /// Why the platform's CSRF check refuses this write, or none when it passes.
     std::optional<QString> csrfFailure() const;
 
@@ -48,7 +50,7 @@ public:
     QString formToken() { return maskedToken(csrfSecret()); }
     /// Re-sends the CSRF cookie on the reply (the platform does so on pages with forms).
     void sendCsrfCookie();
-    QList<SetCookie> &replyCookies() { return m_replyCookies; }
+    QList<SetCookie>& replyCookies() { return m_replyCookies; }
 
     /// The clients the account may see at all.
     QList<int> visibleClients() const;
@@ -57,10 +59,10 @@ public:
     std::variant<MapScope, SimResponse> mapScope(bool mapClientPath, bool allClientsPath) const;
 
 private:
-    static QString maskedToken(const QString &secret);
+    static QString maskedToken(const QString& secret);
 
-    PlatformSession *m_session = nullptr;
-    Account *m_account = nullptr;
+    PlatformSession* m_session = nullptr;
+    Account* m_account = nullptr;
     EndedSession m_ended = EndedSession::Unknown;
     std::optional<QString> m_newSecret;
     QList<SetCookie> m_replyCookies;

@@ -12,25 +12,33 @@ constexpr double Pi = 3.14159265358979323846;
 constexpr double EarthRadiusM = 6371000.0;
 constexpr double SpacingKm = 1.1;
 
-double rad(double deg) { return deg * Pi / 180.0; }
+double rad(double deg)
+{
+    return deg * Pi / 180.0;
+}
 
 } // namespace
 
-const QList<QString> &RoadNetwork::roadNames()
+const QList<QString>& RoadNetwork::roadNames()
 {
-    static const QList<QString> names = {
-        QStringLiteral("Sandgate Road"), QStringLiteral("Gympie Road"), QStringLiteral("Lutwyche Road"),
-        QStringLiteral("Kingsford Smith Drive"), QStringLiteral("Logan Road"), QStringLiteral("Ipswich Road"),
-        QStringLiteral("Old Cleveland Road"), QStringLiteral("Wynnum Road"), QStringLiteral("Beaudesert Road"),
-        QStringLiteral("Moggill Road"), QStringLiteral("Waterworks Road"), QStringLiteral("Samford Road"),
-        QStringLiteral("Stafford Road"), QStringLiteral("Newman Road"), QStringLiteral("Creek Road"),
-        QStringLiteral("Mains Road"), QStringLiteral("Kessels Road"), QStringLiteral("Granard Road"),
-        QStringLiteral("Compton Road"), QStringLiteral("Musgrave Road"), QStringLiteral("Boundary Street"),
-        QStringLiteral("Montague Road"), QStringLiteral("Oxley Road"), QStringLiteral("Sherwood Road"),
-        QStringLiteral("Cavendish Road"), QStringLiteral("Juliette Street"), QStringLiteral("Nudgee Road"),
-        QStringLiteral("Toombul Road"), QStringLiteral("Murarrie Road"), QStringLiteral("Lytton Road"),
-        QStringLiteral("Gateway Motorway"), QStringLiteral("Pacific Motorway"), QStringLiteral("Centenary Motorway"),
-        QStringLiteral("Bruce Highway"), QStringLiteral("Inner City Bypass"), QStringLiteral("Gateway Arterial")};
+    static const QList<QString> names = {QStringLiteral("Sandgate Road"),      QStringLiteral("Gympie Road"),
+                                         QStringLiteral("Lutwyche Road"),      QStringLiteral("Kingsford Smith Drive"),
+                                         QStringLiteral("Logan Road"),         QStringLiteral("Ipswich Road"),
+                                         QStringLiteral("Old Cleveland Road"), QStringLiteral("Wynnum Road"),
+                                         QStringLiteral("Beaudesert Road"),    QStringLiteral("Moggill Road"),
+                                         QStringLiteral("Waterworks Road"),    QStringLiteral("Samford Road"),
+                                         QStringLiteral("Stafford Road"),      QStringLiteral("Newman Road"),
+                                         QStringLiteral("Creek Road"),         QStringLiteral("Mains Road"),
+                                         QStringLiteral("Kessels Road"),       QStringLiteral("Granard Road"),
+                                         QStringLiteral("Compton Road"),       QStringLiteral("Musgrave Road"),
+                                         QStringLiteral("Boundary Street"),    QStringLiteral("Montague Road"),
+                                         QStringLiteral("Oxley Road"),         QStringLiteral("Sherwood Road"),
+                                         QStringLiteral("Cavendish Road"),     QStringLiteral("Juliette Street"),
+                                         QStringLiteral("Nudgee Road"),        QStringLiteral("Toombul Road"),
+                                         QStringLiteral("Murarrie Road"),      QStringLiteral("Lytton Road"),
+                                         QStringLiteral("Gateway Motorway"),   QStringLiteral("Pacific Motorway"),
+                                         QStringLiteral("Centenary Motorway"), QStringLiteral("Bruce Highway"),
+                                         QStringLiteral("Inner City Bypass"),  QStringLiteral("Gateway Arterial")};
     return names;
 }
 
@@ -39,7 +47,7 @@ double RoadNetwork::distanceM(double lat1, double lon1, double lat2, double lon2
     const double dLat = rad(lat2 - lat1);
     const double dLon = rad(lon2 - lon1);
     const double a = std::sin(dLat / 2) * std::sin(dLat / 2)
-                     + std::cos(rad(lat1)) * std::cos(rad(lat2)) * std::sin(dLon / 2) * std::sin(dLon / 2);
+        + std::cos(rad(lat1)) * std::cos(rad(lat2)) * std::sin(dLon / 2) * std::sin(dLon / 2);
     return 2 * EarthRadiusM * std::asin(std::min(1.0, std::sqrt(a)));
 }
 
@@ -47,7 +55,7 @@ double RoadNetwork::bearingDeg(double lat1, double lon1, double lat2, double lon
 {
     const double y = std::sin(rad(lon2 - lon1)) * std::cos(rad(lat2));
     const double x = std::cos(rad(lat1)) * std::sin(rad(lat2))
-                     - std::sin(rad(lat1)) * std::cos(rad(lat2)) * std::cos(rad(lon2 - lon1));
+        - std::sin(rad(lat1)) * std::cos(rad(lat2)) * std::cos(rad(lon2 - lon1));
     const double b = std::atan2(y, x) * 180.0 / Pi;
     return std::fmod(b + 360.0, 360.0);
 }
@@ -77,9 +85,9 @@ RoadNetwork RoadNetwork::generate(double centreLat, double centreLon, double rad
     const int names = int(roadNames().size());
     auto limitFor = [half](int line) {
         if (line == 0 || std::abs(line) == half / 2)
-            return 100.0;  // motorways
+            return 100.0; // motorways
         if (line % 4 == 0)
-            return 80.0;   // arterials
+            return 80.0; // arterials
         if (line % 2 == 0)
             return 60.0;
         return 50.0;
@@ -89,8 +97,8 @@ RoadNetwork RoadNetwork::generate(double centreLat, double centreLon, double rad
             RoadEdge e;
             e.from = dir == 0 ? a : b;
             e.to = dir == 0 ? b : a;
-            const RoadNode &p = net.m_nodes[e.from];
-            const RoadNode &q = net.m_nodes[e.to];
+            const RoadNode& p = net.m_nodes[e.from];
+            const RoadNode& q = net.m_nodes[e.to];
             e.lengthM = distanceM(p.latitude, p.longitude, q.latitude, q.longitude);
             e.bearingDeg = bearingDeg(p.latitude, p.longitude, q.latitude, q.longitude);
             e.limitKmh = limit;
@@ -131,11 +139,11 @@ int RoadNetwork::nearestNode(double latitude, double longitude) const
     return best;
 }
 
-void RoadNetwork::pointOnEdge(int edge, double metres, double &latitude, double &longitude) const
+void RoadNetwork::pointOnEdge(int edge, double metres, double& latitude, double& longitude) const
 {
-    const RoadEdge &e = m_edges[edge];
-    const RoadNode &p = m_nodes[e.from];
-    const RoadNode &q = m_nodes[e.to];
+    const RoadEdge& e = m_edges[edge];
+    const RoadNode& p = m_nodes[e.from];
+    const RoadNode& q = m_nodes[e.to];
     const double t = e.lengthM <= 0 ? 0 : std::clamp(metres / e.lengthM, 0.0, 1.0);
     latitude = p.latitude + (q.latitude - p.latitude) * t;
     longitude = p.longitude + (q.longitude - p.longitude) * t;

@@ -7,7 +7,7 @@
 
 namespace vantorel::sim::route_values {
 
-std::optional<qint64> id(const QString &text, int maxDigits, qint64 maximum)
+std::optional<qint64> id(const QString& text, int maxDigits, qint64 maximum)
 {
     const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,%1}$").arg(maxDigits - 1));
     if (!pattern.match(text).hasMatch())
@@ -19,7 +19,7 @@ std::optional<qint64> id(const QString &text, int maxDigits, qint64 maximum)
     return value;
 }
 
-std::optional<qint64> utcTime(const QString &text)
+std::optional<qint64> utcTime(const QString& text)
 {
     if (!text.endsWith(QLatin1Char('Z')))
         return std::nullopt;
@@ -29,22 +29,23 @@ std::optional<qint64> utcTime(const QString &text)
     return time.toMSecsSinceEpoch();
 }
 
-std::optional<nlohmann::json> jsonBody(const RequestContext &ctx)
+std::optional<nlohmann::json> jsonBody(const RequestContext& ctx)
 {
     if (!ctx.request.header("content-type").startsWith("application/json"))
         return std::nullopt;
-    nlohmann::json body = nlohmann::json::parse(ctx.request.body.constBegin(), ctx.request.body.constEnd(), nullptr, false);
+    nlohmann::json body =
+        nlohmann::json::parse(ctx.request.body.constBegin(), ctx.request.body.constEnd(), nullptr, false);
     if (body.is_discarded() || !body.is_object())
         return std::nullopt;
     return body;
 }
 
-SimResponse badRequest(const QString &sentence)
+SimResponse badRequest(const QString& sentence)
 {
     return SimResponse::json({{"error", sentence.toStdString()}}, 400);
 }
 
-std::variant<const FleetAsset *, SimResponse> scopedAsset(const RequestContext &ctx, bool allClientsPath)
+std::variant<const FleetAsset*, SimResponse> scopedAsset(const RequestContext& ctx, bool allClientsPath)
 {
     const auto assetId = id(ctx.request.query.queryItemValue(QStringLiteral("asset_id"), QUrl::FullyDecoded));
     if (!assetId)
@@ -52,13 +53,13 @@ std::variant<const FleetAsset *, SimResponse> scopedAsset(const RequestContext &
     const auto scoped = ctx.mapScope(true, allClientsPath);
     if (std::holds_alternative<SimResponse>(scoped))
         return std::get<SimResponse>(scoped);
-    const FleetAsset *asset = ctx.sim.fleet().asset(int(*assetId));
+    const FleetAsset* asset = ctx.sim.fleet().asset(int(*assetId));
     if (!asset || !std::get<MapScope>(scoped).clients.contains(asset->clientId))
         return SimResponse::jsonError(404, QStringLiteral("Not found."));
     return asset;
 }
 
-SimResponse confirmScope(SimResponse response, const MapScope &scope)
+SimResponse confirmScope(SimResponse response, const MapScope& scope)
 {
     if (scope.allClients)
         response.header("x-vantorel-express-scope", "all");

@@ -14,20 +14,20 @@ namespace vantorel::sim {
 namespace route_values {
 
 /// An id of 1 to `maxDigits` digits without a leading zero, at most `maximum`.
-std::optional<qint64> id(const QString &text, int maxDigits = 10, qint64 maximum = 2147483647);
+std::optional<qint64> id(const QString& text, int maxDigits = 10, qint64 maximum = 2147483647);
 /// A UTC time as clients send the windows of histories ("…Z"), in ms since the epoch.
-std::optional<qint64> utcTime(const QString &text);
+std::optional<qint64> utcTime(const QString& text);
 /// The request body as a JSON object, when it is declared and parses as one.
-std::optional<nlohmann::json> jsonBody(const RequestContext &ctx);
+std::optional<nlohmann::json> jsonBody(const RequestContext& ctx);
 /// A 400 reply with the platform's error shape.
-SimResponse badRequest(const QString &sentence);
+SimResponse badRequest(const QString& sentence);
 
 /// The asset of the "asset_id" query parameter, when it lies in the request's map scope;
 /// otherwise the refusal to send (400 for a malformed id, 404 for an asset out of scope).
-std::variant<const FleetAsset *, SimResponse> scopedAsset(const RequestContext &ctx, bool allClientsPath);
+std::variant<const FleetAsset*, SimResponse> scopedAsset(const RequestContext& ctx, bool allClientsPath);
 
 /// A reply that confirms the all-clients scope when the request asked for it.
-SimResponse confirmScope(SimResponse response, const MapScope &scope);
+SimResponse confirmScope(SimResponse response, const MapScope& scope);
 
 } // namespace route_values
 } // namespace vantorel::sim

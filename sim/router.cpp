@@ -4,14 +4,14 @@
 
 namespace vantorel::sim {
 
-bool Route::allows(const QByteArray &method) const
+bool Route::allows(const QByteArray& method) const
 {
     return methods.contains(method) || (method == "HEAD" && methods.contains("GET"));
 }
 
-Route &Router::add(const QString &path, QByteArrayList methods, RouteKind kind, RouteHandler handler)
+Route& Router::add(const QString& path, QByteArrayList methods, RouteKind kind, RouteHandler handler)
 {
-    for (const Route &r : std::as_const(m_routes))
+    for (const Route& r : std::as_const(m_routes))
         if (r.path == path)
             throw std::logic_error("route added twice: " + path.toStdString());
     Route r;
@@ -23,7 +23,7 @@ Route &Router::add(const QString &path, QByteArrayList methods, RouteKind kind, 
     return m_routes.last();
 }
 
-Route &Router::addPattern(const QString &pattern, QByteArrayList methods, RouteKind kind, RouteHandler handler)
+Route& Router::addPattern(const QString& pattern, QByteArrayList methods, RouteKind kind, RouteHandler handler)
 {
     Route r;
     r.pattern = QRegularExpression(pattern);
@@ -36,9 +36,9 @@ Route &Router::addPattern(const QString &pattern, QByteArrayList methods, RouteK
     return m_routes.last();
 }
 
-const Route *Router::match(const QString &path, QStringList *captures) const
+const Route* Router::match(const QString& path, QStringList* captures) const
 {
-    for (const Route &r : m_routes) {
+    for (const Route& r : m_routes) {
         if (!r.path.isEmpty()) {
             if (r.path == path)
                 return &r;

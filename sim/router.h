@@ -19,30 +19,32 @@ enum class RouteKind {
     Public // no session needed (sign-in pages, static files)
 };
 
-using RouteHandler = std::function<SimResponse(RequestContext &)>;
+using RouteHandler = std::function<SimResponse(RequestContext&)>;
 
 /// One endpoint: its path (exact, or a pattern whose groups the handler reads), the methods it
 /// takes and what it requires.
-struct Route {
-    QString path;                 // exact path, when `pattern` is not valid
-    QRegularExpression pattern;   // anchored pattern for paths with ids in them
-    QByteArrayList methods;       // "GET", "POST"…; HEAD follows GET
+struct Route
+{
+    QString path;               // exact path, when `pattern` is not valid
+    QRegularExpression pattern; // anchored pattern for paths with ids in them
+    QByteArrayList methods;     // "GET", "POST"…; HEAD follows GET
     RouteKind kind = RouteKind::Page;
-    bool mapAccess = false;       // the account needs map access
-    bool csrfExempt = false;      // writes that the platform takes without a CSRF token
+    bool mapAccess = false;  // the account needs map access
+    bool csrfExempt = false; // writes that the platform takes without a CSRF token
     RouteHandler handler;
 
-    bool allows(const QByteArray &method) const;
+    bool allows(const QByteArray& method) const;
 };
 
 /// The simulator's table of endpoints. Each area of routes adds its own (see routes.h).
-class Router {
+class Router
+{
 public:
-    Route &add(const QString &path, QByteArrayList methods, RouteKind kind, RouteHandler handler);
+    Route& add(const QString& path, QByteArrayList methods, RouteKind kind, RouteHandler handler);
     /// A path with variable parts, e.g. "^/ws/asset-view/canbus-stream/(\\d+)/$".
-    Route &addPattern(const QString &pattern, QByteArrayList methods, RouteKind kind, RouteHandler handler);
+    Route& addPattern(const QString& pattern, QByteArrayList methods, RouteKind kind, RouteHandler handler);
     /// The route of a path, with the pattern's captured groups.
-    const Route *match(const QString &path, QStringList *captures) const;
+    const Route* match(const QString& path, QStringList* captures) const;
 
 private:
     QList<Route> m_routes;

@@ -5,17 +5,17 @@
 namespace vantorel::sim {
 
 // Each area of the platform adds its endpoints to the router.
-void addAuthRoutes(Router &router);            // routes_auth.cpp: sign-in, exchange, session identity
-void addPageRoutes(Router &router);            // routes_pages.cpp: home, profile, platform pages, static files
-void addMapRoutes(Router &router);             // routes_map.cpp: the map page, client choice, /map-view/
-void addImmobilisationRoutes(Router &router);  // routes_immobilisation.cpp
-void addStreamRoutes(Router &router);          // streams.cpp: the WebSocket upgrade paths
-void addHistoryRoutes(Router &router);         // routes_history.cpp: trips, analysis, context, export, preference sync
-void addStatsRoutes(Router &router);           // routes_stats.cpp: fleet statistics tiles and buckets
-void addMediaRoutes(Router &router);           // routes_media.cpp: camera media, pre-start images, tag sightings
-void addWebPageRoutes(Router &router);         // routes_web_pages.cpp: pages the app's web views treat apart
+void addAuthRoutes(Router& router);           // routes_auth.cpp: sign-in, exchange, session identity
+void addPageRoutes(Router& router);           // routes_pages.cpp: home, profile, platform pages, static files
+void addMapRoutes(Router& router);            // routes_map.cpp: the map page, client choice, /map-view/
+void addImmobilisationRoutes(Router& router); // routes_immobilisation.cpp
+void addStreamRoutes(Router& router);         // streams.cpp: the WebSocket upgrade paths
+void addHistoryRoutes(Router& router);        // routes_history.cpp: trips, analysis, context, export, preference sync
+void addStatsRoutes(Router& router);          // routes_stats.cpp: fleet statistics tiles and buckets
+void addMediaRoutes(Router& router);          // routes_media.cpp: camera media, pre-start images, tag sightings
+void addWebPageRoutes(Router& router);        // routes_web_pages.cpp: pages the app's web views treat apart
 
 /// A "next" address that stays on the platform: a path, never another host.
-QString safeNextPath(const QString &next);
+QString safeNextPath(const QString& next);
 
 } // namespace vantorel::sim

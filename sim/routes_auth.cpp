@@ -14,38 +14,38 @@ const QString CallbackBase = QStringLiteral("vantorel-auth://callback");
 const QString WrongCredentials =
     QStringLiteral("Please enter a correct username and password. Note that both fields may be case-sensitive.");
 
-SetCookie sessionCookie(const QString &id)
+SetCookie sessionCookie(const QString& id)
 {
     return SetCookie{QStringLiteral("sessionid"), id, SessionStore::SessionCookieAgeSeconds, true, true, "Lax"};
 }
 
-SetCookie deleteCookie(const QString &name, bool httpOnly)
+SetCookie deleteCookie(const QString& name, bool httpOnly)
 {
     return SetCookie{name, QString(), 0, httpOnly, true, "Lax"};
 }
 
-QString formValue(const QUrlQuery &form, const char *name)
+QString formValue(const QUrlQuery& form, const char* name)
 {
     return form.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
 }
 
 /// Starts a browser session for the account: a new session and a new CSRF secret, as a sign-in rotates it.
-void signInBrowser(RequestContext &ctx, SimResponse &response, int websiteUserId)
+void signInBrowser(RequestContext& ctx, SimResponse& response, int websiteUserId)
 {
-    const PlatformSession &session = ctx.sim.sessions().create(websiteUserId);
+    const PlatformSession& session = ctx.sim.sessions().create(websiteUserId);
     response.cookie(sessionCookie(session.id));
     response.cookie(SetCookie{QStringLiteral("csrftoken"), Csrf::newSecret(), 31449600, false, true, "Lax"});
 }
 
-SimResponse signInPage(RequestContext &ctx, const QString &action, const QString &error, const QString &username,
-                       const QString &next, int status = 200)
+SimResponse signInPage(RequestContext& ctx, const QString& action, const QString& error, const QString& username,
+                       const QString& next, int status = 200)
 {
-    return SimResponse::html(PageLayout::bare(QStringLiteral("Sign in"),
-                                              PageLayout::signInForm(ctx, action, error, username, next)),
-                             status);
+    return SimResponse::html(
+        PageLayout::bare(QStringLiteral("Sign in"), PageLayout::signInForm(ctx, action, error, username, next)),
+        status);
 }
 
-SimResponse appLogout(RequestContext &ctx)
+SimResponse appLogout(RequestContext& ctx)
 {
     const QString id = ctx.request.cookie(QStringLiteral("sessionid"));
     if (!id.isEmpty()) {
@@ -58,13 +58,13 @@ SimResponse appLogout(RequestContext &ctx)
     return r;
 }
 
-SimResponse appLogin(RequestContext &ctx)
+SimResponse appLogin(RequestContext& ctx)
 {
     if (ctx.request.method == "GET")
         return SimResponse::redirect(QStringLiteral("/app-logout/"));
     const QUrlQuery form = ctx.request.form();
     const QString username = formValue(form, "username");
-    const Account *account = ctx.sim.accounts().authenticate(username, formValue(form, "password"));
+    const Account* account = ctx.sim.accounts().authenticate(username, formValue(form, "password"));
     if (!account)
         return signInPage(ctx, QStringLiteral("/app-login/"), WrongCredentials, username, QString());
     const QString token = ctx.sim.sessions().issueToken(account->websiteUserId);
@@ -75,7 +75,7 @@ SimResponse appLogin(RequestContext &ctx)
     return SimResponse::redirect(callback.toString(QUrl::FullyEncoded));
 }
 
-SimResponse browserLogin(RequestContext &ctx)
+SimResponse browserLogin(RequestContext& ctx)
 {
     if (ctx.request.method == "GET") {
         const QString next = safeNextPath(ctx.request.query.queryItemValue(QStringLiteral("next"), QUrl::FullyDecoded));
@@ -84,7 +84,7 @@ SimResponse browserLogin(RequestContext &ctx)
     const QUrlQuery form = ctx.request.form();
     const QString username = formValue(form, "username");
     const QString next = safeNextPath(formValue(form, "next"));
-    const Account *account = ctx.sim.accounts().authenticate(username, formValue(form, "password"));
+    const Account* account = ctx.sim.accounts().authenticate(username, formValue(form, "password"));
     if (!account)
         return signInPage(ctx, QStringLiteral("/login/"), WrongCredentials, username, next);
     SimResponse r = SimResponse::redirect(next);
@@ -92,14 +92,15 @@ SimResponse browserLogin(RequestContext &ctx)
     return r;
 }
 
-SimResponse exchange(RequestContext &ctx)
+SimResponse exchange(RequestContext& ctx)
 {
     const QString token = ctx.request.query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
     const std::optional<int> user = token.isEmpty() ? std::nullopt : ctx.sim.sessions().redeemToken(token);
-    const Account *account = user ? ctx.sim.accounts().byId(*user) : nullptr;
+    const Account* account = user ? ctx.sim.accounts().byId(*user) : nullptr;
     if (!account || account->deleted)
-        return SimResponse::htmlError(400, QStringLiteral("Sign-in link expired"),
-                                      QStringLiteral("This sign-in link has expired or was already used. Sign in again."));
+        return SimResponse::htmlError(
+            400, QStringLiteral("Sign-in link expired"),
+            QStringLiteral("This sign-in link has expired or was already used. Sign in again."));
     SimResponse r = SimResponse::redirect(QStringLiteral("/"));
     const QString old = ctx.request.cookie(QStringLiteral("sessionid"));
     if (!old.isEmpty())
@@ -108,9 +109,9 @@ SimResponse exchange(RequestContext &ctx)
     return r;
 }
 
-SimResponse appSession(RequestContext &ctx)
+SimResponse appSession(RequestContext& ctx)
 {
-    const Account *a = ctx.account();
+    const Account* a = ctx.account();
     nlohmann::json j = {
         {"website_user_id", a->websiteUserId},
         {"name", a->name.toStdString()},
@@ -121,7 +122,7 @@ SimResponse appSession(RequestContext &ctx)
     return SimResponse::json(j).header("Cache-Control", "no-store");
 }
 
-SimResponse accountDeleted(RequestContext &)
+SimResponse accountDeleted(RequestContext&)
 {
     return SimResponse::html(PageLayout::bare(
         QStringLiteral("Account deleted"),
@@ -131,9 +132,10 @@ SimResponse accountDeleted(RequestContext &)
 
 } // namespace
 
-QString safeNextPath(const QString &next)
+QString safeNextPath(const QString& next)
 {
-    if (!next.startsWith(QLatin1Char('/')) || next.startsWith(QLatin1String("//")) || next.startsWith(QLatin1String("/\\")))
+    if (!next.startsWith(QLatin1Char('/')) || next.startsWith(QLatin1String("//"))
+        || next.startsWith(QLatin1String("/\\")))
         return QStringLiteral("/");
     const QUrl u(next);
     if (!u.isValid() || !u.scheme().isEmpty() || !u.host().isEmpty())
@@ -141,7 +143,7 @@ QString safeNextPath(const QString &next)
     return next;
 }
 
-void addAuthRoutes(Router &router)
+void addAuthRoutes(Router& router)
 {
     router.add(QStringLiteral("/app-logout/"), {"GET"}, RouteKind::Public, appLogout);
     router.add(QStringLiteral("/app-login/"), {"GET", "POST"}, RouteKind::Public, appLogin);

@@ -25,7 +25,7 @@ std::string iso(qint64 ms)
 }
 
 /// The window of a history request, or the refusal.
-std::variant<std::pair<qint64, qint64>, SimResponse> windowOf(const RequestContext &ctx)
+std::variant<std::pair<qint64, qint64>, SimResponse> windowOf(const RequestContext& ctx)
 {
     const auto start = utcTime(ctx.request.query.queryItemValue(QStringLiteral("start_date_time"), QUrl::FullyDecoded));
     const auto end = utcTime(ctx.request.query.queryItemValue(QStringLiteral("end_date_time"), QUrl::FullyDecoded));
@@ -36,7 +36,7 @@ std::variant<std::pair<qint64, qint64>, SimResponse> windowOf(const RequestConte
 
 /// The recorded positions of an asset in a window: one every ten minutes up to now, along a
 /// line that ends where the asset is.
-json historyOf(PlatformSimulator &sim, const FleetAsset &asset, qint64 start, qint64 end)
+json historyOf(PlatformSimulator& sim, const FleetAsset& asset, qint64 start, qint64 end)
 {
     json features = json::array();
     const qint64 last = std::min(end, sim.clock().nowMs());
@@ -59,18 +59,20 @@ json historyOf(PlatformSimulator &sim, const FleetAsset &asset, qint64 start, qi
                                   {"address", sim.fleet().address(asset).toStdString()}}}});
         }
     }
-    return {{"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}},
-                      {"canbus_records", json::object()}}}};
+    return {{"data",
+             {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}},
+              {"canbus_records", json::object()}}}};
 }
 
 /// The asset and the window of a history request, or the refusal.
-struct HistoryAsk {
-    const FleetAsset *asset;
+struct HistoryAsk
+{
+    const FleetAsset* asset;
     qint64 start;
     qint64 end;
 };
 
-std::variant<HistoryAsk, SimResponse> historyAsk(const RequestContext &ctx)
+std::variant<HistoryAsk, SimResponse> historyAsk(const RequestContext& ctx)
 {
     const auto asset = scopedAsset(ctx, false);
     if (std::holds_alternative<SimResponse>(asset))
@@ -79,34 +81,36 @@ std::variant<HistoryAsk, SimResponse> historyAsk(const RequestContext &ctx)
     if (std::holds_alternative<SimResponse>(window))
         return std::get<SimResponse>(window);
     const auto [start, end] = std::get<std::pair<qint64, qint64>>(window);
-    return HistoryAsk{std::get<const FleetAsset *>(asset), start, end};
+    return HistoryAsk{std::get<const FleetAsset*>(asset), start, end};
 }
 
-SimResponse trips(RequestContext &ctx)
+SimResponse trips(RequestContext& ctx)
 {
     const auto ask = historyAsk(ctx);
     if (std::holds_alternative<SimResponse>(ask))
         return std::get<SimResponse>(ask);
-    const HistoryAsk &h = std::get<HistoryAsk>(ask);
+    const HistoryAsk& h = std::get<HistoryAsk>(ask);
     return SimResponse::json(historyOf(ctx.sim, *h.asset, h.start, h.end));
 }
 
-SimResponse nativeAnalysis(RequestContext &ctx)
+SimResponse nativeAnalysis(RequestContext& ctx)
 {
     const auto ask = historyAsk(ctx);
     if (std::holds_alternative<SimResponse>(ask))
         return std::get<SimResponse>(ask);
-    const HistoryAsk &h = std::get<HistoryAsk>(ask);
+    const HistoryAsk& h = std::get<HistoryAsk>(ask);
     std::optional<qint64> limit;
     if (ctx.request.query.hasQueryItem(QStringLiteral("speed_limit"))) {
         limit = id(ctx.request.query.queryItemValue(QStringLiteral("speed_limit"), QUrl::FullyDecoded), 3, 300);
         if (!limit)
             return badRequest(QStringLiteral("speed_limit must be a whole number from 1 to 300."));
     }
-    static const QSet<QString> known{QStringLiteral("trips"), QStringLiteral("speeding"), QStringLiteral("driver_behaviour")};
-    const QStringList sections = ctx.request.query.queryItemValue(QStringLiteral("sections"), QUrl::FullyDecoded).split(QLatin1Char(','));
+    static const QSet<QString> known{QStringLiteral("trips"), QStringLiteral("speeding"),
+                                     QStringLiteral("driver_behaviour")};
+    const QStringList sections =
+        ctx.request.query.queryItemValue(QStringLiteral("sections"), QUrl::FullyDecoded).split(QLatin1Char(','));
     json result = json::object();
-    for (const QString &section : sections) {
+    for (const QString& section : sections) {
         if (!known.contains(section) || result.contains(section.toStdString()))
             return badRequest(QStringLiteral("sections must name trips, speeding or driver_behaviour, each once."));
         json body{{"state", "ready"}};
@@ -120,15 +124,15 @@ SimResponse nativeAnalysis(RequestContext &ctx)
                               {"sections", result}});
 }
 
-SimResponse nativeContext(RequestContext &ctx)
+SimResponse nativeContext(RequestContext& ctx)
 {
     const auto found = scopedAsset(ctx, true);
     if (std::holds_alternative<SimResponse>(found))
         return std::get<SimResponse>(found);
-    const FleetAsset &asset = *std::get<const FleetAsset *>(found);
-    const Fleet &fleet = ctx.sim.fleet();
-    const FleetClient *client = fleet.client(asset.clientId);
-    const FleetSite *site = fleet.site(asset.siteId);
+    const FleetAsset& asset = *std::get<const FleetAsset*>(found);
+    const Fleet& fleet = ctx.sim.fleet();
+    const FleetClient* client = fleet.client(asset.clientId);
+    const FleetSite* site = fleet.site(asset.siteId);
     SimResponse reply = SimResponse::json({{"asset_id", std::to_string(asset.id)},
                                            {"name", fleet.assetName(asset).toStdString()},
                                            {"reference", fleet.assetReference(asset).toStdString()},
@@ -139,13 +143,13 @@ SimResponse nativeContext(RequestContext &ctx)
     return confirmScope(reply, std::get<MapScope>(ctx.mapScope(true, true)));
 }
 
-SimResponse tripsExport(RequestContext &ctx)
+SimResponse tripsExport(RequestContext& ctx)
 {
     const auto body = jsonBody(ctx);
     if (!body)
         return badRequest(QStringLiteral("The request body must be a JSON object."));
-    const json &b = *body;
-    const auto text = [&b](const char *key) {
+    const json& b = *body;
+    const auto text = [&b](const char* key) {
         return b.contains(key) && b[key].is_string() ? QString::fromStdString(b[key].get<std::string>()) : QString();
     };
     const QString action = text("action");
@@ -157,13 +161,14 @@ SimResponse tripsExport(RequestContext &ctx)
     const auto scoped = ctx.mapScope(true, false);
     if (std::holds_alternative<SimResponse>(scoped))
         return std::get<SimResponse>(scoped);
-    const FleetAsset *asset = ctx.sim.fleet().asset(text("asset_id").toInt());
+    const FleetAsset* asset = ctx.sim.fleet().asset(text("asset_id").toInt());
     if (!asset || !std::get<MapScope>(scoped).clients.contains(asset->clientId))
         return SimResponse::jsonError(404, QStringLiteral("Not found."));
     if (action == QLatin1String("email"))
-        return SimResponse::json({{"ok", true}, {"message", "The report is on its way to " + text("email_to").toStdString() + "."}});
+        return SimResponse::json(
+            {{"ok", true}, {"message", "The report is on its way to " + text("email_to").toStdString() + "."}});
     QByteArray csv = "Time,Event,Distance (" + unit.toLatin1() + ")\r\n";
-    for (const json &row : b["rows"])
+    for (const json& row : b["rows"])
         csv += QByteArray::fromStdString(row.dump()).replace(',', ';') + "\r\n";
     return SimResponse::text(csv, "text/csv; charset=utf-8")
         .header("Content-Disposition", "attachment; filename=\"history-" + QByteArray::number(asset->id) + ".csv\"");
@@ -172,27 +177,29 @@ SimResponse tripsExport(RequestContext &ctx)
 // ---- preference sync ---------------------------------------------------------------
 
 /// The server's copy of each account's synced items, kept beside the simulator's other state.
-class PreferenceStore : public QObject {
+class PreferenceStore : public QObject
+{
 public:
-    struct Account {
+    struct Account
+    {
         qint64 revision = 0;
         std::map<std::string, json> items; // "kind|key" -> item object
     };
     std::map<int, Account> accounts;
 
-    static PreferenceStore &of(PlatformSimulator &sim)
+    static PreferenceStore& of(PlatformSimulator& sim)
     {
-        auto *store = sim.findChild<QObject *>(QStringLiteral("vantorel-preference-store"), Qt::FindDirectChildrenOnly);
+        auto* store = sim.findChild<QObject*>(QStringLiteral("vantorel-preference-store"), Qt::FindDirectChildrenOnly);
         if (!store) {
             store = new PreferenceStore;
             store->setObjectName(QStringLiteral("vantorel-preference-store"));
             store->setParent(&sim);
         }
-        return *static_cast<PreferenceStore *>(store);
+        return *static_cast<PreferenceStore*>(store);
     }
 };
 
-std::optional<qint64> revisionOf(const json &value)
+std::optional<qint64> revisionOf(const json& value)
 {
     if (!value.is_string())
         return std::nullopt;
@@ -202,27 +209,27 @@ std::optional<qint64> revisionOf(const json &value)
     return id(text, 19, std::numeric_limits<qint64>::max());
 }
 
-bool isOperation(const json &op)
+bool isOperation(const json& op)
 {
     static const QSet<QString> kinds{QStringLiteral("favourite"), QStringLiteral("bookmark"), QStringLiteral("view"),
                                      QStringLiteral("tabset")};
-    static const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     if (!op.is_object() || op.size() != 6)
         return false;
-    for (const char *key : {"op_id", "kind", "key", "base_revision", "deleted", "value"})
+    for (const char* key : {"op_id", "kind", "key", "base_revision", "deleted", "value"})
         if (!op.contains(key))
             return false;
     return op["op_id"].is_string() && uuid.match(QString::fromStdString(op["op_id"].get<std::string>())).hasMatch()
-           && op["kind"].is_string() && kinds.contains(QString::fromStdString(op["kind"].get<std::string>()))
-           && op["key"].is_string() && !op["key"].get<std::string>().empty()
-           && QString::fromStdString(op["key"].get<std::string>()).size() <= 128 && revisionOf(op["base_revision"])
-           && op["deleted"].is_boolean()
-           && (op["deleted"].get<bool>() ? op["value"].is_null() : op["value"].is_object());
+        && op["kind"].is_string() && kinds.contains(QString::fromStdString(op["kind"].get<std::string>()))
+        && op["key"].is_string() && !op["key"].get<std::string>().empty()
+        && QString::fromStdString(op["key"].get<std::string>()).size() <= 128 && revisionOf(op["base_revision"])
+        && op["deleted"].is_boolean() && (op["deleted"].get<bool>() ? op["value"].is_null() : op["value"].is_object());
 }
 
-SimResponse nativePreferences(RequestContext &ctx)
+SimResponse nativePreferences(RequestContext& ctx)
 {
-    PreferenceStore::Account &store = PreferenceStore::of(ctx.sim).accounts[ctx.account()->websiteUserId];
+    PreferenceStore::Account& store = PreferenceStore::of(ctx.sim).accounts[ctx.account()->websiteUserId];
     const bool upload = ctx.request.method == "POST";
     std::optional<json> body;
     json cursorValue;
@@ -244,26 +251,32 @@ SimResponse nativePreferences(RequestContext &ctx)
         json acknowledged = json::array();
         json revisions = json::object();
         json conflicts = json::array();
-        for (const json &op : (*body)["operations"]) {
+        for (const json& op : (*body)["operations"]) {
             if (!isOperation(op))
-                return badRequest(QStringLiteral("Every operation has exactly op_id, kind, key, base_revision, deleted and value."));
+                return badRequest(
+                    QStringLiteral("Every operation has exactly op_id, kind, key, base_revision, deleted and value."));
         }
-        for (const json &op : (*body)["operations"]) {
+        for (const json& op : (*body)["operations"]) {
             const std::string identity = op["kind"].get<std::string>() + "|" + op["key"].get<std::string>();
             const auto current = store.items.find(identity);
             const qint64 currentRevision = current == store.items.end() ? 0 : *revisionOf(current->second["revision"]);
             if (*revisionOf(op["base_revision"]) != currentRevision) {
                 // An item the server never kept answers as a deletion at revision 0.
-                const json entry = current != store.items.end()
-                                       ? current->second
-                                       : json{{"kind", op["kind"]}, {"key", op["key"]}, {"revision", "0"},
-                                              {"deleted", true}, {"value", nullptr}};
+                const json entry = current != store.items.end() ? current->second
+                                                                : json{{"kind", op["kind"]},
+                                                                       {"key", op["key"]},
+                                                                       {"revision", "0"},
+                                                                       {"deleted", true},
+                                                                       {"value", nullptr}};
                 conflicts.push_back({{"op_id", op["op_id"]}, {"entry", entry}});
                 continue;
             }
             const std::string revision = std::to_string(++store.revision);
-            store.items[identity] = {{"kind", op["kind"]}, {"key", op["key"]}, {"revision", revision},
-                                     {"deleted", op["deleted"]}, {"value", op["value"]}};
+            store.items[identity] = {{"kind", op["kind"]},
+                                     {"key", op["key"]},
+                                     {"revision", revision},
+                                     {"deleted", op["deleted"]},
+                                     {"value", op["value"]}};
             acknowledged.push_back(op["op_id"]);
             revisions[op["op_id"].get<std::string>()] = revision;
         }
@@ -273,16 +286,16 @@ SimResponse nativePreferences(RequestContext &ctx)
         reply["rejected"] = json::array();
     }
     std::vector<json> changed;
-    for (const auto &[identity, item] : store.items)
+    for (const auto& [identity, item] : store.items)
         if (*revisionOf(item["revision"]) > *cursor)
             changed.push_back(item);
     std::sort(changed.begin(), changed.end(),
-              [](const json &a, const json &b) { return *revisionOf(a["revision"]) < *revisionOf(b["revision"]); });
+              [](const json& a, const json& b) { return *revisionOf(a["revision"]) < *revisionOf(b["revision"]); });
     const bool more = changed.size() > 500;
     if (more)
         changed.resize(500);
     json entries = json::array();
-    for (json &item : changed)
+    for (json& item : changed)
         entries.push_back(std::move(item));
     const qint64 reached = more ? *revisionOf(entries.back()["revision"]) : std::max(*cursor, store.revision);
     reply["cursor"] = std::to_string(reached);
@@ -294,7 +307,7 @@ SimResponse nativePreferences(RequestContext &ctx)
 
 } // namespace
 
-void addHistoryRoutes(Router &router)
+void addHistoryRoutes(Router& router)
 {
     router.add(QStringLiteral("/map-view/trips/"), {"GET"}, RouteKind::Json, trips).mapAccess = true;
     router.add(QStringLiteral("/map-view/native-analysis/"), {"GET"}, RouteKind::Json, nativeAnalysis).mapAccess = true;

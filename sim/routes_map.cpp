@@ -16,30 +16,54 @@ using nlohmann::json;
 
 const QString MapScriptPath = QStringLiteral("/static/js/vantorel/map_view/map_view_display.js");
 
-struct TileInfo {
-    const char *key;
-    const char *title;
-    const char *icon;
-    std::vector<std::pair<const char *, const char *>> metrics;
+struct TileInfo
+{
+    const char* key;
+    const char* title;
+    const char* icon;
+    std::vector<std::pair<const char*, const char*>> metrics;
 };
 
-const std::vector<TileInfo> &statsTiles()
+const std::vector<TileInfo>& statsTiles()
 {
     static const std::vector<TileInfo> tiles = {
-        {"fleet_status", "Fleet status", "fa-solid fa-truck",
-         {{"operating", "Operating"}, {"idling", "Idling"}, {"moving", "Moving"}, {"parked", "Parked"},
-          {"immobilised", "Immobilised"}, {"not_reporting", "Not reporting"}, {"no_data", "No data received"}}},
-        {"device_health", "Device health", "fa-solid fa-satellite-dish",
-         {{"fresh", "Reporting (last 24h)"}, {"stale", "Going quiet (24-72h)"}, {"lost", "Lost (72h+)"},
-          {"never", "Never reported"}, {"no_device", "No tracker linked"}}},
-        {"battery_health", "Battery health", "fa-solid fa-car-battery",
-         {{"wired_no_power", "No external power"}, {"low_internal", "Low backup battery"},
-          {"healthy", "Battery healthy"}, {"no_internal_reading", "No battery reading"}}},
-        {"trackers_not_installed", "Tracker installs", "fa-solid fa-screwdriver-wrench",
+        {"fleet_status",
+         "Fleet status",
+         "fa-solid fa-truck",
+         {{"operating", "Operating"},
+          {"idling", "Idling"},
+          {"moving", "Moving"},
+          {"parked", "Parked"},
+          {"immobilised", "Immobilised"},
+          {"not_reporting", "Not reporting"},
+          {"no_data", "No data received"}}},
+        {"device_health",
+         "Device health",
+         "fa-solid fa-satellite-dish",
+         {{"fresh", "Reporting (last 24h)"},
+          {"stale", "Going quiet (24-72h)"},
+          {"lost", "Lost (72h+)"},
+          {"never", "Never reported"},
+          {"no_device", "No tracker linked"}}},
+        {"battery_health",
+         "Battery health",
+         "fa-solid fa-car-battery",
+         {{"wired_no_power", "No external power"},
+          {"low_internal", "Low backup battery"},
+          {"healthy", "Battery healthy"},
+          {"no_internal_reading", "No battery reading"}}},
+        {"trackers_not_installed",
+         "Tracker installs",
+         "fa-solid fa-screwdriver-wrench",
          {{"not_installed", "Awaiting install"}, {"installed", "Installed"}}},
-        {"active_faults", "Active faults", "fa-solid fa-triangle-exclamation",
-         {{"total", "Active CANbus faults"}, {"sev_1", "Severity 1 faults"}, {"sev_2", "Severity 2 faults"},
-          {"sev_3", "Severity 3 faults"}, {"sev_none", "Ungraded faults"}}},
+        {"active_faults",
+         "Active faults",
+         "fa-solid fa-triangle-exclamation",
+         {{"total", "Active CANbus faults"},
+          {"sev_1", "Severity 1 faults"},
+          {"sev_2", "Severity 2 faults"},
+          {"sev_3", "Severity 3 faults"},
+          {"sev_none", "Ungraded faults"}}},
         {"low_fuel", "Low fuel", "fa-solid fa-gas-pump", {{"low", "Low fuel"}}},
         {"engine_hours", "Engine hours", "fa-solid fa-clock", {{"reporting", "Reporting engine hours (7 days)"}}},
     };
@@ -50,11 +74,12 @@ QString statsPanel()
 {
     QString tiles;
     json buckets = json::array();
-    for (const TileInfo &t : statsTiles()) {
-        tiles += QStringLiteral("<div class=\"ac2-stat-tile\" data-tile=\"%1\"><div class=\"ac2-stat-tile__head\">"
-                                "<i class=\"%2\"></i><span>%3</span></div><div class=\"ac2-stat-tile__body\"></div></div>")
-                     .arg(QLatin1String(t.key), QLatin1String(t.icon), QLatin1String(t.title));
-        for (const auto &[metric, label] : t.metrics)
+    for (const TileInfo& t : statsTiles()) {
+        tiles +=
+            QStringLiteral("<div class=\"ac2-stat-tile\" data-tile=\"%1\"><div class=\"ac2-stat-tile__head\">"
+                           "<i class=\"%2\"></i><span>%3</span></div><div class=\"ac2-stat-tile__body\"></div></div>")
+                .arg(QLatin1String(t.key), QLatin1String(t.icon), QLatin1String(t.title));
+        for (const auto& [metric, label] : t.metrics)
             buckets.push_back({{"tile", t.key}, {"metric", metric}, {"label", label}});
     }
     // "</" never occurs in the JSON, so the script element cannot be closed early.
@@ -79,9 +104,12 @@ QString mapboxToken(quint32 seed)
     return QStringLiteral("pk.eyJ1IjoidmFudG9yZWwtc2ltIiwiYSI6ImRlbW8ifQ.") + keyText(quint64(seed) * 31 + 7, 22);
 }
 
-QString googleKey(quint32 seed) { return QStringLiteral("AIza") + keyText(quint64(seed) * 17 + 3, 35); }
+QString googleKey(quint32 seed)
+{
+    return QStringLiteral("AIza") + keyText(quint64(seed) * 17 + 3, 35);
+}
 
-SimResponse mapPage(RequestContext &ctx)
+SimResponse mapPage(RequestContext& ctx)
 {
     ctx.sendCsrfCookie();
     const QString token = mapboxToken(ctx.sim.options().seed);
@@ -89,8 +117,9 @@ SimResponse mapPage(RequestContext &ctx)
     c.title = QStringLiteral("Live Map");
     c.currentApp = QStringLiteral("Live Map");
     c.mainClass = QStringLiteral("page map-page");
-    c.headHtml = QStringLiteral("<script>window.mapboxgl = window.mapboxgl || {}; mapboxgl.accessToken = '%1';</script>")
-                     .arg(token);
+    c.headHtml =
+        QStringLiteral("<script>window.mapboxgl = window.mapboxgl || {}; mapboxgl.accessToken = '%1';</script>")
+            .arg(token);
     // The page's scripts post with this token; it is there whether or not a client form is.
     c.mainHtml = QStringLiteral("<div id=\"the_map_interface\" class=\"map-interface\"></div>"
                                 "<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"%1\">%2"
@@ -99,7 +128,7 @@ SimResponse mapPage(RequestContext &ctx)
     return SimResponse::html(PageLayout::signedIn(ctx, c));
 }
 
-SimResponse mapScript(RequestContext &ctx)
+SimResponse mapScript(RequestContext& ctx)
 {
     const QString body = QStringLiteral("// Live map display\nwindow.mapboxgl = window.mapboxgl || {};\n"
                                         "mapboxgl.accessToken = '%1';\nvar GoogleApiKey = '%2';\n")
@@ -107,7 +136,7 @@ SimResponse mapScript(RequestContext &ctx)
     return SimResponse::text(body.toUtf8(), "application/javascript; charset=utf-8");
 }
 
-std::optional<int> idFrom(const json &value)
+std::optional<int> idFrom(const json& value)
 {
     static const QRegularExpression pattern(QStringLiteral("^(0|[1-9][0-9]{0,9})$"));
     QString text;
@@ -125,7 +154,7 @@ std::optional<int> idFrom(const json &value)
     return int(n);
 }
 
-std::optional<json> jsonBody(const RequestContext &ctx)
+std::optional<json> jsonBody(const RequestContext& ctx)
 {
     if (!ctx.request.header("content-type").startsWith("application/json"))
         return std::nullopt;
@@ -135,37 +164,42 @@ std::optional<json> jsonBody(const RequestContext &ctx)
     return j;
 }
 
-SimResponse badRequest(const char *error) { return SimResponse::json({{"error", error}}, 400); }
+SimResponse badRequest(const char* error)
+{
+    return SimResponse::json({{"error", error}}, 400);
+}
 
-SimResponse withScope(SimResponse r, const MapScope &scope)
+SimResponse withScope(SimResponse r, const MapScope& scope)
 {
     if (scope.allClients)
         r.header("x-vantorel-express-scope", "all");
     return r;
 }
 
-SimResponse setClient(RequestContext &ctx)
+SimResponse setClient(RequestContext& ctx)
 {
     const QString value = ctx.request.form().queryItemValue(QStringLiteral("client"), QUrl::FullyDecoded);
     static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,9}$"));
     if (!pattern.match(value).hasMatch() || !ctx.sim.fleet().client(value.toInt()))
         return SimResponse::htmlError(400, QStringLiteral("Bad request"), QStringLiteral("Choose a valid client."));
     const int id = value.toInt();
-    const Account *a = ctx.account();
+    const Account* a = ctx.account();
     if (!a->isSuperuser && !(ctx.visibleClients().contains(id) && ctx.visibleClients().size() > 1))
-        return SimResponse::htmlError(403, QStringLiteral("Forbidden"), QStringLiteral("You cannot switch to this client."));
+        return SimResponse::htmlError(403, QStringLiteral("Forbidden"),
+                                      QStringLiteral("You cannot switch to this client."));
     ctx.session()->selectedClientId = id;
     // Back to the page the form was on, as the platform does; the map page by default.
     QString location = QStringLiteral("/map/");
     const QString referer = QString::fromLatin1(ctx.request.header("referer"));
     if (!referer.isEmpty() && ctx.isSameOrigin(referer)) {
         const QUrl u(referer);
-        location = u.path(QUrl::FullyEncoded) + (u.hasQuery() ? QLatin1Char('?') + u.query(QUrl::FullyEncoded) : QString());
+        location =
+            u.path(QUrl::FullyEncoded) + (u.hasQuery() ? QLatin1Char('?') + u.query(QUrl::FullyEncoded) : QString());
     }
     return SimResponse::redirect(location);
 }
 
-SimResponse lastLocation(RequestContext &ctx)
+SimResponse lastLocation(RequestContext& ctx)
 {
     const auto body = jsonBody(ctx);
     if (!body)
@@ -182,23 +216,23 @@ SimResponse lastLocation(RequestContext &ctx)
     const auto scoped = ctx.mapScope(true, true);
     if (std::holds_alternative<SimResponse>(scoped))
         return std::get<SimResponse>(scoped);
-    const MapScope &scope = std::get<MapScope>(scoped);
-    const Fleet &fleet = ctx.sim.fleet();
-    const AssetJson &aj = ctx.sim.assetJson();
+    const MapScope& scope = std::get<MapScope>(scoped);
+    const Fleet& fleet = ctx.sim.fleet();
+    const AssetJson& aj = ctx.sim.assetJson();
     std::string out = "{";
     bool first = true;
-    auto add = [&](const FleetAsset &a) {
+    auto add = [&](const FleetAsset& a) {
         if (!first)
             out += ',';
         first = false;
         out += '"' + std::to_string(a.id) + "\":" + aj.full(a).dump();
     };
     if (*assetId != 0) {
-        const FleetAsset *a = fleet.asset(*assetId);
+        const FleetAsset* a = fleet.asset(*assetId);
         if (a && scope.clients.contains(a->clientId))
             add(*a);
     } else {
-        for (const FleetAsset &a : fleet.assets()) {
+        for (const FleetAsset& a : fleet.assets()) {
             if (!scope.clients.contains(a.clientId))
                 continue;
             if (!search.isEmpty() && !fleet.assetName(a).contains(search, Qt::CaseInsensitive)
@@ -211,7 +245,7 @@ SimResponse lastLocation(RequestContext &ctx)
     return withScope(SimResponse::text(QByteArray::fromStdString(out), "application/json"), scope);
 }
 
-std::optional<int> nativeId(const QString &text)
+std::optional<int> nativeId(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,9}$"));
     if (!pattern.match(text).hasMatch() || text.toLongLong() > 2147483647)
@@ -219,15 +253,15 @@ std::optional<int> nativeId(const QString &text)
     return text.toInt();
 }
 
-SimResponse nativeAsset(RequestContext &ctx)
+SimResponse nativeAsset(RequestContext& ctx)
 {
     const auto id = nativeId(ctx.request.query.queryItemValue(QStringLiteral("asset_id")));
     if (!id)
         return badRequest("asset_id must be an asset id.");
-    const FleetAsset *a = ctx.sim.fleet().asset(*id);
+    const FleetAsset* a = ctx.sim.fleet().asset(*id);
     if (!a || !ctx.account()->seesClient(a->clientId))
         return SimResponse::jsonError(404, QStringLiteral("Not found."));
-    const FleetClient *client = ctx.sim.fleet().client(a->clientId);
+    const FleetClient* client = ctx.sim.fleet().client(a->clientId);
     return SimResponse::json({{"version", 1},
                               {"asset_id", std::to_string(a->id)},
                               {"client_id", std::to_string(a->clientId)},
@@ -235,18 +269,18 @@ SimResponse nativeAsset(RequestContext &ctx)
                               {"data", ctx.sim.assetJson().full(*a)}});
 }
 
-SimResponse nativeFavourites(RequestContext &ctx)
+SimResponse nativeFavourites(RequestContext& ctx)
 {
     const auto body = jsonBody(ctx);
     if (!body || !body->contains("assets") || !(*body)["assets"].is_array())
         return badRequest("assets must be a list of asset references.");
-    const json &refs = (*body)["assets"];
+    const json& refs = (*body)["assets"];
     if (refs.size() > 500)
         return badRequest("At most 500 assets per request.");
     json assets = json::array();
     json unavailable = json::array();
     QSet<QString> seen;
-    for (const json &ref : refs) {
+    for (const json& ref : refs) {
         if (!ref.is_object() || !ref.contains("asset_id") || !ref.contains("client_id"))
             return badRequest("Each reference has asset_id and client_id.");
         const auto assetId = idFrom(ref["asset_id"]);
@@ -258,58 +292,65 @@ SimResponse nativeFavourites(RequestContext &ctx)
         }
         if (!assetId || *assetId == 0)
             return badRequest("asset_id must be an asset id.");
-        const QString key = QStringLiteral("%1:%2").arg(clientId ? QString::number(*clientId) : QStringLiteral("account")).arg(*assetId);
+        const QString key = QStringLiteral("%1:%2")
+                                .arg(clientId ? QString::number(*clientId) : QStringLiteral("account"))
+                                .arg(*assetId);
         if (seen.contains(key))
             continue;
         seen.insert(key);
         const json requested = clientId ? json(std::to_string(*clientId)) : json(nullptr);
-        const FleetAsset *a = ctx.sim.fleet().asset(*assetId);
+        const FleetAsset* a = ctx.sim.fleet().asset(*assetId);
         if (!a || !ctx.account()->seesClient(a->clientId) || (clientId && *clientId != a->clientId)) {
             unavailable.push_back({{"asset_id", std::to_string(*assetId)}, {"client_id", requested}});
             continue;
         }
-        const FleetClient *client = ctx.sim.fleet().client(a->clientId);
+        const FleetClient* client = ctx.sim.fleet().client(a->clientId);
         assets.push_back({{"asset_id", std::to_string(a->id)},
                           {"client_name", client ? client->name.toStdString() : std::string()},
                           {"data", ctx.sim.assetJson().full(*a)},
                           {"requested_client_id", requested},
                           {"client_id", std::to_string(a->clientId)}});
     }
-    return SimResponse::json({{"version", 1}, {"assets", assets}, {"unavailable", unavailable}, {"refresh_interval_seconds", 30}});
+    return SimResponse::json(
+        {{"version", 1}, {"assets", assets}, {"unavailable", unavailable}, {"refresh_interval_seconds", 30}});
 }
 
-SimResponse allOtherData(RequestContext &ctx)
+SimResponse allOtherData(RequestContext& ctx)
 {
     const auto scoped = ctx.mapScope(true, true);
     if (std::holds_alternative<SimResponse>(scoped))
         return std::get<SimResponse>(scoped);
-    const MapScope &scope = std::get<MapScope>(scoped);
-    const Fleet &fleet = ctx.sim.fleet();
+    const MapScope& scope = std::get<MapScope>(scoped);
+    const Fleet& fleet = ctx.sim.fleet();
     json categories = json::object();
-    for (const FleetCategory &c : fleet.categories())
+    for (const FleetCategory& c : fleet.categories())
         categories[std::to_string(c.id)] = {{"name", c.name.toStdString()}};
     json sites = json::object();
-    for (const FleetSite &s : fleet.sites())
+    for (const FleetSite& s : fleet.sites())
         if (scope.clients.contains(s.clientId))
-            sites[std::to_string(s.id)] = {{"name", s.name.toStdString()}, {"client_id", s.clientId},
-                                           {"latitude", s.latitude}, {"longitude", s.longitude}};
+            sites[std::to_string(s.id)] = {{"name", s.name.toStdString()},
+                                           {"client_id", s.clientId},
+                                           {"latitude", s.latitude},
+                                           {"longitude", s.longitude}};
     json clients = json::object();
     for (int id : scope.clients)
-        if (const FleetClient *c = fleet.client(id))
-            clients[std::to_string(id)] = {{"name", c->name.toStdString()}, {"customer_name", c->customerName.toStdString()}};
+        if (const FleetClient* c = fleet.client(id))
+            clients[std::to_string(id)] = {{"name", c->name.toStdString()},
+                                           {"customer_name", c->customerName.toStdString()}};
     return withScope(SimResponse::json({{"categories", categories}, {"sites", sites}, {"clients", clients}}), scope);
 }
 
 } // namespace
 
-void addMapRoutes(Router &router)
+void addMapRoutes(Router& router)
 {
     router.add(QStringLiteral("/map/"), {"GET"}, RouteKind::Page, mapPage).mapAccess = true;
     router.add(MapScriptPath, {"GET"}, RouteKind::Public, mapScript);
     router.add(QStringLiteral("/telematics/set-client/"), {"POST"}, RouteKind::Page, setClient);
     router.add(QStringLiteral("/map-view/last-location/"), {"POST"}, RouteKind::Json, lastLocation).mapAccess = true;
     router.add(QStringLiteral("/map-view/native-asset/"), {"GET"}, RouteKind::Json, nativeAsset).mapAccess = true;
-    router.add(QStringLiteral("/map-view/native-favourites/"), {"POST"}, RouteKind::Json, nativeFavourites).mapAccess = true;
+    router.add(QStringLiteral("/map-view/native-favourites/"), {"POST"}, RouteKind::Json, nativeFavourites).mapAccess =
+        true;
     router.add(QStringLiteral("/map-view/all-other-data/"), {"GET"}, RouteKind::Json, allOtherData).mapAccess = true;
 }
 

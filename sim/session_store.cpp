@@ -4,7 +4,7 @@
 
 namespace vantorel::sim {
 
-PlatformSession &SessionStore::create(int websiteUserId)
+PlatformSession& SessionStore::create(int websiteUserId)
 {
     QString id;
     do {
@@ -17,13 +17,16 @@ PlatformSession &SessionStore::create(int websiteUserId)
     return m_sessions.insert(id, s).value();
 }
 
-PlatformSession *SessionStore::find(const QString &sessionId)
+PlatformSession* SessionStore::find(const QString& sessionId)
 {
     auto it = m_sessions.find(sessionId);
     return it == m_sessions.end() ? nullptr : &it.value();
 }
 
-bool SessionStore::end(const QString &sessionId) { return m_sessions.remove(sessionId) > 0; }
+bool SessionStore::end(const QString& sessionId)
+{
+    return m_sessions.remove(sessionId) > 0;
+}
 
 int SessionStore::endAllOf(int websiteUserId)
 {
@@ -57,7 +60,7 @@ int SessionStore::markDeleted(int websiteUserId)
     return n;
 }
 
-EndedSession SessionStore::takeEnded(const QString &sessionId)
+EndedSession SessionStore::takeEnded(const QString& sessionId)
 {
     return m_ended.take(sessionId);
 }
@@ -65,7 +68,7 @@ EndedSession SessionStore::takeEnded(const QString &sessionId)
 QList<PlatformSession> SessionStore::sessionsOf(int websiteUserId) const
 {
     QList<PlatformSession> out;
-    for (const PlatformSession &s : m_sessions)
+    for (const PlatformSession& s : m_sessions)
         if (s.websiteUserId == websiteUserId)
             out.append(s);
     return out;
@@ -81,7 +84,7 @@ QString SessionStore::issueToken(int websiteUserId)
     return token;
 }
 
-std::optional<int> SessionStore::redeemToken(const QString &token)
+std::optional<int> SessionStore::redeemToken(const QString& token)
 {
     auto it = m_tokens.find(token);
     if (it == m_tokens.end() || it->used)

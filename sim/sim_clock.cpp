@@ -2,8 +2,13 @@
 
 namespace vantorel::sim {
 
-qint64 SystemSimClock::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 SystemSimClock::nowMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
-ManualSimClock::ManualSimClock() : m_nowMs(QDateTime::currentMSecsSinceEpoch()) {}
+ManualSimClock::ManualSimClock()
+    : m_nowMs(QDateTime::currentMSecsSinceEpoch())
+{ }
 
 } // namespace vantorel::sim

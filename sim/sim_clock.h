@@ -6,7 +6,8 @@
 namespace vantorel::sim {
 
 /// Source of "now" for the simulator, so tests can move time instead of waiting.
-class SimClock {
+class SimClock
+{
 public:
     virtual ~SimClock() = default;
     virtual qint64 nowMs() const = 0;
@@ -14,13 +15,15 @@ public:
 };
 
 /// The wall clock.
-class SystemSimClock final : public SimClock {
+class SystemSimClock final : public SimClock
+{
 public:
     qint64 nowMs() const override;
 };
 
 /// A clock that starts at the wall clock and moves only when told; safe to move from any thread.
-class ManualSimClock final : public SimClock {
+class ManualSimClock final : public SimClock
+{
 public:
     ManualSimClock();
     qint64 nowMs() const override { return m_nowMs.load(); }

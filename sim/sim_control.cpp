@@ -8,11 +8,11 @@
 
 namespace vantorel::sim {
 
-void SimControl::run(const std::function<void(PlatformSimulator &)> &fn)
+void SimControl::run(const std::function<void(PlatformSimulator&)>& fn)
 {
     if (!m_sim)
         throw std::logic_error("the simulator is not running");
-    PlatformSimulator *sim = m_sim.data();
+    PlatformSimulator* sim = m_sim.data();
     if (QThread::currentThread() == sim->thread()) {
         fn(*sim);
         return;
@@ -33,18 +33,18 @@ void SimControl::run(const std::function<void(PlatformSimulator &)> &fn)
         std::rethrow_exception(failure);
 }
 
-bool SimControl::expireSession(const QString &sessionId)
+bool SimControl::expireSession(const QString& sessionId)
 {
     bool done = false;
-    run([&](PlatformSimulator &s) { done = s.expireSession(sessionId); });
+    run([&](PlatformSimulator& s) { done = s.expireSession(sessionId); });
     return done;
 }
 
 int SimControl::expireSessionsOf(int websiteUserId)
 {
     int n = 0;
-    run([&](PlatformSimulator &s) {
-        for (const PlatformSession &session : s.sessions().sessionsOf(websiteUserId))
+    run([&](PlatformSimulator& s) {
+        for (const PlatformSession& session : s.sessions().sessionsOf(websiteUserId))
             n += s.expireSession(session.id) ? 1 : 0;
     });
     return n;
@@ -53,72 +53,72 @@ int SimControl::expireSessionsOf(int websiteUserId)
 bool SimControl::deleteAccount(int websiteUserId)
 {
     bool done = false;
-    run([&](PlatformSimulator &s) { done = s.deleteAccount(websiteUserId); });
+    run([&](PlatformSimulator& s) { done = s.deleteAccount(websiteUserId); });
     return done;
 }
 
 QStringList SimControl::sessionIdsOf(int websiteUserId)
 {
     QStringList ids;
-    run([&](PlatformSimulator &s) {
-        for (const PlatformSession &session : s.sessions().sessionsOf(websiteUserId))
+    run([&](PlatformSimulator& s) {
+        for (const PlatformSession& session : s.sessions().sessionsOf(websiteUserId))
             ids.append(session.id);
     });
     return ids;
 }
 
-void SimControl::failEndpoint(const QString &path, int status, int times)
+void SimControl::failEndpoint(const QString& path, int status, int times)
 {
-    run([&](PlatformSimulator &s) { s.faults().add({FaultRule::Kind::Fail, path, status, 0, times}); });
+    run([&](PlatformSimulator& s) { s.faults().add({FaultRule::Kind::Fail, path, status, 0, times}); });
 }
 
-void SimControl::delayEndpoint(const QString &path, int delayMs, int times)
+void SimControl::delayEndpoint(const QString& path, int delayMs, int times)
 {
     if (delayMs < 0)
         throw std::invalid_argument("a delay is not negative");
-    run([&](PlatformSimulator &s) { s.faults().add({FaultRule::Kind::Delay, path, 0, delayMs, times}); });
+    run([&](PlatformSimulator& s) { s.faults().add({FaultRule::Kind::Delay, path, 0, delayMs, times}); });
 }
 
-void SimControl::dropConnection(const QString &path, int times)
+void SimControl::dropConnection(const QString& path, int times)
 {
-    run([&](PlatformSimulator &s) { s.faults().add({FaultRule::Kind::Drop, path, 0, 0, times}); });
+    run([&](PlatformSimulator& s) { s.faults().add({FaultRule::Kind::Drop, path, 0, 0, times}); });
 }
 
-void SimControl::dropBeforeReply(const QString &path, int times)
+void SimControl::dropBeforeReply(const QString& path, int times)
 {
     FaultRule rule{FaultRule::Kind::Drop, path, 0, 0, times};
     rule.dropAfterBytes = 0;
-    run([&](PlatformSimulator &s) { s.faults().add(rule); });
+    run([&](PlatformSimulator& s) { s.faults().add(rule); });
 }
 
-void SimControl::stallReply(const QString &path, int times)
+void SimControl::stallReply(const QString& path, int times)
 {
-    run([&](PlatformSimulator &s) { s.faults().add({FaultRule::Kind::Stall, path, 0, 0, times}); });
+    run([&](PlatformSimulator& s) { s.faults().add({FaultRule::Kind::Stall, path, 0, 0, times}); });
 }
 
-void SimControl::answerRaw(const QString &path, const QByteArray &bytes, int times)
+void SimControl::answerRaw(const QString& path, const QByteArray& bytes, int times)
 {
     FaultRule rule{FaultRule::Kind::Raw, path, 0, 0, times};
     rule.raw = bytes;
-    run([&](PlatformSimulator &s) { s.faults().add(rule); });
+    run([&](PlatformSimulator& s) { s.faults().add(rule); });
 }
 
 void SimControl::clearFaults()
 {
-    run([](PlatformSimulator &s) { s.faults().clear(); });
+    run([](PlatformSimulator& s) { s.faults().clear(); });
 }
 
-int SimControl::requestCount(const QString &path)
+int SimControl::requestCount(const QString& path)
 {
     int n = 0;
-    run([&](PlatformSimulator &s) { n = s.requestCount(path); });
+    run([&](PlatformSimulator& s) { n = s.requestCount(path); });
     return n;
 }
 
-SimRequest SimControl::lastRequest(const QString &path)
+SimRequest SimControl::lastRequest(const QString& path)
 {
     std::optional<SimRequest> request;
-    run([&](PlatformSimulator &s) { request = s.lastRequest(path); });
+    run([&](PlatformSimulator& s) { request = s.lastRequest(path); });
     if (!request)
         throw std::logic_error("no request was received on " + path.toStdString());
     return *request;
@@ -127,16 +127,19 @@ SimRequest SimControl::lastRequest(const QString &path)
 QList<ImmobilisationCommand> SimControl::immobilisationCommands()
 {
     QList<ImmobilisationCommand> out;
-    run([&](PlatformSimulator &s) { out = s.immobilisationCommands(); });
+    run([&](PlatformSimulator& s) { out = s.immobilisationCommands(); });
     return out;
 }
 
-int SimControl::immobilisationCommandCount() { return int(immobilisationCommands().size()); }
+int SimControl::immobilisationCommandCount()
+{
+    return int(immobilisationCommands().size());
+}
 
 void SimControl::failNextImmobilisationCommand(int assetId)
 {
-    run([&](PlatformSimulator &s) {
-        FleetAsset *a = s.fleet().asset(assetId);
+    run([&](PlatformSimulator& s) {
+        FleetAsset* a = s.fleet().asset(assetId);
         if (!a)
             throw std::invalid_argument("no such asset");
         a->failNextCommand = true;
@@ -145,57 +148,57 @@ void SimControl::failNextImmobilisationCommand(int assetId)
 
 void SimControl::pauseStream()
 {
-    run([](PlatformSimulator &s) { s.pauseStream(); });
+    run([](PlatformSimulator& s) { s.pauseStream(); });
 }
 
 void SimControl::resumeStream()
 {
-    run([](PlatformSimulator &s) { s.resumeStream(); });
+    run([](PlatformSimulator& s) { s.resumeStream(); });
 }
 
 void SimControl::stepStream(int ticks)
 {
-    run([&](PlatformSimulator &s) { s.stepStream(ticks); });
+    run([&](PlatformSimulator& s) { s.stepStream(ticks); });
 }
 
-int SimControl::pushFleetMessage(const QByteArray &text)
+int SimControl::pushFleetMessage(const QByteArray& text)
 {
     int n = 0;
-    run([&](PlatformSimulator &s) { n = s.streams().pushFleetMessage(text); });
+    run([&](PlatformSimulator& s) { n = s.streams().pushFleetMessage(text); });
     return n;
 }
 
-int SimControl::pushCanMessage(int assetId, const QByteArray &text)
+int SimControl::pushCanMessage(int assetId, const QByteArray& text)
 {
     int n = 0;
-    run([&](PlatformSimulator &s) { n = s.streams().pushCanMessage(assetId, text); });
+    run([&](PlatformSimulator& s) { n = s.streams().pushCanMessage(assetId, text); });
     return n;
 }
 
 void SimControl::dropStreams()
 {
-    run([](PlatformSimulator &s) { s.streams().dropAll(); });
+    run([](PlatformSimulator& s) { s.streams().dropAll(); });
 }
 
 int SimControl::fleetStreamCount()
 {
     int n = 0;
-    run([&](PlatformSimulator &s) { n = s.streams().count(StreamHub::Kind::Fleet); });
+    run([&](PlatformSimulator& s) { n = s.streams().count(StreamHub::Kind::Fleet); });
     return n;
 }
 
 int SimControl::canStreamCount()
 {
     int n = 0;
-    run([&](PlatformSimulator &s) { n = s.streams().count(StreamHub::Kind::Can); });
+    run([&](PlatformSimulator& s) { n = s.streams().count(StreamHub::Kind::Can); });
     return n;
 }
 
 QList<int> SimControl::assetIdsOfClient(int clientId)
 {
     QList<int> ids;
-    run([&](PlatformSimulator &s) {
-        for (const FleetAsset &a : s.fleet().assets())
+    run([&](PlatformSimulator& s) {
+        for (const FleetAsset& a : s.fleet().assets())
             if (a.clientId == clientId)
                 ids.append(a.id);
     });
@@ -205,8 +208,8 @@ QList<int> SimControl::assetIdsOfClient(int clientId)
 QByteArray SimControl::assetJson(int assetId)
 {
     QByteArray out;
-    run([&](PlatformSimulator &s) {
-        if (const FleetAsset *a = s.fleet().asset(assetId))
+    run([&](PlatformSimulator& s) {
+        if (const FleetAsset* a = s.fleet().asset(assetId))
             out = QByteArray::fromStdString(s.assetJson().full(*a).dump());
     });
     return out;

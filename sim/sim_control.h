@@ -13,13 +13,16 @@ namespace vantorel::sim {
 
 /// The simulator's control interface for tests (never reachable over HTTP). Every call may come
 /// from any thread: it runs on the simulator's own thread and waits for it.
-class SimControl {
+class SimControl
+{
 public:
-    explicit SimControl(PlatformSimulator *sim) : m_sim(sim) {}
+    explicit SimControl(PlatformSimulator* sim)
+        : m_sim(sim)
+    { }
 
     // Sessions and accounts
     /// Expires one session: its next page request goes to "/login/", JSON answers 401, streams close.
-    bool expireSession(const QString &sessionId);
+    bool expireSession(const QString& sessionId);
     /// Expires every session of an account; returns how many.
     int expireSessionsOf(int websiteUserId);
     /// Deletes an account: it cannot sign in again and its sessions see "/account-deleted/".
@@ -27,22 +30,22 @@ public:
     QStringList sessionIdsOf(int websiteUserId);
 
     // Faults, each on one exact path
-    void failEndpoint(const QString &path, int status, int times = 1);
-    void delayEndpoint(const QString &path, int delayMs, int times = 1);
+    void failEndpoint(const QString& path, int status, int times = 1);
+    void delayEndpoint(const QString& path, int delayMs, int times = 1);
     /// Sends half a reply and closes the connection; on a stream path the socket breaks after opening.
-    void dropConnection(const QString &path, int times = 1);
+    void dropConnection(const QString& path, int times = 1);
     /// Lets the endpoint act, then closes the connection before a single byte of the reply.
-    void dropBeforeReply(const QString &path, int times = 1);
+    void dropBeforeReply(const QString& path, int times = 1);
     /// Sends the first half of the reply, then nothing more, keeping the connection open.
-    void stallReply(const QString &path, int times = 1);
+    void stallReply(const QString& path, int times = 1);
     /// Answers with exactly these bytes (status line, headers, body) and closes the connection.
-    void answerRaw(const QString &path, const QByteArray &bytes, int times = 1);
+    void answerRaw(const QString& path, const QByteArray& bytes, int times = 1);
     void clearFaults();
 
     // Counters
-    int requestCount(const QString &path);
+    int requestCount(const QString& path);
     /// The last request received on a path; throws std::logic_error when there was none.
-    SimRequest lastRequest(const QString &path);
+    SimRequest lastRequest(const QString& path);
     QList<ImmobilisationCommand> immobilisationCommands();
     int immobilisationCommandCount();
     /// The next command for the asset answers with a command failure.
@@ -52,8 +55,8 @@ public:
     void pauseStream();
     void resumeStream();
     void stepStream(int ticks = 1);
-    int pushFleetMessage(const QByteArray &text);
-    int pushCanMessage(int assetId, const QByteArray &text);
+    int pushFleetMessage(const QByteArray& text);
+    int pushCanMessage(int assetId, const QByteArray& text);
     void dropStreams();
     int fleetStreamCount();
     int canStreamCount();
@@ -64,7 +67,7 @@ public:
     QByteArray assetJson(int assetId);
 
     /// Runs `fn` on the simulator's thread and waits for it.
-    void run(const std::function<void(PlatformSimulator &)> &fn);
+    void run(const std::function<void(PlatformSimulator&)>& fn);
 
 private:
     QPointer<PlatformSimulator> m_sim;

@@ -6,7 +6,8 @@
 namespace vantorel::sim {
 
 /// What a simulator run is started with: the command-line flags or a test's choices.
-struct SimOptions {
+struct SimOptions
+{
     quint16 port = 0;          // 0 picks a free port
     QString caOut;             // where the certificate PEM is written; empty writes nothing
     int assets = 250;          // fleet size

@@ -7,9 +7,12 @@ namespace vantorel::sim {
 
 /// A small seeded generator (SplitMix64) whose sequence is the same on every platform,
 /// so a seed always gives the same fleet and the same motion.
-class SimRandom {
+class SimRandom
+{
 public:
-    explicit SimRandom(quint64 seed) : m_state(seed) {}
+    explicit SimRandom(quint64 seed)
+        : m_state(seed)
+    { }
 
     quint64 next()
     {

@@ -18,14 +18,14 @@ const QString FleetPath = QStringLiteral("/ws/map/asset/data-stream/");
 
 /// The clients a socket of this session follows: the platform's chosen client, else every
 /// client of an ordinary user; a superuser who chose none gets nothing.
-QList<int> streamClients(PlatformSimulator &sim, const PlatformSession &session, const Account &account)
+QList<int> streamClients(PlatformSimulator& sim, const PlatformSession& session, const Account& account)
 {
     QList<int> out;
     if (session.selectedClientId && account.seesClient(*session.selectedClientId))
         return {*session.selectedClientId};
     if (account.isSuperuser)
         return out;
-    for (const FleetClient &c : sim.fleet().clients())
+    for (const FleetClient& c : sim.fleet().clients())
         if (account.seesClient(c.id))
             out.append(c.id);
     return out;
@@ -33,15 +33,17 @@ QList<int> streamClients(PlatformSimulator &sim, const PlatformSession &session,
 
 } // namespace
 
-StreamHub::StreamHub(PlatformSimulator &sim) : m_sim(sim) {}
+StreamHub::StreamHub(PlatformSimulator& sim)
+    : m_sim(sim)
+{ }
 
 StreamHub::~StreamHub()
 {
-    for (auto &s : m_streams)
+    for (auto& s : m_streams)
         s->socket->disconnect(this);
 }
 
-std::optional<std::pair<StreamHub::Kind, int>> StreamHub::classify(const QString &path)
+std::optional<std::pair<StreamHub::Kind, int>> StreamHub::classify(const QString& path)
 {
     if (path == FleetPath)
         return std::make_pair(Kind::Fleet, 0);
@@ -54,14 +56,15 @@ std::optional<std::pair<StreamHub::Kind, int>> StreamHub::classify(const QString
     return std::nullopt;
 }
 
-std::optional<SimResponse> StreamHub::checkUpgrade(const SimRequest &request)
+std::optional<SimResponse> StreamHub::checkUpgrade(const SimRequest& request)
 {
     const auto kind = classify(request.path);
     if (!kind)
         return SimResponse::htmlError(404, QStringLiteral("Not found"), QStringLiteral("No such stream."));
     if (const auto fault = m_sim.faults().take(request.path)) {
         if (fault->kind == FaultRule::Kind::Fail)
-            return SimResponse::htmlError(fault->status, QStringLiteral("Refused"), QStringLiteral("Simulated failure."));
+            return SimResponse::htmlError(fault->status, QStringLiteral("Refused"),
+                                          QStringLiteral("Simulated failure."));
         if (fault->kind == FaultRule::Kind::Drop)
             m_dropOnAccept.append(request.path);
     }
@@ -74,7 +77,7 @@ std::optional<SimResponse> StreamHub::checkUpgrade(const SimRequest &request)
     if (!ctx.account()->mapAccess)
         return SimResponse::htmlError(403, QStringLiteral("Forbidden"), QStringLiteral("No map access."));
     if (kind->first == Kind::Can) {
-        const FleetAsset *asset = kind->second > 0 ? m_sim.fleet().asset(kind->second) : nullptr;
+        const FleetAsset* asset = kind->second > 0 ? m_sim.fleet().asset(kind->second) : nullptr;
         if (!asset)
             return SimResponse::htmlError(404, QStringLiteral("Not found"), QStringLiteral("No such asset."));
         if (!ctx.account()->seesClient(asset->clientId))
@@ -92,19 +95,20 @@ void StreamHub::accept(std::unique_ptr<QWebSocket> socket)
     stream->kind = kind ? kind->first : Kind::Fleet;
     stream->assetId = kind ? kind->second : 0;
     stream->sessionId = cookies.value(QStringLiteral("sessionid"));
-    QWebSocket *raw = socket.get();
+    QWebSocket* raw = socket.get();
     stream->socket = std::move(socket);
     connect(raw, &QWebSocket::disconnected, this, [this, raw] { remove(raw); });
     // Streams only talk; what a client sends is read and dropped.
-    connect(raw, &QWebSocket::textMessageReceived, this, [](const QString &) {});
+    connect(raw, &QWebSocket::textMessageReceived, this, [](const QString&) {});
     m_streams.push_back(std::move(stream));
     if (m_dropOnAccept.removeOne(path))
         QTimer::singleShot(0, raw, [raw] { raw->abort(); });
 }
 
-void StreamHub::remove(QWebSocket *socket)
+void StreamHub::remove(QWebSocket* socket)
 {
-    auto it = std::find_if(m_streams.begin(), m_streams.end(), [socket](const auto &s) { return s->socket.get() == socket; });
+    auto it =
+        std::find_if(m_streams.begin(), m_streams.end(), [socket](const auto& s) { return s->socket.get() == socket; });
     if (it == m_streams.end())
         return;
     std::unique_ptr<Stream> gone = std::move(*it);
@@ -113,29 +117,29 @@ void StreamHub::remove(QWebSocket *socket)
     gone->socket.release()->deleteLater();
 }
 
-void StreamHub::broadcast(const QList<int> &changedAssetIds)
+void StreamHub::broadcast(const QList<int>& changedAssetIds)
 {
     // Each changed asset is serialised once, then shared by every socket that may see it.
     QHash<int, std::string> fragments;
     QHash<int, int> clientOf;
-    const AssetJson &aj = m_sim.assetJson();
+    const AssetJson& aj = m_sim.assetJson();
     for (int id : changedAssetIds) {
-        const FleetAsset *a = m_sim.fleet().asset(id);
+        const FleetAsset* a = m_sim.fleet().asset(id);
         if (!a)
             continue;
         fragments.insert(id, '"' + std::to_string(id) + "\":" + aj.partial(*a).dump());
         clientOf.insert(id, a->clientId);
     }
-    QList<QWebSocket *> ended;
-    for (const auto &s : m_streams) {
-        PlatformSession *session = m_sim.sessions().find(s->sessionId);
-        Account *account = session ? m_sim.accounts().byId(session->websiteUserId) : nullptr;
+    QList<QWebSocket*> ended;
+    for (const auto& s : m_streams) {
+        PlatformSession* session = m_sim.sessions().find(s->sessionId);
+        Account* account = session ? m_sim.accounts().byId(session->websiteUserId) : nullptr;
         if (!session || !account || account->deleted) {
             ended.append(s->socket.get());
             continue;
         }
         if (s->kind == Kind::Can) {
-            const FleetAsset *a = m_sim.fleet().asset(s->assetId);
+            const FleetAsset* a = m_sim.fleet().asset(s->assetId);
             if (a && a->hasTracker && (a->ignitionOn() || m_sim.motion().ticks() % 10 == 0))
                 s->socket->sendTextMessage(QString::fromUtf8(canMessage(s->assetId)));
             continue;
@@ -157,13 +161,13 @@ void StreamHub::broadcast(const QList<int> &changedAssetIds)
         message += '}';
         s->socket->sendTextMessage(QString::fromStdString(message));
     }
-    for (QWebSocket *socket : std::as_const(ended))
+    for (QWebSocket* socket : std::as_const(ended))
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Session ended"));
 }
 
 QByteArray StreamHub::canMessage(int assetId)
 {
-    const FleetAsset *a = m_sim.fleet().asset(assetId);
+    const FleetAsset* a = m_sim.fleet().asset(assetId);
     if (!a)
         return "{}";
     const qint64 now = m_sim.clock().nowMs();
@@ -171,11 +175,13 @@ QByteArray StreamHub::canMessage(int assetId)
     const double rpm = on ? (a->moving() ? 1400 + std::fmod(a->speedKmh * 23.0, 900.0) : 780) : 0;
     const nlohmann::json fields = {
         {"Engine RPM", {{"value", std::round(rpm)}, {"measure", "rpm"}, {"is_fault", false}}},
-        {"Vehicle Speed", {{"value", std::round(a->moving() ? a->speedKmh : 0.0)}, {"measure", "km/h"}, {"is_fault", false}}},
+        {"Vehicle Speed",
+         {{"value", std::round(a->moving() ? a->speedKmh : 0.0)}, {"measure", "km/h"}, {"is_fault", false}}},
         {"Fuel Level", {{"value", std::round(a->fuelPct * 10) / 10}, {"measure", "%"}, {"is_fault", false}}},
         {"Engine Coolant Temperature", {{"value", on ? 86 : 31}, {"measure", "°C"}, {"is_fault", false}}},
         {"Engine Load", {{"value", on ? (a->moving() ? 46 : 18) : 0}, {"measure", "%"}, {"is_fault", false}}},
-        {"Battery Voltage (ECU)", {{"value", std::round(a->batteryV * 10) / 10}, {"measure", "V"}, {"is_fault", false}}},
+        {"Battery Voltage (ECU)",
+         {{"value", std::round(a->batteryV * 10) / 10}, {"measure", "V"}, {"is_fault", false}}},
     };
     const qint64 id = ++m_canRecordId;
     const nlohmann::json record = {
@@ -188,10 +194,10 @@ QByteArray StreamHub::canMessage(int assetId)
     return QByteArray::fromStdString(nlohmann::json({{std::to_string(id), record}}).dump());
 }
 
-int StreamHub::pushFleetMessage(const QByteArray &text)
+int StreamHub::pushFleetMessage(const QByteArray& text)
 {
     int n = 0;
-    for (const auto &s : m_streams)
+    for (const auto& s : m_streams)
         if (s->kind == Kind::Fleet) {
             s->socket->sendTextMessage(QString::fromUtf8(text));
             ++n;
@@ -199,10 +205,10 @@ int StreamHub::pushFleetMessage(const QByteArray &text)
     return n;
 }
 
-int StreamHub::pushCanMessage(int assetId, const QByteArray &text)
+int StreamHub::pushCanMessage(int assetId, const QByteArray& text)
 {
     int n = 0;
-    for (const auto &s : m_streams)
+    for (const auto& s : m_streams)
         if (s->kind == Kind::Can && s->assetId == assetId) {
             s->socket->sendTextMessage(QString::fromUtf8(text));
             ++n;
@@ -210,39 +216,40 @@ int StreamHub::pushCanMessage(int assetId, const QByteArray &text)
     return n;
 }
 
-void StreamHub::closeSession(const QString &sessionId)
+void StreamHub::closeSession(const QString& sessionId)
 {
-    QList<QWebSocket *> matching;
-    for (const auto &s : m_streams)
+    QList<QWebSocket*> matching;
+    for (const auto& s : m_streams)
         if (s->sessionId == sessionId)
             matching.append(s->socket.get());
-    for (QWebSocket *socket : std::as_const(matching))
+    for (QWebSocket* socket : std::as_const(matching))
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Session ended"));
 }
 
 void StreamHub::dropAll()
 {
-    QList<QWebSocket *> all;
-    for (const auto &s : m_streams)
+    QList<QWebSocket*> all;
+    for (const auto& s : m_streams)
         all.append(s->socket.get());
-    for (QWebSocket *socket : std::as_const(all))
+    for (QWebSocket* socket : std::as_const(all))
         socket->abort();
 }
 
 int StreamHub::count(Kind kind) const
 {
-    return int(std::count_if(m_streams.begin(), m_streams.end(), [kind](const auto &s) { return s->kind == kind; }));
+    return int(std::count_if(m_streams.begin(), m_streams.end(), [kind](const auto& s) { return s->kind == kind; }));
 }
 
-void addStreamRoutes(Router &router)
+void addStreamRoutes(Router& router)
 {
     // A plain GET of a stream path is not an upgrade.
-    auto upgradeRequired = [](RequestContext &) {
+    auto upgradeRequired = [](RequestContext&) {
         return SimResponse::text("This address takes WebSocket connections only.", "text/plain; charset=utf-8", 426)
             .header("Upgrade", "websocket");
     };
     router.add(FleetPath, {"GET"}, RouteKind::Public, upgradeRequired);
-    router.addPattern(QStringLiteral("^/ws/asset-view/canbus-stream/\\d+/$"), {"GET"}, RouteKind::Public, upgradeRequired);
+    router.addPattern(QStringLiteral("^/ws/asset-view/canbus-stream/\\d+/$"), {"GET"}, RouteKind::Public,
+                      upgradeRequired);
 }
 
 } // namespace vantorel::sim

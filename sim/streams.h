@@ -16,47 +16,52 @@ class PlatformSimulator;
 /// The platform's WebSockets: the fleet stream of the live map ("/ws/map/asset/data-stream/")
 /// and the CAN stream of one asset ("/ws/asset-view/canbus-stream/<id>/"). Each open socket is
 /// tied to the session it was opened with and closes when that session ends.
-class StreamHub : public QObject {
+class StreamHub : public QObject
+{
     Q_OBJECT
 public:
-    enum class Kind { Fleet, Can };
+    enum class Kind {
+        Fleet,
+        Can
+    };
 
-    explicit StreamHub(PlatformSimulator &sim);
+    explicit StreamHub(PlatformSimulator& sim);
     ~StreamHub() override;
 
     /// Why the platform refuses this upgrade (bad origin, no session, unknown asset), or none.
-    std::optional<SimResponse> checkUpgrade(const SimRequest &request);
+    std::optional<SimResponse> checkUpgrade(const SimRequest& request);
     /// Takes a socket whose upgrade went through.
     void accept(std::unique_ptr<QWebSocket> socket);
 
     /// Sends the changes of one interval to every socket that may see them.
-    void broadcast(const QList<int> &changedAssetIds);
+    void broadcast(const QList<int>& changedAssetIds);
     /// Sends a chosen text frame to every fleet stream; returns how many got it.
-    int pushFleetMessage(const QByteArray &text);
+    int pushFleetMessage(const QByteArray& text);
     /// Sends a chosen text frame to the CAN streams of one asset; returns how many got it.
-    int pushCanMessage(int assetId, const QByteArray &text);
+    int pushCanMessage(int assetId, const QByteArray& text);
     /// Closes the sockets of a session with a policy close (session over).
-    void closeSession(const QString &sessionId);
+    void closeSession(const QString& sessionId);
     /// Breaks every socket without a close frame, as a lost connection does.
     void dropAll();
     int count(Kind kind) const;
 
     /// A request path of a stream: its kind and, for CAN streams, the asset id.
-    static std::optional<std::pair<Kind, int>> classify(const QString &path);
+    static std::optional<std::pair<Kind, int>> classify(const QString& path);
 
 private:
-    struct Stream {
+    struct Stream
+    {
         std::unique_ptr<QWebSocket> socket;
         Kind kind = Kind::Fleet;
         int assetId = 0;
         QString sessionId;
     };
-    void remove(QWebSocket *socket);
+    void remove(QWebSocket* socket);
     QByteArray canMessage(int assetId);
 
-    PlatformSimulator &m_sim;
+    PlatformSimulator& m_sim;
     std::vector<std::unique_ptr<Stream>> m_streams;
-    QList<QString> m_dropOnAccept;  // paths whose next accepted socket is broken at once
+    QList<QString> m_dropOnAccept; // paths whose next accepted socket is broken at once
     qint64 m_canRecordId = 900000;
 };
 

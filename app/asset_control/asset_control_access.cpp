@@ -10,8 +10,7 @@ AssetControlException::AssetControlException(const QString& message, Flags flags
     , m_message(message)
     , m_flags(flags)
     , m_statusCode(statusCode)
-{
-}
+{ }
 
 QStringList nativeAssetControlAdmittedAddresses()
 {

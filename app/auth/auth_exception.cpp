@@ -5,13 +5,11 @@ namespace vantorel {
 AuthException::AuthException(const QString& message)
     : std::runtime_error(message.toStdString())
     , m_message(message)
-{
-}
+{ }
 
 AuthSessionRecoveryException::AuthSessionRecoveryException()
     : AuthException(sentence())
-{
-}
+{ }
 
 QString AuthSessionRecoveryException::sentence()
 {
@@ -20,8 +18,7 @@ QString AuthSessionRecoveryException::sentence()
 
 AuthCallbackException::AuthCallbackException()
     : AuthException(sentence())
-{
-}
+{ }
 
 QString AuthCallbackException::sentence()
 {

@@ -49,8 +49,7 @@ AuthGate::AuthGate(SecureStore& store, WebViewCookieStore& cookies, LocalAuthent
     , m_signInFlow(signInFlow)
     , m_clock(clock)
     , m_shared(shared)
-{
-}
+{ }
 
 bool AuthGate::isCurrent(const Ticket& ticket) const
 {
@@ -297,9 +296,7 @@ QCoro::Task<bool> AuthGate::replaceSessionCookie(QString expected, QString repla
     if (!isAcceptableSessionValue(replacement))
         co_return false;
     const Ticket ticket = capture();
-    auto step = queued([this, ticket, expected, replacement]() {
-        return replaceBody(ticket, expected, replacement);
-    });
+    auto step = queued([this, ticket, expected, replacement]() { return replaceBody(ticket, expected, replacement); });
     co_return co_await step;
 }
 
@@ -412,9 +409,10 @@ QCoro::Task<std::optional<WebviewCredentials>> AuthGate::readWebviewCredentials(
                 csrf = cookie.value;
         }
         if (!session || !csrf) {
-            vnLog(u"VN-ENROL", QStringLiteral("webview credentials incomplete (session=%1, csrf=%2)")
-                                   .arg(session ? QStringLiteral("true") : QStringLiteral("false"),
-                                        csrf ? QStringLiteral("true") : QStringLiteral("false")));
+            vnLog(u"VN-ENROL",
+                  QStringLiteral("webview credentials incomplete (session=%1, csrf=%2)")
+                      .arg(session ? QStringLiteral("true") : QStringLiteral("false"),
+                           csrf ? QStringLiteral("true") : QStringLiteral("false")));
             co_return std::nullopt;
         }
         co_return WebviewCredentials{*session, *csrf};
@@ -451,7 +449,9 @@ QCoro::Task<bool> AuthGate::unlockWithBiometric()
         options.sensitiveTransaction = true;
         const bool passed =
             co_await m_localAuthentication.authenticate(QStringLiteral("Unlock ") + VantorelConfig::appName(), options);
-        vnLog(u"VN-BIO", QStringLiteral("authenticate returned %1").arg(passed ? QStringLiteral("true") : QStringLiteral("false")));
+        vnLog(
+            u"VN-BIO",
+            QStringLiteral("authenticate returned %1").arg(passed ? QStringLiteral("true") : QStringLiteral("false")));
         co_return passed;
     } catch (...) {
         vnLog(u"VN-BIO", QStringLiteral("authenticate failed (%1)").arg(currentExceptionTypeName()));

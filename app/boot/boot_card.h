@@ -13,11 +13,25 @@ Q_NAMESPACE
 QML_NAMED_ELEMENT(BootView)
 
 /// What the boot screen shows, decided from its flags in this order.
-enum class BootView { accountDeleted, locked, couldNotRestore, signInFailed, welcome, starting, signedIn };
+enum class BootView {
+    accountDeleted,
+    locked,
+    couldNotRestore,
+    signInFailed,
+    welcome,
+    starting,
+    signedIn
+};
 Q_ENUM_NS(BootView)
 
 /// What a card's button does.
-enum class BootCardAction { signInAfterDeletion, unlockAgain, restoreAgain, signInAfterError, signInFromWelcome };
+enum class BootCardAction {
+    signInAfterDeletion,
+    unlockAgain,
+    restoreAgain,
+    signInAfterError,
+    signInFromWelcome
+};
 Q_ENUM_NS(BootCardAction)
 } // namespace BootViewEnum
 

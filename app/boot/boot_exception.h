@@ -14,8 +14,7 @@ public:
     explicit BootException(const QString& message)
         : std::runtime_error(message.toStdString())
         , m_message(message)
-    {
-    }
+    { }
 
     QString message() const { return m_message; }
 

@@ -104,8 +104,8 @@ QCoro::Task<> BootScreenState::syncInBackground(QString reason)
     QPointer<BootScreenState> self(this);
     if (!m_signedIn || m_accountDeleted || m_syncRunning) {
         const QString cause = !m_signedIn ? QStringLiteral("not ready")
-                            : m_accountDeleted ? QStringLiteral("account deleted")
-                                               : QStringLiteral("already running");
+            : m_accountDeleted            ? QStringLiteral("account deleted")
+                                          : QStringLiteral("already running");
         vnLog(logtag::sync, QStringLiteral("%1 skipped (%2)").arg(reason, cause));
         co_return;
     }
@@ -151,8 +151,8 @@ QCoro::Task<> BootScreenState::syncInBackgroundSteps(QString reason)
         vnLog(logtag::sync, QStringLiteral("%1 running").arg(reason));
         auto sync = syncNow(false);
         const std::optional<QString> sentence = co_await sync;
-        vnLog(logtag::sync, sentence ? QStringLiteral("%1 done: %2").arg(reason, *sentence)
-                                     : QStringLiteral("%1 done").arg(reason));
+        vnLog(logtag::sync,
+              sentence ? QStringLiteral("%1 done: %2").arg(reason, *sentence) : QStringLiteral("%1 done").arg(reason));
     } catch (const std::exception& error) {
         vnLog(logtag::sync, QStringLiteral("%1 failed: %2").arg(reason, QString::fromUtf8(error.what())));
     }
@@ -210,7 +210,7 @@ QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
                            "which %1 no longer accepts.")
                 .arg(appName());
         auto drain = kiosk_handset::drainRetiringCredential(*m_offlineCoordinator, sentence, force, handsetIdentity(),
-                                                             *opened.queue);
+                                                            *opened.queue);
         if (!co_await drain)
             co_return std::nullopt;
         if (!alive(self))
@@ -441,7 +441,8 @@ QCoro::Task<> BootScreenState::retirePersonalCredential()
         const OfflineStores opened = co_await stores;
         opened.cache->clear();
     } catch (const std::exception& error) {
-        vnLog(logtag::boot, QStringLiteral("could not retire the previous sign-in: ") + QString::fromUtf8(error.what()));
+        vnLog(logtag::boot,
+              QStringLiteral("could not retire the previous sign-in: ") + QString::fromUtf8(error.what()));
     }
 }
 
@@ -472,8 +473,8 @@ QCoro::Task<> BootScreenState::forgetKioskLeftovers()
             }
         }
     } catch (const std::exception& error) {
-        vnLog(logtag::kiosk, QStringLiteral("could not clear a kiosk screen's snapshot: ")
-                                 + QString::fromUtf8(error.what()));
+        vnLog(logtag::kiosk,
+              QStringLiteral("could not clear a kiosk screen's snapshot: ") + QString::fromUtf8(error.what()));
     }
 }
 
@@ -503,7 +504,8 @@ QCoro::Task<> BootScreenState::forgetWhatThisDeviceWas()
         const OfflineStores opened = co_await stores;
         opened.cache->clear();
     } catch (const std::exception& error) {
-        vnLog(logtag::kiosk, QStringLiteral("could not clear the offline snapshot: ") + QString::fromUtf8(error.what()));
+        vnLog(logtag::kiosk,
+              QStringLiteral("could not clear the offline snapshot: ") + QString::fromUtf8(error.what()));
     }
 }
 
@@ -544,7 +546,8 @@ QCoro::Task<> BootScreenState::leaveKioskMode()
         auto sync = syncNow(true);
         co_await sync;
     } catch (const std::exception& error) {
-        vnLog(logtag::sync, QStringLiteral("drain after leaving kiosk mode failed: ") + QString::fromUtf8(error.what()));
+        vnLog(logtag::sync,
+              QStringLiteral("drain after leaving kiosk mode failed: ") + QString::fromUtf8(error.what()));
     }
     if (self)
         m_syncRunning = false;

@@ -12,16 +12,16 @@
 #include "kiosk/kiosk_session.h"
 #include "launcher/launcher_screen_state.h"
 #include "launcher/launcher_texts.h"
+#include "native_hub/native_device_alerts.h"
 #include "navigation/frame_source.h"
 #include "navigation/message_bar_host.h"
 #include "navigation/route_stack.h"
-#include "native_hub/native_device_alerts.h"
 #include "platform/app_lifecycle.h"
 #include "platform/connectivity.h"
 #include "platform/deep_links.h"
 #include "prestart/current_prestart_session.h"
-#include "prestart/offline_databases.h"
 #include "prestart/handset_identity.h"
+#include "prestart/offline_databases.h"
 #include "saved_tabs/saved_tabs_store.h"
 
 #include <QCoro/QCoroSignal>
@@ -212,10 +212,22 @@ QString BootScreenState::cardField(QString BootCard::*field) const
     return shown ? (*shown).*field : QString();
 }
 
-QString BootScreenState::cardTitle() const { return cardField(&BootCard::title); }
-QString BootScreenState::cardMessage() const { return cardField(&BootCard::message); }
-QString BootScreenState::cardDetail() const { return cardField(&BootCard::detail); }
-QString BootScreenState::cardButton() const { return cardField(&BootCard::buttonLabel); }
+QString BootScreenState::cardTitle() const
+{
+    return cardField(&BootCard::title);
+}
+QString BootScreenState::cardMessage() const
+{
+    return cardField(&BootCard::message);
+}
+QString BootScreenState::cardDetail() const
+{
+    return cardField(&BootCard::detail);
+}
+QString BootScreenState::cardButton() const
+{
+    return cardField(&BootCard::buttonLabel);
+}
 
 QString BootScreenState::appName() const
 {
@@ -311,8 +323,8 @@ QCoro::Task<> BootScreenState::runBoot(bool skipWelcome)
         auto before = gate.hasLoggedInBefore();
         signedInBefore = co_await before;
         vnLog(logtag::boot,
-              QStringLiteral("hasLoggedInBefore = %1").arg(*signedInBefore ? QStringLiteral("true")
-                                                                           : QStringLiteral("false")));
+              QStringLiteral("hasLoggedInBefore = %1")
+                  .arg(*signedInBefore ? QStringLiteral("true") : QStringLiteral("false")));
         if (!self)
             co_return;
         const BootRoute route = boot_route::choose(*signedInBefore, skipWelcome);
@@ -350,7 +362,10 @@ QCoro::Task<> BootScreenState::runBoot(bool skipWelcome)
                 auto status = loadOfflineStatus();
                 auto startup = maybeOpenStartupTabs();
                 auto sync = syncInBackground(QStringLiteral("cold-start"));
-                Q_UNUSED(configure) Q_UNUSED(status) Q_UNUSED(startup) Q_UNUSED(sync)
+                Q_UNUSED(configure)
+                Q_UNUSED(status)
+                Q_UNUSED(startup)
+                Q_UNUSED(sync)
                 co_return;
             }
         }
@@ -448,15 +463,19 @@ void BootScreenState::onLifecycleChanged()
     auto access = refreshNativeWorkspaceAccess();
     auto inbox = refreshInboxCount();
     auto alerts = m_deviceAlerts->refreshEnrollment();
-    Q_UNUSED(configure) Q_UNUSED(sync) Q_UNUSED(access) Q_UNUSED(inbox) Q_UNUSED(alerts)
+    Q_UNUSED(configure)
+    Q_UNUSED(sync)
+    Q_UNUSED(access)
+    Q_UNUSED(inbox)
+    Q_UNUSED(alerts)
 }
 
 void BootScreenState::onConnectivityChanged(const QStringList& kinds)
 {
     if (!m_mounted)
         return;
-    const bool onlyNone = std::all_of(kinds.begin(), kinds.end(),
-                                      [](const QString& kind) { return kind == QLatin1String("none"); });
+    const bool onlyNone =
+        std::all_of(kinds.begin(), kinds.end(), [](const QString& kind) { return kind == QLatin1String("none"); });
     if (onlyNone)
         return;
     if (m_reachability)
@@ -465,7 +484,9 @@ void BootScreenState::onConnectivityChanged(const QStringList& kinds)
     refreshMapSyncs();
     auto access = refreshNativeWorkspaceAccess();
     auto inbox = refreshInboxCount();
-    Q_UNUSED(sync) Q_UNUSED(access) Q_UNUSED(inbox)
+    Q_UNUSED(sync)
+    Q_UNUSED(access)
+    Q_UNUSED(inbox)
 }
 
 QCoro::Task<> BootScreenState::initDeepLinks()

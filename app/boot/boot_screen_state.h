@@ -15,9 +15,9 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QStringList>
-#include <QQuickItem>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -27,7 +27,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
 
 namespace vantorel {
 
@@ -290,7 +289,8 @@ private:
     QCoro::Task<std::optional<QString>> readCookie();
 
     /// Opens a gated workspace tab after a fresh account check; false when refused.
-    QCoro::Task<bool> openGatedWorkspace(std::function<bool()> available, std::function<bool(WebWorkspaceHandle&)> open);
+    QCoro::Task<bool> openGatedWorkspace(std::function<bool()> available,
+                                         std::function<bool(WebWorkspaceHandle&)> open);
     /// Completes once the next frame has been presented.
     QCoro::Task<> waitForFrame();
     QString cardField(QString BootCard::*field) const;

@@ -156,9 +156,9 @@ QCoro::Task<MapViewScope> BootScreenState::verifyMapAccount()
         throw BootException(accountChangedMap);
 
     acceptPrimaryWorkspace(scope->accountNamespace());
-    const SavedTabsAccount verified =
-        account ? *account : SavedTabsAccount{scope->origin, scope->websiteUserId, QStringLiteral("My account"),
-                                              std::nullopt, false};
+    const SavedTabsAccount verified = account
+        ? *account
+        : SavedTabsAccount{scope->origin, scope->websiteUserId, QStringLiteral("My account"), std::nullopt, false};
     setVerifiedWorkspaceAccount(verified);
     ensureMapSync(*scope, *cookie, verified);
     ensureNativeAiAvailability(*cookie, scope->accountNamespace());
@@ -339,19 +339,17 @@ QCoro::Task<bool> BootScreenState::openGatedWorkspace(std::function<bool()> avai
 
 QCoro::Task<bool> BootScreenState::openAssetControl(NativeAssetControlTabRequest request)
 {
-    auto open = openGatedWorkspace([this] { return nativeAssetControlAvailable(); },
-                                   [request](WebWorkspaceHandle& workspace) {
-                                       return workspace.openNativeAssetControlTab(request);
-                                   });
+    auto open = openGatedWorkspace(
+        [this] { return nativeAssetControlAvailable(); },
+        [request](WebWorkspaceHandle& workspace) { return workspace.openNativeAssetControlTab(request); });
     co_return co_await open;
 }
 
 QCoro::Task<bool> BootScreenState::openMaintenance(NativeMaintenanceTabRequest request)
 {
-    auto open = openGatedWorkspace([this] { return nativeMaintenanceAvailable(); },
-                                   [request](WebWorkspaceHandle& workspace) {
-                                       return workspace.openNativeMaintenanceTab(request);
-                                   });
+    auto open = openGatedWorkspace(
+        [this] { return nativeMaintenanceAvailable(); },
+        [request](WebWorkspaceHandle& workspace) { return workspace.openNativeMaintenanceTab(request); });
     co_return co_await open;
 }
 

@@ -107,7 +107,7 @@ struct BootScreenServices
     /// The save-tabs dialog: the set the user named, or none when cancelled. Without it the web
     /// workspace offers no saving.
     std::function<QCoro::Task<std::optional<SavedTabSet>>(std::optional<QString> selectedTabId, bool single,
-                                                           QList<SavedTabEntry> entries)>
+                                                          QList<SavedTabEntry> entries)>
         showSaveTabsDialog;
 
     // Services of later subsystems; absent until they are built.

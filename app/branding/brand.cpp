@@ -15,8 +15,7 @@ Brand::Brand(Value value, QString key, QString displayName, QString platformHost
     , m_platformHost(std::move(platformHost))
     , m_brandColour(brand)
     , m_accentColour(accent)
-{
-}
+{ }
 
 const QList<Brand>& Brand::all()
 {

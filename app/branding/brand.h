@@ -10,7 +10,14 @@ namespace vantorel {
 class Brand
 {
 public:
-    enum class Value { vantorel, dorvika, mellitra, ulmora, grendavo, paskeri };
+    enum class Value {
+        vantorel,
+        dorvika,
+        mellitra,
+        ulmora,
+        grendavo,
+        paskeri
+    };
 
     /// Every brand in declaration order.
     static const QList<Brand>& all();

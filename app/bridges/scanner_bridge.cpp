@@ -32,7 +32,9 @@ void registerScannerBridge(PageHandlerRegistry& registry, ScannerBridgeContext c
     });
 }
 
-ScannerScreenState::ScannerScreenState(QObject* parent) : QObject(parent) {}
+ScannerScreenState::ScannerScreenState(QObject* parent)
+    : QObject(parent)
+{ }
 
 void ScannerScreenState::setKind(const QString& kind)
 {

@@ -123,7 +123,8 @@ QString DocumentAccount::namespaceDigest() const
 
 AccountDocumentKind AccountDocumentKind::mapViews()
 {
-    return {QStringLiteral("map_views"), {}, 524288, DocumentAccountMembers::OriginAndUserId, QStringLiteral("document")};
+    return {
+        QStringLiteral("map_views"), {}, 524288, DocumentAccountMembers::OriginAndUserId, QStringLiteral("document")};
 }
 
 AccountDocumentKind AccountDocumentKind::nativeMapSync()
@@ -133,13 +134,14 @@ AccountDocumentKind AccountDocumentKind::nativeMapSync()
 
 AccountDocumentKind AccountDocumentKind::savedTabs()
 {
-    return {QStringLiteral("saved_tabs"), {}, 2097152, DocumentAccountMembers::OriginAndUserId, QStringLiteral("document")};
+    return {
+        QStringLiteral("saved_tabs"), {}, 2097152, DocumentAccountMembers::OriginAndUserId, QStringLiteral("document")};
 }
 
 AccountDocumentKind AccountDocumentKind::workspaces()
 {
-    AccountDocumentKind kind{QStringLiteral("workspaces"), {}, 1048576, DocumentAccountMembers::Namespace,
-                             QStringLiteral("workspace")};
+    AccountDocumentKind kind{
+        QStringLiteral("workspaces"), {}, 1048576, DocumentAccountMembers::Namespace, QStringLiteral("workspace")};
     kind.readBeforeWrite = false;
     kind.temporaryName = TemporaryFileName::FixedSibling;
     return kind;
@@ -147,13 +149,19 @@ AccountDocumentKind AccountDocumentKind::workspaces()
 
 AccountDocumentKind AccountDocumentKind::historyBookmarks()
 {
-    return {QStringLiteral("history_bookmarks"), {}, 4194304, DocumentAccountMembers::NamespaceDigest,
+    return {QStringLiteral("history_bookmarks"),
+            {},
+            4194304,
+            DocumentAccountMembers::NamespaceDigest,
             QStringLiteral("groups")};
 }
 
 AccountDocumentKind AccountDocumentKind::historyDataPreferences()
 {
-    AccountDocumentKind kind{QStringLiteral("history_data_preferences"), {}, 1048576, DocumentAccountMembers::Namespace,
+    AccountDocumentKind kind{QStringLiteral("history_data_preferences"),
+                             {},
+                             1048576,
+                             DocumentAccountMembers::Namespace,
                              QStringLiteral("preferences")};
     kind.readBeforeWrite = false;
     return kind;
@@ -161,7 +169,10 @@ AccountDocumentKind AccountDocumentKind::historyDataPreferences()
 
 AccountDocumentKind AccountDocumentKind::assetControlViews()
 {
-    return {QStringLiteral("asset_control_views"), {}, 32768, DocumentAccountMembers::OriginAndUserId,
+    return {QStringLiteral("asset_control_views"),
+            {},
+            32768,
+            DocumentAccountMembers::OriginAndUserId,
             QStringLiteral("preferences")};
 }
 
@@ -169,8 +180,7 @@ AccountDocumentError::AccountDocumentError(Kind kind, Reason reason, const std::
     : std::runtime_error("account document: " + detail)
     , m_kind(kind)
     , m_reason(reason)
-{
-}
+{ }
 
 struct AccountDocumentStore::Config
 {
@@ -183,7 +193,8 @@ struct AccountDocumentStore::Config
         if (base.isEmpty())
             throw std::logic_error("the base directory of account documents is unknown");
         const QDir folder(kind.folder.isEmpty() ? base : QDir(base).filePath(kind.folder));
-        return QDir::cleanPath(folder.absoluteFilePath(account.namespaceDigest() + kind.suffix + QStringLiteral(".json")));
+        return QDir::cleanPath(
+            folder.absoluteFilePath(account.namespaceDigest() + kind.suffix + QStringLiteral(".json")));
     }
 
     // The account members in the kind's form, in writing order.
@@ -249,7 +260,8 @@ struct AccountDocumentStore::Config
             const OrderedJson* stored = jsonMember(document, name);
             // Numbers compare by value, so a user id stored as 7.0 still names account 7.
             if (!stored || *stored != expected)
-                throw Error(Error::Kind::Unreadable, Error::Reason::OtherAccount, "the document belongs to another account");
+                throw Error(Error::Kind::Unreadable, Error::Reason::OtherAccount,
+                            "the document belongs to another account");
         }
 
         if (kind.payloadMember.isEmpty()) {
@@ -262,7 +274,8 @@ struct AccountDocumentStore::Config
         }
         const OrderedJson* payload = jsonMember(document, kind.payloadMember.toStdString());
         if (!payload || payload->type() != kind.payloadType)
-            throw Error(Error::Kind::Unreadable, Error::Reason::WrongPayload, "the document's payload is missing or of the wrong type");
+            throw Error(Error::Kind::Unreadable, Error::Reason::WrongPayload,
+                        "the document's payload is missing or of the wrong type");
         return *payload;
     }
 
@@ -297,12 +310,14 @@ struct AccountDocumentStore::Config
             throw Error(Error::Kind::TooLarge, Error::Reason::EncodingTooLarge, "the new document is over its cap");
 
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-            throw Error(Error::Kind::WriteFailed, Error::Reason::FileSystem, "the document folder could not be created");
+            throw Error(Error::Kind::WriteFailed, Error::Reason::FileSystem,
+                        "the document folder could not be created");
         if (check)
             check(DocumentWriteStage::FolderReady);
 
         const bool unique = kind.temporaryName == TemporaryFileName::UniqueSibling;
-        const QString temporary = unique ? path + u'.' + uuidV4() + QStringLiteral(".tmp") : path + QStringLiteral(".tmp");
+        const QString temporary =
+            unique ? path + u'.' + uuidV4() + QStringLiteral(".tmp") : path + QStringLiteral(".tmp");
         try {
             writeFlushed(temporary, bytes, unique);
             if (check)
@@ -350,9 +365,8 @@ QCoro::Task<std::optional<OrderedJson>> AccountDocumentStore::readStep(std::shar
 {
     const QString path = config->filePath(account);
     // g++ 12 destroys class-type temporaries of a co_await operand twice; await named tasks only.
-    auto step = chain.run(path, [config, account]() -> QCoro::Task<std::optional<OrderedJson>> {
-        co_return config->readNow(account);
-    });
+    auto step = chain.run(
+        path, [config, account]() -> QCoro::Task<std::optional<OrderedJson>> { co_return config->readNow(account); });
     co_return co_await step;
 }
 
@@ -385,8 +399,10 @@ QCoro::Task<std::optional<OrderedJson>> AccountDocumentStore::read(const Documen
 QCoro::Task<std::optional<OrderedJson>> AccountDocumentStore::update(const DocumentAccount& account, Change change,
                                                                      WriteCheck check) const
 {
-    AsyncChange asyncChange = [change = std::move(change)](std::optional<OrderedJson> current)
-        -> QCoro::Task<std::optional<OrderedJson>> { co_return change(current); };
+    AsyncChange asyncChange =
+        [change = std::move(change)](std::optional<OrderedJson> current) -> QCoro::Task<std::optional<OrderedJson>> {
+        co_return change(current);
+    };
     return updateStep(m_config, m_chain, account, std::move(asyncChange), std::move(check));
 }
 

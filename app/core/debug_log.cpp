@@ -13,8 +13,8 @@
 #include <typeinfo>
 
 #if defined(__GNUG__)
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #endif
 
 namespace vantorel {
@@ -71,8 +71,7 @@ DebugLog::DebugLog(Clock& clock, Sink sink, Limits limits)
 
 DebugLog::DebugLog(Clock& clock, Sink sink)
     : DebugLog(clock, std::move(sink), Limits{})
-{
-}
+{ }
 
 DebugLog::~DebugLog()
 {
@@ -88,8 +87,7 @@ void DebugLog::refill()
         m_tokens = m_limits.burst;
         return;
     }
-    m_tokens = std::min<double>(m_limits.burst,
-                               m_tokens + double(elapsed) / double(m_limits.interval.count()));
+    m_tokens = std::min<double>(m_limits.burst, m_tokens + double(elapsed) / double(m_limits.interval.count()));
 }
 
 void DebugLog::enqueue(QString line)
@@ -150,7 +148,8 @@ void DebugLog::log(QStringView tag, QStringView message)
     } else if (QThread::currentThread() == m_context->thread()) {
         armDrainTimer();
     } else {
-        QMetaObject::invokeMethod(m_context.get(), [this] { armDrainTimer(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context.get(), [this] { armDrainTimer(); }, Qt::QueuedConnection);
     }
 }
 

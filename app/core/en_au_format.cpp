@@ -177,7 +177,9 @@ QString isoDate(QDate date)
 {
     if (!date.isValid())
         return QString();
-    return QStringLiteral("%1-%2-%3").arg(date.year(), 4, 10, QLatin1Char('0')).arg(twoDigits(date.month()), twoDigits(date.day()));
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(twoDigits(date.month()), twoDigits(date.day()));
 }
 
 QString time24(QTime time, bool withSeconds)
@@ -195,7 +197,8 @@ QString time12(QTime time)
     if (!time.isValid())
         return QString();
     const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-    return QString::number(hour) + u':' + twoDigits(time.minute()) + (time.hour() < 12 ? QStringLiteral(" am") : QStringLiteral(" pm"));
+    return QString::number(hour) + u':' + twoDigits(time.minute())
+        + (time.hour() < 12 ? QStringLiteral(" am") : QStringLiteral(" pm"));
 }
 
 QString numericDateTime(const QDateTime& dateTime, bool withSeconds)

@@ -12,8 +12,7 @@ public:
     FakeTimer(FakeClock* clock, QObject* parent)
         : Timer(parent)
         , m_clock(clock)
-    {
-    }
+    { }
 
     ~FakeTimer() override
     {
@@ -62,8 +61,7 @@ public:
 
 FakeClock::FakeClock(qint64 startMs)
     : m_wallOffsetMs(startMs)
-{
-}
+{ }
 
 FakeClock::~FakeClock()
 {

@@ -11,8 +11,7 @@ struct GenerationState
 Generation::Token::Token(std::shared_ptr<const GenerationState> state, quint64 value)
     : m_state(std::move(state))
     , m_value(value)
-{
-}
+{ }
 
 bool Generation::Token::isCurrent() const
 {
@@ -21,8 +20,7 @@ bool Generation::Token::isCurrent() const
 
 Generation::Generation()
     : m_state(std::make_shared<GenerationState>())
-{
-}
+{ }
 
 Generation::~Generation()
 {

@@ -16,7 +16,8 @@ void SerialChain::finish(const QString& key, const std::shared_ptr<Link>& link)
     // From the event loop: the finished step's caller resumes first, and a long run of steps
     // that finish at once does not nest one inside the other on the stack.
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     else
         waiter.resume();
 }

@@ -57,7 +57,7 @@ private:
         std::shared_ptr<Link> previous;
         bool await_ready() const noexcept { return !previous || previous->done; }
         void await_suspend(std::coroutine_handle<> handle) noexcept { previous->waiter = handle; }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
     };
 
     // Ends a step however it leaves the coroutine: marks its link done and starts the next.

@@ -11,7 +11,7 @@ namespace vantorel {
 /// Runs `task` to its end in a nested event loop and gives its result, or throws what it threw.
 /// QCoro::waitFor alone waits for ever on a task that throws. Only for start-up steps and tests;
 /// everything else co_awaits.
-template<typename T>
+template <typename T>
 T waitForTask(QCoro::Task<T> task)
 {
     std::exception_ptr error;

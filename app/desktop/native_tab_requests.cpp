@@ -101,8 +101,9 @@ NativeMapTabRequest NativeMapTabRequest::fromJson(const Json& json)
 {
     if (!json.is_object())
         fail("Invalid map tab.");
-    static const QSet<QString> keys{QStringLiteral("asset_id"), QStringLiteral("asset_ids"), QStringLiteral("client_id"),
-                                    QStringLiteral("site_id"), QStringLiteral("asset_label"), QStringLiteral("view")};
+    static const QSet<QString> keys{QStringLiteral("asset_id"),    QStringLiteral("asset_ids"),
+                                    QStringLiteral("client_id"),   QStringLiteral("site_id"),
+                                    QStringLiteral("asset_label"), QStringLiteral("view")};
     for (auto it = json.begin(); it != json.end(); ++it)
         if (!keys.contains(QString::fromStdString(it.key())))
             fail("Invalid map tab.");
@@ -282,8 +283,8 @@ Json NativeHistoryTabRequest::toJson() const
     if (mapboxStyle)
         json["mapbox_style"] = jsonText(*mapboxStyle);
     if (initialWindow)
-        json["window"] = Json{{"start", jsonText(utcText(initialWindow->first))},
-                              {"end", jsonText(utcText(initialWindow->second))}};
+        json["window"] =
+            Json{{"start", jsonText(utcText(initialWindow->first))}, {"end", jsonText(utcText(initialWindow->second))}};
     return json;
 }
 
@@ -345,7 +346,8 @@ NativeAssetControlTabRequest NativeAssetControlTabRequest::fromJson(const Json& 
 {
     if (!json.is_object())
         fail("Invalid Asset Control metadata.");
-    static const QSet<QString> keys{QStringLiteral("scope_type"), QStringLiteral("scope_id"), QStringLiteral("asset_id")};
+    static const QSet<QString> keys{QStringLiteral("scope_type"), QStringLiteral("scope_id"),
+                                    QStringLiteral("asset_id")};
     for (auto it = json.begin(); it != json.end(); ++it)
         if (!keys.contains(QString::fromStdString(it.key())))
             fail("Invalid Asset Control metadata.");

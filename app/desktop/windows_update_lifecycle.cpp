@@ -35,7 +35,7 @@ struct NextTurn
 {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) const { resumeLater(handle); }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 } // namespace
@@ -58,7 +58,6 @@ struct WindowsUpdateLifecycle::Race
         if (auto handle = std::exchange(waiter, nullptr))
             resumeLater(handle);
     }
-
 };
 
 // The answer of one preparation, shared by every caller that joined it.
@@ -77,7 +76,6 @@ struct WindowsUpdateLifecycle::Outcome
         for (std::coroutine_handle<> handle : std::exchange(waiters, {}))
             resumeLater(handle);
     }
-
 };
 
 namespace {
@@ -88,7 +86,7 @@ struct AwaitRace
     std::shared_ptr<WindowsUpdateLifecycle::Race> race;
     bool await_ready() const noexcept { return race->settled; }
     void await_suspend(std::coroutine_handle<> handle) const { race->waiter = handle; }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 struct JoinOutcome
@@ -119,8 +117,7 @@ WindowsUpdateLifecycle::WindowsUpdateLifecycle(Clock& clock, engine::BinaryMesse
     , m_clock(clock)
     , m_channel(messenger ? engine::MethodChannel(channelName, messenger) : engine::MethodChannel(channelName))
     , m_releaseFocus(releaseKeyboardFocus)
-{
-}
+{ }
 
 WindowsUpdateLifecycle::~WindowsUpdateLifecycle()
 {

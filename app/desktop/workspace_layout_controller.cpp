@@ -42,7 +42,7 @@ int insertionIndex(std::optional<int> index, int length)
 } // namespace
 
 WorkspaceLayoutController::NodePtr WorkspaceLayoutController::makePane(QString id, QStringList tabs,
-                                                                        std::optional<QString> selected)
+                                                                       std::optional<QString> selected)
 {
     auto node = std::make_shared<Node>();
     node->isPane = true;
@@ -144,7 +144,7 @@ void WorkspaceLayoutController::setRoot(NodePtr root)
 }
 
 WorkspaceLayoutController::NodePtr WorkspaceLayoutController::replaceNode(const NodePtr& node, const QString& id,
-                                                                           const NodePtr& replacement)
+                                                                          const NodePtr& replacement)
 {
     if (node->id == id)
         return replacement;
@@ -306,7 +306,7 @@ std::optional<QString> WorkspaceLayoutController::splitTab(const QString& tabId,
     split->isPane = false;
     split->id = newSplitId();
     split->axis = (edge == WorkspaceSplitEdge::Left || edge == WorkspaceSplitEdge::Right) ? WorkspaceAxis::Horizontal
-                                                                                         : WorkspaceAxis::Vertical;
+                                                                                          : WorkspaceAxis::Vertical;
     split->ratio = 0.5;
     const bool newFirst = edge == WorkspaceSplitEdge::Left || edge == WorkspaceSplitEdge::Top;
     split->first = newFirst ? pane : target;
@@ -398,8 +398,8 @@ void WorkspaceLayoutController::layoutNode(const NodePtr& node, const QRectF& re
         dividerRect = QRectF(rect.left(), rect.top() + firstExtent, rect.width(), dividerSize);
         secondRect = QRectF(rect.left(), rect.top() + firstExtent + dividerSize, rect.width(), room - firstExtent);
     }
-    out.dividers.append(WorkspaceDivider{node->id, node->axis, dividerRect, rect,
-                                         room > 0 ? firstExtent / room : node->ratio});
+    out.dividers.append(
+        WorkspaceDivider{node->id, node->axis, dividerRect, rect, room > 0 ? firstExtent / room : node->ratio});
     layoutNode(node->first, firstRect, divider, out);
     layoutNode(node->second, secondRect, divider, out);
 }
@@ -466,9 +466,10 @@ Json WorkspaceLayoutController::snapshot(const std::optional<QSet<QString>>& inc
     return out;
 }
 
-WorkspaceLayoutController::NodePtr WorkspaceLayoutController::decodeNode(
-    const Json& node, int depth, const QString& focusedSaved, const QHash<QString, QString>& tabIdMap,
-    QSet<QString>& paneIds, QSet<QString>& seenTabs, int& paneCount, std::optional<QString>& focusTarget)
+WorkspaceLayoutController::NodePtr
+WorkspaceLayoutController::decodeNode(const Json& node, int depth, const QString& focusedSaved,
+                                      const QHash<QString, QString>& tabIdMap, QSet<QString>& paneIds,
+                                      QSet<QString>& seenTabs, int& paneCount, std::optional<QString>& focusTarget)
 {
     if (!node.is_object() || depth > maxDepth)
         throw WorkspaceFormatException("Invalid workspace layout.");
@@ -520,8 +521,8 @@ WorkspaceLayoutController::NodePtr WorkspaceLayoutController::decodeNode(
         throw WorkspaceFormatException("Invalid workspace split ratio.");
     const Json* firstValue = jsonMember(node, "first");
     const Json* secondValue = jsonMember(node, "second");
-    NodePtr first = decodeNode(firstValue ? *firstValue : Json(), depth + 1, focusedSaved, tabIdMap, paneIds,
-                               seenTabs, paneCount, focusTarget);
+    NodePtr first = decodeNode(firstValue ? *firstValue : Json(), depth + 1, focusedSaved, tabIdMap, paneIds, seenTabs,
+                               paneCount, focusTarget);
     NodePtr second = decodeNode(secondValue ? *secondValue : Json(), depth + 1, focusedSaved, tabIdMap, paneIds,
                                 seenTabs, paneCount, focusTarget);
     if (!first)
@@ -538,8 +539,8 @@ WorkspaceLayoutController::NodePtr WorkspaceLayoutController::decodeNode(
     return split;
 }
 
-std::unique_ptr<WorkspaceLayoutController> WorkspaceLayoutController::fromSnapshot(
-    const Json& snapshot, const QHash<QString, QString>& tabIdMap, int maxPanes)
+std::unique_ptr<WorkspaceLayoutController>
+WorkspaceLayoutController::fromSnapshot(const Json& snapshot, const QHash<QString, QString>& tabIdMap, int maxPanes)
 {
     auto controller = std::make_unique<WorkspaceLayoutController>();
     const Json* root = snapshot.is_object() ? jsonMember(snapshot, "root") : nullptr;
@@ -555,8 +556,8 @@ std::unique_ptr<WorkspaceLayoutController> WorkspaceLayoutController::fromSnapsh
                                              paneCount, focusTarget);
     if (decoded)
         controller->setRoot(std::move(decoded));
-    controller->m_focusedPaneId = (focusTarget && controller->hasPane(*focusTarget)) ? *focusTarget
-                                                                                   : controller->panes().first().id;
+    controller->m_focusedPaneId =
+        (focusTarget && controller->hasPane(*focusTarget)) ? *focusTarget : controller->panes().first().id;
     if (controller->paneCount() > maxPanes) {
         const QSignalBlocker quiet(controller.get());
         controller->mergeAll();

@@ -26,9 +26,25 @@ struct WorkspacePane
     friend bool operator==(const WorkspacePane&, const WorkspacePane&) = default;
 };
 
-enum class WorkspaceAxis { Horizontal, Vertical };
-enum class WorkspaceSplitEdge { Left, Right, Top, Bottom };
-enum class WorkspaceTabAction { SplitLeft, SplitRight, SplitAbove, SplitBelow, MoveToNewWindow, MoveToOtherPane, MergePanes };
+enum class WorkspaceAxis {
+    Horizontal,
+    Vertical
+};
+enum class WorkspaceSplitEdge {
+    Left,
+    Right,
+    Top,
+    Bottom
+};
+enum class WorkspaceTabAction {
+    SplitLeft,
+    SplitRight,
+    SplitAbove,
+    SplitBelow,
+    MoveToNewWindow,
+    MoveToOtherPane,
+    MergePanes
+};
 
 struct WorkspaceDivider
 {
@@ -64,9 +80,8 @@ public:
     /// Rebuilds a layout from its snapshot, keeping only the saved tab ids that `tabIdMap`
     /// maps (under their new ids); more than `maxPanes` panes are merged into one.
     /// Throws WorkspaceFormatException.
-    static std::unique_ptr<WorkspaceLayoutController> fromSnapshot(const Json& snapshot,
-                                                                   const QHash<QString, QString>& tabIdMap,
-                                                                   int maxPanes = 16);
+    static std::unique_ptr<WorkspaceLayoutController>
+    fromSnapshot(const Json& snapshot, const QHash<QString, QString>& tabIdMap, int maxPanes = 16);
 
     QList<WorkspacePane> panes() const;
     QStringList tabIds() const;
@@ -105,8 +120,8 @@ private:
     static void layoutNode(const NodePtr& node, const QRectF& rect, double divider, WorkspaceGeometry& out);
     static std::optional<Json> snapshotNode(const NodePtr& node, const std::optional<QSet<QString>>& include);
     NodePtr decodeNode(const Json& node, int depth, const QString& focusedSaved,
-                       const QHash<QString, QString>& tabIdMap, QSet<QString>& paneIds,
-                       QSet<QString>& seenTabs, int& paneCount, std::optional<QString>& focusTarget);
+                       const QHash<QString, QString>& tabIdMap, QSet<QString>& paneIds, QSet<QString>& seenTabs,
+                       int& paneCount, std::optional<QString>& focusTarget);
 
     static NodePtr makePane(QString id, QStringList tabs, std::optional<QString> selected);
     QString newPaneId();

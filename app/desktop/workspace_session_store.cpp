@@ -60,12 +60,18 @@ SerialChain& fileChain()
 QString workspaceTabKindName(WorkspaceTabKind kind)
 {
     switch (kind) {
-    case WorkspaceTabKind::Web: return QStringLiteral("web");
-    case WorkspaceTabKind::Map: return QStringLiteral("map");
-    case WorkspaceTabKind::History: return QStringLiteral("history");
-    case WorkspaceTabKind::Maintenance: return QStringLiteral("maintenance");
-    case WorkspaceTabKind::AssetControl: return QStringLiteral("assetControl");
-    case WorkspaceTabKind::Prestart: return QStringLiteral("prestart");
+    case WorkspaceTabKind::Web:
+        return QStringLiteral("web");
+    case WorkspaceTabKind::Map:
+        return QStringLiteral("map");
+    case WorkspaceTabKind::History:
+        return QStringLiteral("history");
+    case WorkspaceTabKind::Maintenance:
+        return QStringLiteral("maintenance");
+    case WorkspaceTabKind::AssetControl:
+        return QStringLiteral("assetControl");
+    case WorkspaceTabKind::Prestart:
+        return QStringLiteral("prestart");
     }
     return {};
 }
@@ -77,8 +83,8 @@ WorkspaceTabSnapshot WorkspaceTabSnapshot::fromJson(const Json& json, const QUrl
     tab.id = workspaceText(jsonMember(object, "id"), 128);
     tab.title = workspaceText(jsonMember(object, "title"), 512);
     const QString kind = workspaceText(jsonMember(object, "kind"), 16);
-    static const QList<WorkspaceTabKind> kinds{WorkspaceTabKind::Web, WorkspaceTabKind::Map,
-                                               WorkspaceTabKind::History, WorkspaceTabKind::Maintenance,
+    static const QList<WorkspaceTabKind> kinds{WorkspaceTabKind::Web,          WorkspaceTabKind::Map,
+                                               WorkspaceTabKind::History,      WorkspaceTabKind::Maintenance,
                                                WorkspaceTabKind::AssetControl, WorkspaceTabKind::Prestart};
     bool known = false;
     for (WorkspaceTabKind k : kinds)
@@ -152,7 +158,8 @@ WorkspaceWindowSnapshot WorkspaceWindowSnapshot::fromJson(const Json& json, cons
         window.tabs.append(std::move(tab));
     }
     const Json& layout = requireObject(jsonMember(object, "layout"));
-    const std::unique_ptr<WorkspaceLayoutController> rebuilt = WorkspaceLayoutController::fromSnapshot(layout, identity);
+    const std::unique_ptr<WorkspaceLayoutController> rebuilt =
+        WorkspaceLayoutController::fromSnapshot(layout, identity);
     if (rebuilt->tabIds().size() < window.tabs.size())
         fail("Missing workspace tab.");
     window.layout = rebuilt->snapshot();
@@ -239,8 +246,7 @@ Json WorkspaceSessionSnapshot::toJson() const
 
 WorkspaceSessionStore::WorkspaceSessionStore(DirectoryFunction supportDirectory)
     : m_directory(std::move(supportDirectory))
-{
-}
+{ }
 
 QString WorkspaceSessionStore::filePath(const WorkspaceAccount& account) const
 {

@@ -17,7 +17,14 @@
 
 namespace vantorel {
 
-enum class WorkspaceTabKind { Web, Map, History, Maintenance, AssetControl, Prestart };
+enum class WorkspaceTabKind {
+    Web,
+    Map,
+    History,
+    Maintenance,
+    AssetControl,
+    Prestart
+};
 
 /// The JSON name of a kind ("web", "map", "history", "maintenance", "assetControl", "prestart").
 QString workspaceTabKindName(WorkspaceTabKind kind);

@@ -14,14 +14,22 @@ QString expressDestinationText(ExpressDestination destination)
 QString expressDestinationLabel(ExpressDestination destination)
 {
     switch (destination) {
-    case ExpressDestination::home: return QStringLiteral("Home");
-    case ExpressDestination::map: return QStringLiteral("Map");
-    case ExpressDestination::inbox: return QStringLiteral("Inbox");
-    case ExpressDestination::notifications: return QStringLiteral("Notifications");
-    case ExpressDestination::reports: return QStringLiteral("Reports");
-    case ExpressDestination::prestarts: return QStringLiteral("Pre-starts");
-    case ExpressDestination::installer: return QStringLiteral("Installer");
-    case ExpressDestination::account: return QStringLiteral("Account");
+    case ExpressDestination::home:
+        return QStringLiteral("Home");
+    case ExpressDestination::map:
+        return QStringLiteral("Map");
+    case ExpressDestination::inbox:
+        return QStringLiteral("Inbox");
+    case ExpressDestination::notifications:
+        return QStringLiteral("Notifications");
+    case ExpressDestination::reports:
+        return QStringLiteral("Reports");
+    case ExpressDestination::prestarts:
+        return QStringLiteral("Pre-starts");
+    case ExpressDestination::installer:
+        return QStringLiteral("Installer");
+    case ExpressDestination::account:
+        return QStringLiteral("Account");
     }
     return {};
 }
@@ -29,14 +37,22 @@ QString expressDestinationLabel(ExpressDestination destination)
 QString expressDestinationIcon(ExpressDestination destination)
 {
     switch (destination) {
-    case ExpressDestination::home: return QStringLiteral("home");
-    case ExpressDestination::map: return QStringLiteral("map");
-    case ExpressDestination::inbox: return QStringLiteral("inbox");
-    case ExpressDestination::notifications: return QStringLiteral("bell");
-    case ExpressDestination::reports: return QStringLiteral("report");
-    case ExpressDestination::prestarts: return QStringLiteral("checklist");
-    case ExpressDestination::installer: return QStringLiteral("antenna");
-    case ExpressDestination::account: return QStringLiteral("person");
+    case ExpressDestination::home:
+        return QStringLiteral("home");
+    case ExpressDestination::map:
+        return QStringLiteral("map");
+    case ExpressDestination::inbox:
+        return QStringLiteral("inbox");
+    case ExpressDestination::notifications:
+        return QStringLiteral("bell");
+    case ExpressDestination::reports:
+        return QStringLiteral("report");
+    case ExpressDestination::prestarts:
+        return QStringLiteral("checklist");
+    case ExpressDestination::installer:
+        return QStringLiteral("antenna");
+    case ExpressDestination::account:
+        return QStringLiteral("person");
     }
     return {};
 }

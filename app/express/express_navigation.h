@@ -14,7 +14,16 @@ Q_NAMESPACE
 QML_NAMED_ELEMENT(ExpressDestination)
 
 /// The destinations of the compact express shell.
-enum class ExpressDestination { home, map, inbox, notifications, reports, prestarts, installer, account };
+enum class ExpressDestination {
+    home,
+    map,
+    inbox,
+    notifications,
+    reports,
+    prestarts,
+    installer,
+    account
+};
 Q_ENUM_NS(ExpressDestination)
 } // namespace ExpressDestinationEnum
 

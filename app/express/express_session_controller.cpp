@@ -11,8 +11,7 @@ ExpressSessionController::ExpressSessionController(QObject* parent)
     , m_inbox(std::make_unique<NativeInboxController>())
     , m_prestartToolbar(std::make_unique<PrestartHomeToolbarController>())
     , m_historyToolbar(std::make_unique<HistoryToolbarController>())
-{
-}
+{ }
 
 ExpressSessionController::~ExpressSessionController()
 {

@@ -13,7 +13,11 @@ class OfflineCoordinator;
 class OutboundQueue;
 
 /// How this device may use its handset credential.
-enum class HandsetUse { none, drainOnly, full };
+enum class HandsetUse {
+    none,
+    drainOnly,
+    full
+};
 
 /// The handset credential rules of a device that may be a kiosk screen.
 namespace kiosk_handset {

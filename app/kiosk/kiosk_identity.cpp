@@ -10,8 +10,7 @@ namespace vantorel {
 
 KioskIdentity::KioskIdentity(SecureStore& store)
     : m_store(store)
-{
-}
+{ }
 
 QCoro::Task<> KioskIdentity::initialize()
 {
@@ -67,8 +66,8 @@ QCoro::Task<> KioskIdentity::clear(bool keepForReport)
     co_await m_store.remove(QString::fromLatin1(provisioningKey));
     m_kioskMode = false;
     vnLog(logtag::kiosk,
-          QStringLiteral("token cleared (report pending: %1)").arg(keepForReport ? QStringLiteral("true")
-                                                                                 : QStringLiteral("false")));
+          QStringLiteral("token cleared (report pending: %1)")
+              .arg(keepForReport ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 std::optional<QString> KioskIdentity::tokenFromNavigation(const QUrl& address)

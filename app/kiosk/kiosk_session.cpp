@@ -8,8 +8,7 @@ KioskSession::KioskSession(Clock& clock, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
     , m_lastActivityMs(clock.monotonicMs())
-{
-}
+{ }
 
 KioskSession& KioskSession::current()
 {

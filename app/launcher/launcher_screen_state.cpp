@@ -10,8 +10,7 @@ namespace vantorel {
 LauncherScreenState::LauncherScreenState(Clock& clock, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
-{
-}
+{ }
 
 void LauncherScreenState::setInputs(const Inputs& inputs)
 {
@@ -129,8 +128,8 @@ QVariantList LauncherScreenState::toolbarActions() const
     };
     QVariantList list;
     if (m_actions.search)
-        list.append(action(QStringLiteral("search"), QStringLiteral("Search"), QStringLiteral("magnifyingglass"),
-                           false, std::nullopt));
+        list.append(action(QStringLiteral("search"), QStringLiteral("Search"), QStringLiteral("magnifyingglass"), false,
+                           std::nullopt));
     if (m_actions.inbox)
         list.append(action(QStringLiteral("inbox"), QStringLiteral("Inbox"), QStringLiteral("bell"), false,
                            m_inputs.inboxCount >= 1 ? std::optional<int>(m_inputs.inboxCount) : std::nullopt));
@@ -172,9 +171,12 @@ QVariantList LauncherScreenState::quickActions() const
                            {QStringLiteral("icon"), icon},
                            {QStringLiteral("selected"), selected}};
     };
-    return {quick(QStringLiteral("home"), QStringLiteral("Home"), QStringLiteral("App home"), QStringLiteral("home"), true),
-            quick(QStringLiteral("dash"), QStringLiteral("Dash"), QStringLiteral("Dashboard"), QStringLiteral("speed"), false),
-            quick(QStringLiteral("apps"), QStringLiteral("Apps"), QStringLiteral("All apps"), QStringLiteral("grid"), false)};
+    return {
+        quick(QStringLiteral("home"), QStringLiteral("Home"), QStringLiteral("App home"), QStringLiteral("home"), true),
+        quick(QStringLiteral("dash"), QStringLiteral("Dash"), QStringLiteral("Dashboard"), QStringLiteral("speed"),
+              false),
+        quick(QStringLiteral("apps"), QStringLiteral("Apps"), QStringLiteral("All apps"), QStringLiteral("grid"),
+              false)};
 }
 
 void LauncherScreenState::run(const std::function<void()>& action)
@@ -208,11 +210,26 @@ void LauncherScreenState::activateToolbarAction(const QString& id)
         run(m_actions.logOut);
 }
 
-void LauncherScreenState::search() { run(m_actions.search); }
-void LauncherScreenState::inbox() { run(m_actions.inbox); }
-void LauncherScreenState::resumeWebTabs() { run(m_actions.resumeWebTabs); }
-void LauncherScreenState::openProfile() { run(m_actions.openProfile); }
-void LauncherScreenState::logOut() { run(m_actions.logOut); }
+void LauncherScreenState::search()
+{
+    run(m_actions.search);
+}
+void LauncherScreenState::inbox()
+{
+    run(m_actions.inbox);
+}
+void LauncherScreenState::resumeWebTabs()
+{
+    run(m_actions.resumeWebTabs);
+}
+void LauncherScreenState::openProfile()
+{
+    run(m_actions.openProfile);
+}
+void LauncherScreenState::logOut()
+{
+    run(m_actions.logOut);
+}
 
 void LauncherScreenState::toggleSidebar()
 {

@@ -20,8 +20,8 @@ QString offlineSubtitle(const OfflineStatus& status, const QDateTime& now)
 {
     if (!status.lastSyncAt)
         return QStringLiteral("Not set up yet \u2014 connect once to prepare");
-    const QString assets = status.cachedAssets == 1 ? QStringLiteral("1 asset")
-                                                    : QStringLiteral("%1 assets").arg(status.cachedAssets);
+    const QString assets =
+        status.cachedAssets == 1 ? QStringLiteral("1 asset") : QStringLiteral("%1 assets").arg(status.cachedAssets);
     return assets + QStringLiteral("  \u00B7  ") + syncAge(*status.lastSyncAt, now);
 }
 

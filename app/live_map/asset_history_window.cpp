@@ -14,8 +14,7 @@ QString utcText(const QDateTime& time)
 AssetHistoryWindow::AssetHistoryWindow(QDateTime start, QDateTime end)
     : m_start(std::move(start))
     , m_end(std::move(end))
-{
-}
+{ }
 
 AssetHistoryWindow AssetHistoryWindow::forDay(QDate date, const QTimeZone& zone)
 {

@@ -69,7 +69,7 @@ bool endsWithZone(View text)
     if (n >= 5 && isSign(n - 5) && isDigit(n - 4) && isDigit(n - 3) && isDigit(n - 2) && isDigit(n - 1))
         return true;
     return n >= 6 && isSign(n - 6) && isDigit(n - 5) && isDigit(n - 4) && charAt(text, n - 3) == u':' && isDigit(n - 2)
-           && isDigit(n - 1);
+        && isDigit(n - 1);
 }
 
 } // namespace
@@ -220,7 +220,8 @@ std::optional<qint64> dateMs(const Json* value)
         return std::nullopt;
     // Times are ASCII in practice: read them in place, without a text conversion.
     std::string_view bytes = value->get_ref<const std::string&>();
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
         auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
         while (!bytes.empty() && blank(bytes.front()))

@@ -117,7 +117,8 @@ void HttpExchange::onFinished()
         return;
     if (!m_headReady) {
         // A failure before the head leaves the status unread on purpose.
-        if (m_reply->error() == QNetworkReply::NoError || m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        if (m_reply->error() == QNetworkReply::NoError
+            || m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
             onHead();
     }
     if (m_reply->isOpen())

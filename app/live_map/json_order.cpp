@@ -12,8 +12,7 @@ class KeyCollector
 public:
     explicit KeyCollector(std::string_view member)
         : m_member(member)
-    {
-    }
+    { }
 
     std::vector<std::string> keys;
 

@@ -63,11 +63,16 @@ std::optional<QUrl> parseLocation(const std::optional<QByteArray>& location)
 bool isAllClientsPath(const QString& path)
 {
     static const QSet<QString> paths{
-        QStringLiteral("/map-view/last-location/"),  QStringLiteral("/map-view/all-other-data/"),
-        QStringLiteral("/map-view/native-context/"), QStringLiteral("/map-view/native-stats/"),
-        QStringLiteral("/map-view/stats/tile/"),     QStringLiteral("/map-view/stats/bucket-ids/"),
-        QStringLiteral("/map-view/beacons/"),        QStringLiteral("/api/geo-fences-map/"),
-        QStringLiteral("/scheduling/deliveries/map-data/"), QStringLiteral("/scheduling/deliveries/sites-data/"),
+        QStringLiteral("/map-view/last-location/"),
+        QStringLiteral("/map-view/all-other-data/"),
+        QStringLiteral("/map-view/native-context/"),
+        QStringLiteral("/map-view/native-stats/"),
+        QStringLiteral("/map-view/stats/tile/"),
+        QStringLiteral("/map-view/stats/bucket-ids/"),
+        QStringLiteral("/map-view/beacons/"),
+        QStringLiteral("/api/geo-fences-map/"),
+        QStringLiteral("/scheduling/deliveries/map-data/"),
+        QStringLiteral("/scheduling/deliveries/sites-data/"),
     };
     return paths.contains(path);
 }
@@ -75,14 +80,14 @@ bool isAllClientsPath(const QString& path)
 bool isMapClientPath(const QString& path)
 {
     static const QSet<QString> paths{
-        QStringLiteral("/map-view/last-location/"),        QStringLiteral("/map-view/trips/"),
-        QStringLiteral("/map-view/trips-export/"),         QStringLiteral("/map-view/beacons/"),
-        QStringLiteral("/beacons/onboarding/enroll/"),     QStringLiteral("/beacons/onboarding/options/"),
-        QStringLiteral("/map-view/beacon-history/"),       QStringLiteral("/map-view/beacon-discoveries/"),
-        QStringLiteral("/map-view/native-context/"),       QStringLiteral("/map-view/native-analysis/"),
-        QStringLiteral("/map-view/native-stats/"),         QStringLiteral("/map-view/native-asset-activity/"),
-        QStringLiteral("/map-view/native-dashcam/"),       QStringLiteral("/map-view/native-dashcam/request/"),
-        QStringLiteral("/map-view/native-prestart/"),      QStringLiteral("/map-view/native-asset-insights/"),
+        QStringLiteral("/map-view/last-location/"),          QStringLiteral("/map-view/trips/"),
+        QStringLiteral("/map-view/trips-export/"),           QStringLiteral("/map-view/beacons/"),
+        QStringLiteral("/beacons/onboarding/enroll/"),       QStringLiteral("/beacons/onboarding/options/"),
+        QStringLiteral("/map-view/beacon-history/"),         QStringLiteral("/map-view/beacon-discoveries/"),
+        QStringLiteral("/map-view/native-context/"),         QStringLiteral("/map-view/native-analysis/"),
+        QStringLiteral("/map-view/native-stats/"),           QStringLiteral("/map-view/native-asset-activity/"),
+        QStringLiteral("/map-view/native-dashcam/"),         QStringLiteral("/map-view/native-dashcam/request/"),
+        QStringLiteral("/map-view/native-prestart/"),        QStringLiteral("/map-view/native-asset-insights/"),
         QStringLiteral("/map-view/native-watchlist-facts/"), QStringLiteral("/map-view/all-other-data/"),
         QStringLiteral("/map-view/records-since/"),
     };
@@ -142,7 +147,7 @@ LiveMapApi::LiveMapApi(const QUrl& origin, SessionReader sessionReader, Options 
     , m_reader(std::move(sessionReader))
     , m_clock(options.clock ? options.clock : &Clock::system())
     , m_connector(options.socketConnector ? std::move(options.socketConnector)
-                                         : nativeSocketConnector(VantorelConfig::sslConfiguration()))
+                                          : nativeSocketConnector(VantorelConfig::sslConfiguration()))
     , m_network(std::make_unique<QNetworkAccessManager>())
     , m_life(std::make_shared<Lifetime>())
     , m_instanceKey(nextInstanceKey++)
@@ -217,7 +222,7 @@ QUrl LiveMapApi::url(const QString& path, const std::optional<QueryItems>& query
 bool LiveMapApi::sameOrigin(const QUrl& url) const
 {
     return url.scheme() == m_origin.scheme() && url.host() == m_origin.host() && portOf(url) == portOf(m_origin)
-           && url.userInfo().isEmpty();
+        && url.userInfo().isEmpty();
 }
 
 std::optional<QUrl> LiveMapApi::locationOnOrigin(const std::optional<QByteArray>& location) const
@@ -388,9 +393,10 @@ QCoro::Task<LiveMapApi::Reply> LiveMapApi::request(RequestContext context, QByte
     const std::optional<QString> mapClient = allClientsHeader ? std::nullopt : requestMapClient(context, path);
 
     QNetworkRequest request = platformRequest(url(path, options.query));
-    request.setRawHeader("Accept", options.accept ? *options.accept
-                                   : options.html ? QByteArray("text/html, application/javascript")
-                                                  : QByteArray("application/json"));
+    request.setRawHeader("Accept",
+                         options.accept     ? *options.accept
+                             : options.html ? QByteArray("text/html, application/javascript")
+                                            : QByteArray("application/json"));
     QByteArray cookie = "sessionid=" + session.toUtf8();
     if (options.csrf)
         cookie += "; csrftoken=" + options.csrf->toUtf8();
@@ -421,9 +427,10 @@ QCoro::Task<LiveMapApi::Reply> LiveMapApi::request(RequestContext context, QByte
         for (const QByteArray& name : request.rawHeaderList())
             headers.append({name, request.rawHeader(name)});
         SingleShotRequest single(*m_clock, context.abortTrigger());
-        QObject::connect(this, &LiveMapApi::closing, &single, [&single] { single.abort(HttpExchange::Failure::other); });
-        auto sent = single.send(method, request.url(), headers, payload, VantorelConfig::sslConfiguration(), headTimeout,
-                                bodyTimeout);
+        QObject::connect(this, &LiveMapApi::closing, &single,
+                         [&single] { single.abort(HttpExchange::Failure::other); });
+        auto sent = single.send(method, request.url(), headers, payload, VantorelConfig::sslConfiguration(),
+                                headTimeout, bodyTimeout);
         const SingleShotRequest::Result reply = co_await sent;
         failure = reply.failure;
         result = Reply{reply.statusCode, reply.headers, reply.body};
@@ -436,16 +443,17 @@ QCoro::Task<LiveMapApi::Reply> LiveMapApi::request(RequestContext context, QByte
         else
             reply = network().sendCustomRequest(request, method, payload);
         HttpExchange exchange(reply, *m_clock, context.abortTrigger(), headTimeout);
-        QObject::connect(this, &LiveMapApi::closing, &exchange, [&exchange] { exchange.abort(HttpExchange::Failure::other); });
+        QObject::connect(this, &LiveMapApi::closing, &exchange,
+                         [&exchange] { exchange.abort(HttpExchange::Failure::other); });
         auto head = exchange.waitForHead();
         bool ok = co_await head;
         if (ok) {
             auto body = exchange.readBody(bodyTimeout);
             ok = co_await body;
         }
-        failure = ok ? HttpExchange::Failure::none
-                     : exchange.failure() == HttpExchange::Failure::none ? HttpExchange::Failure::other
-                                                                         : exchange.failure();
+        failure = ok                                            ? HttpExchange::Failure::none
+            : exchange.failure() == HttpExchange::Failure::none ? HttpExchange::Failure::other
+                                                                : exchange.failure();
         result = Reply{exchange.statusCode(), exchange.headers(), exchange.body()};
     }
     ensureAlive(life);
@@ -528,7 +536,8 @@ QCoro::Task<Json> LiveMapApi::postJsonWithCsrf(RequestContext context, QString p
     co_return decodeJson(reply);
 }
 
-QCoro::Task<Json> LiveMapApi::getJsonWithSession(RequestContext context, QString path, QString session, QueryItems query)
+QCoro::Task<Json> LiveMapApi::getJsonWithSession(RequestContext context, QString path, QString session,
+                                                 QueryItems query)
 {
     RequestOptions options;
     options.session = std::move(session);

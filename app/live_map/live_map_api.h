@@ -143,7 +143,8 @@ public:
     QCoro::Task<Json> postJsonWithCsrf(RequestContext context, QString path, Json body, QString csrf,
                                        std::optional<QString> expectedSession = std::nullopt);
     QCoro::Task<Json> getJsonWithSession(RequestContext context, QString path, QString session, QueryItems query = {});
-    QCoro::Task<QString> getHtmlWithSession(RequestContext context, QString path, QString session, QueryItems query = {});
+    QCoro::Task<QString> getHtmlWithSession(RequestContext context, QString path, QString session,
+                                            QueryItems query = {});
     QCoro::Task<QString> postHtmlFormWithSession(RequestContext context, QString path, QString csrf, QString session,
                                                  QueryItems form, QueryItems query = {});
     /// The pipeline itself, for area clients that need its options.
@@ -219,8 +220,8 @@ public:
     // ---- camera media and pre-start images -----------------------------------------------
     /// Downloads one dashcam file into a new "vantorel-camera-" folder of the temporary
     /// directory and returns the file's path; the caller owns the file and its folder.
-    QCoro::Task<QString> downloadDashcamMedia(QString assetId, QString clientId, QString session,
-                                              QString websiteUserId, StillActive stillActive, QString mediaId);
+    QCoro::Task<QString> downloadDashcamMedia(QString assetId, QString clientId, QString session, QString websiteUserId,
+                                              StillActive stillActive, QString mediaId);
     /// Posts a capture request; the reply object with "_status_code" added (2xx, 409 or 429).
     QCoro::Task<Json> postDashcamRequest(RequestContext context, Json body, QString csrf, QString session);
     /// The bytes of a protected pre-start photo or signature.

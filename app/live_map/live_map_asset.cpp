@@ -115,8 +115,7 @@ struct PooledAllocator
     PooledAllocator() = default;
     template <typename U>
     PooledAllocator(const PooledAllocator<U>&) // NOLINT: allocators convert implicitly
-    {
-    }
+    { }
 
     T* allocate(std::size_t count)
     {
@@ -331,15 +330,15 @@ struct AssetRecord
 
 } // namespace live_map_detail
 
-using live_map_detail::ActivityTimes;
 using live_map_detail::activityOf;
+using live_map_detail::ActivityTimes;
 using live_map_detail::AssetRecord;
+using live_map_detail::keyBeforePtr;
 using live_map_detail::LiveFix;
+using live_map_detail::Member;
+using live_map_detail::MemberPtr;
 using live_map_detail::mergeObjects;
 using live_map_detail::recordTimeOf;
-using live_map_detail::Member;
-using live_map_detail::keyBeforePtr;
-using live_map_detail::MemberPtr;
 
 namespace {
 
@@ -407,8 +406,7 @@ bool isNumberLiteral(QStringView text)
 
 LiveMapAsset::LiveMapAsset(std::shared_ptr<const AssetRecord> record)
     : m_record(std::move(record))
-{
-}
+{ }
 
 LiveMapAsset LiveMapAsset::fromJson(const QString& assetId, Json json)
 {
@@ -452,7 +450,8 @@ const Json& LiveMapAsset::data() const
 QStringList LiveMapAsset::fieldNames() const
 {
     QStringList names;
-    m_record->forEachMember([&names](const std::string& key, const Json&) { names.append(QString::fromStdString(key)); });
+    m_record->forEachMember(
+        [&names](const std::string& key, const Json&) { names.append(QString::fromStdString(key)); });
     return names;
 }
 
@@ -519,8 +518,8 @@ const live_map_detail::PositionValues& positionOf(const AssetRecord& record)
         values.lastUpdatedMs = values.receiveTimeMs ? values.receiveTimeMs : recordTime;
         values.recordTimeMs = deviceTime ? deviceTime : recordTime;
         values.hasPosition = values.latitude && values.longitude && std::abs(*values.latitude) <= 90
-                             && std::abs(*values.longitude) <= 180
-                             && !(std::abs(*values.latitude) < 1e-10 && std::abs(*values.longitude) < 1e-10);
+            && std::abs(*values.longitude) <= 180
+            && !(std::abs(*values.latitude) < 1e-10 && std::abs(*values.longitude) < 1e-10);
     }
     record.position = values;
     return *record.position;
@@ -663,12 +662,26 @@ const QStringList& LiveMapAsset::categoryIds() const
 const QString& LiveMapAsset::searchText() const
 {
     if (!m_record->derived().searchText) {
-        static const char* const ownKeys[] = {
-            "reference", "asset_reference", "name", "asset_name", "serial_number", "device_serial_number",
-            "tracker_id", "imei", "iccid", "registration", "registration_number", "rego", "vin", "client_name",
-            "customer_name", "site_name", "category_name", "address"};
-        static const char* const detailKeys[] = {"registration", "registration_number", "rego", "serial_number",
-                                                 "vin", "make", "model", "year"};
+        static const char* const ownKeys[] = {"reference",
+                                              "asset_reference",
+                                              "name",
+                                              "asset_name",
+                                              "serial_number",
+                                              "device_serial_number",
+                                              "tracker_id",
+                                              "imei",
+                                              "iccid",
+                                              "registration",
+                                              "registration_number",
+                                              "rego",
+                                              "vin",
+                                              "client_name",
+                                              "customer_name",
+                                              "site_name",
+                                              "category_name",
+                                              "address"};
+        static const char* const detailKeys[] = {
+            "registration", "registration_number", "rego", "serial_number", "vin", "make", "model", "year"};
         QStringList parts;
         for (const char* key : ownKeys)
             appendTextOrNumber(parts, field(key));
@@ -896,8 +909,9 @@ LiveMapAsset LiveMapAsset::merge(Json partial) const
     if (changed.size() > maxChangedMembers) {
         auto folded = std::make_shared<live_map_detail::RecordBase>();
         folded->assetId = record->base->assetId;
-        record->forEachMember(
-            [&folded](const std::string& key, const Json& value) { folded->members.push_back(Member{key, value}); });
+        record->forEachMember([&folded](const std::string& key, const Json& value) {
+            folded->members.push_back(Member{key, value});
+        });
         record->base = std::move(folded);
         changed.clear();
         record->setFix(nullptr);
@@ -922,7 +936,7 @@ LiveMapAsset LiveMapAsset::mergeLiveUpdate(const LiveMapUpdate& update) const
         const std::optional<qint64>& oldReceive = own.receiveTimeMs;
         const bool recordsKnown = newRecord && oldRecord;
         older = (recordsKnown && *newRecord < *oldRecord)
-                || ((!recordsKnown || *newRecord == *oldRecord) && newReceive && oldReceive && *newReceive < *oldReceive);
+            || ((!recordsKnown || *newRecord == *oldRecord) && newReceive && oldReceive && *newReceive < *oldReceive);
     }
     // An update older than the record keeps its other members only.
     const bool others = !update.m_others.is_null();
@@ -954,7 +968,7 @@ LiveMapStatus LiveMapAsset::effectiveStatus(qint64 nowMs) const
     case LiveMapStatus::preStartBreach: {
         const Json* place = location();
         return place && asset_values::truth(jsonMember(*place, "output_1_status")) ? LiveMapStatus::preStartImbActive
-                                                                                    : LiveMapStatus::normal;
+                                                                                   : LiveMapStatus::normal;
     }
     default:
         return current;

@@ -11,7 +11,8 @@ namespace vantorel {
 
 bool LiveMapBootstrap::hasClient(const QString& clientId) const
 {
-    return std::any_of(clients.cbegin(), clients.cend(), [&](const LiveMapClient& client) { return client.value == clientId; });
+    return std::any_of(clients.cbegin(), clients.cend(),
+                       [&](const LiveMapClient& client) { return client.value == clientId; });
 }
 
 namespace map_page {
@@ -22,9 +23,9 @@ namespace {
 // the first one in the tag counts.
 std::optional<QString> tagAttribute(QStringView tag, QStringView name)
 {
-    const QRegularExpression pattern(QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')")
-                                         .arg(QRegularExpression::escape(name.toString())),
-                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pattern(
+        QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')").arg(QRegularExpression::escape(name.toString())),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(tag);
     if (!match.hasMatch())
         return std::nullopt;
@@ -54,7 +55,7 @@ int portOf(const QUrl& url)
 bool onOrigin(const QUrl& url, const QUrl& origin)
 {
     return url.scheme() == origin.scheme() && url.host() == origin.host() && portOf(url) == portOf(origin)
-           && url.userInfo().isEmpty();
+        && url.userInfo().isEmpty();
 }
 
 bool isClientSelectorValid(const HtmlElement& selector, const QUrl& origin)
@@ -72,7 +73,7 @@ bool isClientSelectorValid(const HtmlElement& selector, const QUrl& origin)
         return false;
     const QUrl resolved = origin.resolved(parsed);
     return onOrigin(resolved, origin) && resolved.path() == u"/telematics/set-client/" && !resolved.hasQuery()
-           && !resolved.hasFragment();
+        && !resolved.hasFragment();
 }
 
 } // namespace
@@ -144,7 +145,8 @@ std::optional<QString> mapboxToken(QStringView text)
 
 QList<QString> scriptSources(QStringView html)
 {
-    static const QRegularExpression script(QStringLiteral("<script\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression script(QStringLiteral("<script\\b[^>]*>"),
+                                           QRegularExpression::CaseInsensitiveOption);
     QList<QString> sources;
     for (QRegularExpressionMatchIterator it = script.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
@@ -158,8 +160,8 @@ std::optional<QString> googleMapsKeyFromScripts(QStringView html)
 {
     for (const QString& src : scriptSources(html)) {
         const QUrl url(src, QUrl::StrictMode);
-        if (!url.isValid() || url.scheme() != u"https" || url.host() != googleMapsApiHost
-            || !url.userInfo().isEmpty() || url.port(443) != 443 || url.path() != u"/maps/api/js")
+        if (!url.isValid() || url.scheme() != u"https" || url.host() != googleMapsApiHost || !url.userInfo().isEmpty()
+            || url.port(443) != 443 || url.path() != u"/maps/api/js")
             continue;
         const QString key = QUrlQuery(url).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
         if (isGoogleKey(key))

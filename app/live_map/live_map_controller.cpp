@@ -149,7 +149,7 @@ bool LiveMapController::needsClientSelection() const
     if (m_focusedAsset || m_assetIds || m_searchClientId || m_showingAllClients)
         return false;
     return m_preparedBootstrap && (m_preparedBootstrap->isSuperuser || m_preparedBootstrap->clients.size() > 1)
-           && !m_chosenClientId;
+        && !m_chosenClientId;
 }
 
 std::optional<QString> LiveMapController::selectedClientId() const
@@ -846,7 +846,8 @@ QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
 {
     const bool plainLive = !m_focusedAsset && !m_assetIds && !m_searchClientId && !m_showingAllClients && m_connected;
     const bool wanted = std::any_of(m_assets.cbegin(), m_assets.cend(), [](const LiveMapAsset& asset) {
-        return !asset.bluetoothBeacons().isEmpty() || asset.bluetoothReaderCapable() || asset.bluetoothReaderHasHistory();
+        return !asset.bluetoothBeacons().isEmpty() || asset.bluetoothReaderCapable()
+            || asset.bluetoothReaderHasHistory();
     });
     if (!plainLive || !wanted || m_tagRefreshGeneration == token.value() || !isCurrent(token))
         co_return;
@@ -861,10 +862,10 @@ QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
         qint64 offset = 0;
         for (;;) {
             auto page = m_client.getJson(QStringLiteral("/map-view/beacons/"),
-                                        {{QStringLiteral("assignment"), QStringLiteral("linked")},
-                                         {QStringLiteral("limit"), QString::number(beaconPageSize)},
-                                         {QStringLiteral("offset"), QString::number(offset)}},
-                                        client);
+                                         {{QStringLiteral("assignment"), QStringLiteral("linked")},
+                                          {QStringLiteral("limit"), QString::number(beaconPageSize)},
+                                          {QStringLiteral("offset"), QString::number(offset)}},
+                                         client);
             const Json reply = co_await page;
             // A page of an older generation is dropped; its mark no longer blocks anything.
             if (!isCurrent(token))

@@ -5,8 +5,7 @@ namespace vantorel {
 LiveMapApiControllerClient::LiveMapApiControllerClient(LiveMapApi& api, RequestContext context)
     : m_api(api)
     , m_context(std::move(context))
-{
-}
+{ }
 
 QCoro::Task<LiveMapBootstrap> LiveMapApiControllerClient::bootstrap(bool force)
 {

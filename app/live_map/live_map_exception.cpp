@@ -6,13 +6,11 @@ LiveMapException::LiveMapException(QString message, Details details)
     : std::runtime_error(message.toStdString())
     , m_message(std::move(message))
     , m_details(std::move(details))
-{
-}
+{ }
 
 LiveMapException::LiveMapException(QString message, int statusCode)
     : LiveMapException(std::move(message), Details{.statusCode = statusCode})
-{
-}
+{ }
 
 LiveMapException LiveMapException::withSignIn() const
 {
@@ -24,13 +22,11 @@ LiveMapException LiveMapException::withSignIn() const
 LiveMapArgumentError::LiveMapArgumentError(QString name, const QString& message)
     : std::invalid_argument(message.toStdString())
     , m_name(std::move(name))
-{
-}
+{ }
 
 LiveMapFormatError::LiveMapFormatError(const QString& message)
     : std::runtime_error(message.toStdString())
-{
-}
+{ }
 
 namespace live_map_text {
 

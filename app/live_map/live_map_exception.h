@@ -104,8 +104,10 @@ inline constexpr QStringView invalidHistorySession = u"Invalid history session."
 inline constexpr QStringView noAuthenticatedRequests = u"Map could not prepare its authenticated requests.";
 inline constexpr QStringView noMapConfiguration = u"The platform did not provide its map configuration.";
 inline constexpr QStringView cannotVerifyAccount = u"Live Map could not verify your account. Refresh and try again.";
-inline constexpr QStringView cannotVerifySelectedClient = u"Live Map could not verify the selected client. Refresh and try again.";
-inline constexpr QStringView cannotLoadClientChoices = u"Live Map could not load your client choices. Refresh and try again.";
+inline constexpr QStringView cannotVerifySelectedClient =
+    u"Live Map could not verify the selected client. Refresh and try again.";
+inline constexpr QStringView cannotLoadClientChoices =
+    u"Live Map could not load your client choices. Refresh and try again.";
 inline constexpr QStringView sessionChangedReopen = u"Your session changed. Reopen Live Map.";
 inline constexpr QStringView clientNotAvailable = u"This client is not available for Live Map.";
 inline constexpr QStringView selectionNotConfirmed = u"The platform did not confirm your client selection.";
@@ -123,7 +125,8 @@ inline constexpr QStringView invalidFleetData = u"The platform returned invalid 
 inline constexpr QStringView assetNoLongerAvailable = u"This asset is no longer available to your account.";
 inline constexpr QStringView assetContextChanged = u"The asset context changed. Search for it again.";
 inline constexpr QStringView invalidAssetMapReference = u"Invalid asset map reference.";
-inline constexpr QStringView invalidAssetMapData = u"The platform returned invalid asset map data. Search for it again.";
+inline constexpr QStringView invalidAssetMapData =
+    u"The platform returned invalid asset map data. Search for it again.";
 inline constexpr QStringView assetMapNeedsUpdate = u"This asset map needs the latest platform update.";
 inline constexpr QStringView favouritesNeedUpdate =
     u"All-client favourites need the latest platform update. Your saved favourites are still available in each client.";
@@ -169,7 +172,8 @@ inline constexpr QStringView prestartImageUnreadable = u"The pre-start image cou
 inline constexpr QStringView unexpectedLiveUpdate = u"An unexpected live update arrived. Reconnecting\u2026";
 inline constexpr QStringView couldNotConnectLiveMap = u"Could not connect to Live Map. Try again.";
 inline constexpr QStringView selectedClientGone = u"The selected client is no longer available. Choose another client.";
-inline constexpr QStringView clientNotConfirmed = u"The platform did not confirm the selected client. Choose a client again.";
+inline constexpr QStringView clientNotConfirmed =
+    u"The platform did not confirm the selected client. Choose a client again.";
 inline constexpr QStringView searchClientChanged = u"The search client changed. Search for it again.";
 inline constexpr QStringView cannotSearchClient = u"Open Live Map to search another client.";
 inline constexpr QStringView invalidSearchClient = u"Choose a valid search client.";

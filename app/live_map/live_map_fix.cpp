@@ -8,10 +8,19 @@ namespace vantorel::live_map_detail {
 
 namespace {
 
-constexpr std::array<std::string_view, locationKeyCount> locationKeyNames{
-    "latitude",        "longitude",     "heading",          "speed",           "record_time",
-    "record_time_device", "receive_time", "address",        "ignition_input_status",
-    "movement_trip_status", "output_1_status", "external_voltage", "satellites"};
+constexpr std::array<std::string_view, locationKeyCount> locationKeyNames{"latitude",
+                                                                          "longitude",
+                                                                          "heading",
+                                                                          "speed",
+                                                                          "record_time",
+                                                                          "record_time_device",
+                                                                          "receive_time",
+                                                                          "address",
+                                                                          "ignition_input_status",
+                                                                          "movement_trip_status",
+                                                                          "output_1_status",
+                                                                          "external_voltage",
+                                                                          "satellites"};
 
 std::optional<LocationKey> locationKeyOf(std::string_view name)
 {
@@ -68,14 +77,29 @@ LiveFixPtr makeLiveFix(const Json* location, const Json* status)
             if (value.is_object())
                 fix->objectKeys |= 1u << *key;
             switch (*key) {
-            case latitudeKey: fix->latitude = asset_values::number(&value); break;
-            case longitudeKey: fix->longitude = asset_values::number(&value); break;
-            case headingKey: fix->heading = asset_values::number(&value); break;
-            case speedKey: fix->speed = asset_values::number(&value); break;
-            case recordTimeKey: fix->recordTimeMs = asset_values::dateMs(&value); break;
-            case recordTimeDeviceKey: fix->recordTimeDeviceMs = asset_values::dateMs(&value); break;
-            case receiveTimeKey: fix->receiveTimeMs = asset_values::dateMs(&value); break;
-            default: break;
+            case latitudeKey:
+                fix->latitude = asset_values::number(&value);
+                break;
+            case longitudeKey:
+                fix->longitude = asset_values::number(&value);
+                break;
+            case headingKey:
+                fix->heading = asset_values::number(&value);
+                break;
+            case speedKey:
+                fix->speed = asset_values::number(&value);
+                break;
+            case recordTimeKey:
+                fix->recordTimeMs = asset_values::dateMs(&value);
+                break;
+            case recordTimeDeviceKey:
+                fix->recordTimeDeviceMs = asset_values::dateMs(&value);
+                break;
+            case receiveTimeKey:
+                fix->receiveTimeMs = asset_values::dateMs(&value);
+                break;
+            default:
+                break;
             }
         }
     }
@@ -106,8 +130,8 @@ bool replacesWhole(const FixShape& older, const LiveFix& newer)
     // The newer location covers the older one when it has every member the older has and
     // no map of both needs merging: then the older location adds nothing.
     const bool covers = !older.hasLocation || !newer.hasLocation
-                        || ((older.locationKeys & ~newer.locationKeys) == 0 && !older.otherLocationKeys
-                            && (older.objectKeys & newer.objectKeys) == 0);
+        || ((older.locationKeys & ~newer.locationKeys) == 0 && !older.otherLocationKeys
+            && (older.objectKeys & newer.objectKeys) == 0);
     const bool locationFromNewer = newer.hasLocation || !older.hasLocation;
     const bool statusFromNewer = newer.hasStatus || !older.hasStatus;
     return covers && locationFromNewer && statusFromNewer;

@@ -47,10 +47,10 @@ enum LocationKey : std::uint8_t {
 struct LiveFix
 {
     bool hasLocation = false;
-    std::string locationText;        // a JSON object
-    std::uint32_t locationKeys = 0;  // LocationKey bits present
-    std::uint32_t objectKeys = 0;    // LocationKey bits whose value is an object
-    bool otherLocationKeys = false;  // members outside LocationKey
+    std::string locationText;       // a JSON object
+    std::uint32_t locationKeys = 0; // LocationKey bits present
+    std::uint32_t objectKeys = 0;   // LocationKey bits whose value is an object
+    bool otherLocationKeys = false; // members outside LocationKey
     std::optional<double> latitude;
     std::optional<double> longitude;
     std::optional<double> heading;

@@ -21,7 +21,10 @@ constexpr int favouriteReadsAtOnce = 4;
 
 Json fleetBody(const QString& assetId)
 {
-    return {{"asset_id", assetId.toStdString()}, {"load_model", "0"}, {"search_text", nullptr}, {"show_active_assets", true}};
+    return {{"asset_id", assetId.toStdString()},
+            {"load_model", "0"},
+            {"search_text", nullptr},
+            {"show_active_assets", true}};
 }
 
 bool isDecimalId(const QString& text)
@@ -63,7 +66,8 @@ LiveMapAsset assetFromSnapshot(const QString& assetId, const Json& snapshot)
     if (asset_values::string(jsonMember(snapshot, "asset_id")) != assetId)
         invalidSnapshot();
     const Json* clientId = jsonMember(snapshot, "client_id");
-    if (!clientId || !(clientId->is_null() || (clientId->is_string() && isNativeIdentity(asset_values::text(clientId)))))
+    if (!clientId
+        || !(clientId->is_null() || (clientId->is_string() && isNativeIdentity(asset_values::text(clientId)))))
         invalidSnapshot();
     const Json* clientName = jsonMember(snapshot, "client_name");
     const Json* data = jsonMember(snapshot, "data");
@@ -140,12 +144,14 @@ void readFavouritesSlice(const Json& reply, const QList<MapFavouriteRef>& slice,
         MapFavouriteRef ref = answer(requested, *assetId);
         if (ref.clientId() && ref.clientId() != clientId)
             invalidFavourites();
-        if (const auto earlier = clientOfAsset.constFind(*assetId); earlier != clientOfAsset.cend() && *earlier != clientId)
+        if (const auto earlier = clientOfAsset.constFind(*assetId);
+            earlier != clientOfAsset.cend() && *earlier != clientId)
             invalidFavourites();
         clientOfAsset.insert(*assetId, clientId);
         Json copy = *data;
         for (const char* key : {"id", "asset_id"}) {
-            if (const Json* value = jsonMember(copy, key); value && !value->is_null() && asset_values::text(value) != *assetId)
+            if (const Json* value = jsonMember(copy, key);
+                value && !value->is_null() && asset_values::text(value) != *assetId)
                 invalidFavourites();
         }
         if (const Json* value = jsonMember(copy, "client_id");

@@ -74,8 +74,9 @@ QCoro::Task<Json> LiveMapApi::fetchMapAnalysis(RequestContext context, QString a
                                                QStringList sections, std::optional<double> speedLimit)
 {
     checkAssetId(assetId);
-    if (speedLimit && (!std::isfinite(*speedLimit) || *speedLimit != std::floor(*speedLimit) || *speedLimit < 1
-                       || *speedLimit > 300))
+    if (speedLimit
+        && (!std::isfinite(*speedLimit) || *speedLimit != std::floor(*speedLimit) || *speedLimit < 1
+            || *speedLimit > 300))
         throw LiveMapArgumentError(QStringLiteral("speedLimit"), live_map_text::invalidSpeedLimit.toString());
     QueryItems query = windowQuery(assetId, window);
     if (speedLimit)
@@ -97,7 +98,8 @@ QCoro::Task<QByteArray> LiveMapApi::exportHistoryReport(RequestContext context, 
     co_return reply.body;
 }
 
-QCoro::Task<Json> LiveMapApi::fetchNativeMapStatsTile(RequestContext context, QString tile, QStringList ids, bool refresh)
+QCoro::Task<Json> LiveMapApi::fetchNativeMapStatsTile(RequestContext context, QString tile, QStringList ids,
+                                                      bool refresh)
 {
     if (!web_map_stats::isTile(tile))
         statisticNotAvailable();
@@ -144,10 +146,9 @@ QCoro::Task<Json> LiveMapApi::resolveWebMapStatsBucket(RequestContext context, Q
 {
     auto load = bootstrap(context);
     const LiveMapBootstrap current = co_await load;
-    const bool offered = std::any_of(current.statsBuckets.cbegin(), current.statsBuckets.cend(),
-                                     [&](const WebMapStatsBucket& bucket) {
-                                         return bucket.tile == tile && bucket.metric == metric;
-                                     });
+    const bool offered =
+        std::any_of(current.statsBuckets.cbegin(), current.statsBuckets.cend(),
+                    [&](const WebMapStatsBucket& bucket) { return bucket.tile == tile && bucket.metric == metric; });
     if (!offered)
         throw LiveMapException(live_map_text::filterNotAvailable.toString(), 403);
     auto fetch = getJson(std::move(context), QStringLiteral("/map-view/stats/bucket-ids/"),

@@ -56,7 +56,8 @@ std::optional<QString> offeredAction(const QString& href, const QString& assetId
 
 QString immobilisationActionName(LiveMapImmobilisationAction action)
 {
-    return action == LiveMapImmobilisationAction::immobilise ? QStringLiteral("immobilise") : QStringLiteral("mobilise");
+    return action == LiveMapImmobilisationAction::immobilise ? QStringLiteral("immobilise")
+                                                             : QStringLiteral("mobilise");
 }
 
 LiveMapImmobilisation LiveMapImmobilisation::fromPage(const QString& assetId, const QString& html, const QUrl& origin)
@@ -102,7 +103,8 @@ bool LiveMapApi::immobilisationNeedsRefresh(const QString& assetId) const
     return m_commandsInFlight.contains(assetId) || m_commandsToReadAgain.contains(assetId);
 }
 
-QCoro::Task<std::optional<LiveMapImmobilisation>> LiveMapApi::fetchImmobilisation(RequestContext context, QString assetId)
+QCoro::Task<std::optional<LiveMapImmobilisation>> LiveMapApi::fetchImmobilisation(RequestContext context,
+                                                                                  QString assetId)
 {
     checkAssetId(assetId);
     const auto life = m_life;
@@ -162,7 +164,8 @@ QCoro::Task<LiveMapImmobilisation> LiveMapApi::sendImmobilisationCommand(Request
     options.html = true;
     options.allowImmobilisationDenial = true;
     options.sendOnce = true;
-    options.query = QueryItems{{QStringLiteral("asset_id"), assetId}, {QStringLiteral("action"), immobilisationActionName(action)}};
+    options.query =
+        QueryItems{{QStringLiteral("asset_id"), assetId}, {QStringLiteral("action"), immobilisationActionName(action)}};
     auto sent = request(std::move(context), "GET", QStringLiteral("/asset_immobilisation/"), std::move(options));
     const Reply reply = co_await sent;
     if (reply.statusCode == 302 || reply.statusCode == 403)

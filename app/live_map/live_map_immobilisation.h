@@ -10,7 +10,10 @@
 namespace vantorel {
 
 /// The two immobiliser commands; name() is the text sent as "action".
-enum class LiveMapImmobilisationAction { immobilise, mobilise };
+enum class LiveMapImmobilisationAction {
+    immobilise,
+    mobilise
+};
 
 QString immobilisationActionName(LiveMapImmobilisationAction action);
 

@@ -38,7 +38,12 @@ bool isCameraId(const QString& text)
 /// Why a download stopped in the HTTP stack or on the disk, turned into its sentence at the end.
 struct DownloadStop
 {
-    enum class Kind { timedOut, socket, stopped, disk } kind;
+    enum class Kind {
+        timedOut,
+        socket,
+        stopped,
+        disk
+    } kind;
 };
 
 [[noreturn]] void stopFor(HttpExchange::Failure failure)
@@ -127,7 +132,8 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
         held.poll->start(viewerPoll);
         held.cap.reset(m_clock->createTimer(nullptr));
         held.cap->setSingleShot(true);
-        QObject::connect(held.cap.get(), &Timer::timeout, held.trigger.signal(), [trigger = held.trigger] { trigger.fire(); });
+        QObject::connect(held.cap.get(), &Timer::timeout, held.trigger.signal(),
+                         [trigger = held.trigger] { trigger.fire(); });
         held.cap->start(downloadCap);
 
         QNetworkRequest request = platformRequest(
@@ -138,7 +144,8 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
         request.setRawHeader("Referer", url(QStringLiteral("/map/")).toString(QUrl::FullyEncoded).toUtf8());
         request.setRawHeader("X-Vantorel-Map-Client", clientId.toUtf8());
         HttpExchange exchange(network().get(request), *m_clock, held.trigger, cameraWait);
-        QObject::connect(this, &LiveMapApi::closing, &exchange, [&exchange] { exchange.abort(HttpExchange::Failure::other); });
+        QObject::connect(this, &LiveMapApi::closing, &exchange,
+                         [&exchange] { exchange.abort(HttpExchange::Failure::other); });
         auto head = exchange.waitForHead();
         const bool headed = co_await head;
         ensureAlive(life);
@@ -152,8 +159,12 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
         activityTest();
 
         const int status = exchange.statusCode();
-        if (status == 401 || (status >= 300 && status <= 399 && isLoginRedirect(exchange.headers().contains("location") ? std::optional(exchange.header("location")) : std::nullopt)))
-            throw LiveMapException(live_map_text::sessionExpired.toString(), {.statusCode = status, .needsSignIn = true});
+        if (status == 401
+            || (status >= 300 && status <= 399
+                && isLoginRedirect(exchange.headers().contains("location") ? std::optional(exchange.header("location"))
+                                                                           : std::nullopt)))
+            throw LiveMapException(live_map_text::sessionExpired.toString(),
+                                   {.statusCode = status, .needsSignIn = true});
         if (status != 200) {
             if (status == 403)
                 throw LiveMapException(live_map_text::cameraFileGone.toString(), status);
@@ -166,14 +177,16 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
         const QByteArray type = page_text::mediaType(exchange.header("content-type"));
         bool lengthOk = false;
         const qint64 statedLength = exchange.header("content-length").trimmed().toLongLong(&lengthOk);
-        if ((type != "image/jpeg" && type != "video/mp4") || !lengthOk || statedLength < 1 || statedLength > maxCameraBytes)
+        if ((type != "image/jpeg" && type != "video/mp4") || !lengthOk || statedLength < 1
+            || statedLength > maxCameraBytes)
             throw LiveMapException(live_map_text::cameraFileUnreadable.toString());
         const bool video = type == "video/mp4";
 
         held.folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("vantorel-camera-XXXXXX")));
         if (!held.folder->isValid())
             throw DownloadStop{DownloadStop::Kind::disk};
-        held.file = std::make_unique<QFile>(held.folder->filePath(video ? QStringLiteral("media.mp4") : QStringLiteral("media.jpg")));
+        held.file = std::make_unique<QFile>(
+            held.folder->filePath(video ? QStringLiteral("media.mp4") : QStringLiteral("media.jpg")));
         if (!held.file->open(QIODevice::WriteOnly))
             throw DownloadStop{DownloadStop::Kind::disk};
 
@@ -231,7 +244,8 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
 
 QCoro::Task<Json> LiveMapApi::postDashcamRequest(RequestContext context, Json body, QString csrf, QString session)
 {
-    static const QRegularExpression clientPattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,9}")));
+    static const QRegularExpression clientPattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,9}")));
     static const QString requestPath = QStringLiteral("/map-view/native-dashcam/request/");
     Json copy = std::move(body);
     const std::optional<QString> client = asset_values::string(jsonMember(copy, "client_id"));
@@ -262,10 +276,9 @@ QCoro::Task<QByteArray> LiveMapApi::nativePrestartMedia(RequestContext context, 
     const QUrlQuery query(reference);
     const QList<std::pair<QString, QString>> items = query.queryItems(QUrl::FullyDecoded);
     const bool wellFormed = reference.isValid() && reference.scheme().isEmpty() && !reference.hasFragment()
-                            && reference.authority().isEmpty() && pathPattern.match(reference.path()).hasMatch()
-                            && items.size() == 1 && items.first().first == u"asset_id"
-                            && assetPattern.match(items.first().second).hasMatch()
-                            && reference.toString(QUrl::FullyEncoded) == path;
+        && reference.authority().isEmpty() && pathPattern.match(reference.path()).hasMatch() && items.size() == 1
+        && items.first().first == u"asset_id" && assetPattern.match(items.first().second).hasMatch()
+        && reference.toString(QUrl::FullyEncoded) == path;
     if (!wellFormed)
         throw LiveMapException(live_map_text::invalidPrestartImage.toString());
     RequestOptions options;

@@ -34,8 +34,7 @@ public:
 
     explicit FrameQueue(NativeMapSocket* target)
         : m_target(target)
-    {
-    }
+    { }
 
     void push(Item item);
     /// The socket is going: nothing more is read or handed back.
@@ -63,8 +62,9 @@ public:
         : m_socket(std::move(socket))
         , m_queue(std::make_shared<FrameQueue>(this))
     {
-        connect(m_socket.get(), &QWebSocket::textMessageReceived, this,
-                [this](const QString& text) { m_queue->push({.text = text, .frames = frames(), .index = fleetIndex()}); });
+        connect(m_socket.get(), &QWebSocket::textMessageReceived, this, [this](const QString& text) {
+            m_queue->push({.text = text, .frames = frames(), .index = fleetIndex()});
+        });
         connect(m_socket.get(), &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& bytes) {
             m_queue->push({.bytes = bytes, .binary = true, .frames = frames(), .index = fleetIndex()});
         });
@@ -136,7 +136,8 @@ void FrameQueue::drain()
         }
         NativeMapSocket* target = m_target;
         QMetaObject::invokeMethod(
-            target, [target, read = std::move(read)]() mutable { target->handBack(std::move(read)); }, Qt::QueuedConnection);
+            target, [target, read = std::move(read)]() mutable { target->handBack(std::move(read)); },
+            Qt::QueuedConnection);
     }
 }
 
@@ -166,13 +167,13 @@ QCoro::Task<std::unique_ptr<LiveMapSocket>> openNative(QSslConfiguration ssl, QU
     auto failure = std::make_shared<std::optional<QAbstractSocket::SocketError>>();
     const QMetaObject::Connection connected =
         QObject::connect(socket.get(), &QWebSocket::connected, done.get(), [done] { done->complete(); });
-    const QMetaObject::Connection failed = QObject::connect(
-        socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), done.get(),
-        [done, failure](QAbstractSocket::SocketError error) {
-            if (!*failure)
-                *failure = error;
-            done->complete();
-        });
+    const QMetaObject::Connection failed =
+        QObject::connect(socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), done.get(),
+                         [done, failure](QAbstractSocket::SocketError error) {
+                             if (!*failure)
+                                 *failure = error;
+                             done->complete();
+                         });
     socket->open(request);
     auto settled = Completion::wait(done);
     co_await settled;
@@ -237,8 +238,7 @@ void LiveMapSocket::markEnded()
 LiveSocketConnectError::LiveSocketConnectError(Kind kind, const QString& detail)
     : std::runtime_error(detail.toStdString())
     , m_kind(kind)
-{
-}
+{ }
 
 QCoro::Task<> closeAndRelease(std::unique_ptr<LiveMapSocket> socket)
 {

@@ -33,7 +33,10 @@ class LiveMapSocket : public QObject
 
 public:
     /// How frames are read: as JSON, or as fleet stream messages ready to merge.
-    enum class Frames { json, fleet };
+    enum class Frames {
+        json,
+        fleet
+    };
 
     using QObject::QObject;
 

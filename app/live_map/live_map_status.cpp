@@ -67,8 +67,9 @@ LiveMapStatus LiveMapStatus::fromCode(std::string_view code)
     // Codes are ASCII, so the bytes compare one for one with the table's characters.
     for (const StatusRow& row : rows) {
         const std::u16string_view known(row.code);
-        if (known.size() == code.size()
-            && std::equal(known.begin(), known.end(), code.begin(), [](char16_t a, char b) { return a == char16_t(static_cast<unsigned char>(b)); }))
+        if (known.size() == code.size() && std::equal(known.begin(), known.end(), code.begin(), [](char16_t a, char b) {
+                return a == char16_t(static_cast<unsigned char>(b));
+            }))
             return LiveMapStatus(row.value);
     }
     return LiveMapStatus(unknown);

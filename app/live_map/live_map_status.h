@@ -34,8 +34,7 @@ public:
 
     constexpr LiveMapStatus(Value value = unknown)
         : m_value(value)
-    {
-    }
+    { }
 
     /// Every status in legend order.
     static const QList<LiveMapStatus>& all();

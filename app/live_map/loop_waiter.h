@@ -18,8 +18,7 @@ class LoopWaiter
 public:
     explicit LoopWaiter(QObject* context)
         : m_context(context)
-    {
-    }
+    { }
 
     LoopWaiter(const LoopWaiter&) = delete;
     LoopWaiter& operator=(const LoopWaiter&) = delete;
@@ -29,7 +28,7 @@ public:
         LoopWaiter* owner;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> waiter) noexcept { owner->m_waiter = waiter; }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
     };
 
     /// co_await waiter.next() suspends until the next wake().

@@ -16,14 +16,14 @@ std::shared_ptr<NativeHistorySession> NativeHistorySession::create(SessionSource
 {
     if (!sessionSource || !isCurrent)
         throw std::invalid_argument("A tab session needs a session source and a current check");
-    return std::shared_ptr<NativeHistorySession>(new NativeHistorySession(std::move(sessionSource), std::move(isCurrent)));
+    return std::shared_ptr<NativeHistorySession>(
+        new NativeHistorySession(std::move(sessionSource), std::move(isCurrent)));
 }
 
 NativeHistorySession::NativeHistorySession(SessionSource sessionSource, IsCurrent isCurrent)
     : m_source(std::move(sessionSource))
     , m_isCurrent(std::move(isCurrent))
-{
-}
+{ }
 
 void NativeHistorySession::checkCurrent() const
 {

@@ -12,8 +12,7 @@ void AbortSignal::fire()
 
 AbortTrigger::AbortTrigger()
     : m_signal(std::make_shared<AbortSignal>())
-{
-}
+{ }
 
 RequestContext RequestContext::withAbortTrigger(AbortTrigger trigger) const
 {

@@ -107,7 +107,8 @@ bool SingleShotRequest::parseHead()
         m_contentLength = length;
     }
     // No body follows the head of these replies, whatever their headers say.
-    if (m_result.statusCode == 204 || m_result.statusCode == 304 || (m_result.statusCode >= 100 && m_result.statusCode < 200))
+    if (m_result.statusCode == 204 || m_result.statusCode == 304
+        || (m_result.statusCode >= 100 && m_result.statusCode < 200))
         m_contentLength = 0;
     m_buffer.remove(0, end + 4);
     m_headRead = true;

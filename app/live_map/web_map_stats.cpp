@@ -111,8 +111,7 @@ public:
     TileReader(const QString& tile, HtmlElement body)
         : m_tile(tile)
         , m_body(std::move(body))
-    {
-    }
+    { }
 
     void kpiRow(const QStringList& metrics)
     {
@@ -184,12 +183,14 @@ std::optional<double> numberIn(const QString& text)
 
 Json fleetStatus(TileReader& reader)
 {
-    reader.kpiRow({QStringLiteral("operating"), QStringLiteral("idling"), QStringLiteral("moving"), QStringLiteral("parked")});
+    reader.kpiRow(
+        {QStringLiteral("operating"), QStringLiteral("idling"), QStringLiteral("moving"), QStringLiteral("parked")});
     reader.chips({QStringLiteral("immobilised"), QStringLiteral("not_reporting"), QStringLiteral("no_data")});
     Json context = Json::object();
-    reader.countsInto(context, {QStringLiteral("operating"), QStringLiteral("idling"), QStringLiteral("moving"),
-                                QStringLiteral("parked"), QStringLiteral("immobilised"), QStringLiteral("not_reporting"),
-                                QStringLiteral("no_data")});
+    reader.countsInto(context,
+                      {QStringLiteral("operating"), QStringLiteral("idling"), QStringLiteral("moving"),
+                       QStringLiteral("parked"), QStringLiteral("immobilised"), QStringLiteral("not_reporting"),
+                       QStringLiteral("no_data")});
     context["total"] = reader.footNote(QStringLiteral("tracked"));
     static const QRegularExpression idle(QStringLiteral("within ([\\d.]+) m for ([\\d.]+)\\+ min"));
     const QRegularExpressionMatch idleMatch = idle.match(reader.m_kpis[1].attributeOr(u"title"));
@@ -258,7 +259,8 @@ Json lowFuel(TileReader& reader)
 {
     const qint64 low = countOf(reader.m_body.selectFirst(u".ac2-tile-hero__num").text());
     reader.m_counts.insert(QStringLiteral("low"), low);
-    static const QRegularExpression label(QString::fromUtf8("^low on fuel \\(\u2264([\\d.]+)%\\) of ([\\d,]+) tracked$"));
+    static const QRegularExpression label(
+        QString::fromUtf8("^low on fuel \\(\u2264([\\d.]+)%\\) of ([\\d,]+) tracked$"));
     const QRegularExpressionMatch labelMatch = label.match(reader.m_body.selectFirst(u".ac2-tile-hero__lbl").text());
     if (!labelMatch.hasMatch())
         fail(u"Invalid fuel threshold.");
@@ -317,7 +319,9 @@ std::optional<QString> emptyMessageOf(const QString& tile)
 
 Json WebMapStatsTile::toJson() const
 {
-    return {{"key", key.toStdString()}, {"title", title.toStdString()}, {"icon", icon ? Json(icon->toStdString()) : Json()}};
+    return {{"key", key.toStdString()},
+            {"title", title.toStdString()},
+            {"icon", icon ? Json(icon->toStdString()) : Json()}};
 }
 
 Json WebMapStatsBucket::toJson() const
@@ -386,8 +390,9 @@ WebMapStatsDescriptors webMapStatsDescriptors(const HtmlDocument& page)
         const bool tileShown = std::any_of(result.tiles.cbegin(), result.tiles.cend(),
                                            [&](const WebMapStatsTile& shown) { return shown.key == *tile; });
         const QList<web_map_stats::Metric> metrics = web_map_stats::metricsOf(*tile);
-        const bool knownMetric = std::any_of(metrics.cbegin(), metrics.cend(),
-                                             [&](const web_map_stats::Metric& known) { return known.first == *metric; });
+        const bool knownMetric = std::any_of(metrics.cbegin(), metrics.cend(), [&](const web_map_stats::Metric& known) {
+            return known.first == *metric;
+        });
         const QString collapsed = HtmlDocument::collapseWhitespace(*label);
         const bool taken = std::any_of(result.buckets.cbegin(), result.buckets.cend(), [&](const WebMapStatsBucket& b) {
             return b.tile == *tile && b.metric == *metric;
@@ -423,10 +428,12 @@ Json parseWebMapStatsTile(const QString& tile, const QString& title, const QStri
     if (tile == u"fleet_status") {
         context = fleetStatus(reader);
     } else if (tile == u"device_health") {
-        context = kpiTile(reader, {QStringLiteral("fresh"), QStringLiteral("stale"), QStringLiteral("lost"), QStringLiteral("never")},
-                          {QStringLiteral("no_device")}, QStringLiteral("tracked"));
+        context = kpiTile(
+            reader, {QStringLiteral("fresh"), QStringLiteral("stale"), QStringLiteral("lost"), QStringLiteral("never")},
+            {QStringLiteral("no_device")}, QStringLiteral("tracked"));
     } else if (tile == u"battery_health") {
-        context = kpiTile(reader, {QStringLiteral("wired_no_power"), QStringLiteral("low_internal"), QStringLiteral("healthy")},
+        context = kpiTile(reader,
+                          {QStringLiteral("wired_no_power"), QStringLiteral("low_internal"), QStringLiteral("healthy")},
                           {QStringLiteral("no_internal_reading")}, QStringLiteral("monitored"));
     } else if (tile == u"trackers_not_installed") {
         reader.kpiRow({QStringLiteral("not_installed"), QStringLiteral("installed")});

@@ -6,8 +6,7 @@ namespace vantorel {
 
 NativeDeviceAlerts::NativeDeviceAlerts(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 void NativeDeviceAlerts::bindAccount(const QString& accountNamespace, qint64 websiteUserId, const NativeHubApi& hub)
 {

@@ -86,9 +86,9 @@ QCoro::Task<NativeNotificationSummary> NativeHubApi::summary(std::shared_ptr<Sta
 
 QCoro::Task<NativeInboxPage> NativeHubApi::inboxPage(std::shared_ptr<State> state, int limit)
 {
-    auto call = state->client->getJson(RequestContext{}, QStringLiteral("/native-hub/inbox/"),
-                                       {{QStringLiteral("limit"), QString::number(limit)},
-                                        {QStringLiteral("filter"), QStringLiteral("all")}});
+    auto call = state->client->getJson(
+        RequestContext{}, QStringLiteral("/native-hub/inbox/"),
+        {{QStringLiteral("limit"), QString::number(limit)}, {QStringLiteral("filter"), QStringLiteral("all")}});
     const Json reply = co_await call;
     checkEnvelope(*state, reply);
     co_return NativeInboxPage{countOf(reply, "unread_count")};

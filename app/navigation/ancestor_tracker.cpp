@@ -38,12 +38,10 @@ void AncestorTracker::resolve()
         }
         // A new parent anywhere below the match may put another match in between.
         m_watches.push_back(connect(item, &QQuickItem::parentChanged, this, &AncestorTracker::resolve));
-        m_watches.push_back(connect(item, &QObject::destroyed, this, &AncestorTracker::resolve,
-                                    Qt::QueuedConnection));
+        m_watches.push_back(connect(item, &QObject::destroyed, this, &AncestorTracker::resolve, Qt::QueuedConnection));
     }
     if (match) {
-        m_watches.push_back(connect(match, &QObject::destroyed, this, &AncestorTracker::resolve,
-                                    Qt::QueuedConnection));
+        m_watches.push_back(connect(match, &QObject::destroyed, this, &AncestorTracker::resolve, Qt::QueuedConnection));
     }
     if (match != m_found) {
         m_found = match;

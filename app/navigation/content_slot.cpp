@@ -6,8 +6,7 @@ namespace vantorel {
 
 ContentSlot::ContentSlot(QQuickItem* parent)
     : QQuickItem(parent)
-{
-}
+{ }
 
 void ContentSlot::itemChange(ItemChange change, const ItemChangeData& value)
 {

@@ -6,8 +6,7 @@ namespace vantorel {
 
 WindowFrameSource::WindowFrameSource(QObject* parent)
     : FrameSource(parent)
-{
-}
+{ }
 
 void WindowFrameSource::setWindow(QQuickWindow* window)
 {
@@ -17,8 +16,8 @@ void WindowFrameSource::setWindow(QQuickWindow* window)
     m_window = window;
     if (window) {
         // frameSwapped may come from the render thread; callbacks belong on the UI thread.
-        m_connection = connect(window, &QQuickWindow::frameSwapped, this, &FrameSource::frameDone,
-                               Qt::QueuedConnection);
+        m_connection =
+            connect(window, &QQuickWindow::frameSwapped, this, &FrameSource::frameDone, Qt::QueuedConnection);
     }
 }
 
@@ -36,8 +35,7 @@ void ManualFrameSource::deliverFrame()
 
 PostFrameCallbacks::PostFrameCallbacks(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 void PostFrameCallbacks::setFrameSource(FrameSource* source)
 {

@@ -4,14 +4,12 @@ namespace vantorel {
 
 MessageBarHost::MessageBarHost(QObject* parent)
     : MessageBarHost(QtDelayScheduler::shared(), parent)
-{
-}
+{ }
 
 MessageBarHost::MessageBarHost(DelayScheduler& scheduler, QObject* parent)
     : QObject(parent)
     , m_scheduler(&scheduler)
-{
-}
+{ }
 
 void MessageBarHost::show(const QString& text, bool persistent)
 {

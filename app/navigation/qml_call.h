@@ -11,7 +11,7 @@ namespace vantorel {
 /// Runs a call that a view made. A C++ exception must not cross the QML engine, so a failure
 /// becomes a JavaScript error of the calling engine (or a warning without one) and the call
 /// gives its type's empty value.
-template<typename Call>
+template <typename Call>
 auto callFromQml(QObject* owner, Call call) -> decltype(call())
 {
     try {

@@ -77,8 +77,8 @@ QCoro::Task<bool> Route::consultPopGuards()
     for (int id : ids) {
         if (!self)
             co_return false;
-        auto it = std::find_if(self->m_guards.begin(), self->m_guards.end(),
-                               [id](const Guard& g) { return g.id == id; });
+        auto it =
+            std::find_if(self->m_guards.begin(), self->m_guards.end(), [id](const Guard& g) { return g.id == id; });
         if (it == self->m_guards.end() || (it->hadOwner && !it->owner))
             continue;
         PopGuard guard = it->guard; // the guard may remove itself while it waits

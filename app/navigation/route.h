@@ -36,14 +36,17 @@ class Route : public QObject
     Q_PROPERTY(QQuickItem* content READ content NOTIFY contentChanged)
 
 public:
-    enum class Kind { Page, Dialog, Sheet };
+    enum class Kind {
+        Page,
+        Dialog,
+        Sheet
+    };
     Q_ENUM(Kind)
 
     /// A guard answers whether the route may be popped now; it may ask the user first.
     using PopGuard = std::function<QCoro::Task<bool>()>;
 
-    Route(Kind kind, QString name, QQmlComponent* component, QVariantMap properties = {},
-          QObject* parent = nullptr);
+    Route(Kind kind, QString name, QQmlComponent* component, QVariantMap properties = {}, QObject* parent = nullptr);
     Route(Kind kind, QString name, QUrl source, QVariantMap properties = {}, QObject* parent = nullptr);
     ~Route() override;
 

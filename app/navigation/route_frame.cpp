@@ -9,8 +9,7 @@ namespace vantorel {
 
 RouteFrame::RouteFrame(QQuickItem* parent)
     : QQuickItem(parent)
-{
-}
+{ }
 
 RouteFrame::~RouteFrame()
 {
@@ -122,9 +121,9 @@ void RouteFrame::layoutContent()
 Navigation::Navigation(QObject* attachee)
     : QObject(attachee)
 {
-    m_tracker = new AncestorTracker(AncestorTracker::itemFor(attachee),
-                                    [](QQuickItem* item) { return qobject_cast<RouteFrame*>(item) != nullptr; },
-                                    true, this);
+    m_tracker = new AncestorTracker(
+        AncestorTracker::itemFor(attachee), [](QQuickItem* item) { return qobject_cast<RouteFrame*>(item) != nullptr; },
+        true, this);
     connect(m_tracker, &AncestorTracker::foundChanged, this, &Navigation::follow);
     follow();
 }

@@ -11,7 +11,6 @@
 
 namespace vantorel {
 
-
 /// Shows one route of the navigator: makes the route's view (with its initial properties),
 /// keeps it filling the frame and destroys it with the frame.
 class RouteFrame : public QQuickItem

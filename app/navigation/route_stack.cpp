@@ -109,7 +109,7 @@ void RouteStack::removeObserver(RouteObserver* observer)
     std::erase(m_observers, observer);
 }
 
-template<typename Call>
+template <typename Call>
 void RouteStack::notify(Call call)
 {
     // An observer may add or remove observers while it is told.
@@ -252,8 +252,7 @@ void RouteStack::afterNextFrame(QObject* context, std::function<void()> callback
     m_afterFrame.add(context, std::move(callback));
 }
 
-Route* RouteStack::makeRoute(Route::Kind kind, const QVariant& view, const QVariantMap& properties,
-                             const QString& name)
+Route* RouteStack::makeRoute(Route::Kind kind, const QVariant& view, const QVariantMap& properties, const QString& name)
 {
     if (auto* component = qobject_cast<QQmlComponent*>(view.value<QObject*>()))
         return new Route(kind, name, component, properties);
@@ -264,7 +263,6 @@ Route* RouteStack::makeRoute(Route::Kind kind, const QVariant& view, const QVari
     }
     return new Route(kind, name, url, properties);
 }
-
 
 Route* RouteStack::push(const QVariant& view, const QVariantMap& properties, const QString& name)
 {

@@ -23,10 +23,26 @@ class RouteObserver
 {
 public:
     virtual ~RouteObserver() = default;
-    virtual void didPush(Route* route, Route* previous) { Q_UNUSED(route) Q_UNUSED(previous) }
-    virtual void didPop(Route* route, Route* previous) { Q_UNUSED(route) Q_UNUSED(previous) }
-    virtual void didReplace(Route* newRoute, Route* oldRoute) { Q_UNUSED(newRoute) Q_UNUSED(oldRoute) }
-    virtual void didRemove(Route* route, Route* previous) { Q_UNUSED(route) Q_UNUSED(previous) }
+    virtual void didPush(Route* route, Route* previous)
+    {
+        Q_UNUSED(route)
+        Q_UNUSED(previous)
+    }
+    virtual void didPop(Route* route, Route* previous)
+    {
+        Q_UNUSED(route)
+        Q_UNUSED(previous)
+    }
+    virtual void didReplace(Route* newRoute, Route* oldRoute)
+    {
+        Q_UNUSED(newRoute)
+        Q_UNUSED(oldRoute)
+    }
+    virtual void didRemove(Route* route, Route* previous)
+    {
+        Q_UNUSED(route)
+        Q_UNUSED(previous)
+    }
 };
 
 /// The routes of a stack as a list model, bottom first, for the navigator view.
@@ -34,7 +50,10 @@ class RouteListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { RouteRole = Qt::UserRole + 1, CoveredRole };
+    enum Role {
+        RouteRole = Qt::UserRole + 1,
+        CoveredRole
+    };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -127,7 +146,7 @@ private:
     void adopt(Route* route);
     void release(Route* route, const QVariant& result);
     void refreshCovered();
-    template<typename Call>
+    template <typename Call>
     void notify(Call call);
 
     RouteListModel* m_model;

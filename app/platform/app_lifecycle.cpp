@@ -31,8 +31,8 @@ LifecycleInputs QtLifecycleSource::inputs() const
     inputs.application = QGuiApplication::applicationState();
     if (m_window) {
         inputs.windowShown = m_window->isVisible();
-        inputs.windowMinimised = m_window->visibility() == QWindow::Minimized
-            || m_window->windowStates().testFlag(Qt::WindowMinimized);
+        inputs.windowMinimised =
+            m_window->visibility() == QWindow::Minimized || m_window->windowStates().testFlag(Qt::WindowMinimized);
     }
     return inputs;
 }

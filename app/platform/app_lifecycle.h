@@ -68,7 +68,12 @@ class AppLifecycle : public QObject
     Q_PROPERTY(bool inBackground READ isInBackground NOTIFY stateChanged)
 
 public:
-    enum class State { resumed, inactive, hidden, paused };
+    enum class State {
+        resumed,
+        inactive,
+        hidden,
+        paused
+    };
     Q_ENUM(State)
 
     /// Follows `source`, which must outlive this object.

@@ -21,8 +21,7 @@ ApplicationSecureStore::ApplicationSecureStore(Probe probe, KeyringFactory keyri
     , m_keyringFactory(std::move(keyring))
     , m_clock(clock)
     , m_timeout(timeout)
-{
-}
+{ }
 
 ApplicationSecureStore::~ApplicationSecureStore() = default;
 
@@ -30,10 +29,9 @@ ApplicationSecureStore& ApplicationSecureStore::instance()
 {
     static ApplicationSecureStore* store = [] {
         const QString service = Brand::current().displayName();
-        auto* made = new ApplicationSecureStore(
-            [service]() { return KeychainSecureStore::probe(service); },
-            [service]() { return std::make_unique<KeychainSecureStore>(service); },
-            Clock::system(), probeTimeout, QCoreApplication::instance());
+        auto* made = new ApplicationSecureStore([service]() { return KeychainSecureStore::probe(service); },
+                                                [service]() { return std::make_unique<KeychainSecureStore>(service); },
+                                                Clock::system(), probeTimeout, QCoreApplication::instance());
         return made;
     }();
     return *store;

@@ -20,7 +20,11 @@ class ApplicationSecureStore : public QObject, public SecureStore
     Q_OBJECT
 
 public:
-    enum class Backend { undecided, keyring, memory };
+    enum class Backend {
+        undecided,
+        keyring,
+        memory
+    };
 
     using Probe = std::function<QCoro::Task<bool>()>;
     using KeyringFactory = std::function<std::unique_ptr<SecureStore>()>;

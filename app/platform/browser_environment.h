@@ -43,8 +43,7 @@ public:
 
     /// Whether a page may go on despite a certificate error: only when the chain's first
     /// certificate is exactly one of `trusted`.
-    static bool isTrustedCertificateChain(const QList<QSslCertificate>& chain,
-                                          const QList<QSslCertificate>& trusted);
+    static bool isTrustedCertificateChain(const QList<QSslCertificate>& chain, const QList<QSslCertificate>& trusted);
     /// Accepts the error when its chain passes isTrustedCertificateChain() against
     /// VantorelConfig::extraTrustedCertificates(), rejects it otherwise. Every web view's
     /// certificateError handler calls this.

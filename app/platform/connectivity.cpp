@@ -14,8 +14,7 @@ const QString other = QStringLiteral("other");
 Connectivity::Connectivity(QObject* parent)
     : QObject(parent)
     , m_kinds{other}
-{
-}
+{ }
 
 bool Connectivity::isConnected() const
 {

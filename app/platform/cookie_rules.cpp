@@ -19,16 +19,14 @@ bool isValidName(const QString& name)
     if (name.isEmpty())
         return false;
     static const QString separators = QStringLiteral("()<>@,;:\\\"/[]?={} \t");
-    return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
-        return c.unicode() > 0x20 && c.unicode() < 0x7f && !separators.contains(c);
-    });
+    return std::all_of(name.cbegin(), name.cend(),
+                       [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f && !separators.contains(c); });
 }
 
 bool isValidValue(const QString& value)
 {
-    return std::all_of(value.cbegin(), value.cend(), [](QChar c) {
-        return c.unicode() >= 0x20 && c.unicode() != 0x7f && c != QLatin1Char(';');
-    });
+    return std::all_of(value.cbegin(), value.cend(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() != 0x7f && c != QLatin1Char(';'); });
 }
 
 QString bareDomain(const QString& domain)
@@ -91,9 +89,8 @@ QList<WebCookie> sentTo(const QList<WebCookie>& cookies, const QUrl& address, qi
         if (isSentTo(cookie, address, nowMs))
             sent << cookie;
     }
-    std::stable_sort(sent.begin(), sent.end(), [](const WebCookie& a, const WebCookie& b) {
-        return a.path.size() > b.path.size();
-    });
+    std::stable_sort(sent.begin(), sent.end(),
+                     [](const WebCookie& a, const WebCookie& b) { return a.path.size() > b.path.size(); });
     return sent;
 }
 
@@ -130,8 +127,8 @@ std::optional<WebCookie> storedCookie(const CookieWrite& write, const QUrl& addr
     return cookie;
 }
 
-bool isNamedByRemoval(const WebCookie& cookie, const QString& domain, const QString& name,
-                      const QString& path, const QUrl& address)
+bool isNamedByRemoval(const WebCookie& cookie, const QString& domain, const QString& name, const QString& path,
+                      const QUrl& address)
 {
     if (cookie.name != name)
         return false;

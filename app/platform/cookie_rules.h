@@ -37,8 +37,8 @@ std::optional<WebCookie> storedCookie(const CookieWrite& write, const QUrl& addr
 /// domain stands for the address's host; a domain with a leading "." names that domain
 /// cookie only; a domain without it names the host-only cookie of that host and the
 /// domain cookie of the same name. An empty path stands for "/".
-bool isNamedByRemoval(const WebCookie& cookie, const QString& domain, const QString& name,
-                      const QString& path, const QUrl& address);
+bool isNamedByRemoval(const WebCookie& cookie, const QString& domain, const QString& name, const QString& path,
+                      const QUrl& address);
 
 /// Whether two cookies occupy the same place in a store (same name, domain and path).
 bool sameSlot(const WebCookie& a, const WebCookie& b);

@@ -15,14 +15,15 @@ namespace {
 
 const QString probeKey = QStringLiteral("keyring-probe");
 
-struct JobDeleter {
+struct JobDeleter
+{
     void operator()(QKeychain::Job* job) const { job->deleteLater(); }
 };
 
-template<typename JobType>
+template <typename JobType>
 using JobPtr = std::unique_ptr<JobType, JobDeleter>;
 
-template<typename JobType>
+template <typename JobType>
 JobPtr<JobType> makeJob(const QString& service, const QString& key)
 {
     JobPtr<JobType> job(new JobType(service));
@@ -44,8 +45,7 @@ QCoro::Task<> run(QKeychain::Job* job)
 
 KeychainSecureStore::KeychainSecureStore(QString service)
     : m_service(std::move(service))
-{
-}
+{ }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {

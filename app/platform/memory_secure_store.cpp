@@ -6,8 +6,7 @@ namespace vantorel {
 
 MemorySecureStore::MemorySecureStore(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 {

@@ -12,9 +12,9 @@ class PlatformException : public std::runtime_error
 {
 public:
     enum class Kind {
-        failed,    ///< the facility answered with an error
-        cancelled, ///< the user closed or dismissed it
-        timedOut,  ///< no answer in time
+        failed,      ///< the facility answered with an error
+        cancelled,   ///< the user closed or dismissed it
+        timedOut,    ///< no answer in time
         unsupported, ///< this host does not offer the facility
     };
 

@@ -36,7 +36,8 @@ QString currentUserId()
 bool peerIsSameUser(QLocalSocket* socket)
 {
 #ifdef Q_OS_LINUX
-    struct ucred credentials {};
+    struct ucred credentials
+    { };
     socklen_t length = sizeof(credentials);
     const int descriptor = static_cast<int>(socket->socketDescriptor());
     if (descriptor < 0 || ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
@@ -211,8 +212,7 @@ SingleInstanceLinks::SingleInstanceLinks(std::optional<QUrl> launchLink, QString
     : m_launchLink(std::move(launchLink))
     , m_serverName(std::move(serverName))
     , m_clock(clock)
-{
-}
+{ }
 
 SingleInstanceLinks::~SingleInstanceLinks() = default;
 

@@ -12,8 +12,8 @@
 #include <QQuickWebEngineProfile>
 #include <QQuickWindow>
 #include <QWebEngineCertificateError>
-#include <QWebEngineNavigationRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNavigationRequest>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
 
@@ -51,8 +51,7 @@ public:
     explicit SchemeHandler(WebEngineAuthFlow* flow, QObject* parent)
         : QWebEngineUrlSchemeHandler(parent)
         , m_flow(flow)
-    {
-    }
+    { }
 
     void requestStarted(QWebEngineUrlRequestJob* job) override
     {
@@ -69,8 +68,7 @@ private:
 WebEngineAuthFlow::WebEngineAuthFlow(Clock& clock, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
-{
-}
+{ }
 
 WebEngineAuthFlow::~WebEngineAuthFlow()
 {
@@ -181,7 +179,8 @@ void WebEngineAuthFlow::complete(const QUrl& callback)
     m_callback = callback;
     // The caller runs on after the page's own event has returned, not inside it.
     QMetaObject::invokeMethod(
-        this, [this] {
+        this,
+        [this] {
             if (m_wait)
                 m_wait->succeed();
         },

@@ -63,8 +63,7 @@ QUrl deletionAddress(const WebCookie& cookie)
 
 WebEngineCookieStore::WebEngineCookieStore(QWebEngineCookieStore* store, Clock& clock, QObject* parent)
     : WebEngineCookieStore(store, clock, Timeouts{}, parent)
-{
-}
+{ }
 
 WebEngineCookieStore::WebEngineCookieStore(QWebEngineCookieStore* store, Clock& clock, Timeouts timeouts,
                                            QObject* parent)
@@ -203,9 +202,8 @@ QCoro::Task<bool> WebEngineCookieStore::removeOne(const WebCookie& target, const
         // An expired cookie is gone for the engine already; there is nothing to put back.
         if (other.expiresMs && *other.expiresMs <= m_clock.nowMs())
             continue;
-        const bool asked = std::any_of(targets.cbegin(), targets.cend(), [&](const WebCookie& t) {
-            return cookie_rules::sameSlot(t, other);
-        });
+        const bool asked = std::any_of(targets.cbegin(), targets.cend(),
+                                       [&](const WebCookie& t) { return cookie_rules::sameSlot(t, other); });
         WebCookie reachable = other;
         reachable.secure = false;
         reachable.expiresMs.reset();
@@ -220,9 +218,8 @@ QCoro::Task<bool> WebEngineCookieStore::removeOne(const WebCookie& target, const
     }
 
     const QString name = target.name;
-    const bool removed = co_await expect(true, target, [&] {
-        m_store->deleteCookie(QNetworkCookie(name.toUtf8()), address);
-    });
+    const bool removed =
+        co_await expect(true, target, [&] { m_store->deleteCookie(QNetworkCookie(name.toUtf8()), address); });
     for (const QNetworkCookie& native : std::as_const(keep)) {
         WebCookie cookie = fromNative(native);
         if (cookie.domain.isEmpty())

@@ -6,8 +6,7 @@ namespace vantorel {
 
 CurrentPrestartSession::CurrentPrestartSession(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 void CurrentPrestartSession::clear()
 {

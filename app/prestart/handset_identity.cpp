@@ -14,8 +14,7 @@ QString key(const char* name)
 HandsetIdentity::HandsetIdentity(SecureStore& store, UuidSource uuid)
     : m_store(store)
     , m_uuid(std::move(uuid))
-{
-}
+{ }
 
 QCoro::Task<std::optional<QString>> HandsetIdentity::token()
 {
@@ -72,8 +71,7 @@ QCoro::Task<QString> HandsetIdentity::handsetId()
 
 ServerCapabilities::ServerCapabilities(SecureStore& store)
     : m_store(store)
-{
-}
+{ }
 
 QCoro::Task<bool> ServerCapabilities::nativeLivePrestarts()
 {

@@ -8,8 +8,7 @@ OfflineCoordinator::OfflineCoordinator(Reachability& reachability, SyncService& 
     : m_reachability(reachability)
     , m_sync(sync)
     , m_drain(drain)
-{
-}
+{ }
 
 QCoro::Task<OfflineReport> OfflineCoordinator::run(bool force, bool drainOnly)
 {

@@ -54,8 +54,7 @@ const QString assetColumns = QStringLiteral("id, reference, name, serial, linked
 OfflineStorageException::OfflineStorageException(const QString& message)
     : std::runtime_error(message.toStdString())
     , m_message(message)
-{
-}
+{ }
 
 OfflineDatabase::OfflineDatabase(const QString& path, const QStringList& schema)
     : m_connectionName(QStringLiteral("vantorel-offline-") + uuidV4())
@@ -87,8 +86,7 @@ CacheDatabase::CacheDatabase(const QString& path)
                                       "DEFAULT 0, offline_eligible INTEGER NOT NULL DEFAULT 0)"),
                        QStringLiteral("CREATE TABLE IF NOT EXISTS asset_guides (asset_id INTEGER NOT NULL, guide_id "
                                       "INTEGER NOT NULL, PRIMARY KEY (asset_id, guide_id))")})
-{
-}
+{ }
 
 std::unique_ptr<CacheDatabase> CacheDatabase::open(const QString& documentsDirectory)
 {
@@ -105,8 +103,7 @@ QueueDatabase::QueueDatabase(const QString& path)
                                       "submission_id INTEGER NOT NULL, state TEXT NOT NULL)"),
                        QStringLiteral("CREATE TABLE IF NOT EXISTS sign_outs (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                       "submission_id INTEGER NOT NULL, pending INTEGER NOT NULL)")})
-{
-}
+{ }
 
 std::unique_ptr<QueueDatabase> QueueDatabase::open(const QString& documentsDirectory)
 {
@@ -116,13 +113,13 @@ std::unique_ptr<QueueDatabase> QueueDatabase::open(const QString& documentsDirec
 
 AssetCache::AssetCache(CacheDatabase& database)
     : m_db(database)
-{
-}
+{ }
 
 std::optional<CacheSyncMeta> AssetCache::meta()
 {
-    QSqlQuery row = select(m_db.connection(), QStringLiteral("SELECT last_sync_at, website_user_id, "
-                                                             "names_kiosk_asset, kiosk_asset_id FROM sync_meta"));
+    QSqlQuery row = select(m_db.connection(),
+                           QStringLiteral("SELECT last_sync_at, website_user_id, "
+                                          "names_kiosk_asset, kiosk_asset_id FROM sync_meta"));
     if (!row.next())
         return std::nullopt;
     CacheSyncMeta meta;
@@ -162,9 +159,9 @@ QList<CachedAsset> AssetCache::searchAssets(const QString& text)
 
 std::optional<CachedAsset> AssetCache::assetById(qint64 id)
 {
-    QSqlQuery row = select(m_db.connection(), QStringLiteral("SELECT ") + assetColumns
-                                                   + QStringLiteral(" FROM assets WHERE id = ?"),
-                           {id});
+    QSqlQuery row =
+        select(m_db.connection(),
+               QStringLiteral("SELECT ") + assetColumns + QStringLiteral(" FROM assets WHERE id = ?"), {id});
     if (!row.next())
         return std::nullopt;
     return assetFrom(row);
@@ -172,8 +169,8 @@ std::optional<CachedAsset> AssetCache::assetById(qint64 id)
 
 std::optional<CachedAsset> AssetCache::assetBySerial(const QString& stickerCode)
 {
-    QSqlQuery row = select(m_db.connection(), QStringLiteral("SELECT ") + assetColumns
-                                                   + QStringLiteral(" FROM assets WHERE serial = ?"),
+    QSqlQuery row = select(m_db.connection(),
+                           QStringLiteral("SELECT ") + assetColumns + QStringLiteral(" FROM assets WHERE serial = ?"),
                            {stickerCode});
     if (!row.next())
         return std::nullopt;
@@ -183,9 +180,9 @@ std::optional<CachedAsset> AssetCache::assetBySerial(const QString& stickerCode)
 QList<qint64> AssetCache::guideIdsFor(qint64 assetId)
 {
     QList<qint64> ids;
-    QSqlQuery rows = select(m_db.connection(),
-                            QStringLiteral("SELECT guide_id FROM asset_guides WHERE asset_id = ? ORDER BY guide_id"),
-                            {assetId});
+    QSqlQuery rows =
+        select(m_db.connection(),
+               QStringLiteral("SELECT guide_id FROM asset_guides WHERE asset_id = ? ORDER BY guide_id"), {assetId});
     while (rows.next())
         ids.append(rows.value(0).toLongLong());
     return ids;
@@ -230,11 +227,16 @@ namespace {
 QString stateName(OutboundQueue::State state)
 {
     switch (state) {
-    case OutboundQueue::State::pending: return QStringLiteral("pending");
-    case OutboundQueue::State::inFlight: return QStringLiteral("in_flight");
-    case OutboundQueue::State::uploaded: return QStringLiteral("uploaded");
-    case OutboundQueue::State::deadLettered: return QStringLiteral("dead_lettered");
-    case OutboundQueue::State::awaitingConfirmation: return QStringLiteral("awaiting_confirmation");
+    case OutboundQueue::State::pending:
+        return QStringLiteral("pending");
+    case OutboundQueue::State::inFlight:
+        return QStringLiteral("in_flight");
+    case OutboundQueue::State::uploaded:
+        return QStringLiteral("uploaded");
+    case OutboundQueue::State::deadLettered:
+        return QStringLiteral("dead_lettered");
+    case OutboundQueue::State::awaitingConfirmation:
+        return QStringLiteral("awaiting_confirmation");
     }
     return QStringLiteral("pending");
 }
@@ -242,8 +244,7 @@ QString stateName(OutboundQueue::State state)
 
 OutboundQueue::OutboundQueue(QueueDatabase& database)
     : m_db(database)
-{
-}
+{ }
 
 int OutboundQueue::count(const QString& sql)
 {
@@ -271,11 +272,11 @@ bool OutboundQueue::hasUnsentWork()
 {
     return count(QStringLiteral("SELECT COUNT(*) FROM submissions WHERE state IN ('pending', 'in_flight', "
                                 "'awaiting_confirmation')"))
-            > 0
+        > 0
         || count(QStringLiteral("SELECT COUNT(*) FROM sign_outs WHERE pending = 1")) > 0
         || count(QStringLiteral("SELECT COUNT(*) FROM photos p JOIN submissions s ON s.id = p.submission_id WHERE "
                                 "p.state IN ('pending', 'in_flight') AND s.state <> 'dead_lettered'"))
-            > 0;
+        > 0;
 }
 
 void OutboundQueue::abandonUnsent(const QString& sentence)

@@ -121,7 +121,13 @@ struct QueueSummary
 class OutboundQueue
 {
 public:
-    enum class State { pending, inFlight, uploaded, deadLettered, awaitingConfirmation };
+    enum class State {
+        pending,
+        inFlight,
+        uploaded,
+        deadLettered,
+        awaitingConfirmation
+    };
 
     explicit OutboundQueue(QueueDatabase& database);
 

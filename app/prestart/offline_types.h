@@ -10,7 +10,14 @@
 namespace vantorel {
 
 /// How the platform answered one pre-start API call.
-enum class UploadOutcome { accepted, rejected, retry, needsEnrolment, deviceRevoked, offline };
+enum class UploadOutcome {
+    accepted,
+    rejected,
+    retry,
+    needsEnrolment,
+    deviceRevoked,
+    offline
+};
 
 /// The result of one handset API call: its outcome, the JSON body and the error text.
 struct ApiResult
@@ -26,7 +33,13 @@ struct ApiResult
 };
 
 /// How a sync of the offline data ended.
-enum class SyncStatus { synced, needsEnrolment, offline, failed, deviceRevoked };
+enum class SyncStatus {
+    synced,
+    needsEnrolment,
+    offline,
+    failed,
+    deviceRevoked
+};
 
 struct SyncResult
 {
@@ -44,7 +57,11 @@ struct DrainReport
 };
 
 /// The answer of the reachability probe.
-enum class Reachable { yes, no, captivePortal };
+enum class Reachable {
+    yes,
+    no,
+    captivePortal
+};
 
 /// What one run of the offline coordinator did.
 struct OfflineReport

@@ -12,7 +12,11 @@ namespace vantorel {
 
 namespace {
 
-enum class IdRead { absent, valid, invalid };
+enum class IdRead {
+    absent,
+    valid,
+    invalid
+};
 
 IdRead readId(const QString& text, std::optional<qint64>& out)
 {
@@ -89,9 +93,9 @@ std::optional<PrestartLink> PrestartLink::fromUri(const QUrl& address, const QSt
     const std::optional<QHash<QString, QStringList>> query = readQuery(address.query(QUrl::FullyEncoded));
     if (!query)
         return std::nullopt;
-    static const QStringList known{QStringLiteral("pre_start_id"),          QStringLiteral("asset_id"),
-                                   QStringLiteral("pre_start_template_id"), QStringLiteral("taking_over"),
-                                   QStringLiteral("no_login"),              QStringLiteral("action")};
+    static const QStringList known{
+        QStringLiteral("pre_start_id"), QStringLiteral("asset_id"), QStringLiteral("pre_start_template_id"),
+        QStringLiteral("taking_over"),  QStringLiteral("no_login"), QStringLiteral("action")};
     for (const QString& key : known)
         if (query->value(key).size() > 1)
             return std::nullopt;

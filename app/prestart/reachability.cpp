@@ -61,8 +61,8 @@ Reachability::Probe Reachability::platformProbe(QNetworkAccessManager& network)
             answer = Reachable::yes;
             const int code = status.toInt();
             if (code >= 300 && code < 400) {
-                const QUrl location = reply->url().resolved(
-                    reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+                const QUrl location =
+                    reply->url().resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
                 if (!VantorelConfig::isPlatformUrl(location))
                     answer = Reachable::captivePortal;
             }

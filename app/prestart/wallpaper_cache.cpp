@@ -51,8 +51,7 @@ WallpaperCache::WallpaperCache(std::function<QCoro::Task<QString>()> documentsDi
     : m_documentsDirectory(std::move(documentsDirectory))
     , m_network(network)
     , m_clock(clock)
-{
-}
+{ }
 
 QCoro::Task<QString> WallpaperCache::folder()
 {

@@ -17,7 +17,6 @@
 #include <QQmlApplicationEngine>
 #include <QUrl>
 
-
 namespace vantorel {
 
 namespace {
@@ -53,7 +52,9 @@ AppEntryServices AppEntryServices::standard()
             SingleInstanceLinks::start(arguments, SingleInstanceLinks::defaultServerName(), Clock::system()));
     };
     services.initializeBrowserEnvironment = [] { waitForTask(BrowserEnvironment::initialize()); };
-    services.startThemeCacheReads = [] { vantorel::startThemeCacheReads(std::make_shared<WallpaperCacheThemeSource>()); };
+    services.startThemeCacheReads = [] {
+        vantorel::startThemeCacheReads(std::make_shared<WallpaperCacheThemeSource>());
+    };
     services.prepareRoot = [](VantorelAppState& state) {
         WindowsUpdateLifecycle& updates = WindowsUpdateLifecycle::instance();
         state.attachUpdateLifecycle(&updates);

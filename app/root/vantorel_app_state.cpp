@@ -13,8 +13,7 @@ VantorelAppState::VantorelAppState(QObject* parent)
     : QObject(parent)
     , m_routes(new RouteStack(this))
     , m_messageBar(new MessageBarHost(this))
-{
-}
+{ }
 
 VantorelAppState::~VantorelAppState()
 {
@@ -71,8 +70,7 @@ void VantorelAppState::attachUpdateLifecycle(WindowsUpdateLifecycle* lifecycle)
 
 void VantorelAppState::onUpdatePreparation()
 {
-    const std::optional<QString> current =
-        m_updateLifecycle ? m_updateLifecycle->message() : std::optional<QString>();
+    const std::optional<QString> current = m_updateLifecycle ? m_updateLifecycle->message() : std::optional<QString>();
     const std::optional<QString> show = m_updateMessages.take(current);
     if (!show)
         return;

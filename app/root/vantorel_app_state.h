@@ -1,8 +1,8 @@
 #pragma once
 
 #include "navigation/message_bar_host.h"
-#include "platform/deep_links.h"
 #include "navigation/route_stack.h"
+#include "platform/deep_links.h"
 #include "root/update_message_tracker.h"
 
 #include <QObject>

@@ -58,9 +58,8 @@ void PlatformSavedTabsAccountService::dispose()
     m_state->network.reset();
 }
 
-std::optional<SavedTabsAccount> PlatformSavedTabsAccountService::readAccount(const QByteArray& body,
-                                                                             const QByteArray& contentType,
-                                                                             const QUrl& origin)
+std::optional<SavedTabsAccount>
+PlatformSavedTabsAccountService::readAccount(const QByteArray& body, const QByteArray& contentType, const QUrl& origin)
 {
     const std::optional<QString> text = decodeBody(body, contentType);
     if (!text)
@@ -124,8 +123,8 @@ QCoro::Task<SavedTabsAccount> PlatformSavedTabsAccountService::resolveWith(std::
     auto head = exchange.waitForHead();
     bool ok = co_await head;
     if (ok) {
-        const auto left = std::chrono::milliseconds(std::max<qint64>(0, timeout.count()
-                                                                             - (state->clock->monotonicMs() - startedMs)));
+        const auto left =
+            std::chrono::milliseconds(std::max<qint64>(0, timeout.count() - (state->clock->monotonicMs() - startedMs)));
         auto body = exchange.readBody(left);
         ok = co_await body;
     }

@@ -20,7 +20,6 @@ SavedTabsAccountException::SavedTabsAccountException(const QString& message, std
     : std::runtime_error(message.toStdString())
     , m_message(message)
     , m_statusCode(statusCode)
-{
-}
+{ }
 
 } // namespace vantorel

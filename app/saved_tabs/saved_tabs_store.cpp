@@ -44,8 +44,7 @@ OrderedJson ordered(const Json& value)
 
 SavedTabsStore::SavedTabsStore(SupportDirectory supportDirectory)
     : m_documents(AccountDocumentKind::savedTabs(), chain(), std::move(supportDirectory))
-{
-}
+{ }
 
 DocumentAccount SavedTabsStore::documentAccount(const SavedTabsAccount& account)
 {

@@ -7,11 +7,16 @@ namespace {
 QString actionName(DesktopWebChromeAction action)
 {
     switch (action) {
-    case DesktopWebChromeAction::Ai: return QStringLiteral("ai");
-    case DesktopWebChromeAction::Notifications: return QStringLiteral("notifications");
-    case DesktopWebChromeAction::Account: return QStringLiteral("account");
-    case DesktopWebChromeAction::Navigation: return QStringLiteral("navigation");
-    case DesktopWebChromeAction::Feedback: return QStringLiteral("feedback");
+    case DesktopWebChromeAction::Ai:
+        return QStringLiteral("ai");
+    case DesktopWebChromeAction::Notifications:
+        return QStringLiteral("notifications");
+    case DesktopWebChromeAction::Account:
+        return QStringLiteral("account");
+    case DesktopWebChromeAction::Navigation:
+        return QStringLiteral("navigation");
+    case DesktopWebChromeAction::Feedback:
+        return QStringLiteral("feedback");
     }
     return {};
 }
@@ -48,9 +53,9 @@ QList<DesktopWebChromeButton> DesktopWebChromeActions::buttons(const DesktopWebC
     }
     if (state.notifications && notificationsAllowed) {
         const int n = state.notificationCount;
-        DesktopWebChromeButton bell = button(state, DesktopWebChromeAction::Notifications,
-                                             n < 1 ? QStringLiteral("Notifications")
-                                                   : QStringLiteral("Notifications (%1)").arg(n));
+        DesktopWebChromeButton bell =
+            button(state, DesktopWebChromeAction::Notifications,
+                   n < 1 ? QStringLiteral("Notifications") : QStringLiteral("Notifications (%1)").arg(n));
         if (n > 0)
             bell.badge = n >= 100 ? QStringLiteral("99+") : QString::number(n);
         out.append(bell);

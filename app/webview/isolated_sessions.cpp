@@ -34,8 +34,9 @@ std::optional<qint64> isolatedSwitchUserId(const QUrl& url)
         // A malformed escape reads as no user.
         const QByteArray raw = value.toUtf8();
         for (qsizetype i = 0; i < raw.size(); ++i)
-            if (raw[i] == '%' && (i + 2 >= raw.size() || !std::isxdigit(static_cast<unsigned char>(raw[i + 1]))
-                                  || !std::isxdigit(static_cast<unsigned char>(raw[i + 2]))))
+            if (raw[i] == '%'
+                && (i + 2 >= raw.size() || !std::isxdigit(static_cast<unsigned char>(raw[i + 1]))
+                    || !std::isxdigit(static_cast<unsigned char>(raw[i + 2]))))
                 return std::nullopt;
         values.append(QUrl::fromPercentEncoding(raw));
     }
@@ -84,11 +85,11 @@ QString isolatedSessionLabel(const std::optional<QString>& label)
 
 QString isolatedSessionQuestion(const QString& label, qint64 websiteUserId)
 {
-    const QString who = label.isEmpty()
-        ? QStringLiteral("website user #%1").arg(websiteUserId)
-        : label + QStringLiteral(" (website user #%1)").arg(websiteUserId);
+    const QString who = label.isEmpty() ? QStringLiteral("website user #%1").arg(websiteUserId)
+                                        : label + QStringLiteral(" (website user #%1)").arg(websiteUserId);
     return QStringLiteral("Open ") + who
-        + QStringLiteral(" in a separate web session? Your existing sessions will stay signed in. This user will only use web tabs.");
+        + QStringLiteral(" in a separate web session? Your existing sessions will stay signed in. This user will only "
+                         "use web tabs.");
 }
 
 QString isolatedProfileLabel(const QString& name, const QString& email, qint64 websiteUserId)

@@ -28,8 +28,7 @@ QCoro::Task<> nothing()
 MobileBottomNavigationPreference::MobileBottomNavigationPreference(SecureStore* store, QObject* parent)
     : QObject(parent)
     , m_store(store)
-{
-}
+{ }
 
 MobileBottomNavigationPreference::~MobileBottomNavigationPreference()
 {

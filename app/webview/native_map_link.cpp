@@ -15,8 +15,8 @@ int defaultPort(const QString& scheme)
 bool sameOriginMapPath(const QUrl& url, const QUrl& origin)
 {
     const QString scheme = url.scheme();
-    if (!url.isValid() || url.authority().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
-        || scheme != origin.scheme())
+    if (!url.isValid() || url.authority().isEmpty()
+        || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) || scheme != origin.scheme())
         return false;
     if (url.host().isEmpty() || url.host().compare(origin.host(), Qt::CaseInsensitive) != 0
         || url.port(defaultPort(scheme)) != origin.port(defaultPort(origin.scheme())))

@@ -9,8 +9,8 @@ namespace vantorel {
 QString PrestartLinkKey::text() const
 {
     const auto part = [](const std::optional<QString>& v) { return v.value_or(QStringLiteral("null")); };
-    const QString flag = takingOver ? (*takingOver ? QStringLiteral("true") : QStringLiteral("false"))
-                                    : QStringLiteral("null");
+    const QString flag =
+        takingOver ? (*takingOver ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null");
     return part(stickerCode) + QLatin1Char('|') + part(assetId) + QLatin1Char('|') + part(checklistTemplateId)
         + QLatin1Char('|') + flag;
 }
@@ -33,8 +33,7 @@ PrestartNavigationRouter::PrestartNavigationRouter(LinkReader reader, Opener ope
     , m_opener(std::move(opener))
     , m_loader(std::move(loader))
     , m_restorer(std::move(restorer))
-{
-}
+{ }
 
 bool PrestartNavigationRouter::accepts(const QUrl& address) const
 {

@@ -4,8 +4,7 @@ namespace vantorel {
 
 ScannerCameraLifecycle::ScannerCameraLifecycle(bool foreground)
     : m_foreground(foreground)
-{
-}
+{ }
 
 bool ScannerCameraLifecycle::wantsCamera() const
 {

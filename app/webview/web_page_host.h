@@ -83,7 +83,13 @@ struct DesktopWebChromeState
 };
 
 /// The actions the workspace asks a page to perform from its header.
-enum class DesktopWebChromeAction { Ai, Notifications, Account, Navigation, Feedback };
+enum class DesktopWebChromeAction {
+    Ai,
+    Notifications,
+    Account,
+    Navigation,
+    Feedback
+};
 
 /// A page's request for a new window (a popup).
 struct WebPopupRequest
@@ -207,8 +213,7 @@ public:
     /// Runs `body` as the body of an async function with `arguments` (an object whose members
     /// are the function's parameters) and gives the settled value of its promise; throws
     /// WebPageScriptException on a rejection or when `timeout` passes first.
-    virtual QCoro::Task<Json> evaluateAsync(QString body, Json arguments,
-                                            std::chrono::milliseconds timeout) = 0;
+    virtual QCoro::Task<Json> evaluateAsync(QString body, Json arguments, std::chrono::milliseconds timeout) = 0;
 
     /// The visual item of the page for the workspace view (a Qt Quick item), or null.
     virtual QObject* view() const = 0;

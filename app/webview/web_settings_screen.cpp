@@ -17,7 +17,8 @@ const char* const invalidIdentifier = "Invalid asset control identifier.";
 // response would be.
 QString assetIdFromActionPath(const QString& path)
 {
-    if (path.size() > 2048 || std::any_of(path.begin(), path.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+    if (path.size() > 2048
+        || std::any_of(path.begin(), path.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
         throw AssetSettingsAddressException(invalidText);
     if (path.startsWith(QLatin1String("//")) || path.contains(QLatin1Char('\\')))
         throw AssetSettingsAddressException(invalidPath);
@@ -32,9 +33,8 @@ QString assetIdFromActionPath(const QString& path)
     if (parameters.size() != 1 || !parameters.first().startsWith(QLatin1String("asset_id=")))
         throw AssetSettingsAddressException(invalidPath);
     const QString id = parameters.first().mid(9);
-    const bool digits = !id.isEmpty() && std::all_of(id.begin(), id.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
+    const bool digits = !id.isEmpty()
+        && std::all_of(id.begin(), id.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
     if (!digits || id.size() > 10 || id.startsWith(QLatin1Char('0')))
         throw AssetSettingsAddressException(invalidIdentifier);
     return id;
@@ -62,8 +62,8 @@ QUrl assetSettingsUrl(const QString& address)
     return QUrl(VantorelConfig::platformOrigin() + QStringLiteral("/asset_settings/?asset_id=") + id);
 }
 
-WebSettingsScreenState::WebSettingsScreenState(const QString& address, WebPageHostFactory& pages,
-                                               Callbacks callbacks, QObject* parent)
+WebSettingsScreenState::WebSettingsScreenState(const QString& address, WebPageHostFactory& pages, Callbacks callbacks,
+                                               QObject* parent)
     : QObject(parent)
     , m_address(assetSettingsUrl(address))
     , m_callbacks(std::move(callbacks))

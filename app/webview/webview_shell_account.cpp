@@ -19,7 +19,7 @@ struct FrameWait
     {
         schedule([handle] { handle.resume(); });
     }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 } // namespace

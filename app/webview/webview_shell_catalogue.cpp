@@ -31,7 +31,8 @@ bool WebviewShellState::canReadNavigationCatalog(const WebviewTab& t) const
 {
     const bool listed = std::any_of(m_tabs.begin(), m_tabs.end(), [&](const TabPtr& p) { return p.get() == &t; })
         || (m_mobileMenuRequest && m_mobileMenuRequest->documentTab.get() == &t);
-    return t.open && listed && t.chromeState.ready && t.page && t.page->canUseDesktopChrome() && !sessionEnded(t.profile);
+    return t.open && listed && t.chromeState.ready && t.page && t.page->canUseDesktopChrome()
+        && !sessionEnded(t.profile);
 }
 
 bool WebviewShellState::hasNavigationReader(const QString& sessionId) const
@@ -81,7 +82,8 @@ QCoro::Task<> WebviewShellState::loadNavigationCatalog(QString tabId)
 
     const TabPtr now = navigationSource(tabId);
     const auto reader = m_navigationReaders.constFind(session);
-    const bool readerIsThis = reader != m_navigationReaders.constEnd() && reader->first == tabId && reader->second == generation;
+    const bool readerIsThis =
+        reader != m_navigationReaders.constEnd() && reader->first == tabId && reader->second == generation;
     const bool current = m_mounted && now && now == t && canReadNavigationCatalog(*now) && readerIsThis
         && now->generation == generation && now->page.get() == page && page->webViewSerial() == serial
         && page->documentToken() == token && page->currentUrl() == url && now->chromeState.documentId == documentId;

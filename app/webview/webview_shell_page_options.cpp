@@ -76,7 +76,9 @@ WebPageHostOptions WebviewShellState::pageOptionsFor(const TabPtr& t)
     c.onDesktopChromeChanged = [this, id](const DesktopWebChromeState& state) { onDesktopChromeChanged(id, state); };
     c.onPopupRequested = [this, id](const WebPopupRequest& request) { return openPopup(id, request); };
     if (profile.isPrimary() && m_config.mapRequestBuilder)
-        c.onOpenNativeMap = [this, id](const NativeMapTabRequest& request) { return openNativeMapFromWeb(id, request); };
+        c.onOpenNativeMap = [this, id](const NativeMapTabRequest& request) {
+            return openNativeMapFromWeb(id, request);
+        };
     if (profile.isPrimary() && m_config.onOpenNativeInbox)
         c.onOpenNativeNotifications = [this, id] { return openNativeNotificationsFromWeb(id); };
     c.onRequestUserSession = [this](const QUrl& address, const std::optional<QString>& label) {

@@ -258,8 +258,8 @@ void WebviewShellState::updateNativeHistoryTitle(const QString& tabId, const QSt
         return;
     // At most 180 code points.
     const QList<uint> points = cleaned.toUcs4();
-    const QString title = points.size() > 180 ? QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), 180)
-                                              : cleaned;
+    const QString title =
+        points.size() > 180 ? QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), 180) : cleaned;
     WebviewPageStatus status = t->status;
     status.title = title;
     onPageChanged(tabId, status);

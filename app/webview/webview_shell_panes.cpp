@@ -13,11 +13,21 @@ void WebviewShellState::tabAction(const QString& id, WorkspaceTabAction action)
     if (!t)
         return;
     switch (action) {
-    case WorkspaceTabAction::SplitLeft: splitTab(id, WorkspaceSplitEdge::Left); return;
-    case WorkspaceTabAction::SplitRight: splitTab(id, WorkspaceSplitEdge::Right); return;
-    case WorkspaceTabAction::SplitAbove: splitTab(id, WorkspaceSplitEdge::Top); return;
-    case WorkspaceTabAction::SplitBelow: splitTab(id, WorkspaceSplitEdge::Bottom); return;
-    case WorkspaceTabAction::MoveToNewWindow: detachTab(id); return;
+    case WorkspaceTabAction::SplitLeft:
+        splitTab(id, WorkspaceSplitEdge::Left);
+        return;
+    case WorkspaceTabAction::SplitRight:
+        splitTab(id, WorkspaceSplitEdge::Right);
+        return;
+    case WorkspaceTabAction::SplitAbove:
+        splitTab(id, WorkspaceSplitEdge::Top);
+        return;
+    case WorkspaceTabAction::SplitBelow:
+        splitTab(id, WorkspaceSplitEdge::Bottom);
+        return;
+    case WorkspaceTabAction::MoveToNewWindow:
+        detachTab(id);
+        return;
     case WorkspaceTabAction::MoveToOtherPane: {
         if (!hasLayout(t->viewId))
             return;

@@ -32,7 +32,8 @@ QString cleanTitle(const QString& title)
 
 QString windowIdFor(int viewId)
 {
-    return viewId == WebviewShellState::mainViewId ? QStringLiteral("primary") : QStringLiteral("window-%1").arg(viewId);
+    return viewId == WebviewShellState::mainViewId ? QStringLiteral("primary")
+                                                   : QStringLiteral("window-%1").arg(viewId);
 }
 
 QString withoutBadState(QString text)
@@ -105,11 +106,21 @@ std::optional<WorkspaceTabSnapshot> WebviewShellState::captureWorkspaceTab(const
         snapshot.web = entry;
         break;
     }
-    case WebviewTabKind::Map: snapshot.kind = WorkspaceTabKind::Map; break;
-    case WebviewTabKind::Maintenance: snapshot.kind = WorkspaceTabKind::Maintenance; break;
-    case WebviewTabKind::AssetControl: snapshot.kind = WorkspaceTabKind::AssetControl; break;
-    case WebviewTabKind::Prestart: snapshot.kind = WorkspaceTabKind::Prestart; break;
-    case WebviewTabKind::History: snapshot.kind = WorkspaceTabKind::History; break;
+    case WebviewTabKind::Map:
+        snapshot.kind = WorkspaceTabKind::Map;
+        break;
+    case WebviewTabKind::Maintenance:
+        snapshot.kind = WorkspaceTabKind::Maintenance;
+        break;
+    case WebviewTabKind::AssetControl:
+        snapshot.kind = WorkspaceTabKind::AssetControl;
+        break;
+    case WebviewTabKind::Prestart:
+        snapshot.kind = WorkspaceTabKind::Prestart;
+        break;
+    case WebviewTabKind::History:
+        snapshot.kind = WorkspaceTabKind::History;
+        break;
     }
     if (!t.isWebTab()) {
         snapshot.history = t.nativeHistory;
@@ -174,13 +185,14 @@ QCoro::Task<> WebviewShellState::writeWorkspace(bool failOnError)
         co_return;
     if (failOnError)
         std::rethrow_exception(failure);
-    vnLog(u"[VN-WORKSPACE]", QStringLiteral("recovery save failed (") + [&] {
-        try {
-            std::rethrow_exception(failure);
-        } catch (...) {
-            return currentExceptionTypeName();
-        }
-    }() + QLatin1Char(')'));
+    vnLog(
+        u"[VN-WORKSPACE]", QStringLiteral("recovery save failed (") + [&] {
+            try {
+                std::rethrow_exception(failure);
+            } catch (...) {
+                return currentExceptionTypeName();
+            }
+        }() + QLatin1Char(')'));
     if (!*alive || !workspaceCurrent(generation) || m_failureReported)
         co_return;
     m_failureReported = true;
@@ -374,7 +386,8 @@ SavedTabsRestoreResult WebviewShellState::restoreWorkspaceTabs(const QList<Works
             continue;
         if (!m_mounted || !stillCurrent())
             break;
-        const bool available = (s.kind == WorkspaceTabKind::Map && (m_config.liveMapBuilder || m_config.mapRequestBuilder))
+        const bool available =
+            (s.kind == WorkspaceTabKind::Map && (m_config.liveMapBuilder || m_config.mapRequestBuilder))
             || (s.kind == WorkspaceTabKind::History && m_config.historyBuilder)
             || (s.kind == WorkspaceTabKind::Maintenance && m_config.maintenanceBuilder)
             || (s.kind == WorkspaceTabKind::AssetControl && m_config.assetControlBuilder)
@@ -441,7 +454,8 @@ SavedTabsRestoreResult WebviewShellState::restoreSavedTabEntries(const QList<Sav
             const qint64 user = *entry.targetWebsiteUserId;
             if (user >= 1 && !refusedUsers.contains(user)) {
                 refusedUsers.insert(user);
-                result.failures.append(entry.title + QStringLiteral(": isolated user sessions are unavailable on this device."));
+                result.failures.append(entry.title
+                                       + QStringLiteral(": isolated user sessions are unavailable on this device."));
             }
             continue;
         }

@@ -47,8 +47,8 @@ QCoro::Task<> WebviewShellState::showMobileProfilePreference(QString tabId, QStr
     hidden.active = false;
     hidden.profile = profile;
     hidden.theme = request.theme;
-    hidden.initialUrl = kind == QLatin1String("client") ? QUrl(VantorelConfig::platformOrigin())
-                                                         : QUrl(VantorelConfig::profileUrl());
+    hidden.initialUrl =
+        kind == QLatin1String("client") ? QUrl(VantorelConfig::platformOrigin()) : QUrl(VantorelConfig::profileUrl());
     hidden.offerNative = false;
     hidden.appVersion = QStringLiteral("1.0.5");
     hidden.workspaceActive = true;

@@ -17,7 +17,8 @@ namespace vantorel {
 bool isAuthenticatedPlatformWebUrl(const QUrl& url)
 {
     static const QRegularExpression signInPages(
-        QStringLiteral("/(?:login|logout|sign-?in|sign-?out|app-login|app-logout|app-exchange|kiosk|account-deleted)(?:[/_-]|$)"),
+        QStringLiteral(
+            "/(?:login|logout|sign-?in|sign-?out|app-login|app-logout|app-exchange|kiosk|account-deleted)(?:[/_-]|$)"),
         QRegularExpression::CaseInsensitiveOption);
     return VantorelConfig::isPlatformUrl(url) && !signInPages.match(url.path()).hasMatch();
 }
@@ -55,7 +56,8 @@ bool WebviewShellState::desktopNativeSidebarAvailable(const WebviewTab* t) const
     if (!t->status.loading)
         return false;
     const std::optional<QUrl> loadingUrl = t->status.url ? t->status.url : t->targetUrl;
-    return loadingUrl && isAuthenticatedPlatformWebUrl(*loadingUrl) && m_navigationCatalogs.contains(t->profile.identifier());
+    return loadingUrl && isAuthenticatedPlatformWebUrl(*loadingUrl)
+        && m_navigationCatalogs.contains(t->profile.identifier());
 }
 
 bool WebviewShellState::isDesktopNativeSidebarOpen(int windowId, std::optional<double> viewportWidth) const
@@ -94,12 +96,18 @@ std::optional<QUrl> WebviewShellState::mobileMenuCurrentUrl(const WebviewTab* t)
         return std::nullopt;
     const QString origin = VantorelConfig::platformOrigin();
     switch (t->kind()) {
-    case WebviewTabKind::Map: return QUrl(origin + QStringLiteral("/map/"));
-    case WebviewTabKind::AssetControl: return QUrl(origin + QStringLiteral("/asset-control-2/"));
-    case WebviewTabKind::Maintenance: return QUrl(origin + QStringLiteral("/service-reminders/"));
-    case WebviewTabKind::History: return QUrl(origin + QStringLiteral("/location-history/"));
-    case WebviewTabKind::Prestart: return QUrl(origin + QStringLiteral("/pre-start/"));
-    case WebviewTabKind::Web: break;
+    case WebviewTabKind::Map:
+        return QUrl(origin + QStringLiteral("/map/"));
+    case WebviewTabKind::AssetControl:
+        return QUrl(origin + QStringLiteral("/asset-control-2/"));
+    case WebviewTabKind::Maintenance:
+        return QUrl(origin + QStringLiteral("/service-reminders/"));
+    case WebviewTabKind::History:
+        return QUrl(origin + QStringLiteral("/location-history/"));
+    case WebviewTabKind::Prestart:
+        return QUrl(origin + QStringLiteral("/pre-start/"));
+    case WebviewTabKind::Web:
+        break;
     }
     return t->status.url ? t->status.url : t->targetUrl;
 }

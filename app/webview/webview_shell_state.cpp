@@ -123,8 +123,8 @@ void WebviewShellState::reconfigure(WebviewShellConfig config)
         return !before.trimmed().isEmpty() && !after.trimmed().isEmpty() && before.trimmed() != after.trimmed();
     };
     const bool emailChanged = changedIdentity(m_config.accountEmail, config.accountEmail);
-    const bool identityChanged = emailChanged
-        || (!emailChanged && changedIdentity(m_config.accountName, config.accountName));
+    const bool identityChanged =
+        emailChanged || (!emailChanged && changedIdentity(m_config.accountName, config.accountName));
     m_config = std::move(config);
     const QString primary = WebSessionProfile::primary().identifier();
     if (m_config.initialNavigationCatalog && !m_navigationCatalogs.contains(primary))

@@ -266,7 +266,8 @@ public:
     /// Every lifecycle change but "resumed" writes the workspace at once.
     void appLifecycleChanged(bool resumed);
     QCoro::Task<SavedTabsRestoreResult> restoreWorkspace(WorkspaceAccount account);
-    QCoro::Task<SavedTabsRestoreResult> restoreSavedTabs(QList<SavedTabEntry> tabs, std::optional<QString> selectedTabId);
+    QCoro::Task<SavedTabsRestoreResult> restoreSavedTabs(QList<SavedTabEntry> tabs,
+                                                         std::optional<QString> selectedTabId);
     SavedTabsRestoreResult restoreWorkspaceTabs(const QList<WorkspaceTabSnapshot>& snapshots,
                                                 QHash<QString, QString>& resolution,
                                                 std::optional<quint64> generation = std::nullopt);
@@ -515,7 +516,8 @@ private:
     void startMobileMenuCatalog(const std::shared_ptr<MobileMenuRequest>& request, bool freshDocument = false);
     void prepareMobileMenuCatalog(const std::shared_ptr<MobileMenuRequest>& request);
     void refreshMobileMenuIfDue(const std::shared_ptr<MobileMenuRequest>& request);
-    void finishMobileMenu(const std::shared_ptr<MobileMenuRequest>& request, std::optional<QString> error = std::nullopt);
+    void finishMobileMenu(const std::shared_ptr<MobileMenuRequest>& request,
+                          std::optional<QString> error = std::nullopt);
     /// A catalogue load of the session ended: an open menu of that session is finished.
     void settleMobileMenu(const QString& sessionId, std::optional<QString> error);
     void openMobileMenuPage(const MobileMenuRequest& request, const QUrl& chosen);

@@ -6,7 +6,6 @@
 #include "config.h"
 #include "core/debug_log.h"
 
-
 #include <algorithm>
 
 namespace vantorel {

@@ -110,12 +110,12 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
     const int panes = it->second->paneCount();
     const bool live = t && !sessionEnded(t->profile);
     const PrimaryProfileCache& profile = m_primaryProfile;
-    const bool anyShortcut = m_config.onHome || m_config.liveMapBuilder || m_config.assetControlBuilder
-        || m_config.maintenanceBuilder;
+    const bool anyShortcut =
+        m_config.onHome || m_config.liveMapBuilder || m_config.assetControlBuilder || m_config.maintenanceBuilder;
     return QVariantMap{
         {QStringLiteral("paneCount"), panes},
-        {QStringLiteral("summary"), QString::number(panes) + QStringLiteral(" panes · ")
-                                        + (t ? status.title : QStringLiteral("Workspace"))},
+        {QStringLiteral("summary"),
+         QString::number(panes) + QStringLiteral(" panes · ") + (t ? status.title : QStringLiteral("Workspace"))},
         {QStringLiteral("backLabel"), back.label},
         {QStringLiteral("backEnabled"), back.shown},
         {QStringLiteral("backGoesHome"), back.goesHome},

@@ -88,7 +88,8 @@ QList<DuoToolbarAction> WebviewShellState::duoActions(const WebviewTab* t, const
     if (showBack)
         actions.append({QStringLiteral("back"), backLabel, QStringLiteral("chevron.backward")});
     if (m_config.onOpenNativeSearch)
-        actions.append({QStringLiteral("search"), QStringLiteral("Search my account"), QStringLiteral("magnifyingglass")});
+        actions.append(
+            {QStringLiteral("search"), QStringLiteral("Search my account"), QStringLiteral("magnifyingglass")});
     if (assistant) {
         DuoToolbarAction ai{QStringLiteral("ai"), QStringLiteral("Vantorel AI"), QStringLiteral("sparkles")};
         ai.selected = assistantShown;
@@ -100,8 +101,9 @@ QList<DuoToolbarAction> WebviewShellState::duoActions(const WebviewTab* t, const
         if (sync->pendingCount >= 1)
             entry.badge = sync->pendingCount;
         DuoToolbarAction status{QStringLiteral("sync.status"),
-                                sync->status == QLatin1String("unavailable") ? QStringLiteral("Account sync is unavailable")
-                                                                              : QStringLiteral("Saved on this device"),
+                                sync->status == QLatin1String("unavailable")
+                                    ? QStringLiteral("Account sync is unavailable")
+                                    : QStringLiteral("Saved on this device"),
                                 QString()};
         status.enabled = false;
         entry.menu.append(status);
@@ -112,15 +114,18 @@ QList<DuoToolbarAction> WebviewShellState::duoActions(const WebviewTab* t, const
             pending.enabled = false;
             entry.menu.append(pending);
         }
-        entry.menu.append({QStringLiteral("sync.refresh"), QStringLiteral("Refresh now"), QStringLiteral("arrow.clockwise")});
+        entry.menu.append(
+            {QStringLiteral("sync.refresh"), QStringLiteral("Refresh now"), QStringLiteral("arrow.clockwise")});
         actions.append(entry);
     }
     if (m_config.onOpenNativeInbox || headerState.notifications) {
-        DuoToolbarAction bell{QStringLiteral("notifications"), QStringLiteral("My notifications"), QStringLiteral("bell")};
+        DuoToolbarAction bell{QStringLiteral("notifications"), QStringLiteral("My notifications"),
+                              QStringLiteral("bell")};
         bell.badge = m_config.onOpenNativeInbox ? m_config.inboxUnread : headerState.notificationCount;
         actions.append(bell);
     }
-    DuoToolbarAction profile{QStringLiteral("profile"), QStringLiteral("My profile"), QStringLiteral("person.crop.circle")};
+    DuoToolbarAction profile{QStringLiteral("profile"), QStringLiteral("My profile"),
+                             QStringLiteral("person.crop.circle")};
     profile.enabled = t != nullptr;
     const auto item = [](const char* id, const char* label, const char* symbol, const char* group) {
         DuoToolbarAction a{QString::fromLatin1(id), QString::fromUtf8(label), QString::fromLatin1(symbol)};

@@ -5,12 +5,18 @@ namespace vantorel {
 QString webviewTabKindIcon(WebviewTabKind kind)
 {
     switch (kind) {
-    case WebviewTabKind::Map: return QStringLiteral("map_outlined");
-    case WebviewTabKind::History: return QStringLiteral("history");
-    case WebviewTabKind::Prestart: return QStringLiteral("fact_check_outlined");
-    case WebviewTabKind::Maintenance: return QStringLiteral("build_circle_outlined");
-    case WebviewTabKind::AssetControl: return QStringLiteral("precision_manufacturing_outlined");
-    case WebviewTabKind::Web: break;
+    case WebviewTabKind::Map:
+        return QStringLiteral("map_outlined");
+    case WebviewTabKind::History:
+        return QStringLiteral("history");
+    case WebviewTabKind::Prestart:
+        return QStringLiteral("fact_check_outlined");
+    case WebviewTabKind::Maintenance:
+        return QStringLiteral("build_circle_outlined");
+    case WebviewTabKind::AssetControl:
+        return QStringLiteral("precision_manufacturing_outlined");
+    case WebviewTabKind::Web:
+        break;
     }
     return {};
 }

@@ -17,7 +17,14 @@
 
 namespace vantorel {
 
-enum class WebviewTabKind { Web, Map, History, Prestart, Maintenance, AssetControl };
+enum class WebviewTabKind {
+    Web,
+    Map,
+    History,
+    Prestart,
+    Maintenance,
+    AssetControl
+};
 
 /// The icon name of a tab kind in tab summaries; empty for web tabs.
 QString webviewTabKindIcon(WebviewTabKind kind);

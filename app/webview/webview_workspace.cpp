@@ -16,8 +16,8 @@ WebviewWorkspace::WebviewWorkspace(WebWorkspaceConfig config, WebviewShellServic
     m_state = std::make_unique<WebviewShellState>(shellConfig(m_config.inputs), std::move(services));
     if (engine) {
         QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Vantorel/Webview/WebviewShell.qml")));
-        QObject* made = component.createWithInitialProperties({{QStringLiteral("shell"),
-                                                                QVariant::fromValue<QObject*>(m_state.get())}});
+        QObject* made = component.createWithInitialProperties(
+            {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(m_state.get())}});
         m_view = qobject_cast<QQuickItem*>(made);
         if (!m_view)
             delete made;
@@ -82,16 +82,12 @@ WebviewShellConfig WebviewWorkspace::shellConfig(const WebWorkspaceInputs& input
     c.liveMapBuilder = [] { return nullptr; };
     c.mapRequestBuilder = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
     c.historyBuilder = [](const NativeHistoryTabRequest&) -> QObject* { return nullptr; };
-    c.assetControlBuilder = inputs.assetControlAvailable
-        ? WebviewShellConfig::Builder<NativeAssetControlTabRequest>([](const NativeAssetControlTabRequest&) -> QObject* {
-              return nullptr;
-          })
-        : WebviewShellConfig::Builder<NativeAssetControlTabRequest>();
-    c.maintenanceBuilder = inputs.maintenanceAvailable
-        ? WebviewShellConfig::Builder<NativeMaintenanceTabRequest>([](const NativeMaintenanceTabRequest&) -> QObject* {
-              return nullptr;
-          })
-        : WebviewShellConfig::Builder<NativeMaintenanceTabRequest>();
+    c.assetControlBuilder = inputs.assetControlAvailable ? WebviewShellConfig::Builder<NativeAssetControlTabRequest>(
+                                [](const NativeAssetControlTabRequest&) -> QObject* { return nullptr; })
+                                                         : WebviewShellConfig::Builder<NativeAssetControlTabRequest>();
+    c.maintenanceBuilder = inputs.maintenanceAvailable ? WebviewShellConfig::Builder<NativeMaintenanceTabRequest>(
+                               [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; })
+                                                       : WebviewShellConfig::Builder<NativeMaintenanceTabRequest>();
     return c;
 }
 
@@ -170,7 +166,8 @@ QCoro::Task<std::optional<SavedTabsRestoreResult>> WebviewWorkspace::restoreWork
 QCoro::Task<SavedTabsRestoreResult> WebviewWorkspace::restoreSavedTabs(QList<SavedTabEntry> tabs,
                                                                        std::optional<QString> selectedTabId)
 {
-    QCoro::Task<SavedTabsRestoreResult> restoring = m_state->restoreSavedTabs(std::move(tabs), std::move(selectedTabId));
+    QCoro::Task<SavedTabsRestoreResult> restoring =
+        m_state->restoreSavedTabs(std::move(tabs), std::move(selectedTabId));
     SavedTabsRestoreResult result = co_await std::move(restoring);
     co_return result;
 }

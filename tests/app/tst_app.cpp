@@ -31,13 +31,12 @@ class TestAppEntry : public QObject
     Q_OBJECT
 
 public:
-    explicit TestAppEntry(QLibrary& library) : m_library(library) {}
+    explicit TestAppEntry(QLibrary& library)
+        : m_library(library)
+    { }
 
 private slots:
-    void entryPointIsExported()
-    {
-        QVERIFY2(m_library.resolve(appEntryPointName), qPrintable(m_library.errorString()));
-    }
+    void entryPointIsExported() { QVERIFY2(m_library.resolve(appEntryPointName), qPrintable(m_library.errorString())); }
 
     void handOverLoadsTheRootAndSharesTheMessenger()
     {
@@ -59,9 +58,8 @@ private slots:
         // its own, so a channel opened on the app side reaches a handler on the host's end.
         QCOMPARE(defaultMessenger(), &messenger.appEnd());
         MethodChannel("vantorel/entry_test", &messenger.hostEnd())
-            .setMethodCallHandler([](const MethodCall& call, std::shared_ptr<MethodResult> result) {
-                result->success(call.method);
-            });
+            .setMethodCallHandler(
+                [](const MethodCall& call, std::shared_ptr<MethodResult> result) { result->success(call.method); });
         const auto answer = std::make_shared<std::optional<EncodableValue>>();
         ask(MethodChannel("vantorel/entry_test"), answer);
         QTRY_VERIFY(answer->has_value());

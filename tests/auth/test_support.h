@@ -22,8 +22,7 @@ class LogCapture
 public:
     LogCapture()
         : m_previous(DebugLog::instance().setSink([this](const QString& line) { m_lines << line; }))
-    {
-    }
+    { }
     ~LogCapture() { DebugLog::instance().setSink(m_previous); }
 
     LogCapture(const LogCapture&) = delete;

@@ -140,21 +140,33 @@ private slots:
     void restore_data()
     {
         QTest::addColumn<QString>("flag");
-        QTest::addColumn<QString>("saved");       // "<none>" when absent
-        QTest::addColumn<QString>("expires");     // offset from now in ms, "<none>", or raw text
-        QTest::addColumn<QString>("domain");      // "<none>" when absent
+        QTest::addColumn<QString>("saved");   // "<none>" when absent
+        QTest::addColumn<QString>("expires"); // offset from now in ms, "<none>", or raw text
+        QTest::addColumn<QString>("domain");  // "<none>" when absent
         QTest::addColumn<bool>("expected");
 
-        QTest::newRow("a backup without expiry") << "1" << sessionValue << "<none>" << "<none>" << true;
-        QTest::newRow("a backup that expires later") << "1" << sessionValue << "+60000" << "<none>" << true;
-        QTest::newRow("a backup expiring this very millisecond") << "1" << sessionValue << "+0" << "<none>" << false;
-        QTest::newRow("a backup that expired") << "1" << sessionValue << "-1" << "<none>" << false;
-        QTest::newRow("an expiry that is not a number") << "1" << sessionValue << "soon" << "<none>" << false;
-        QTest::newRow("no backup") << "1" << "<none>" << "<none>" << "<none>" << false;
-        QTest::newRow("an empty backup") << "1" << "" << "<none>" << "<none>" << false;
-        QTest::newRow("signed out") << "0" << sessionValue << "<none>" << "<none>" << false;
-        QTest::newRow("a backup on the root domain") << "1" << sessionValue << "<none>" << ".fleet-platform.example"
-                                                      << true;
+        QTest::newRow("a backup without expiry") << "1" << sessionValue << "<none>"
+                                                 << "<none>" << true;
+        QTest::newRow("a backup that expires later") << "1" << sessionValue << "+60000"
+                                                     << "<none>" << true;
+        QTest::newRow("a backup expiring this very millisecond") << "1" << sessionValue << "+0"
+                                                                 << "<none>" << false;
+        QTest::newRow("a backup that expired") << "1" << sessionValue << "-1"
+                                               << "<none>" << false;
+        QTest::newRow("an expiry that is not a number") << "1" << sessionValue << "soon"
+                                                        << "<none>" << false;
+        QTest::newRow("no backup") << "1"
+                                   << "<none>"
+                                   << "<none>"
+                                   << "<none>" << false;
+        QTest::newRow("an empty backup") << "1"
+                                         << ""
+                                         << "<none>"
+                                         << "<none>" << false;
+        QTest::newRow("signed out") << "0" << sessionValue << "<none>"
+                                    << "<none>" << false;
+        QTest::newRow("a backup on the root domain") << "1" << sessionValue << "<none>"
+                                                     << ".fleet-platform.example" << true;
     }
 
     void restore()
@@ -436,10 +448,10 @@ private slots:
         QTest::addColumn<bool>("csrf");
         QTest::addColumn<QString>("logged");
         QTest::newRow("both") << true << true << "";
-        QTest::newRow("no CSRF token")
-            << true << false << "[VN-ENROL] webview credentials incomplete (session=true, csrf=false)";
-        QTest::newRow("no session")
-            << false << true << "[VN-ENROL] webview credentials incomplete (session=false, csrf=true)";
+        QTest::newRow("no CSRF token") << true << false
+                                       << "[VN-ENROL] webview credentials incomplete (session=true, csrf=false)";
+        QTest::newRow("no session") << false << true
+                                    << "[VN-ENROL] webview credentials incomplete (session=false, csrf=true)";
     }
 
     void webviewCredentials()
@@ -491,11 +503,10 @@ private slots:
             << true << false << int(A::pass) << true << "[VN-BIO] no biometric enrolled, passthrough" << false;
         QTest::newRow("passed") << true << true << int(A::pass) << true << "[VN-BIO] authenticate returned true"
                                 << true;
-        QTest::newRow("refused") << true << true << int(A::refuse) << false
-                                 << "[VN-BIO] authenticate returned false" << true;
-        QTest::newRow("the prompt fails")
-            << true << true << int(A::fail) << false << "[VN-BIO] authenticate failed (vantorel::PlatformException)"
-            << true;
+        QTest::newRow("refused") << true << true << int(A::refuse) << false << "[VN-BIO] authenticate returned false"
+                                 << true;
+        QTest::newRow("the prompt fails") << true << true << int(A::fail) << false
+                                          << "[VN-BIO] authenticate failed (vantorel::PlatformException)" << true;
     }
 
     void unlock()
@@ -529,10 +540,14 @@ private slots:
     {
         QTest::addColumn<QString>("callback");
         QTest::addColumn<QString>("token"); // empty: fails with the missing-token error
-        QTest::newRow("a token") << "vantorel-auth://callback?token=one%2Dtime%20t" << "one-time t";
-        QTest::newRow("a variant scheme") << "vantorel-auth-dev://callback?token=abc" << "abc";
-        QTest::newRow("no token") << "vantorel-auth://callback?state=1" << "";
-        QTest::newRow("an empty token") << "vantorel-auth://callback?token=" << "";
+        QTest::newRow("a token") << "vantorel-auth://callback?token=one%2Dtime%20t"
+                                 << "one-time t";
+        QTest::newRow("a variant scheme") << "vantorel-auth-dev://callback?token=abc"
+                                          << "abc";
+        QTest::newRow("no token") << "vantorel-auth://callback?state=1"
+                                  << "";
+        QTest::newRow("an empty token") << "vantorel-auth://callback?token="
+                                        << "";
     }
 
     void startLogin()

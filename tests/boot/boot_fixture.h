@@ -38,8 +38,7 @@ class FakeWorkspace : public WebWorkspaceHandle
 public:
     explicit FakeWorkspace(WebWorkspaceConfig config)
         : config(std::move(config))
-    {
-    }
+    { }
 
     QQuickItem* view() const override { return nullptr; }
     void setInputs(const WebWorkspaceInputs& value) override { inputs = value; }
@@ -47,8 +46,8 @@ public:
     void openTab(const QUrl& address, bool offerNative) override
     {
         calls << QStringLiteral("%1%2 %3").arg(fromHome ? QStringLiteral("from home: ") : QString(),
-                                                offerNative ? QStringLiteral("open") : QStringLiteral("open plain"),
-                                                address.toString());
+                                               offerNative ? QStringLiteral("open") : QStringLiteral("open plain"),
+                                               address.toString());
         ++openTabs;
     }
     void openFromHome(const std::function<void()>& open) override
@@ -72,14 +71,14 @@ public:
     }
     bool openNativeAssetControlTab(const NativeAssetControlTabRequest& request) override
     {
-        calls << QStringLiteral("%1asset control %2").arg(fromHome ? QStringLiteral("from home: ") : QString(),
-                                                          request.scopeType);
+        calls << QStringLiteral("%1asset control %2")
+                     .arg(fromHome ? QStringLiteral("from home: ") : QString(), request.scopeType);
         return true;
     }
     bool openNativeMaintenanceTab(const NativeMaintenanceTabRequest& request) override
     {
-        calls << QStringLiteral("%1maintenance %2").arg(fromHome ? QStringLiteral("from home: ") : QString(),
-                                                        request.section);
+        calls << QStringLiteral("%1maintenance %2")
+                     .arg(fromHome ? QStringLiteral("from home: ") : QString(), request.section);
         return true;
     }
     QCoro::Task<std::optional<SavedTabsRestoreResult>> restoreWorkspace(SavedTabsAccount account) override

@@ -18,22 +18,30 @@ private slots:
     {
         QTest::addColumn<QString>("text"); // "<none>" for no text
         QTest::addColumn<QString>("sentence");
-        QTest::newRow("no text") << "<none>" << "Something went wrong.";
-        QTest::newRow("empty text") << "" << "Something went wrong.";
-        QTest::newRow("cancelled") << "The sign-in window was cancelled." << "Sign-in was cancelled.";
-        QTest::newRow("canceled, American spelling") << "User CANCELED" << "Sign-in was cancelled.";
-        QTest::newRow("error 3") << "PlatformException(error 3)" << "Couldn't open the sign-in screen. Please try again.";
-        QTest::newRow("presentation context")
-            << "presentationContextInvalid" << "Couldn't open the sign-in screen. Please try again.";
-        QTest::newRow("missing token") << "Auth callback missing token" << "Sign-in didn't complete. Please try again.";
+        QTest::newRow("no text") << "<none>"
+                                 << "Something went wrong.";
+        QTest::newRow("empty text") << ""
+                                    << "Something went wrong.";
+        QTest::newRow("cancelled") << "The sign-in window was cancelled."
+                                   << "Sign-in was cancelled.";
+        QTest::newRow("canceled, American spelling") << "User CANCELED"
+                                                     << "Sign-in was cancelled.";
+        QTest::newRow("error 3") << "PlatformException(error 3)"
+                                 << "Couldn't open the sign-in screen. Please try again.";
+        QTest::newRow("presentation context") << "presentationContextInvalid"
+                                              << "Couldn't open the sign-in screen. Please try again.";
+        QTest::newRow("missing token") << "Auth callback missing token"
+                                       << "Sign-in didn't complete. Please try again.";
         QTest::newRow("socket") << "SocketException: refused"
                                 << "Couldn't reach Vantorel. Check your internet connection and try again.";
         QTest::newRow("network") << "Network is unreachable"
                                  << "Couldn't reach Vantorel. Check your internet connection and try again.";
         QTest::newRow("connection") << "Connection reset"
                                     << "Couldn't reach Vantorel. Check your internet connection and try again.";
-        QTest::newRow("cancellation wins over the network") << "network request cancelled" << "Sign-in was cancelled.";
-        QTest::newRow("anything else") << "boom" << "Something went wrong. Please try again.";
+        QTest::newRow("cancellation wins over the network") << "network request cancelled"
+                                                            << "Sign-in was cancelled.";
+        QTest::newRow("anything else") << "boom"
+                                       << "Something went wrong. Please try again.";
     }
 
     void friendlyError()
@@ -53,16 +61,16 @@ private slots:
         QTest::addColumn<bool>("welcome");
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<int>("view");
-        QTest::newRow("deletion over everything") << true << true << true << true << true << true
-                                                  << int(BootView::accountDeleted);
-        QTest::newRow("locked over a failed restore") << false << true << true << true << true << true
-                                                      << int(BootView::locked);
-        QTest::newRow("failed restore over an error") << false << false << true << true << true << true
-                                                      << int(BootView::couldNotRestore);
-        QTest::newRow("an error over the welcome") << false << false << false << true << true << true
-                                                   << int(BootView::signInFailed);
-        QTest::newRow("welcome over signed in") << false << false << false << false << true << true
-                                                << int(BootView::welcome);
+        QTest::newRow("deletion over everything")
+            << true << true << true << true << true << true << int(BootView::accountDeleted);
+        QTest::newRow("locked over a failed restore")
+            << false << true << true << true << true << true << int(BootView::locked);
+        QTest::newRow("failed restore over an error")
+            << false << false << true << true << true << true << int(BootView::couldNotRestore);
+        QTest::newRow("an error over the welcome")
+            << false << false << false << true << true << true << int(BootView::signInFailed);
+        QTest::newRow("welcome over signed in")
+            << false << false << false << false << true << true << int(BootView::welcome);
         QTest::newRow("starting") << false << false << false << false << false << false << int(BootView::starting);
         QTest::newRow("signed in") << false << false << false << false << false << true << int(BootView::signedIn);
     }
@@ -85,8 +93,8 @@ private slots:
         flags.welcome = welcome;
         flags.signedIn = signedIn;
         QCOMPARE(int(boot_card::viewFor(flags)), view);
-        QCOMPARE(boot_card::cardFor(flags, app).has_value(), view != int(BootView::starting)
-                                                               && view != int(BootView::signedIn));
+        QCOMPARE(boot_card::cardFor(flags, app).has_value(),
+                 view != int(BootView::starting) && view != int(BootView::signedIn));
     }
 
     void signInCard_data()
@@ -96,17 +104,19 @@ private slots:
         QTest::addColumn<bool>("cancellation");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("a returning user cancels")
-            << "Sign-in was cancelled" << true << true << "Sign-in was cancelled." << "";
+        QTest::newRow("a returning user cancels") << "Sign-in was cancelled" << true << true << "Sign-in was cancelled."
+                                                  << "";
         QTest::newRow("a network failure during the flow")
             << "Network unreachable" << true << false
-            << "Couldn't reach Vantorel. Check your internet connection and try again." << "Network unreachable";
-        QTest::newRow("cancelling before the flow started shows no message")
-            << "cancelled" << false << true << "" << "";
+            << "Couldn't reach Vantorel. Check your internet connection and try again."
+            << "Network unreachable";
+        QTest::newRow("cancelling before the flow started shows no message") << "cancelled" << false << true << ""
+                                                                             << "";
         QTest::newRow("a sign-in screen that could not open before the flow") << "error 3" << false << false << ""
-                                                                               << "";
+                                                                              << "";
         QTest::newRow("another failure before the flow")
-            << "disk full" << false << false << "Something went wrong. Please try again." << "";
+            << "disk full" << false << false << "Something went wrong. Please try again."
+            << "";
         QTest::newRow("a missing token") << "Auth callback missing token" << true << false
                                          << "Sign-in didn't complete. Please try again."
                                          << "Auth callback missing token";
@@ -139,17 +149,22 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("action");
-        QTest::newRow("deleted") << "deleted" << "Account deleted"
+        QTest::newRow("deleted") << "deleted"
+                                 << "Account deleted"
                                  << "Your Vantorel account has been permanently deleted and can no longer be used to "
                                     "sign in."
                                  << "Sign In" << int(BootCardAction::signInAfterDeletion);
-        QTest::newRow("locked") << "locked" << "Vantorel is locked"
-                                << "Unlock this device to continue with your saved sign-in." << "Unlock again"
-                                << int(BootCardAction::unlockAgain);
-        QTest::newRow("recovery") << "recovery" << "Couldn't restore your sign-in"
-                                  << "Your saved sign-in could not be accessed. Please try again." << "Try again"
-                                  << int(BootCardAction::restoreAgain);
-        QTest::newRow("welcome") << "welcome" << "Welcome to Vantorel" << "Sign in to use Vantorel on this device."
+        QTest::newRow("locked") << "locked"
+                                << "Vantorel is locked"
+                                << "Unlock this device to continue with your saved sign-in."
+                                << "Unlock again" << int(BootCardAction::unlockAgain);
+        QTest::newRow("recovery") << "recovery"
+                                  << "Couldn't restore your sign-in"
+                                  << "Your saved sign-in could not be accessed. Please try again."
+                                  << "Try again" << int(BootCardAction::restoreAgain);
+        QTest::newRow("welcome") << "welcome"
+                                 << "Welcome to Vantorel"
+                                 << "Sign in to use Vantorel on this device."
                                  << "Sign In" << int(BootCardAction::signInFromWelcome);
     }
 

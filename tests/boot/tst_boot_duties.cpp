@@ -85,35 +85,38 @@ private slots:
         QTest::addColumn<bool>("takingOver");
         const QString base = bootOrigin;
         QTest::newRow("an asset id") << base + "/pre-start/?asset_id=42" << true << OS() << OI(42) << OI() << false;
-        QTest::newRow("insecure") << "http://" + bootHost + "/pre-start/?asset_id=42" << false << OS() << OI() << OI() << false;
+        QTest::newRow("insecure") << "http://" + bootHost + "/pre-start/?asset_id=42" << false << OS() << OI() << OI()
+                                  << false;
         QTest::newRow("another port") << "https://" + bootHost + ":8443/pre-start/?asset_id=42" << false << OS() << OI()
                                       << OI() << false;
-        QTest::newRow("port 443 written out") << "https://" + bootHost + ":443/pre-start/?asset_id=42" << true << OS()
-                                              << OI(42) << OI() << false;
-        QTest::newRow("perform without a slash") << base + "/pre-start-perform?asset_id=5" << true << OS() << OI(5)
-                                                 << OI() << false;
+        QTest::newRow("port 443 written out")
+            << "https://" + bootHost + ":443/pre-start/?asset_id=42" << true << OS() << OI(42) << OI() << false;
+        QTest::newRow("perform without a slash")
+            << base + "/pre-start-perform?asset_id=5" << true << OS() << OI(5) << OI() << false;
         QTest::newRow("another case") << base + "/Pre-start/?asset_id=5" << false << OS() << OI() << OI() << false;
         QTest::newRow("a longer path") << base + "/pre-start/x/?asset_id=5" << false << OS() << OI() << OI() << false;
-        QTest::newRow("a sticker code with spaces") << base + "/pre-start/?pre_start_id=%20vqx%2012%2034%20" << true
-                                                    << OS("VQX1234") << OI() << OI() << false;
-        QTest::newRow("other letters") << base + "/pre-start/?pre_start_id=AB12" << false << OS() << OI() << OI() << false;
-        QTest::newRow("the prefix alone") << base + "/pre-start/?pre_start_id=VQX" << false << OS() << OI() << OI() << false;
+        QTest::newRow("a sticker code with spaces")
+            << base + "/pre-start/?pre_start_id=%20vqx%2012%2034%20" << true << OS("VQX1234") << OI() << OI() << false;
+        QTest::newRow("other letters") << base + "/pre-start/?pre_start_id=AB12" << false << OS() << OI() << OI()
+                                       << false;
+        QTest::newRow("the prefix alone")
+            << base + "/pre-start/?pre_start_id=VQX" << false << OS() << OI() << OI() << false;
         QTest::newRow("asset 0") << base + "/pre-start/?asset_id=0" << false << OS() << OI() << OI() << false;
-        QTest::newRow("asset 2147483648") << base + "/pre-start/?asset_id=2147483648" << false << OS() << OI() << OI()
-                                          << false;
+        QTest::newRow("asset 2147483648")
+            << base + "/pre-start/?asset_id=2147483648" << false << OS() << OI() << OI() << false;
         QTest::newRow("a negative asset") << base + "/pre-start/?asset_id=-4" << false << OS() << OI() << OI() << false;
         QTest::newRow("eleven digits") << base + "/pre-start/?asset_id=12345678901" << false << OS() << OI() << OI()
                                        << false;
-        QTest::newRow("an empty asset with a code") << base + "/pre-start/?asset_id=&pre_start_id=77" << true << OS("77")
-                                                    << OI() << OI() << false;
+        QTest::newRow("an empty asset with a code")
+            << base + "/pre-start/?asset_id=&pre_start_id=77" << true << OS("77") << OI() << OI() << false;
         QTest::newRow("the asset twice") << base + "/pre-start/?asset_id=4&asset_id=4" << false << OS() << OI() << OI()
                                          << false;
-        QTest::newRow("another key twice is ignored") << base + "/pre-start/?asset_id=4&x=1&x=2" << true << OS() << OI(4)
-                                                      << OI() << false;
-        QTest::newRow("no login") << base + "/pre-start/?asset_id=4&no_login=%20TRUE%20" << false << OS() << OI() << OI()
-                                  << false;
-        QTest::newRow("no login false") << base + "/pre-start/?asset_id=4&no_login=false" << true << OS() << OI(4) << OI()
-                                        << false;
+        QTest::newRow("another key twice is ignored")
+            << base + "/pre-start/?asset_id=4&x=1&x=2" << true << OS() << OI(4) << OI() << false;
+        QTest::newRow("no login") << base + "/pre-start/?asset_id=4&no_login=%20TRUE%20" << false << OS() << OI()
+                                  << OI() << false;
+        QTest::newRow("no login false") << base + "/pre-start/?asset_id=4&no_login=false" << true << OS() << OI(4)
+                                        << OI() << false;
         QTest::newRow("take over") << base + "/pre-start/?asset_id=4&action=take_over&pre_start_template_id=9" << true
                                    << OS() << OI(4) << OI(9) << true;
         QTest::newRow("Take_Over") << base + "/pre-start/?asset_id=4&action=Take_Over" << false << OS() << OI() << OI()
@@ -122,18 +125,18 @@ private slots:
                                          << false;
         QTest::newRow("taking over 1") << base + "/pre-start/?asset_id=4&taking_over=1" << true << OS() << OI(4) << OI()
                                        << true;
-        QTest::newRow("taking over true") << base + "/pre-start/?asset_id=4&taking_over=true" << true << OS() << OI(4)
-                                          << OI() << false;
+        QTest::newRow("taking over true")
+            << base + "/pre-start/?asset_id=4&taking_over=true" << true << OS() << OI(4) << OI() << false;
         QTest::newRow("another host") << "https://other.example/pre-start/?asset_id=4" << false << OS() << OI() << OI()
                                       << false;
-        QTest::newRow("user info") << "https://u@" + bootHost + "/pre-start/?asset_id=4" << false << OS() << OI() << OI()
-                                   << false;
-        QTest::newRow("a fragment is ignored") << base + "/pre-start/?asset_id=4#x" << true << OS() << OI(4) << OI()
-                                               << false;
-        QTest::newRow("neither code nor asset") << base + "/pre-start/?pre_start_template_id=3" << false << OS() << OI()
-                                                << OI() << false;
-        QTest::newRow("a malformed escape") << base + "/pre-start/?asset_id=4&pre_start_id=%zz" << false << OS() << OI()
-                                            << OI() << false;
+        QTest::newRow("user info") << "https://u@" + bootHost + "/pre-start/?asset_id=4" << false << OS() << OI()
+                                   << OI() << false;
+        QTest::newRow("a fragment is ignored")
+            << base + "/pre-start/?asset_id=4#x" << true << OS() << OI(4) << OI() << false;
+        QTest::newRow("neither code nor asset")
+            << base + "/pre-start/?pre_start_template_id=3" << false << OS() << OI() << OI() << false;
+        QTest::newRow("a malformed escape")
+            << base + "/pre-start/?asset_id=4&pre_start_id=%zz" << false << OS() << OI() << OI() << false;
     }
 
     void prestartLinks()
@@ -326,7 +329,8 @@ private slots:
         f.frame();
         // Something is cached before the new person signs in.
         BootScreenState::OfflineStores stores = finish(boot.offlineStores());
-        stores.cache->upsertAsset(CachedAsset{7, QStringLiteral("EX7"), QStringLiteral("Excavator"), std::nullopt, false, true}, {});
+        stores.cache->upsertAsset(
+            CachedAsset{7, QStringLiteral("EX7"), QStringLiteral("Excavator"), std::nullopt, false, true}, {});
         const quint64 generation = boot.deviceGeneration();
         boot.activateCard();
         f.frame();
@@ -357,7 +361,8 @@ private slots:
         {
             auto cacheDb = CacheDatabase::open(f.documents.path());
             AssetCache cache(*cacheDb);
-            cache.upsertAsset(CachedAsset{3, QStringLiteral("T3"), QStringLiteral("Truck"), std::nullopt, false, true}, {});
+            cache.upsertAsset(CachedAsset{3, QStringLiteral("T3"), QStringLiteral("Truck"), std::nullopt, false, true},
+                              {});
         }
         BootScreenState& boot = f.make();
         f.frame();
@@ -379,7 +384,8 @@ private slots:
             queue.add(OutboundQueue::State::deadLettered, 42, bootOrigin);
             auto cacheDb = CacheDatabase::open(f.documents.path());
             AssetCache cache(*cacheDb);
-            cache.upsertAsset(CachedAsset{3, QStringLiteral("T3"), QStringLiteral("Truck"), std::nullopt, false, true}, {});
+            cache.upsertAsset(CachedAsset{3, QStringLiteral("T3"), QStringLiteral("Truck"), std::nullopt, false, true},
+                              {});
             cache.setMeta(CacheSyncMeta{f.clock.now().addSecs(-3600), 42, false, std::nullopt});
         }
         BootScreenState& boot = f.make();

@@ -18,8 +18,7 @@ class SimAccountResolver : public SavedTabsAccountResolver
 public:
     explicit SimAccountResolver(AuthGate& gate)
         : m_service(gate.sessionReader(), Clock::system())
-    {
-    }
+    { }
     QCoro::Task<SavedTabsAccount> resolve() override { return m_service.resolve(); }
     void dispose() override { m_service.dispose(); }
 

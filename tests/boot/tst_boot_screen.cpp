@@ -139,9 +139,8 @@ private slots:
         using K = PlatformException::Kind;
         QTest::newRow("a first-time user cancels: the welcome comes back")
             << false << "The sign-in was cancelled." << int(K::cancelled) << int(BootView::welcome) << "" << false;
-        QTest::newRow("a returning user cancels")
-            << true << "The sign-in was cancelled." << int(K::cancelled) << int(BootView::signInFailed)
-            << "Sign-in was cancelled." << false;
+        QTest::newRow("a returning user cancels") << true << "The sign-in was cancelled." << int(K::cancelled)
+                                                  << int(BootView::signInFailed) << "Sign-in was cancelled." << false;
         QTest::newRow("the network fails during the flow")
             << false << "Network unreachable" << int(K::failed) << int(BootView::signInFailed)
             << "Couldn't reach Vantorel. Check your internet connection and try again." << true;
@@ -319,8 +318,8 @@ private slots:
         const QString lower = QStringLiteral("kiosk-token-").repeated(4);
         QTest::newRow("a kiosk token with a query token")
             << bootOrigin + "/kiosk/" + mixed + "/?token=abc" << QStringList{mixed, "abc"};
-        QTest::newRow("a kiosk token of lower-case letters") << bootOrigin + "/kiosk/" + lower + "/"
-                                                               << QStringList{lower};
+        QTest::newRow("a kiosk token of lower-case letters")
+            << bootOrigin + "/kiosk/" + lower + "/" << QStringList{lower};
         QTest::newRow("an exchange token")
             << bootOrigin + "/app-exchange/?token=exchangeSecret99" << QStringList{"exchangeSecret99"};
         QTest::newRow("a switch-login token")
@@ -441,7 +440,8 @@ private slots:
             boot.acceptPrimaryWorkspace(QStringLiteral("https://a.example|2"));
             QFAIL("another primary account must fail");
         } catch (const SavedTabsAccountException& error) {
-            QCOMPARE(error.message(), QStringLiteral("Your primary account changed. Open the requested feature again."));
+            QCOMPARE(error.message(),
+                     QStringLiteral("Your primary account changed. Open the requested feature again."));
         }
         QVERIFY(boot.sessionGeneration() > generation);
         QVERIFY(boot.homeShowing());
@@ -495,10 +495,10 @@ private slots:
         QTest::newRow("a superuser without an e-mail") << true << "<none>" << true << true;
         QTest::newRow("the admitted address in another case")
             << false << "Native-Access-Test@Vantorel.Example" << true << true;
-        QTest::newRow("the admitted address with spaces") << false << " native-access-test@vantorel.example "
-                                                          << false << true;
-        QTest::newRow("a non-ASCII look-alike") << false << "native-access-test@vantorel.exampl\u0435" << false
-                                                << false;
+        QTest::newRow("the admitted address with spaces")
+            << false << " native-access-test@vantorel.example " << false << true;
+        QTest::newRow("a non-ASCII look-alike")
+            << false << "native-access-test@vantorel.exampl\u0435" << false << false;
         QTest::newRow("anyone else") << false << "casey@fleet.example" << false << false;
     }
 

@@ -91,7 +91,8 @@ private slots:
         QVERIFY(harness.loadInline(bootView, {{QStringLiteral("bootState"), QVariant::fromValue(&boot)}}));
         QVERIFY(isShown(harness, QStringLiteral("boot-card")));
         QVERIFY(!isShown(harness, QStringLiteral("boot-splash")));
-        QCOMPARE(textOf(harness, QStringLiteral("card-title")), QStringLiteral("Welcome to ") + VantorelConfig::appName());
+        QCOMPARE(textOf(harness, QStringLiteral("card-title")),
+                 QStringLiteral("Welcome to ") + VantorelConfig::appName());
         QCOMPARE(textOf(harness, QStringLiteral("card-message")),
                  QStringLiteral("Sign in to use %1 on this device.").arg(VantorelConfig::appName()));
         QVERIFY(!isShown(harness, QStringLiteral("card-detail")));
@@ -121,7 +122,8 @@ private slots:
 
         QmlHarness harness(QSize(1000, 720));
         QVERIFY(harness.loadInline(bootView, {{QStringLiteral("bootState"), QVariant::fromValue(&boot)}}));
-        QCOMPARE(textOf(harness, QStringLiteral("card-title")), QStringLiteral("Sign in to ") + VantorelConfig::appName());
+        QCOMPARE(textOf(harness, QStringLiteral("card-title")),
+                 QStringLiteral("Sign in to ") + VantorelConfig::appName());
         QVERIFY(textOf(harness, QStringLiteral("card-message")).startsWith(QStringLiteral("Couldn't reach ")));
         QVERIFY(isShown(harness, QStringLiteral("card-detail")));
         QCOMPARE(textOf(harness, QStringLiteral("card-detail")), QStringLiteral("Network unreachable"));
@@ -146,11 +148,11 @@ private slots:
         QVERIFY(isShown(harness, QStringLiteral("boot-home")));
         QVERIFY(!isShown(harness, QStringLiteral("boot-workspace")));
         QVERIFY(isShown(harness, QStringLiteral("desktop-home-sidebar"))); // 1000 wide: open
-        for (const QString& key : {QStringLiteral("launcher-option-dashboard"), QStringLiteral("launcher-option-live-map"),
-                                   QStringLiteral("launcher-option-asset-control"),
-                                   QStringLiteral("launcher-option-maintenance"), QStringLiteral("launcher-option-apps"),
-                                   QStringLiteral("launcher-option-prestarts"),
-                                   QStringLiteral("launcher-option-install-tracker")})
+        for (const QString& key :
+             {QStringLiteral("launcher-option-dashboard"), QStringLiteral("launcher-option-live-map"),
+              QStringLiteral("launcher-option-asset-control"), QStringLiteral("launcher-option-maintenance"),
+              QStringLiteral("launcher-option-apps"), QStringLiteral("launcher-option-prestarts"),
+              QStringLiteral("launcher-option-install-tracker")})
             QVERIFY2(isShown(harness, key), qPrintable(key));
         harness.saveScreenshot(QStringLiteral("boot-native-home-") + theme);
 
@@ -175,8 +177,9 @@ private slots:
         QMetaObject::invokeMethod(harness.find(QStringLiteral("launcher-logout")), "clicked");
         settle();
         QVERIFY(isShown(harness, QStringLiteral("boot-logout")));
-        QCOMPARE(textOf(harness, QStringLiteral("logout-text")),
-                 QStringLiteral("You will need to sign in again to use %1 on this device.").arg(VantorelConfig::appName()));
+        QCOMPARE(
+            textOf(harness, QStringLiteral("logout-text")),
+            QStringLiteral("You will need to sign in again to use %1 on this device.").arg(VantorelConfig::appName()));
         harness.saveScreenshot(QStringLiteral("boot-logout-prompt"));
         QMetaObject::invokeMethod(harness.find(QStringLiteral("logout-confirm")), "clicked");
         f.frame();
@@ -187,9 +190,9 @@ private slots:
 private:
     void applyTheme(const QString& theme)
     {
-        platformTheme().set(theme == QLatin1String("light") ? VNTheme::light
-                            : theme == QLatin1String("dark") ? VNTheme::dark
-                                                             : VNTheme::glass);
+        platformTheme().set(theme == QLatin1String("light")      ? VNTheme::light
+                                : theme == QLatin1String("dark") ? VNTheme::dark
+                                                                 : VNTheme::glass);
         if (theme == QLatin1String("glass"))
             platformWallpaper().set(m_wallpaper);
     }

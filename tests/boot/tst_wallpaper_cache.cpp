@@ -53,7 +53,8 @@ QByteArray paddedPng(qint64 size)
 /// A whole HTTP answer that ends with the connection; `length` false leaves the size unsaid.
 QByteArray answer(const QByteArray& body, int status = 200, bool length = true, QByteArray extraHeaders = {})
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: image/png\r\nConnection: close\r\n";
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: image/png\r\nConnection: close\r\n";
     if (length)
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     return head + extraHeaders + "\r\n" + body;
@@ -77,8 +78,9 @@ private slots:
         m_sim = std::make_unique<SimulatorFixture>();
         // A second, trusted server that is not the platform: a redirect may not lead there.
         m_elsewhere = std::make_unique<SimulatorFixture>();
-        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_sim->port()),
-                                           QList<QSslCertificate>{m_sim->caCertificate(), m_elsewhere->caCertificate()});
+        VantorelConfig::overrideForTesting(
+            QStringLiteral("127.0.0.1:%1").arg(m_sim->port()),
+            QList<QSslCertificate>{m_sim->caCertificate(), m_elsewhere->caCertificate()});
     }
     void cleanupTestCase()
     {
@@ -130,7 +132,8 @@ private slots:
         QTest::addColumn<bool>("oldKept");
         const QByteArray tooBig = paddedPng(WallpaperCache::maxWallpaperBytes + 1);
         const QByteArray image = pngOf(Qt::magenta);
-        const QByteArray redirect = "HTTP/1.1 302 Found\r\nLocation: https://127.0.0.1:" + QByteArray::number(m_elsewhere->port())
+        const QByteArray redirect =
+            "HTTP/1.1 302 Found\r\nLocation: https://127.0.0.1:" + QByteArray::number(m_elsewhere->port())
             + wallpaperPath.toUtf8() + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         const QList<std::pair<const char*, QByteArray>> answers{
             {"past the limit, its size unsaid", answer(tooBig, 200, false)},
@@ -142,7 +145,8 @@ private slots:
             {"moved to another server", redirect},
         };
         for (const auto& [name, raw] : answers) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, with an old wallpaper").arg(QLatin1String(name)))) << raw << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, with an old wallpaper").arg(QLatin1String(name))))
+                << raw << true;
             QTest::newRow(qPrintable(QStringLiteral("%1, with none").arg(QLatin1String(name)))) << raw << false;
         }
     }
@@ -189,7 +193,8 @@ private slots:
         QTest::newRow("plain http on the platform host") << QStringLiteral("http://") + hostAndPath;
         QTest::newRow("another host on the same server")
             << QStringLiteral("https://localhost:%1%2").arg(m_sim->port()).arg(wallpaperPath);
-        QTest::newRow("another port") << QStringLiteral("https://127.0.0.1:%1%2").arg(m_sim->port() + 1).arg(wallpaperPath);
+        QTest::newRow("another port")
+            << QStringLiteral("https://127.0.0.1:%1%2").arg(m_sim->port() + 1).arg(wallpaperPath);
         QTest::newRow("credentials in the address") << QStringLiteral("https://user:pass@") + hostAndPath;
         QTest::newRow("a local file") << QStringLiteral("file:///etc/passwd");
         QTest::newRow("not an address") << QStringLiteral("::not a url::");
@@ -238,8 +243,8 @@ private slots:
 private:
     QString file(const char* name) const
     {
-        return QDir(m_documents->path()).filePath(QString::fromLatin1(WallpaperCache::folderName) + u'/'
-                                                  + QString::fromLatin1(name));
+        return QDir(m_documents->path())
+            .filePath(QString::fromLatin1(WallpaperCache::folderName) + u'/' + QString::fromLatin1(name));
     }
     QString target() const { return file(WallpaperCache::wallpaperFile); }
     int requests() { return m_sim->control().requestCount(wallpaperPath); }

@@ -100,9 +100,12 @@ private slots:
     {
         QTest::addColumn<QString>("agent");
         QTest::addColumn<QString>("query");
-        QTest::newRow("fleet has only the agent") << "fleet" << "agent=fleet";
-        QTest::newRow("other agents fall back") << "maintenance" << "agent=maintenance&fallback=1";
-        QTest::newRow("agent name is encoded") << "a&b" << "agent=a%26b&fallback=1";
+        QTest::newRow("fleet has only the agent") << "fleet"
+                                                  << "agent=fleet";
+        QTest::newRow("other agents fall back") << "maintenance"
+                                                << "agent=maintenance&fallback=1";
+        QTest::newRow("agent name is encoded") << "a&b"
+                                               << "agent=a%26b&fallback=1";
     }
 
     void assistantPanelAddress()
@@ -198,22 +201,26 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("bare origin") << "https://platform.test" << "https://platform.test?app_dashboard_scope=all";
-        QTest::newRow("root path") << "https://platform.test/" << "https://platform.test/?app_dashboard_scope=all";
-        QTest::newRow("scope replaced, other item kept")
-            << "https://platform.test/?x=1&app_dashboard_scope=mine"
-            << "https://platform.test/?x=1&app_dashboard_scope=all";
-        QTest::newRow("encoded scope name removed")
-            << "https://platform.test/?app%5Fdashboard%5Fscope=mine&y=2"
-            << "https://platform.test/?y=2&app_dashboard_scope=all";
-        QTest::newRow("undecodable name kept")
-            << "https://platform.test/?a%zz=1" << "https://platform.test/?a%25zz=1&app_dashboard_scope=all";
-        QTest::newRow("fragment kept") << "https://platform.test/#top" << "https://platform.test/?app_dashboard_scope=all#top";
+        QTest::newRow("bare origin") << "https://platform.test"
+                                     << "https://platform.test?app_dashboard_scope=all";
+        QTest::newRow("root path") << "https://platform.test/"
+                                   << "https://platform.test/?app_dashboard_scope=all";
+        QTest::newRow("scope replaced, other item kept") << "https://platform.test/?x=1&app_dashboard_scope=mine"
+                                                         << "https://platform.test/?x=1&app_dashboard_scope=all";
+        QTest::newRow("encoded scope name removed") << "https://platform.test/?app%5Fdashboard%5Fscope=mine&y=2"
+                                                    << "https://platform.test/?y=2&app_dashboard_scope=all";
+        QTest::newRow("undecodable name kept") << "https://platform.test/?a%zz=1"
+                                               << "https://platform.test/?a%25zz=1&app_dashboard_scope=all";
+        QTest::newRow("fragment kept") << "https://platform.test/#top"
+                                       << "https://platform.test/?app_dashboard_scope=all#top";
         QTest::newRow("other path unchanged") << "https://platform.test/map/?app_dashboard_scope=mine"
                                               << "https://platform.test/map/?app_dashboard_scope=mine";
-        QTest::newRow("other host unchanged") << "https://other.test/" << "https://other.test/";
-        QTest::newRow("other port unchanged") << "https://platform.test:444/" << "https://platform.test:444/";
-        QTest::newRow("user info unchanged") << "https://u@platform.test/" << "https://u@platform.test/";
+        QTest::newRow("other host unchanged") << "https://other.test/"
+                                              << "https://other.test/";
+        QTest::newRow("other port unchanged") << "https://platform.test:444/"
+                                              << "https://platform.test:444/";
+        QTest::newRow("user info unchanged") << "https://u@platform.test/"
+                                             << "https://u@platform.test/";
     }
 
     void nativeWebEntry()
@@ -227,12 +234,18 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("origin");
-        QTest::newRow("host and port") << "127.0.0.1:9443" << "https://127.0.0.1:9443";
-        QTest::newRow("host only") << "fleet.example" << "https://fleet.example";
-        QTest::newRow("scheme refused") << "https://evil.example" << "https://" + Brand::current().platformHost();
-        QTest::newRow("path refused") << "evil.example/x" << "https://" + Brand::current().platformHost();
-        QTest::newRow("user info refused") << "u@evil.example" << "https://" + Brand::current().platformHost();
-        QTest::newRow("port out of range") << "evil.example:70000" << "https://" + Brand::current().platformHost();
+        QTest::newRow("host and port") << "127.0.0.1:9443"
+                                       << "https://127.0.0.1:9443";
+        QTest::newRow("host only") << "fleet.example"
+                                   << "https://fleet.example";
+        QTest::newRow("scheme refused") << "https://evil.example"
+                                        << "https://" + Brand::current().platformHost();
+        QTest::newRow("path refused") << "evil.example/x"
+                                      << "https://" + Brand::current().platformHost();
+        QTest::newRow("user info refused") << "u@evil.example"
+                                           << "https://" + Brand::current().platformHost();
+        QTest::newRow("port out of range") << "evil.example:70000"
+                                           << "https://" + Brand::current().platformHost();
     }
 
     void hostSettingFromEnvironment()
@@ -242,7 +255,8 @@ private slots:
         qputenv("VANTOREL_PLATFORM_HOST", value.toUtf8());
         VantorelConfig::overrideForTesting(std::nullopt);
         if (origin.endsWith(Brand::current().platformHost()))
-            QTest::ignoreMessage(QtWarningMsg, "VANTOREL_PLATFORM_HOST is not host[:port]; using the brand's platform host");
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "VANTOREL_PLATFORM_HOST is not host[:port]; using the brand's platform host");
         QCOMPARE(VantorelConfig::platformOrigin(), origin);
     }
 

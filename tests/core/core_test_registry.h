@@ -22,6 +22,6 @@ struct RegisterCoreTest
 
 #define VN_CORE_TEST_JOIN2(a, b) a##b
 #define VN_CORE_TEST_JOIN(a, b) VN_CORE_TEST_JOIN2(a, b)
-#define VN_REGISTER_CORE_TEST(Class)                                                           \
-    static const vantorel::testing::RegisterCoreTest VN_CORE_TEST_JOIN(registeredCoreTest, __LINE__)( \
+#define VN_REGISTER_CORE_TEST(Class)                                                                                   \
+    static const vantorel::testing::RegisterCoreTest VN_CORE_TEST_JOIN(registeredCoreTest, __LINE__)(                  \
         [] { return std::unique_ptr<QObject>(new Class); })

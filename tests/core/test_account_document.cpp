@@ -25,8 +25,7 @@ class EngineClosed : public std::runtime_error
 public:
     EngineClosed()
         : std::runtime_error("sync engine closed")
-    {
-    }
+    { }
 };
 
 const QString platform = QStringLiteral("https://platform.example");
@@ -41,8 +40,7 @@ struct DocumentFixture
 {
     explicit DocumentFixture(AccountDocumentKind kind = AccountDocumentKind::mapViews())
         : store(std::move(kind), chain, [this] { return base.path(); })
-    {
-    }
+    { }
 
     QTemporaryDir base;
     SerialChain chain;
@@ -117,12 +115,18 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("origin");
         QTest::newRow("path, query and fragment dropped, case folded, default port omitted")
-            << "HTTPS://Platform.Example:443/map/?x=1#y" << "https://platform.example";
-        QTest::newRow("other port kept") << "https://platform.example:8443/" << "https://platform.example:8443";
-        QTest::newRow("http default port") << "http://platform.example:80" << "http://platform.example";
-        QTest::newRow("wss default port") << "wss://platform.example:443/ws/" << "wss://platform.example";
-        QTest::newRow("IPv6 host") << "https://[::1]:8443/x" << "https://[::1]:8443";
-        QTest::newRow("international host as ASCII") << QString::fromUtf8("https://bücher.example/") << "https://xn--bcher-kva.example";
+            << "HTTPS://Platform.Example:443/map/?x=1#y"
+            << "https://platform.example";
+        QTest::newRow("other port kept") << "https://platform.example:8443/"
+                                         << "https://platform.example:8443";
+        QTest::newRow("http default port") << "http://platform.example:80"
+                                           << "http://platform.example";
+        QTest::newRow("wss default port") << "wss://platform.example:443/ws/"
+                                          << "wss://platform.example";
+        QTest::newRow("IPv6 host") << "https://[::1]:8443/x"
+                                   << "https://[::1]:8443";
+        QTest::newRow("international host as ASCII")
+            << QString::fromUtf8("https://bücher.example/") << "https://xn--bcher-kva.example";
     }
 
     void origins()
@@ -162,8 +166,11 @@ private slots:
         QTest::addColumn<QString>("relativePath");
         // SHA-256 of "https://platform.example|7", computed independently.
         const QString digest = QStringLiteral("8e17420b95bee13245e6ae87c0faec1a6a73916e6da2edf23c5b79cb54563b5e");
-        QTest::newRow("folder of its own") << "map_views" << "" << "map_views/" + digest + ".json";
-        QTest::newRow("suffix for a second kind in the folder") << "" << ".rules" << digest + ".rules.json";
+        QTest::newRow("folder of its own") << "map_views"
+                                           << ""
+                                           << "map_views/" + digest + ".json";
+        QTest::newRow("suffix for a second kind in the folder") << ""
+                                                                << ".rules" << digest + ".rules.json";
     }
 
     void fileNames()
@@ -189,7 +196,8 @@ private slots:
             f.store.filePath(DocumentAccount(QStringLiteral("https://platform.example:8443"), 7)),
         };
         QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), paths.size());
-        QCOMPARE(f.store.filePath(DocumentAccount::fromAddress(QUrl("https://Platform.Example:443/map/"), 7)), paths.first());
+        QCOMPARE(f.store.filePath(DocumentAccount::fromAddress(QUrl("https://Platform.Example:443/map/"), 7)),
+                 paths.first());
 
         QVERIFY(settle(f.append(f.store, "own")).value);
         const DocumentAccount neighbour(platform, 8);
@@ -215,15 +223,24 @@ private slots:
         const QByteArray payload = q("{'z':1,'a':[true],'m':{'y':0,'b':1}}");
         QTest::newRow("origin and user id, payload under a member")
             << int(DocumentAccountMembers::OriginAndUserId) << "document" << payload
-            << QByteArray(q("{'version':1,'origin':'https://platform.example','website_user_id':7,'document':")) + payload + '}';
-        QTest::newRow("user id as text") << int(DocumentAccountMembers::OriginAndUserIdText) << "document" << payload
-                                         << QByteArray(q("{'version':1,'origin':'https://platform.example','website_user_id':'7','document':")) + payload + '}';
+            << QByteArray(q("{'version':1,'origin':'https://platform.example','website_user_id':7,'document':"))
+                + payload + '}';
+        QTest::newRow("user id as text")
+            << int(DocumentAccountMembers::OriginAndUserIdText) << "document" << payload
+            << QByteArray(q("{'version':1,'origin':'https://platform.example','website_user_id':'7','document':"))
+                + payload + '}';
         QTest::newRow("namespace") << int(DocumentAccountMembers::Namespace) << "workspace" << payload
-                                   << QByteArray(q("{'version':1,'account':'https://platform.example|7','workspace':")) + payload + '}';
-        QTest::newRow("namespace digest") << int(DocumentAccountMembers::NamespaceDigest) << "groups" << payload
-                                          << QByteArray(q("{'version':1,'account':'8e17420b95bee13245e6ae87c0faec1a6a73916e6da2edf23c5b79cb54563b5e','groups':")) + payload + '}';
-        QTest::newRow("payload members in the envelope") << int(DocumentAccountMembers::OriginAndUserId) << "" << payload
-                                                         << QByteArray(q("{'version':1,'origin':'https://platform.example','website_user_id':7,'z':1,'a':[true],'m':{'y':0,'b':1}}"));
+                                   << QByteArray(q("{'version':1,'account':'https://platform.example|7','workspace':"))
+                + payload + '}';
+        QTest::newRow("namespace digest")
+            << int(DocumentAccountMembers::NamespaceDigest) << "groups" << payload
+            << QByteArray(q("{'version':1,'account':'8e17420b95bee13245e6ae87c0faec1a6a73916e6da2edf23c5b79cb54563b5e',"
+                            "'groups':"))
+                + payload + '}';
+        QTest::newRow("payload members in the envelope")
+            << int(DocumentAccountMembers::OriginAndUserId) << "" << payload
+            << QByteArray(q("{'version':1,'origin':'https://"
+                            "platform.example','website_user_id':7,'z':1,'a':[true],'m':{'y':0,'b':1}}"));
     }
 
     void envelopeForms()
@@ -254,21 +271,41 @@ private slots:
         QTest::addColumn<int>("reason");
         const auto r = [](Reason reason) { return int(reason); };
         const QByteArray origin = q("'origin':'https://platform.example'");
-        QTest::newRow("version 2") << QByteArray(q("{'version':2,") + origin + q(",'website_user_id':7,'document':{}}")) << r(Reason::WrongVersion);
-        QTest::newRow("version missing") << QByteArray("{" + origin + q(",'website_user_id':7,'document':{}}")) << r(Reason::WrongVersion);
-        QTest::newRow("version as text") << QByteArray(q("{'version':'1',") + origin + q(",'website_user_id':7,'document':{}}")) << r(Reason::WrongVersion);
-        QTest::newRow("version true") << QByteArray(q("{'version':true,") + origin + q(",'website_user_id':7,'document':{}}")) << r(Reason::WrongVersion);
+        QTest::newRow("version 2") << QByteArray(q("{'version':2,") + origin + q(",'website_user_id':7,'document':{}}"))
+                                   << r(Reason::WrongVersion);
+        QTest::newRow("version missing") << QByteArray("{" + origin + q(",'website_user_id':7,'document':{}}"))
+                                         << r(Reason::WrongVersion);
+        QTest::newRow("version as text") << QByteArray(q("{'version':'1',") + origin
+                                                       + q(",'website_user_id':7,'document':{}}"))
+                                         << r(Reason::WrongVersion);
+        QTest::newRow("version true") << QByteArray(q("{'version':true,") + origin
+                                                    + q(",'website_user_id':7,'document':{}}"))
+                                      << r(Reason::WrongVersion);
         QTest::newRow("top-level array") << QByteArray("[1,2]") << r(Reason::NotAnObject);
         QTest::newRow("empty file") << QByteArray() << r(Reason::NotJson);
         QTest::newRow("not JSON") << QByteArray("version=1") << r(Reason::NotJson);
-        QTest::newRow("trailing garbage") << QByteArray(q("{'version':1,") + origin + q(",'website_user_id':7,'document':{}}x")) << r(Reason::NotJson);
-        QTest::newRow("duplicate member") << QByteArray(q("{'version':1,'version':1,") + origin + q(",'website_user_id':7,'document':{}}")) << r(Reason::NotJson);
-        QTest::newRow("another origin") << QByteArray(q("{'version':1,'origin':'https://other.example','website_user_id':7,'document':{}}")) << r(Reason::OtherAccount);
-        QTest::newRow("another user id") << QByteArray(q("{'version':1,") + origin + q(",'website_user_id':8,'document':{}}")) << r(Reason::OtherAccount);
-        QTest::newRow("user id as text") << QByteArray(q("{'version':1,") + origin + q(",'website_user_id':'7','document':{}}")) << r(Reason::OtherAccount);
-        QTest::newRow("user id missing") << QByteArray(q("{'version':1,") + origin + q(",'document':{}}")) << r(Reason::OtherAccount);
-        QTest::newRow("payload missing") << QByteArray(q("{'version':1,") + origin + q(",'website_user_id':7}")) << r(Reason::WrongPayload);
-        QTest::newRow("payload of the wrong type") << QByteArray(q("{'version':1,") + origin + q(",'website_user_id':7,'document':[]}")) << r(Reason::WrongPayload);
+        QTest::newRow("trailing garbage")
+            << QByteArray(q("{'version':1,") + origin + q(",'website_user_id':7,'document':{}}x"))
+            << r(Reason::NotJson);
+        QTest::newRow("duplicate member")
+            << QByteArray(q("{'version':1,'version':1,") + origin + q(",'website_user_id':7,'document':{}}"))
+            << r(Reason::NotJson);
+        QTest::newRow("another origin") << QByteArray(
+            q("{'version':1,'origin':'https://other.example','website_user_id':7,'document':{}}"))
+                                        << r(Reason::OtherAccount);
+        QTest::newRow("another user id") << QByteArray(q("{'version':1,") + origin
+                                                       + q(",'website_user_id':8,'document':{}}"))
+                                         << r(Reason::OtherAccount);
+        QTest::newRow("user id as text") << QByteArray(q("{'version':1,") + origin
+                                                       + q(",'website_user_id':'7','document':{}}"))
+                                         << r(Reason::OtherAccount);
+        QTest::newRow("user id missing") << QByteArray(q("{'version':1,") + origin + q(",'document':{}}"))
+                                         << r(Reason::OtherAccount);
+        QTest::newRow("payload missing") << QByteArray(q("{'version':1,") + origin + q(",'website_user_id':7}"))
+                                         << r(Reason::WrongPayload);
+        QTest::newRow("payload of the wrong type")
+            << QByteArray(q("{'version':1,") + origin + q(",'website_user_id':7,'document':[]}"))
+            << r(Reason::WrongPayload);
     }
 
     void unreadableFilesAreRefusedAndKept()
@@ -385,9 +422,8 @@ private slots:
         DocumentFixture f;
         QVERIFY(settle(f.append(f.store, "a")).value);
         const QByteArray before = f.fileBytes();
-        const auto outcome = settle(f.store.update(f.account, [](const std::optional<OrderedJson>&) {
-            return std::optional<OrderedJson>();
-        }));
+        const auto outcome = settle(
+            f.store.update(f.account, [](const std::optional<OrderedJson>&) { return std::optional<OrderedJson>(); }));
         QCOMPARE(encodeJson(**outcome.value), QByteArray(q("{'items':['a']}")));
         QCOMPARE(f.fileBytes(), before);
     }
@@ -417,7 +453,8 @@ private slots:
     void failureBeforeTheRenameKeepsTheOldFile()
     {
         QFETCH(bool, fixedTemporaryName);
-        AccountDocumentKind kind = fixedTemporaryName ? AccountDocumentKind::workspaces() : AccountDocumentKind::mapViews();
+        AccountDocumentKind kind =
+            fixedTemporaryName ? AccountDocumentKind::workspaces() : AccountDocumentKind::mapViews();
         kind.accountMembers = DocumentAccountMembers::OriginAndUserId;
         kind.payloadMember = QStringLiteral("document");
         DocumentFixture f(kind);
@@ -432,7 +469,8 @@ private slots:
         QVERIFY(failed.finished);
         QVERIFY_THROWS_EXCEPTION(EngineClosed, failed.rethrow());
         QCOMPARE(f.fileBytes(), old);
-        const QStringList expectedLeft = fixedTemporaryName ? QStringList{QFileInfo(f.path()).fileName() + ".tmp"} : QStringList{};
+        const QStringList expectedLeft =
+            fixedTemporaryName ? QStringList{QFileInfo(f.path()).fileName() + ".tmp"} : QStringList{};
         QCOMPARE(f.temporaryFiles(), expectedLeft);
 
         QVERIFY(!settle(f.store.write(f.account, OrderedJson{{"items", {"next"}}})).error);
@@ -461,7 +499,8 @@ private slots:
         const AccountDocumentStore store(AccountDocumentKind::workspaces(), chain, [&] { return base.path(); });
         const AccountDocumentStore mapViews(AccountDocumentKind::mapViews(), chain, [&] { return base.path(); });
         const DocumentAccount account(platform, 7);
-        verifyDocumentError(settle(mapViews.write(account, OrderedJson::object())), Kind::WriteFailed, Reason::FileSystem);
+        verifyDocumentError(settle(mapViews.write(account, OrderedJson::object())), Kind::WriteFailed,
+                            Reason::FileSystem);
         QVERIFY(!settle(store.write(account, OrderedJson::object())).error);
     }
 
@@ -476,7 +515,8 @@ private slots:
         }));
         QVERIFY(!outcome.error);
         QVERIFY(!seen.has_value());
-        QCOMPARE(f.fileBytes(), QByteArray(q("{'version':1,'account':'https://platform.example|7','workspace':{'tabs':[]}}")));
+        QCOMPARE(f.fileBytes(),
+                 QByteArray(q("{'version':1,'account':'https://platform.example|7','workspace':{'tabs':[]}}")));
         QVERIFY(f.temporaryFiles().isEmpty());
     }
 
@@ -484,14 +524,16 @@ private slots:
     {
         DocumentFixture f;
         QList<DocumentWriteStage> stages;
-        QVERIFY(!settle(f.store.write(f.account, OrderedJson::object(), [&](DocumentWriteStage stage) { stages << stage; })).error);
-        QCOMPARE(stages, (QList<DocumentWriteStage>{DocumentWriteStage::BeforeEncoding, DocumentWriteStage::FolderReady,
-                                                   DocumentWriteStage::BeforeRename}));
+        QVERIFY(!settle(f.store.write(f.account, OrderedJson::object(), [&](DocumentWriteStage stage) {
+                     stages << stage;
+                 })).error);
+        QCOMPARE(stages,
+                 (QList<DocumentWriteStage>{DocumentWriteStage::BeforeEncoding, DocumentWriteStage::FolderReady,
+                                            DocumentWriteStage::BeforeRename}));
 
         DocumentFixture early;
-        const auto refused = settle(early.store.write(early.account, OrderedJson::object(), [](DocumentWriteStage) {
-            throw EngineClosed();
-        }));
+        const auto refused = settle(
+            early.store.write(early.account, OrderedJson::object(), [](DocumentWriteStage) { throw EngineClosed(); }));
         QVERIFY_THROWS_EXCEPTION(EngineClosed, refused.rethrow());
         QVERIFY(!QFileInfo::exists(early.folder()));
     }
@@ -538,13 +580,19 @@ private slots:
         QTest::addColumn<qint64>("cap");
         QTest::addColumn<QString>("payloadMember");
         QTest::addColumn<bool>("readsFirst");
-        QTest::newRow("map views") << AccountDocumentKind::mapViews() << "map_views" << qint64(524288) << "document" << true;
-        QTest::newRow("sync state") << AccountDocumentKind::nativeMapSync() << "native_map_sync" << qint64(33554432) << "" << true;
-        QTest::newRow("saved tabs") << AccountDocumentKind::savedTabs() << "saved_tabs" << qint64(2097152) << "document" << true;
-        QTest::newRow("workspaces") << AccountDocumentKind::workspaces() << "workspaces" << qint64(1048576) << "workspace" << false;
-        QTest::newRow("history bookmarks") << AccountDocumentKind::historyBookmarks() << "history_bookmarks" << qint64(4194304) << "groups" << true;
-        QTest::newRow("history data preferences") << AccountDocumentKind::historyDataPreferences() << "history_data_preferences"
-                                                  << qint64(1048576) << "preferences" << false;
+        QTest::newRow("map views") << AccountDocumentKind::mapViews() << "map_views" << qint64(524288) << "document"
+                                   << true;
+        QTest::newRow("sync state") << AccountDocumentKind::nativeMapSync() << "native_map_sync" << qint64(33554432)
+                                    << "" << true;
+        QTest::newRow("saved tabs") << AccountDocumentKind::savedTabs() << "saved_tabs" << qint64(2097152) << "document"
+                                    << true;
+        QTest::newRow("workspaces") << AccountDocumentKind::workspaces() << "workspaces" << qint64(1048576)
+                                    << "workspace" << false;
+        QTest::newRow("history bookmarks")
+            << AccountDocumentKind::historyBookmarks() << "history_bookmarks" << qint64(4194304) << "groups" << true;
+        QTest::newRow("history data preferences")
+            << AccountDocumentKind::historyDataPreferences() << "history_data_preferences" << qint64(1048576)
+            << "preferences" << false;
         QTest::newRow("asset control views") << AccountDocumentKind::assetControlViews() << "asset_control_views"
                                              << qint64(32768) << "preferences" << true;
     }

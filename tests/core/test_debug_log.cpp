@@ -57,11 +57,18 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::newRow("bracketed tag") << logtag::boot.toString() << "Boot route resumeSession"
                                        << "[VN-BOOT] Boot route resumeSession";
-        QTest::newRow("bare tag gets brackets") << "VN-KIOSK" << "Idle sign-out" << "[VN-KIOSK] Idle sign-out";
-        QTest::newRow("empty tag") << "" << "x" << "[VN-LOG] x";
-        QTest::newRow("line breaks cannot forge a second entry")
-            << "[VN-WEB]" << "one\n[VN-BOOT] two\r\tthree" << "[VN-WEB] one [VN-BOOT] two  three";
-        QTest::newRow("non-ASCII text kept") << "[VN-UA]" << "Zürich – ok" << "[VN-UA] Zürich – ok";
+        QTest::newRow("bare tag gets brackets") << "VN-KIOSK"
+                                                << "Idle sign-out"
+                                                << "[VN-KIOSK] Idle sign-out";
+        QTest::newRow("empty tag") << ""
+                                   << "x"
+                                   << "[VN-LOG] x";
+        QTest::newRow("line breaks cannot forge a second entry") << "[VN-WEB]"
+                                                                 << "one\n[VN-BOOT] two\r\tthree"
+                                                                 << "[VN-WEB] one [VN-BOOT] two  three";
+        QTest::newRow("non-ASCII text kept") << "[VN-UA]"
+                                             << "Zürich – ok"
+                                             << "[VN-UA] Zürich – ok";
     }
 
     void lineForm()
@@ -130,8 +137,9 @@ private slots:
         f.clock.advance(20ms);
         f.log.log(u"[VN-SYNC]", u"after the gap");
         f.clock.advance(1000ms);
-        QCOMPARE(f.lines, numbered("line", 1, 8) << "[VN-LOG] 2 log lines dropped"
-                                                  << "[VN-SYNC] after the gap");
+        QCOMPARE(f.lines,
+                 numbered("line", 1, 8) << "[VN-LOG] 2 log lines dropped"
+                                        << "[VN-SYNC] after the gap");
     }
 
     void flushAndDestructionDeliverEverything()
@@ -139,7 +147,8 @@ private slots:
         FakeClock clock;
         QStringList lines;
         {
-            DebugLog log(clock, [&](const QString& l) { lines << l; }, DebugLog::Limits{3, 10ms, 5});
+            DebugLog log(
+                clock, [&](const QString& l) { lines << l; }, DebugLog::Limits{3, 10ms, 5});
             for (int i = 1; i <= 6; ++i)
                 log.log(u"[VN-SYNC]", QStringLiteral("line %1").arg(i));
             log.flush();
@@ -179,36 +188,46 @@ private slots:
         QTest::newRow("query, fragment and user info dropped")
             << "https://user:secret@platform.example:8443/map/?token=abc&sessionid=x#state=1"
             << "https://platform.example:8443/map/";
-        QTest::newRow("host only") << "https://platform.example" << "https://platform.example";
-        QTest::newRow("kiosk token in the path")
-            << "https://platform.example/kiosk/AbCdEf0123456789xyz/provision/"
-            << "https://platform.example/kiosk/…/provision/";
-        QTest::newRow("15 mixed characters are kept")
-            << "https://platform.example/x/Ab3456789012345/" << "https://platform.example/x/Ab3456789012345/";
-        QTest::newRow("16 mixed characters are elided")
-            << "https://platform.example/x/Ab34567890123456/" << "https://platform.example/x/…/";
-        QTest::newRow("16 digits are elided") << "https://platform.example/1234567890123456" << "https://platform.example/…";
-        QTest::newRow("a short id is kept") << "https://platform.example/asset/4711/" << "https://platform.example/asset/4711/";
+        QTest::newRow("host only") << "https://platform.example"
+                                   << "https://platform.example";
+        QTest::newRow("kiosk token in the path") << "https://platform.example/kiosk/AbCdEf0123456789xyz/provision/"
+                                                 << "https://platform.example/kiosk/…/provision/";
+        QTest::newRow("15 mixed characters are kept") << "https://platform.example/x/Ab3456789012345/"
+                                                      << "https://platform.example/x/Ab3456789012345/";
+        QTest::newRow("16 mixed characters are elided") << "https://platform.example/x/Ab34567890123456/"
+                                                        << "https://platform.example/x/…/";
+        QTest::newRow("16 digits are elided") << "https://platform.example/1234567890123456"
+                                              << "https://platform.example/…";
+        QTest::newRow("a short id is kept") << "https://platform.example/asset/4711/"
+                                            << "https://platform.example/asset/4711/";
         QTest::newRow("long word-like segments are kept")
             << "https://platform.example/map-view/native-preferences/super_user_switch_login/app.settings.page/"
             << "https://platform.example/map-view/native-preferences/super_user_switch_login/app.settings.page/";
         QTest::newRow("a long lower-case segment with one digit is elided")
-            << "https://platform.example/abcdefghijklmno1" << "https://platform.example/…";
-        QTest::newRow("a long upper-case segment is elided")
-            << "https://platform.example/ABCDEFGHIJKLMNOPQ/" << "https://platform.example/…/";
+            << "https://platform.example/abcdefghijklmno1"
+            << "https://platform.example/…";
+        QTest::newRow("a long upper-case segment is elided") << "https://platform.example/ABCDEFGHIJKLMNOPQ/"
+                                                             << "https://platform.example/…/";
         QTest::newRow("uuid segment") << "https://platform.example/isolated/123e4567-e89b-12d3-a456-426614174000"
                                       << "https://platform.example/isolated/…";
-        QTest::newRow("percent-encoded segment counts as written")
-            << "https://platform.example/%E2%9C%93abcdefgh/" << "https://platform.example/…/";
-        QTest::newRow("dotted token is elided")
-            << "https://platform.example/t/eyJhbGciOi.eyJzdWIiOi.c2lnbmF0dXJl" << "https://platform.example/t/…";
-        QTest::newRow("IPv6 host keeps its brackets") << "https://[::1]:8443/app-session/" << "https://[::1]:8443/app-session/";
-        QTest::newRow("scheme and host are lower-cased") << "HTTPS://Platform.Example/Map/" << "https://platform.example/Map/";
-        QTest::newRow("data address shows only its scheme") << "data:text/html,<b>sessionid=abc</b>" << "data:…";
-        QTest::newRow("file address shows only its scheme") << "file:///home/someone/token.txt" << "file:…";
-        QTest::newRow("custom scheme callback") << "vantorel-auth://callback?token=abc" << "vantorel-auth://callback";
-        QTest::newRow("empty") << "" << "(no address)";
-        QTest::newRow("relative") << "map/asset/1" << "(invalid address)";
+        QTest::newRow("percent-encoded segment counts as written") << "https://platform.example/%E2%9C%93abcdefgh/"
+                                                                   << "https://platform.example/…/";
+        QTest::newRow("dotted token is elided") << "https://platform.example/t/eyJhbGciOi.eyJzdWIiOi.c2lnbmF0dXJl"
+                                                << "https://platform.example/t/…";
+        QTest::newRow("IPv6 host keeps its brackets") << "https://[::1]:8443/app-session/"
+                                                      << "https://[::1]:8443/app-session/";
+        QTest::newRow("scheme and host are lower-cased") << "HTTPS://Platform.Example/Map/"
+                                                         << "https://platform.example/Map/";
+        QTest::newRow("data address shows only its scheme") << "data:text/html,<b>sessionid=abc</b>"
+                                                            << "data:…";
+        QTest::newRow("file address shows only its scheme") << "file:///home/someone/token.txt"
+                                                            << "file:…";
+        QTest::newRow("custom scheme callback") << "vantorel-auth://callback?token=abc"
+                                                << "vantorel-auth://callback";
+        QTest::newRow("empty") << ""
+                               << "(no address)";
+        QTest::newRow("relative") << "map/asset/1"
+                                  << "(invalid address)";
     }
 
     void redactUrlForLog()

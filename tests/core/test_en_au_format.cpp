@@ -127,13 +127,27 @@ private slots:
         QTest::addColumn<QString>("singular");
         QTest::addColumn<QString>("plural");
         QTest::addColumn<QString>("text");
-        QTest::newRow("one") << qint64(1) << "asset" << "" << "1 asset";
-        QTest::newRow("none") << qint64(0) << "asset" << "" << "0 assets";
-        QTest::newRow("two") << qint64(2) << "asset" << "" << "2 assets";
-        QTest::newRow("grouped count") << qint64(1204) << "asset" << "" << "1,204 assets";
-        QTest::newRow("minus one is plural") << qint64(-1) << "day" << "" << "-1 days";
-        QTest::newRow("irregular one") << qint64(1) << "entry" << "entries" << "1 entry";
-        QTest::newRow("irregular many") << qint64(3) << "entry" << "entries" << "3 entries";
+        QTest::newRow("one") << qint64(1) << "asset"
+                             << ""
+                             << "1 asset";
+        QTest::newRow("none") << qint64(0) << "asset"
+                              << ""
+                              << "0 assets";
+        QTest::newRow("two") << qint64(2) << "asset"
+                             << ""
+                             << "2 assets";
+        QTest::newRow("grouped count") << qint64(1204) << "asset"
+                                       << ""
+                                       << "1,204 assets";
+        QTest::newRow("minus one is plural") << qint64(-1) << "day"
+                                             << ""
+                                             << "-1 days";
+        QTest::newRow("irregular one") << qint64(1) << "entry"
+                                       << "entries"
+                                       << "1 entry";
+        QTest::newRow("irregular many") << qint64(3) << "entry"
+                                        << "entries"
+                                        << "3 entries";
     }
 
     void plurals()
@@ -157,18 +171,42 @@ private slots:
         const auto at = [](int y, int mo, int d, int h, int mi, int s) {
             return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
         };
-        QTest::newRow("morning") << at(2024, 3, 5, 9, 5, 7) << "5 Mar 2024" << "05/03/2024" << "2024-03-05"
-                                 << "09:05" << "9:05 am" << "05/03/2024 09:05:07";
-        QTest::newRow("afternoon") << at(2024, 9, 15, 15, 7, 0) << "15 Sep 2024" << "15/09/2024" << "2024-09-15"
-                                   << "15:07" << "3:07 pm" << "15/09/2024 15:07:00";
-        QTest::newRow("just after midnight") << at(2025, 12, 31, 0, 5, 59) << "31 Dec 2025" << "31/12/2025"
-                                             << "2025-12-31" << "00:05" << "12:05 am" << "31/12/2025 00:05:59";
-        QTest::newRow("noon") << at(2024, 6, 1, 12, 0, 0) << "1 Jun 2024" << "01/06/2024" << "2024-06-01"
-                              << "12:00" << "12:00 pm" << "01/06/2024 12:00:00";
-        QTest::newRow("last minute before noon") << at(2024, 1, 10, 11, 59, 1) << "10 Jan 2024" << "10/01/2024"
-                                                 << "2024-01-10" << "11:59" << "11:59 am" << "10/01/2024 11:59:01";
-        QTest::newRow("year with three digits") << at(987, 7, 4, 23, 0, 0) << "4 Jul 987" << "04/07/987"
-                                                << "0987-07-04" << "23:00" << "11:00 pm" << "04/07/987 23:00:00";
+        QTest::newRow("morning") << at(2024, 3, 5, 9, 5, 7) << "5 Mar 2024"
+                                 << "05/03/2024"
+                                 << "2024-03-05"
+                                 << "09:05"
+                                 << "9:05 am"
+                                 << "05/03/2024 09:05:07";
+        QTest::newRow("afternoon") << at(2024, 9, 15, 15, 7, 0) << "15 Sep 2024"
+                                   << "15/09/2024"
+                                   << "2024-09-15"
+                                   << "15:07"
+                                   << "3:07 pm"
+                                   << "15/09/2024 15:07:00";
+        QTest::newRow("just after midnight") << at(2025, 12, 31, 0, 5, 59) << "31 Dec 2025"
+                                             << "31/12/2025"
+                                             << "2025-12-31"
+                                             << "00:05"
+                                             << "12:05 am"
+                                             << "31/12/2025 00:05:59";
+        QTest::newRow("noon") << at(2024, 6, 1, 12, 0, 0) << "1 Jun 2024"
+                              << "01/06/2024"
+                              << "2024-06-01"
+                              << "12:00"
+                              << "12:00 pm"
+                              << "01/06/2024 12:00:00";
+        QTest::newRow("last minute before noon") << at(2024, 1, 10, 11, 59, 1) << "10 Jan 2024"
+                                                 << "10/01/2024"
+                                                 << "2024-01-10"
+                                                 << "11:59"
+                                                 << "11:59 am"
+                                                 << "10/01/2024 11:59:01";
+        QTest::newRow("year with three digits") << at(987, 7, 4, 23, 0, 0) << "4 Jul 987"
+                                                << "04/07/987"
+                                                << "0987-07-04"
+                                                << "23:00"
+                                                << "11:00 pm"
+                                                << "04/07/987 23:00:00";
     }
 
     void datesAndTimes()
@@ -194,7 +232,8 @@ private slots:
         QStringList months;
         for (int month = 1; month <= 12; ++month)
             months << enau::shortMonthName(month);
-        QCOMPARE(months, (QStringList{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}));
+        QCOMPARE(months,
+                 (QStringList{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}));
         QVERIFY(enau::shortMonthName(0).isEmpty());
         QVERIFY(enau::shortMonthName(13).isEmpty());
         QVERIFY(enau::mediumDate(QDate()).isEmpty());

@@ -29,10 +29,12 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("compact");
         QTest::newRow("object") << QByteArray(R"({"b":1,"a":[true,null]})") << QByteArray(R"({"a":[true,null],"b":1})");
-        QTest::newRow("white space around the value") << QByteArray(" \t\r\n[1, 2.5, \"x\"] \n") << QByteArray(R"([1,2.5,"x"])");
+        QTest::newRow("white space around the value")
+            << QByteArray(" \t\r\n[1, 2.5, \"x\"] \n") << QByteArray(R"([1,2.5,"x"])");
         QTest::newRow("UTF-8 text") << QByteArray("\"Z\xc3\xbcrich\"") << QByteArray("\"Z\xc3\xbcrich\"");
         QTest::newRow("surrogate pair escape") << QByteArray(R"("\ud83d\ude00")") << QByteArray("\"\xf0\x9f\x98\x80\"");
-        QTest::newRow("same name in two objects") << QByteArray(R"([{"k":1},{"k":2}])") << QByteArray(R"([{"k":1},{"k":2}])");
+        QTest::newRow("same name in two objects")
+            << QByteArray(R"([{"k":1},{"k":2}])") << QByteArray(R"([{"k":1},{"k":2}])");
         QTest::newRow("same name at two depths") << QByteArray(R"({"k":{"k":1}})") << QByteArray(R"({"k":{"k":1}})");
         QTest::newRow("negative zero integer") << QByteArray("-0") << QByteArray("0");
         QTest::newRow("exponent stays a decimal") << QByteArray("1e2") << QByteArray("100.0");
@@ -108,7 +110,8 @@ private slots:
         QTest::newRow("largest int64") << QByteArray("9223372036854775807") << true << true
                                        << std::numeric_limits<qint64>::max() << true;
         QTest::newRow("just past int64") << QByteArray("9223372036854775808") << true << false << qint64(0) << true;
-        QTest::newRow("past uint64 becomes a decimal") << QByteArray("18446744073709551616") << false << false << qint64(0) << true;
+        QTest::newRow("past uint64 becomes a decimal")
+            << QByteArray("18446744073709551616") << false << false << qint64(0) << true;
         QTest::newRow("digits in a string") << QByteArray("\"1\"") << false << false << qint64(0) << false;
         QTest::newRow("boolean") << QByteArray("true") << false << false << qint64(0) << false;
         QTest::newRow("null") << QByteArray("null") << false << false << qint64(0) << false;
@@ -151,9 +154,11 @@ private slots:
             << QByteArray("{\"a\":\"Z\xc3\xbcrich\",\"b\":[1,2.5,{\"a\":true,\"z\":null}],\"c\":1.0}")
             << "9cfdb37458112c178372b5b88190ea0941c9810b685aa4c4d9b7da2344d2012e";
         QTest::newRow("escapes only what JSON requires")
-            << QByteArray("[\"a\\\"b\\\\c\\u0001\\/\\u00e9\"]") << QByteArray("[\"a\\\"b\\\\c\\u0001/\xc3\xa9\"]") << QString();
-        QTest::newRow("names sort by code point") << QByteArray(R"({"b":0,"B":0,"\u00e9":0,"a":0})")
-                                                  << QByteArray("{\"B\":0,\"a\":0,\"b\":0,\"\xc3\xa9\":0}") << QString();
+            << QByteArray("[\"a\\\"b\\\\c\\u0001\\/\\u00e9\"]") << QByteArray("[\"a\\\"b\\\\c\\u0001/\xc3\xa9\"]")
+            << QString();
+        QTest::newRow("names sort by code point")
+            << QByteArray(R"({"b":0,"B":0,"\u00e9":0,"a":0})") << QByteArray("{\"B\":0,\"a\":0,\"b\":0,\"\xc3\xa9\":0}")
+            << QString();
     }
 
     void canonicalForm()
@@ -184,7 +189,8 @@ private slots:
 
     void toVariant()
     {
-        const Json value = decodeJson(R"({"i":3,"d":3.0,"big":18446744073709551615,"s":"x","n":null,"l":[1,"a"],"o":{"t":true}})");
+        const Json value =
+            decodeJson(R"({"i":3,"d":3.0,"big":18446744073709551615,"s":"x","n":null,"l":[1,"a"],"o":{"t":true}})");
         const QVariantMap map = jsonToVariant(value).toMap();
         QCOMPARE(map.value("i").metaType(), QMetaType::fromType<qint64>());
         QCOMPARE(map.value("i").toLongLong(), 3);

@@ -33,14 +33,17 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("uuid");
         // Expected values were computed independently with Python's uuid.uuid5(NAMESPACE_URL, name).
-        QTest::newRow("python.org") << "python.org" << "7af94e2b-4dd9-50f0-9c9a-8a48519bdef0";
-        QTest::newRow("an address") << "http://python.org/" << "4c565f0d-3f5a-5890-b41b-20cf47701c5e";
-        QTest::newRow("empty name") << "" << "1b4db7eb-4057-5ddf-91e0-36dec72071f5";
-        QTest::newRow("non-ASCII name is hashed as UTF-8") << QString::fromUtf8("Zürich|ä")
-                                                           << "dae134b5-70b0-5062-86d9-48018de92dad";
-        QTest::newRow("legacy item name")
-            << "https://vantorel.example|42|legacy|view|Depot morning|e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"
-            << "fcd11496-2652-5dba-9bd3-feb054926dc3";
+        QTest::newRow("python.org") << "python.org"
+                                    << "7af94e2b-4dd9-50f0-9c9a-8a48519bdef0";
+        QTest::newRow("an address") << "http://python.org/"
+                                    << "4c565f0d-3f5a-5890-b41b-20cf47701c5e";
+        QTest::newRow("empty name") << ""
+                                    << "1b4db7eb-4057-5ddf-91e0-36dec72071f5";
+        QTest::newRow("non-ASCII name is hashed as UTF-8")
+            << QString::fromUtf8("Zürich|ä") << "dae134b5-70b0-5062-86d9-48018de92dad";
+        QTest::newRow("legacy item name") << "https://vantorel.example|42|legacy|view|Depot "
+                                             "morning|e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"
+                                          << "fcd11496-2652-5dba-9bd3-feb054926dc3";
     }
 
     void versionFiveInUrlNamespace()

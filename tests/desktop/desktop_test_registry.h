@@ -14,7 +14,10 @@ std::vector<DesktopTestFactory>& desktopTests();
 template <typename T>
 struct RegisterDesktopTest
 {
-    RegisterDesktopTest() { desktopTests().push_back([] { return std::make_unique<T>(); }); }
+    RegisterDesktopTest()
+    {
+        desktopTests().push_back([] { return std::make_unique<T>(); });
+    }
 };
 
 } // namespace vantorel::testing

@@ -31,20 +31,20 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("message");
         QTest::newRow("selection keeps first of each") << QByteArray(R"({"asset_ids":["12","7","12"]})") << "";
-        QTest::newRow("selection entry with a leading zero") << QByteArray(R"({"asset_ids":["012"]})")
-                                                             << "Invalid map asset selection.";
-        QTest::newRow("selection entry as a number") << QByteArray(R"({"asset_ids":[12]})")
-                                                     << "Invalid map asset selection.";
-        QTest::newRow("selection entry above 32 bits") << QByteArray(R"({"asset_ids":["2147483648"]})")
-                                                       << "Invalid map asset selection.";
-        QTest::newRow("empty selection beside an asset") << QByteArray(R"({"asset_ids":[],"asset_id":"4"})")
-                                                         << "Invalid map asset selection.";
+        QTest::newRow("selection entry with a leading zero")
+            << QByteArray(R"({"asset_ids":["012"]})") << "Invalid map asset selection.";
+        QTest::newRow("selection entry as a number")
+            << QByteArray(R"({"asset_ids":[12]})") << "Invalid map asset selection.";
+        QTest::newRow("selection entry above 32 bits")
+            << QByteArray(R"({"asset_ids":["2147483648"]})") << "Invalid map asset selection.";
+        QTest::newRow("empty selection beside an asset")
+            << QByteArray(R"({"asset_ids":[],"asset_id":"4"})") << "Invalid map asset selection.";
         QTest::newRow("site with a client") << QByteArray(R"({"site_id":"9","client_id":"3"})") << "";
         QTest::newRow("site without a client") << QByteArray(R"({"site_id":"9"})") << "Invalid map site scope.";
-        QTest::newRow("site beside an asset") << QByteArray(R"({"site_id":"9","client_id":"3","asset_id":"1"})")
-                                              << "Invalid map site scope.";
-        QTest::newRow("site of eleven characters") << QByteArray(R"({"site_id":"12345678901","client_id":"3"})")
-                                                   << "Invalid map tab.";
+        QTest::newRow("site beside an asset")
+            << QByteArray(R"({"site_id":"9","client_id":"3","asset_id":"1"})") << "Invalid map site scope.";
+        QTest::newRow("site of eleven characters")
+            << QByteArray(R"({"site_id":"12345678901","client_id":"3"})") << "Invalid map tab.";
         QTest::newRow("unknown key") << QByteArray(R"({"zoom":3})") << "Invalid map tab.";
         QTest::newRow("label of spaces") << QByteArray(R"({"asset_label":"   "})") << "";
         QTest::newRow("view not an object") << QByteArray(R"({"view":"x"})") << "Invalid saved map view.";
@@ -67,18 +67,21 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("message");
-        const QByteArray base = R"("asset_id":"88","asset_label":"Truck 7","provider":"mapbox","satellite":false,"dark_map":false)";
+        const QByteArray base =
+            R"("asset_id":"88","asset_label":"Truck 7","provider":"mapbox","satellite":false,"dark_map":false)";
         QTest::newRow("valid day") << QByteArray("{" + base + R"(,"day":"2024-03-05"})") << "";
-        QTest::newRow("day that does not exist") << QByteArray("{" + base + R"(,"day":"2024-02-30"})")
-                                                 << "Invalid history date.";
+        QTest::newRow("day that does not exist")
+            << QByteArray("{" + base + R"(,"day":"2024-02-30"})") << "Invalid history date.";
         QTest::newRow("day before 2000") << QByteArray("{" + base + R"(,"day":"1999-12-31"})")
                                          << "Invalid history date.";
-        QTest::newRow("satellite as a string")
-            << QByteArray(R"({"asset_id":"88","asset_label":"x","provider":"mapbox","satellite":"true","dark_map":false,"day":"2024-03-05"})")
-            << "Invalid history date.";
-        QTest::newRow("cursor without a zone") << QByteArray("{" + base + R"(,"day":"2024-03-05","cursor":"2024-03-05T10:00:00"})")
-                                               << "Invalid history cursor.";
-        QTest::newRow("label of spaces") << QByteArray(R"({"asset_id":"88","asset_label":"  ","provider":"mapbox","satellite":false,"dark_map":false,"day":"2024-03-05"})")
+        QTest::newRow("satellite as a string") << QByteArray(
+            R"({"asset_id":"88","asset_label":"x","provider":"mapbox","satellite":"true","dark_map":false,"day":"2024-03-05"})")
+                                               << "Invalid history date.";
+        QTest::newRow("cursor without a zone")
+            << QByteArray("{" + base + R"(,"day":"2024-03-05","cursor":"2024-03-05T10:00:00"})")
+            << "Invalid history cursor.";
+        QTest::newRow("label of spaces") << QByteArray(
+            R"({"asset_id":"88","asset_label":"  ","provider":"mapbox","satellite":false,"dark_map":false,"day":"2024-03-05"})")
                                          << "Invalid history tab.";
         QTest::newRow("null panel") << QByteArray("{" + base + R"(,"day":"2024-03-05","initial_panel":null})")
                                     << "Invalid history view.";
@@ -92,7 +95,8 @@ private slots:
 
     void historyLabelFallsBackToAssetAndTitles()
     {
-        const NativeHistoryTabRequest request(QStringLiteral("88"), QStringLiteral("   "), std::nullopt, QDate(2024, 3, 5));
+        const NativeHistoryTabRequest request(QStringLiteral("88"), QStringLiteral("   "), std::nullopt,
+                                              QDate(2024, 3, 5));
         QCOMPARE(request.title(), QStringLiteral("88 · 5/3/2024"));
         const auto read = NativeHistoryTabRequest::fromJson(request.toJson());
         QCOMPARE(read.title(), request.title());
@@ -127,15 +131,16 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("message");
         QTest::newRow("all without scope id") << true << QByteArray(R"({"scope_type":"all"})") << "";
-        QTest::newRow("all with a scope id") << true << QByteArray(R"({"scope_type":"all","scope_id":"4"})")
-                                             << "Invalid Asset Control scope.";
-        QTest::newRow("site without scope id") << true << QByteArray(R"({"scope_type":"site"})")
-                                               << "Invalid Asset Control scope.";
-        QTest::newRow("asset not an id") << true << QByteArray(R"({"scope_type":"client","scope_id":"4","asset_id":"x"})")
+        QTest::newRow("all with a scope id")
+            << true << QByteArray(R"({"scope_type":"all","scope_id":"4"})") << "Invalid Asset Control scope.";
+        QTest::newRow("site without scope id")
+            << true << QByteArray(R"({"scope_type":"site"})") << "Invalid Asset Control scope.";
+        QTest::newRow("asset not an id") << true
+                                         << QByteArray(R"({"scope_type":"client","scope_id":"4","asset_id":"x"})")
                                          << "Invalid Asset Control record.";
         QTest::newRow("rules with an extra key") << false << QByteArray(R"({"section":"rules","x":1})") << "";
-        QTest::newRow("capitalised section") << false << QByteArray(R"({"section":"Rules"})")
-                                             << "Invalid maintenance section.";
+        QTest::newRow("capitalised section")
+            << false << QByteArray(R"({"section":"Rules"})") << "Invalid maintenance section.";
     }
     void assetControlAndMaintenance()
     {

@@ -63,19 +63,24 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("message");
-        QTest::newRow("colour at its maximum") << QByteArray("{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://h/\",\"colour\":4294967295}") << "";
-        QTest::newRow("colour below zero") << QByteArray("{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://h/\",\"colour\":-1}")
-                                           << "Invalid saved tab identity.";
-        QTest::newRow("colour above 32 bits") << QByteArray("{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://h/\",\"colour\":4294967296}")
-                                              << "Invalid saved tab identity.";
-        QTest::newRow("user id zero") << QByteArray("{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://h/\",\"target_website_user_id\":0}")
+        QTest::newRow("colour at its maximum")
+            << QByteArray("{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://h/\",\"colour\":4294967295}") << "";
+        QTest::newRow("colour below zero")
+            << QByteArray("{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://h/\",\"colour\":-1}")
+            << "Invalid saved tab identity.";
+        QTest::newRow("colour above 32 bits")
+            << QByteArray("{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://h/\",\"colour\":4294967296}")
+            << "Invalid saved tab identity.";
+        QTest::newRow("user id zero") << QByteArray(
+            "{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://h/\",\"target_website_user_id\":0}")
                                       << "Invalid saved tab identity.";
-        QTest::newRow("user id as text") << QByteArray("{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://h/\",\"target_website_user_id\":\"3\"}")
+        QTest::newRow("user id as text") << QByteArray(
+            "{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://h/\",\"target_website_user_id\":\"3\"}")
                                          << "Invalid saved tab identity.";
         QTest::newRow("title of spaces") << QByteArray("{\"id\":\"1\",\"title\":\"  \",\"url\":\"https://h/\"}")
                                          << "Invalid saved tab title.";
-        QTest::newRow("title with a line feed") << QByteArray("{\"id\":\"1\",\"title\":\"a\\nb\",\"url\":\"https://h/\"}")
-                                                << "Invalid saved tab title.";
+        QTest::newRow("title with a line feed")
+            << QByteArray("{\"id\":\"1\",\"title\":\"a\\nb\",\"url\":\"https://h/\"}") << "Invalid saved tab title.";
     }
     void entryReading()
     {
@@ -92,7 +97,8 @@ private slots:
 
     void entryWritesOnlyItsKeys()
     {
-        const SavedTabEntry entry{QStringLiteral("1"), QStringLiteral(" T"), QUrl(QStringLiteral("https://h/a/")), {}, {}, {}};
+        const SavedTabEntry entry{
+            QStringLiteral("1"), QStringLiteral(" T"), QUrl(QStringLiteral("https://h/a/")), {}, {}, {}};
         const Json json = entry.toJson();
         QCOMPARE(json.size(), size_t(3));
         QCOMPARE(SavedTabEntry::fromJson(json), entry);

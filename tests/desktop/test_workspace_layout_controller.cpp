@@ -91,8 +91,10 @@ private slots:
     {
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("middle selects the next") << "b" << "c";
-        QTest::newRow("last selects the new last") << "c" << "b";
+        QTest::newRow("middle selects the next") << "b"
+                                                 << "c";
+        QTest::newRow("last selects the new last") << "c"
+                                                   << "b";
     }
     void removingSelectedTabPicksNeighbour()
     {
@@ -133,7 +135,8 @@ private slots:
     {
         WorkspaceLayoutController layout({QStringLiteral("a")});
         QSignalSpy spy(&layout, &WorkspaceLayoutController::changed);
-        QCOMPARE(layout.splitTab(QStringLiteral("a"), WorkspaceSplitEdge::Right, QStringLiteral("pane-0")), std::nullopt);
+        QCOMPARE(layout.splitTab(QStringLiteral("a"), WorkspaceSplitEdge::Right, QStringLiteral("pane-0")),
+                 std::nullopt);
         QCOMPARE(spy.count(), 0);
     }
 
@@ -207,23 +210,20 @@ private slots:
     {
         QTest::addColumn<QByteArray>("snapshot");
         QTest::addColumn<QString>("message");
-        QTest::newRow("root not an object") << QByteArray(R"({"focused":"p","root":[]})") << "Invalid workspace layout.";
-        QTest::newRow("repeated pane id")
-            << QByteArray(R"({"root":{"type":"split","axis":"vertical","ratio":0.5,
+        QTest::newRow("root not an object")
+            << QByteArray(R"({"focused":"p","root":[]})") << "Invalid workspace layout.";
+        QTest::newRow("repeated pane id") << QByteArray(R"({"root":{"type":"split","axis":"vertical","ratio":0.5,
                  "first":{"type":"pane","id":"p","tabs":["a"]},"second":{"type":"pane","id":"p","tabs":["b"]}}})")
-            << "Invalid workspace pane.";
-        QTest::newRow("tab in two panes")
-            << QByteArray(R"({"root":{"type":"split","axis":"vertical","ratio":0.5,
+                                          << "Invalid workspace pane.";
+        QTest::newRow("tab in two panes") << QByteArray(R"({"root":{"type":"split","axis":"vertical","ratio":0.5,
                  "first":{"type":"pane","id":"p","tabs":["a"]},"second":{"type":"pane","id":"q","tabs":["a"]}}})")
-            << "Duplicate workspace tab.";
-        QTest::newRow("unknown axis")
-            << QByteArray(R"({"root":{"type":"split","axis":"diagonal","ratio":0.5,
+                                          << "Duplicate workspace tab.";
+        QTest::newRow("unknown axis") << QByteArray(R"({"root":{"type":"split","axis":"diagonal","ratio":0.5,
                  "first":{"type":"pane","id":"p","tabs":["a"]},"second":{"type":"pane","id":"q","tabs":["b"]}}})")
-            << "Invalid workspace split.";
-        QTest::newRow("ratio out of range")
-            << QByteArray(R"({"root":{"type":"split","axis":"vertical","ratio":0.9,
+                                      << "Invalid workspace split.";
+        QTest::newRow("ratio out of range") << QByteArray(R"({"root":{"type":"split","axis":"vertical","ratio":0.9,
                  "first":{"type":"pane","id":"p","tabs":["a"]},"second":{"type":"pane","id":"q","tabs":["b"]}}})")
-            << "Invalid workspace split ratio.";
+                                            << "Invalid workspace split ratio.";
     }
     void fromSnapshotRefuses()
     {

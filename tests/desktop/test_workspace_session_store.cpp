@@ -110,7 +110,8 @@ private slots:
             QList<WorkspaceTabSnapshot> tabs;
             for (int t = 0; t < tabsPerWindow; ++t, ++next)
                 tabs.append(webTab(QString::number(next), "/p/"));
-            snapshot.windows.append(window(w == 0 ? QStringLiteral("primary") : QStringLiteral("window-%1").arg(w), tabs));
+            snapshot.windows.append(
+                window(w == 0 ? QStringLiteral("primary") : QStringLiteral("window-%1").arg(w), tabs));
         }
         for (int i = 0; i < recentlyClosed; ++i)
             snapshot.recentlyClosed.append(webTab(QStringLiteral("c%1").arg(i), "/closed/"));
@@ -121,21 +122,31 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("message");
-        QTest::newRow("another account")
-            << QByteArray("{\"version\":1,\"account\":\"https://fleet.example.test|7\",\"workspace\":{\"windows\":[]}}")
-            << "Workspace account does not match.";
-        QTest::newRow("version 2")
-            << QByteArray("{\"version\":2,\"account\":\"https://fleet.example.test|42\",\"workspace\":{\"windows\":[]}}")
-            << "Workspace account does not match.";
-        QTest::newRow("window missing a tab in its layout")
-            << QByteArray("{\"version\":1,\"account\":\"https://fleet.example.test|42\",\"workspace\":{\"windows\":[{\"id\":\"primary\", \"tabs\":[{\"id\":\"0\",\"title\":\"A\",\"kind\":\"map\"},{\"id\":\"1\",\"title\":\"B\",\"kind\":\"map\"}], \"layout\":{\"focused\":\"p\",\"root\":{\"type\":\"pane\",\"id\":\"p\",\"tabs\":[\"0\"]}}}]}}")
-            << "Missing workspace tab.";
-        QTest::newRow("history tab without its request")
-            << QByteArray("{\"version\":1,\"account\":\"https://fleet.example.test|42\",\"workspace\":{\"windows\":[{\"id\":\"primary\", \"tabs\":[{\"id\":\"0\",\"title\":\"A\",\"kind\":\"history\"}], \"layout\":{\"focused\":\"p\",\"root\":{\"type\":\"pane\",\"id\":\"p\",\"tabs\":[\"0\"]}}}]}}")
-            << "Invalid workspace object.";
-        QTest::newRow("web tab off the origin")
-            << QByteArray("{\"version\":1,\"account\":\"https://fleet.example.test|42\",\"workspace\":{\"windows\":[{\"id\":\"primary\", \"tabs\":[{\"id\":\"0\",\"title\":\"A\",\"kind\":\"web\",\"web\":{\"id\":\"0\",\"title\":\"A\",\"url\":\"https://evil.test/a/\"}}], \"layout\":{\"focused\":\"p\",\"root\":{\"type\":\"pane\",\"id\":\"p\",\"tabs\":[\"0\"]}}}]}}")
-            << "Unsafe workspace page address.";
+        QTest::newRow("another account") << QByteArray(
+            "{\"version\":1,\"account\":\"https://fleet.example.test|7\",\"workspace\":{\"windows\":[]}}")
+                                         << "Workspace account does not match.";
+        QTest::newRow("version 2") << QByteArray(
+            "{\"version\":2,\"account\":\"https://fleet.example.test|42\",\"workspace\":{\"windows\":[]}}")
+                                   << "Workspace account does not match.";
+        QTest::newRow("window missing a tab in its layout") << QByteArray(
+            "{\"version\":1,\"account\":\"https://"
+            "fleet.example.test|42\",\"workspace\":{\"windows\":[{\"id\":\"primary\", "
+            "\"tabs\":[{\"id\":\"0\",\"title\":\"A\",\"kind\":\"map\"},{\"id\":\"1\",\"title\":\"B\",\"kind\":\"map\"}]"
+            ", \"layout\":{\"focused\":\"p\",\"root\":{\"type\":\"pane\",\"id\":\"p\",\"tabs\":[\"0\"]}}}]}}")
+                                                            << "Missing workspace tab.";
+        QTest::newRow("history tab without its request") << QByteArray(
+            "{\"version\":1,\"account\":\"https://"
+            "fleet.example.test|42\",\"workspace\":{\"windows\":[{\"id\":\"primary\", "
+            "\"tabs\":[{\"id\":\"0\",\"title\":\"A\",\"kind\":\"history\"}], "
+            "\"layout\":{\"focused\":\"p\",\"root\":{\"type\":\"pane\",\"id\":\"p\",\"tabs\":[\"0\"]}}}]}}")
+                                                         << "Invalid workspace object.";
+        QTest::newRow("web tab off the origin") << QByteArray(
+            "{\"version\":1,\"account\":\"https://"
+            "fleet.example.test|42\",\"workspace\":{\"windows\":[{\"id\":\"primary\", "
+            "\"tabs\":[{\"id\":\"0\",\"title\":\"A\",\"kind\":\"web\",\"web\":{\"id\":\"0\",\"title\":\"A\",\"url\":"
+            "\"https://evil.test/a/\"}}], "
+            "\"layout\":{\"focused\":\"p\",\"root\":{\"type\":\"pane\",\"id\":\"p\",\"tabs\":[\"0\"]}}}]}}")
+                                                << "Unsafe workspace page address.";
     }
     void loadRefuses()
     {
@@ -151,7 +162,8 @@ private slots:
 
     void loadSizeLimit()
     {
-        QByteArray document = "{\"version\":1,\"account\":\"https://fleet.example.test|42\",\"workspace\":{\"windows\":[]}}";
+        QByteArray document =
+            "{\"version\":1,\"account\":\"https://fleet.example.test|42\",\"workspace\":{\"windows\":[]}}";
         const qsizetype room = WorkspaceSessionStore::maxFileBytes - document.size();
         document.append(QByteArray(room, ' '));
         writeFile(document);
@@ -162,7 +174,10 @@ private slots:
 
     void mapTabWithoutRequestReads()
     {
-        writeFile("{\"version\":1,\"account\":\"https://fleet.example.test|42\",\"workspace\":{\"windows\":[{\"id\":\"primary\", \"tabs\":[{\"id\":\"0\",\"title\":\"Live Map\",\"kind\":\"map\"}], \"layout\":{\"focused\":\"p\",\"root\":{\"type\":\"pane\",\"id\":\"p\",\"tabs\":[\"0\"]}}}]}}");
+        writeFile("{\"version\":1,\"account\":\"https://"
+                  "fleet.example.test|42\",\"workspace\":{\"windows\":[{\"id\":\"primary\", "
+                  "\"tabs\":[{\"id\":\"0\",\"title\":\"Live Map\",\"kind\":\"map\"}], "
+                  "\"layout\":{\"focused\":\"p\",\"root\":{\"type\":\"pane\",\"id\":\"p\",\"tabs\":[\"0\"]}}}]}}");
         const WorkspaceSessionSnapshot loaded = wait(m_store->load(account));
         QCOMPARE(loaded.windows[0].tabs[0].kind, WorkspaceTabKind::Map);
         QVERIFY(!loaded.windows[0].tabs[0].map.has_value());
@@ -170,9 +185,13 @@ private slots:
 
     void invalidAccountHasNoFile()
     {
-        QCOMPARE(failure([&] { m_store->filePath(WorkspaceAccount{account.origin, 0}); }),
+        QCOMPARE(failure([&] {
+                     m_store->filePath(WorkspaceAccount{account.origin, 0});
+                 }),
                  QStringLiteral("Invalid workspace account."));
-        QCOMPARE(failure([&] { m_store->filePath(WorkspaceAccount{QUrl(QStringLiteral("http://h.test")), 3}); }),
+        QCOMPARE(failure([&] {
+                     m_store->filePath(WorkspaceAccount{QUrl(QStringLiteral("http://h.test")), 3});
+                 }),
                  QStringLiteral("Invalid workspace account."));
     }
 

@@ -118,20 +118,20 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("prepared");
         QTest::newRow("no checkpoints") << QStringList{} << true << QString() << QStringList{};
-        QTest::newRow("all agree and prepare") << QStringList{"agree", "agree"} << true << QString()
-                                               << QStringList{"0", "1"};
-        QTest::newRow("a check refuses before any step") << QStringList{"agree", "cannot"} << false << "message 1"
-                                                         << QStringList{};
-        QTest::newRow("a refusal without a message") << QStringList{"unnamed"} << false
-                                                     << WindowsUpdateLifecycle::finishWorkMessage << QStringList{};
-        QTest::newRow("a step that is not ready stops the rest") << QStringList{"notReady", "agree"} << false
-                                                                 << "message 0" << QStringList{"0"};
+        QTest::newRow("all agree and prepare")
+            << QStringList{"agree", "agree"} << true << QString() << QStringList{"0", "1"};
+        QTest::newRow("a check refuses before any step")
+            << QStringList{"agree", "cannot"} << false << "message 1" << QStringList{};
+        QTest::newRow("a refusal without a message")
+            << QStringList{"unnamed"} << false << WindowsUpdateLifecycle::finishWorkMessage << QStringList{};
+        QTest::newRow("a step that is not ready stops the rest")
+            << QStringList{"notReady", "agree"} << false << "message 0" << QStringList{"0"};
         QTest::newRow("a failing step") << QStringList{"agree", "throws"} << false
                                         << WindowsUpdateLifecycle::savingFailedMessage << QStringList{"0", "1"};
         QTest::newRow("a failing check") << QStringList{"checkThrows"} << false
                                          << WindowsUpdateLifecycle::savingFailedMessage << QStringList{};
-        QTest::newRow("a check that turns false after a later step") << QStringList{"turnsFalse", "agree"} << false
-                                                                     << "message 0" << QStringList{"0", "1"};
+        QTest::newRow("a check that turns false after a later step")
+            << QStringList{"turnsFalse", "agree"} << false << "message 0" << QStringList{"0", "1"};
     }
     void preparationOutcome()
     {
@@ -221,11 +221,12 @@ private slots:
                 finished = true;
                 co_return true;
             });
-        lifecycle.registerCheckpoint(&later.object, QStringLiteral("later"), [] { return true; },
-                                     [&]() -> QCoro::Task<bool> {
-                                         ++laterRuns;
-                                         co_return true;
-                                     });
+        lifecycle.registerCheckpoint(
+            &later.object, QStringLiteral("later"), [] { return true; },
+            [&]() -> QCoro::Task<bool> {
+                ++laterRuns;
+                co_return true;
+            });
         Running<bool> run(lifecycle.prepare());
         drain();
         clock.advance(9999ms);
@@ -257,15 +258,18 @@ private slots:
         Owner first;
         auto leaving = std::make_unique<Owner>();
         Owner arriving;
-        lifecycle.registerCheckpoint(&first.object, QStringLiteral("first"), [] { return true; },
-                                     [&]() -> QCoro::Task<bool> { return answerAfter(clock, 1s, true); });
-        lifecycle.registerCheckpoint(&leaving->object, QStringLiteral("leaving"), [] { return true; },
-                                     []() -> QCoro::Task<bool> { co_return true; });
+        lifecycle.registerCheckpoint(
+            &first.object, QStringLiteral("first"), [] { return true; },
+            [&]() -> QCoro::Task<bool> { return answerAfter(clock, 1s, true); });
+        lifecycle.registerCheckpoint(
+            &leaving->object, QStringLiteral("leaving"), [] { return true; },
+            []() -> QCoro::Task<bool> { co_return true; });
         Running<bool> run(lifecycle.prepare());
         drain();
         if (registers)
-            lifecycle.registerCheckpoint(&arriving.object, QStringLiteral("new"), [] { return true; },
-                                         []() -> QCoro::Task<bool> { co_return true; });
+            lifecycle.registerCheckpoint(
+                &arriving.object, QStringLiteral("new"), [] { return true; },
+                []() -> QCoro::Task<bool> { co_return true; });
         else
             lifecycle.unregisterCheckpoint(&leaving->object);
         clock.advance(1s);
@@ -280,8 +284,9 @@ private slots:
         WindowsUpdateLifecycle lifecycle(clock);
         Owner first;
         Owner stranger;
-        lifecycle.registerCheckpoint(&first.object, QStringLiteral("first"), [] { return true; },
-                                     [&]() -> QCoro::Task<bool> { return answerAfter(clock, 1s, true); });
+        lifecycle.registerCheckpoint(
+            &first.object, QStringLiteral("first"), [] { return true; },
+            [&]() -> QCoro::Task<bool> { return answerAfter(clock, 1s, true); });
         Running<bool> run(lifecycle.prepare());
         drain();
         lifecycle.unregisterCheckpoint(&stranger.object);
@@ -303,9 +308,12 @@ private slots:
                 co_return true;
             };
         };
-        lifecycle.registerCheckpoint(&a.object, QStringLiteral("a"), [] { return true; }, step("a"));
-        lifecycle.registerCheckpoint(&b.object, QStringLiteral("b"), [] { return true; }, step("b"));
-        lifecycle.registerCheckpoint(&a.object, QStringLiteral("a2"), [] { return true; }, step("a2"));
+        lifecycle.registerCheckpoint(
+            &a.object, QStringLiteral("a"), [] { return true; }, step("a"));
+        lifecycle.registerCheckpoint(
+            &b.object, QStringLiteral("b"), [] { return true; }, step("b"));
+        lifecycle.registerCheckpoint(
+            &a.object, QStringLiteral("a2"), [] { return true; }, step("a2"));
         QVERIFY(prepareNow(lifecycle));
         QCOMPARE(order, (QStringList{"a2", "b"}));
     }
@@ -315,8 +323,9 @@ private slots:
         FakeClock clock;
         WindowsUpdateLifecycle lifecycle(clock);
         Owner owner;
-        lifecycle.registerCheckpoint(&owner.object, QStringLiteral("refuses later"), [] { return true; },
-                                     [&]() -> QCoro::Task<bool> { return answerAfter(clock, 3s, false); });
+        lifecycle.registerCheckpoint(
+            &owner.object, QStringLiteral("refuses later"), [] { return true; },
+            [&]() -> QCoro::Task<bool> { return answerAfter(clock, 3s, false); });
         Running<bool> run(lifecycle.prepare());
         drain();
         Running<bool> joined(lifecycle.prepare());
@@ -340,8 +349,9 @@ private slots:
         WindowsUpdateLifecycle lifecycle(clock);
         Owner owner;
         bool allowed = false;
-        lifecycle.registerCheckpoint(&owner.object, QStringLiteral("not yet"), [&] { return allowed; },
-                                     []() -> QCoro::Task<bool> { co_return true; });
+        lifecycle.registerCheckpoint(
+            &owner.object, QStringLiteral("not yet"), [&] { return allowed; },
+            []() -> QCoro::Task<bool> { co_return true; });
         QVERIFY(!prepareNow(lifecycle));
         QCOMPARE(lifecycle.message(), std::optional<QString>(QStringLiteral("not yet")));
         allowed = true;
@@ -401,8 +411,8 @@ private slots:
         WindowsUpdateLifecycle lifecycle(clock, &messenger.appEnd());
         lifecycle.initialize();
         Owner owner;
-        lifecycle.registerCheckpoint(&owner.object, QStringLiteral("busy"), [] { return false; },
-                                     []() -> QCoro::Task<bool> { co_return true; });
+        lifecycle.registerCheckpoint(
+            &owner.object, QStringLiteral("busy"), [] { return false; }, []() -> QCoro::Task<bool> { co_return true; });
         const engine::MethodChannel host(WindowsUpdateLifecycle::channelName, &messenger.hostEnd());
         Running<engine::EncodableValue> run(host.invokeMethod(QStringLiteral("prepareForUpdate")));
         drain();

@@ -46,17 +46,16 @@ QTemporaryDir& environmentRoot()
 }
 
 /// The sign-in page of the simulator, filled in and sent as a person would.
-const QString signInScript = QStringLiteral(
-    "(function () {"
-    "  var user = document.getElementById('id_username');"
-    "  var form = document.getElementById('login-form');"
-    "  if (!user || !form || form.dataset.sent) return false;"
-    "  user.value = 'dispatch';"
-    "  document.getElementById('id_password').value = 'demo-dispatch-pass';"
-    "  form.dataset.sent = '1';"
-    "  form.submit();"
-    "  return true;"
-    "})()");
+const QString signInScript = QStringLiteral("(function () {"
+                                            "  var user = document.getElementById('id_username');"
+                                            "  var form = document.getElementById('login-form');"
+                                            "  if (!user || !form || form.dataset.sent) return false;"
+                                            "  user.value = 'dispatch';"
+                                            "  document.getElementById('id_password').value = 'demo-dispatch-pass';"
+                                            "  form.dataset.sent = '1';"
+                                            "  form.submit();"
+                                            "  return true;"
+                                            "})()");
 
 } // namespace
 
@@ -144,12 +143,14 @@ private slots:
         QCOMPARE(m_store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("1"));
         const std::optional<QString> session = finish(m_wiring->gate().readSessionCookie());
         QVERIFY(session);
-        QVERIFY(m_sim->control().sessionIdsOf(m_sim->account(QStringLiteral("dispatch")).websiteUserId).contains(*session));
+        QVERIFY(
+            m_sim->control().sessionIdsOf(m_sim->account(QStringLiteral("dispatch")).websiteUserId).contains(*session));
         // The page backed the session up after its load.
         QTRY_COMPARE_WITH_TIMEOUT(m_store.values().value(AuthGate::sessionCookieKey), *session, 20000);
         // The account check of the gated workspaces goes through with that session.
         QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
-        QCOMPARE(boot.verifiedWorkspaceAccount()->websiteUserId, qint64(m_sim->account(QStringLiteral("dispatch")).websiteUserId));
+        QCOMPARE(boot.verifiedWorkspaceAccount()->websiteUserId,
+                 qint64(m_sim->account(QStringLiteral("dispatch")).websiteUserId));
     }
 
     void aRestartResumesFromTheSecureStore()

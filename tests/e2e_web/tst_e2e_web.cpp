@@ -22,7 +22,6 @@
 #include "saved_tabs/saved_tabs_account.h"
 #include "support/qml/qml_harness.h"
 #include "support/sim/simulator_fixture.h"
-#include "webview_page/page_test_support.h"
 #include "webview/page/profile_preferences.h"
 #include "webview/page/profile_preferences_script.h"
 #include "webview/page/webview_page.h"
@@ -30,11 +29,12 @@
 #include "webview/webview_shell_state.h"
 #include "webview/webview_tab.h"
 #include "webview/webview_workspace.h"
+#include "webview_page/page_test_support.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QPointer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,7 +63,10 @@ constexpr int pageTimeoutMs = 30000;
 class TestWorkspace
 {
 public:
-    TestWorkspace(WebPageHostFactory& factory, QQuickItem* area) : m_factory(factory), m_area(area) {}
+    TestWorkspace(WebPageHostFactory& factory, QQuickItem* area)
+        : m_factory(factory)
+        , m_area(area)
+    { }
 
     WebviewPage& open(WebPageHostOptions options)
     {
@@ -155,7 +158,8 @@ public:
             view->setParentItem(area);
             view->setSize(area->size());
         }
-        QObject::connect(&workspace->state(), &WebviewShellState::workspaceChanged, m_holder.get(), [this] { placePages(); });
+        QObject::connect(&workspace->state(), &WebviewShellState::workspaceChanged, m_holder.get(),
+                         [this] { placePages(); });
         placePages();
     }
 
@@ -258,9 +262,9 @@ private:
         options.websiteUserId = accountId(username);
         WebviewPage& page = tabs.open(options);
         const QUrl expected = m_sim->url(start);
-        if (!QTest::qWaitFor([&] { return !page.isWaitingForExchange() && page.currentUrl() == expected
-                                          && !page.status().loading; },
-                             pageTimeoutMs))
+        if (!QTest::qWaitFor(
+                [&] { return !page.isWaitingForExchange() && page.currentUrl() == expected && !page.status().loading; },
+                pageTimeoutMs))
             throw std::runtime_error("The page did not sign in and open its start page.");
         return page;
     }
@@ -270,10 +274,12 @@ private:
     /// Clicks the element `id` of the page as a person does: a press and release over it in the window.
     void clickAsPerson(WebviewPage& page, const QString& id)
     {
-        const Json centre = run(page, QStringLiteral("(function () { var e = document.getElementById('%1');"
-                                                     " e.scrollIntoView({block: 'center'}); var r = e.getBoundingClientRect();"
-                                                     " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-                                          .arg(id));
+        const Json centre =
+            run(page,
+                QStringLiteral("(function () { var e = document.getElementById('%1');"
+                               " e.scrollIntoView({block: 'center'}); var r = e.getBoundingClientRect();"
+                               " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                    .arg(id));
         auto* slot = page.view()->findChild<QQuickItem*>(QStringLiteral("webview-page-slot"));
         QVERIFY(slot && centre.is_array() && centre.size() == 2);
         const QPointF scene = slot->mapToScene(QPointF(centre[0].get<double>(), centre[1].get<double>()));
@@ -282,8 +288,9 @@ private:
 
     static bool waitForUrl(WebviewPage& page, const QUrl& url)
     {
-        return QTest::qWaitFor([&] { return page.currentUrl() == url && !page.status().loading && page.status().reopenable; },
-                               pageTimeoutMs);
+        return QTest::qWaitFor(
+            [&] { return page.currentUrl() == url && !page.status().loading && page.status().reopenable; },
+            pageTimeoutMs);
     }
 
 private slots:
@@ -335,11 +342,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(page.status().title, QStringLiteral("Guides | Vantorel"), pageTimeoutMs);
 
         // The gate kept the platform's session cookie of this sign-in.
-        const std::optional<QString> kept = QCoro::waitFor(m_store.read(QString::fromLatin1(AuthGate::sessionCookieKey)));
+        const std::optional<QString> kept =
+            QCoro::waitFor(m_store.read(QString::fromLatin1(AuthGate::sessionCookieKey)));
         QVERIFY(kept && !kept->isEmpty());
         QVERIFY(m_sim->control().sessionIdsOf(accountId(QStringLiteral("dispatch"))).contains(*kept));
 
-        const QString agent = QString::fromStdString(run(page, QStringLiteral("navigator.userAgent")).get<std::string>());
+        const QString agent =
+            QString::fromStdString(run(page, QStringLiteral("navigator.userAgent")).get<std::string>());
         QVERIFY(agent.endsWith(QStringLiteral(" VantorelApp/1.0.5")));
         QCOMPARE(agent.count(QStringLiteral("VantorelApp/")), 1);
     }
@@ -366,9 +375,11 @@ private slots:
         // The dark top bar, its theme and the page's own bar hidden behind the app's header.
         QTRY_COMPARE_WITH_TIMEOUT(page.status().topColour, QRgb(0xFF10151C), pageTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(platformTheme().value(), std::optional<VNTheme>(VNTheme::dark), pageTimeoutMs);
-        QCOMPARE(run(page, QStringLiteral("document.querySelector('nav.navbar').getAttribute('data-vn-desktop-chrome')")),
-                 Json("1"));
-        QCOMPARE(run(page, QStringLiteral("document.querySelector('nav.navbar').getBoundingClientRect().height")), Json(0));
+        QCOMPARE(
+            run(page, QStringLiteral("document.querySelector('nav.navbar').getAttribute('data-vn-desktop-chrome')")),
+            Json("1"));
+        QCOMPARE(run(page, QStringLiteral("document.querySelector('nav.navbar').getBoundingClientRect().height")),
+                 Json(0));
         m_harness->saveScreenshot(QStringLiteral("e2e_web_apps_dark"));
 
         // A new count reaches the workspace after the page changes its badge.
@@ -378,8 +389,10 @@ private slots:
         // The account menu opens from the workspace's header, as a panel over the page.
         finish(page.performDesktopChromeAction(DesktopWebChromeAction::Account), pageTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(page.chromeState().activeMenu, QStringLiteral("account"), pageTimeoutMs);
-        QCOMPARE(run(page, QStringLiteral("getComputedStyle(document.querySelector('[aria-labelledby=userDropdown]')).position")),
-                 Json("fixed"));
+        QCOMPARE(
+            run(page,
+                QStringLiteral("getComputedStyle(document.querySelector('[aria-labelledby=userDropdown]')).position")),
+            Json("fixed"));
         setAccount(QStringLiteral("planner"), [](sim::Account& account) { account.theme = QStringLiteral("light"); });
     }
 
@@ -396,8 +409,8 @@ private slots:
         inputs.websiteUserId = accountId(username);
         const QList<QUrl> addresses{m_sim->url(QStringLiteral("/guides/")), m_sim->url(QStringLiteral("/apps/")),
                                     m_sim->url(QStringLiteral("/inductions/"))};
-        const QString filePath = WorkspaceSessionStore([&] { return support.path(); })
-                                     .filePath(WebviewWorkspace::workspaceAccount(account));
+        const QString filePath =
+            WorkspaceSessionStore([&] { return support.path(); }).filePath(WebviewWorkspace::workspaceAccount(account));
         auto* area = qobject_cast<QQuickItem*>(m_harness->root());
         QList<QPointer<QObject>> firstRun;
 
@@ -428,14 +441,16 @@ private slots:
                 firstRun << QPointer<QObject>(t->page.get()) << QPointer<QObject>(t->page->view());
         }
         // Every page and web view of the first run is gone with it.
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(firstRun.cbegin(), firstRun.cend(), [](const QPointer<QObject>& o) { return o.isNull(); }),
-                                 pageTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(firstRun.cbegin(), firstRun.cend(), [](const QPointer<QObject>& o) { return o.isNull(); }),
+            pageTimeoutMs);
 
         // Second run: new objects over the same directory; the session lives on in the web profile.
         WebWorkspaceConfig config;
         config.inputs = inputs;
         AppWorkspaceRun run(*m_factory, m_harness->engine(), m_harness->window(), area, support.path(), config);
-        const std::optional<SavedTabsRestoreResult> restored = finish(run.workspace->restoreWorkspace(account), pageTimeoutMs);
+        const std::optional<SavedTabsRestoreResult> restored =
+            finish(run.workspace->restoreWorkspace(account), pageTimeoutMs);
         QVERIFY(restored);
         QCOMPARE(restored->opened, 3);
         QCOMPARE(restored->failures, QStringList{});
@@ -523,7 +538,9 @@ private slots:
         run(page, QStringLiteral("location.href = 'zoommtg://join?meeting=1'; true"));
         QTest::qWait(1000);
         QCOMPARE(m_launcher.launched.size(), 2);
-        QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("navigation off the platform blocked: https://video.example.com/")));
+        QVERIFY(log.lines()
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("navigation off the platform blocked: https://video.example.com/")));
         QCOMPARE(page.currentUrl(), std::optional<QUrl>(m_sim->url(QStringLiteral("/guides/getting-started/"))));
         QCOMPARE(run(page, QStringLiteral("location.pathname")), Json("/guides/getting-started/"));
     }
@@ -569,21 +586,27 @@ private slots:
         const QString origin = VantorelConfig::platformOrigin();
         const ProfilePreferences read =
             ProfilePreferences::fromMessage(run(page, readProfilePreferencesScriptForOrigin(origin)), QUrl(origin));
-        QCOMPARE(read.themes(), (QStringList{QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("glass")}));
+        QCOMPARE(read.themes(),
+                 (QStringList{QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("glass")}));
         QCOMPARE(read.theme(), std::optional<QString>(QStringLiteral("light")));
         QCOMPARE(read.clients().size(), 2);
 
-        QCOMPARE(run(page, applyProfilePreferenceScriptForOrigin(origin, QStringLiteral("theme"), read.stamp(), QStringLiteral("glass"))),
+        QCOMPARE(run(page,
+                     applyProfilePreferenceScriptForOrigin(origin, QStringLiteral("theme"), read.stamp(),
+                                                           QStringLiteral("glass"))),
                  Json(true));
-        QCOMPARE(finish(page.evaluateAsync(waitProfilePreferenceScriptForOrigin(origin, read.documentId()), Json::object(), 20s), pageTimeoutMs),
+        QCOMPARE(finish(page.evaluateAsync(waitProfilePreferenceScriptForOrigin(origin, read.documentId()),
+                                           Json::object(), 20s),
+                        pageTimeoutMs),
                  Json(true));
         QString theme;
         const int id = accountId(QStringLiteral("planner"));
         m_sim->control().run([&](sim::PlatformSimulator& sim) { theme = sim.accounts().byId(id)->theme; });
         QCOMPARE(theme, QStringLiteral("glass"));
         // A stamp of what the page showed before is refused.
-        QCOMPARE(run(page, applyProfilePreferenceScriptForOrigin(origin, QStringLiteral("theme"), QStringLiteral("[\"old\"]"),
-                                                                 QStringLiteral("dark"))),
+        QCOMPARE(run(page,
+                     applyProfilePreferenceScriptForOrigin(origin, QStringLiteral("theme"), QStringLiteral("[\"old\"]"),
+                                                           QStringLiteral("dark"))),
                  Json(false));
 
         // A client choice submits the page's own form; the platform answers with the page again.
@@ -592,8 +615,10 @@ private slots:
         const ProfileClientOption other = again.clients().back();
         QVERIFY(!other.selected);
         const QString token = page.documentToken();
-        QCOMPARE(run(page, applyProfilePreferenceScriptForOrigin(origin, QStringLiteral("client"), again.stamp(), other.value)),
-                 Json(true));
+        QCOMPARE(
+            run(page,
+                applyProfilePreferenceScriptForOrigin(origin, QStringLiteral("client"), again.stamp(), other.value)),
+            Json(true));
         QTRY_VERIFY_WITH_TIMEOUT(page.documentToken() != token, pageTimeoutMs);
         QVERIFY(waitForUrl(page, m_sim->url(QStringLiteral("/guides/"))));
         const ProfilePreferences after =

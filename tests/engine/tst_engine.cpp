@@ -81,7 +81,7 @@ std::shared_ptr<Outcome> start(QCoro::Task<EncodableValue> call)
     return outcome;
 }
 
-template<typename Exception>
+template <typename Exception>
 std::optional<Exception> errorAs(const Outcome& outcome)
 {
     if (!outcome.error)
@@ -199,8 +199,7 @@ private slots:
                                     << EncodableValue(QList<qint32>{1, -2});
         QTest::newRow("int64 list") << QVariant::fromValue(QList<qint64>{qint64(1) << 40})
                                     << EncodableValue(QList<qint64>{qint64(1) << 40});
-        QTest::newRow("float32 list") << QVariant::fromValue(QList<float>{0.5f})
-                                      << EncodableValue(QList<float>{0.5f});
+        QTest::newRow("float32 list") << QVariant::fromValue(QList<float>{0.5f}) << EncodableValue(QList<float>{0.5f});
         QTest::newRow("float64 list") << QVariant::fromValue(QList<double>{0.25})
                                       << EncodableValue(QList<double>{0.25});
         QTest::newRow("nested list and map")
@@ -261,16 +260,21 @@ private slots:
         QTest::newRow("int64 list") << EncodableValue(QList<qint64>{std::numeric_limits<qint64>::min(), -1});
         QTest::newRow("float32 list") << EncodableValue(QList<float>{0.5f, -3.25f, std::numeric_limits<float>::max()});
         QTest::newRow("float64 list") << EncodableValue(QList<double>{0.1, nan, -0.0});
-        QTest::newRow("empty typed lists") << EncodableValue(EncodableList{
-            QList<qint32>{}, QList<qint64>{}, QList<float>{}, QList<double>{}});
+        QTest::newRow("empty typed lists")
+            << EncodableValue(EncodableList{QList<qint32>{}, QList<qint64>{}, QList<float>{}, QList<double>{}});
         QTest::newRow("empty list") << EncodableValue(EncodableList{});
         QTest::newRow("empty map") << EncodableValue(EncodableMap{});
         QTest::newRow("list of every kind") << EncodableValue(EncodableList{
             EncodableValue(), true, 1, qint64(1) << 40, 0.5, "s", hex("01"), QList<qint32>{1}, QList<qint64>{2},
             QList<float>{3}, QList<double>{4}, EncodableList{1}, EncodableMap{{"k", "v"}}});
-        QTest::newRow("map with keys of every kind") << EncodableValue(EncodableMap{
-            {EncodableValue(), 0}, {false, 1}, {-1, 2}, {2.5, 3}, {"text", 4}, {hex("ff"), 5},
-            {EncodableList{1, 2}, 6}, {EncodableMap{{"a", 1}}, 7}});
+        QTest::newRow("map with keys of every kind") << EncodableValue(EncodableMap{{EncodableValue(), 0},
+                                                                                    {false, 1},
+                                                                                    {-1, 2},
+                                                                                    {2.5, 3},
+                                                                                    {"text", 4},
+                                                                                    {hex("ff"), 5},
+                                                                                    {EncodableList{1, 2}, 6},
+                                                                                    {EncodableMap{{"a", 1}}, 7}});
         QTest::newRow("odd offsets before aligned values") << EncodableValue(EncodableList{
             "a", 1.0, "bc", QList<qint32>{1}, true, QList<double>{2.0}, "def", QList<float>{3.0f}, QList<qint64>{4}});
         QTest::newRow("deep nesting") << nestedLists(StandardMessageCodec::maxNestingDepth);
@@ -321,21 +325,22 @@ private slots:
         QTest::newRow("double aligned to 8") << EncodableValue(1.0) << hex("06 00000000000000 000000000000f03f");
         QTest::newRow("string as UTF-8") << EncodableValue(QStringLiteral("hé")) << hex("07 03 68c3a9");
         QTest::newRow("bytes") << EncodableValue(hex("0102")) << hex("08 02 0102");
-        QTest::newRow("int32 list aligned to 4") << EncodableValue(QList<qint32>{1, -1})
-                                                 << hex("09 02 0000 01000000 ffffffff");
-        QTest::newRow("int64 list aligned to 8") << EncodableValue(QList<qint64>{1})
-                                                 << hex("0a 01 000000000000 0100000000000000");
-        QTest::newRow("float64 list aligned to 8") << EncodableValue(QList<double>{1.0})
-                                                   << hex("0b 01 000000000000 000000000000f03f");
+        QTest::newRow("int32 list aligned to 4")
+            << EncodableValue(QList<qint32>{1, -1}) << hex("09 02 0000 01000000 ffffffff");
+        QTest::newRow("int64 list aligned to 8")
+            << EncodableValue(QList<qint64>{1}) << hex("0a 01 000000000000 0100000000000000");
+        QTest::newRow("float64 list aligned to 8")
+            << EncodableValue(QList<double>{1.0}) << hex("0b 01 000000000000 000000000000f03f");
         QTest::newRow("float32 list aligned to 4") << EncodableValue(QList<float>{1.0f}) << hex("0e 01 0000 0000803f");
-        QTest::newRow("empty float64 list still aligns") << EncodableValue(QList<double>{}) << hex("0b 00 000000000000");
+        QTest::newRow("empty float64 list still aligns")
+            << EncodableValue(QList<double>{}) << hex("0b 00 000000000000");
         QTest::newRow("list") << EncodableValue(EncodableList{EncodableValue(), true}) << hex("0c 02 00 01");
         QTest::newRow("map") << EncodableValue(EncodableMap{{"a", 1}}) << hex("0d 01 0701 61 03 01000000");
         // Alignment counts from the start of the message, not from the start of the value.
-        QTest::newRow("double inside a list") << EncodableValue(EncodableList{1.0})
-                                              << hex("0c 01 06 0000000000 000000000000f03f");
-        QTest::newRow("int32 list after a string") << EncodableValue(EncodableList{"a", QList<qint32>{2}})
-                                                   << hex("0c 02 0701 61 09 01 00 02000000");
+        QTest::newRow("double inside a list")
+            << EncodableValue(EncodableList{1.0}) << hex("0c 01 06 0000000000 000000000000f03f");
+        QTest::newRow("int32 list after a string")
+            << EncodableValue(EncodableList{"a", QList<qint32>{2}}) << hex("0c 02 0701 61 09 01 00 02000000");
     }
 
     void wireBytes()
@@ -443,8 +448,8 @@ private slots:
 
     void deepestAllowedNestingDecodes()
     {
-        const EncodableValue value = StandardMessageCodec::decode(
-            nestedListMessage(StandardMessageCodec::maxNestingDepth));
+        const EncodableValue value =
+            StandardMessageCodec::decode(nestedListMessage(StandardMessageCodec::maxNestingDepth));
         QCOMPARE(value, nestedLists(StandardMessageCodec::maxNestingDepth));
     }
 
@@ -720,9 +725,8 @@ private slots:
         const MethodChannel channel("vantorel/map_files"); // opened before the entry point set it
         InProcessMessenger messenger;
         MethodChannel("vantorel/map_files", &messenger.hostEnd())
-            .setMethodCallHandler([](const MethodCall&, std::shared_ptr<MethodResult> result) {
-                result->success("Australia/Perth");
-            });
+            .setMethodCallHandler(
+                [](const MethodCall&, std::shared_ptr<MethodResult> result) { result->success("Australia/Perth"); });
         setDefaultMessenger(&messenger.appEnd());
         const auto outcome = start(channel.invokeMethod("timeZone"));
         QTRY_VERIFY(outcome->done);
@@ -744,8 +748,8 @@ private slots:
         QTest::newRow("success") << Answer::Success << echoed << "" << none << none << false;
         QTest::newRow("success later") << Answer::AnswerLater << echoed << "" << none << none << false;
         QTest::newRow("error") << Answer::Error << none << "invalid_argument"
-                               << EncodableValue("Expected a boolean value.") << EncodableValue(EncodableMap{{"got", 1}})
-                               << false;
+                               << EncodableValue("Expected a boolean value.")
+                               << EncodableValue(EncodableMap{{"got", 1}}) << false;
         QTest::newRow("error without a message")
             << Answer::ErrorWithoutMessage << none << "window_closed" << none << none << false;
         QTest::newRow("not implemented") << Answer::NotImplemented << none << "" << none << none << true;
@@ -753,8 +757,8 @@ private slots:
             << Answer::ThrowPlatformException << none << "platform_failed" << EncodableValue("Windows said no.")
             << EncodableValue(7) << false;
         QTest::newRow("handler throws another exception")
-            << Answer::ThrowOtherException << none << "error" << EncodableValue("The file could not be read.")
-            << none << false;
+            << Answer::ThrowOtherException << none << "error" << EncodableValue("The file could not be read.") << none
+            << false;
         QTest::newRow("handler drops the result") << Answer::DropResult << none << "" << none << none << true;
     }
 
@@ -771,8 +775,7 @@ private slots:
         MethodChannel("vantorel/map_files", &messenger.hostEnd())
             .setMethodCallHandler([=](const MethodCall& call, std::shared_ptr<MethodResult> result) {
                 const EncodableValue echo = EncodableList{call.method, call.arguments};
-                const std::optional<QString> text =
-                    message.isNull() ? std::nullopt : std::optional(message.asString());
+                const std::optional<QString> text = message.isNull() ? std::nullopt : std::optional(message.asString());
                 switch (answer) {
                 case Answer::Success:
                     result->success(echo);
@@ -873,9 +876,8 @@ private slots:
     void malformedReplyFailsTheCall()
     {
         InProcessMessenger messenger;
-        messenger.hostEnd().setMessageHandler("ch", [](const QByteArray&, const BinaryReply& reply) {
-            reply(hex("00 07 09 61"));
-        });
+        messenger.hostEnd().setMessageHandler(
+            "ch", [](const QByteArray&, const BinaryReply& reply) { reply(hex("00 07 09 61")); });
         const auto outcome = start(MethodChannel("ch", &messenger.appEnd()).invokeMethod("m"));
         QTRY_VERIFY(outcome->done);
         QVERIFY(errorAs<MessageCodecException>(*outcome));
@@ -892,7 +894,7 @@ private slots:
                 const MethodCall call = StandardMethodCodec::decodeMethodCall(message);
                 reply(StandardMethodCodec::encodeSuccessEnvelope(call.arguments));
             }
-            void setMessageHandler(const QString&, BinaryMessageHandler) override {}
+            void setMessageHandler(const QString&, BinaryMessageHandler) override { }
         } immediate;
 
         const auto outcome = start(MethodChannel("ch", &immediate).invokeMethod("m", "now"));

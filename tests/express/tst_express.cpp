@@ -36,11 +36,11 @@ private slots:
         QTest::newRow("a page under reports") << "https://p.test/reports/fuel/" << O(D::reports);
         QTest::newRow("a report job without a page")
             << "https://p.test/api/report-jobs/3fa85f64-5717-4562-b3fc-2c963f66afa6/download/" << O(D::reports);
-        QTest::newRow("a report job with page 1") << "https://p.test/api/report-jobs/ABCDEF-01/download/1/"
-                                                  << O(D::reports);
+        QTest::newRow("a report job with page 1")
+            << "https://p.test/api/report-jobs/ABCDEF-01/download/1/" << O(D::reports);
         QTest::newRow("a report job with page 0") << "https://p.test/api/report-jobs/abcdef/download/0/" << O();
-        QTest::newRow("a report job whose id is not hexadecimal") << "https://p.test/api/report-jobs/xyz/download/"
-                                                                  << O();
+        QTest::newRow("a report job whose id is not hexadecimal")
+            << "https://p.test/api/report-jobs/xyz/download/" << O();
         QTest::newRow("a download") << "https://p.test/download/12/" << O(D::reports);
         QTest::newRow("a download with a leading zero") << "https://p.test/download/012/" << O();
         QTest::newRow("the web pre-start") << "https://p.test/pre-start/?asset_id=5" << O(D::prestarts);

@@ -122,14 +122,23 @@ private slots:
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("raw");
-        QTest::newRow("runs of spaces and line breaks")
-            << "<p id='x'>  Fleet \n\t status  </p>" << "Fleet status" << "  Fleet \n\t status  ";
-        QTest::newRow("nested elements") << "<p id='x'><b>12</b> <i>moving</i></p>" << "12 moving" << "12 moving";
-        QTest::newRow("comments left out") << "<p id='x'>a<!-- hidden -->b</p>" << "ab" << "ab";
-        QTest::newRow("entities decoded") << "<p id='x'>a &amp; b&nbsp;&nbsp;c</p>" << "a & b c"
-                                          << QString::fromUtf8("a & b\u00a0\u00a0c");
-        QTest::newRow("script text counts") << "<script id='x'> [1, 2] </script>" << "[1, 2]" << " [1, 2] ";
-        QTest::newRow("empty element") << "<p id='x'></p>" << "" << "";
+        QTest::newRow("runs of spaces and line breaks") << "<p id='x'>  Fleet \n\t status  </p>"
+                                                        << "Fleet status"
+                                                        << "  Fleet \n\t status  ";
+        QTest::newRow("nested elements") << "<p id='x'><b>12</b> <i>moving</i></p>"
+                                         << "12 moving"
+                                         << "12 moving";
+        QTest::newRow("comments left out") << "<p id='x'>a<!-- hidden -->b</p>"
+                                           << "ab"
+                                           << "ab";
+        QTest::newRow("entities decoded") << "<p id='x'>a &amp; b&nbsp;&nbsp;c</p>"
+                                          << "a & b c" << QString::fromUtf8("a & b\u00a0\u00a0c");
+        QTest::newRow("script text counts") << "<script id='x'> [1, 2] </script>"
+                                            << "[1, 2]"
+                                            << " [1, 2] ";
+        QTest::newRow("empty element") << "<p id='x'></p>"
+                                       << ""
+                                       << "";
     }
 
     void texts()

@@ -185,8 +185,8 @@ private slots:
             symbols << action.toMap().value("symbol").toString();
         }
         QCOMPARE(ids, QStringList({"search", "inbox", "profile", "logout"}));
-        QCOMPARE(symbols, QStringList({"magnifyingglass", "bell", "person.crop.circle",
-                                       "rectangle.portrait.and.arrow.right"}));
+        QCOMPARE(symbols,
+                 QStringList({"magnifyingglass", "bell", "person.crop.circle", "rectangle.portrait.and.arrow.right"}));
         QVERIFY(state.toolbarActions().last().toMap().value("destructive").toBool());
         state.activateToolbarAction(QStringLiteral("search"));
         state.activateToolbarAction(QStringLiteral("logout"));
@@ -200,14 +200,13 @@ private slots:
         QTest::addColumn<bool>("assetControl");
         QTest::addColumn<bool>("maintenance");
         QTest::addColumn<QStringList>("keys");
-        QTest::newRow("neither gated workspace")
-            << false << false
-            << QStringList{"launcher-option-dashboard", "launcher-option-live-map", "launcher-option-apps",
-                           "launcher-option-prestarts"};
+        QTest::newRow("neither gated workspace") << false << false
+                                                 << QStringList{"launcher-option-dashboard", "launcher-option-live-map",
+                                                                "launcher-option-apps", "launcher-option-prestarts"};
         QTest::newRow("both gated workspaces")
             << true << true
-            << QStringList{"launcher-option-dashboard", "launcher-option-live-map", "launcher-option-asset-control",
-                           "launcher-option-maintenance", "launcher-option-apps", "launcher-option-prestarts"};
+            << QStringList{"launcher-option-dashboard",   "launcher-option-live-map", "launcher-option-asset-control",
+                           "launcher-option-maintenance", "launcher-option-apps",     "launcher-option-prestarts"};
         QTest::newRow("maintenance only")
             << false << true
             << QStringList{"launcher-option-dashboard", "launcher-option-live-map", "launcher-option-maintenance",

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QtGlobal>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QtGlobal>
 
 #include <QCoro/QCoroTask>
 

@@ -95,9 +95,10 @@ private slots:
         QTest::addColumn<QByteArray>("status");
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("value");
-        QTest::newRow("code and colour list") << QByteArray(R"(["active", "green_flashing"])") << "active"
-                                              << int(LiveMapStatus::active);
-        QTest::newRow("bare code") << QByteArray(R"("transporting")") << "transporting" << int(LiveMapStatus::transporting);
+        QTest::newRow("code and colour list")
+            << QByteArray(R"(["active", "green_flashing"])") << "active" << int(LiveMapStatus::active);
+        QTest::newRow("bare code") << QByteArray(R"("transporting")") << "transporting"
+                                   << int(LiveMapStatus::transporting);
         QTest::newRow("empty list") << QByteArray("[]") << "unknown" << int(LiveMapStatus::unknown);
         QTest::newRow("number") << QByteArray("3") << "unknown" << int(LiveMapStatus::unknown);
         QTest::newRow("list of a number") << QByteArray("[3]") << "3" << int(LiveMapStatus::unknown);
@@ -128,11 +129,12 @@ private slots:
         QTest::newRow("active at 10:00 is normal") << "active" << QByteArray() << stale << "normal";
         QTest::newRow("transporting stale is normal") << "transporting" << QByteArray() << stale << "normal";
         QTest::newRow("pre-started stale is ready") << "pre_started" << QByteArray() << stale << "pre_start_imb_active";
-        QTest::newRow("breach with output text 1") << "pre_start_breach" << QByteArray(R"("1")") << stale
-                                                   << "pre_start_imb_active";
-        QTest::newRow("breach with output true") << "pre_start_breach" << QByteArray("true") << stale
-                                                 << "pre_start_imb_active";
-        QTest::newRow("breach with output 1") << "pre_start_breach" << QByteArray("1") << stale << "pre_start_imb_active";
+        QTest::newRow("breach with output text 1")
+            << "pre_start_breach" << QByteArray(R"("1")") << stale << "pre_start_imb_active";
+        QTest::newRow("breach with output true")
+            << "pre_start_breach" << QByteArray("true") << stale << "pre_start_imb_active";
+        QTest::newRow("breach with output 1")
+            << "pre_start_breach" << QByteArray("1") << stale << "pre_start_imb_active";
         QTest::newRow("breach with output 0") << "pre_start_breach" << QByteArray("0") << stale << "normal";
         QTest::newRow("breach without output") << "pre_start_breach" << QByteArray() << stale << "normal";
         QTest::newRow("breach fresh stays") << "pre_start_breach" << QByteArray() << fresh << "pre_start_breach";
@@ -173,8 +175,8 @@ private slots:
         QCOMPARE(LiveMapAsset::positionDerivationCount(), start + 1);
 
         // The controller's merge: the new record derives once, the old one keeps its values.
-        const LiveMapAsset moved = asset.mergeLiveUpdate({{"location", locationAt("2024-03-05T10:01:00Z")}})
-                                       .demoteStale(tenAm + 2 * minute);
+        const LiveMapAsset moved =
+            asset.mergeLiveUpdate({{"location", locationAt("2024-03-05T10:01:00Z")}}).demoteStale(tenAm + 2 * minute);
         QCOMPARE(LiveMapAsset::positionDerivationCount(), start + 2);
         QCOMPARE(*moved.lastUpdatedMs(), tenAm + minute);
         QCOMPARE(moved.status().value(), LiveMapStatus::active);
@@ -302,8 +304,8 @@ private slots:
         QCOMPARE(both.lastUpdatedMs(), std::optional<qint64>(tenAm + 5 * minute));
         QCOMPARE(both.recordTimeMs(), std::optional<qint64>(tenAm - minute));
         // A device time that does not parse gives way to the record time.
-        const LiveMapAsset badDevice = assetWith(
-            {{"location", {{"record_time", "2024-03-05T10:00:00Z"}, {"record_time_device", "soon"}}}});
+        const LiveMapAsset badDevice =
+            assetWith({{"location", {{"record_time", "2024-03-05T10:00:00Z"}, {"record_time_device", "soon"}}}});
         QCOMPARE(badDevice.recordTimeMs(), std::optional<qint64>(tenAm));
         QCOMPARE(badDevice.lastUpdated()->toMSecsSinceEpoch(), tenAm);
     }
@@ -364,8 +366,8 @@ private slots:
         QCOMPARE(locationText(merged, "record_time_device"), QStringLiteral("2024-03-05T10:00:00Z"));
         QCOMPARE(merged.recordTimeMs(), std::optional<qint64>(tenAm));
         // A later update with an older record time than that is now refused.
-        const LiveMapAsset later = merged.mergeLiveUpdate(
-            {{"location", {{"latitude", 3.0}, {"record_time_device", "2024-03-05T09:30:00Z"}}}});
+        const LiveMapAsset later =
+            merged.mergeLiveUpdate({{"location", {{"latitude", 3.0}, {"record_time_device", "2024-03-05T09:30:00Z"}}}});
         QCOMPARE(*later.latitude(), 2.0);
     }
 
@@ -406,8 +408,8 @@ private slots:
             {"live": {"location": {"latitude": -27.5, "speed": 40, "address": "Road",
                 "record_time": "2024-03-05T10:01:00Z"}}},
             {"live": {"location": {"latitude": -27.6, "record_time": "2024-03-05T10:02:00Z"}}}])");
-        QTest::newRow("maps inside the location merge") << QByteArray(R"({"location": {"io": {"a": 1}, "latitude": 1}})")
-                                                        << QByteArray(R"([
+        QTest::newRow("maps inside the location merge")
+            << QByteArray(R"({"location": {"io": {"a": 1}, "latitude": 1}})") << QByteArray(R"([
             {"live": {"location": {"io": {"b": 2}, "latitude": 2}}},
             {"live": {"location": {"io": {"c": 3}, "extra": "x"}}},
             {"live": {"location": {"io": {"a": 4}}}}])");
@@ -507,11 +509,11 @@ private slots:
 
     void activityTimesComeFromTheLocationOfTheirUpdate()
     {
-        const LiveMapAsset asset = assetWith(
-            {{"location", {{"ignition_input_status", 1}, {"record_time", "2024-03-05T10:00:00Z"}}}});
+        const LiveMapAsset asset =
+            assetWith({{"location", {{"ignition_input_status", 1}, {"record_time", "2024-03-05T10:00:00Z"}}}});
         QCOMPARE(asset.activityObservationTimes().value("ignition_input_status")->toMSecsSinceEpoch(), tenAm);
-        const LiveMapAsset merged = asset.merge(
-            {{"location", {{"movement_trip_status", 0}, {"record_time_device", "2024-03-05T10:01:00Z"}}}});
+        const LiveMapAsset merged =
+            asset.merge({{"location", {{"movement_trip_status", 0}, {"record_time_device", "2024-03-05T10:01:00Z"}}}});
         const auto times = merged.activityObservationTimes();
         QCOMPARE(times.value("ignition_input_status")->toMSecsSinceEpoch(), tenAm);
         QCOMPARE(times.value("movement_trip_status")->toMSecsSinceEpoch(), tenAm + minute);
@@ -544,10 +546,10 @@ private slots:
         QTest::newRow("whole decimal") << QByteArray(R"("7.0")") << "7" << true;
         QTest::newRow("decimal number") << QByteArray("12.0") << "12" << true;
         QTest::newRow("beyond 2^53") << QByteArray(R"("9007199254740992.0")") << "" << false;
-        QTest::newRow("integer of any length") << QByteArray(R"("123456789012345678901234567890")")
-                                               << "123456789012345678901234567890" << true;
-        QTest::newRow("long hexadecimal") << QByteArray(R"("0xFFFFFFFFFFFFFFFFFFFF")") << "1208925819614629174706175"
-                                          << true;
+        QTest::newRow("integer of any length")
+            << QByteArray(R"("123456789012345678901234567890")") << "123456789012345678901234567890" << true;
+        QTest::newRow("long hexadecimal")
+            << QByteArray(R"("0xFFFFFFFFFFFFFFFFFFFF")") << "1208925819614629174706175" << true;
         QTest::newRow("word") << QByteArray(R"("north")") << "north" << true;
         QTest::newRow("word trimmed") << QByteArray(R"("  north  ")") << "north" << true;
         QTest::newRow("not a number") << QByteArray(R"("NaN")") << "" << false;
@@ -626,17 +628,21 @@ private slots:
 
     void bluetoothTags()
     {
-        const Json first{{"id", 5},
-                         {"asset_id", "42"},
-                         {"name", "Drill"},
-                         {"position", {{"latitude", -27.1}, {"longitude", 153.1}, {"observed_at", "2024-03-05T09:00:00Z"}}},
-                         {"readers", {{{"asset_id", 7}, {"name", "Ute"}, {"observed_at", "2024-03-05T09:00:00Z"}, {"rssi_dbm", -80}}}}};
-        const Json second{{"id", "6"},
-                          {"asset_id", 42},
-                          {"name", "Saw"},
-                          {"position", nullptr},
-                          {"readers", {{{"asset_id", 8}, {"reader_name", "Van"}, {"observed_at", "2024-03-05T09:00:00Z"}, {"rssi_dbm", -60}},
-                                       {{"asset_id", 0}, {"name", "Not a reader"}, {"observed_at", "2024-03-05T11:00:00Z"}}}}};
+        const Json first{
+            {"id", 5},
+            {"asset_id", "42"},
+            {"name", "Drill"},
+            {"position", {{"latitude", -27.1}, {"longitude", 153.1}, {"observed_at", "2024-03-05T09:00:00Z"}}},
+            {"readers",
+             {{{"asset_id", 7}, {"name", "Ute"}, {"observed_at", "2024-03-05T09:00:00Z"}, {"rssi_dbm", -80}}}}};
+        const Json second{
+            {"id", "6"},
+            {"asset_id", 42},
+            {"name", "Saw"},
+            {"position", nullptr},
+            {"readers",
+             {{{"asset_id", 8}, {"reader_name", "Van"}, {"observed_at", "2024-03-05T09:00:00Z"}, {"rssi_dbm", -60}},
+              {{"asset_id", 0}, {"name", "Not a reader"}, {"observed_at", "2024-03-05T11:00:00Z"}}}}};
         const Json strangers = Json::array({{{"id", 9}, {"asset_id", 43}}, {{"id", 0}, {"asset_id", 42}}, "tag"});
         Json list = Json::array({first, second});
         for (const Json& item : strangers)
@@ -654,8 +660,8 @@ private slots:
 
         const LiveMapAsset tracked = assetWith({{"bluetooth_beacons", list}, {"model", "VT-4G"}});
         QVERIFY(!tracked.bluetoothOnly());
-        const LiveMapAsset noTracker = assetWith({{"bluetooth_beacons", list}, {"model", "no_tracker"},
-                                                  {"location", locationAt("2024-03-05T10:00:00Z")}});
+        const LiveMapAsset noTracker = assetWith(
+            {{"bluetooth_beacons", list}, {"model", "no_tracker"}, {"location", locationAt("2024-03-05T10:00:00Z")}});
         QVERIFY(noTracker.bluetoothOnly());
         QCOMPARE(noTracker.mapPosition(), std::optional(GeoPoint{-27.47, 153.02}));
         QVERIFY(!assetWith({{"model", "no_tracker"}}).bluetoothOnly());
@@ -664,7 +670,9 @@ private slots:
     void laterPositionedTagWins()
     {
         auto tag = [](int id, const char* seen) {
-            return Json{{"id", id}, {"asset_id", 42}, {"name", "Tag " + std::to_string(id)},
+            return Json{{"id", id},
+                        {"asset_id", 42},
+                        {"name", "Tag " + std::to_string(id)},
                         {"position", {{"latitude", 1.0 * id}, {"longitude", 1.0}, {"observed_at", seen}}}};
         };
         const LiveMapAsset asset = assetWith({{"bluetooth_beacons",

@@ -11,13 +11,13 @@
 
 namespace vantorel {
 
-using testing::SimClient;
-using testing::SimulatorFixture;
 using testing::failureOf;
 using testing::rawHtml;
 using testing::rawJson;
 using testing::rawReply;
 using testing::run;
+using testing::SimClient;
+using testing::SimulatorFixture;
 using testing::start;
 using testing::waitUntil;
 using namespace std::chrono_literals;
@@ -73,13 +73,15 @@ private slots:
         const QList<LiveMapAsset> fleet = run(client.api->fetchAssets({}));
         QVERIFY(!fleet.isEmpty());
         const sim::SimRequest post = sim().control().lastRequest(QStringLiteral("/map-view/last-location/"));
-        QCOMPARE(post.header("cookie"), ("sessionid=" + client.cookies.sessionId + "; csrftoken=" + bootstrap.csrf).toUtf8());
+        QCOMPARE(post.header("cookie"),
+                 ("sessionid=" + client.cookies.sessionId + "; csrftoken=" + bootstrap.csrf).toUtf8());
         QCOMPARE(post.header("x-csrftoken"), bootstrap.csrf.toUtf8());
         QCOMPARE(post.header("referer"), (sim().origin() + "/map/").toUtf8());
         QCOMPARE(post.header("accept"), QByteArray("application/json"));
         QCOMPARE(post.header("content-type"), QByteArray("application/json"));
-        QCOMPARE_JSON(decodeJson(post.body),
-                      Json({{"asset_id", "0"}, {"load_model", "0"}, {"search_text", nullptr}, {"show_active_assets", true}}));
+        QCOMPARE_JSON(
+            decodeJson(post.body),
+            Json({{"asset_id", "0"}, {"load_model", "0"}, {"search_text", nullptr}, {"show_active_assets", true}}));
 
         run(client.api->fetchMapContext({}, fleet.first().assetId()));
         const sim::SimRequest get = sim().control().lastRequest(contextPath);
@@ -87,7 +89,8 @@ private slots:
         QVERIFY(!get.hasHeader("x-csrftoken"));
         QCOMPARE(get.query.queryItemValue(QStringLiteral("asset_id")), fleet.first().assetId());
 
-        const QString page = run(client.api->getHtmlWithSession({}, QStringLiteral("/profile/"), client.cookies.sessionId));
+        const QString page =
+            run(client.api->getHtmlWithSession({}, QStringLiteral("/profile/"), client.cookies.sessionId));
         QVERIFY(page.contains(u"website-user-history"));
         QCOMPARE(sim().control().lastRequest(QStringLiteral("/profile/")).header("accept"),
                  QByteArray("text/html, application/javascript"));
@@ -102,8 +105,12 @@ private slots:
         QCOMPARE(sim().control().lastRequest(contextPath).header("x-vantorel-map-client"), QByteArray("2"));
 
         // Inside an explicitly empty override, no client goes out even with a scope set.
-        run(client.api->getJson(client.api->withMapClient({}, std::nullopt), QStringLiteral("/map-view/all-other-data/")));
-        QVERIFY(!sim().control().lastRequest(QStringLiteral("/map-view/all-other-data/")).hasHeader("x-vantorel-map-client"));
+        run(client.api->getJson(client.api->withMapClient({}, std::nullopt),
+                                QStringLiteral("/map-view/all-other-data/")));
+        QVERIFY(!sim()
+                     .control()
+                     .lastRequest(QStringLiteral("/map-view/all-other-data/"))
+                     .hasHeader("x-vantorel-map-client"));
         // An override names its own client; an override of another client instance does not count.
         SimClient other(sim(), QStringLiteral("admin"));
         const RequestContext elsewhere = other.api->withMapClient({}, QStringLiteral("3"));
@@ -116,7 +123,8 @@ private slots:
         const sim::SimRequest fleet = sim().control().lastRequest(QStringLiteral("/map-view/last-location/"));
         QCOMPARE(fleet.header("x-vantorel-express"), QByteArray("1"));
         QVERIFY(!fleet.hasHeader("x-vantorel-map-client"));
-        const Json history = run(client.api->fetchHistoryJson({}, asset, AssetHistoryWindow::forDay(QDate(2024, 3, 5))));
+        const Json history =
+            run(client.api->fetchHistoryJson({}, asset, AssetHistoryWindow::forDay(QDate(2024, 3, 5))));
         QVERIFY(history.contains("data"));
         const sim::SimRequest trips = sim().control().lastRequest(QStringLiteral("/map-view/trips/"));
         QCOMPARE(trips.header("x-vantorel-map-client"), QByteArray("2"));
@@ -147,10 +155,12 @@ private slots:
         QTest::addColumn<QString>("serverMessage");
         const QString expired = live_map_text::sessionExpired.toString();
         auto redirect = [](const QByteArray& location) { return rawReply(302, {{"Location", location}}, {}); };
-        QTest::newRow("401") << rawJson(R"({"detail": "no"})", 401) << expired << 401 << true << std::optional<int>() << "";
+        QTest::newRow("401") << rawJson(R"({"detail": "no"})", 401) << expired << 401 << true << std::optional<int>()
+                             << "";
         QTest::newRow("302 to the sign-in page with a query")
             << redirect("/login/?next=/map/") << expired << 302 << true << std::optional<int>() << "";
-        QTest::newRow("302 to exactly /login") << redirect("/login") << expired << 302 << true << std::optional<int>() << "";
+        QTest::newRow("302 to exactly /login")
+            << redirect("/login") << expired << 302 << true << std::optional<int>() << "";
         QTest::newRow("302 to a sign-in page on another host")
             << redirect("https://elsewhere.example/login/") << live_map_text::couldNotLoadStatus(302) << 302 << false
             << std::optional<int>() << "";
@@ -161,17 +171,17 @@ private slots:
                              << "Not yours.";
         QTest::newRow("404") << rawJson(R"({"detail": "Not found."})", 404) << live_map_text::couldNotLoadStatus(404)
                              << 404 << false << std::optional<int>() << "";
-        QTest::newRow("429 with a retry-after") << rawJson("{}", 429, {{"Retry-After", "120"}})
-                                                << live_map_text::couldNotLoadStatus(429) << 429 << false
-                                                << std::optional<int>(120) << "";
+        QTest::newRow("429 with a retry-after")
+            << rawJson("{}", 429, {{"Retry-After", "120"}}) << live_map_text::couldNotLoadStatus(429) << 429 << false
+            << std::optional<int>(120) << "";
         for (const char* value : {"0", "3601", "07", "Wed, 21 Oct 2026 07:28:00 GMT"}) {
             QTest::newRow(qPrintable(QStringLiteral("429 with retry-after %1").arg(value)))
-                << rawJson("{}", 429, {{"Retry-After", value}}) << live_map_text::couldNotLoadStatus(429) << 429 << false
-                << std::optional<int>() << "";
+                << rawJson("{}", 429, {{"Retry-After", value}}) << live_map_text::couldNotLoadStatus(429) << 429
+                << false << std::optional<int>() << "";
         }
-        QTest::newRow("429 with the largest retry-after") << rawJson("{}", 429, {{"Retry-After", "3600"}})
-                                                          << live_map_text::couldNotLoadStatus(429) << 429 << false
-                                                          << std::optional<int>(3600) << "";
+        QTest::newRow("429 with the largest retry-after")
+            << rawJson("{}", 429, {{"Retry-After", "3600"}}) << live_map_text::couldNotLoadStatus(429) << 429 << false
+            << std::optional<int>(3600) << "";
         QTest::newRow("500 with white space in its error")
             << rawJson(R"({"error": "Tracker\nfeed\tis  down"})", 500) << live_map_text::couldNotLoadStatus(500) << 500
             << false << std::optional<int>() << "Tracker feed is down";
@@ -238,7 +248,8 @@ private slots:
     void htmlMustBeUtf8()
     {
         SimClient client(sim(), QStringLiteral("dispatch"));
-        sim().control().answerRaw(QStringLiteral("/profile/"), rawReply(200, {{"Content-Type", "text/html"}}, "caf\xE9"));
+        sim().control().answerRaw(QStringLiteral("/profile/"),
+                                  rawReply(200, {{"Content-Type", "text/html"}}, "caf\xE9"));
         QVERIFY(!failureOf<LiveMapFormatError>(
                      client.api->getHtmlWithSession({}, QStringLiteral("/profile/"), client.cookies.sessionId))
                      .message()
@@ -273,7 +284,8 @@ private slots:
         auto read = start(client.api->fetchMapContext({}, asset));
         QVERIFY(received(contextPath, before));
         // The head arrived: the body now has 30 seconds of its own.
-        QVERIFY(waitUntil([&] { return client.clock.activeTimerCount() == 1 && client.clock.msUntilNextTimer() == 30000; }));
+        QVERIFY(waitUntil(
+            [&] { return client.clock.activeTimerCount() == 1 && client.clock.msUntilNextTimer() == 30000; }));
         QTest::qWait(100);
         client.clock.advance(29s);
         QVERIFY(!read.isDone());
@@ -335,8 +347,9 @@ private slots:
         QVERIFY(outside.get().contains("asset_id"));
         // A fired trigger stops a request before it is sent.
         const int sent = sim().control().requestCount(contextPath);
-        QVERIFY(failureOf<LiveMapException>(client.api->fetchMapContext(RequestContext{}.withAbortTrigger(trigger), asset))
-                    .cancelled());
+        QVERIFY(
+            failureOf<LiveMapException>(client.api->fetchMapContext(RequestContext{}.withAbortTrigger(trigger), asset))
+                .cancelled());
         QCOMPARE(sim().control().requestCount(contextPath), sent);
     }
 
@@ -364,11 +377,12 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("signIn");
         QTest::newRow("none") << std::optional<QString>() << live_map_text::signInToOpenLiveMap.toString() << true;
-        QTest::newRow("empty") << std::optional<QString>(QString()) << live_map_text::signInToOpenLiveMap.toString() << true;
-        QTest::newRow("semicolon") << std::optional<QString>(QStringLiteral("a;b")) << live_map_text::invalidMapSession.toString()
-                                   << false;
-        QTest::newRow("line feed") << std::optional<QString>(QStringLiteral("a\nb")) << live_map_text::invalidMapSession.toString()
-                                   << false;
+        QTest::newRow("empty") << std::optional<QString>(QString()) << live_map_text::signInToOpenLiveMap.toString()
+                               << true;
+        QTest::newRow("semicolon") << std::optional<QString>(QStringLiteral("a;b"))
+                                   << live_map_text::invalidMapSession.toString() << false;
+        QTest::newRow("line feed") << std::optional<QString>(QStringLiteral("a\nb"))
+                                   << live_map_text::invalidMapSession.toString() << false;
     }
 
     void sessionValues()
@@ -402,7 +416,8 @@ private slots:
     {
         SimClient client(sim(), QStringLiteral("dispatch"));
         sim().control().expireSession(client.cookies.sessionId);
-        const LiveMapException json = failureOf<LiveMapException>(client.api->fetchMapContext({}, firstAssetOf(sim(), 1)));
+        const LiveMapException json =
+            failureOf<LiveMapException>(client.api->fetchMapContext({}, firstAssetOf(sim(), 1)));
         QCOMPARE(json.message(), live_map_text::sessionExpired.toString());
         QCOMPARE(json.statusCode(), std::optional<int>(401));
         // A page redirects to the sign-in page, which counts the same.
@@ -417,9 +432,8 @@ private slots:
         const testing::SimSession cookies = testing::signInOverHttp(sim(), QStringLiteral("dispatch"));
         std::optional<QString> signedIn = cookies.sessionId;
         bool current = true;
-        const auto tab = NativeHistorySession::create(
-            [&signedIn]() { return readValue(&signedIn); },
-            [&current] { return current; });
+        const auto tab = NativeHistorySession::create([&signedIn]() { return readValue(&signedIn); },
+                                                      [&current] { return current; });
         LiveMapApi api(QUrl(sim().origin()), tab->reader());
         QVERIFY(!run(api.fetchAssets({})).isEmpty());
         signedIn = QStringLiteral("someone-else");
@@ -432,9 +446,10 @@ private slots:
         QTest::addColumn<bool>("current");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("needsSignIn");
-        QTest::newRow("signed out") << std::optional<QString>() << true << live_map_text::signInToOpenHistory.toString() << true;
-        QTest::newRow("empty session") << std::optional<QString>(QString()) << true << live_map_text::signInToOpenHistory.toString()
-                                       << true;
+        QTest::newRow("signed out") << std::optional<QString>() << true << live_map_text::signInToOpenHistory.toString()
+                                    << true;
+        QTest::newRow("empty session") << std::optional<QString>(QString()) << true
+                                       << live_map_text::signInToOpenHistory.toString() << true;
         QTest::newRow("semicolon in the session") << std::optional<QString>(QStringLiteral("ab;cd")) << true
                                                   << live_map_text::invalidHistorySession.toString() << false;
         QTest::newRow("line feed in the session") << std::optional<QString>(QStringLiteral("ab\ncd")) << true
@@ -449,8 +464,8 @@ private slots:
         QFETCH(bool, current);
         QFETCH(QString, message);
         QFETCH(bool, needsSignIn);
-        const auto tab = NativeHistorySession::create([&session]() { return readValue(&session); },
-                                                      [current] { return current; });
+        const auto tab =
+            NativeHistorySession::create([&session]() { return readValue(&session); }, [current] { return current; });
         LiveMapApi api(QUrl(sim().origin()), tab->reader());
         const QString path = QStringLiteral("/map-view/last-location/");
         const int before = sim().control().requestCount(path);
@@ -517,13 +532,15 @@ private slots:
         SimClient client(sim(), QStringLiteral("dispatch"));
         const QString path = QStringLiteral("/map-view/native-favourites/");
         const int before = sim().control().requestCount(path);
-        QCOMPARE(failureOf<LiveMapArgumentError>(client.api->postJsonWithCsrf({}, path, Json::object(), QString(40, u'a')))
-                     .message(),
-                 live_map_text::invalidCsrfToken.toString());
-        QCOMPARE(failureOf<LiveMapArgumentError>(client.api->postHtmlFormWithSession(
-                                                     {}, path, QStringLiteral("bad-token"), client.cookies.sessionId, {}))
-                     .message(),
-                 live_map_text::invalidCsrfToken.toString());
+        QCOMPARE(
+            failureOf<LiveMapArgumentError>(client.api->postJsonWithCsrf({}, path, Json::object(), QString(40, u'a')))
+                .message(),
+            live_map_text::invalidCsrfToken.toString());
+        QCOMPARE(
+            failureOf<LiveMapArgumentError>(client.api->postHtmlFormWithSession({}, path, QStringLiteral("bad-token"),
+                                                                                client.cookies.sessionId, {}))
+                .message(),
+            live_map_text::invalidCsrfToken.toString());
         QCOMPARE(sim().control().requestCount(path), before);
         // A well-formed token goes out as both the cookie and the header.
         const QString token(32, u'a');

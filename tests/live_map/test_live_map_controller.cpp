@@ -28,9 +28,10 @@ QString isoAt(qint64 ms)
 
 LiveMapAsset assetAt(const QString& id, qint64 receivedMs, const char* status = "active", Json extra = Json::object())
 {
-    Json data{{"name", "Asset " + id.toStdString()},
-              {"status", status},
-              {"location", {{"latitude", -27.4}, {"longitude", 153.0}, {"receive_time", isoAt(receivedMs).toStdString()}}}};
+    Json data{
+        {"name", "Asset " + id.toStdString()},
+        {"status", status},
+        {"location", {{"latitude", -27.4}, {"longitude", 153.0}, {"receive_time", isoAt(receivedMs).toStdString()}}}};
     for (auto& [key, value] : extra.items())
         data[key] = value;
     return LiveMapAsset::fromJson(id, data);
@@ -311,8 +312,8 @@ private slots:
         Harness h;
         h.startLive({"1"});
         // A 401 whose failure does not itself ask for a sign-in.
-        h.client.fleets.push_back(Client::failing<QList<LiveMapAsset>>(
-            LiveMapException(live_map_text::couldNotLoadStatus(401), 401)));
+        h.client.fleets.push_back(
+            Client::failing<QList<LiveMapAsset>>(LiveMapException(live_map_text::couldNotLoadStatus(401), 401)));
         if (searchScope)
             run(h.controller->showSearchClient(QStringLiteral("5")));
         else
@@ -362,7 +363,8 @@ private slots:
         QVERIFY(!h.controller->connected());
         QCOMPARE(h.client.bootstrapForces.last(), true);
 
-        h.client.fleets.push_back(Client::value(QList<LiveMapAsset>{assetAt("8", h.clock.nowMs(), "normal", {{"client_id", 6}})}));
+        h.client.fleets.push_back(
+            Client::value(QList<LiveMapAsset>{assetAt("8", h.clock.nowMs(), "normal", {{"client_id", 6}})}));
         h.clock.advance(15s);
         QVERIFY(h.ids().isEmpty());
         QCOMPARE(h.controller->error(), std::optional<QString>(live_map_text::searchClientChanged.toString()));
@@ -606,19 +608,21 @@ private slots:
         Harness h(QStringList{"1", "2", "3"});
         h.client.standingBootstrap = plainBootstrap(true);
         auto snapshotAsset = [&h](const char* id) {
-            const LiveMapAsset asset = assetAt(QString::fromLatin1(id), h.clock.nowMs(), "normal", {{"client_id", "5"}});
-            return MapFavouriteAsset{MapFavouriteRef(QString::fromLatin1(id)), asset, QStringLiteral("5"), QStringLiteral("Five")};
+            const LiveMapAsset asset =
+                assetAt(QString::fromLatin1(id), h.clock.nowMs(), "normal", {{"client_id", "5"}});
+            return MapFavouriteAsset{MapFavouriteRef(QString::fromLatin1(id)), asset, QStringLiteral("5"),
+                                     QStringLiteral("Five")};
         };
-        h.client.favourites.push_back(Client::value(
-            MapFavouritesSnapshot({snapshotAsset("1"), snapshotAsset("3")}, {MapFavouriteRef(QStringLiteral("2"))}, 60s)));
+        h.client.favourites.push_back(Client::value(MapFavouritesSnapshot(
+            {snapshotAsset("1"), snapshotAsset("3")}, {MapFavouriteRef(QStringLiteral("2"))}, 60s)));
         run(h.controller->start());
         QCOMPARE(h.client.favouriteReads.size(), 1);
         QCOMPARE(h.client.favouriteReads.first().size(), 3);
         QCOMPARE(h.ids(), (QStringList{"1", "3"}));
         QCOMPARE(h.controller->unavailableAssetIds(), QSet<QString>{"2"});
         // The snapshot asked for a longer interval.
-        h.client.favourites.push_back(Client::value(
-            MapFavouritesSnapshot({snapshotAsset("1"), snapshotAsset("2"), snapshotAsset("3")})));
+        h.client.favourites.push_back(
+            Client::value(MapFavouritesSnapshot({snapshotAsset("1"), snapshotAsset("2"), snapshotAsset("3")})));
         h.clock.advance(59s);
         QCOMPARE(h.client.favouriteReads.size(), 1);
         h.clock.advance(1s);
@@ -720,13 +724,15 @@ private slots:
             ++pages;
             if (query.value(2).second == u"0")
                 return Json{{"tools", {{{"id", 6}, {"asset_id", 2}, {"name", "Saw"}}}}, {"next_offset", 100}};
-            return Json{{"tools", {{{"id", 7}, {"asset_id", "2"}, {"name", "Grinder"}}, {{"id", 8}, {"asset_id", 55}}}}};
+            return Json{
+                {"tools", {{{"id", 7}, {"asset_id", "2"}, {"name", "Grinder"}}, {{"id", 8}, {"asset_id", 55}}}}};
         };
         QSignalSpy spy(h.controller.get(), &LiveMapController::changed);
         h.clock.advance(60s);
         QCOMPARE(pages, 2);
         QCOMPARE(h.client.jsonClients.first(), std::nullopt);
-        QCOMPARE(h.client.jsonQueries.first(), (LiveMapQueryItems{{"assignment", "linked"}, {"limit", "100"}, {"offset", "0"}}));
+        QCOMPARE(h.client.jsonQueries.first(),
+                 (LiveMapQueryItems{{"assignment", "linked"}, {"limit", "100"}, {"offset", "0"}}));
         // One notification for the sightings' ages, one for the refreshed tags.
         QCOMPARE(spy.count(), 2);
         QVERIFY(h.controller->assetById("1")->bluetoothBeacons().isEmpty());
@@ -738,8 +744,8 @@ private slots:
     {
         Harness h;
         const Json tag{{"id", 5}, {"asset_id", "1"}, {"name", "Drill"}};
-        h.client.fleets.push_back(
-            Client::value(QList<LiveMapAsset>{assetAt("1", h.clock.nowMs(), "normal", {{"bluetooth_beacons", {tag}}})}));
+        h.client.fleets.push_back(Client::value(
+            QList<LiveMapAsset>{assetAt("1", h.clock.nowMs(), "normal", {{"bluetooth_beacons", {tag}}})}));
         run(h.controller->start());
         h.client.jsonReader = [](const QString&, const LiveMapQueryItems&) {
             return Json{{"tools", Json::array()}, {"next_offset", 0}};
@@ -754,8 +760,8 @@ private slots:
     {
         Harness h;
         const Json tag{{"id", 5}, {"asset_id", "1"}, {"name", "Drill"}};
-        h.client.fleets.push_back(
-            Client::value(QList<LiveMapAsset>{assetAt("1", h.clock.nowMs(), "normal", {{"bluetooth_beacons", {tag}}})}));
+        h.client.fleets.push_back(Client::value(
+            QList<LiveMapAsset>{assetAt("1", h.clock.nowMs(), "normal", {{"bluetooth_beacons", {tag}}})}));
         run(h.controller->start());
         h.client.jsonReader = [](const QString&, const LiveMapQueryItems&) -> Json {
             throw LiveMapException(live_map_text::requestNotPermitted.toString(), 403);

@@ -10,20 +10,20 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSignalSpy>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace vantorel {
 
-using testing::FakeLiveSocket;
-using testing::SimClient;
-using testing::SimulatorFixture;
 using testing::failureOf;
+using testing::FakeLiveSocket;
 using testing::rawHtml;
 using testing::rawJson;
 using testing::rawReply;
 using testing::run;
+using testing::SimClient;
+using testing::SimulatorFixture;
 using testing::start;
 using testing::waitUntil;
 using namespace std::chrono_literals;
@@ -34,13 +34,14 @@ const QString mapPath = QStringLiteral("/map/");
 const QString favouritesPath = QStringLiteral("/map-view/native-favourites/");
 const QString immobilisationPath = QStringLiteral("/asset_immobilisation/");
 
-QString superuserPage(const QString& options, const QString& head = QStringLiteral(
-                                                   "<script>mapboxgl.accessToken = 'pk.page.token';</script>"))
+QString superuserPage(const QString& options,
+                      const QString& head = QStringLiteral("<script>mapboxgl.accessToken = 'pk.page.token';</script>"))
 {
-    return QStringLiteral("<!doctype html><html data-superuser=\"true\"><head>%1</head><body>"
-                          "<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"%3\">"
-                          "<form method=\"post\" action=\"/telematics/set-client/\"><select id=\"client-selector-dropdown\" "
-                          "name=\"client\">%2</select></form></body></html>")
+    return QStringLiteral(
+               "<!doctype html><html data-superuser=\"true\"><head>%1</head><body>"
+               "<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"%3\">"
+               "<form method=\"post\" action=\"/telematics/set-client/\"><select id=\"client-selector-dropdown\" "
+               "name=\"client\">%2</select></form></body></html>")
         .arg(head, options, QString(64, u'F'));
 }
 
@@ -95,8 +96,7 @@ class EndpointTest : public QObject
         sim().control().run([&found, clientId](sim::PlatformSimulator& s) {
             for (const sim::FleetAsset& a : s.fleet().assets()) {
                 const bool reporting = a.activity != sim::Activity::Silent && a.activity != sim::Activity::NoComms24
-                                       && a.activity != sim::Activity::NoComms72
-                                       && a.activity != sim::Activity::NeverReported;
+                    && a.activity != sim::Activity::NoComms72 && a.activity != sim::Activity::NeverReported;
                 if (found.isEmpty() && a.clientId == clientId && a.immobiliserFitted && a.hasTracker && reporting)
                     found = QString::number(a.id);
             }
@@ -179,10 +179,11 @@ private slots:
         const QString script = QStringLiteral("/static/js/vantorel/map_view/map_view_display.js");
         const int scripts = sim().control().requestCount(script);
         sim().control().answerRaw(
-            mapPath, rawHtml(superuserPage(QStringLiteral("<option value=\"2\">Two</option>"),
-                                           QStringLiteral("<script src=\"https://cdn.example/map_view_display.js\"></script>"
-                                                          "<script src=\"%1?v=3\"></script>")
-                                               .arg(script))));
+            mapPath,
+            rawHtml(superuserPage(QStringLiteral("<option value=\"2\">Two</option>"),
+                                  QStringLiteral("<script src=\"https://cdn.example/map_view_display.js\"></script>"
+                                                 "<script src=\"%1?v=3\"></script>")
+                                      .arg(script))));
         const LiveMapBootstrap bootstrap = run(client.api->bootstrap({}));
         QCOMPARE(sim().control().requestCount(script), scripts + 1);
         QVERIFY(bootstrap.mapboxToken.startsWith(u"pk."));
@@ -197,18 +198,18 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString noToken = superuserPage(QStringLiteral("<option value=\"2\">Two</option>"), QString());
         QTest::newRow("no map configuration") << rawHtml(noToken) << live_map_text::noMapConfiguration.toString();
-        QTest::newRow("no CSRF token")
-            << rawHtml(QStringLiteral("<html data-superuser=\"false\"><script>mapboxgl.accessToken='pk.x'</script></html>"))
-            << live_map_text::noAuthenticatedRequests.toString();
-        QTest::newRow("unknown superuser flag")
-            << rawHtml(QStringLiteral("<html data-superuser=\"yes\"><script>mapboxgl.accessToken='pk.x'</script></html>"))
-            << live_map_text::cannotVerifyAccount.toString();
-        QTest::newRow("two selected clients")
-            << rawHtml(superuserPage(QStringLiteral("<option value=\"2\" selected>Two</option><option value=\"3\" selected>Three</option>")))
-            << live_map_text::cannotVerifySelectedClient.toString();
-        QTest::newRow("superuser without choices")
-            << rawHtml(QStringLiteral("<html data-superuser=\"true\"><script>mapboxgl.accessToken='pk.x'</script></html>"))
-            << live_map_text::cannotLoadClientChoices.toString();
+        QTest::newRow("no CSRF token") << rawHtml(
+            QStringLiteral("<html data-superuser=\"false\"><script>mapboxgl.accessToken='pk.x'</script></html>"))
+                                       << live_map_text::noAuthenticatedRequests.toString();
+        QTest::newRow("unknown superuser flag") << rawHtml(
+            QStringLiteral("<html data-superuser=\"yes\"><script>mapboxgl.accessToken='pk.x'</script></html>"))
+                                                << live_map_text::cannotVerifyAccount.toString();
+        QTest::newRow("two selected clients") << rawHtml(superuserPage(
+            QStringLiteral("<option value=\"2\" selected>Two</option><option value=\"3\" selected>Three</option>")))
+                                              << live_map_text::cannotVerifySelectedClient.toString();
+        QTest::newRow("superuser without choices") << rawHtml(
+            QStringLiteral("<html data-superuser=\"true\"><script>mapboxgl.accessToken='pk.x'</script></html>"))
+                                                   << live_map_text::cannotLoadClientChoices.toString();
     }
 
     void bootstrapFailures()
@@ -258,7 +259,8 @@ private slots:
         SimClient ordinary(sim(), QStringLiteral("planner"));
         const QString path = QStringLiteral("/telematics/set-client/");
         const int before = sim().control().requestCount(path);
-        const LiveMapException refused = failureOf<LiveMapException>(ordinary.api->selectClient({}, QStringLiteral("2")));
+        const LiveMapException refused =
+            failureOf<LiveMapException>(ordinary.api->selectClient({}, QStringLiteral("2")));
         QCOMPARE(refused.message(), live_map_text::clientNotAvailable.toString());
         QCOMPARE(refused.statusCode(), std::optional<int>(403));
         SimClient admin(sim(), QStringLiteral("admin"));
@@ -315,8 +317,9 @@ private slots:
             }
             return std::optional<LiveMapArgumentError>();
         };
-        for (const auto& refused : {refusal([&] { client.api->setMapClientScope(clientId); }),
-                                    refusal([&] { client.api->getJson(client.api->withMapClient({}, clientId), path); })}) {
+        for (const auto& refused : {refusal([&] { client.api->setMapClientScope(clientId); }), refusal([&] {
+                                        client.api->getJson(client.api->withMapClient({}, clientId), path);
+                                    })}) {
             QVERIFY(refused);
             QCOMPARE(refused->name(), QStringLiteral("clientId"));
             QCOMPARE(refused->message(), QStringLiteral("Invalid map client"));
@@ -361,7 +364,8 @@ private slots:
             for (const LiveFleetMessage::Entry& entry : message.entries())
                 seen.append(entry.assetId);
         });
-        connect(socket.get(), &LiveMapSocket::messageError, this, [&](const QString&) { seen.append(QStringLiteral("error")); });
+        connect(socket.get(), &LiveMapSocket::messageError, this,
+                [&](const QString&) { seen.append(QStringLiteral("error")); });
         connect(socket.get(), &LiveMapSocket::ended, this, [&] { seen.append(QStringLiteral("end")); });
         QStringList sent;
         for (int i = 1; i <= 40; ++i) {
@@ -413,7 +417,8 @@ private slots:
     {
         SimClient client(sim(), QStringLiteral("dispatch"));
         sim().control().failEndpoint(QStringLiteral("/ws/map/asset/data-stream/"), 403);
-        QCOMPARE(failureOf<LiveMapException>(client.api->connectFleet()).message(), live_map_text::liveUnavailable.toString());
+        QCOMPARE(failureOf<LiveMapException>(client.api->connectFleet()).message(),
+                 live_map_text::liveUnavailable.toString());
         testing::SessionHolder session{QStringLiteral("abc")};
         LiveMapApi nowhere(QUrl(QStringLiteral("https://127.0.0.1:1")), session.reader());
         QCOMPARE(failureOf<LiveMapException>(nowhere.connectFleet()).message(), live_map_text::liveLost.toString());
@@ -444,8 +449,9 @@ private slots:
         auto opening = start(api.connectCan(QStringLiteral("0042")));
         QVERIFY(waitUntil([&] { return urls.size() == 1; }));
         QCOMPARE(urls.first(), QUrl(QStringLiteral("ws://fleet.example.test:8080/ws/asset-view/canbus-stream/0042/")));
-        QCOMPARE(headerLists.first(), (QList<std::pair<QByteArray, QByteArray>>{
-                                          {"Cookie", "sessionid=session-1"}, {"Origin", "http://fleet.example.test:8080"}}));
+        QCOMPARE(headerLists.first(),
+                 (QList<std::pair<QByteArray, QByteArray>>{{"Cookie", "sessionid=session-1"},
+                                                           {"Origin", "http://fleet.example.test:8080"}}));
         clock.advance(30s);
         QCOMPARE(opening.failure<LiveMapException>().message(), live_map_text::liveTimedOut.toString());
         // The handshake that completes afterwards has no owner and is closed at once.
@@ -453,7 +459,8 @@ private slots:
         QVERIFY(waitUntil([&] { return late.isNull(); }));
 
         const int reads = session.reads;
-        QCOMPARE(failureOf<LiveMapArgumentError>(api.connectCan(QStringLiteral("42a"))).name(), QStringLiteral("assetId"));
+        QCOMPARE(failureOf<LiveMapArgumentError>(api.connectCan(QStringLiteral("42a"))).name(),
+                 QStringLiteral("assetId"));
         QCOMPARE(session.reads, reads);
         SimClient client(sim(), QStringLiteral("dispatch"));
         std::unique_ptr<LiveMapSocket> can = run(client.api->connectCan(assetOf(1)));
@@ -465,7 +472,8 @@ private slots:
         auto fleet = start(secure.connectFleet());
         QVERIFY(waitUntil([&] { return urls.size() == 2; }));
         QCOMPARE(urls.last(), QUrl(QStringLiteral("wss://fleet.example.test/ws/map/asset/data-stream/")));
-        QCOMPARE(headerLists.last().last(), (std::pair<QByteArray, QByteArray>{"Origin", "https://fleet.example.test"}));
+        QCOMPARE(headerLists.last().last(),
+                 (std::pair<QByteArray, QByteArray>{"Origin", "https://fleet.example.test"}));
         clock.advance(30s);
         QCOMPARE(fleet.failure<LiveMapException>().message(), live_map_text::liveTimedOut.toString());
     }
@@ -485,8 +493,10 @@ private slots:
         for (int id : sim().control().assetIdsOfClient(1))
             expected.append(QString::number(id));
         QCOMPARE(ids, expected);
-        sim().control().answerRaw(QStringLiteral("/map-view/last-location/"), rawJson(R"({"3": {"name": "x"}, "4": 5})"));
-        QCOMPARE(failureOf<LiveMapException>(client.api->fetchAssets({})).message(), live_map_text::invalidFleetData.toString());
+        sim().control().answerRaw(QStringLiteral("/map-view/last-location/"),
+                                  rawJson(R"({"3": {"name": "x"}, "4": 5})"));
+        QCOMPARE(failureOf<LiveMapException>(client.api->fetchAssets({})).message(),
+                 live_map_text::invalidFleetData.toString());
     }
 
     void singleAssetReads()
@@ -498,17 +508,21 @@ private slots:
         QCOMPARE(native.clientId(), std::optional<QString>(QStringLiteral("2")));
         QVERIFY(!native.clientName().isEmpty());
         const LiveMapAsset scoped = run(admin.api->fetchAsset({}, MapFavouriteRef(asset, QStringLiteral("2"))));
-        QCOMPARE(sim().control().lastRequest(QStringLiteral("/map-view/last-location/")).header("x-vantorel-map-client"),
-                 QByteArray("2"));
+        QCOMPARE(
+            sim().control().lastRequest(QStringLiteral("/map-view/last-location/")).header("x-vantorel-map-client"),
+            QByteArray("2"));
         QCOMPARE(scoped.clientId(), std::optional<QString>(QStringLiteral("2")));
         // Asked in the wrong client, the platform answers nothing.
-        QCOMPARE(failureOf<LiveMapException>(admin.api->fetchAsset({}, MapFavouriteRef(asset, QStringLiteral("3")))).message(),
+        QCOMPARE(failureOf<LiveMapException>(admin.api->fetchAsset({}, MapFavouriteRef(asset, QStringLiteral("3"))))
+                     .message(),
                  live_map_text::assetNoLongerAvailable.toString());
         sim().control().answerRaw(QStringLiteral("/map-view/last-location/"),
                                   rawJson(QStringLiteral(R"({"%1": {"id": 9, "name": "x"}})").arg(asset).toUtf8()));
-        QCOMPARE(failureOf<LiveMapException>(admin.api->fetchAsset({}, MapFavouriteRef(asset, QStringLiteral("2")))).message(),
+        QCOMPARE(failureOf<LiveMapException>(admin.api->fetchAsset({}, MapFavouriteRef(asset, QStringLiteral("2"))))
+                     .message(),
                  live_map_text::assetContextChanged.toString());
-        QCOMPARE(failureOf<LiveMapException>(admin.api->fetchAsset({}, MapFavouriteRef(QStringLiteral("2147483648")))).message(),
+        QCOMPARE(failureOf<LiveMapException>(admin.api->fetchAsset({}, MapFavouriteRef(QStringLiteral("2147483648"))))
+                     .message(),
                  live_map_text::invalidAssetMapReference.toString());
     }
 
@@ -516,15 +530,21 @@ private slots:
     {
         QTest::addColumn<QByteArray>("snapshot");
         QTest::addColumn<bool>("accepted");
-        const QByteArray data = R"("client_name": "Five", "data": {"id": 123, "asset_id": "123", "client_id": 5, "name": "Loader"})";
-        QTest::newRow("integer id in the data") << R"({"version": 1, "asset_id": "123", "client_id": "5", )" + data + "}" << true;
-        QTest::newRow("version 1.0") << R"({"version": 1.0, "asset_id": "123", "client_id": "5", )" + data + "}" << false;
-        QTest::newRow("another asset") << R"({"version": 1, "asset_id": "124", "client_id": "5", )" + data + "}" << false;
+        const QByteArray data =
+            R"("client_name": "Five", "data": {"id": 123, "asset_id": "123", "client_id": 5, "name": "Loader"})";
+        QTest::newRow("integer id in the data")
+            << R"({"version": 1, "asset_id": "123", "client_id": "5", )" + data + "}" << true;
+        QTest::newRow("version 1.0") << R"({"version": 1.0, "asset_id": "123", "client_id": "5", )" + data + "}"
+                                     << false;
+        QTest::newRow("another asset") << R"({"version": 1, "asset_id": "124", "client_id": "5", )" + data + "}"
+                                       << false;
         QTest::newRow("client key missing") << R"({"version": 1, "asset_id": "123", )" + data + "}" << false;
-        QTest::newRow("client of another form") << R"({"version": 1, "asset_id": "123", "client_id": 5, )" + data + "}" << false;
+        QTest::newRow("client of another form")
+            << R"({"version": 1, "asset_id": "123", "client_id": 5, )" + data + "}" << false;
         QTest::newRow("data names another client")
             << QByteArray(R"({"version": 1, "asset_id": "123", "client_id": "6", )") + data + "}" << false;
-        QTest::newRow("no client at all") << QByteArray(R"({"version": 1, "asset_id": "123", "client_id": null, "client_name": "", "data": {"name": "Loader"}})")
+        QTest::newRow("no client at all") << QByteArray(
+            R"({"version": 1, "asset_id": "123", "client_id": null, "client_name": "", "data": {"name": "Loader"}})")
                                           << true;
     }
 
@@ -545,7 +565,8 @@ private slots:
     {
         SimClient ordinary(sim(), QStringLiteral("dispatch"));
         sim().control().failEndpoint(QStringLiteral("/map-view/native-asset/"), 405);
-        const LiveMapException update = failureOf<LiveMapException>(ordinary.api->fetchAsset({}, MapFavouriteRef(assetOf(1))));
+        const LiveMapException update =
+            failureOf<LiveMapException>(ordinary.api->fetchAsset({}, MapFavouriteRef(assetOf(1))));
         QCOMPARE(update.message(), live_map_text::assetMapNeedsUpdate.toString());
         QCOMPARE(update.statusCode(), std::optional<int>(405));
         // A superuser falls back to the favourites read.
@@ -555,7 +576,8 @@ private slots:
         QCOMPARE(fallback.clientId(), std::optional<QString>(QStringLiteral("3")));
         sim().control().failEndpoint(QStringLiteral("/map-view/native-asset/"), 404);
         sim().control().failEndpoint(favouritesPath, 405);
-        const LiveMapException neither = failureOf<LiveMapException>(admin.api->fetchAsset({}, MapFavouriteRef(assetOf(3))));
+        const LiveMapException neither =
+            failureOf<LiveMapException>(admin.api->fetchAsset({}, MapFavouriteRef(assetOf(3))));
         QCOMPARE(neither.message(), live_map_text::assetMapNeedsUpdate.toString());
         QCOMPARE(neither.statusCode(), std::optional<int>(405));
     }
@@ -592,22 +614,26 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<int>("interval");
         auto reply = [](const QByteArray& assets, const QByteArray& unavailable, const QByteArray& extra = {}) {
-            return R"({"version": 1, "assets": [)" + assets + R"(], "unavailable": [)" + unavailable + "]" + extra + "}";
+            return R"({"version": 1, "assets": [)" + assets + R"(], "unavailable": [)" + unavailable + "]" + extra
+                + "}";
         };
-        const QByteArray one = R"({"asset_id": "11", "client_name": "A", "data": {"id": 11}, "requested_client_id": null, "client_id": "2"})";
+        const QByteArray one =
+            R"({"asset_id": "11", "client_name": "A", "data": {"id": 11}, "requested_client_id": null, "client_id": "2"})";
         const QByteArray two = R"({"asset_id": "12", "client_id": null})";
         QTest::newRow("every reference once") << reply(one, two) << true << 15;
         QTest::newRow("a longer interval") << reply(one, two, R"(, "refresh_interval_seconds": 60)") << true << 60;
-        QTest::newRow("a shorter interval keeps 15") << reply(one, two, R"(, "refresh_interval_seconds": 5)") << true << 15;
+        QTest::newRow("a shorter interval keeps 15")
+            << reply(one, two, R"(, "refresh_interval_seconds": 5)") << true << 15;
         QTest::newRow("an interval of 4") << reply(one, two, R"(, "refresh_interval_seconds": 4)") << false << 0;
         QTest::newRow("an interval of 301") << reply(one, two, R"(, "refresh_interval_seconds": 301)") << false << 0;
         QTest::newRow("an interval of 15.0") << reply(one, two, R"(, "refresh_interval_seconds": 15.0)") << false << 0;
         QTest::newRow("a reference answered twice") << reply(one + "," + one, two) << false << 0;
-        QTest::newRow("a reference not asked") << reply(one, two + R"(, {"asset_id": "13", "client_id": null})") << false << 0;
+        QTest::newRow("a reference not asked")
+            << reply(one, two + R"(, {"asset_id": "13", "client_id": null})") << false << 0;
         QTest::newRow("a reference left unanswered") << reply(one, "") << false << 0;
-        QTest::newRow("another client than requested")
-            << reply(R"({"asset_id": "11", "client_name": "A", "data": {}, "requested_client_id": "3", "client_id": "2"})", two)
-            << false << 0;
+        QTest::newRow("another client than requested") << reply(
+            R"({"asset_id": "11", "client_name": "A", "data": {}, "requested_client_id": "3", "client_id": "2"})", two)
+                                                       << false << 0;
         QTest::newRow("version 2") << QByteArray(R"({"version": 2, "assets": [], "unavailable": []})") << false << 0;
     }
 
@@ -619,7 +645,8 @@ private slots:
         SimClient admin(sim(), QStringLiteral("admin"));
         run(admin.api->bootstrap({}));
         sim().control().answerRaw(favouritesPath, rawJson(reply));
-        auto read = start(admin.api->fetchFavourites({}, {MapFavouriteRef(QStringLiteral("11")), MapFavouriteRef(QStringLiteral("12"))}));
+        auto read = start(admin.api->fetchFavourites(
+            {}, {MapFavouriteRef(QStringLiteral("11")), MapFavouriteRef(QStringLiteral("12"))}));
         if (!accepted) {
             QCOMPARE(read.failure<LiveMapException>().message(), live_map_text::invalidFavouriteData.toString());
             return;
@@ -638,7 +665,7 @@ private slots:
         QList<MapFavouriteRef> refs;
         for (int i = 0; i < 6; ++i)
             refs.append(MapFavouriteRef(QString::number(two.at(i))));
-        refs.append(MapFavouriteRef(assetOf(1)));                               // not in the account's clients
+        refs.append(MapFavouriteRef(assetOf(1)));                                      // not in the account's clients
         refs.append(MapFavouriteRef(QString::number(two.at(0)), QStringLiteral("3"))); // in another client than kept
         const int before = sim().control().requestCount(path);
         sim().control().delayEndpoint(path, 400, 4);
@@ -651,7 +678,8 @@ private slots:
         QCOMPARE(snapshot.entries().size(), 6);
         QCOMPARE(snapshot.unavailable().size(), 2);
         QCOMPARE(snapshot.refreshInterval(), 15s);
-        QCOMPARE(failureOf<LiveMapException>(client.api->fetchFavourites({}, {MapFavouriteRef(QStringLiteral("99999999999"))}))
+        QCOMPARE(failureOf<LiveMapException>(
+                     client.api->fetchFavourites({}, {MapFavouriteRef(QStringLiteral("99999999999"))}))
                      .message(),
                  live_map_text::invalidFavouriteReference.toString());
     }
@@ -660,7 +688,8 @@ private slots:
     {
         SimClient admin(sim(), QStringLiteral("admin"));
         sim().control().failEndpoint(favouritesPath, 404);
-        const LiveMapException failure = failureOf<LiveMapException>(admin.api->fetchFavourites({}, {MapFavouriteRef(assetOf(1))}));
+        const LiveMapException failure =
+            failureOf<LiveMapException>(admin.api->fetchFavourites({}, {MapFavouriteRef(assetOf(1))}));
         QCOMPARE(failure.message(), live_map_text::favouritesNeedUpdate.toString());
         QCOMPARE(failure.statusCode(), std::optional<int>(404));
     }
@@ -672,13 +701,16 @@ private slots:
         const QString path = QStringLiteral("/map-view/all-other-data/");
         const QString longName(201, u'n');
         sim().control().answerRaw(
-            path, rawJson(QStringLiteral(R"({"categories": {"007": {"name": " Tippers "}, "-3": {"name": "Negative"},
+            path,
+            rawJson(QStringLiteral(R"({"categories": {"007": {"name": " Tippers "}, "-3": {"name": "Negative"},
                 "1e3": {"name": "Thousand"}, "1.5": {"name": "Fraction"}, "north": {"name": "North"},
                 "8": {"name": "%1"}, "9": {"name": "  "}, "10": "bare", "7": {"name": "Seven again"}}})")
-                              .arg(longName)
-                              .toUtf8()));
+                        .arg(longName)
+                        .toUtf8()));
         const Json catalog = run(client.api->fetchCategoryCatalog({}));
-        QCOMPARE_JSON(catalog, Json({{"7", {{"name", "Seven again"}}}, {"1000", {{"name", "Thousand"}}}, {"north", {{"name", "North"}}}}));
+        QCOMPARE_JSON(
+            catalog,
+            Json({{"7", {{"name", "Seven again"}}}, {"1000", {{"name", "Thousand"}}}, {"north", {{"name", "North"}}}}));
         QVERIFY(!sim().control().lastRequest(path).hasHeader("x-vantorel-map-client"));
         QVERIFY(run(client.api->fetchCategoryCatalog({})).size() > 0);
     }
@@ -705,9 +737,14 @@ private slots:
         SimClient client(sim(), QStringLiteral("dispatch"));
         const Json empty = run(client.api->nativePreferences({}, QStringLiteral("0"), std::nullopt));
         QCOMPARE_JSON(empty["website_user_id"], Json("2"));
-        const Json operation{{"op_id", "0b0f6c3e-2d6a-4a8e-9d8e-3f3f3f3f3f3f"}, {"kind", "favourite"}, {"key", "account:12"},
-                             {"base_revision", "0"}, {"deleted", false}, {"value", {{"asset_id", "12"}}}};
-        const Json uploaded = run(client.api->nativePreferences({}, empty["cursor"].get<std::string>().c_str(), Json::array({operation})));
+        const Json operation{{"op_id", "0b0f6c3e-2d6a-4a8e-9d8e-3f3f3f3f3f3f"},
+                             {"kind", "favourite"},
+                             {"key", "account:12"},
+                             {"base_revision", "0"},
+                             {"deleted", false},
+                             {"value", {{"asset_id", "12"}}}};
+        const Json uploaded = run(
+            client.api->nativePreferences({}, empty["cursor"].get<std::string>().c_str(), Json::array({operation})));
         QCOMPARE_JSON(uploaded["acknowledged_op_ids"], Json::array({operation["op_id"]}));
         const sim::SimRequest post = sim().control().lastRequest(QStringLiteral("/map-view/native-preferences/"));
         QCOMPARE(post.method, QByteArray("POST"));
@@ -715,7 +752,10 @@ private slots:
         QVERIFY(post.hasHeader("x-csrftoken"));
         const Json pulled = run(client.api->nativePreferences({}, QStringLiteral("0"), std::nullopt));
         QCOMPARE(pulled["entries"].size(), std::size_t(1));
-        QCOMPARE(sim().control().lastRequest(QStringLiteral("/map-view/native-preferences/")).query.queryItemValue(QStringLiteral("cursor")),
+        QCOMPARE(sim()
+                     .control()
+                     .lastRequest(QStringLiteral("/map-view/native-preferences/"))
+                     .query.queryItemValue(QStringLiteral("cursor")),
                  QStringLiteral("0"));
     }
 
@@ -736,11 +776,13 @@ private slots:
         QCOMPARE(failureOf<LiveMapException>(client.api->fetchHistoryRange<PickyHistory>({}, asset, window)).message(),
                  live_map_text::unexpectedHistoryData.toString());
 
-        const Json analysis = run(client.api->fetchMapAnalysis({}, asset, window, {QStringLiteral("speeding"), QStringLiteral("trips")}, 80.0));
+        const Json analysis = run(client.api->fetchMapAnalysis(
+            {}, asset, window, {QStringLiteral("speeding"), QStringLiteral("trips")}, 80.0));
         QCOMPARE_JSON(analysis["sections"]["speeding"]["speed_limit"], Json(80));
         const sim::SimRequest sent = sim().control().lastRequest(QStringLiteral("/map-view/native-analysis/"));
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("speed_limit")), QStringLiteral("80"));
-        QCOMPARE(sent.query.queryItemValue(QStringLiteral("sections"), QUrl::FullyDecoded), QStringLiteral("speeding,trips"));
+        QCOMPARE(sent.query.queryItemValue(QStringLiteral("sections"), QUrl::FullyDecoded),
+                 QStringLiteral("speeding,trips"));
         for (const double limit : {0.5, 80.5, 301.0, qInf(), 0.0}) {
             QCOMPARE(failureOf<LiveMapArgumentError>(client.api->fetchMapAnalysis({}, asset, window, {}, limit)).name(),
                      QStringLiteral("speedLimit"));
@@ -774,20 +816,27 @@ private slots:
         const Json tile = run(client.api->fetchNativeMapStatsTile({}, QStringLiteral("fleet_status"), {}, false));
         QCOMPARE_JSON(tile["state"], Json("ready"));
         QVERIFY(sim().control().lastRequest(native).query.isEmpty());
-        run(client.api->fetchNativeMapStatsTile({}, QStringLiteral("device_health"), {assetOf(1), assetOf(1, 1)}, true));
+        run(client.api->fetchNativeMapStatsTile({}, QStringLiteral("device_health"), {assetOf(1), assetOf(1, 1)},
+                                                true));
         const sim::SimRequest refreshed = sim().control().lastRequest(native);
         QCOMPARE(refreshed.query.queryItemValue(QStringLiteral("refresh")), QStringLiteral("1"));
-        QCOMPARE(refreshed.form().queryItemValue(QStringLiteral("ids"), QUrl::FullyDecoded), sortedAsText({assetOf(1), assetOf(1, 1)}).join(u','));
+        QCOMPARE(refreshed.form().queryItemValue(QStringLiteral("ids"), QUrl::FullyDecoded),
+                 sortedAsText({assetOf(1), assetOf(1, 1)}).join(u','));
         const int before = sim().control().requestCount(native);
-        const LiveMapException unknown = failureOf<LiveMapException>(client.api->fetchNativeMapStatsTile({}, QStringLiteral("weather"), {}, false));
+        const LiveMapException unknown =
+            failureOf<LiveMapException>(client.api->fetchNativeMapStatsTile({}, QStringLiteral("weather"), {}, false));
         QCOMPARE(unknown.message(), live_map_text::statisticNotAvailable.toString());
         QCOMPARE(unknown.statusCode(), std::optional<int>(403));
         QStringList tooMany;
         for (int i = 1; i <= 50001; ++i)
             tooMany.append(QString::number(i));
-        QCOMPARE(failureOf<LiveMapArgumentError>(client.api->fetchNativeMapStatsTile({}, QStringLiteral("fleet_status"), tooMany, false)).name(),
+        QCOMPARE(failureOf<LiveMapArgumentError>(
+                     client.api->fetchNativeMapStatsTile({}, QStringLiteral("fleet_status"), tooMany, false))
+                     .name(),
                  QStringLiteral("ids"));
-        QCOMPARE(failureOf<LiveMapArgumentError>(client.api->fetchNativeMapStatsTile({}, QStringLiteral("fleet_status"), {"0"}, false)).name(),
+        QCOMPARE(failureOf<LiveMapArgumentError>(
+                     client.api->fetchNativeMapStatsTile({}, QStringLiteral("fleet_status"), {"0"}, false))
+                     .name(),
                  QStringLiteral("ids"));
         QCOMPARE(sim().control().requestCount(native), before);
 
@@ -795,17 +844,24 @@ private slots:
         const Json page = run(client.api->fetchWebMapStatsTile({}, QStringLiteral("fleet_status"), {}, false));
         QCOMPARE_JSON(page["buckets"], tile["buckets"]);
         QCOMPARE_JSON(page["title"], Json("Fleet status"));
-        QCOMPARE(sim().control().lastRequest(QStringLiteral("/map-view/stats/tile/")).query.queryItemValue(QStringLiteral("tile")),
+        QCOMPARE(sim()
+                     .control()
+                     .lastRequest(QStringLiteral("/map-view/stats/tile/"))
+                     .query.queryItemValue(QStringLiteral("tile")),
                  QStringLiteral("fleet_status"));
-        sim().control().answerRaw(QStringLiteral("/map-view/stats/tile/"), rawHtml(QStringLiteral("<div>broken</div>")));
-        QCOMPARE(failureOf<LiveMapException>(client.api->fetchWebMapStatsTile({}, QStringLiteral("fleet_status"), {}, false)).message(),
-                 live_map_text::couldNotLoadStatistic.toString());
+        sim().control().answerRaw(QStringLiteral("/map-view/stats/tile/"),
+                                  rawHtml(QStringLiteral("<div>broken</div>")));
+        QCOMPARE(
+            failureOf<LiveMapException>(client.api->fetchWebMapStatsTile({}, QStringLiteral("fleet_status"), {}, false))
+                .message(),
+            live_map_text::couldNotLoadStatistic.toString());
 
-        const Json bucket = run(client.api->resolveWebMapStatsBucket({}, QStringLiteral("fleet_status"), QStringLiteral("parked")));
+        const Json bucket =
+            run(client.api->resolveWebMapStatsBucket({}, QStringLiteral("fleet_status"), QStringLiteral("parked")));
         QVERIFY(bucket["asset_ids"].is_array());
         const int buckets = sim().control().requestCount(QStringLiteral("/map-view/stats/bucket-ids/"));
-        const LiveMapException unlisted =
-            failureOf<LiveMapException>(client.api->resolveWebMapStatsBucket({}, QStringLiteral("fleet_status"), QStringLiteral("flying")));
+        const LiveMapException unlisted = failureOf<LiveMapException>(
+            client.api->resolveWebMapStatsBucket({}, QStringLiteral("fleet_status"), QStringLiteral("flying")));
         QCOMPARE(unlisted.message(), live_map_text::filterNotAvailable.toString());
         QCOMPARE(unlisted.statusCode(), std::optional<int>(403));
         QCOMPARE(sim().control().requestCount(QStringLiteral("/map-view/stats/bucket-ids/")), buckets);
@@ -814,12 +870,19 @@ private slots:
     void historyExport()
     {
         SimClient client(sim(), QStringLiteral("dispatch"));
-        const Json body{{"asset_id", assetOf(1).toStdString()}, {"rows", Json::array({{{"time", "10:00"}}})}, {"range_label", "Today"},
-                        {"timezone_label", "AEST"}, {"distance_unit", "km"}, {"summary", Json::object()}, {"stops_only", false},
-                        {"format", "csv"}, {"action", "download"}};
+        const Json body{{"asset_id", assetOf(1).toStdString()},
+                        {"rows", Json::array({{{"time", "10:00"}}})},
+                        {"range_label", "Today"},
+                        {"timezone_label", "AEST"},
+                        {"distance_unit", "km"},
+                        {"summary", Json::object()},
+                        {"stops_only", false},
+                        {"format", "csv"},
+                        {"action", "download"}};
         const QByteArray file = run(client.api->exportHistoryReport({}, body));
         QVERIFY(file.startsWith("Time,Event,Distance (km)"));
-        sim().control().answerRaw(QStringLiteral("/map-view/trips-export/"), rawReply(200, {{"Content-Type", "text/csv"}}, {}));
+        sim().control().answerRaw(QStringLiteral("/map-view/trips-export/"),
+                                  rawReply(200, {{"Content-Type", "text/csv"}}, {}));
         QVERIFY(run(client.api->exportHistoryReport({}, body)).isEmpty());
     }
 
@@ -861,7 +924,8 @@ private slots:
         sim().control().failNextImmobilisationCommand(asset.toInt());
         const LiveMapImmobilisation now = *run(client.api->fetchImmobilisation({}, asset));
         const LiveMapImmobilisation failed = run(client.api->setImmobilisation(
-            {}, asset, now.canImmobilise ? LiveMapImmobilisationAction::immobilise : LiveMapImmobilisationAction::mobilise));
+            {}, asset,
+            now.canImmobilise ? LiveMapImmobilisationAction::immobilise : LiveMapImmobilisationAction::mobilise));
         QVERIFY(failed.commandFailed);
         QVERIFY(failed.notice->startsWith(u"Command failure."));
     }
@@ -872,8 +936,8 @@ private slots:
         const QString asset = immobiliserAsset(1);
         // Another client's asset: the page answers 403, the command leaves the asset clear.
         const QString foreign = immobiliserAsset(2);
-        const LiveMapException refused =
-            failureOf<LiveMapException>(client.api->setImmobilisation({}, foreign, LiveMapImmobilisationAction::immobilise));
+        const LiveMapException refused = failureOf<LiveMapException>(
+            client.api->setImmobilisation({}, foreign, LiveMapImmobilisationAction::immobilise));
         QCOMPARE(refused.message(), live_map_text::noControlPermission.toString());
         QCOMPARE(refused.statusCode(), std::optional<int>(403));
         QVERIFY(!client.api->immobilisationNeedsRefresh(foreign));
@@ -886,20 +950,26 @@ private slots:
         client.clock.advance(30s);
         QCOMPARE(command.failure<LiveMapException>().message(), live_map_text::requestTimedOut.toString());
         QVERIFY(client.api->immobilisationNeedsRefresh(asset));
-        QCOMPARE(failureOf<LiveMapException>(client.api->setImmobilisation({}, asset, LiveMapImmobilisationAction::mobilise)).message(),
-                 live_map_text::refreshBeforeCommand.toString());
+        QCOMPARE(
+            failureOf<LiveMapException>(client.api->setImmobilisation({}, asset, LiveMapImmobilisationAction::mobilise))
+                .message(),
+            live_map_text::refreshBeforeCommand.toString());
         sim().control().clearFaults();
         run(client.api->fetchImmobilisation({}, asset));
         QVERIFY(!client.api->immobilisationNeedsRefresh(asset));
 
         // A receipt for the other command is no confirmation.
-        const QString page = QStringLiteral("<dl><dd class=\"status-value\">Mobilised</dd><dd class=\"status-value\">None</dd></dl>"
-                                            "<div class=\"alert\">Immobilisation request received. Soon.</div>");
+        const QString page =
+            QStringLiteral("<dl><dd class=\"status-value\">Mobilised</dd><dd class=\"status-value\">None</dd></dl>"
+                           "<div class=\"alert\">Immobilisation request received. Soon.</div>");
         sim().control().answerRaw(immobilisationPath, rawHtml(page));
-        QCOMPARE(failureOf<LiveMapException>(client.api->setImmobilisation({}, asset, LiveMapImmobilisationAction::mobilise)).message(),
-                 live_map_text::commandNotConfirmed.toString());
+        QCOMPARE(
+            failureOf<LiveMapException>(client.api->setImmobilisation({}, asset, LiveMapImmobilisationAction::mobilise))
+                .message(),
+            live_map_text::commandNotConfirmed.toString());
         QVERIFY(client.api->immobilisationNeedsRefresh(asset));
-        sim().control().answerRaw(immobilisationPath, rawHtml(QStringLiteral("<dd class=\"status-value\">only one</dd>")));
+        sim().control().answerRaw(immobilisationPath,
+                                  rawHtml(QStringLiteral("<dd class=\"status-value\">only one</dd>")));
         QCOMPARE(failureOf<LiveMapException>(client.api->fetchImmobilisation({}, asset)).message(),
                  live_map_text::unexpectedImmobilisationData.toString());
     }
@@ -912,7 +982,8 @@ private slots:
             "<a href=\"/asset_immobilisation/?asset_id=5&amp;action=immobilise&amp;x=1\">three keys</a>"
             "<a href=\"/asset_immobilisation/?asset_id=6&amp;action=immobilise\">another asset</a>"
             "<a href=\"/asset_immobilisation/?asset_id=5&amp;action=immobilise&amp;action=mobilise\">twice</a>"
-            "<a href=\"https://fleet.example.test:8443/asset_immobilisation/?asset_id=5&amp;action=mobilise\">another port</a>"
+            "<a href=\"https://fleet.example.test:8443/asset_immobilisation/?asset_id=5&amp;action=mobilise\">another "
+            "port</a>"
             "<a href=\"https://fleet.example.test/asset_immobilisation/?action=mobilise&amp;asset_id=5\">mobilise</a>"
             "<div class=\"alert\">Saved.</div><div class=\"alert\">Command failure. Tracker silent.</div>");
         const LiveMapImmobilisation state = LiveMapImmobilisation::fromPage(QStringLiteral("5"), html, origin);
@@ -954,14 +1025,16 @@ private slots:
         SimClient client(sim(), QStringLiteral("dispatch"));
         const QString asset = assetOf(1);
         for (const auto& [kind, suffix] : {std::pair{1, QStringLiteral("jpg")}, std::pair{2, QStringLiteral("mp4")}}) {
-            const QString path = run(client.api->downloadDashcamMedia(asset, QStringLiteral("1"), client.cookies.sessionId,
-                                                                      QStringLiteral("2"), {}, QString::number(asset.toLongLong() * 100 + kind)));
+            const QString path = run(client.api->downloadDashcamMedia(
+                asset, QStringLiteral("1"), client.cookies.sessionId, QStringLiteral("2"), {},
+                QString::number(asset.toLongLong() * 100 + kind)));
             QVERIFY(QFileInfo(path).isFile());
             QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("media.") + suffix);
             QVERIFY(QFileInfo(path).dir().dirName().startsWith(u"vantorel-camera-"));
             QDir(QFileInfo(path).dir()).removeRecursively();
         }
-        const sim::SimRequest sent = sim().control().lastRequest(QStringLiteral("/map-view/native-dashcam/media/%1/").arg(asset.toLongLong() * 100 + 2));
+        const sim::SimRequest sent = sim().control().lastRequest(
+            QStringLiteral("/map-view/native-dashcam/media/%1/").arg(asset.toLongLong() * 100 + 2));
         QCOMPARE(sent.header("accept"), QByteArray("image/jpeg, video/mp4"));
         QCOMPARE(sent.header("x-vantorel-map-client"), QByteArray("1"));
         QCOMPARE(sent.header("cookie"), ("sessionid=" + client.cookies.sessionId).toUtf8());
@@ -980,22 +1053,27 @@ private slots:
             return headers;
         };
         const QByteArray jpeg = QByteArray::fromHex("ffd8ffe0") + QByteArray(100, 'j');
-        QTest::newRow("too long a stated length")
-            << rawReply(200, withType("image/jpeg") + QList<std::pair<QByteArray, QByteArray>>{{"Content-Length", "134217729"}}, jpeg, false)
-            << live_map_text::cameraFileUnreadable.toString() << 0;
+        QTest::newRow("too long a stated length") << rawReply(
+            200, withType("image/jpeg") + QList<std::pair<QByteArray, QByteArray>>{{"Content-Length", "134217729"}},
+            jpeg, false) << live_map_text::cameraFileUnreadable.toString()
+                                                  << 0;
         QTest::newRow("no stated length") << rawReply(200, withType("image/jpeg"), jpeg, false)
                                           << live_map_text::cameraFileUnreadable.toString() << 0;
-        QTest::newRow("another type") << rawReply(200, withType("image/png"), jpeg) << live_map_text::cameraFileUnreadable.toString() << 0;
-        QTest::newRow("another asset") << rawReply(200, QList<std::pair<QByteArray, QByteArray>>{{"Content-Type", "image/jpeg"},
-                                                                                                  {"x-vantorel-map-website-user", "2"},
-                                                                                                  {"x-vantorel-map-asset", "1"},
-                                                                                                  {"x-vantorel-map-client", "1"}},
-                                                   jpeg)
-                                       << live_map_text::cameraContextChanged.toString() << 0;
+        QTest::newRow("another type") << rawReply(200, withType("image/png"), jpeg)
+                                      << live_map_text::cameraFileUnreadable.toString() << 0;
+        QTest::newRow("another asset") << rawReply(
+            200,
+            QList<std::pair<QByteArray, QByteArray>>{{"Content-Type", "image/jpeg"},
+                                                     {"x-vantorel-map-website-user", "2"},
+                                                     {"x-vantorel-map-asset", "1"},
+                                                     {"x-vantorel-map-client", "1"}},
+            jpeg) << live_map_text::cameraContextChanged.toString()
+                                       << 0;
         QTest::newRow("two-byte JPEG") << rawReply(200, withType("image/jpeg"), QByteArray::fromHex("ffd8"))
                                        << live_map_text::cameraFileIncomplete.toString() << 0;
-        QTest::newRow("JPEG of another signature") << rawReply(200, withType("image/jpeg"), QByteArray::fromHex("ffd800") + QByteArray(50, 'x'))
-                                                   << live_map_text::cameraFileIncomplete.toString() << 0;
+        QTest::newRow("JPEG of another signature")
+            << rawReply(200, withType("image/jpeg"), QByteArray::fromHex("ffd800") + QByteArray(50, 'x'))
+            << live_map_text::cameraFileIncomplete.toString() << 0;
         QTest::newRow("403") << rawJson("{}", 403) << live_map_text::cameraFileGone.toString() << 403;
         QTest::newRow("404") << rawJson("{}", 404) << live_map_text::cameraCouldNotOpen.toString() << 404;
         QTest::newRow("401") << rawJson("{}", 401) << live_map_text::sessionExpired.toString() << 401;
@@ -1012,8 +1090,8 @@ private slots:
         reply.replace("%A", asset.toUtf8());
         sim().control().answerRaw(QStringLiteral("/map-view/native-dashcam/media/%1/").arg(media), reply);
         const QString folders = camerasFolderCount();
-        const LiveMapException failure = failureOf<LiveMapException>(
-            client.api->downloadDashcamMedia(asset, QStringLiteral("1"), client.cookies.sessionId, QStringLiteral("2"), {}, media));
+        const LiveMapException failure = failureOf<LiveMapException>(client.api->downloadDashcamMedia(
+            asset, QStringLiteral("1"), client.cookies.sessionId, QStringLiteral("2"), {}, media));
         QCOMPARE(failure.message(), message);
         QCOMPARE(failure.statusCode().value_or(0), status);
         QCOMPARE(camerasFolderCount(), folders);
@@ -1027,7 +1105,8 @@ private slots:
         const QString folders = camerasFolderCount();
         // Twice: the HTTP stack sends a GET once more when a connection breaks before any reply.
         sim().control().dropBeforeReply(QStringLiteral("/map-view/native-dashcam/media/%1/").arg(media), 2);
-        QCOMPARE(failureOf<LiveMapException>(client.api->downloadDashcamMedia(asset, QStringLiteral("1"), client.cookies.sessionId,
+        QCOMPARE(failureOf<LiveMapException>(client.api->downloadDashcamMedia(asset, QStringLiteral("1"),
+                                                                              client.cookies.sessionId,
                                                                               QStringLiteral("2"), {}, media))
                      .message(),
                  live_map_text::cameraNoConnection.toString());
@@ -1038,9 +1117,12 @@ private slots:
         const QByteArray jpeg = QByteArray::fromHex("ffd8ffe0") + QByteArray(100, 'j');
         for (const qsizetype sent : {qsizetype(0), qsizetype(1), jpeg.size() - 1}) {
             sim().control().answerRaw(QStringLiteral("/map-view/native-dashcam/media/%1/").arg(media),
-                                      rawReply(200, {{"Content-Type", "image/jpeg"}, {"Content-Length", QByteArray::number(jpeg.size())},
-                                                     {"x-vantorel-map-website-user", "2"}, {"x-vantorel-map-asset", asset.toUtf8()},
-                                                     {"x-vantorel-map-client", "1"}},
+                                      rawReply(200,
+                                               {{"Content-Type", "image/jpeg"},
+                                                {"Content-Length", QByteArray::number(jpeg.size())},
+                                                {"x-vantorel-map-website-user", "2"},
+                                                {"x-vantorel-map-asset", asset.toUtf8()},
+                                                {"x-vantorel-map-client", "1"}},
                                                jpeg.left(sent), false));
             const LiveMapException shortBody = failureOf<LiveMapException>(client.api->downloadDashcamMedia(
                 asset, QStringLiteral("1"), client.cookies.sessionId, QStringLiteral("2"), {}, media));
@@ -1055,7 +1137,8 @@ private slots:
         qputenv("TMPDIR", "/proc");
         QCOMPARE(QDir::tempPath(), QStringLiteral("/proc"));
         const auto restore = qScopeGuard([&] { hadTemp ? qputenv("TMPDIR", savedTemp) : qunsetenv("TMPDIR"); });
-        QCOMPARE(failureOf<LiveMapException>(client.api->downloadDashcamMedia(asset, QStringLiteral("1"), client.cookies.sessionId,
+        QCOMPARE(failureOf<LiveMapException>(client.api->downloadDashcamMedia(asset, QStringLiteral("1"),
+                                                                              client.cookies.sessionId,
                                                                               QStringLiteral("2"), {}, media))
                      .message(),
                  live_map_text::cameraNoSpace.toString());
@@ -1068,16 +1151,22 @@ private slots:
         const QString media = QString::number(asset.toLongLong() * 100 + 2);
         const QByteArray mp4 = "XXXXftypmp42" + QByteArray(64, 'v');
         sim().control().answerRaw(QStringLiteral("/map-view/native-dashcam/media/%1/").arg(media),
-                                  rawReply(200, {{"Content-Type", "video/mp4; codecs=x"}, {"x-vantorel-map-website-user", "2"},
-                                                 {"x-vantorel-map-asset", asset.toUtf8()}, {"x-vantorel-map-client", "1"}},
+                                  rawReply(200,
+                                           {{"Content-Type", "video/mp4; codecs=x"},
+                                            {"x-vantorel-map-website-user", "2"},
+                                            {"x-vantorel-map-asset", asset.toUtf8()},
+                                            {"x-vantorel-map-client", "1"}},
                                            mp4));
         const QString path = run(client.api->downloadDashcamMedia(asset, QStringLiteral("1"), client.cookies.sessionId,
                                                                   QStringLiteral("2"), {}, media));
         QCOMPARE(QFileInfo(path).size(), qint64(mp4.size()));
         QDir(QFileInfo(path).dir()).removeRecursively();
-        const int before = sim().control().requestCount(QStringLiteral("/map-view/native-dashcam/media/%1/").arg(media));
-        for (const QString& bad : {QStringLiteral("0"), QStringLiteral("9223372036854775808"), QStringLiteral("01"), QStringLiteral("1\n")}) {
-            QCOMPARE(failureOf<LiveMapException>(client.api->downloadDashcamMedia(asset, QStringLiteral("1"), client.cookies.sessionId,
+        const int before =
+            sim().control().requestCount(QStringLiteral("/map-view/native-dashcam/media/%1/").arg(media));
+        for (const QString& bad : {QStringLiteral("0"), QStringLiteral("9223372036854775808"), QStringLiteral("01"),
+                                   QStringLiteral("1\n")}) {
+            QCOMPARE(failureOf<LiveMapException>(client.api->downloadDashcamMedia(asset, QStringLiteral("1"),
+                                                                                  client.cookies.sessionId,
                                                                                   QStringLiteral("2"), {}, bad))
                          .message(),
                      live_map_text::cameraFileNotVerified.toString());
@@ -1100,14 +1189,16 @@ private slots:
         sim().control().stallReply(path);
         bool viewing = true;
         const QString folders = camerasFolderCount();
-        auto download = start(client.api->downloadDashcamMedia(asset, QStringLiteral("1"), client.cookies.sessionId,
-                                                               QStringLiteral("2"), [&viewing] { return viewing; }, media));
+        auto download = start(client.api->downloadDashcamMedia(
+            asset, QStringLiteral("1"), client.cookies.sessionId, QStringLiteral("2"), [&viewing] { return viewing; },
+            media));
         QVERIFY(received(path, before));
         QVERIFY(waitUntil([&] { return camerasFolderCount() != folders; }));
         viewing = false;
         client.clock.advance(250ms);
         const QString message = download.failure<LiveMapException>().message();
-        QVERIFY(message == live_map_text::cameraStopped.toString() || message == live_map_text::cameraReviewInactive.toString());
+        QVERIFY(message == live_map_text::cameraStopped.toString()
+                || message == live_map_text::cameraReviewInactive.toString());
         QCOMPARE(camerasFolderCount(), folders);
     }
 
@@ -1149,7 +1240,8 @@ private slots:
         QCOMPARE_JSON(again["_status_code"], Json(409));
         for (int i = 0; i < 3; ++i)
             run(client.api->postDashcamRequest(scoped, body, bootstrap.csrf, client.cookies.sessionId));
-        const Json throttled = run(client.api->postDashcamRequest(scoped, body, bootstrap.csrf, client.cookies.sessionId));
+        const Json throttled =
+            run(client.api->postDashcamRequest(scoped, body, bootstrap.csrf, client.cookies.sessionId));
         QCOMPARE_JSON(throttled["_status_code"], Json(429));
 
         const QString path = QStringLiteral("/map-view/native-dashcam/request/");
@@ -1157,12 +1249,16 @@ private slots:
         for (const Json& client_id : {Json("01"), Json("2"), Json(1)}) {
             Json other = body;
             other["client_id"] = client_id;
-            QCOMPARE(failureOf<LiveMapException>(client.api->postDashcamRequest(scoped, other, bootstrap.csrf, client.cookies.sessionId)).message(),
+            QCOMPARE(failureOf<LiveMapException>(
+                         client.api->postDashcamRequest(scoped, other, bootstrap.csrf, client.cookies.sessionId))
+                         .message(),
                      live_map_text::cameraRequestNoClient.toString());
         }
         QCOMPARE(sim().control().requestCount(path), before);
         sim().control().answerRaw(path, rawJson(R"({"_status_code": 200})", 201));
-        QCOMPARE(failureOf<LiveMapException>(client.api->postDashcamRequest(scoped, body, bootstrap.csrf, client.cookies.sessionId)).message(),
+        QCOMPARE(failureOf<LiveMapException>(
+                     client.api->postDashcamRequest(scoped, body, bootstrap.csrf, client.cookies.sessionId))
+                     .message(),
                  live_map_text::unexpectedCameraData.toString());
     }
 
@@ -1170,9 +1266,9 @@ private slots:
     {
         SimClient client(sim(), QStringLiteral("dispatch"));
         const QString asset = assetOf(1);
-        const QByteArray signature =
-            run(client.api->nativePrestartMedia({}, QStringLiteral("/map-view/native-prestart/5/signature/?asset_id=%1").arg(asset),
-                                                client.cookies.sessionId));
+        const QByteArray signature = run(client.api->nativePrestartMedia(
+            {}, QStringLiteral("/map-view/native-prestart/5/signature/?asset_id=%1").arg(asset),
+            client.cookies.sessionId));
         QVERIFY(signature.startsWith("\x89PNG"));
         client.api->setMapClientScope(QStringLiteral("1"));
         const QString photo = QStringLiteral("/map-view/native-prestart/5/photos/9/");
@@ -1180,20 +1276,27 @@ private slots:
         const sim::SimRequest sent = sim().control().lastRequest(photo);
         QCOMPARE(sent.header("accept"), QByteArray("image/*, application/octet-stream"));
         QCOMPARE(sent.header("x-vantorel-map-client"), QByteArray("1"));
-        for (const QString& bad : {photo + "?asset_id=" + asset + "&x=1", "https://127.0.0.1" + photo + "?asset_id=" + asset,
-                                   photo + "?asset_id=" + asset + "#top", QStringLiteral("/map-view/native-prestart/5/photos/0/?asset_id=1"),
-                                   photo + "?asset_id=01", photo + "?asset_id=1%0A",
-                                   QStringLiteral("/map-view/native-prestart/5/signature/%0A?asset_id=1")}) {
-            QCOMPARE(failureOf<LiveMapException>(client.api->nativePrestartMedia({}, bad, client.cookies.sessionId)).message(),
+        for (const QString& bad :
+             {photo + "?asset_id=" + asset + "&x=1", "https://127.0.0.1" + photo + "?asset_id=" + asset,
+              photo + "?asset_id=" + asset + "#top", QStringLiteral("/map-view/native-prestart/5/photos/0/?asset_id=1"),
+              photo + "?asset_id=01", photo + "?asset_id=1%0A",
+              QStringLiteral("/map-view/native-prestart/5/signature/%0A?asset_id=1")}) {
+            QCOMPARE(failureOf<LiveMapException>(client.api->nativePrestartMedia({}, bad, client.cookies.sessionId))
+                         .message(),
                      live_map_text::invalidPrestartImage.toString());
         }
         sim().control().answerRaw(photo, rawReply(200, {{"Content-Type", "application/octet-stream"}}, "bytes"));
-        QCOMPARE(run(client.api->nativePrestartMedia({}, photo + "?asset_id=" + asset, client.cookies.sessionId)), QByteArray("bytes"));
+        QCOMPARE(run(client.api->nativePrestartMedia({}, photo + "?asset_id=" + asset, client.cookies.sessionId)),
+                 QByteArray("bytes"));
         sim().control().answerRaw(photo, rawReply(200, {{"Content-Type", "image/png"}}, {}));
-        QCOMPARE(failureOf<LiveMapException>(client.api->nativePrestartMedia({}, photo + "?asset_id=" + asset, client.cookies.sessionId)).message(),
+        QCOMPARE(failureOf<LiveMapException>(
+                     client.api->nativePrestartMedia({}, photo + "?asset_id=" + asset, client.cookies.sessionId))
+                     .message(),
                  live_map_text::prestartImageUnreadable.toString());
         sim().control().answerRaw(photo, rawReply(200, {{"Content-Type", "text/html"}}, "<p>"));
-        QCOMPARE(failureOf<LiveMapException>(client.api->nativePrestartMedia({}, photo + "?asset_id=" + asset, client.cookies.sessionId)).message(),
+        QCOMPARE(failureOf<LiveMapException>(
+                     client.api->nativePrestartMedia({}, photo + "?asset_id=" + asset, client.cookies.sessionId))
+                     .message(),
                  live_map_text::prestartImageUnreadable.toString());
     }
 
@@ -1243,10 +1346,13 @@ private slots:
         client.clock.advance(1s);
         QVERIFY(waitUntil([&] { return controller.needsSignIn(); }));
         QCOMPARE(controller.assetCount(), 0);
-        const int pages = sim().control().requestCount(mapPath) + sim().control().requestCount(QStringLiteral("/map-view/last-location/"));
+        const int pages = sim().control().requestCount(mapPath)
+            + sim().control().requestCount(QStringLiteral("/map-view/last-location/"));
         client.clock.advance(10min);
         QTest::qWait(50);
-        QCOMPARE(sim().control().requestCount(mapPath) + sim().control().requestCount(QStringLiteral("/map-view/last-location/")), pages);
+        QCOMPARE(sim().control().requestCount(mapPath)
+                     + sim().control().requestCount(QStringLiteral("/map-view/last-location/")),
+                 pages);
         controller.dispose();
     }
 

@@ -17,8 +17,8 @@ QString page(const QString& superuser, const QString& body)
     return QStringLiteral("<!doctype html><html %1><body>%2</body></html>").arg(superuser, body);
 }
 
-QString selector(const QString& options, const QString& formAttributes = QStringLiteral(
-                                             "method=\"post\" action=\"/telematics/set-client/\""))
+QString selector(const QString& options,
+                 const QString& formAttributes = QStringLiteral("method=\"post\" action=\"/telematics/set-client/\""))
 {
     return QStringLiteral("<form %1><select id=\"client-selector-dropdown\" name=\"client\">%2</select></form>")
         .arg(formAttributes, options);
@@ -74,7 +74,8 @@ private slots:
             "<option value=\"\">Choose</option><option value=\"0\">Zero</option>"
             "<option value=\"12\" disabled>Twelve (disabled)</option><option value=\"12\">  Twelve\n  Pty </option>"
             "<option value=\"07\">Seven</option><option value=\"15\" selected>Fifteen</option>");
-        const auto scope = map_page::readMapScope(HtmlDocument(page("data-superuser=\"true\"", selector(options))), origin);
+        const auto scope =
+            map_page::readMapScope(HtmlDocument(page("data-superuser=\"true\"", selector(options))), origin);
         QCOMPARE(scope.clients, (QList<LiveMapClient>{{"12", "Twelve Pty"}, {"15", "Fifteen"}}));
         QCOMPARE(scope.selectedClientId, std::optional<QString>(QStringLiteral("15")));
     }
@@ -102,17 +103,20 @@ private slots:
         QTest::newRow("absolute action on the origin")
             << selector(option, "method=\"POST\" action=\"https://fleet.example.test/telematics/set-client/\"") << true;
         QTest::newRow("action on another host")
-            << selector(option, "method=\"post\" action=\"https://other.example.test/telematics/set-client/\"") << false;
-        QTest::newRow("action with a query") << selector(option, "method=\"post\" action=\"/telematics/set-client/?x=1\"")
-                                             << false;
+            << selector(option, "method=\"post\" action=\"https://other.example.test/telematics/set-client/\"")
+            << false;
+        QTest::newRow("action with a query")
+            << selector(option, "method=\"post\" action=\"/telematics/set-client/?x=1\"") << false;
         QTest::newRow("action with a fragment")
             << selector(option, "method=\"post\" action=\"/telematics/set-client/#top\"") << false;
-        QTest::newRow("another action") << selector(option, "method=\"post\" action=\"/telematics/set-site/\"") << false;
+        QTest::newRow("another action") << selector(option, "method=\"post\" action=\"/telematics/set-site/\"")
+                                        << false;
         QTest::newRow("get form") << selector(option, "method=\"get\" action=\"/telematics/set-client/\"") << false;
         QTest::newRow("no action") << selector(option, "method=\"post\"") << false;
         QTest::newRow("select named otherwise")
-            << QStringLiteral("<form method=\"post\" action=\"/telematics/set-client/\"><select id=\"client-selector-dropdown\" "
-                              "name=\"customer\">%1</select></form>")
+            << QStringLiteral(
+                   "<form method=\"post\" action=\"/telematics/set-client/\"><select id=\"client-selector-dropdown\" "
+                   "name=\"customer\">%1</select></form>")
                    .arg(option)
             << false;
         QTest::newRow("select not directly in the form")
@@ -120,10 +124,9 @@ private slots:
                               "id=\"client-selector-dropdown\" name=\"client\">%1</select></div></form>")
                    .arg(option)
             << false;
-        QTest::newRow("id on a list, not a select")
-            << QStringLiteral("<form method=\"post\" action=\"/telematics/set-client/\"><ul id=\"client-selector-dropdown\" "
-                              "name=\"client\"></ul></form>")
-            << false;
+        QTest::newRow("id on a list, not a select") << QStringLiteral(
+            "<form method=\"post\" action=\"/telematics/set-client/\"><ul id=\"client-selector-dropdown\" "
+            "name=\"client\"></ul></form>") << false;
     }
 
     void selectorValidity()
@@ -143,7 +146,8 @@ private slots:
     void superuserSelectorWithoutUsableOptions()
     {
         const QString options = QStringLiteral("<option value=\"\">Choose</option><option value=\"x\">X</option>");
-        const auto scope = map_page::readMapScope(HtmlDocument(page("data-superuser=\"true\"", selector(options))), origin);
+        const auto scope =
+            map_page::readMapScope(HtmlDocument(page("data-superuser=\"true\"", selector(options))), origin);
         QVERIFY(scope.clients.isEmpty());
         QCOMPARE(scope.selectedClientId, std::nullopt);
     }
@@ -153,19 +157,21 @@ private slots:
         QTest::addColumn<QByteArray>("setCookie");
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("expected");
-        const QString form = QStringLiteral("<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"FormToken123\">");
+        const QString form =
+            QStringLiteral("<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"FormToken123\">");
         QTest::newRow("cookie wins over the form")
             << QByteArray("sessionid=abc; HttpOnly, csrftoken=CookieToken9; Path=/") << form << "CookieToken9";
-        QTest::newRow("first of several cookies") << QByteArray("csrftoken=First1; Path=/, csrftoken=Second2") << form
-                                                  << "First1";
+        QTest::newRow("first of several cookies")
+            << QByteArray("csrftoken=First1; Path=/, csrftoken=Second2") << form << "First1";
         QTest::newRow("a similar cookie name is not it") << QByteArray("xcsrftoken=Nope") << form << "FormToken123";
         QTest::newRow("form without cookie") << QByteArray() << form << "FormToken123";
         QTest::newRow("form field in capitals, single quotes")
             << QByteArray() << QStringLiteral("<INPUT VALUE='Single1' NAME='csrfmiddlewaretoken'>") << "Single1";
         QTest::newRow("form value with a symbol is skipped")
             << QByteArray()
-            << QStringLiteral("<input name=\"csrfmiddlewaretoken\" value=\"bad-one\"><input name=\"csrfmiddlewaretoken\" "
-                              "value=\"Good2\">")
+            << QStringLiteral(
+                   "<input name=\"csrfmiddlewaretoken\" value=\"bad-one\"><input name=\"csrfmiddlewaretoken\" "
+                   "value=\"Good2\">")
             << "Good2";
         QTest::newRow("another field's token is not it")
             << QByteArray() << QStringLiteral("<input name=\"token\" value=\"Other1\">") << "";
@@ -186,14 +192,20 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("property of the library") << "mapboxgl.accessToken = 'pk.abc.def';" << "pk.abc.def";
-        QTest::newRow("spaces around the dot") << "mapboxgl . accessToken='pk.x1'" << "pk.x1";
-        QTest::newRow("object member in double quotes") << "{accessToken: \"pk.y2\"}" << "pk.y2";
+        QTest::newRow("property of the library") << "mapboxgl.accessToken = 'pk.abc.def';"
+                                                 << "pk.abc.def";
+        QTest::newRow("spaces around the dot") << "mapboxgl . accessToken='pk.x1'"
+                                               << "pk.x1";
+        QTest::newRow("object member in double quotes") << "{accessToken: \"pk.y2\"}"
+                                                        << "pk.y2";
         QTest::newRow("secret tokens are skipped") << "accessToken = 'sk.secret'; accessToken = 'pk.public'"
                                                    << "pk.public";
-        QTest::newRow("mismatched quotes") << "accessToken = 'pk.z\"" << "";
-        QTest::newRow("case matters") << "AccessToken = 'pk.case'" << "";
-        QTest::newRow("a comparison is no assignment") << "if (accessToken == 'pk.cmp')" << "";
+        QTest::newRow("mismatched quotes") << "accessToken = 'pk.z\""
+                                           << "";
+        QTest::newRow("case matters") << "AccessToken = 'pk.case'"
+                                      << "";
+        QTest::newRow("a comparison is no assignment") << "if (accessToken == 'pk.cmp')"
+                                                       << "";
     }
 
     void mapboxTokens()
@@ -210,13 +222,18 @@ private slots:
         QTest::newRow("loader with an escaped ampersand")
             << "<script src=\"https://maps.googleapis.com/maps/api/js?libraries=places&amp;key=AIzaKey_1-x\"></script>"
             << "AIzaKey_1-x";
-        QTest::newRow("numeric ampersand") << "<script src='https://maps.googleapis.com/maps/api/js?v=3&#38;key=AIzaTwo'>"
-                                           << "AIzaTwo";
-        QTest::newRow("plain http is not the loader") << "<script src=\"http://maps.googleapis.com/maps/api/js?key=AIzaNo\">"
-                                                      << "";
-        QTest::newRow("another port") << "<script src=\"https://maps.googleapis.com:8443/maps/api/js?key=AIzaNo\">" << "";
-        QTest::newRow("another path") << "<script src=\"https://maps.googleapis.com/maps/api/other?key=AIzaNo\">" << "";
-        QTest::newRow("key of another form") << "<script src=\"https://maps.googleapis.com/maps/api/js?key=BIzaNo\">" << "";
+        QTest::newRow("numeric ampersand")
+            << "<script src='https://maps.googleapis.com/maps/api/js?v=3&#38;key=AIzaTwo'>"
+            << "AIzaTwo";
+        QTest::newRow("plain http is not the loader")
+            << "<script src=\"http://maps.googleapis.com/maps/api/js?key=AIzaNo\">"
+            << "";
+        QTest::newRow("another port") << "<script src=\"https://maps.googleapis.com:8443/maps/api/js?key=AIzaNo\">"
+                                      << "";
+        QTest::newRow("another path") << "<script src=\"https://maps.googleapis.com/maps/api/other?key=AIzaNo\">"
+                                      << "";
+        QTest::newRow("key of another form") << "<script src=\"https://maps.googleapis.com/maps/api/js?key=BIzaNo\">"
+                                             << "";
         QTest::newRow("first usable key wins")
             << "<script src=\"https://maps.googleapis.com/maps/api/js?key=bad\"></script>"
                "<script src=\"https://maps.googleapis.com/maps/api/js?key=AIzaFirst\"></script>"

@@ -10,12 +10,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const std::vector<std::function<std::unique_ptr<QObject>()>> tests{
-        vantorel::makeAssetRecordTest,
-        vantorel::makeMapPageTest,
-        vantorel::makeWebMapStatsTest,
-        vantorel::makeNativeHistorySessionTest,
-        vantorel::makeControllerTest,
-        vantorel::makeApiTest,
+        vantorel::makeAssetRecordTest, vantorel::makeMapPageTest,
+        vantorel::makeWebMapStatsTest, vantorel::makeNativeHistorySessionTest,
+        vantorel::makeControllerTest,  vantorel::makeApiTest,
         vantorel::makeEndpointTest,
     };
     // VANTOREL_TEST_CLASS=ApiTest runs one class only, for working on it.

@@ -26,7 +26,9 @@ namespace {
 class RecordingObserver final : public RouteObserver
 {
 public:
-    explicit RecordingObserver(QString tag = {}) : m_tag(std::move(tag)) {}
+    explicit RecordingObserver(QString tag = {})
+        : m_tag(std::move(tag))
+    { }
 
     QStringList log;
     QStringList* shared = nullptr;
@@ -39,9 +41,9 @@ public:
 private:
     void record(const char* what, Route* a, Route* b)
     {
-        const QString line = QStringLiteral("%1 %2 %3")
-                                 .arg(QLatin1String(what), a ? a->name() : QStringLiteral("-"),
-                                      b ? b->name() : QStringLiteral("-"));
+        const QString line =
+            QStringLiteral("%1 %2 %3")
+                .arg(QLatin1String(what), a ? a->name() : QStringLiteral("-"), b ? b->name() : QStringLiteral("-"));
         log << line;
         if (shared)
             shared->append(m_tag + line);
@@ -140,22 +142,20 @@ void TestNavigation::stackChangesNotifyObservers_data()
     QTest::newRow("push then pop returns to home")
         << QStringList{"push a", "pop"} << QStringList{"push a home", "pop a home"} << QStringList{"home"};
     QTest::newRow("two pushes and one pop")
-        << QStringList{"push a", "push b", "pop"}
-        << QStringList{"push a home", "push b a", "pop b a"} << QStringList{"home", "a"};
+        << QStringList{"push a", "push b", "pop"} << QStringList{"push a home", "push b a", "pop b a"}
+        << QStringList{"home", "a"};
     QTest::newRow("replace the top keeps the depth")
         << QStringList{"push a", "replace a b"} << QStringList{"push a home", "replace b a"}
         << QStringList{"home", "b"};
     QTest::newRow("replace a route below the top")
-        << QStringList{"push a", "push b", "replace a c"}
-        << QStringList{"push a home", "push b a", "replace c a"} << QStringList{"home", "c", "b"};
+        << QStringList{"push a", "push b", "replace a c"} << QStringList{"push a home", "push b a", "replace c a"}
+        << QStringList{"home", "c", "b"};
     QTest::newRow("remove from the middle names the route below it")
-        << QStringList{"push a", "push b", "remove a"}
-        << QStringList{"push a home", "push b a", "remove a home"} << QStringList{"home", "b"};
-    QTest::newRow("remove the top")
-        << QStringList{"push a", "remove a"} << QStringList{"push a home", "remove a home"}
-        << QStringList{"home"};
-    QTest::newRow("pop on home alone does nothing")
-        << QStringList{"pop"} << QStringList{} << QStringList{"home"};
+        << QStringList{"push a", "push b", "remove a"} << QStringList{"push a home", "push b a", "remove a home"}
+        << QStringList{"home", "b"};
+    QTest::newRow("remove the top") << QStringList{"push a", "remove a"} << QStringList{"push a home", "remove a home"}
+                                    << QStringList{"home"};
+    QTest::newRow("pop on home alone does nothing") << QStringList{"pop"} << QStringList{} << QStringList{"home"};
 }
 
 void TestNavigation::stackChangesNotifyObservers()
@@ -315,8 +315,7 @@ void TestNavigation::popGuardRefuses_data()
         << true << QList<bool>{false} << false << 1 << 0;
     QTest::newRow("the first refusal stops the later guards") << true << QList<bool>{false, true} << false << 1 << 0;
     QTest::newRow("every guard asked when all allow") << true << QList<bool>{true, true} << true << 2 << 0;
-    QTest::newRow("pop not allowed refuses before any guard")
-        << false << QList<bool>{true} << false << 0 << 1;
+    QTest::newRow("pop not allowed refuses before any guard") << false << QList<bool>{true} << false << 0 << 1;
 }
 
 void TestNavigation::popGuardRefuses()
@@ -543,7 +542,8 @@ void TestNavigation::messageBarViewShowsTheLatestMessage()
 import QtQuick
 import Vantorel.Navigation
 MessageBar {}
-)", {{QStringLiteral("host"), QVariant::fromValue(&host)}}));
+)",
+                               {{QStringLiteral("host"), QVariant::fromValue(&host)}}));
     QObject* surface = harness.find(QStringLiteral("messageBarSurface"));
     QObject* text = harness.find(QStringLiteral("messageBarText"));
     QVERIFY(surface && text);
@@ -587,10 +587,12 @@ void TestNavigation::harnessCollectsEveryQmlProblem_data()
     // The harness is what makes every view's smoke test fail on a warning; it must see them all.
     QTest::addColumn<QByteArray>("qml");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("a script warning") << QByteArray("import QtQuick\nItem { Component.onCompleted: console.warn(\"careful\") }")
+    QTest::newRow("a script warning") << QByteArray(
+        "import QtQuick\nItem { Component.onCompleted: console.warn(\"careful\") }")
                                       << "careful";
-    QTest::newRow("a broken binding")
-        << QByteArray("import QtQuick\nItem { property Item other: null; width: other.width }") << "TypeError";
+    QTest::newRow("a broken binding") << QByteArray(
+        "import QtQuick\nItem { property Item other: null; width: other.width }")
+                                      << "TypeError";
     QTest::newRow("a route view with a property it lacks")
         << QByteArray("import QtQuick\nimport Vantorel.Navigation\nNavigator { Component.onCompleted: stack.push(page, "
                       "{ missing: 1 }, \"odd\"); property Component page: Item {} ; home: Item {} }")

@@ -9,8 +9,8 @@
 
 #include <exception>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The test classes of this binary register here and main runs them one after another.
@@ -20,13 +20,10 @@ std::vector<PlatformTestFactory>& platformTests();
 
 struct PlatformTestRegistration
 {
-    explicit PlatformTestRegistration(PlatformTestFactory factory)
-    {
-        platformTests().push_back(std::move(factory));
-    }
+    explicit PlatformTestRegistration(PlatformTestFactory factory) { platformTests().push_back(std::move(factory)); }
 };
 
-#define REGISTER_PLATFORM_TEST(Class)                                                                            \
+#define REGISTER_PLATFORM_TEST(Class)                                                                                  \
     static const PlatformTestRegistration registration##Class([] { return std::make_unique<Class>(); });
 
 /// Captures the lines of the process-wide debug log while it lives.
@@ -47,7 +44,7 @@ private:
 };
 
 /// Runs `task` to its end in a nested event loop and gives its result, or throws what it threw.
-template<typename T>
+template <typename T>
 T complete(QCoro::Task<T> task)
 {
     return vantorel::waitForTask(std::move(task));

@@ -110,7 +110,8 @@ private slots:
     void callbackSchemeIsRegistered()
     {
         QVERIFY(isAuthCallbackSchemeRegistered());
-        const QWebEngineUrlScheme scheme = QWebEngineUrlScheme::schemeByName(VantorelConfig::authCallbackScheme().toLatin1());
+        const QWebEngineUrlScheme scheme =
+            QWebEngineUrlScheme::schemeByName(VantorelConfig::authCallbackScheme().toLatin1());
         QCOMPARE(scheme.name(), VantorelConfig::authCallbackScheme().toLatin1());
         // Too late now that the application exists; the registration made before it stands.
         QVERIFY(registerAuthCallbackScheme());

@@ -25,7 +25,8 @@ private slots:
         QTest::addColumn<QStringList>("kinds");
 
         QTest::newRow("disconnected") << Reachability::Disconnected << Medium::Unknown << QStringList{"none"};
-        QTest::newRow("disconnected, medium left over") << Reachability::Disconnected << Medium::WiFi << QStringList{"none"};
+        QTest::newRow("disconnected, medium left over")
+            << Reachability::Disconnected << Medium::WiFi << QStringList{"none"};
         QTest::newRow("online over wifi") << Reachability::Online << Medium::WiFi << QStringList{"wifi"};
         QTest::newRow("online over ethernet") << Reachability::Online << Medium::Ethernet << QStringList{"ethernet"};
         QTest::newRow("site over cellular") << Reachability::Site << Medium::Cellular << QStringList{"mobile"};
@@ -46,9 +47,9 @@ private slots:
     {
         FakeConnectivity connectivity;
         QSignalSpy changes(&connectivity, &Connectivity::changed);
-        for (const QStringList& kinds : {QStringList{"other"}, QStringList{"wifi"}, QStringList{"wifi"},
-                                         QStringList{"none"}, QStringList{"none"}, QStringList{"wifi", "mobile"},
-                                         QStringList{"wifi", "mobile"}, QStringList{"wifi"}})
+        for (const QStringList& kinds :
+             {QStringList{"other"}, QStringList{"wifi"}, QStringList{"wifi"}, QStringList{"none"}, QStringList{"none"},
+              QStringList{"wifi", "mobile"}, QStringList{"wifi", "mobile"}, QStringList{"wifi"}})
             connectivity.setKinds(kinds);
 
         QList<QStringList> emitted;

@@ -35,22 +35,38 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("sent");
 
-        QTest::newRow("host-only, same host") << "app.example.com" << "/" << false << "https://app.example.com/x" << true;
-        QTest::newRow("host-only, host in capitals") << "app.example.com" << "/" << false << "https://APP.example.com/" << true;
-        QTest::newRow("host-only, subdomain") << "app.example.com" << "/" << false << "https://a.app.example.com/" << false;
-        QTest::newRow("host-only, parent") << "app.example.com" << "/" << false << "https://example.com/" << false;
-        QTest::newRow("domain cookie, the domain") << ".example.com" << "/" << false << "https://example.com/" << true;
-        QTest::newRow("domain cookie, subdomain") << ".example.com" << "/" << false << "https://app.example.com/" << true;
-        QTest::newRow("domain cookie, lookalike host") << ".example.com" << "/" << false << "https://badexample.com/" << false;
-        QTest::newRow("path below") << "app.example.com" << "/app" << false << "https://app.example.com/app/x" << true;
-        QTest::newRow("path itself") << "app.example.com" << "/app" << false << "https://app.example.com/app" << true;
-        QTest::newRow("path sharing a prefix") << "app.example.com" << "/app" << false << "https://app.example.com/application" << false;
-        QTest::newRow("path with slash, below") << "app.example.com" << "/app/" << false << "https://app.example.com/app/x" << true;
-        QTest::newRow("path above") << "app.example.com" << "/app" << false << "https://app.example.com/" << false;
-        QTest::newRow("secure over https") << "app.example.com" << "/" << true << "https://app.example.com/" << true;
-        QTest::newRow("secure over http") << "app.example.com" << "/" << true << "http://app.example.com/" << false;
-        QTest::newRow("plain over http") << "app.example.com" << "/" << false << "http://app.example.com/" << true;
-        QTest::newRow("other scheme") << "app.example.com" << "/" << false << "ftp://app.example.com/" << false;
+        QTest::newRow("host-only, same host") << "app.example.com"
+                                              << "/" << false << "https://app.example.com/x" << true;
+        QTest::newRow("host-only, host in capitals") << "app.example.com"
+                                                     << "/" << false << "https://APP.example.com/" << true;
+        QTest::newRow("host-only, subdomain") << "app.example.com"
+                                              << "/" << false << "https://a.app.example.com/" << false;
+        QTest::newRow("host-only, parent") << "app.example.com"
+                                           << "/" << false << "https://example.com/" << false;
+        QTest::newRow("domain cookie, the domain") << ".example.com"
+                                                   << "/" << false << "https://example.com/" << true;
+        QTest::newRow("domain cookie, subdomain") << ".example.com"
+                                                  << "/" << false << "https://app.example.com/" << true;
+        QTest::newRow("domain cookie, lookalike host") << ".example.com"
+                                                       << "/" << false << "https://badexample.com/" << false;
+        QTest::newRow("path below") << "app.example.com"
+                                    << "/app" << false << "https://app.example.com/app/x" << true;
+        QTest::newRow("path itself") << "app.example.com"
+                                     << "/app" << false << "https://app.example.com/app" << true;
+        QTest::newRow("path sharing a prefix") << "app.example.com"
+                                               << "/app" << false << "https://app.example.com/application" << false;
+        QTest::newRow("path with slash, below") << "app.example.com"
+                                                << "/app/" << false << "https://app.example.com/app/x" << true;
+        QTest::newRow("path above") << "app.example.com"
+                                    << "/app" << false << "https://app.example.com/" << false;
+        QTest::newRow("secure over https") << "app.example.com"
+                                           << "/" << true << "https://app.example.com/" << true;
+        QTest::newRow("secure over http") << "app.example.com"
+                                          << "/" << true << "http://app.example.com/" << false;
+        QTest::newRow("plain over http") << "app.example.com"
+                                         << "/" << false << "http://app.example.com/" << true;
+        QTest::newRow("other scheme") << "app.example.com"
+                                      << "/" << false << "ftp://app.example.com/" << false;
     }
 
     void whichAddressesSeeACookie()
@@ -83,7 +99,8 @@ private slots:
             cookie(QStringLiteral("d"), QStringLiteral(".example.com")),
         };
         QStringList names;
-        for (const WebCookie& sent : cookie_rules::sentTo(cookies, QUrl(QStringLiteral("https://app.example.com/app/x")), now))
+        for (const WebCookie& sent :
+             cookie_rules::sentTo(cookies, QUrl(QStringLiteral("https://app.example.com/app/x")), now))
             names << sent.name;
         QCOMPARE(names, QStringList({QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("d")}));
     }
@@ -100,21 +117,96 @@ private slots:
         QTest::addColumn<QString>("keptDomain");
         QTest::addColumn<QString>("keptPath");
 
-        QTest::newRow("no domain: host-only") << "https://app.example.com/" << "sessionid" << "abc" << "" << "/" << true << true << "app.example.com" << "/";
-        QTest::newRow("own host: host-only") << "https://app.example.com/" << "sessionid" << "abc" << "App.Example.com" << "/" << true << true << "app.example.com" << "/";
-        QTest::newRow("parent domain") << "https://app.example.com/" << "sessionid" << "abc" << "example.com" << "/" << true << true << ".example.com" << "/";
-        QTest::newRow("dotted parent domain") << "https://app.example.com/" << "sessionid" << "abc" << ".example.com" << "/" << true << true << ".example.com" << "/";
-        QTest::newRow("foreign domain") << "https://app.example.com/" << "sessionid" << "abc" << "other.com" << "/" << false << false << "" << "";
-        QTest::newRow("child domain") << "https://app.example.com/" << "sessionid" << "abc" << "x.app.example.com" << "/" << false << false << "" << "";
-        QTest::newRow("default path") << "https://app.example.com/a/b/page" << "n" << "v" << "" << "" << false << true << "app.example.com" << "/a/b";
-        QTest::newRow("default path at the root") << "https://app.example.com/page" << "n" << "v" << "" << "" << false << true << "app.example.com" << "/";
-        QTest::newRow("secure from http") << "http://app.example.com/" << "n" << "v" << "" << "/" << true << false << "" << "";
-        QTest::newRow("plain from http") << "http://app.example.com/" << "n" << "v" << "" << "/" << false << true << "app.example.com" << "/";
-        QTest::newRow("empty name") << "https://app.example.com/" << "" << "v" << "" << "/" << false << false << "" << "";
-        QTest::newRow("name with =") << "https://app.example.com/" << "a=b" << "v" << "" << "/" << false << false << "" << "";
-        QTest::newRow("value with ;") << "https://app.example.com/" << "n" << "v;path=/x" << "" << "/" << false << false << "" << "";
-        QTest::newRow("value with a line break") << "https://app.example.com/" << "n" << "v\r\nx" << "" << "/" << false << false << "" << "";
-        QTest::newRow("not a web address") << "file:///docs/page.html" << "n" << "v" << "" << "/" << false << false << "" << "";
+        QTest::newRow("no domain: host-only") << "https://app.example.com/"
+                                              << "sessionid"
+                                              << "abc"
+                                              << ""
+                                              << "/" << true << true << "app.example.com"
+                                              << "/";
+        QTest::newRow("own host: host-only") << "https://app.example.com/"
+                                             << "sessionid"
+                                             << "abc"
+                                             << "App.Example.com"
+                                             << "/" << true << true << "app.example.com"
+                                             << "/";
+        QTest::newRow("parent domain") << "https://app.example.com/"
+                                       << "sessionid"
+                                       << "abc"
+                                       << "example.com"
+                                       << "/" << true << true << ".example.com"
+                                       << "/";
+        QTest::newRow("dotted parent domain") << "https://app.example.com/"
+                                              << "sessionid"
+                                              << "abc"
+                                              << ".example.com"
+                                              << "/" << true << true << ".example.com"
+                                              << "/";
+        QTest::newRow("foreign domain") << "https://app.example.com/"
+                                        << "sessionid"
+                                        << "abc"
+                                        << "other.com"
+                                        << "/" << false << false << ""
+                                        << "";
+        QTest::newRow("child domain") << "https://app.example.com/"
+                                      << "sessionid"
+                                      << "abc"
+                                      << "x.app.example.com"
+                                      << "/" << false << false << ""
+                                      << "";
+        QTest::newRow("default path") << "https://app.example.com/a/b/page"
+                                      << "n"
+                                      << "v"
+                                      << ""
+                                      << "" << false << true << "app.example.com"
+                                      << "/a/b";
+        QTest::newRow("default path at the root") << "https://app.example.com/page"
+                                                  << "n"
+                                                  << "v"
+                                                  << ""
+                                                  << "" << false << true << "app.example.com"
+                                                  << "/";
+        QTest::newRow("secure from http") << "http://app.example.com/"
+                                          << "n"
+                                          << "v"
+                                          << ""
+                                          << "/" << true << false << ""
+                                          << "";
+        QTest::newRow("plain from http") << "http://app.example.com/"
+                                         << "n"
+                                         << "v"
+                                         << ""
+                                         << "/" << false << true << "app.example.com"
+                                         << "/";
+        QTest::newRow("empty name") << "https://app.example.com/"
+                                    << ""
+                                    << "v"
+                                    << ""
+                                    << "/" << false << false << ""
+                                    << "";
+        QTest::newRow("name with =") << "https://app.example.com/"
+                                     << "a=b"
+                                     << "v"
+                                     << ""
+                                     << "/" << false << false << ""
+                                     << "";
+        QTest::newRow("value with ;") << "https://app.example.com/"
+                                      << "n"
+                                      << "v;path=/x"
+                                      << ""
+                                      << "/" << false << false << ""
+                                      << "";
+        QTest::newRow("value with a line break") << "https://app.example.com/"
+                                                 << "n"
+                                                 << "v\r\nx"
+                                                 << ""
+                                                 << "/" << false << false << ""
+                                                 << "";
+        QTest::newRow("not a web address") << "file:///docs/page.html"
+                                           << "n"
+                                           << "v"
+                                           << ""
+                                           << "/" << false << false << ""
+                                           << "";
     }
 
     void whatAStoreKeeps()
@@ -152,12 +244,18 @@ private slots:
         QTest::addColumn<bool>("kept");
         QTest::addColumn<std::optional<qint64>>("storedExpiry");
 
-        QTest::newRow("session cookie") << std::optional<qint64>() << std::optional<qint64>() << true << std::optional<qint64>();
-        QTest::newRow("expiry") << std::optional<qint64>(now + 5000) << std::optional<qint64>() << true << std::optional<qint64>(now + 5000);
-        QTest::newRow("thirty days") << std::optional<qint64>() << std::optional<qint64>(2592000) << true << std::optional<qint64>(now + 2592000000LL);
-        QTest::newRow("max-age over expiry") << std::optional<qint64>(now + 5000) << std::optional<qint64>(60) << true << std::optional<qint64>(now + 60000);
-        QTest::newRow("expiry passed") << std::optional<qint64>(now) << std::optional<qint64>() << false << std::optional<qint64>();
-        QTest::newRow("max-age zero") << std::optional<qint64>() << std::optional<qint64>(0) << false << std::optional<qint64>();
+        QTest::newRow("session cookie") << std::optional<qint64>() << std::optional<qint64>() << true
+                                        << std::optional<qint64>();
+        QTest::newRow("expiry") << std::optional<qint64>(now + 5000) << std::optional<qint64>() << true
+                                << std::optional<qint64>(now + 5000);
+        QTest::newRow("thirty days") << std::optional<qint64>() << std::optional<qint64>(2592000) << true
+                                     << std::optional<qint64>(now + 2592000000LL);
+        QTest::newRow("max-age over expiry") << std::optional<qint64>(now + 5000) << std::optional<qint64>(60) << true
+                                             << std::optional<qint64>(now + 60000);
+        QTest::newRow("expiry passed") << std::optional<qint64>(now) << std::optional<qint64>() << false
+                                       << std::optional<qint64>();
+        QTest::newRow("max-age zero") << std::optional<qint64>() << std::optional<qint64>(0) << false
+                                      << std::optional<qint64>();
     }
 
     void maxAgeDecidesTheExpiry()
@@ -187,15 +285,42 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("named");
 
-        QTest::newRow("no domain: the address's host-only cookie") << "app.example.com" << "/" << "" << "/" << true;
-        QTest::newRow("no domain: a domain cookie of the host") << ".app.example.com" << "/" << "" << "/" << true;
-        QTest::newRow("no domain: the parent's cookie") << ".example.com" << "/" << "" << "/" << false;
-        QTest::newRow("the host") << "app.example.com" << "/" << "app.example.com" << "/" << true;
-        QTest::newRow("dotted root") << ".example.com" << "/" << ".example.com" << "/" << true;
-        QTest::newRow("dotted root, host-only cookie") << "example.com" << "/" << ".example.com" << "/" << false;
-        QTest::newRow("bare root, domain cookie") << ".example.com" << "/" << "example.com" << "/" << true;
-        QTest::newRow("other path") << "app.example.com" << "/app" << "" << "/" << false;
-        QTest::newRow("empty path is the root") << "app.example.com" << "/" << "" << "" << true;
+        QTest::newRow("no domain: the address's host-only cookie") << "app.example.com"
+                                                                   << "/"
+                                                                   << ""
+                                                                   << "/" << true;
+        QTest::newRow("no domain: a domain cookie of the host") << ".app.example.com"
+                                                                << "/"
+                                                                << ""
+                                                                << "/" << true;
+        QTest::newRow("no domain: the parent's cookie") << ".example.com"
+                                                        << "/"
+                                                        << ""
+                                                        << "/" << false;
+        QTest::newRow("the host") << "app.example.com"
+                                  << "/"
+                                  << "app.example.com"
+                                  << "/" << true;
+        QTest::newRow("dotted root") << ".example.com"
+                                     << "/"
+                                     << ".example.com"
+                                     << "/" << true;
+        QTest::newRow("dotted root, host-only cookie") << "example.com"
+                                                       << "/"
+                                                       << ".example.com"
+                                                       << "/" << false;
+        QTest::newRow("bare root, domain cookie") << ".example.com"
+                                                  << "/"
+                                                  << "example.com"
+                                                  << "/" << true;
+        QTest::newRow("other path") << "app.example.com"
+                                    << "/app"
+                                    << ""
+                                    << "/" << false;
+        QTest::newRow("empty path is the root") << "app.example.com"
+                                                << "/"
+                                                << ""
+                                                << "" << true;
     }
 
     void whatADeletionNames()

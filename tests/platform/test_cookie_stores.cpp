@@ -70,7 +70,8 @@ private slots:
         // Each test starts from an empty store.
         for (const WebCookie& cookie : complete(realStore().list(platform)))
             QVERIFY(complete(realStore().remove(cookie.domain, cookie.name, cookie.path, platform)));
-        for (const QString& host : {QStringLiteral("https://fleet.test/"), QStringLiteral("https://other.fleet.test/")}) {
+        for (const QString& host :
+             {QStringLiteral("https://fleet.test/"), QStringLiteral("https://other.fleet.test/")}) {
             for (const WebCookie& cookie : complete(realStore().list(QUrl(host))))
                 QVERIFY(complete(realStore().remove(cookie.domain, cookie.name, cookie.path, QUrl(host))));
         }
@@ -95,8 +96,8 @@ private slots:
         QCOMPARE(describe(complete(store.list(QUrl(QStringLiteral("https://other.fleet.test/"))))),
                  QStringList{QStringLiteral("sessionid=root@.fleet.test/")});
 
-        QVERIFY(complete(store.remove(QStringLiteral(".fleet.test"), QStringLiteral("sessionid"),
-                                            QStringLiteral("/"), platform)));
+        QVERIFY(complete(
+            store.remove(QStringLiteral(".fleet.test"), QStringLiteral("sessionid"), QStringLiteral("/"), platform)));
         QCOMPARE(describe(complete(store.list(platform))),
                  QStringList({QStringLiteral("sessionid=host@app.fleet.test/"),
                               QStringLiteral("csrftoken=t@app.fleet.test/")}));
@@ -215,8 +216,10 @@ private slots:
     void mirrorRefusesWhatABrowserRefusesAtOnce()
     {
         // No clock advance: a refusal by the rules answers without waiting for an event.
-        QVERIFY(!complete(realStore().set(platform, sessionCookie(QStringLiteral("v"), QStringLiteral("elsewhere.test")))));
-        QVERIFY(!complete(realStore().set(QUrl(QStringLiteral("http://app.fleet.test/")), sessionCookie(QStringLiteral("v")))));
+        QVERIFY(
+            !complete(realStore().set(platform, sessionCookie(QStringLiteral("v"), QStringLiteral("elsewhere.test")))));
+        QVERIFY(!complete(
+            realStore().set(QUrl(QStringLiteral("http://app.fleet.test/")), sessionCookie(QStringLiteral("v")))));
         QVERIFY(complete(realStore().list(platform)).isEmpty());
     }
 
@@ -232,7 +235,8 @@ private slots:
         CookieWrite later = sessionCookie(QStringLiteral("small"));
         later.name = QStringLiteral("later");
         QVERIFY(complete(realStore().set(platform, later)));
-        QCOMPARE(describe(complete(realStore().list(platform))), QStringList{QStringLiteral("later=small@app.fleet.test/")});
+        QCOMPARE(describe(complete(realStore().list(platform))),
+                 QStringList{QStringLiteral("later=small@app.fleet.test/")});
     }
 
     void removingOneCopyKeepsTheOthers_data()
@@ -241,12 +245,18 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("left");
 
-        QTest::newRow("the root domain copy") << ".fleet.test" << "/"
-            << QStringList({QStringLiteral("sessionid=deep@app.fleet.test/app"), QStringLiteral("sessionid=host@app.fleet.test/")});
-        QTest::newRow("the host copy") << "" << "/"
-            << QStringList({QStringLiteral("sessionid=deep@app.fleet.test/app"), QStringLiteral("sessionid=root@.fleet.test/")});
-        QTest::newRow("the copy on a deeper path") << "app.fleet.test" << "/app"
-            << QStringList({QStringLiteral("sessionid=host@app.fleet.test/"), QStringLiteral("sessionid=root@.fleet.test/")});
+        QTest::newRow("the root domain copy") << ".fleet.test"
+                                              << "/"
+                                              << QStringList({QStringLiteral("sessionid=deep@app.fleet.test/app"),
+                                                              QStringLiteral("sessionid=host@app.fleet.test/")});
+        QTest::newRow("the host copy") << ""
+                                       << "/"
+                                       << QStringList({QStringLiteral("sessionid=deep@app.fleet.test/app"),
+                                                       QStringLiteral("sessionid=root@.fleet.test/")});
+        QTest::newRow("the copy on a deeper path") << "app.fleet.test"
+                                                   << "/app"
+                                                   << QStringList({QStringLiteral("sessionid=host@app.fleet.test/"),
+                                                                   QStringLiteral("sessionid=root@.fleet.test/")});
     }
 
     void removingOneCopyKeepsTheOthers()
@@ -256,7 +266,8 @@ private slots:
         QFETCH(QStringList, left);
 
         QVERIFY(complete(realStore().set(platform, sessionCookie(QStringLiteral("host")))));
-        QVERIFY(complete(realStore().set(platform, sessionCookie(QStringLiteral("root"), QStringLiteral(".fleet.test")))));
+        QVERIFY(
+            complete(realStore().set(platform, sessionCookie(QStringLiteral("root"), QStringLiteral(".fleet.test")))));
         CookieWrite deep = sessionCookie(QStringLiteral("deep"));
         deep.path = QStringLiteral("/app");
         QVERIFY(complete(realStore().set(platform, deep)));
@@ -275,9 +286,10 @@ private slots:
     {
         QVERIFY(complete(realStore().set(platform, sessionCookie(QStringLiteral("keep")))));
         QVERIFY(complete(realStore().remove(QStringLiteral(".fleet.test"), QStringLiteral("sessionid"),
-                                                  QStringLiteral("/"), platform)));
+                                            QStringLiteral("/"), platform)));
         QVERIFY(complete(realStore().remove(QString(), QStringLiteral("csrftoken"), QStringLiteral("/"), platform)));
-        QCOMPARE(describe(complete(realStore().list(platform))), QStringList{QStringLiteral("sessionid=keep@app.fleet.test/")});
+        QCOMPARE(describe(complete(realStore().list(platform))),
+                 QStringList{QStringLiteral("sessionid=keep@app.fleet.test/")});
     }
 
     void noCookieValueReachesTheLog()

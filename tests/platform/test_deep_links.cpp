@@ -63,10 +63,10 @@ private slots:
             << QStringList{"https://app.fleet.test/map/?asset_id=7"};
         QTest::newRow("options and words are no links")
             << QStringList{"vantorel_app", "-platform", "offscreen", "web_view_title_bar", "12"} << QStringList{};
-        QTest::newRow("custom scheme") << QStringList{"app", "vantorel://open/inbox"} << QStringList{"vantorel://open/inbox"};
-        QTest::newRow("several, in order")
-            << QStringList{"app", "https://a.test/1", "--x", "https://b.test/2"}
-            << QStringList{"https://a.test/1", "https://b.test/2"};
+        QTest::newRow("custom scheme") << QStringList{"app", "vantorel://open/inbox"}
+                                       << QStringList{"vantorel://open/inbox"};
+        QTest::newRow("several, in order") << QStringList{"app", "https://a.test/1", "--x", "https://b.test/2"}
+                                           << QStringList{"https://a.test/1", "https://b.test/2"};
         QTest::newRow("drive-letter path") << QStringList{"app", "C:/Users/x/file.txt"} << QStringList{};
         QTest::newRow("relative path") << QStringList{"app", "docs/page.html"} << QStringList{};
         QTest::newRow("scheme alone") << QStringList{"app", "mailto:"} << QStringList{};
@@ -84,12 +84,13 @@ private slots:
 
     void theFirstStartKeepsItsLaunchLinkForOneRead()
     {
-        const auto startup = start({"app", "https://app.fleet.test/map/?asset_id=7", "https://app.fleet.test/x"},
-                                   freshName());
+        const auto startup =
+            start({"app", "https://app.fleet.test/map/?asset_id=7", "https://app.fleet.test/x"}, freshName());
         QVERIFY(!startup.handedOver);
         QVERIFY(startup.links);
         QVERIFY(startup.links->isListening());
-        QCOMPARE(complete(startup.links->initialLink()), QUrl(QStringLiteral("https://app.fleet.test/map/?asset_id=7")));
+        QCOMPARE(complete(startup.links->initialLink()),
+                 QUrl(QStringLiteral("https://app.fleet.test/map/?asset_id=7")));
         QCOMPARE(complete(startup.links->initialLink()), std::nullopt);
     }
 
@@ -197,7 +198,8 @@ private slots:
     {
         QCOMPARE(SingleInstanceLinks::serverNameFor(QStringLiteral("dorvika"), QStringLiteral("1000")),
                  QStringLiteral("dorvika-links-1000"));
-        QVERIFY(SingleInstanceLinks::defaultServerName().endsWith(QStringLiteral("vantorel-links-") + QString::number(getuid())));
+        QVERIFY(SingleInstanceLinks::defaultServerName().endsWith(QStringLiteral("vantorel-links-")
+                                                                  + QString::number(getuid())));
     }
 };
 

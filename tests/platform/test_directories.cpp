@@ -64,8 +64,7 @@ private slots:
         QCOMPARE(StandardDirectories::applicationSupport(),
                  QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
         QCOMPARE(StandardDirectories::temporary(), QStandardPaths::writableLocation(QStandardPaths::TempLocation));
-        QCOMPARE(StandardDirectories::documents(),
-                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        QCOMPARE(StandardDirectories::documents(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     }
 };
 

@@ -74,9 +74,8 @@ private slots:
         QTest::newRow("restored without the focus, then focused")
             << QList{minimised, unfocused, active} << QStringList{"hidden", "inactive", "resumed"} << 1 << 1;
         QTest::newRow("the same inputs twice") << QList{unfocused, unfocused} << QStringList{"inactive"} << 0 << 0;
-        QTest::newRow("two trips to the background")
-            << QList{minimised, active, hiddenWindow, active}
-            << QStringList{"hidden", "resumed", "hidden", "resumed"} << 2 << 2;
+        QTest::newRow("two trips to the background") << QList{minimised, active, hiddenWindow, active}
+                                                     << QStringList{"hidden", "resumed", "hidden", "resumed"} << 2 << 2;
     }
 
     void transitions()

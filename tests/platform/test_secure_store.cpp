@@ -16,7 +16,12 @@ using namespace std::chrono_literals;
 namespace {
 
 // What a probe of the keyring does in one case.
-enum class ProbeBehaviour { answers, refuses, throws, neverAnswers };
+enum class ProbeBehaviour {
+    answers,
+    refuses,
+    throws,
+    neverAnswers
+};
 
 class ScriptedProbe : public QObject
 {
@@ -25,8 +30,7 @@ class ScriptedProbe : public QObject
 public:
     explicit ScriptedProbe(ProbeBehaviour behaviour)
         : m_behaviour(behaviour)
-    {
-    }
+    { }
 
     QCoro::Task<bool> run()
     {
@@ -208,7 +212,8 @@ private slots:
         // No session bus is reachable in this binary, so no keyring can answer.
         QVERIFY(!complete(KeychainSecureStore::probe(QStringLiteral("Vantorel test"))));
         KeychainSecureStore store(QStringLiteral("Vantorel test"));
-        QVERIFY(failsWithPlatformException(store.write(QStringLiteral("vantorel.session_cookie"), QStringLiteral("v"))));
+        QVERIFY(
+            failsWithPlatformException(store.write(QStringLiteral("vantorel.session_cookie"), QStringLiteral("v"))));
         QVERIFY(failsWithPlatformException(store.remove(QStringLiteral("vantorel.session_cookie"))));
         bool readFailed = false;
         try {

@@ -21,8 +21,8 @@ public slots:
     void open(const QUrl& address) { opened << address; }
 };
 
-const QStringList interceptedSchemes{"http", "https", "mailto", "tel", "file", "javascript", "ftp",
-                                     "data", "vantorel-auth", "intent", "sms"};
+const QStringList interceptedSchemes{"http", "https", "mailto",        "tel",    "file", "javascript",
+                                     "ftp",  "data",  "vantorel-auth", "intent", "sms"};
 
 } // namespace
 

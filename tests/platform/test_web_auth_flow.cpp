@@ -32,8 +32,9 @@ QHttpServerResponse redirectTo(const QByteArray& location)
 
 QHttpServerResponse page(const QByteArray& body)
 {
-    return QHttpServerResponse(QByteArrayLiteral("text/html"), QByteArrayLiteral("<!doctype html><html><body>") + body
-                                                                   + QByteArrayLiteral("</body></html>"));
+    return QHttpServerResponse(QByteArrayLiteral("text/html"),
+                               QByteArrayLiteral("<!doctype html><html><body>") + body
+                                   + QByteArrayLiteral("</body></html>"));
 }
 
 struct Outcome
@@ -92,19 +93,19 @@ private:
 private slots:
     void initTestCase()
     {
-        m_server.route(QStringLiteral("/login-redirect"), [] {
-            return redirectTo(QByteArrayLiteral("vantorel-auth://callback?token=from-redirect"));
-        });
+        m_server.route(QStringLiteral("/login-redirect"),
+                       [] { return redirectTo(QByteArrayLiteral("vantorel-auth://callback?token=from-redirect")); });
         m_server.route(QStringLiteral("/login-script"), [] {
-            return page(QByteArrayLiteral("<script>location.href = 'vantorel-auth://callback?token=from-script';</script>"));
+            return page(
+                QByteArrayLiteral("<script>location.href = 'vantorel-auth://callback?token=from-script';</script>"));
         });
-        m_server.route(QStringLiteral("/login-variant"), [] {
-            return redirectTo(QByteArrayLiteral("vantorel-auth-dev://callback?token=from-variant"));
-        });
+        m_server.route(QStringLiteral("/login-variant"),
+                       [] { return redirectTo(QByteArrayLiteral("vantorel-auth-dev://callback?token=from-variant")); });
         m_server.route(QStringLiteral("/login-twice"), [] {
-            return page(QByteArrayLiteral("<script>location.href = 'vantorel-auth://callback?token=first';"
-                                          "setTimeout(() => { location.href = 'vantorel-auth://callback?token=second'; }, 50);"
-                                          "</script>"));
+            return page(
+                QByteArrayLiteral("<script>location.href = 'vantorel-auth://callback?token=first';"
+                                  "setTimeout(() => { location.href = 'vantorel-auth://callback?token=second'; }, 50);"
+                                  "</script>"));
         });
         m_server.route(QStringLiteral("/idle"), [] { return page(QByteArrayLiteral("<p>Sign in</p>")); });
         for (const QString& scheme : {QStringLiteral("vantorel-auth"), QStringLiteral("vantorel-auth-dev")})
@@ -112,9 +113,8 @@ private slots:
         m_port = m_server.listen(QHostAddress::LocalHost, 0);
         QVERIFY(m_port != 0);
 
-        m_tlsServer.route(QStringLiteral("/login-redirect"), [] {
-            return redirectTo(QByteArrayLiteral("vantorel-auth://callback?token=over-tls"));
-        });
+        m_tlsServer.route(QStringLiteral("/login-redirect"),
+                          [] { return redirectTo(QByteArrayLiteral("vantorel-auth://callback?token=over-tls")); });
         m_tlsServer.sslSetup(m_identity.certificate(), m_identity.privateKey());
         m_tlsPort = m_tlsServer.listen(QHostAddress::LocalHost, 0);
         QVERIFY(m_tlsPort != 0);
@@ -134,10 +134,18 @@ private slots:
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("scheme");
 
-        QTest::newRow("server redirect") << "/login-redirect" << "from-redirect" << "vantorel-auth";
-        QTest::newRow("page script") << "/login-script" << "from-script" << "vantorel-auth";
-        QTest::newRow("variant of the scheme") << "/login-variant" << "from-variant" << "vantorel-auth-dev";
-        QTest::newRow("second callback ignored") << "/login-twice" << "first" << "vantorel-auth";
+        QTest::newRow("server redirect") << "/login-redirect"
+                                         << "from-redirect"
+                                         << "vantorel-auth";
+        QTest::newRow("page script") << "/login-script"
+                                     << "from-script"
+                                     << "vantorel-auth";
+        QTest::newRow("variant of the scheme") << "/login-variant"
+                                               << "from-variant"
+                                               << "vantorel-auth-dev";
+        QTest::newRow("second callback ignored") << "/login-twice"
+                                                 << "first"
+                                                 << "vantorel-auth";
     }
 
     void completesWithTheCallbackAddress()
@@ -161,9 +169,8 @@ private slots:
     void closingTheWindowCancels()
     {
         WebEngineAuthFlow flow(*m_clock);
-        connect(&flow, &WebEngineAuthFlow::windowOpened, this, [](QQuickWindow* window) {
-            QMetaObject::invokeMethod(window, &QWindow::close, Qt::QueuedConnection);
-        });
+        connect(&flow, &WebEngineAuthFlow::windowOpened, this,
+                [](QQuickWindow* window) { QMetaObject::invokeMethod(window, &QWindow::close, Qt::QueuedConnection); });
         const Outcome outcome = complete(run(flow, request(QStringLiteral("/idle"))));
         QVERIFY(!outcome.callback);
         QVERIFY(outcome.failure);
@@ -244,12 +251,18 @@ private slots:
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<bool>("callback");
 
-        QTest::newRow("the scheme") << "vantorel-auth://callback?token=x" << "vantorel-auth" << true;
-        QTest::newRow("a variant") << "vantorel-auth-dev://callback" << "vantorel-auth" << true;
-        QTest::newRow("a letter after the scheme") << "vantorel-authx://callback" << "vantorel-auth" << false;
-        QTest::newRow("the platform") << "https://app.fleet.test/" << "vantorel-auth" << false;
-        QTest::newRow("another app's scheme, exactly") << "other-app://done" << "other-app" << true;
-        QTest::newRow("variants only for the app's scheme") << "other-app-x://done" << "other-app" << false;
+        QTest::newRow("the scheme") << "vantorel-auth://callback?token=x"
+                                    << "vantorel-auth" << true;
+        QTest::newRow("a variant") << "vantorel-auth-dev://callback"
+                                   << "vantorel-auth" << true;
+        QTest::newRow("a letter after the scheme") << "vantorel-authx://callback"
+                                                   << "vantorel-auth" << false;
+        QTest::newRow("the platform") << "https://app.fleet.test/"
+                                      << "vantorel-auth" << false;
+        QTest::newRow("another app's scheme, exactly") << "other-app://done"
+                                                       << "other-app" << true;
+        QTest::newRow("variants only for the app's scheme") << "other-app-x://done"
+                                                            << "other-app" << false;
     }
 
     void callbackSchemesOfAFlow()

@@ -3,10 +3,10 @@
 #include "core/task_wait.h"
 #include "desktop/windows_update_lifecycle.h"
 #include "desktop/windows_update_route_observer.h"
+#include "engine/app_entry.h"
 #include "engine/in_process_messenger.h"
 #include "navigation/frame_source.h"
 #include "navigation/route.h"
-#include "engine/app_entry.h"
 #include "prestart/ui/prestart_theme.h"
 #include "root/app_entry_flow.h"
 #include "root/theme_cache_startup.h"
@@ -94,11 +94,15 @@ private slots:
         QTest::addColumn<qint64>("windowId");
         QTest::addColumn<qint64>("extra");
         QTest::newRow("window id only") << QStringList{"web_view_title_bar", "7"} << true << qint64(7) << qint64(0);
-        QTest::newRow("window id and number") << QStringList{"web_view_title_bar", "7", "3"} << true << qint64(7) << qint64(3);
+        QTest::newRow("window id and number")
+            << QStringList{"web_view_title_bar", "7", "3"} << true << qint64(7) << qint64(3);
         QTest::newRow("no window id") << QStringList{"web_view_title_bar"} << false << qint64(0) << qint64(0);
-        QTest::newRow("window id not a number") << QStringList{"web_view_title_bar", "x"} << false << qint64(0) << qint64(0);
-        QTest::newRow("second number not a number") << QStringList{"web_view_title_bar", "7", "y"} << false << qint64(0) << qint64(0);
-        QTest::newRow("other first argument") << QStringList{"https://platform.test/map/", "7"} << false << qint64(0) << qint64(0);
+        QTest::newRow("window id not a number")
+            << QStringList{"web_view_title_bar", "x"} << false << qint64(0) << qint64(0);
+        QTest::newRow("second number not a number")
+            << QStringList{"web_view_title_bar", "7", "y"} << false << qint64(0) << qint64(0);
+        QTest::newRow("other first argument")
+            << QStringList{"https://platform.test/map/", "7"} << false << qint64(0) << qint64(0);
         QTest::newRow("no arguments") << QStringList{} << false << qint64(0) << qint64(0);
     }
 
@@ -121,9 +125,9 @@ private slots:
         UpdateMessageTracker tracker;
         const QString busy = QStringLiteral("Finish your current work before installing the update.");
         QCOMPARE(tracker.take(busy), std::optional<QString>(busy));
-        QCOMPARE(tracker.take(busy), std::nullopt);         // the same message twice in a row
+        QCOMPARE(tracker.take(busy), std::nullopt); // the same message twice in a row
         QCOMPARE(tracker.take(QStringLiteral("Other")), std::optional<QString>(QStringLiteral("Other")));
-        QCOMPARE(tracker.take(std::nullopt), std::nullopt);  // no message forgets the last one
+        QCOMPARE(tracker.take(std::nullopt), std::nullopt); // no message forgets the last one
         QCOMPARE(tracker.lastMessage(), std::nullopt);
         QCOMPARE(tracker.take(QStringLiteral("Other")), std::optional<QString>(QStringLiteral("Other")));
     }
@@ -139,11 +143,13 @@ private slots:
         state.routes()->setFrameSource(&frames);
         state.attachUpdateLifecycle(&lifecycle);
 
-        state.routes()->push(new Route(Route::Kind::Page, QStringLiteral("home"), QUrl(QStringLiteral("qrc:/home.qml"))));
+        state.routes()->push(
+            new Route(Route::Kind::Page, QStringLiteral("home"), QUrl(QStringLiteral("qrc:/home.qml"))));
         QVERIFY(waitForTask(lifecycle.prepare()));
         lifecycle.cancel();
 
-        Route* dialog = state.routes()->push(new Route(Route::Kind::Dialog, QStringLiteral("dialog"), QUrl(QStringLiteral("qrc:/dialog.qml"))));
+        Route* dialog = state.routes()->push(
+            new Route(Route::Kind::Dialog, QStringLiteral("dialog"), QUrl(QStringLiteral("qrc:/dialog.qml"))));
         QVERIFY(!waitForTask(lifecycle.prepare()));
         QCOMPARE(lifecycle.message(), std::optional<QString>(WindowsUpdateRouteObserver::refusalMessage));
         QVERIFY(!state.messageBar()->isShown());
@@ -191,7 +197,10 @@ private slots:
     {
         int calls = 0;
         AppEntryServices services;
-        services.startSingleInstance = [&](const QStringList&) { ++calls; return SingleInstanceLinks::Startup{}; };
+        services.startSingleInstance = [&](const QStringList&) {
+            ++calls;
+            return SingleInstanceLinks::Startup{};
+        };
         services.initializeBrowserEnvironment = [&] { ++calls; };
         services.startThemeCacheReads = [&] { ++calls; };
         services.prepareRoot = [&](VantorelAppState&) { ++calls; };
@@ -220,7 +229,8 @@ private slots:
         services.initializeBrowserEnvironment = [&] { steps << "browser"; };
         services.startThemeCacheReads = [&] { steps << "theme"; };
         QQmlApplicationEngine engine;
-        QCOMPARE(runApplicationEntry(engine, {"https://platform.test/map/"}, services), int(engine::AppEntryHandedOver));
+        QCOMPARE(runApplicationEntry(engine, {"https://platform.test/map/"}, services),
+                 int(engine::AppEntryHandedOver));
         QCOMPARE(steps, QStringList{"single"});
         QVERIFY(engine.rootObjects().isEmpty());
     }

@@ -62,7 +62,8 @@ private slots:
         const auto expected = m_sim->account(QStringLiteral("dispatch"));
         QCOMPARE(account.websiteUserId, qint64(expected.websiteUserId));
         QCOMPARE(account.name, expected.name);
-        QCOMPARE(account.accountNamespace(), m_sim->origin() + QStringLiteral("|") + QString::number(expected.websiteUserId));
+        QCOMPARE(account.accountNamespace(),
+                 m_sim->origin() + QStringLiteral("|") + QString::number(expected.websiteUserId));
         QVERIFY(!account.isSuperuser);
     }
 
@@ -71,9 +72,11 @@ private slots:
         QTest::addColumn<QString>("session");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("status");
-        QTest::newRow("no session") << "" << "Sign in to your own account to use saved tabs." << 0;
+        QTest::newRow("no session") << ""
+                                    << "Sign in to your own account to use saved tabs." << 0;
         QTest::newRow("a session the platform does not know")
-            << "unknownSession0000000000" << "Sign in to your own account to use saved tabs." << 401;
+            << "unknownSession0000000000"
+            << "Sign in to your own account to use saved tabs." << 401;
     }
 
     void resolveFailures()
@@ -102,7 +105,8 @@ private slots:
                                      : std::optional<QString>(QStringLiteral("otherSession00000000"));
             },
             Clock::system());
-        QCOMPARE(failureOf([&] { finish(service.resolve()); }), QStringLiteral("Your account changed. Open saved tabs again."));
+        QCOMPARE(failureOf([&] { finish(service.resolve()); }),
+                 QStringLiteral("Your account changed. Open saved tabs again."));
     }
 
     void aClosedServiceAsksNothing()
@@ -123,23 +127,29 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("a full reply")
-            << QByteArray("{\"website_user_id\": 7, \"name\": \" Sam \", \"is_superuser\": false, \"is_isolated\": false, \"email\": \"s@x.example\"}")
-            << true;
-        QTest::newRow("without e-mail") << QByteArray("{\"website_user_id\": 7, \"name\": \"Sam\", \"is_superuser\": true, \"is_isolated\": false}")
+        QTest::newRow("a full reply") << QByteArray("{\"website_user_id\": 7, \"name\": \" Sam \", \"is_superuser\": "
+                                                    "false, \"is_isolated\": false, \"email\": \"s@x.example\"}")
+                                      << true;
+        QTest::newRow("without e-mail") << QByteArray(
+            "{\"website_user_id\": 7, \"name\": \"Sam\", \"is_superuser\": true, \"is_isolated\": false}")
                                         << true;
-        QTest::newRow("user id 0") << QByteArray("{\"website_user_id\": 0, \"name\": \"Sam\", \"is_superuser\": false, \"is_isolated\": false}")
+        QTest::newRow("user id 0") << QByteArray(
+            "{\"website_user_id\": 0, \"name\": \"Sam\", \"is_superuser\": false, \"is_isolated\": false}")
                                    << false;
-        QTest::newRow("user id as text") << QByteArray("{\"website_user_id\": \"42\", \"name\": \"Sam\", \"is_superuser\": false, \"is_isolated\": false}")
+        QTest::newRow("user id as text") << QByteArray(
+            "{\"website_user_id\": \"42\", \"name\": \"Sam\", \"is_superuser\": false, \"is_isolated\": false}")
                                          << false;
-        QTest::newRow("user id as a decimal") << QByteArray("{\"website_user_id\": 42.0, \"name\": \"Sam\", \"is_superuser\": false, \"is_isolated\": false}")
+        QTest::newRow("user id as a decimal") << QByteArray(
+            "{\"website_user_id\": 42.0, \"name\": \"Sam\", \"is_superuser\": false, \"is_isolated\": false}")
                                               << false;
-        QTest::newRow("a name of spaces") << QByteArray("{\"website_user_id\": 7, \"name\": \"   \", \"is_superuser\": false, \"is_isolated\": false}")
+        QTest::newRow("a name of spaces") << QByteArray(
+            "{\"website_user_id\": 7, \"name\": \"   \", \"is_superuser\": false, \"is_isolated\": false}")
                                           << false;
-        QTest::newRow("an isolated session") << QByteArray("{\"website_user_id\": 7, \"name\": \"Sam\", \"is_superuser\": false, \"is_isolated\": true}")
-                                             << false;
-        QTest::newRow("no isolated flag") << QByteArray("{\"website_user_id\": 7, \"name\": \"Sam\", \"is_superuser\": false}")
-                                          << false;
+        QTest::newRow("an isolated session")
+            << QByteArray("{\"website_user_id\": 7, \"name\": \"Sam\", \"is_superuser\": false, \"is_isolated\": true}")
+            << false;
+        QTest::newRow("no isolated flag")
+            << QByteArray("{\"website_user_id\": 7, \"name\": \"Sam\", \"is_superuser\": false}") << false;
         QTest::newRow("not JSON") << QByteArray("<html>") << false;
     }
 
@@ -147,8 +157,8 @@ private slots:
     {
         QFETCH(QByteArray, body);
         QFETCH(bool, accepted);
-        const std::optional<SavedTabsAccount> account =
-            PlatformSavedTabsAccountService::readAccount(body, "application/json", QUrl(QStringLiteral("https://p.example")));
+        const std::optional<SavedTabsAccount> account = PlatformSavedTabsAccountService::readAccount(
+            body, "application/json", QUrl(QStringLiteral("https://p.example")));
         QCOMPARE(account.has_value(), accepted);
         if (account)
             QCOMPARE(account->name, account->name.trimmed());
@@ -156,8 +166,10 @@ private slots:
 
     void namespacesDifferByOrigin()
     {
-        const SavedTabsAccount a{QUrl(QStringLiteral("https://a.example")), 7, QStringLiteral("A"), std::nullopt, false};
-        const SavedTabsAccount b{QUrl(QStringLiteral("https://b.example")), 7, QStringLiteral("A"), std::nullopt, false};
+        const SavedTabsAccount a{QUrl(QStringLiteral("https://a.example")), 7, QStringLiteral("A"), std::nullopt,
+                                 false};
+        const SavedTabsAccount b{QUrl(QStringLiteral("https://b.example")), 7, QStringLiteral("A"), std::nullopt,
+                                 false};
         const SavedTabsAccount c{QUrl(QStringLiteral("https://a.example:443")), 7, QStringLiteral("C"),
                                  QStringLiteral("c@x"), true};
         QVERIFY(!a.sameAccount(b));
@@ -189,13 +201,14 @@ private slots:
         QTest::newRow("a selection naming no tab")
             << QByteArray("{\"sets\":[{\"id\":\"a\",\"name\":\"A\",\"tabs\":[],\"selected_tab_id\":\"x\"}]}")
             << "Invalid saved tab selection.";
-        QTest::newRow("two tabs with one id")
-            << QByteArray("{\"sets\":[{\"id\":\"a\",\"name\":\"A\",\"tabs\":[{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://p.example/a/\"},{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://p.example/b/\"}]}]}")
-            << "Invalid saved tab selection.";
-        QTest::newRow("a start-up set naming no set") << QByteArray("{\"sets\":[],\"startup_set_id\":\"x\"}")
-                                                      << "Invalid saved tab sets.";
-        QTest::newRow("a name of spaces") << QByteArray("{\"sets\":[{\"id\":\"a\",\"name\":\"  \",\"tabs\":[]}]}")
-                                          << "Invalid saved set name.";
+        QTest::newRow("two tabs with one id") << QByteArray(
+            "{\"sets\":[{\"id\":\"a\",\"name\":\"A\",\"tabs\":[{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://"
+            "p.example/a/\"},{\"id\":\"1\",\"title\":\"T\",\"url\":\"https://p.example/b/\"}]}]}")
+                                              << "Invalid saved tab selection.";
+        QTest::newRow("a start-up set naming no set")
+            << QByteArray("{\"sets\":[],\"startup_set_id\":\"x\"}") << "Invalid saved tab sets.";
+        QTest::newRow("a name of spaces")
+            << QByteArray("{\"sets\":[{\"id\":\"a\",\"name\":\"  \",\"tabs\":[]}]}") << "Invalid saved set name.";
         QTest::newRow("a valid document") << sets(2, 3) << "";
     }
 
@@ -212,8 +225,9 @@ private slots:
         SavedTabSet set;
         set.id = QStringLiteral("work");
         set.name = QStringLiteral("Work");
-        set.tabs.append(SavedTabEntry{QStringLiteral("1"), QStringLiteral("Fleet"), QUrl(QStringLiteral("https://p.example/fleet/")),
-                                      std::nullopt, std::nullopt, std::nullopt});
+        set.tabs.append(SavedTabEntry{QStringLiteral("1"), QStringLiteral("Fleet"),
+                                      QUrl(QStringLiteral("https://p.example/fleet/")), std::nullopt, std::nullopt,
+                                      std::nullopt});
         set.selectedTabId = QStringLiteral("1");
         document.sets.append(set);
         document.startupSetId = QStringLiteral("work");
@@ -232,10 +246,12 @@ private slots:
         QVERIFY(!QFile::exists(store.filePath(a))); // nothing written for an empty load
 
         SavedTabsDocument document;
-        SavedTabSet set{QStringLiteral("s"), QStringLiteral("Mine"),
-                        {SavedTabEntry{QStringLiteral("t"), QStringLiteral("Apps"), QUrl(m_sim->origin() + QStringLiteral("/apps/")),
-                                       std::nullopt, std::nullopt, std::nullopt}},
-                        std::nullopt};
+        SavedTabSet set{
+            QStringLiteral("s"),
+            QStringLiteral("Mine"),
+            {SavedTabEntry{QStringLiteral("t"), QStringLiteral("Apps"),
+                           QUrl(m_sim->origin() + QStringLiteral("/apps/")), std::nullopt, std::nullopt, std::nullopt}},
+            std::nullopt};
         document.sets.append(set);
         finish(store.save(a, document));
         QCOMPARE(finish(store.load(a)), document);
@@ -260,11 +276,13 @@ private slots:
         const SavedTabsAccount a{QUrl(m_sim->origin()), 2, QStringLiteral("A"), std::nullopt, false};
         const QUrl url = path.startsWith(QLatin1String("https:")) ? QUrl(path) : QUrl(m_sim->origin() + path);
         SavedTabsDocument document;
-        document.sets.append(SavedTabSet{QStringLiteral("s"), QStringLiteral("Mine"),
-                                         {SavedTabEntry{QStringLiteral("t"), QStringLiteral("Page"), url, std::nullopt,
-                                                        std::nullopt, std::nullopt}},
-                                         std::nullopt});
-        QCOMPARE(failureOf([&] { finish(store.save(a, document)); }), QStringLiteral("This page cannot be saved as a tab."));
+        document.sets.append(SavedTabSet{
+            QStringLiteral("s"),
+            QStringLiteral("Mine"),
+            {SavedTabEntry{QStringLiteral("t"), QStringLiteral("Page"), url, std::nullopt, std::nullopt, std::nullopt}},
+            std::nullopt});
+        QCOMPARE(failureOf([&] { finish(store.save(a, document)); }),
+                 QStringLiteral("This page cannot be saved as a tab."));
         QVERIFY(!QFile::exists(store.filePath(a)));
     }
 
@@ -278,7 +296,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{not json");
         file.close();
-        const QString sentence = QStringLiteral("Your saved tabs file could not be read. The existing file has been kept.");
+        const QString sentence =
+            QStringLiteral("Your saved tabs file could not be read. The existing file has been kept.");
         QCOMPARE(failureOf([&] { finish(store.load(a)); }), sentence);
         QCOMPARE(failureOf([&] { finish(store.save(a, SavedTabsDocument{})); }), sentence);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -289,7 +308,8 @@ private slots:
     {
         QTemporaryDir dir;
         SavedTabsStore store([&] { return dir.path(); });
-        const SavedTabsAccount http{QUrl(QStringLiteral("http://p.example")), 2, QStringLiteral("A"), std::nullopt, false};
+        const SavedTabsAccount http{QUrl(QStringLiteral("http://p.example")), 2, QStringLiteral("A"), std::nullopt,
+                                    false};
         const SavedTabsAccount zero{QUrl(m_sim->origin()), 0, QStringLiteral("A"), std::nullopt, false};
         QCOMPARE(failureOf([&] { finish(store.load(http)); }), QStringLiteral("Invalid saved tabs account."));
         QCOMPARE(failureOf([&] { finish(store.load(zero)); }), QStringLiteral("Invalid saved tabs account."));

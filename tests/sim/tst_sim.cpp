@@ -8,8 +8,8 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -22,16 +22,22 @@ using nlohmann::json;
 
 namespace {
 
-QString dumpOf(const json &j) { return QString::fromStdString(j.dump()); }
+QString dumpOf(const json& j)
+{
+    return QString::fromStdString(j.dump());
+}
 // JSON values compare through their text: QtTest cannot print them.
 #define QCOMPARE_JSON(actual, expected) QCOMPARE(dumpOf(actual), dumpOf(expected))
 
 const QByteArray FleetBody = R"({"asset_id":"0","load_model":"0","search_text":null,"show_active_assets":true})";
 
-QByteArray sessionCookie(const SimSession &s) { return "sessionid=" + s.sessionId.toLatin1(); }
+QByteArray sessionCookie(const SimSession& s)
+{
+    return "sessionid=" + s.sessionId.toLatin1();
+}
 
 /// The headers of a native write: both cookies, the CSRF header and the map page as Referer.
-SimHeaders writeHeaders(const SimulatorFixture &f, const SimSession &s)
+SimHeaders writeHeaders(const SimulatorFixture& f, const SimSession& s)
 {
     return {{"Cookie", s.cookieHeader().toLatin1()},
             {"X-CSRFToken", s.csrfToken.toLatin1()},
@@ -40,13 +46,13 @@ SimHeaders writeHeaders(const SimulatorFixture &f, const SimSession &s)
             {"Accept", "application/json"}};
 }
 
-json parse(const QByteArray &body)
+json parse(const QByteArray& body)
 {
     return json::parse(body.constBegin(), body.constEnd(), nullptr, false);
 }
 
 /// The fleet as a signed-in client reads it.
-json fleetOf(const SimulatorFixture &f, const SimSession &s, SimHeaders extra = {})
+json fleetOf(const SimulatorFixture& f, const SimSession& s, SimHeaders extra = {})
 {
     SimHeaders h = writeHeaders(f, s);
     h += extra;
@@ -57,15 +63,17 @@ json fleetOf(const SimulatorFixture &f, const SimSession &s, SimHeaders extra = 
 }
 
 /// A fleet stream socket opened the way the app opens it.
-struct Stream {
+struct Stream
+{
     QWebSocket socket;
     QList<QByteArray> frames;
-    explicit Stream(const QString &origin) : socket(origin)
+    explicit Stream(const QString& origin)
+        : socket(origin)
     {
         QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
-                         [this](const QString &text) { frames.append(text.toUtf8()); });
+                         [this](const QString& text) { frames.append(text.toUtf8()); });
     }
-    bool open(const SimulatorFixture &f, const QString &path, const QByteArray &cookie)
+    bool open(const SimulatorFixture& f, const QString& path, const QByteArray& cookie)
     {
         socket.setSslConfiguration(f.sslConfiguration());
         QUrl url = f.url(path);
@@ -82,7 +90,7 @@ struct Stream {
     }
 };
 
-QSet<QString> idsOf(const QList<int> &ids)
+QSet<QString> idsOf(const QList<int>& ids)
 {
     QSet<QString> out;
     for (int id : ids)
@@ -94,7 +102,7 @@ QSet<QString> idsOf(const QList<int> &ids)
 json withoutTimes(json asset)
 {
     if (asset.contains("location") && asset["location"].is_object())
-        for (const char *k : {"record_time", "record_time_device", "receive_time"})
+        for (const char* k : {"record_time", "record_time_device", "receive_time"})
             asset["location"].erase(k);
     if (asset.contains("bluetooth_beacons"))
         asset.erase("bluetooth_beacons");
@@ -103,7 +111,8 @@ json withoutTimes(json asset)
 
 } // namespace
 
-class TestSim : public QObject {
+class TestSim : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -198,16 +207,16 @@ void TestSim::exchangeCookiesAreProtected()
     const SimSession first = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
     QVERIFY(!first.sessionId.isEmpty());
     QString token;
-    m_sim->control().run([&](sim::PlatformSimulator &s) { token = s.sessions().issueToken(2); });
+    m_sim->control().run([&](sim::PlatformSimulator& s) { token = s.sessions().issueToken(2); });
     const SimHttpReply r = simHttp(*m_sim, "GET", QStringLiteral("/app-exchange/?token=") + token);
     QCOMPARE(r.status, 302);
     QCOMPARE(r.header("Location"), QByteArray("/"));
-    const QNetworkCookie *session = r.setCookie("sessionid");
-    const QNetworkCookie *csrf = r.setCookie("csrftoken");
+    const QNetworkCookie* session = r.setCookie("sessionid");
+    const QNetworkCookie* csrf = r.setCookie("csrftoken");
     QVERIFY(session && csrf);
     QVERIFY(session->isHttpOnly());
     QVERIFY(session->isSecure());
-    QVERIFY(!csrf->isHttpOnly());  // page scripts read it for their writes
+    QVERIFY(!csrf->isHttpOnly()); // page scripts read it for their writes
     QVERIFY(csrf->isSecure());
     QVERIFY(sim::Csrf::secretOf(csrf->value()));
     QVERIFY(session->value() != first.sessionId.toLatin1());
@@ -215,7 +224,8 @@ void TestSim::exchangeCookiesAreProtected()
 
 void TestSim::wrongPasswordShowsTheFormAgain()
 {
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, signInOverHttp(*m_sim, QStringLiteral("admin"), QStringLiteral("wrong")));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             signInOverHttp(*m_sim, QStringLiteral("admin"), QStringLiteral("wrong")));
     const SimHttpReply page = simHttp(*m_sim, "GET", QStringLiteral("/app-logout/"));
     static const QRegularExpression field(QStringLiteral("name=\"csrfmiddlewaretoken\" value=\"([A-Za-z0-9]+)\""));
     const QString token = field.match(QString::fromUtf8(page.body)).captured(1);
@@ -235,7 +245,8 @@ void TestSim::browserSignInStaysOnThePlatform_data()
 {
     QTest::addColumn<QByteArray>("next");
     QTest::addColumn<QByteArray>("location");
-    QTest::newRow("a platform page") << QByteArray("%2Fprofile%2F%3Ftab%3Ddevices") << QByteArray("/profile/?tab=devices");
+    QTest::newRow("a platform page") << QByteArray("%2Fprofile%2F%3Ftab%3Ddevices")
+                                     << QByteArray("/profile/?tab=devices");
     QTest::newRow("no next") << QByteArray() << QByteArray("/");
     QTest::newRow("another host, scheme-relative") << QByteArray("%2F%2Felsewhere.example%2F") << QByteArray("/");
     QTest::newRow("another host, absolute") << QByteArray("https%3A%2F%2Felsewhere.example%2F") << QByteArray("/");
@@ -250,12 +261,13 @@ void TestSim::browserSignInStaysOnThePlatform()
     static const QRegularExpression field(QStringLiteral("name=\"csrfmiddlewaretoken\" value=\"([A-Za-z0-9]+)\""));
     const QString token = field.match(QString::fromUtf8(page.body)).captured(1);
     QVERIFY(!token.isEmpty());
-    const SimHttpReply r = simHttp(*m_sim, "POST", QStringLiteral("/login/"),
-                                   {{"Content-Type", "application/x-www-form-urlencoded"},
-                                    {"Cookie", "csrftoken=" + page.cookie("csrftoken").toLatin1()},
-                                    {"Referer", m_sim->url(QStringLiteral("/login/")).toEncoded()}},
-                                   "csrfmiddlewaretoken=" + token.toLatin1() + "&username=dispatch&password=demo-dispatch-pass"
-                                       + (next.isEmpty() ? QByteArray() : "&next=" + next));
+    const SimHttpReply r =
+        simHttp(*m_sim, "POST", QStringLiteral("/login/"),
+                {{"Content-Type", "application/x-www-form-urlencoded"},
+                 {"Cookie", "csrftoken=" + page.cookie("csrftoken").toLatin1()},
+                 {"Referer", m_sim->url(QStringLiteral("/login/")).toEncoded()}},
+                "csrfmiddlewaretoken=" + token.toLatin1() + "&username=dispatch&password=demo-dispatch-pass"
+                    + (next.isEmpty() ? QByteArray() : "&next=" + next));
     QCOMPARE(r.status, 302);
     QCOMPARE(r.header("Location"), location);
     QVERIFY(r.setCookie("sessionid") && r.setCookie("sessionid")->isHttpOnly());
@@ -275,7 +287,7 @@ void TestSim::exchangeTokenWorksOnce()
     QFETCH(QString, token);
     QFETCH(bool, useFirst);
     if (useFirst) {
-        m_sim->control().run([&](sim::PlatformSimulator &s) { token = s.sessions().issueToken(1); });
+        m_sim->control().run([&](sim::PlatformSimulator& s) { token = s.sessions().issueToken(1); });
         QCOMPARE(simHttp(*m_sim, "GET", QStringLiteral("/app-exchange/?token=") + token).status, 302);
     }
     const SimHttpReply r = simHttp(*m_sim, "GET", QStringLiteral("/app-exchange/?token=") + token);
@@ -288,9 +300,9 @@ void TestSim::exchangeTokenExpires()
     sim::ManualSimClock clock;
     SimulatorFixture own(SimulatorFixture::testOptions(), &clock);
     QString fresh, stale;
-    own.control().run([&](sim::PlatformSimulator &s) { stale = s.sessions().issueToken(1); });
+    own.control().run([&](sim::PlatformSimulator& s) { stale = s.sessions().issueToken(1); });
     clock.advance(5 * 60 * 1000 + 1);
-    own.control().run([&](sim::PlatformSimulator &s) { fresh = s.sessions().issueToken(1); });
+    own.control().run([&](sim::PlatformSimulator& s) { fresh = s.sessions().issueToken(1); });
     QCOMPARE(simHttp(own, "GET", QStringLiteral("/app-exchange/?token=") + stale).status, 400);
     QCOMPARE(simHttp(own, "GET", QStringLiteral("/app-exchange/?token=") + fresh).status, 302);
 }
@@ -302,10 +314,14 @@ void TestSim::noSession_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("location");
     QTest::newRow("account identity") << QByteArray("GET") << QStringLiteral("/app-session/") << 401 << QByteArray();
-    QTest::newRow("fleet read") << QByteArray("POST") << QStringLiteral("/map-view/last-location/") << 401 << QByteArray();
-    QTest::newRow("one asset") << QByteArray("GET") << QStringLiteral("/map-view/native-asset/?asset_id=1001") << 401 << QByteArray();
-    QTest::newRow("categories") << QByteArray("GET") << QStringLiteral("/map-view/all-other-data/") << 401 << QByteArray();
-    QTest::newRow("map page") << QByteArray("GET") << QStringLiteral("/map/") << 302 << QByteArray("/login/?next=/map/");
+    QTest::newRow("fleet read") << QByteArray("POST") << QStringLiteral("/map-view/last-location/") << 401
+                                << QByteArray();
+    QTest::newRow("one asset") << QByteArray("GET") << QStringLiteral("/map-view/native-asset/?asset_id=1001") << 401
+                               << QByteArray();
+    QTest::newRow("categories") << QByteArray("GET") << QStringLiteral("/map-view/all-other-data/") << 401
+                                << QByteArray();
+    QTest::newRow("map page") << QByteArray("GET") << QStringLiteral("/map/") << 302
+                              << QByteArray("/login/?next=/map/");
     QTest::newRow("home page") << QByteArray("GET") << QStringLiteral("/") << 302 << QByteArray("/login/?next=/");
     QTest::newRow("profile page with a query") << QByteArray("GET") << QStringLiteral("/profile/?tab=devices") << 302
                                                << QByteArray("/login/?next=/profile/%3Ftab%3Ddevices");
@@ -388,7 +404,7 @@ void TestSim::writeWithoutCsrfIsRefused()
     if (status == 403)
         QVERIFY(QString::fromStdString(j["detail"].get<std::string>()).startsWith(QLatin1String("CSRF Failed")));
     else
-        QVERIFY(!j.empty());  // dispatch sees the assets of their client
+        QVERIFY(!j.empty()); // dispatch sees the assets of their client
 }
 
 void TestSim::formWriteWithoutCsrfIsRefused()
@@ -410,10 +426,14 @@ void TestSim::wrongMethod_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("allow");
-    QTest::newRow("GET of the fleet read") << QByteArray("GET") << QStringLiteral("/map-view/last-location/") << QByteArray("POST");
-    QTest::newRow("POST of the account identity") << QByteArray("POST") << QStringLiteral("/app-session/") << QByteArray("GET, HEAD");
-    QTest::newRow("DELETE of the map page") << QByteArray("DELETE") << QStringLiteral("/map/") << QByteArray("GET, HEAD");
-    QTest::newRow("GET of the client choice") << QByteArray("GET") << QStringLiteral("/telematics/set-client/") << QByteArray("POST");
+    QTest::newRow("GET of the fleet read")
+        << QByteArray("GET") << QStringLiteral("/map-view/last-location/") << QByteArray("POST");
+    QTest::newRow("POST of the account identity")
+        << QByteArray("POST") << QStringLiteral("/app-session/") << QByteArray("GET, HEAD");
+    QTest::newRow("DELETE of the map page")
+        << QByteArray("DELETE") << QStringLiteral("/map/") << QByteArray("GET, HEAD");
+    QTest::newRow("GET of the client choice")
+        << QByteArray("GET") << QStringLiteral("/telematics/set-client/") << QByteArray("POST");
 }
 
 void TestSim::wrongMethod()
@@ -422,7 +442,8 @@ void TestSim::wrongMethod()
     QFETCH(QString, path);
     QFETCH(QByteArray, allow);
     const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
-    const SimHttpReply r = simHttp(*m_sim, method, path, writeHeaders(*m_sim, s), method == "GET" ? QByteArray() : FleetBody);
+    const SimHttpReply r =
+        simHttp(*m_sim, method, path, writeHeaders(*m_sim, s), method == "GET" ? QByteArray() : FleetBody);
     QCOMPARE(r.status, 405);
     QCOMPARE(r.header("Allow"), allow);
 }
@@ -434,7 +455,8 @@ void TestSim::mapPageCarriesTheBootstrap_data()
     QTest::addColumn<QString>("superuser");
     QTest::addColumn<int>("clientOptions");
     QTest::newRow("superuser sees every client") << QStringLiteral("admin") << 200 << QStringLiteral("true") << 4;
-    QTest::newRow("user of one client has no selector") << QStringLiteral("dispatch") << 200 << QStringLiteral("false") << 0;
+    QTest::newRow("user of one client has no selector")
+        << QStringLiteral("dispatch") << 200 << QStringLiteral("false") << 0;
     QTest::newRow("user of two clients can choose") << QStringLiteral("planner") << 200 << QStringLiteral("false") << 2;
     QTest::newRow("user without map access") << QStringLiteral("workshop") << 403 << QString() << 0;
 }
@@ -457,17 +479,20 @@ void TestSim::mapPageCarriesTheBootstrap()
     QVERIFY(sim::Csrf::secretOf(handedOut) && handedOut.size() == 32);
     const SimSession bootstrapped{s.sessionId, handedOut};
     QCOMPARE(simHttp(*m_sim, "POST", QStringLiteral("/map-view/last-location/"), writeHeaders(*m_sim, bootstrapped),
-                     FleetBody).status,
+                     FleetBody)
+                 .status,
              200);
     // A browser that sends its cookie gets the same one back.
-    QCOMPARE(simHttp(*m_sim, "GET", QStringLiteral("/map/"), {{"Cookie", s.cookieHeader().toLatin1()}}).cookie("csrftoken"),
-             s.csrfToken);
+    QCOMPARE(
+        simHttp(*m_sim, "GET", QStringLiteral("/map/"), {{"Cookie", s.cookieHeader().toLatin1()}}).cookie("csrftoken"),
+        s.csrfToken);
     QVERIFY(page.contains(QStringLiteral("<html lang=\"en-AU\" data-theme=")));
     QVERIFY(page.contains(QStringLiteral("data-superuser=\"%1\"").arg(superuser)));
     QVERIFY(QRegularExpression(QStringLiteral("mapboxgl\\.accessToken = 'pk\\.[^'\\s]+'")).match(page).hasMatch());
     QVERIFY(page.contains(QStringLiteral("class=\"page map-page\"><div id=\"the_map_interface\"")));
     // The form token on the page stands for the cookie's secret.
-    const auto field = QRegularExpression(QStringLiteral("name=\"csrfmiddlewaretoken\" value=\"([A-Za-z0-9]{64})\"")).match(page);
+    const auto field =
+        QRegularExpression(QStringLiteral("name=\"csrfmiddlewaretoken\" value=\"([A-Za-z0-9]{64})\"")).match(page);
     QVERIFY(field.hasMatch());
     QCOMPARE(*sim::Csrf::secretOf(field.captured(1)), handedOut);
     const int selectAt = page.indexOf(QStringLiteral("<select id=\"client-selector-dropdown\" name=\"client\""));
@@ -477,7 +502,8 @@ void TestSim::mapPageCarriesTheBootstrap()
         QVERIFY(selectAt > 0);
         // The select's parent is the POST form to the client choice.
         const int formAt = page.lastIndexOf(QStringLiteral("<form"), selectAt);
-        QVERIFY(page.mid(formAt, selectAt - formAt).contains(QStringLiteral("method=\"post\" action=\"/telematics/set-client/\"")));
+        QVERIFY(page.mid(formAt, selectAt - formAt)
+                    .contains(QStringLiteral("method=\"post\" action=\"/telematics/set-client/\"")));
         QVERIFY(!page.mid(formAt, selectAt - formAt).contains(QStringLiteral("</")));
         const QString select = page.mid(selectAt, page.indexOf(QStringLiteral("</select>"), selectAt) - selectAt);
         QCOMPARE(int(select.count(QRegularExpression(QStringLiteral("<option value=\"[1-9]\\d*\"")))), clientOptions);
@@ -485,14 +511,16 @@ void TestSim::mapPageCarriesTheBootstrap()
     }
     // The statistics panel: seven tiles and a bucket list that names only those tiles.
     QCOMPARE(int(page.count(QStringLiteral("class=\"ac2-stat-tile\" data-tile="))), 7);
-    const auto buckets = QRegularExpression(QStringLiteral("<script id=\"map-stats-buckets\" type=\"application/json\">(.*?)</script>"))
-                             .match(page);
+    const auto buckets =
+        QRegularExpression(QStringLiteral("<script id=\"map-stats-buckets\" type=\"application/json\">(.*?)</script>"))
+            .match(page);
     QVERIFY(buckets.hasMatch());
     const json list = parse(buckets.captured(1).toUtf8());
     QVERIFY(list.is_array());
     QCOMPARE(int(list.size()), 25);
-    for (const json &b : list)
-        QVERIFY(page.contains(QStringLiteral("data-tile=\"%1\"").arg(QString::fromStdString(b["tile"].get<std::string>()))));
+    for (const json& b : list)
+        QVERIFY(page.contains(
+            QStringLiteral("data-tile=\"%1\"").arg(QString::fromStdString(b["tile"].get<std::string>()))));
 }
 
 void TestSim::clientChoiceScopesTheFleet()
@@ -530,9 +558,12 @@ void TestSim::mapClientHeader_data()
     QTest::addColumn<int>("client");
     QTest::addColumn<QByteArray>("scope");
     QTest::newRow("own client") << QByteArray("X-Vantorel-Map-Client") << QByteArray("1") << 200 << 1 << QByteArray();
-    QTest::newRow("someone else's client") << QByteArray("X-Vantorel-Map-Client") << QByteArray("2") << 403 << 0 << QByteArray();
-    QTest::newRow("malformed client") << QByteArray("X-Vantorel-Map-Client") << QByteArray("01") << 403 << 0 << QByteArray();
-    QTest::newRow("all clients") << QByteArray("X-Vantorel-Express") << QByteArray("1") << 200 << 1 << QByteArray("all");
+    QTest::newRow("someone else's client")
+        << QByteArray("X-Vantorel-Map-Client") << QByteArray("2") << 403 << 0 << QByteArray();
+    QTest::newRow("malformed client") << QByteArray("X-Vantorel-Map-Client") << QByteArray("01") << 403 << 0
+                                      << QByteArray();
+    QTest::newRow("all clients") << QByteArray("X-Vantorel-Express") << QByteArray("1") << 200 << 1
+                                 << QByteArray("all");
 }
 
 void TestSim::mapClientHeader()
@@ -552,7 +583,7 @@ void TestSim::mapClientHeader()
         return;
     const json fleet = parse(r.body);
     QVERIFY(!fleet.empty());
-    for (const auto &a : fleet)
+    for (const auto& a : fleet)
         QCOMPARE_JSON(a["client_id"], json(client));
 }
 
@@ -561,15 +592,27 @@ void TestSim::everyStatusIsInTheFleet()
     const SimSession s = signInOverHttp(*m_sim, QStringLiteral("admin"));
     const json fleet = fleetOf(*m_sim, s, {{"X-Vantorel-Express", "1"}});
     QCOMPARE(int(fleet.size()), sim::SimOptions().assets);
-    static const QSet<QString> table = {
-        "normal", "active", "transporting", "immobilised", "no_comms_24_hours", "no_comms_72_hours",
-        "pre_started_in_use", "pre_started_std", "pre_start_failed", "pre_start_imb_active", "pre_started",
-        "pre_start_breach", "service_due", "service_overdue", "service_not_required", "unknown"};
+    static const QSet<QString> table = {"normal",
+                                        "active",
+                                        "transporting",
+                                        "immobilised",
+                                        "no_comms_24_hours",
+                                        "no_comms_72_hours",
+                                        "pre_started_in_use",
+                                        "pre_started_std",
+                                        "pre_start_failed",
+                                        "pre_start_imb_active",
+                                        "pre_started",
+                                        "pre_start_breach",
+                                        "service_due",
+                                        "service_overdue",
+                                        "service_not_required",
+                                        "unknown"};
     QSet<QString> seen;
     QSet<QString> categories;
     int tagged = 0;
     for (auto it = fleet.begin(); it != fleet.end(); ++it) {
-        const json &a = it.value();
+        const json& a = it.value();
         QCOMPARE_JSON(a["id"], json(std::stoi(it.key())));
         QVERIFY(a["status"].is_array() && a["status"].size() == 2);
         const QString code = QString::fromStdString(a["status"][0].get<std::string>());
@@ -585,7 +628,7 @@ void TestSim::everyStatusIsInTheFleet()
         else if (a["model"] != json("no_tracker")) {
             const double lat = a["location"]["latitude"].get<double>();
             const double lon = a["location"]["longitude"].get<double>();
-            QVERIFY2(lat < -27.2 && lat > -27.8 && lon > 152.7 && lon < 153.4, it.key().c_str());  // around Brisbane
+            QVERIFY2(lat < -27.2 && lat > -27.8 && lon > 152.7 && lon < 153.4, it.key().c_str()); // around Brisbane
         }
     }
     QCOMPARE(seen, table);
@@ -661,7 +704,8 @@ void TestSim::favouritesAnswerEveryReferenceOnce()
     for (int i = 0; i < 501; ++i)
         many["assets"].push_back({{"asset_id", std::to_string(1001 + i)}, {"client_id", nullptr}});
     QCOMPARE(simHttp(*m_sim, "POST", QStringLiteral("/map-view/native-favourites/"), writeHeaders(*m_sim, s),
-                     QByteArray::fromStdString(many.dump())).status,
+                     QByteArray::fromStdString(many.dump()))
+                 .status,
              400);
 }
 
@@ -677,14 +721,18 @@ void TestSim::profileNamesTheUser()
         sources << it.next().captured(1);
     QCOMPARE(sources, QStringList{QStringLiteral("/website-user-history/?website_user_id=3")});
     // The signed-in bar the page scripts read.
-    for (const char *part : {"<nav class=\"navbar\">", "id=\"userDropdown\"", "id=\"bellNotificationsDropdown\"",
-                             "id=\"nav-notifications-badge\"", "class=\"theme-selector\"", "id=\"appSwitcherDropdown\"",
-                             "id=\"navbarNav\"", "id=\"feedbackModal\"", "--app-bg-image: url(", "/static/js/jquery.min.js"})
+    for (const char* part :
+         {"<nav class=\"navbar\">", "id=\"userDropdown\"", "id=\"bellNotificationsDropdown\"",
+          "id=\"nav-notifications-badge\"", "class=\"theme-selector\"", "id=\"appSwitcherDropdown\"",
+          "id=\"navbarNav\"", "id=\"feedbackModal\"", "--app-bg-image: url(", "/static/js/jquery.min.js"})
         QVERIFY2(page.contains(QLatin1String(part)), part);
     QVERIFY(page.contains(QStringLiteral("data-theme=\"dark\"")));
     // The frame itself loads for its own user only.
     QCOMPARE(simHttp(*m_sim, "GET", sources.first(), {{"Cookie", sessionCookie(s)}}).status, 200);
-    QCOMPARE(simHttp(*m_sim, "GET", QStringLiteral("/website-user-history/?website_user_id=1"), {{"Cookie", sessionCookie(s)}}).status, 403);
+    QCOMPARE(simHttp(*m_sim, "GET", QStringLiteral("/website-user-history/?website_user_id=1"),
+                     {{"Cookie", sessionCookie(s)}})
+                 .status,
+             403);
     // The scripts and wallpaper it names are served.
     QCOMPARE(simHttp(*m_sim, "GET", QStringLiteral("/static/js/jquery.min.js")).status, 200);
     const SimHttpReply wallpaper =
@@ -704,19 +752,21 @@ void TestSim::streamMovesOnlyExistingAssets()
     for (int step = 0; step < 40 && moved == 0; ++step) {
         m_sim->control().stepStream();
         QTest::qWait(20);
-        for (const QByteArray &frame : std::as_const(stream.frames)) {
+        for (const QByteArray& frame : std::as_const(stream.frames)) {
             const json message = parse(frame);
             QVERIFY(message.is_object());
             for (auto it = message.begin(); it != message.end(); ++it) {
                 QVERIFY2(mine.contains(QString::fromStdString(it.key())), it.key().c_str());
-                const json &partial = it.value();
+                const json& partial = it.value();
                 QVERIFY(partial["status"].is_array());
                 if (!partial.contains("location"))
                     continue;
-                const json &was = before[it.key()]["location"];
-                if (partial["location"]["latitude"] != was["latitude"] || partial["location"]["longitude"] != was["longitude"])
+                const json& was = before[it.key()]["location"];
+                if (partial["location"]["latitude"] != was["latitude"]
+                    || partial["location"]["longitude"] != was["longitude"])
                     ++moved;
-                QVERIFY(partial["location"]["receive_time"].get<std::string>() >= was["receive_time"].get<std::string>());
+                QVERIFY(partial["location"]["receive_time"].get<std::string>()
+                        >= was["receive_time"].get<std::string>());
             }
         }
         stream.frames.clear();
@@ -732,10 +782,11 @@ void TestSim::streamHandshakeIsChecked_data()
     QTest::addColumn<bool>("opens");
     QTest::newRow("the app's handshake") << QString() << true << QStringLiteral("/ws/map/asset/data-stream/") << true;
     QTest::newRow("no session cookie") << QString() << false << QStringLiteral("/ws/map/asset/data-stream/") << false;
-    QTest::newRow("another site's origin") << QStringLiteral("https://elsewhere.example") << true
-                                           << QStringLiteral("/ws/map/asset/data-stream/") << false;
+    QTest::newRow("another site's origin")
+        << QStringLiteral("https://elsewhere.example") << true << QStringLiteral("/ws/map/asset/data-stream/") << false;
     QTest::newRow("CAN stream of another client's asset") << QString() << true << QStringLiteral("theirs") << false;
-    QTest::newRow("CAN stream of an unknown asset") << QString() << true << QStringLiteral("/ws/asset-view/canbus-stream/999999/") << false;
+    QTest::newRow("CAN stream of an unknown asset")
+        << QString() << true << QStringLiteral("/ws/asset-view/canbus-stream/999999/") << false;
     QTest::newRow("unknown stream") << QString() << true << QStringLiteral("/ws/nothing/") << false;
 }
 
@@ -766,7 +817,7 @@ void TestSim::canStreamSendsReadings()
     QVERIFY(!stream.frames.isEmpty());
     const json message = parse(stream.frames.first());
     QVERIFY(message.is_object() && message.size() == 1);
-    const json &record = message.begin().value();
+    const json& record = message.begin().value();
     QCOMPARE_JSON(record["asset_id"], json(asset));
     const json decoded = parse(QByteArray::fromStdString(record["can_data_decoded"].get<std::string>()));
     QVERIFY(decoded["fields"].contains("Fuel Level"));
@@ -802,7 +853,7 @@ void TestSim::sessionExpiryIsSeenByClients()
 
 void TestSim::accountDeletionIsSeenByClients()
 {
-    SimulatorFixture own;  // the deletion must not leak into the other tests
+    SimulatorFixture own; // the deletion must not leak into the other tests
     const SimSession s = signInOverHttp(own, QStringLiteral("planner"));
     QVERIFY(own.control().deleteAccount(3));
     QVERIFY(!own.control().deleteAccount(3));
@@ -843,7 +894,8 @@ void TestSim::delayedReply()
     QVERIFY2(t.elapsed() >= 650, qPrintable(QString::number(t.elapsed())));
     // A client that gives up first sees no reply at all.
     m_sim->control().delayEndpoint(QStringLiteral("/app-session/"), 2000);
-    const SimHttpReply abandoned = simHttp(*m_sim, "GET", QStringLiteral("/app-session/"), {{"Cookie", sessionCookie(s)}}, {}, 300);
+    const SimHttpReply abandoned =
+        simHttp(*m_sim, "GET", QStringLiteral("/app-session/"), {{"Cookie", sessionCookie(s)}}, {}, 300);
     QCOMPARE(abandoned.status, 0);
     QCOMPARE(abandoned.error, QNetworkReply::OperationCanceledError);
 }
@@ -852,7 +904,8 @@ void TestSim::droppedConnection()
 {
     const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
     m_sim->control().dropConnection(QStringLiteral("/map-view/last-location/"));
-    const SimHttpReply broken = simHttp(*m_sim, "POST", QStringLiteral("/map-view/last-location/"), writeHeaders(*m_sim, s), FleetBody);
+    const SimHttpReply broken =
+        simHttp(*m_sim, "POST", QStringLiteral("/map-view/last-location/"), writeHeaders(*m_sim, s), FleetBody);
     QVERIFY(broken.error != QNetworkReply::NoError);
     QVERIFY(!parse(broken.body).is_object());
     QVERIFY(!fleetOf(*m_sim, s).empty());
@@ -892,7 +945,8 @@ void TestSim::immobilisationCommandsAreCounted()
     const SimHttpReply status = simHttp(*m_sim, "GET", page, h);
     QCOMPARE(status.status, 200);
     QCOMPARE(int(status.body.count("class=\"status-value\"")), 2);
-    QVERIFY(status.body.contains(("href=\"/asset_immobilisation/?asset_id=" + id + "&amp;action=immobilise\"").toLatin1()));
+    QVERIFY(
+        status.body.contains(("href=\"/asset_immobilisation/?asset_id=" + id + "&amp;action=immobilise\"").toLatin1()));
     QCOMPARE(m_sim->control().immobilisationCommandCount(), before);
 
     const SimHttpReply sent = simHttp(*m_sim, "GET", page + QStringLiteral("&action=immobilise"), h);
@@ -988,7 +1042,7 @@ void TestSim::largeFleetStartsAndStreams()
     QVERIFY2(tickMs < 250, qPrintable(QString::number(tickMs)));
     QTRY_VERIFY(!stream.frames.isEmpty());
     qsizetype updates = 0;
-    for (const QByteArray &f : std::as_const(stream.frames))
+    for (const QByteArray& f : std::as_const(stream.frames))
         updates += parse(f).size();
     // A fraction of the client's quarter of the fleet reports each interval.
     QVERIFY2(updates > 1000 && updates < 20 * 25000, qPrintable(QString::number(updates)));

@@ -485,8 +485,10 @@ void TestTheme::buttonColours_data()
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QColor>("label");
 
-    QTest::newRow("opaque light fill: dark label") << "light" << argb(0xFFFFFF00) << true << argb(0xFFFFFF00) << argb(0xFF1C2733);
-    QTest::newRow("opaque dark fill: white label") << "dark" << argb(0xFF1F3A5F) << true << argb(0xFF1F3A5F) << argb(0xFFFFFFFF);
+    QTest::newRow("opaque light fill: dark label")
+        << "light" << argb(0xFFFFFF00) << true << argb(0xFFFFFF00) << argb(0xFF1C2733);
+    QTest::newRow("opaque dark fill: white label")
+        << "dark" << argb(0xFF1F3A5F) << true << argb(0xFF1F3A5F) << argb(0xFFFFFFFF);
     QTest::newRow("opaque fill in glass still reads on the fill")
         << "glass" << argb(0xFFFFFFFF) << true << argb(0xFFFFFFFF) << argb(0xFF1C2733);
     QTest::newRow("translucent fill in light: ink label")
@@ -532,7 +534,8 @@ void TestTheme::bannerColours_data()
         << "light" << argb(0xFFC0392B) << argb(0x1FC0392B) << argb(0xFFC0392B);
     QTest::newRow("dark: 12 % tint, text in the colour")
         << "dark" << argb(0xFF2F80ED) << argb(0x1F2F80ED) << argb(0xFF2F80ED);
-    QTest::newRow("glass: dark veil, white text") << "glass" << argb(0xFFC0392B) << argb(0x47000000) << argb(0xFFFFFFFF);
+    QTest::newRow("glass: dark veil, white text")
+        << "glass" << argb(0xFFC0392B) << argb(0x47000000) << argb(0xFFFFFFFF);
     QTest::newRow("glass without wallpaper: tint")
         << "glass without wallpaper" << argb(0xFFC0392B) << argb(0x1FC0392B) << argb(0xFFC0392B);
 }
@@ -566,8 +569,8 @@ void TestTheme::materialTheme_data()
                                     << argb(0x00000000) << argb(0x4DFFFFFF);
     QTest::newRow("light") << VNTheme::light << false << false << argb(0xFFFFFFFF) << argb(0xFF1C2733)
                            << argb(0xFFF4F6F8) << argb(0xFFD5DCE2);
-    QTest::newRow("dark") << VNTheme::dark << false << true << argb(0xFF343434) << argb(0xFFF2F5F7)
-                          << argb(0xFF232323) << argb(0xFF626567);
+    QTest::newRow("dark") << VNTheme::dark << false << true << argb(0xFF343434) << argb(0xFFF2F5F7) << argb(0xFF232323)
+                          << argb(0xFF626567);
     QTest::newRow("glass theme without the glass argument is dark")
         << VNTheme::glass << false << true << argb(0xFF343434) << argb(0xFFF2F5F7) << argb(0xFF232323)
         << argb(0xFF626567);
@@ -614,16 +617,26 @@ void TestTheme::hostWallpaperDecision_data()
     QTest::addColumn<bool>("painted");
 
     using T = std::optional<VNTheme>;
-    QTest::newRow("no platform theme, light system") << T() << false << true << true << false << VNTheme::light << false << false << false;
-    QTest::newRow("no platform theme, dark system") << T() << true << true << true << false << VNTheme::dark << false << false << false;
-    QTest::newRow("platform light wins over a dark system") << T(VNTheme::light) << true << true << true << false << VNTheme::light << false << false << false;
-    QTest::newRow("glass with wallpaper: a screen lays it") << T(VNTheme::glass) << false << true << true << false << VNTheme::glass << true << true << true;
-    QTest::newRow("glass with wallpaper: a sheet host never lays it") << T(VNTheme::glass) << false << true << false << false << VNTheme::glass << true << false << false;
-    QTest::newRow("nested screen host: painted above, not again") << T(VNTheme::glass) << false << true << true << true << VNTheme::glass << true << false << true;
-    QTest::newRow("sheet inside a painted screen keeps painted") << T(VNTheme::glass) << false << true << false << true << VNTheme::glass << true << false << true;
-    QTest::newRow("glass without wallpaper renders dark, lays nothing") << T(VNTheme::glass) << false << false << true << false << VNTheme::glass << false << false << false;
-    QTest::newRow("dark with a wallpaper lays nothing") << T(VNTheme::dark) << false << true << true << false << VNTheme::dark << false << false << false;
-    QTest::newRow("a stale painted flag without glass is dropped") << T(VNTheme::dark) << false << true << true << true << VNTheme::dark << false << false << false;
+    QTest::newRow("no platform theme, light system")
+        << T() << false << true << true << false << VNTheme::light << false << false << false;
+    QTest::newRow("no platform theme, dark system")
+        << T() << true << true << true << false << VNTheme::dark << false << false << false;
+    QTest::newRow("platform light wins over a dark system")
+        << T(VNTheme::light) << true << true << true << false << VNTheme::light << false << false << false;
+    QTest::newRow("glass with wallpaper: a screen lays it")
+        << T(VNTheme::glass) << false << true << true << false << VNTheme::glass << true << true << true;
+    QTest::newRow("glass with wallpaper: a sheet host never lays it")
+        << T(VNTheme::glass) << false << true << false << false << VNTheme::glass << true << false << false;
+    QTest::newRow("nested screen host: painted above, not again")
+        << T(VNTheme::glass) << false << true << true << true << VNTheme::glass << true << false << true;
+    QTest::newRow("sheet inside a painted screen keeps painted")
+        << T(VNTheme::glass) << false << true << false << true << VNTheme::glass << true << false << true;
+    QTest::newRow("glass without wallpaper renders dark, lays nothing")
+        << T(VNTheme::glass) << false << false << true << false << VNTheme::glass << false << false << false;
+    QTest::newRow("dark with a wallpaper lays nothing")
+        << T(VNTheme::dark) << false << true << true << false << VNTheme::dark << false << false << false;
+    QTest::newRow("a stale painted flag without glass is dropped")
+        << T(VNTheme::dark) << false << true << true << true << VNTheme::dark << false << false << false;
 }
 
 void TestTheme::hostWallpaperDecision()
@@ -670,7 +683,8 @@ void TestTheme::pinnedActionsBorder_data()
     QTest::newRow("a fraction over is layout noise") << "light" << QList<qreal>{300.3} << 300.0 << false << 0;
     QTest::newRow("taller than its space: line") << "dark" << QList<qreal>{480} << 300.0 << true << 1;
     QTest::newRow("grows then fits again: line goes") << "glass" << QList<qreal>{120, 480, 200} << 300.0 << false << 2;
-    QTest::newRow("stays over while growing: one change") << "light" << QList<qreal>{400, 500, 600} << 300.0 << true << 1;
+    QTest::newRow("stays over while growing: one change")
+        << "light" << QList<qreal>{400, 500, 600} << 300.0 << true << 1;
 }
 
 void TestTheme::pinnedActionsBorder()
@@ -823,8 +837,8 @@ void TestTheme::pointerDownCountsAsActivityWithoutTakingIt_data()
         })";
     QTest::newRow("one host") << QByteArray("import QtQuick\nimport Vantorel.Theme\nVNThemeHost {") + control + "}";
     // A press passes both hosts on its way down; it is still one touch.
-    QTest::newRow("nested hosts")
-        << QByteArray("import QtQuick\nimport Vantorel.Theme\nVNThemeHost { VNThemeHost {") + control + "} }";
+    QTest::newRow("nested hosts") << QByteArray("import QtQuick\nimport Vantorel.Theme\nVNThemeHost { VNThemeHost {")
+            + control + "} }";
 }
 
 void TestTheme::pointerDownCountsAsActivityWithoutTakingIt()
@@ -870,8 +884,10 @@ VNThemeHost {
 }
 )"));
     auto* root = qobject_cast<QQuickItem*>(harness.root());
-    auto* cardBlur = qobject_cast<VNBackdropBlur*>(findItem(findItem(root, QStringLiteral("card")), QStringLiteral("vn-frost-blur")));
-    auto* mapBlur = qobject_cast<VNBackdropBlur*>(findItem(findItem(root, QStringLiteral("mapCard")), QStringLiteral("vn-frost-blur")));
+    auto* cardBlur = qobject_cast<VNBackdropBlur*>(
+        findItem(findItem(root, QStringLiteral("card")), QStringLiteral("vn-frost-blur")));
+    auto* mapBlur = qobject_cast<VNBackdropBlur*>(
+        findItem(findItem(root, QStringLiteral("mapCard")), QStringLiteral("vn-frost-blur")));
     QVERIFY(cardBlur && mapBlur);
     QVERIFY(cardBlur->active());
     QVERIFY(!mapBlur->active()); // inside a map's glass scope cards do not blur
@@ -1049,8 +1065,11 @@ Navigator {
     QObject* fill = findItem(sheet->content(), QStringLiteral("vn-sheet-fill"));
     QVERIFY(fill);
     QTRY_COMPARE_WITH_TIMEOUT(fill->property("color").value<QColor>().rgba(), expectedFill, 2000);
-    QCOMPARE(findItem(sheet->content(), QStringLiteral("vn-sheet-drag-handle"))->property("color").value<QColor>().rgba(),
-             setting == "glass" ? 0xCCFFFFFFu : setting == "light" ? 0xFF6B7885u : 0xFFA9B4BEu);
+    QCOMPARE(
+        findItem(sheet->content(), QStringLiteral("vn-sheet-drag-handle"))->property("color").value<QColor>().rgba(),
+        setting == "glass"       ? 0xCCFFFFFFu
+            : setting == "light" ? 0xFF6B7885u
+                                 : 0xFFA9B4BEu);
     if (setting == "glass")
         QVERIFY(QTest::qWaitFor([&] { return sheetBlur->ready(); }, 3000));
     QVERIFY(harness.waitForFrame());
@@ -1065,7 +1084,10 @@ Navigator {
     QVERIFY(dialogHost);
     // In glass with nothing above that painted it, the dialog's host lays the wallpaper.
     QCOMPARE(dialogHost->laysWallpaper(), setting == "glass");
-    QCOMPARE(dialogHost->theme(), setting == "light" ? VNTheme::light : setting == "dark" ? VNTheme::dark : VNTheme::glass);
+    QCOMPARE(dialogHost->theme(),
+             setting == "light"      ? VNTheme::light
+                 : setting == "dark" ? VNTheme::dark
+                                     : VNTheme::glass);
     QVERIFY(harness.waitForFrame());
     harness.saveScreenshot(QStringLiteral("theme-") + setting + QStringLiteral("-dialog"));
 }

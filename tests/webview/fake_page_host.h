@@ -4,8 +4,8 @@
 
 #include <QList>
 
-#include <functional>
 #include <QUuid>
+#include <functional>
 
 #include <memory>
 #include <vector>
@@ -21,8 +21,7 @@ class FakePageHost : public WebPageHost
 public:
     explicit FakePageHost(WebPageHostOptions options)
         : m_options(std::move(options))
-    {
-    }
+    { }
 
     const WebPageHostOptions& options() const { return m_options; }
     QList<std::pair<QUrl, bool>> deepLinks;
@@ -58,7 +57,10 @@ public:
     bool canRefresh() const override { return true; }
     void reconfigure(const WebPageHostOptions& options) override { m_options = options; }
     void setActive(bool active) override { m_options.active = active; }
-    void openDeepLink(const QUrl& address, bool offerNative, bool) override { deepLinks.append({address, offerNative}); }
+    void openDeepLink(const QUrl& address, bool offerNative, bool) override
+    {
+        deepLinks.append({address, offerNative});
+    }
     QCoro::Task<> goBack() override
     {
         ++backCalls;

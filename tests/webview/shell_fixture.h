@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fake_page_host.h"
 #include "desktop/task_wait.h"
+#include "fake_page_host.h"
 
 #include "config.h"
 #include "core/fake_clock.h"

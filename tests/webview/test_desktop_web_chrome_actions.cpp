@@ -33,9 +33,12 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("tooltip");
         QTest::addColumn<QString>("badge");
-        QTest::newRow("none") << 0 << "Notifications" << "";
-        QTest::newRow("some") << 7 << "Notifications (7)" << "7";
-        QTest::newRow("a hundred") << 100 << "Notifications (100)" << "99+";
+        QTest::newRow("none") << 0 << "Notifications"
+                              << "";
+        QTest::newRow("some") << 7 << "Notifications (7)"
+                              << "7";
+        QTest::newRow("a hundred") << 100 << "Notifications (100)"
+                                   << "99+";
     }
     void notificationBadge()
     {

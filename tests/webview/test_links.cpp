@@ -27,29 +27,69 @@ private slots:
         QTest::addColumn<QString>("asset");
         QTest::addColumn<QString>("client");
         const QString m = QStringLiteral("https://fleet.example.test/map/?");
-        QTest::newRow("asset only") << m + "asset_id=42" << "42" << "";
-        QTest::newRow("leading zero and a client") << m + "asset_id=042&client_id=7" << "42" << "7";
-        QTest::newRow("largest id") << m + "asset_id=2147483647" << "2147483647" << "";
-        QTest::newRow("encoded name") << m + "asset%5Fid=42" << "42" << "";
-        QTest::newRow("repeated name") << m + "asset_id=4&asset_id=5" << "" << "";
-        QTest::newRow("name not allowed") << m + "asset_id=4&foo=1" << "" << "";
-        QTest::newRow("trailing ampersand") << m + "asset_id=4&" << "" << "";
-        QTest::newRow("piece starting with =") << m + "=4" << "" << "";
-        QTest::newRow("empty fragment") << m + "asset_id=4#" << "" << "";
-        QTest::newRow("fragment") << m + "asset_id=4#x" << "" << "";
-        QTest::newRow("path without final slash") << QStringLiteral("https://fleet.example.test/map?asset_id=4") << "" << "";
-        QTest::newRow("zero") << m + "asset_id=0" << "" << "";
-        QTest::newRow("above 32 bits") << m + "asset_id=2147483648" << "" << "";
-        QTest::newRow("eleven digits") << m + "asset_id=00000000042" << "" << "";
-        QTest::newRow("negative") << m + "asset_id=-4" << "" << "";
-        QTest::newRow("decodes to 4+") << m + "asset_id=4%2B" << "" << "";
-        QTest::newRow("empty client") << m + "asset_id=4&client_id=" << "" << "";
-        QTest::newRow("site form is not an asset") << m + "site=5&client_id=9" << "" << "";
-        QTest::newRow("other host") << QStringLiteral("https://other.example.test/map/?asset_id=4") << "" << "";
-        QTest::newRow("other port") << QStringLiteral("https://fleet.example.test:444/map/?asset_id=4") << "" << "";
-        QTest::newRow("user info") << QStringLiteral("https://u@fleet.example.test/map/?asset_id=4") << "" << "";
-        QTest::newRow("http against https") << QStringLiteral("http://fleet.example.test/map/?asset_id=4") << "" << "";
-        QTest::newRow("no query") << QStringLiteral("https://fleet.example.test/map/") << "" << "";
+        QTest::newRow("asset only") << m + "asset_id=42"
+                                    << "42"
+                                    << "";
+        QTest::newRow("leading zero and a client") << m + "asset_id=042&client_id=7"
+                                                   << "42"
+                                                   << "7";
+        QTest::newRow("largest id") << m + "asset_id=2147483647"
+                                    << "2147483647"
+                                    << "";
+        QTest::newRow("encoded name") << m + "asset%5Fid=42"
+                                      << "42"
+                                      << "";
+        QTest::newRow("repeated name") << m + "asset_id=4&asset_id=5"
+                                       << ""
+                                       << "";
+        QTest::newRow("name not allowed") << m + "asset_id=4&foo=1"
+                                          << ""
+                                          << "";
+        QTest::newRow("trailing ampersand") << m + "asset_id=4&"
+                                            << ""
+                                            << "";
+        QTest::newRow("piece starting with =") << m + "=4"
+                                               << ""
+                                               << "";
+        QTest::newRow("empty fragment") << m + "asset_id=4#"
+                                        << ""
+                                        << "";
+        QTest::newRow("fragment") << m + "asset_id=4#x"
+                                  << ""
+                                  << "";
+        QTest::newRow("path without final slash") << QStringLiteral("https://fleet.example.test/map?asset_id=4") << ""
+                                                  << "";
+        QTest::newRow("zero") << m + "asset_id=0"
+                              << ""
+                              << "";
+        QTest::newRow("above 32 bits") << m + "asset_id=2147483648"
+                                       << ""
+                                       << "";
+        QTest::newRow("eleven digits") << m + "asset_id=00000000042"
+                                       << ""
+                                       << "";
+        QTest::newRow("negative") << m + "asset_id=-4"
+                                  << ""
+                                  << "";
+        QTest::newRow("decodes to 4+") << m + "asset_id=4%2B"
+                                       << ""
+                                       << "";
+        QTest::newRow("empty client") << m + "asset_id=4&client_id="
+                                      << ""
+                                      << "";
+        QTest::newRow("site form is not an asset") << m + "site=5&client_id=9"
+                                                   << ""
+                                                   << "";
+        QTest::newRow("other host") << QStringLiteral("https://other.example.test/map/?asset_id=4") << ""
+                                    << "";
+        QTest::newRow("other port") << QStringLiteral("https://fleet.example.test:444/map/?asset_id=4") << ""
+                                    << "";
+        QTest::newRow("user info") << QStringLiteral("https://u@fleet.example.test/map/?asset_id=4") << ""
+                                   << "";
+        QTest::newRow("http against https") << QStringLiteral("http://fleet.example.test/map/?asset_id=4") << ""
+                                            << "";
+        QTest::newRow("no query") << QStringLiteral("https://fleet.example.test/map/") << ""
+                                  << "";
     }
     void assetMapLink()
     {
@@ -99,10 +139,16 @@ private slots:
         QTest::newRow("repeated key") << s + "website_user_id=12&website_user_id=12" << qint64(0);
         QTest::newRow("missing key") << s + "user=12" << qint64(0);
         QTest::newRow("twenty digits") << s + "website_user_id=12345678901234567890" << qint64(0);
-        QTest::newRow("other host") << QStringLiteral("https://x.test/super_user_switch_login/?website_user_id=12") << qint64(0);
-        QTest::newRow("other port") << QStringLiteral("https://fleet.example.test:8443/super_user_switch_login/?website_user_id=12") << qint64(0);
-        QTest::newRow("user info") << QStringLiteral("https://a@fleet.example.test/super_user_switch_login/?website_user_id=12") << qint64(0);
-        QTest::newRow("path without final slash") << QStringLiteral("https://fleet.example.test/super_user_switch_login?website_user_id=12") << qint64(0);
+        QTest::newRow("other host") << QStringLiteral("https://x.test/super_user_switch_login/?website_user_id=12")
+                                    << qint64(0);
+        QTest::newRow("other port") << QStringLiteral(
+            "https://fleet.example.test:8443/super_user_switch_login/?website_user_id=12")
+                                    << qint64(0);
+        QTest::newRow("user info") << QStringLiteral(
+            "https://a@fleet.example.test/super_user_switch_login/?website_user_id=12")
+                                   << qint64(0);
+        QTest::newRow("path without final slash")
+            << QStringLiteral("https://fleet.example.test/super_user_switch_login?website_user_id=12") << qint64(0);
         QTest::newRow("malformed escape") << s + "website_user_id=1%zz" << qint64(0);
     }
     void switchUserId()
@@ -130,10 +176,13 @@ private slots:
     {
         QCOMPARE(isolatedProfileLabel(QString(), QString(), 42), QStringLiteral("User 42"));
         QCOMPARE(isolatedProfileLabel(QStringLiteral(" "), QStringLiteral("a@b.test"), 42), QStringLiteral("a@b.test"));
-        QCOMPARE(isolatedSessionLabel(QString(170, QLatin1Char('x'))), QString(160, QLatin1Char('x')) + QStringLiteral("…"));
+        QCOMPARE(isolatedSessionLabel(QString(170, QLatin1Char('x'))),
+                 QString(160, QLatin1Char('x')) + QStringLiteral("…"));
         QCOMPARE(isolatedSessionQuestion(QString(), 9),
-                 QStringLiteral("Open website user #9 in a separate web session? Your existing sessions will stay signed in. This user will only use web tabs."));
-        QVERIFY(isolatedSessionQuestion(QStringLiteral("Ann"), 9).startsWith(QStringLiteral("Open Ann (website user #9) in")));
+                 QStringLiteral("Open website user #9 in a separate web session? Your existing sessions will stay "
+                                "signed in. This user will only use web tabs."));
+        QVERIFY(isolatedSessionQuestion(QStringLiteral("Ann"), 9)
+                    .startsWith(QStringLiteral("Open Ann (website user #9) in")));
     }
 };
 

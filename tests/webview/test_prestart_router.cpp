@@ -39,7 +39,7 @@ struct GateAwaiter
     Gate* gate;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) noexcept { gate->waiting = h; }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 struct Harness

@@ -32,7 +32,7 @@ struct HeldAwaiter
     Held* held;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) noexcept { held->waiting = h; }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 DesktopWebChromeState readyHeader(const QString& documentId)
@@ -186,9 +186,12 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("one e-mail to another") << "a@x.test" << "b@x.test" << false;
-        QTest::newRow("empty to a value") << "" << "b@x.test" << true;
-        QTest::newRow("same after trimming") << "a@x.test" << " a@x.test " << true;
+        QTest::newRow("one e-mail to another") << "a@x.test"
+                                               << "b@x.test" << false;
+        QTest::newRow("empty to a value") << ""
+                                          << "b@x.test" << true;
+        QTest::newRow("same after trimming") << "a@x.test"
+                                             << " a@x.test " << true;
     }
     void identityChangeClearsPrimaryCatalogue()
     {

@@ -29,7 +29,8 @@ private slots:
         tab->closeGuard = std::make_shared<const WebviewTab::CloseGuard>([]() -> QCoro::Task<bool> { co_return true; });
         WindowsUpdateLifecycle& updates = WindowsUpdateLifecycle::instance();
         QVERIFY(!waitTask(updates.prepare()));
-        QCOMPARE(updates.message(), std::optional<QString>(QStringLiteral("Finish editing or moving tabs before installing the update.")));
+        QCOMPARE(updates.message(),
+                 std::optional<QString>(QStringLiteral("Finish editing or moving tabs before installing the update.")));
         tab->readinessGuard = tab->closeGuard;
         tab->readinessCheck = std::make_shared<const WebviewTab::ReadinessCheck>([] { return true; });
         QVERIFY(waitTask(updates.prepare()));

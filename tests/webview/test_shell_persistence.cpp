@@ -19,9 +19,10 @@ using namespace std::chrono_literals;
 // A workspace file for the test account with the given window objects.
 QByteArray workspaceFile(const Json& windows, const Json& recentlyClosed = Json::array())
 {
-    Json document{{"version", 1},
-                  {"account", testAccount.namespaceKey().toStdString()},
-                  {"workspace", {{"windows", windows}, {"recently_closed", recentlyClosed}, {"active_window", "primary"}}}};
+    Json document{
+        {"version", 1},
+        {"account", testAccount.namespaceKey().toStdString()},
+        {"workspace", {{"windows", windows}, {"recently_closed", recentlyClosed}, {"active_window", "primary"}}}};
     return encodeJson(document);
 }
 
@@ -56,8 +57,11 @@ Json balancedPanes(int from, int count)
     if (count == 1)
         return paneJson(QStringLiteral("p%1").arg(from), {QStringLiteral("t%1").arg(from)});
     const int half = count / 2;
-    return Json{{"type", "split"}, {"axis", "horizontal"}, {"ratio", 0.5},
-                {"first", balancedPanes(from, half)}, {"second", balancedPanes(from + half, count - half)}};
+    return Json{{"type", "split"},
+                {"axis", "horizontal"},
+                {"ratio", 0.5},
+                {"first", balancedPanes(from, half)},
+                {"second", balancedPanes(from + half, count - half)}};
 }
 
 } // namespace
@@ -119,11 +123,14 @@ private slots:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("line break and tab") << "Fleet\nlist\tA" << "Fleet list A";
-        QTest::newRow("untitled") << " \n " << "New tab";
+        QTest::newRow("line break and tab") << "Fleet\nlist\tA"
+                                            << "Fleet list A";
+        QTest::newRow("untitled") << " \n "
+                                  << "New tab";
         QTest::newRow("600 characters") << QString(600, QLatin1Char('x')) << QString(512, QLatin1Char('x'));
         const QString emoji = QString::fromUtf8("\xF0\x9F\x9A\x9A");
-        QTest::newRow("emoji split at 512") << QString(511, QLatin1Char('x')) + emoji + "tail" << QString(511, QLatin1Char('x'));
+        QTest::newRow("emoji split at 512")
+            << QString(511, QLatin1Char('x')) + emoji + "tail" << QString(511, QLatin1Char('x'));
     }
     void captureCleansTitles()
     {
@@ -196,8 +203,9 @@ private slots:
         f.start();
         f.shell->activateWorkspaceRecovery(testAccount);
         f.clock.advance(800ms);
-        QCOMPARE(f.messages.text(),
-                 QStringLiteral("Could not save workspace recovery on this device. Your open tabs are still available."));
+        QCOMPARE(
+            f.messages.text(),
+            QStringLiteral("Could not save workspace recovery on this device. Your open tabs are still available."));
         f.messages.hide();
         f.shell->openTab(page("/a/"));
         f.clock.advance(800ms);
@@ -275,10 +283,12 @@ private slots:
         ShellFixture f;
         f.start();
         SavedTabEntry unsafe{QStringLiteral("1"), QStringLiteral("Login"), page("/login/"), {}, {}, {}};
-        SavedTabEntry isolated{QStringLiteral("2"), QStringLiteral("Other"), page("/fleet/"), 9, QStringLiteral("Ann"), 0xFF00FF00};
+        SavedTabEntry isolated{QStringLiteral("2"), QStringLiteral("Other"), page("/fleet/"), 9, QStringLiteral("Ann"),
+                               0xFF00FF00};
         SavedTabEntry isolatedAgain = isolated;
         isolatedAgain.id = QStringLiteral("3");
-        const SavedTabsRestoreResult result = waitTask(f.shell->restoreSavedTabs({unsafe, isolated, isolatedAgain}, std::nullopt));
+        const SavedTabsRestoreResult result =
+            waitTask(f.shell->restoreSavedTabs({unsafe, isolated, isolatedAgain}, std::nullopt));
         QCOMPARE(result.opened, 0);
         QCOMPARE(result.failures,
                  (QStringList{QStringLiteral("Login: this page address cannot be reopened."),
@@ -288,7 +298,8 @@ private slots:
     void restoreReusesOpenReopenableTab()
     {
         ShellFixture f;
-        f.writeFile(workspaceFile(Json::array({windowJson("primary", {webTabJson("a", "/fleet/")}, paneJson("p0", {"a"}))})));
+        f.writeFile(
+            workspaceFile(Json::array({windowJson("primary", {webTabJson("a", "/fleet/")}, paneJson("p0", {"a"}))})));
         WebviewShellConfig config;
         config.initialUrl = page("/fleet/");
         f.start(config);
@@ -316,11 +327,14 @@ private slots:
     void restoreKeepsSplitOfPrimaryAndMergesDetachedWindow()
     {
         ShellFixture f;
-        const Json split{{"type", "split"}, {"axis", "horizontal"}, {"ratio", 0.4},
-                         {"first", paneJson("p0", {"a"})}, {"second", paneJson("p1", {"b"})}};
-        f.writeFile(workspaceFile(Json::array(
-            {windowJson("primary", {webTabJson("a", "/a/"), webTabJson("b", "/b/")}, split),
-             windowJson("window-3", {webTabJson("c", "/c/")}, paneJson("p0", {"c"}))})));
+        const Json split{{"type", "split"},
+                         {"axis", "horizontal"},
+                         {"ratio", 0.4},
+                         {"first", paneJson("p0", {"a"})},
+                         {"second", paneJson("p1", {"b"})}};
+        f.writeFile(
+            workspaceFile(Json::array({windowJson("primary", {webTabJson("a", "/a/"), webTabJson("b", "/b/")}, split),
+                                       windowJson("window-3", {webTabJson("c", "/c/")}, paneJson("p0", {"c"}))})));
         f.start();
         waitTask(f.shell->restoreWorkspace(testAccount));
         QCOMPARE(f.shell->layout(0).paneCount(), 2);
@@ -331,7 +345,9 @@ private slots:
     void restoreWithoutMaintenanceBuilder()
     {
         ShellFixture f;
-        const Json maintenance{{"id", "m"}, {"title", "Maintenance · Parts"}, {"kind", "maintenance"},
+        const Json maintenance{{"id", "m"},
+                               {"title", "Maintenance · Parts"},
+                               {"kind", "maintenance"},
                                {"maintenance", {{"section", "parts"}}}};
         f.writeFile(workspaceFile(Json::array({windowJson("primary", {maintenance}, paneJson("p0", {"m"}))}),
                                   Json::array({maintenance})));
@@ -346,7 +362,8 @@ private slots:
     void usedStartupHomeIsKept()
     {
         ShellFixture f;
-        f.writeFile(workspaceFile(Json::array({windowJson("primary", {webTabJson("a", "/a/")}, paneJson("p0", {"a"}))})));
+        f.writeFile(
+            workspaceFile(Json::array({windowJson("primary", {webTabJson("a", "/a/")}, paneJson("p0", {"a"}))})));
         f.start();
         f.pageOf(QStringLiteral("0"))->reportLoaded(page("/fleet/"), QStringLiteral("Fleet"));
         waitTask(f.shell->restoreWorkspace(testAccount));
@@ -361,7 +378,8 @@ private slots:
         f.start();
         const SavedTabsRestoreResult result = waitTask(f.shell->restoreWorkspace(testAccount));
         QCOMPARE(result.failures,
-                 QStringList{QStringLiteral("Your previous workspace could not be restored. Its local recovery file has been kept.")});
+                 QStringList{QStringLiteral(
+                     "Your previous workspace could not be restored. Its local recovery file has been kept.")});
         QVERIFY(!f.shell->isSaving());
         f.shell->openTab(page("/a/"));
         f.clock.advance(40000ms);

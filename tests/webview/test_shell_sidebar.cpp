@@ -101,8 +101,8 @@ private slots:
         QVERIFY(f.shell->aiSidebarVisibleIn(0, f.shell->selected().get()));
         QVERIFY(!f.shell->aiSidebarVisibleIn(3, f.shell->selected().get()));
         WebviewShellState::MakeTabOptions options;
-        options.profile = WebSessionProfile::isolated(QStringLiteral("isolated-a"), 9, QStringLiteral("Ann"), std::nullopt,
-                                                      0xFFE67E22);
+        options.profile = WebSessionProfile::isolated(QStringLiteral("isolated-a"), 9, QStringLiteral("Ann"),
+                                                      std::nullopt, 0xFFE67E22);
         const auto isolated = f.shell->makeTab(options);
         QVERIFY(!f.shell->aiSidebarVisibleIn(0, isolated.get()));
         f.shell->onAiSidebarAvailabilityChanged(false);

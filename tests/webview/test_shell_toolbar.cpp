@@ -41,16 +41,17 @@ private slots:
         QTest::addColumn<bool>("inside");
         QTest::newRow("keyboard open") << "keyboard" << true << false << true << "Hide keyboard" << false << true;
         QTest::newRow("page history") << "history" << true << false << true << "Back" << false << true;
-        QTest::newRow("opened from another tab") << "opened" << true << false << true << "Back to Fleet" << false << false;
+        QTest::newRow("opened from another tab")
+            << "opened" << true << false << true << "Back to Fleet" << false << false;
         QTest::newRow("opened, in-page only") << "opened" << true << true << false << "Back" << false << false;
-        QTest::newRow("previous tab closed, older one used") << "closedPrevious" << true << false << true
-                                                             << "Back to Fleet" << false << false;
+        QTest::newRow("previous tab closed, older one used")
+            << "closedPrevious" << true << false << true << "Back to Fleet" << false << false;
         QTest::newRow("nothing left, home set") << "alone" << true << false << true << "Home" << true << false;
         QTest::newRow("nothing left, no home") << "alone" << false << false << false << "Back" << false << false;
         // A registered action shows its label even when the navigator cannot go back; it acts in
         // the tab only when it says so.
-        QTest::newRow("native back action") << "backAction" << true << false << true << "Close map options" << false
-                                            << false;
+        QTest::newRow("native back action")
+            << "backAction" << true << false << true << "Close map options" << false << false;
     }
     void backPresentation()
     {
@@ -103,8 +104,8 @@ private slots:
         config.liveMapBuilder = [] { return nullptr; };
         f.start(config);
         f.shell->openNativeMapTab();
-        auto handler = std::make_shared<const NativeWorkspaceBackAction::Handler>(
-            []() -> QCoro::Task<bool> { co_return true; });
+        auto handler =
+            std::make_shared<const NativeWorkspaceBackAction::Handler>([]() -> QCoro::Task<bool> { co_return true; });
         const NativeWorkspaceBackAction action{QStringLiteral("Close"), handler, true};
         f.shell->registerBackAction(*f.shell->selectedTabId(), action);
         const int revision = f.shell->workspaceRevision();
@@ -125,7 +126,8 @@ private slots:
         config.preferencesSync = AccountSyncState{false, QStringLiteral("pending"), 120};
         f.start(config);
         const auto t = f.shell->selected();
-        const QList<DuoToolbarAction> actions = f.shell->duoActions(t.get(), {}, QStringLiteral("Back"), false, false, false);
+        const QList<DuoToolbarAction> actions =
+            f.shell->duoActions(t.get(), {}, QStringLiteral("Back"), false, false, false);
         QStringList ids;
         for (const DuoToolbarAction& a : actions)
             ids.append(a.identifier);
@@ -195,7 +197,8 @@ private slots:
         ShellFixture f;
         f.start();
         f.shell->handleDuoAction(QStringLiteral("notifications"), QStringLiteral("0"));
-        QCOMPARE(f.pageOf(QStringLiteral("0"))->chromeActions, QList<DesktopWebChromeAction>{DesktopWebChromeAction::Notifications});
+        QCOMPARE(f.pageOf(QStringLiteral("0"))->chromeActions,
+                 QList<DesktopWebChromeAction>{DesktopWebChromeAction::Notifications});
     }
 
     void assistantToggleOnPrimaryWebTab()
@@ -211,7 +214,8 @@ private slots:
         f.shell->handleDuoAction(QStringLiteral("ai"), QStringLiteral("0"));
         // The page's own action runs after the frame, for the same document.
         f.frame();
-        QCOMPARE(f.pageOf(QStringLiteral("0"))->chromeActions, QList<DesktopWebChromeAction>{DesktopWebChromeAction::Ai});
+        QCOMPARE(f.pageOf(QStringLiteral("0"))->chromeActions,
+                 QList<DesktopWebChromeAction>{DesktopWebChromeAction::Ai});
     }
 
     void syncRefresh_data()
@@ -234,11 +238,11 @@ private slots:
         int ran = 0;
         WebviewShellConfig config;
         config.preferencesSync = AccountSyncState{false, status, 2, [&ran, fails]() -> QCoro::Task<> {
-            ++ran;
-            if (fails)
-                throw std::runtime_error("offline");
-            co_return;
-        }};
+                                                      ++ran;
+                                                      if (fails)
+                                                          throw std::runtime_error("offline");
+                                                      co_return;
+                                                  }};
         f.start(config);
         f.shell->handleDuoAction(QStringLiteral("sync.refresh"), QStringLiteral("0"));
         QCoreApplication::processEvents();

@@ -14,7 +14,10 @@ std::vector<WebviewTestFactory>& webviewTests();
 template <typename T>
 struct RegisterWebviewTest
 {
-    RegisterWebviewTest() { webviewTests().push_back([] { return std::make_unique<T>(); }); }
+    RegisterWebviewTest()
+    {
+        webviewTests().push_back([] { return std::make_unique<T>(); });
+    }
 };
 
 } // namespace vantorel::testing

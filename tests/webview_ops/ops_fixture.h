@@ -31,7 +31,9 @@ class ScriptedPage : public WebPageHost
     Q_OBJECT
 
 public:
-    explicit ScriptedPage(WebPageHostOptions options) : m_options(std::move(options)) {}
+    explicit ScriptedPage(WebPageHostOptions options)
+        : m_options(std::move(options))
+    { }
 
     const WebPageHostOptions& options() const { return m_options; }
     WebPageCallbacks& callbacks() { return m_options.callbacks; }
@@ -87,7 +89,10 @@ public:
     bool canRefresh() const override { return refreshable; }
     void reconfigure(const WebPageHostOptions& options) override { m_options = options; }
     void setActive(bool active) override { m_options.active = active; }
-    void openDeepLink(const QUrl& address, bool offerNative, bool) override { deepLinks.append({address, offerNative}); }
+    void openDeepLink(const QUrl& address, bool offerNative, bool) override
+    {
+        deepLinks.append({address, offerNative});
+    }
     QCoro::Task<> goBack() override
     {
         ++backCalls;
@@ -151,7 +156,7 @@ public:
             onMade(*page);
         return page;
     }
-    void discardPopup(int) override {}
+    void discardPopup(int) override { }
 
     std::vector<ScriptedPage*> made;
     std::function<void(ScriptedPage&)> onMade;

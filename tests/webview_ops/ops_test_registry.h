@@ -14,7 +14,10 @@ std::vector<OpsTestFactory>& opsTests();
 template <typename T>
 struct RegisterOpsTest
 {
-    RegisterOpsTest() { opsTests().push_back([] { return std::make_unique<T>(); }); }
+    RegisterOpsTest()
+    {
+        opsTests().push_back([] { return std::make_unique<T>(); });
+    }
 };
 
 } // namespace vantorel::testing

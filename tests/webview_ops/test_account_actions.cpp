@@ -39,10 +39,14 @@ private slots:
         QTest::addColumn<int>("unread");
         QTest::addColumn<QString>("badge");
         QTest::addColumn<QString>("tooltip");
-        QTest::newRow("none") << 0 << "" << "My notifications";
-        QTest::newRow("seven") << 7 << "7" << "My notifications (7 need attention)";
-        QTest::newRow("ninety-nine") << 99 << "99" << "My notifications (99 need attention)";
-        QTest::newRow("a hundred") << 100 << "99+" << "My notifications (100 need attention)";
+        QTest::newRow("none") << 0 << ""
+                              << "My notifications";
+        QTest::newRow("seven") << 7 << "7"
+                               << "My notifications (7 need attention)";
+        QTest::newRow("ninety-nine") << 99 << "99"
+                                     << "My notifications (99 need attention)";
+        QTest::newRow("a hundred") << 100 << "99+"
+                                   << "My notifications (100 need attention)";
     }
     void inboxBadgeAndTooltip()
     {
@@ -58,9 +62,15 @@ private slots:
         QTest::addColumn<QString>("accountName");
         QTest::addColumn<QString>("pageUserName");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("the account's name") << "Alex" << "Page Alex" << "Alex";
-        QTest::newRow("blank: a primary page's user name") << "  " << "Page Alex" << "Page Alex";
-        QTest::newRow("nothing known") << "" << "" << "Account";
+        QTest::newRow("the account's name") << "Alex"
+                                            << "Page Alex"
+                                            << "Alex";
+        QTest::newRow("blank: a primary page's user name") << "  "
+                                                           << "Page Alex"
+                                                           << "Page Alex";
+        QTest::newRow("nothing known") << ""
+                                       << ""
+                                       << "Account";
     }
     void theProfileButtonsName()
     {

@@ -38,8 +38,8 @@ private slots:
             << "http://fleet.example.test/asset_settings/?asset_id=42" << badAddress;
         QTest::newRow("user info on the platform")
             << "https://me@fleet.example.test/asset_settings/?asset_id=42" << badAddress;
-        QTest::newRow("an authority without a scheme") << "//fleet.example.test/asset_settings/?asset_id=42"
-                                                       << badAddress;
+        QTest::newRow("an authority without a scheme")
+            << "//fleet.example.test/asset_settings/?asset_id=42" << badAddress;
         QTest::newRow("a second query parameter") << "/asset_settings/?asset_id=42&tab=1" << badPath;
         QTest::newRow("the id given twice") << "/asset_settings/?asset_id=42&asset_id=43" << badPath;
         QTest::newRow("no query") << "/asset_settings/" << badPath;
@@ -89,7 +89,8 @@ private slots:
                                       {[&] { ++routeCloses; }, [&] { ++expired; }, [&] { ++deleted; }});
         QCOMPARE(f.pages.made.size(), std::size_t(1));
         auto* page = f.pages.made.front();
-        QCOMPARE(page->options().initialUrl, std::optional<QUrl>(QUrl(testing::opsOrigin + "/asset_settings/?asset_id=7")));
+        QCOMPARE(page->options().initialUrl,
+                 std::optional<QUrl>(QUrl(testing::opsOrigin + "/asset_settings/?asset_id=7")));
         QVERIFY(page->options().profile.isPrimary());
         auto& callbacks = page->callbacks();
         QVERIFY(!callbacks.onTokenSpent && !callbacks.onOpenOfflinePrestarts);

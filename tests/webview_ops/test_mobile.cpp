@@ -18,7 +18,9 @@ namespace {
 class SlowStore : public SecureStore
 {
 public:
-    explicit SlowStore(FakeClock& clock) : m_clock(clock) {}
+    explicit SlowStore(FakeClock& clock)
+        : m_clock(clock)
+    { }
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
@@ -61,7 +63,9 @@ private:
 class TestSheets : public MobileWorkspaceSheets
 {
 public:
-    explicit TestSheets(FakeClock& clock) : m_clock(clock) {}
+    explicit TestSheets(FakeClock& clock)
+        : m_clock(clock)
+    { }
 
     QCoro::Task<std::optional<QString>> showTabs(MobileTabSwitcher switcher) override
     {
@@ -195,9 +199,12 @@ private slots:
     {
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("a tab chosen") << "0" << "0";
-        QTest::newRow("closed without a choice") << "" << "1";
-        QTest::newRow("a tab that closed meanwhile") << "404" << "1";
+        QTest::newRow("a tab chosen") << "0"
+                                      << "0";
+        QTest::newRow("closed without a choice") << ""
+                                                 << "1";
+        QTest::newRow("a tab that closed meanwhile") << "404"
+                                                     << "1";
     }
     void aTabChosenInTheSwitcherIsSelected()
     {

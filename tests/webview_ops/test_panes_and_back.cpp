@@ -211,16 +211,17 @@ private slots:
         QTest::addColumn<QStringList>("firstPane");
         QTest::addColumn<int>("panes");
         // Before the drop: pane 1 holds 0, 1, 2; pane 2 holds 3. Tab 2 is dropped.
-        QTest::newRow("own pane at index 0: to the front")
-            << "first" << "" << 0 << true << QStringList{"2", "0", "1"} << 2;
+        QTest::newRow("own pane at index 0: to the front") << "first"
+                                                           << "" << 0 << true << QStringList{"2", "0", "1"} << 2;
         QTest::newRow("own pane, an index past the end: appended")
-            << "first" << "" << 99 << true << QStringList{"0", "1", "2"} << 2;
-        QTest::newRow("the other pane, no edge: into it")
-            << "second" << "" << 0 << true << QStringList{"0", "1"} << 2;
-        QTest::newRow("the other pane's edge: splits it")
-            << "second" << "bottom" << -1 << true << QStringList{"0", "1"} << 3;
-        QTest::newRow("a pane that does not exist: refused")
-            << "pane-404" << "" << -1 << false << QStringList{"0", "1", "2"} << 2;
+            << "first"
+            << "" << 99 << true << QStringList{"0", "1", "2"} << 2;
+        QTest::newRow("the other pane, no edge: into it") << "second"
+                                                          << "" << 0 << true << QStringList{"0", "1"} << 2;
+        QTest::newRow("the other pane's edge: splits it") << "second"
+                                                          << "bottom" << -1 << true << QStringList{"0", "1"} << 3;
+        QTest::newRow("a pane that does not exist: refused") << "pane-404"
+                                                             << "" << -1 << false << QStringList{"0", "1", "2"} << 2;
     }
     void droppingATab()
     {
@@ -237,9 +238,9 @@ private slots:
         f.openLoaded(QStringLiteral("/c/"), QStringLiteral("C"));
         QVERIFY(f.shell->splitTab(QStringLiteral("3"), WorkspaceSplitEdge::Right));
         const QList<WorkspacePane> before = f.shell->layout(0).panes();
-        const QString paneId = target == QLatin1String("first")    ? before[0].id
-                               : target == QLatin1String("second") ? before[1].id
-                                                                   : target;
+        const QString paneId = target == QLatin1String("first") ? before[0].id
+            : target == QLatin1String("second")                 ? before[1].id
+                                                                : target;
         std::optional<WorkspaceSplitEdge> dropEdge;
         if (!edge.isEmpty())
             dropEdge = edgeNamed(edge);
@@ -271,10 +272,12 @@ private slots:
     void aDialogOverTheWorkspaceClosesFirstAndNothingElse()
     {
         OpsFixture f;
-        f.routes.push(new Route(Route::Kind::Page, QStringLiteral("workspace"), QUrl(QStringLiteral("qrc:/workspace.qml"))));
+        f.routes.push(
+            new Route(Route::Kind::Page, QStringLiteral("workspace"), QUrl(QStringLiteral("qrc:/workspace.qml"))));
         f.start();
         f.openLoaded(QStringLiteral("/a/"), QStringLiteral("A"));
-        f.routes.push(new Route(Route::Kind::Dialog, QStringLiteral("dialog"), QUrl(QStringLiteral("qrc:/dialog.qml"))));
+        f.routes.push(
+            new Route(Route::Kind::Dialog, QStringLiteral("dialog"), QUrl(QStringLiteral("qrc:/dialog.qml"))));
         QCOMPARE(f.routes.depth(), 2);
         f.shell->handleBack();
         f.frame();
@@ -382,11 +385,12 @@ private slots:
                 co_return actionAnswers;
             });
         f.shell->registerBackAction(map, action);
-        f.shell->setNativeNavigator(map, std::make_shared<const std::function<QCoro::Task<bool>()>>(
-                                             [&popCalls, navigatorPops]() -> QCoro::Task<bool> {
-                                                 ++popCalls;
-                                                 co_return navigatorPops;
-                                             }));
+        f.shell->setNativeNavigator(map,
+                                    std::make_shared<const std::function<QCoro::Task<bool>()>>(
+                                        [&popCalls, navigatorPops]() -> QCoro::Task<bool> {
+                                            ++popCalls;
+                                            co_return navigatorPops;
+                                        }));
         f.shell->handleBack();
         QCOMPARE(actions, 1);
         QCOMPARE(popCalls, pops);
@@ -404,8 +408,8 @@ private slots:
         int actions = 0;
         NativeWorkspaceBackAction action;
         FakeClock* clock = &f.clock;
-        action.onBack = std::make_shared<const NativeWorkspaceBackAction::Handler>(
-            [&actions, clock]() -> QCoro::Task<bool> {
+        action.onBack =
+            std::make_shared<const NativeWorkspaceBackAction::Handler>([&actions, clock]() -> QCoro::Task<bool> {
                 ++actions;
                 QCoro::Task<> waiting = clock->sleep(std::chrono::seconds(1));
                 co_await std::move(waiting);

@@ -39,8 +39,10 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("hiddenPath");
-        QTest::newRow("theme: read from the profile page") << "theme" << "/profile/";
-        QTest::newRow("client: read from the start page") << "client" << "";
+        QTest::newRow("theme: read from the profile page") << "theme"
+                                                           << "/profile/";
+        QTest::newRow("client: read from the start page") << "client"
+                                                          << "";
     }
     void theRequestForATabsSession()
     {

@@ -77,10 +77,18 @@ private slots:
         QTest::addColumn<QString>("selectedBefore");
         QTest::addColumn<QString>("closed");
         QTest::addColumn<QString>("selectedAfter");
-        QTest::newRow("an unselected tab: the selection stays") << "2" << "1" << "2";
-        QTest::newRow("the selected tab: its neighbour in the pane") << "1" << "1" << "2";
-        QTest::newRow("the selected last tab: the one before it") << "3" << "3" << "2";
-        QTest::newRow("an unknown id: nothing") << "2" << "9" << "2";
+        QTest::newRow("an unselected tab: the selection stays") << "2"
+                                                                << "1"
+                                                                << "2";
+        QTest::newRow("the selected tab: its neighbour in the pane") << "1"
+                                                                     << "1"
+                                                                     << "2";
+        QTest::newRow("the selected last tab: the one before it") << "3"
+                                                                  << "3"
+                                                                  << "2";
+        QTest::newRow("an unknown id: nothing") << "2"
+                                                << "9"
+                                                << "2";
     }
     void closingMovesTheSelection()
     {
@@ -142,12 +150,11 @@ private slots:
         QStringList log;
         DebugLog::instance().flush();
         const auto previous = DebugLog::instance().setSink([&log](const QString& line) { log.append(line); });
-        f.shell->tab(id)->closeGuard =
-            std::make_shared<const WebviewTab::CloseGuard>([answer]() -> QCoro::Task<bool> {
-                if (answer == QLatin1String("throws"))
-                    throw std::runtime_error("dialog failed");
-                co_return answer == QLatin1String("yes");
-            });
+        f.shell->tab(id)->closeGuard = std::make_shared<const WebviewTab::CloseGuard>([answer]() -> QCoro::Task<bool> {
+            if (answer == QLatin1String("throws"))
+                throw std::runtime_error("dialog failed");
+            co_return answer == QLatin1String("yes");
+        });
         testing::waitTask(f.shell->closeTab(id));
         DebugLog::instance().flush();
         DebugLog::instance().setSink(previous);
@@ -312,7 +319,9 @@ private slots:
         config.onSaveTabSet = [&](const SavedTabsSnapshot& snapshot) { sets.append(snapshot); };
         WebviewWorkspace workspace(config, f.services);
         WebviewShellState& shell = workspace.state();
-        const auto pageOf = [&](const QString& id) { return static_cast<testing::ScriptedPage*>(shell.tab(id)->page.get()); };
+        const auto pageOf = [&](const QString& id) {
+            return static_cast<testing::ScriptedPage*>(shell.tab(id)->page.get());
+        };
         if (loadedTabs)
             pageOf(QStringLiteral("0"))->reportLoaded(at(QStringLiteral("/")), QStringLiteral("Home"));
         shell.openTab(at(QStringLiteral("/jobs/")));
@@ -397,12 +406,18 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("selectedAfter");
         QTest::addColumn<int>("openAfter");
-        QTest::newRow("new tab") << "newTab" << "3" << 4;
-        QTest::newRow("close tab") << "closeTab" << "1" << 2;
-        QTest::newRow("next tab wraps") << "nextTab" << "0" << 3;
-        QTest::newRow("previous tab") << "previousTab" << "1" << 3;
-        QTest::newRow("back to the tab visited before") << "back" << "1" << 3;
-        QTest::newRow("an unknown key") << "zoom" << "2" << 3;
+        QTest::newRow("new tab") << "newTab"
+                                 << "3" << 4;
+        QTest::newRow("close tab") << "closeTab"
+                                   << "1" << 2;
+        QTest::newRow("next tab wraps") << "nextTab"
+                                        << "0" << 3;
+        QTest::newRow("previous tab") << "previousTab"
+                                      << "1" << 3;
+        QTest::newRow("back to the tab visited before") << "back"
+                                                        << "1" << 3;
+        QTest::newRow("an unknown key") << "zoom"
+                                        << "2" << 3;
     }
     void shortcuts()
     {

@@ -41,8 +41,7 @@ private slots:
         QTest::addColumn<QString>("dragged");
         QTest::addColumn<int>("insertionIndex");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("second tab between the third and fourth: third")
-            << "1" << 3 << QStringList{"0", "2", "1", "3"};
+        QTest::newRow("second tab between the third and fourth: third") << "1" << 3 << QStringList{"0", "2", "1", "3"};
         QTest::newRow("second tab to the front") << "1" << 0 << QStringList{"1", "0", "2", "3"};
         QTest::newRow("second tab past the end") << "1" << 4 << QStringList{"0", "2", "3", "1"};
         QTest::newRow("onto its own slot: unchanged") << "1" << 1 << QStringList{"0", "1", "2", "3"};
@@ -200,9 +199,9 @@ private slots:
         if (selectedKind == QLatin1String("native")) {
             f.shell->openNativeMapTab();
         } else if (selectedKind == QLatin1String("ended")) {
-            const auto profile = WebSessionProfile::isolated(
-                QStringLiteral("isolated-0e1d2c3b-4a59-4687-9a8b-7c6d5e4f3a2b"), 12, QStringLiteral("Kim"),
-                QStringLiteral("kim@example.test"), 0xFF3949AB);
+            const auto profile =
+                WebSessionProfile::isolated(QStringLiteral("isolated-0e1d2c3b-4a59-4687-9a8b-7c6d5e4f3a2b"), 12,
+                                            QStringLiteral("Kim"), QStringLiteral("kim@example.test"), 0xFF3949AB);
             WebviewShellState::MakeTabOptions options;
             options.targetUrl = at(QStringLiteral("/x/"));
             options.profile = profile;
@@ -242,10 +241,9 @@ private slots:
         QVERIFY(f.shell->splitTab(QStringLiteral("3"), WorkspaceSplitEdge::Right));
         const QString left = f.shell->paneIds(0).first();
         testing::QmlHarness harness(QSize(900, 60));
-        QVERIFY(harness.loadInline(
-            "import QtQuick\nimport Vantorel.Webview\nPaneTabBar { paneHeader: true }",
-            {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(f.shell.get())},
-             {QStringLiteral("paneId"), left}}));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.Webview\nPaneTabBar { paneHeader: true }",
+                                   {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(f.shell.get())},
+                                    {QStringLiteral("paneId"), left}}));
         QVERIFY(harness.find(QStringLiteral("webview-tab-0")));
         QVERIFY(harness.find(QStringLiteral("webview-tab-2")));
         QVERIFY(!harness.find(QStringLiteral("webview-tab-3")));

@@ -7,8 +7,7 @@ namespace vantorel::testing {
 FakeWebView::FakeWebView(WebViewSetup viewSetup, std::optional<int> window)
     : setup(std::move(viewSetup))
     , windowId(window)
-{
-}
+{ }
 
 void FakeWebView::load(const QUrl& address, bool noCache)
 {

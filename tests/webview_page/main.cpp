@@ -3,8 +3,8 @@
 #include "config.h"
 
 #include <QGuiApplication>
-#include <QtWebEngineQuick>
 #include <QTest>
+#include <QtWebEngineQuick>
 
 std::vector<WebviewPageTestFactory>& webviewPageTests()
 {

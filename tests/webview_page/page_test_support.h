@@ -37,7 +37,8 @@ public:
 class LogCapture
 {
 public:
-    LogCapture() : m_lines(std::make_shared<QStringList>())
+    LogCapture()
+        : m_lines(std::make_shared<QStringList>())
     {
         DebugLog::instance().flush();
         auto lines = m_lines;

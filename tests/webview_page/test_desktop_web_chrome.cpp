@@ -71,8 +71,8 @@ private slots:
 
     void limitsAreInclusive()
     {
-        Json full = message({{"documentId", std::string(256, 'd')},
-                             {"url", "https://app.fleet.test/" + std::string(4096 - 23, 'a')}});
+        Json full = message(
+            {{"documentId", std::string(256, 'd')}, {"url", "https://app.fleet.test/" + std::string(4096 - 23, 'a')}});
         for (int i = 0; full.size() < 32; ++i)
             full["extra" + std::to_string(i)] = i;
         QCOMPARE(full.size(), std::size_t(32));
@@ -139,14 +139,17 @@ private slots:
 
         const std::string longName = "  Jo\nSmith" + std::string(190, 'x');
         QTest::newRow("line break and 200 characters")
-            << encodeJson(Json{{"userName", longName}})
-            << (QStringLiteral("Jo Smith") + QString(150, QLatin1Char('x'))) << QString();
+            << encodeJson(Json{{"userName", longName}}) << (QStringLiteral("Jo Smith") + QString(150, QLatin1Char('x')))
+            << QString();
         QTest::newRow("control characters become spaces")
             << QByteArray(R"j({"userName": "A\u0001B\u007fC"})j") << QStringLiteral("A B C") << QString();
         QTest::newRow("a number is no text") << QByteArray(R"j({"userName": 42})j") << QString() << QString();
-        QTest::newRow("a named menu") << QByteArray(R"j({"activeMenu": "account"})j") << QString() << QStringLiteral("account");
-        QTest::newRow("a menu in other letter case") << QByteArray(R"j({"activeMenu": "Account"})j") << QString() << QString();
-        QTest::newRow("a menu that is no action") << QByteArray(R"j({"activeMenu": "settings"})j") << QString() << QString();
+        QTest::newRow("a named menu") << QByteArray(R"j({"activeMenu": "account"})j") << QString()
+                                      << QStringLiteral("account");
+        QTest::newRow("a menu in other letter case")
+            << QByteArray(R"j({"activeMenu": "Account"})j") << QString() << QString();
+        QTest::newRow("a menu that is no action")
+            << QByteArray(R"j({"activeMenu": "settings"})j") << QString() << QString();
         QTest::newRow("a menu padded with blanks")
             << QByteArray(R"j({"activeMenu": "  feedback "})j") << QString() << QStringLiteral("feedback");
     }
@@ -203,7 +206,8 @@ private slots:
         QTest::addColumn<QByteArray>("changes");
         QTest::addColumn<std::optional<QRgb>>("colour");
 
-        QTest::newRow("an rgb text") << QByteArray(R"j({"topColor": "rgb(22, 50, 79)"})j") << std::optional<QRgb>(0xFF16324F);
+        QTest::newRow("an rgb text") << QByteArray(R"j({"topColor": "rgb(22, 50, 79)"})j")
+                                     << std::optional<QRgb>(0xFF16324F);
         QTest::newRow("empty") << QByteArray(R"j({"topColor": ""})j") << std::optional<QRgb>();
         QTest::newRow("a colour name") << QByteArray(R"j({"topColor": "blue"})j") << std::optional<QRgb>();
         QTest::newRow("not a text") << QByteArray(R"j({"topColor": 255})j") << std::optional<QRgb>();
@@ -223,10 +227,11 @@ private slots:
 
         QTest::newRow("rgb") << QStringLiteral("rgb(1, 2, 3)") << std::optional<QRgb>(0xFF010203);
         QTest::newRow("red 300 wraps to 44") << QStringLiteral("rgb(300, 0, 0)") << std::optional<QRgb>(0xFF2C0000);
-        QTest::newRow("a huge number wraps") << QStringLiteral("rgb(99999999999999999999, 0, 0)")
-                                            << std::optional<QRgb>(0xFFFF0000);
+        QTest::newRow("a huge number wraps")
+            << QStringLiteral("rgb(99999999999999999999, 0, 0)") << std::optional<QRgb>(0xFFFF0000);
         QTest::newRow("rgba ignores alpha") << QStringLiteral("rgba(0, 0, 0, 0.5)") << std::optional<QRgb>(0xFF000000);
-        QTest::newRow("spaces around the commas") << QStringLiteral("rgb(10 ,20 , 30)") << std::optional<QRgb>(0xFF0A141E);
+        QTest::newRow("spaces around the commas")
+            << QStringLiteral("rgb(10 ,20 , 30)") << std::optional<QRgb>(0xFF0A141E);
         QTest::newRow("surrounding blanks") << QStringLiteral("  rgb(1,2,3) \n") << std::optional<QRgb>(0xFF010203);
         QTest::newRow("the first colour of a gradient")
             << QStringLiteral("linear-gradient(rgb(10, 20, 30), rgb(0, 0, 0))") << std::optional<QRgb>(0xFF0A141E);

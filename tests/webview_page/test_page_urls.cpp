@@ -20,20 +20,33 @@ private slots:
         QTest::addColumn<bool>("accountDeleted");
         QTest::addColumn<bool>("appHome");
 
-        QTest::newRow("a platform page") << "https://app.fleet.test/guides/" << true << false << false << false << false;
-        QTest::newRow("the callback scheme") << "vantorel-auth://callback?token=x" << false << true << false << false << false;
-        QTest::newRow("a branded callback scheme") << "vantorel-auth-dorvika://callback" << false << true << false << false << false;
-        QTest::newRow("the app's sign-in") << "https://app.fleet.test/app-login" << true << true << false << false << false;
-        QTest::newRow("the exchange") << "https://app.fleet.test/app-exchange/?token=t" << true << true << false << false << false;
-        QTest::newRow("the exchange on another host") << "https://evil.example/app-exchange/" << false << false << false << false << false;
-        QTest::newRow("the login page") << "https://app.fleet.test/login/?next=/" << true << false << true << false << false;
-        QTest::newRow("login without a slash") << "https://app.fleet.test/login" << true << false << true << false << false;
-        QTest::newRow("a path that continues login") << "https://app.fleet.test/loginhelp/" << true << false << false << false << false;
-        QTest::newRow("account deleted without a slash") << "https://app.fleet.test/account-deleted" << true << false << false << true << false;
+        QTest::newRow("a platform page") << "https://app.fleet.test/guides/" << true << false << false << false
+                                         << false;
+        QTest::newRow("the callback scheme")
+            << "vantorel-auth://callback?token=x" << false << true << false << false << false;
+        QTest::newRow("a branded callback scheme")
+            << "vantorel-auth-dorvika://callback" << false << true << false << false << false;
+        QTest::newRow("the app's sign-in")
+            << "https://app.fleet.test/app-login" << true << true << false << false << false;
+        QTest::newRow("the exchange") << "https://app.fleet.test/app-exchange/?token=t" << true << true << false
+                                      << false << false;
+        QTest::newRow("the exchange on another host")
+            << "https://evil.example/app-exchange/" << false << false << false << false << false;
+        QTest::newRow("the login page") << "https://app.fleet.test/login/?next=/" << true << false << true << false
+                                        << false;
+        QTest::newRow("login without a slash")
+            << "https://app.fleet.test/login" << true << false << true << false << false;
+        QTest::newRow("a path that continues login")
+            << "https://app.fleet.test/loginhelp/" << true << false << false << false << false;
+        QTest::newRow("account deleted without a slash")
+            << "https://app.fleet.test/account-deleted" << true << false << false << true << false;
         QTest::newRow("the app home") << "https://app.fleet.test/app/home/" << true << false << false << false << true;
-        QTest::newRow("user info is not the platform") << "https://me@app.fleet.test/login/" << false << false << false << false << false;
-        QTest::newRow("http is not the platform") << "http://app.fleet.test/login/" << false << false << false << false << false;
-        QTest::newRow("another port is not the platform") << "https://app.fleet.test:8443/app/home/" << false << false << false << false << false;
+        QTest::newRow("user info is not the platform")
+            << "https://me@app.fleet.test/login/" << false << false << false << false << false;
+        QTest::newRow("http is not the platform")
+            << "http://app.fleet.test/login/" << false << false << false << false << false;
+        QTest::newRow("another port is not the platform")
+            << "https://app.fleet.test:8443/app/home/" << false << false << false << false << false;
     }
 
     void classes()

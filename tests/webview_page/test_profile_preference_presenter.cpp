@@ -48,7 +48,9 @@ Json twoClients(const char* selectedValue = "4")
 class FakePreferencePage : public WebPageHost
 {
 public:
-    explicit FakePreferencePage(WebPageHostOptions options = {}) : options(std::move(options)) {}
+    explicit FakePreferencePage(WebPageHostOptions options = {})
+        : options(std::move(options))
+    { }
 
     WebPageHostOptions options;
     bool ready = true;
@@ -81,8 +83,8 @@ public:
     bool canUseDesktopChrome() const override { return ready; }
     bool canRefresh() const override { return true; }
     void reconfigure(const WebPageHostOptions& o) override { options = o; }
-    void setActive(bool) override {}
-    void openDeepLink(const QUrl&, bool, bool) override {}
+    void setActive(bool) override { }
+    void openDeepLink(const QUrl&, bool, bool) override { }
     QCoro::Task<> goBack() override { co_return; }
     QCoro::Task<> refresh() override { co_return; }
     QCoro::Task<> dismissKeyboard() override { co_return; }
@@ -125,7 +127,7 @@ public:
             onMade(*page);
         return page;
     }
-    void discardPopup(int) override {}
+    void discardPopup(int) override { }
 
     QList<FakePreferencePage*> made;
     std::function<void(FakePreferencePage&)> onMade;
@@ -183,7 +185,9 @@ struct FlowFixture
         r.onThemeChanged = [this](const QString& theme) { themesChanged.append(theme); };
         r.onClientChanged = [this] { ++clientChanges; };
         r.onClientSelected = [this](const QString& label) { clientsSelected.append(label); };
-        r.onClientsLoaded = [this](bool has, const std::optional<QString>& label) { clientsLoaded.append({has, label}); };
+        r.onClientsLoaded = [this](bool has, const std::optional<QString>& label) {
+            clientsLoaded.append({has, label});
+        };
         return r;
     }
 
@@ -347,7 +351,8 @@ private slots:
         f.clock.advance(100ms);
         f.frame();
         QVERIFY(f.picker());
-        QCOMPARE(f.shownLabels(), (QStringList{QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("Glass")}));
+        QCOMPARE(f.shownLabels(),
+                 (QStringList{QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("Glass")}));
     }
 
     void cancellingEndsTheRequestWithoutTouchingThePage()
@@ -423,14 +428,13 @@ private slots:
         f.frame();
 
         QCOMPARE(tab.applied.size(), 1);
-        QCOMPARE(tab.applied.first(), applyProfilePreferenceScriptForOrigin(QString::fromLatin1(testOrigin),
-                                                                            QStringLiteral("theme"),
-                                                                            QStringLiteral("stamp-doc-1"),
-                                                                            QStringLiteral("glass")));
+        QCOMPARE(tab.applied.first(),
+                 applyProfilePreferenceScriptForOrigin(QString::fromLatin1(testOrigin), QStringLiteral("theme"),
+                                                       QStringLiteral("stamp-doc-1"), QStringLiteral("glass")));
         QCOMPARE(!tab.waits.isEmpty(), waited);
         if (waited)
-            QCOMPARE(tab.waits.first(), waitProfilePreferenceScriptForOrigin(QString::fromLatin1(testOrigin),
-                                                                             QStringLiteral("doc-1")));
+            QCOMPARE(tab.waits.first(),
+                     waitProfilePreferenceScriptForOrigin(QString::fromLatin1(testOrigin), QStringLiteral("doc-1")));
         QCOMPARE(tab.reportedThemes, reported ? QStringList{QStringLiteral("glass")} : QStringList());
         QCOMPARE(*f.done, closes);
         if (!closes) {
@@ -503,8 +507,7 @@ private slots:
         f.frame();
 
         QCOMPARE(*f.done, confirmed);
-        QCOMPARE(f.clientsSelected,
-                 confirmed ? QStringList{QStringLiteral("Bluegum Civil")} : QStringList());
+        QCOMPARE(f.clientsSelected, confirmed ? QStringList{QStringLiteral("Bluegum Civil")} : QStringList());
         if (!confirmed) {
             QVERIFY(!f.picker()->pending());
             QCOMPARE(f.picker()->errorText(), QStringLiteral("Could not update this setting. Close and try again."));

@@ -27,10 +27,9 @@ struct Call
 
     Call(PageHandlerRegistry::Handler& handler, Json arguments)
         : running([](Call* self, PageHandlerRegistry::Handler run, Json given) -> QCoro::Task<> {
-              self->answer = co_await run(std::move(given));
-          }(this, handler, std::move(arguments)))
-    {
-    }
+            self->answer = co_await run(std::move(given));
+        }(this, handler, std::move(arguments)))
+    { }
 };
 
 } // namespace
@@ -48,7 +47,8 @@ private slots:
         QTest::newRow("no argument") << QByteArray("[]") << QStringLiteral("qr");
         QTest::newRow("a type that is a number") << QByteArray(R"([{"type": 5}])") << QStringLiteral("qr");
         QTest::newRow("any code") << QByteArray(R"([{"type": "all"}])") << QStringLiteral("all");
-        QTest::newRow("another kind only changes wording") << QByteArray(R"([{"type": "barcode"}])") << QStringLiteral("barcode");
+        QTest::newRow("another kind only changes wording")
+            << QByteArray(R"([{"type": "barcode"}])") << QStringLiteral("barcode");
         QTest::newRow("a first argument that is no object") << QByteArray(R"(["all"])") << QStringLiteral("qr");
         QTest::newRow("not a list") << QByteArray(R"({"type": "all"})") << QStringLiteral("qr");
     }
@@ -67,12 +67,26 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("error");
 
-        QTest::newRow("blanks around the code") << "qr" << "  ST-00412  " << "ST-00412" << "";
-        QTest::newRow("only blanks") << "qr" << "   " << "" << "";
-        QTest::newRow("exactly 8192 characters") << "all" << QString(8192, QLatin1Char('7')) << QString(8192, QLatin1Char('7')) << "";
-        QTest::newRow("8193 characters") << "all" << QString(8193, QLatin1Char('7')) << "" << "Enter a valid code or identifier.";
-        QTest::newRow("a tab inside a sticker code") << "qr" << "ST\t00412" << "" << "Enter a valid sticker code or link.";
-        QTest::newRow("a tab inside any code") << "all" << "ST\t00412" << "" << "Enter a valid code or identifier.";
+        QTest::newRow("blanks around the code") << "qr"
+                                                << "  ST-00412  "
+                                                << "ST-00412"
+                                                << "";
+        QTest::newRow("only blanks") << "qr"
+                                     << "   "
+                                     << ""
+                                     << "";
+        QTest::newRow("exactly 8192 characters")
+            << "all" << QString(8192, QLatin1Char('7')) << QString(8192, QLatin1Char('7')) << "";
+        QTest::newRow("8193 characters") << "all" << QString(8193, QLatin1Char('7')) << ""
+                                         << "Enter a valid code or identifier.";
+        QTest::newRow("a tab inside a sticker code") << "qr"
+                                                     << "ST\t00412"
+                                                     << ""
+                                                     << "Enter a valid sticker code or link.";
+        QTest::newRow("a tab inside any code") << "all"
+                                               << "ST\t00412"
+                                               << ""
+                                               << "Enter a valid code or identifier.";
     }
 
     void acceptingACode()
@@ -155,7 +169,8 @@ private slots:
         QVERIFY(!first.answer);
 
         // The last screen is replaced (the only route cannot be removed); it closes without a code.
-        stack.replace(stack.at(0), new Route(Route::Kind::Page, QStringLiteral("home"), QUrl(QStringLiteral("qrc:/home.qml"))));
+        stack.replace(stack.at(0),
+                      new Route(Route::Kind::Page, QStringLiteral("home"), QUrl(QStringLiteral("qrc:/home.qml"))));
         settleEvents();
         QVERIFY(first.answer);
         QCOMPARE(*first.answer, (Json{{"value", nullptr}}));

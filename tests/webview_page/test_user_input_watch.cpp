@@ -59,7 +59,8 @@ private slots:
         view->setVisible(visible);
 
         if (input.startsWith(QLatin1String("click")))
-            QTest::mouseClick(harness.window(), Qt::LeftButton, {}, input.endsWith(QLatin1String("view")) ? QPoint(100, 100) : QPoint(300, 100));
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                              input.endsWith(QLatin1String("view")) ? QPoint(100, 100) : QPoint(300, 100));
         if (input.startsWith(QLatin1String("key"))) {
             harness.window()->requestActivate();
             (input.endsWith(QLatin1String("view")) ? view : other)->forceActiveFocus();

@@ -10,7 +10,8 @@ namespace {
 
 WebSessionProfile isolated()
 {
-    return WebSessionProfile::isolated(QStringLiteral("isolated-7f1c"), 42, QStringLiteral("Sam"), std::nullopt, 0xFF8E24AA);
+    return WebSessionProfile::isolated(QStringLiteral("isolated-7f1c"), 42, QStringLiteral("Sam"), std::nullopt,
+                                       0xFF8E24AA);
 }
 
 } // namespace
@@ -31,15 +32,16 @@ private slots:
         QTest::newRow("an earlier app token is replaced")
             << QStringLiteral("Mozilla/5.0 VantorelApp/0.9.1 Chrome/102.0") << true
             << QStringLiteral("Mozilla/5.0 Chrome/102.0 VantorelApp/1.0.5");
-        QTest::newRow("several app tokens leave one")
-            << QStringLiteral("VantorelApp/1 Mozilla/5.0 VantorelApp/2") << true << QStringLiteral("Mozilla/5.0 VantorelApp/1.0.5");
-        QTest::newRow("double and trailing spaces")
-            << QStringLiteral("Mozilla/5.0  (X11)\tChrome/102 ") << true << QStringLiteral("Mozilla/5.0 (X11) Chrome/102 VantorelApp/1.0.5");
+        QTest::newRow("several app tokens leave one") << QStringLiteral("VantorelApp/1 Mozilla/5.0 VantorelApp/2")
+                                                      << true << QStringLiteral("Mozilla/5.0 VantorelApp/1.0.5");
+        QTest::newRow("double and trailing spaces") << QStringLiteral("Mozilla/5.0  (X11)\tChrome/102 ") << true
+                                                    << QStringLiteral("Mozilla/5.0 (X11) Chrome/102 VantorelApp/1.0.5");
         QTest::newRow("primary without an engine agent keeps the engine's") << QString() << true << QString();
         QTest::newRow("primary with only an app token") << QStringLiteral("VantorelApp/1.0.5") << true << QString();
-        QTest::newRow("another session gets no app token")
-            << QStringLiteral("Mozilla/5.0 VantorelApp/1.0.5 Chrome/102") << false << QStringLiteral("Mozilla/5.0 Chrome/102");
-        QTest::newRow("another session without an engine agent") << QString() << false << QStringLiteral("VantorelWebSession/1.0.5");
+        QTest::newRow("another session gets no app token") << QStringLiteral("Mozilla/5.0 VantorelApp/1.0.5 Chrome/102")
+                                                           << false << QStringLiteral("Mozilla/5.0 Chrome/102");
+        QTest::newRow("another session without an engine agent")
+            << QString() << false << QStringLiteral("VantorelWebSession/1.0.5");
     }
 
     void userAgents()
@@ -69,8 +71,8 @@ private slots:
         QFETCH(bool, embedded);
         QFETCH(bool, secondary);
         QFETCH(bool, sharedCookies);
-        const WebSessionSettings settings = WebSessionSettings::forPage(primary ? WebSessionProfile::primary() : isolated(),
-                                                                        embedded, secondary, false, QStringLiteral("UA"));
+        const WebSessionSettings settings = WebSessionSettings::forPage(
+            primary ? WebSessionProfile::primary() : isolated(), embedded, secondary, false, QStringLiteral("UA"));
         QCOMPARE(settings.sharedCookiesEnabled(), sharedCookies);
         QCOMPARE(settings.javaScriptCanOpenWindowsAutomatically(), embedded);
         QCOMPARE(settings.supportMultipleWindows(), embedded);
@@ -92,10 +94,12 @@ private slots:
 
     void noCacheIsCarried()
     {
-        const WebSessionSettings fresh = WebSessionSettings::forPage(WebSessionProfile::primary(), true, true, true, QString());
+        const WebSessionSettings fresh =
+            WebSessionSettings::forPage(WebSessionProfile::primary(), true, true, true, QString());
         QCOMPARE(fresh.cacheMode, WebSessionSettings::CacheMode::NoCache);
         QCOMPARE(fresh.toMap().at("cacheMode"), Json("LOAD_NO_CACHE"));
-        const WebSessionSettings cached = WebSessionSettings::forPage(WebSessionProfile::primary(), true, false, false, QString());
+        const WebSessionSettings cached =
+            WebSessionSettings::forPage(WebSessionProfile::primary(), true, false, false, QString());
         QVERIFY(!cached.toMap().contains("cacheMode"));
     }
 };

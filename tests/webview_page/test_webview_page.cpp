@@ -10,10 +10,10 @@
 #include "webview/page/page_scripts.h"
 #include "webview/page/webview_page.h"
 
-#include <QRegularExpression>
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
-#include <QBuffer>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -102,7 +102,9 @@ struct PageRig
             ++reports.notifications;
             return reports.notificationsAnswer;
         };
-        c.onRequestUserSession = [this](const QUrl& url, const std::optional<QString>&) { reports.userSessions.append(url); };
+        c.onRequestUserSession = [this](const QUrl& url, const std::optional<QString>&) {
+            reports.userSessions.append(url);
+        };
         c.onPageChanged = [this](const WebviewPageStatus& status) { reports.statuses.append(status); };
         c.onDesktopChromeChanged = [this](const DesktopWebChromeState& state) { reports.chromes.append(state); };
         c.onPopupRequested = [this](const WebPopupRequest& request) {
@@ -219,10 +221,7 @@ class TestWebviewPage : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        platformTheme().set(std::nullopt);
-    }
+    void init() { platformTheme().set(std::nullopt); }
 
     void firstAddress_data()
     {
@@ -232,15 +231,20 @@ private slots:
         QTest::addColumn<QString>("first");
 
         QTest::newRow("a sign-in token wins over the start page")
-            << "one-time+token" << "https://app.fleet.test/guides/" << true
+            << "one-time+token"
+            << "https://app.fleet.test/guides/" << true
             << "https://app.fleet.test/app-exchange/?token=one-time%2Btoken";
         QTest::newRow("the platform root opens with every client")
-            << "" << "https://app.fleet.test/" << true << "https://app.fleet.test/?app_dashboard_scope=all";
+            << ""
+            << "https://app.fleet.test/" << true << "https://app.fleet.test/?app_dashboard_scope=all";
         QTest::newRow("another start page is unchanged")
-            << "" << "https://app.fleet.test/guides/" << true << "https://app.fleet.test/guides/";
-        QTest::newRow("no rewriting when not asked")
-            << "" << "https://app.fleet.test/" << false << "https://app.fleet.test/";
-        QTest::newRow("no start page is the platform") << "" << "" << true << "https://app.fleet.test?app_dashboard_scope=all";
+            << ""
+            << "https://app.fleet.test/guides/" << true << "https://app.fleet.test/guides/";
+        QTest::newRow("no rewriting when not asked") << ""
+                                                     << "https://app.fleet.test/" << false << "https://app.fleet.test/";
+        QTest::newRow("no start page is the platform")
+            << ""
+            << "" << true << "https://app.fleet.test?app_dashboard_scope=all";
     }
 
     void firstAddress()
@@ -275,7 +279,8 @@ private slots:
         QCOMPARE(rig.reports.prestartOffers, QList<QUrl>{start});
         // Once it opened natively, the blank page that held it gives way to the platform.
         QCOMPARE(rig.view().loads.size(), 2);
-        QCOMPARE(rig.view().loads.value(1).toString(), QStringLiteral("https://app.fleet.test?app_dashboard_scope=all"));
+        QCOMPARE(rig.view().loads.value(1).toString(),
+                 QStringLiteral("https://app.fleet.test?app_dashboard_scope=all"));
     }
 
     void aDeclinedPrestartStartPageLoadsInTheWeb()
@@ -320,8 +325,7 @@ private slots:
     {
         PageRig rig;
         rig.make();
-        QCOMPARE(rig.views.appliedAgents,
-                 QStringList{rig.views.engineAgent + QStringLiteral(" VantorelApp/1.0.5")});
+        QCOMPARE(rig.views.appliedAgents, QStringList{rig.views.engineAgent + QStringLiteral(" VantorelApp/1.0.5")});
     }
 
     void workspacePagesGetTheirScripts()
@@ -331,8 +335,9 @@ private slots:
         QStringList names;
         for (const auto& script : rig.view().setup.scripts)
             names.append(script.name);
-        QCOMPARE(names, (QStringList{QStringLiteral("vantorel-web-channel"), QStringLiteral("vantorel-page-bridge"),
-                                     QStringLiteral("vantorel-isolated-switch"), QStringLiteral("vantorel-desktop-chrome")}));
+        QCOMPARE(names,
+                 (QStringList{QStringLiteral("vantorel-web-channel"), QStringLiteral("vantorel-page-bridge"),
+                              QStringLiteral("vantorel-isolated-switch"), QStringLiteral("vantorel-desktop-chrome")}));
         QVERIFY(rig.view().setup.scripts[3].source.contains(QStringLiteral("\"https://app.fleet.test\"")));
 
         PageRig single;
@@ -351,34 +356,73 @@ private slots:
         QTest::addColumn<QString>("launched");
         QTest::addColumn<QString>("outcome");
 
-        QTest::newRow("a platform page") << "https://app.fleet.test/apps/" << true << true << true << true << "" << "";
+        QTest::newRow("a platform page") << "https://app.fleet.test/apps/" << true << true << true << true << ""
+                                         << "";
         QTest::newRow("a web link a person followed")
-            << "https://www.example.com/help" << true << true << true << false << "https://www.example.com/help" << "";
-        QTest::newRow("a web address a script set") << "https://www.example.com/help" << true << false << true << false << "" << "";
-        QTest::newRow("a mail link") << "mailto:fleet@example.com" << true << true << true << false << "mailto:fleet@example.com" << "";
-        QTest::newRow("a phone link") << "tel:+61300000000" << true << true << true << false << "tel:+61300000000" << "";
-        QTest::newRow("a script address") << "javascript:alert(1)" << true << true << true << false << "" << "";
-        QTest::newRow("a local file") << "file:///etc/passwd" << true << true << true << false << "" << "";
-        QTest::newRow("another app's scheme") << "zoommtg://join?x=1" << true << true << true << false << "" << "";
-        QTest::newRow("a frame of another site") << "https://ads.example.net/frame" << false << false << true << false << "" << "";
-        QTest::newRow("a frame of another site after a click") << "https://ads.example.net/frame" << false << true << true << false << "" << "";
-        QTest::newRow("a blank frame") << "about:srcdoc" << false << false << true << true << "" << "";
-        QTest::newRow("a data frame") << "data:text/html,<b>x</b>" << false << false << true << true << "" << "";
-        QTest::newRow("a blob frame") << "blob:https://app.fleet.test/5b1f" << false << false << true << true << "" << "";
-        QTest::newRow("a frame of the platform") << "https://app.fleet.test/website-user-history/" << false << false << true << true << "" << "";
-        QTest::newRow("the app home") << "https://app.fleet.test/app/home/" << true << true << true << false << "" << "home";
-        QTest::newRow("offline pre-starts") << "https://app.fleet.test/app/offline-prestarts" << true << true << true << false << "" << "offline";
-        QTest::newRow("the account is deleted") << "https://app.fleet.test/account-deleted/" << true << true << true << false << "" << "deleted";
-        QTest::newRow("the login page") << "https://app.fleet.test/login/?next=/apps/" << true << false << true << false << "" << "expired";
-        QTest::newRow("a path that continues login") << "https://app.fleet.test/loginhelp/" << true << true << true << true << "" << "";
-        QTest::newRow("the live map once a page is shown") << "https://app.fleet.test/map/" << true << true << true << false << "" << "map";
-        QTest::newRow("the live map as the first document") << "https://app.fleet.test/map/" << true << true << false << true << "" << "";
+            << "https://www.example.com/help" << true << true << true << false << "https://www.example.com/help"
+            << "";
+        QTest::newRow("a web address a script set")
+            << "https://www.example.com/help" << true << false << true << false << ""
+            << "";
+        QTest::newRow("a mail link") << "mailto:fleet@example.com" << true << true << true << false
+                                     << "mailto:fleet@example.com"
+                                     << "";
+        QTest::newRow("a phone link") << "tel:+61300000000" << true << true << true << false << "tel:+61300000000"
+                                      << "";
+        QTest::newRow("a script address") << "javascript:alert(1)" << true << true << true << false << ""
+                                          << "";
+        QTest::newRow("a local file") << "file:///etc/passwd" << true << true << true << false << ""
+                                      << "";
+        QTest::newRow("another app's scheme") << "zoommtg://join?x=1" << true << true << true << false << ""
+                                              << "";
+        QTest::newRow("a frame of another site")
+            << "https://ads.example.net/frame" << false << false << true << false << ""
+            << "";
+        QTest::newRow("a frame of another site after a click")
+            << "https://ads.example.net/frame" << false << true << true << false << ""
+            << "";
+        QTest::newRow("a blank frame") << "about:srcdoc" << false << false << true << true << ""
+                                       << "";
+        QTest::newRow("a data frame") << "data:text/html,<b>x</b>" << false << false << true << true << ""
+                                      << "";
+        QTest::newRow("a blob frame") << "blob:https://app.fleet.test/5b1f" << false << false << true << true << ""
+                                      << "";
+        QTest::newRow("a frame of the platform")
+            << "https://app.fleet.test/website-user-history/" << false << false << true << true << ""
+            << "";
+        QTest::newRow("the app home") << "https://app.fleet.test/app/home/" << true << true << true << false << ""
+                                      << "home";
+        QTest::newRow("offline pre-starts")
+            << "https://app.fleet.test/app/offline-prestarts" << true << true << true << false << ""
+            << "offline";
+        QTest::newRow("the account is deleted")
+            << "https://app.fleet.test/account-deleted/" << true << true << true << false << ""
+            << "deleted";
+        QTest::newRow("the login page") << "https://app.fleet.test/login/?next=/apps/" << true << false << true << false
+                                        << ""
+                                        << "expired";
+        QTest::newRow("a path that continues login")
+            << "https://app.fleet.test/loginhelp/" << true << true << true << true << ""
+            << "";
+        QTest::newRow("the live map once a page is shown")
+            << "https://app.fleet.test/map/" << true << true << true << false << ""
+            << "map";
+        QTest::newRow("the live map as the first document")
+            << "https://app.fleet.test/map/" << true << true << false << true << ""
+            << "";
         QTest::newRow("an asset's map as the first document")
-            << "https://app.fleet.test/map/?asset_id=4" << true << true << false << false << "" << "map:4";
-        QTest::newRow("the live map in a frame") << "https://app.fleet.test/map/" << false << false << true << true << "" << "";
+            << "https://app.fleet.test/map/?asset_id=4" << true << true << false << false << ""
+            << "map:4";
+        QTest::newRow("the live map in a frame")
+            << "https://app.fleet.test/map/" << false << false << true << true << ""
+            << "";
         QTest::newRow("signing in as another user")
-            << "https://app.fleet.test/super_user_switch_login/?website_user_id=4" << true << true << true << false << "" << "user";
-        QTest::newRow("a workspace tab signs out") << "https://app.fleet.test/app-logout/" << true << true << true << true << "" << "";
+            << "https://app.fleet.test/super_user_switch_login/?website_user_id=4" << true << true << true << false
+            << ""
+            << "user";
+        QTest::newRow("a workspace tab signs out")
+            << "https://app.fleet.test/app-logout/" << true << true << true << true << ""
+            << "";
     }
 
     void navigationPolicy()
@@ -398,8 +442,9 @@ private slots:
             settleEvents();
         }
         const QUrl url(address);
-        QCOMPARE(rig.view().navigate(url, main, main ? WebNavigation::Kind::Link : WebNavigation::Kind::Other, userStarted),
-                 allowed);
+        QCOMPARE(
+            rig.view().navigate(url, main, main ? WebNavigation::Kind::Link : WebNavigation::Kind::Other, userStarted),
+            allowed);
         settleEvents();
         QCOMPARE(rig.launcher.launched, launched.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(launched)});
 
@@ -487,7 +532,8 @@ private slots:
     void anotherSessionReachingThePrimarySignInHasExpired()
     {
         PageRig rig;
-        rig.options.profile = WebSessionProfile::isolated(QStringLiteral("isolated-1"), 9, QStringLiteral("Sam"), std::nullopt, 0xFF8E24AA);
+        rig.options.profile = WebSessionProfile::isolated(QStringLiteral("isolated-1"), 9, QStringLiteral("Sam"),
+                                                          std::nullopt, 0xFF8E24AA);
         rig.make();
         QVERIFY(!rig.view().navigate(platform(QStringLiteral("/app-exchange/?token=t"))));
         QVERIFY(!rig.view().navigate(QUrl(QStringLiteral("vantorel-auth://callback?token=t"))));
@@ -499,7 +545,8 @@ private slots:
         PageRig rig;
         rig.options.windowId = 101;
         rig.make();
-        QVERIFY(!rig.view().navigate(QUrl(QStringLiteral("https://www.example.com/")), true, WebNavigation::Kind::Link, true));
+        QVERIFY(!rig.view().navigate(QUrl(QStringLiteral("https://www.example.com/")), true, WebNavigation::Kind::Link,
+                                     true));
         QCOMPARE(rig.reports.closeRequested, 0);
         settleEvents();
         QCOMPARE(rig.launcher.launched.size(), 1);
@@ -603,7 +650,8 @@ private slots:
         PageRig rig;
         rig.options.initialToken = QStringLiteral("tok");
         rig.make();
-        QVERIFY(!rig.view().navigate(platform(QStringLiteral("/login/?next=/")), true, WebNavigation::Kind::Redirect, false));
+        QVERIFY(!rig.view().navigate(platform(QStringLiteral("/login/?next=/")), true, WebNavigation::Kind::Redirect,
+                                     false));
         settleEvents();
         QCOMPARE(rig.reports.signedIn, 0);
         QCOMPARE(rig.reports.authExpired, 1);
@@ -693,7 +741,8 @@ private slots:
         rig.view().visit(platform(QStringLiteral("/apps/")), 500);
         settleEvents();
         QCOMPARE(rig.reports.sessionErrors,
-                 QStringList{QStringLiteral("Your account page could not finish loading. Open your account page and try this set again.")});
+                 QStringList{QStringLiteral(
+                     "Your account page could not finish loading. Open your account page and try this set again.")});
         QVERIFY(!rig.page->status().reopenable);
         QVERIFY(!rig.page->canUseDesktopChrome());
         QCOMPARE(rig.reports.sessionReady, 1);
@@ -777,11 +826,16 @@ private slots:
         QTest::addColumn<QString>("reported");
         QTest::addColumn<QString>("title");
 
-        QTest::newRow("a page's title") << false << "  Guides | Vantorel " << "Guides | Vantorel";
-        QTest::newRow("about:blank in upper case") << false << "ABOUT:BLANK" << "Platform";
-        QTest::newRow("blanks only") << false << "   " << "Platform";
-        QTest::newRow("a popup's title") << true << "Report" << "Report";
-        QTest::newRow("a popup's blank title") << true << "about:blank" << "New tab";
+        QTest::newRow("a page's title") << false << "  Guides | Vantorel "
+                                        << "Guides | Vantorel";
+        QTest::newRow("about:blank in upper case") << false << "ABOUT:BLANK"
+                                                   << "Platform";
+        QTest::newRow("blanks only") << false << "   "
+                                     << "Platform";
+        QTest::newRow("a popup's title") << true << "Report"
+                                         << "Report";
+        QTest::newRow("a popup's blank title") << true << "about:blank"
+                                               << "New tab";
     }
 
     void titles()
@@ -835,7 +889,8 @@ private slots:
         QTest::newRow("a ready snapshot") << QByteArray("{}") << false << true;
         QTest::newRow("another document's token") << QByteArray("{}") << true << false;
         QTest::newRow("another address") << QByteArray("{\"url\": \"https://app.fleet.test/apps/\"}") << false << false;
-        QTest::newRow("an address off the platform") << QByteArray("{\"url\": \"https://evil.example/guides/\"}") << false << false;
+        QTest::newRow("an address off the platform")
+            << QByteArray("{\"url\": \"https://evil.example/guides/\"}") << false << false;
         QTest::newRow("not ready") << QByteArray(R"({"ready": false})") << false << false;
         QTest::newRow("version 2") << QByteArray(R"({"version": 2})") << false << false;
     }
@@ -865,7 +920,8 @@ private slots:
     {
         PageRig rig;
         rig.shown();
-        const int first = rig.view().call(QStringLiteral("desktopChromeChanged"), Json::array({chromeMessage(*rig.page)}));
+        const int first =
+            rig.view().call(QStringLiteral("desktopChromeChanged"), Json::array({chromeMessage(*rig.page)}));
         const int second = rig.view().call(QStringLiteral("desktopChromeChanged"),
                                            Json::array({chromeMessage(*rig.page, {{"documentId", "desktop-2"}})}));
         const int extra = rig.view().call(QStringLiteral("desktopChromeChanged"),
@@ -908,12 +964,14 @@ private slots:
     void anotherSessionCannotScan()
     {
         PageRig rig;
-        rig.options.profile = WebSessionProfile::isolated(QStringLiteral("isolated-1"), 9, QStringLiteral("Sam"), std::nullopt, 0xFF8E24AA);
+        rig.options.profile = WebSessionProfile::isolated(QStringLiteral("isolated-1"), 9, QStringLiteral("Sam"),
+                                                          std::nullopt, 0xFF8E24AA);
         rig.make();
         rig.view().current = platform(QStringLiteral("/installer-page/"));
         const int call = rig.view().call(QStringLiteral("scan"), Json::array({{{"type", "qr"}}}));
         settleEvents();
-        QCOMPARE(rig.view().answerTo(call), std::optional<Json>(Json{{"value", nullptr}, {"error", "web_session_only"}}));
+        QCOMPARE(rig.view().answerTo(call),
+                 std::optional<Json>(Json{{"value", nullptr}, {"error", "web_session_only"}}));
     }
 
     void wallpapers_data()
@@ -1029,7 +1087,8 @@ private slots:
     void anotherSessionsThemeGoesToItsOwner()
     {
         PageRig rig;
-        rig.options.profile = WebSessionProfile::isolated(QStringLiteral("isolated-1"), 9, QStringLiteral("Sam"), std::nullopt, 0xFF8E24AA);
+        rig.options.profile = WebSessionProfile::isolated(QStringLiteral("isolated-1"), 9, QStringLiteral("Sam"),
+                                                          std::nullopt, 0xFF8E24AA);
         rig.make();
         rig.view().current = platform(QStringLiteral("/"));
         rig.view().call(QStringLiteral("themeChanged"), Json::array({"glass"}));
@@ -1081,7 +1140,8 @@ private slots:
         };
         QCOMPARE(finish(rig.page->evaluate(QStringLiteral("({title: document.title})"))), (Json{{"title", "Guides"}}));
         QVERIFY(rig.view().scripts.back().startsWith(QStringLiteral("try {")));
-        QVERIFY_THROWS_EXCEPTION(WebPageScriptException, finish(rig.page->evaluate(QStringLiteral("throw new Error('x')"))));
+        QVERIFY_THROWS_EXCEPTION(WebPageScriptException,
+                                 finish(rig.page->evaluate(QStringLiteral("throw new Error('x')"))));
     }
 
     void asyncEvaluations_data()
@@ -1139,8 +1199,9 @@ private slots:
     {
         PageRig rig;
         rig.shown();
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 finish(rig.page->evaluateAsync(QStringLiteral("return 1;"), Json{{"a-b", 1}}, 1000ms)));
+        QVERIFY_THROWS_EXCEPTION(
+            std::invalid_argument,
+            finish(rig.page->evaluateAsync(QStringLiteral("return 1;"), Json{{"a-b", 1}}, 1000ms)));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                                  finish(rig.page->evaluateAsync(QStringLiteral("return 1;"), Json::array(), 1000ms)));
     }
@@ -1168,8 +1229,9 @@ private slots:
         rig.view().respond = [](const QString&) { return Json(true); };
         QVERIFY(!rig.view().navigate(hub));
         settleEvents();
-        rig.view().settleEvaluation(rig.scriptsWith(QStringLiteral("var nonce")).value(0), true,
-                                    Json{{"url", current.toStdString()}, {"website_user_id", reportedUser}, {"is_isolated", isolated}});
+        rig.view().settleEvaluation(
+            rig.scriptsWith(QStringLiteral("var nonce")).value(0), true,
+            Json{{"url", current.toStdString()}, {"website_user_id", reportedUser}, {"is_isolated", isolated}});
         settleEvents();
         QCOMPARE(rig.reports.notifications, opened ? 1 : 0);
         if (!opened) {

@@ -7,9 +7,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFloat16>
-#include <QTest>
 #include <QObject>
 #include <QStringList>
+#include <QTest>
 
 #include <QCoro/QCoroTask>
 
@@ -32,7 +32,7 @@ struct WebviewPageTestRegistration
     }
 };
 
-#define REGISTER_WEBVIEW_PAGE_TEST(Class)                                                                        \
+#define REGISTER_WEBVIEW_PAGE_TEST(Class)                                                                              \
     static const WebviewPageTestRegistration registration##Class([] { return std::make_unique<Class>(); });
 
 /// The platform host every test of this binary runs against.

@@ -38,8 +38,7 @@ class PlatformAccountResolver : public SavedTabsAccountResolver
 public:
     PlatformAccountResolver(AuthGate& gate, Clock& clock)
         : m_service(gate.sessionReader(), clock)
-    {
-    }
+    { }
     QCoro::Task<SavedTabsAccount> resolve() override { return m_service.resolve(); }
     void dispose() override { m_service.dispose(); }
 
@@ -73,7 +72,8 @@ BootAppWiring::BootAppWiring(Inputs inputs)
     m_urlLauncher = std::make_unique<DesktopUrlLauncher>();
     m_wallpapers = std::make_unique<WallpaperCache>(documentsDirectoryTask, *m_network, clock);
     m_kioskIdentity = std::make_unique<KioskIdentity>(*m_inputs.secureStore);
-    m_workspaceStore = std::make_shared<WorkspaceSessionStore>([] { return StandardDirectories::applicationSupport(); });
+    m_workspaceStore =
+        std::make_shared<WorkspaceSessionStore>([] { return StandardDirectories::applicationSupport(); });
     setWindow(m_inputs.window);
 
     AuthGate* gate = m_gate.get();
@@ -90,11 +90,13 @@ BootAppWiring::BootAppWiring(Inputs inputs)
     pageServices.clearLoggedIn = [gate] { return gate->clearLoggedIn(); };
     pageServices.ensureWallpaper = [wallpapers](QUrl address) { return wallpapers->ensure(std::move(address)); };
     pageServices.rememberTheme = [wallpapers](VNTheme theme) { return wallpapers->rememberTheme(theme); };
-    pageServices.kioskTokenFromNavigation = [](const QUrl& address) { return KioskIdentity::tokenFromNavigation(address); };
+    pageServices.kioskTokenFromNavigation = [](const QUrl& address) {
+        return KioskIdentity::tokenFromNavigation(address);
+    };
     pageServices.storeKioskToken = [kiosk](QString token) { return kiosk->store(std::move(token)); };
     pageServices.kioskModeActive = [kiosk] { return kiosk->isKioskMode(); };
-    m_pages = std::make_unique<WebviewPageFactory>(*m_inputs.engine, BrowserEnvironment::profile(),
-                                                   std::move(pageServices));
+    m_pages =
+        std::make_unique<WebviewPageFactory>(*m_inputs.engine, BrowserEnvironment::profile(), std::move(pageServices));
     if (m_inputs.routes)
         m_profilePreferences =
             std::make_unique<RoutedProfilePreferencePresenter>(*m_inputs.routes, *m_pages, Clock::system());
@@ -131,7 +133,9 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     s.documentsDirectory = [] { return StandardDirectories::documents(); };
     s.reachabilityProbe = Reachability::platformProbe(*m_network);
     s.publishUnread = std::move(publishUnread);
-    s.mapRequestFromUrl = [](const QUrl& url) { return nativeMapRequestFromWebUrl(url, QUrl(VantorelConfig::platformOrigin())); };
+    s.mapRequestFromUrl = [](const QUrl& url) {
+        return nativeMapRequestFromWebUrl(url, QUrl(VantorelConfig::platformOrigin()));
+    };
 
     WebviewShellServices shell;
     shell.clock = &clock;

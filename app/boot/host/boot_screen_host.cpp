@@ -11,8 +11,7 @@ namespace vantorel {
 
 BootScreenHost::BootScreenHost(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 BootScreenHost::~BootScreenHost()
 {

@@ -47,7 +47,7 @@ public:
     BootScreenState* bootState() const { return m_state.get(); }
     int unreadCount() const { return m_unreadCount; }
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

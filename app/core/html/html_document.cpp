@@ -17,8 +17,8 @@ struct ParsedDocument
 {
     explicit ParsedDocument(const QString& html)
         : source(html.toUtf8())
-        , output(gumbo_parse_with_options(&kGumboDefaultOptions, source.constData(),
-                                          static_cast<size_t>(source.size())))
+        , output(
+              gumbo_parse_with_options(&kGumboDefaultOptions, source.constData(), static_cast<size_t>(source.size())))
     {
         if (!output)
             throw std::runtime_error("The HTML parser could not run.");
@@ -138,8 +138,8 @@ QStringList classNamesOf(const GumboNode* node)
     const GumboAttribute* attribute = attributeOf(node, u"class");
     if (!attribute)
         return {};
-    return QString::fromUtf8(attribute->value).split(QRegularExpression(QStringLiteral("[ \\t\\n\\f\\r]+")),
-                                                     Qt::SkipEmptyParts);
+    return QString::fromUtf8(attribute->value)
+        .split(QRegularExpression(QStringLiteral("[ \\t\\n\\f\\r]+")), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -237,8 +237,7 @@ class SelectorParser
 public:
     explicit SelectorParser(QStringView text)
         : m_text(text)
-    {
-    }
+    { }
 
     html_detail::SelectorParts* parse();
 
@@ -253,16 +252,12 @@ private:
     bool atEnd() const { return m_pos >= m_text.size(); }
     QChar peek() const { return atEnd() ? QChar() : m_text[m_pos]; }
 
-    static bool isNameChar(QChar c)
-    {
-        return c.isLetterOrNumber() || c == u'-' || c == u'_' || c.unicode() > 0x7f;
-    }
+    static bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u'_' || c.unicode() > 0x7f; }
 
     bool skipSpaces()
     {
         const qsizetype start = m_pos;
-        while (!atEnd() && (peek() == u' ' || peek() == u'\t' || peek() == u'\n' || peek() == u'\r'
-                            || peek() == u'\f'))
+        while (!atEnd() && (peek() == u' ' || peek() == u'\t' || peek() == u'\n' || peek() == u'\r' || peek() == u'\f'))
             ++m_pos;
         return m_pos > start;
     }
@@ -380,15 +375,13 @@ html_detail::SelectorParts* SelectorParser::parse()
 
 HtmlSelector::HtmlSelector(QStringView text)
     : m_parsed(SelectorParser(text).parse())
-{
-}
+{ }
 
 HtmlSelector::~HtmlSelector() = default;
 
 HtmlSelector::HtmlSelector(const HtmlSelector& other)
     : m_parsed(std::make_unique<html_detail::SelectorParts>(*other.m_parsed))
-{
-}
+{ }
 
 HtmlSelector& HtmlSelector::operator=(const HtmlSelector& other)
 {
@@ -516,8 +509,7 @@ bool HtmlElement::matches(const HtmlSelector& selector) const
 
 HtmlDocument::HtmlDocument(const QString& html)
     : m_document(std::make_shared<html_detail::ParsedDocument>(html))
-{
-}
+{ }
 
 HtmlElement HtmlDocument::documentElement() const
 {

@@ -17,7 +17,7 @@ class HtmlSelector;
 namespace html_detail {
 struct ParsedDocument;
 struct SelectorParts;
-}
+} // namespace html_detail
 
 /// One element of a parsed HtmlDocument. A cheap handle that keeps its document alive; a
 /// default-constructed handle is the null element (every query on it answers empty).
@@ -70,8 +70,7 @@ private:
     HtmlElement(std::shared_ptr<const html_detail::ParsedDocument> document, const GumboInternalNode* node)
         : m_document(std::move(document))
         , m_node(node)
-    {
-    }
+    { }
 
     std::shared_ptr<const html_detail::ParsedDocument> m_document;
     const GumboInternalNode* m_node = nullptr;

@@ -28,7 +28,11 @@ public:
 class FakeLocalAuthentication : public LocalAuthentication
 {
 public:
-    enum class Answer { pass, refuse, fail };
+    enum class Answer {
+        pass,
+        refuse,
+        fail
+    };
 
     QCoro::Task<bool> isDeviceSupported() override;
     QCoro::Task<QStringList> enrolledBiometrics() override;

@@ -41,7 +41,11 @@ signals:
     void ended();
 
 private:
-    enum class Mode { respond, fail, wait };
+    enum class Mode {
+        respond,
+        fail,
+        wait
+    };
 
     Mode m_mode = Mode::wait;
     QUrl m_callback;

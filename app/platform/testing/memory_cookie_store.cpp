@@ -9,8 +9,7 @@ namespace vantorel {
 MemoryCookieStore::MemoryCookieStore(Clock& clock, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
-{
-}
+{ }
 
 void MemoryCookieStore::insert(const WebCookie& cookie)
 {
@@ -43,9 +42,8 @@ QCoro::Task<bool> MemoryCookieStore::remove(QString domain, QString name, QStrin
     co_await m_hold.pass();
     if (m_refuseRemovals)
         co_return false;
-    m_cookies.removeIf([&](const WebCookie& cookie) {
-        return cookie_rules::isNamedByRemoval(cookie, domain, name, path, address);
-    });
+    m_cookies.removeIf(
+        [&](const WebCookie& cookie) { return cookie_rules::isNamedByRemoval(cookie, domain, name, path, address); });
     co_return true;
 }
 

@@ -138,8 +138,7 @@ PlatformBrightness& platformBrightness()
     return brightness;
 }
 
-VNThemeContext resolveThemeContext(const std::optional<VNScopeFields>& nearest, bool wallpaperKnown,
-                                   bool platformDark)
+VNThemeContext resolveThemeContext(const std::optional<VNScopeFields>& nearest, bool wallpaperKnown, bool platformDark)
 {
     VNThemeContext context;
     if (!nearest) {
@@ -197,8 +196,7 @@ VNBrandColours VNBrandColours::from(const QColor& brand, const QColor& accent)
 
 const VNBrandColours& VNBrandColours::current()
 {
-    static const VNBrandColours colours =
-        from(Brand::current().brandColour(), Brand::current().accentColour());
+    static const VNBrandColours colours = from(Brand::current().brandColour(), Brand::current().accentColour());
     return colours;
 }
 

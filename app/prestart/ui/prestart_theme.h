@@ -15,7 +15,11 @@ Q_NAMESPACE
 QML_NAMED_ELEMENT(VNTheme)
 
 /// The app's visual themes. The names are also the wire and cache form ("light", "dark", "glass").
-enum class VNTheme { light, dark, glass };
+enum class VNTheme {
+    light,
+    dark,
+    glass
+};
 Q_ENUM_NS(VNTheme)
 } // namespace VNThemeEnum
 
@@ -130,11 +134,14 @@ struct VNScopeFields
 };
 
 /// The context below `nearest` (nothing: no scope above, so the system brightness decides).
-VNThemeContext resolveThemeContext(const std::optional<VNScopeFields>& nearest, bool wallpaperKnown,
-                                   bool platformDark);
+VNThemeContext resolveThemeContext(const std::optional<VNScopeFields>& nearest, bool wallpaperKnown, bool platformDark);
 
 /// Which column of the colour tables applies.
-enum class VNColumn { glass, light, dark };
+enum class VNColumn {
+    glass,
+    light,
+    dark
+};
 /// Glass when glass is rendered, light for the light theme, dark for everything else (so a
 /// glass theme without a wallpaper looks dark).
 VNColumn vnColumn(const VNThemeContext& context);

@@ -1,16 +1,14 @@
 #include "prestart/ui/vn.h"
 
-#include "prestart/ui/vn_popups.h"
 #include "navigation/qml_call.h"
-
+#include "prestart/ui/vn_popups.h"
 
 namespace vantorel {
 
 VNScopeFollower::VNScopeFollower(QQuickItem* start, bool includeStart, QObject* parent)
     : QObject(parent)
     , m_tracker(new AncestorTracker(
-          start, [](QQuickItem* item) { return qobject_cast<VNThemeScope*>(item) != nullptr; }, includeStart,
-          this))
+          start, [](QQuickItem* item) { return qobject_cast<VNThemeScope*>(item) != nullptr; }, includeStart, this))
 {
     connect(m_tracker, &AncestorTracker::foundChanged, this, &VNScopeFollower::followScope);
     connect(&platformWallpaper(), &PlatformWallpaperValue::changed, this, &VNScopeFollower::refresh);
@@ -70,7 +68,6 @@ VN* VN::qmlAttachedProperties(QObject* object)
 {
     return new VN(object);
 }
-
 
 Route* VN::showVNSheet(QQmlComponent* content, QQmlComponent* actions)
 {

@@ -123,10 +123,7 @@ public:
     VNCardShadow cardShadow() const { return VNCardShadow::of(column()); }
     /// Cards carry a hairline in glass only.
     qreal cardBorderWidth() const { return column() == VNColumn::glass ? 1 : 0; }
-    VNMaterialTheme materialTheme() const
-    {
-        return VNMaterialTheme::of(theme(), glass(), VNBrandColours::current());
-    }
+    VNMaterialTheme materialTheme() const { return VNMaterialTheme::of(theme(), glass(), VNBrandColours::current()); }
 
     Q_INVOKABLE QColor onColour(const QColor& fill) const { return vnOnColour(fill); }
     Q_INVOKABLE vantorel::VNMaterialTheme materialThemeFor(vantorel::VNThemeEnum::VNTheme theme, bool glass) const

@@ -79,8 +79,8 @@ QImage vnBlurImage(const QImage& image, double sigma)
         }
         const int stride = static_cast<int>(result.bytesPerLine() / sizeof(QRgb));
         for (int x = 0; x < w; ++x) {
-            boxLine(reinterpret_cast<const QRgb*>(scratch.constBits()) + x,
-                    reinterpret_cast<QRgb*>(result.bits()) + x, h, stride, radius);
+            boxLine(reinterpret_cast<const QRgb*>(scratch.constBits()) + x, reinterpret_cast<QRgb*>(result.bits()) + x,
+                    h, stride, radius);
         }
     }
     return result;

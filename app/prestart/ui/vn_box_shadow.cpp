@@ -10,8 +10,7 @@ namespace vantorel {
 
 VNBoxShadow::VNBoxShadow(QQuickItem* parent)
     : QQuickPaintedItem(parent)
-{
-}
+{ }
 
 void VNBoxShadow::changed()
 {
@@ -70,8 +69,8 @@ void VNBoxShadow::paint(QPainter* painter)
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(m_color);
-        p.drawRoundedRect(QRectF(margin, margin + m_offsetY, width() - 2 * margin, height() - 2 * margin),
-                          m_radius, m_radius);
+        p.drawRoundedRect(QRectF(margin, margin + m_offsetY, width() - 2 * margin, height() - 2 * margin), m_radius,
+                          m_radius);
         p.end();
         m_cache = vnBlurImage(mask, sigmaForBlurRadius(m_blurRadius));
         m_cacheSize = size;

@@ -4,8 +4,7 @@ namespace vantorel {
 
 VNThemeScope::VNThemeScope(QQuickItem* parent)
     : ContentSlot(parent)
-{
-}
+{ }
 
 void VNThemeScope::setFields(const VNScopeFields& fields)
 {

@@ -18,7 +18,9 @@ template <typename T>
 class Deferred
 {
 public:
-    Deferred() : m_state(std::make_shared<State>()) {}
+    Deferred()
+        : m_state(std::make_shared<State>())
+    { }
 
     void resolve(T value) const
     {

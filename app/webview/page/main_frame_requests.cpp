@@ -5,7 +5,9 @@
 
 namespace vantorel {
 
-MainFrameRequests::MainFrameRequests(QObject* parent) : QWebEngineUrlRequestInterceptor(parent) {}
+MainFrameRequests::MainFrameRequests(QObject* parent)
+    : QWebEngineUrlRequestInterceptor(parent)
+{ }
 
 void MainFrameRequests::addHeadersOnce(const QUrl& address, Headers headers)
 {

@@ -21,18 +21,22 @@ bool isIdentifier(const QString& name)
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$]{0,63}$"));
     static const QStringList reserved = {
-        QStringLiteral("arguments"), QStringLiteral("await"), QStringLiteral("break"), QStringLiteral("case"),
-        QStringLiteral("catch"), QStringLiteral("class"), QStringLiteral("const"), QStringLiteral("continue"),
-        QStringLiteral("debugger"), QStringLiteral("default"), QStringLiteral("delete"), QStringLiteral("do"),
-        QStringLiteral("else"), QStringLiteral("enum"), QStringLiteral("eval"), QStringLiteral("export"),
-        QStringLiteral("extends"), QStringLiteral("false"), QStringLiteral("finally"), QStringLiteral("for"),
-        QStringLiteral("function"), QStringLiteral("if"), QStringLiteral("implements"), QStringLiteral("import"),
-        QStringLiteral("in"), QStringLiteral("instanceof"), QStringLiteral("interface"), QStringLiteral("let"),
-        QStringLiteral("new"), QStringLiteral("null"), QStringLiteral("package"), QStringLiteral("private"),
-        QStringLiteral("protected"), QStringLiteral("public"), QStringLiteral("return"), QStringLiteral("static"),
-        QStringLiteral("super"), QStringLiteral("switch"), QStringLiteral("this"), QStringLiteral("throw"),
-        QStringLiteral("true"), QStringLiteral("try"), QStringLiteral("typeof"), QStringLiteral("var"),
-        QStringLiteral("void"), QStringLiteral("while"), QStringLiteral("with"), QStringLiteral("yield"),
+        QStringLiteral("arguments"), QStringLiteral("await"),      QStringLiteral("break"),
+        QStringLiteral("case"),      QStringLiteral("catch"),      QStringLiteral("class"),
+        QStringLiteral("const"),     QStringLiteral("continue"),   QStringLiteral("debugger"),
+        QStringLiteral("default"),   QStringLiteral("delete"),     QStringLiteral("do"),
+        QStringLiteral("else"),      QStringLiteral("enum"),       QStringLiteral("eval"),
+        QStringLiteral("export"),    QStringLiteral("extends"),    QStringLiteral("false"),
+        QStringLiteral("finally"),   QStringLiteral("for"),        QStringLiteral("function"),
+        QStringLiteral("if"),        QStringLiteral("implements"), QStringLiteral("import"),
+        QStringLiteral("in"),        QStringLiteral("instanceof"), QStringLiteral("interface"),
+        QStringLiteral("let"),       QStringLiteral("new"),        QStringLiteral("null"),
+        QStringLiteral("package"),   QStringLiteral("private"),    QStringLiteral("protected"),
+        QStringLiteral("public"),    QStringLiteral("return"),     QStringLiteral("static"),
+        QStringLiteral("super"),     QStringLiteral("switch"),     QStringLiteral("this"),
+        QStringLiteral("throw"),     QStringLiteral("true"),       QStringLiteral("try"),
+        QStringLiteral("typeof"),    QStringLiteral("var"),        QStringLiteral("void"),
+        QStringLiteral("while"),     QStringLiteral("with"),       QStringLiteral("yield"),
     };
     return identifier.match(name).hasMatch() && !reserved.contains(name);
 }
@@ -48,7 +52,8 @@ QString resourceScript(const QString& name, const QString& origin)
 {
     QString source = readResource(QStringLiteral(":/Vantorel/WebviewPage/scripts/") + name);
     if (source.contains(QLatin1String("/*__PAGE_COLOURS__*/")))
-        source.replace(QLatin1String("/*__PAGE_COLOURS__*/"), readResource(QStringLiteral(":/Vantorel/WebviewPage/scripts/page_colours.js")));
+        source.replace(QLatin1String("/*__PAGE_COLOURS__*/"),
+                       readResource(QStringLiteral(":/Vantorel/WebviewPage/scripts/page_colours.js")));
     if (!origin.isNull())
         source.replace(QStringLiteral("__ORIGIN__"), jsonLiteral(origin));
     return source;
@@ -116,16 +121,17 @@ QString asyncEvaluationScript(const QString& nonce, const QString& body, const J
         names.append(name);
         values.append(QString::fromUtf8(encodeJson(value)));
     }
-    return QStringLiteral("(function () {"
-                          " var bridge = window.__vantorelBridge;"
-                          " if (!bridge) return false;"
-                          " var nonce = %1;"
-                          " Promise.resolve().then(function () {"
-                          " return (async function (%2) {\n%3\n}).call(null%4);"
-                          " }).then(function (value) { bridge.settle(nonce, true, value); },"
-                          " function (error) { bridge.settle(nonce, false, String(error && error.message || error)); });"
-                          " return true;"
-                          " })()")
+    return QStringLiteral(
+               "(function () {"
+               " var bridge = window.__vantorelBridge;"
+               " if (!bridge) return false;"
+               " var nonce = %1;"
+               " Promise.resolve().then(function () {"
+               " return (async function (%2) {\n%3\n}).call(null%4);"
+               " }).then(function (value) { bridge.settle(nonce, true, value); },"
+               " function (error) { bridge.settle(nonce, false, String(error && error.message || error)); });"
+               " return true;"
+               " })()")
         .arg(jsonLiteral(nonce), names.join(QStringLiteral(", ")), body,
              values.isEmpty() ? QString() : QStringLiteral(", ") + values.join(QStringLiteral(", ")));
 }

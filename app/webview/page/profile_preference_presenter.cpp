@@ -50,7 +50,10 @@ bool isClientKind(const QString& kind)
 
 ProfilePreferencePickerState::ProfilePreferencePickerState(const ProfilePreferences& preferences, bool isClient,
                                                            QString theme, Apply apply, QObject* parent)
-    : QObject(parent), m_isClient(isClient), m_theme(std::move(theme)), m_apply(std::move(apply))
+    : QObject(parent)
+    , m_isClient(isClient)
+    , m_theme(std::move(theme))
+    , m_apply(std::move(apply))
 {
     if (isClient) {
         for (const ProfileClientOption& client : preferences.clients())
@@ -162,7 +165,11 @@ QCoro::Task<> ProfilePreferencePickerState::run(QString value)
 
 ProfilePreferencesLoaderState::ProfilePreferencesLoaderState(ProfilePreferenceRequest request, RouteStack& routes,
                                                              WebPageHostFactory& pages, Clock& clock, QObject* parent)
-    : QObject(parent), m_request(std::move(request)), m_routes(routes), m_pages(pages), m_clock(clock)
+    : QObject(parent)
+    , m_request(std::move(request))
+    , m_routes(routes)
+    , m_pages(pages)
+    , m_clock(clock)
 {
     if (!m_request.sources.isEmpty())
         m_readTab = m_request.sources.first();
@@ -346,8 +353,8 @@ QCoro::Task<> ProfilePreferencesLoaderState::loadStep()
         if (client && !m_preferences->hasClients() && m_readTab) {
             const qsizetype at = m_request.sources.indexOf(*m_readTab);
             const qsizetype next = at < 0 ? 0 : at + 1;
-            m_readTab = next < m_request.sources.size() ? std::optional<QString>(m_request.sources.at(next))
-                                                        : std::nullopt;
+            m_readTab =
+                next < m_request.sources.size() ? std::optional<QString>(m_request.sources.at(next)) : std::nullopt;
             continue;
         }
         break;
@@ -361,8 +368,7 @@ QCoro::Task<> ProfilePreferencesLoaderState::loadStep()
     auto* picker = new ProfilePreferencePickerState(
         *m_preferences, client, m_request.theme,
         // The picker is this loader's child, so it never calls in after the loader is gone.
-        [this](QString value) { return apply(std::move(value)); },
-        this);
+        [this](QString value) { return apply(std::move(value)); }, this);
     m_picker = picker;
     QPointer<Route> route = new Route(Route::Kind::Dialog, QStringLiteral("profile-preference-picker"),
                                       QUrl(QStringLiteral("qrc:/Vantorel/WebviewPage/ProfilePreferencePicker.qml")),
@@ -463,9 +469,11 @@ QCoro::Task<bool> ProfilePreferencesLoaderState::confirmHiddenClient(QString val
 
 RoutedProfilePreferencePresenter::RoutedProfilePreferencePresenter(RouteStack& routes, WebPageHostFactory& pages,
                                                                    Clock& clock, QObject* parent)
-    : QObject(parent), m_routes(routes), m_pages(pages), m_clock(clock)
-{
-}
+    : QObject(parent)
+    , m_routes(routes)
+    , m_pages(pages)
+    , m_clock(clock)
+{ }
 
 QCoro::Task<> RoutedProfilePreferencePresenter::show(ProfilePreferenceRequest request)
 {

@@ -63,8 +63,7 @@ ProfilePreferences ProfilePreferences::fromMessage(const Json& received, const Q
 
     const QUrl url(urlText, QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
-        || url.authority().isEmpty() || url.host().isEmpty() || !url.userInfo().isEmpty()
-        || !sameOrigin(url, origin))
+        || url.authority().isEmpty() || url.host().isEmpty() || !url.userInfo().isEmpty() || !sameOrigin(url, origin))
         refuse("Profile preferences have an invalid origin.");
 
     const Json* themes = jsonMember(*message, "themes");

@@ -24,8 +24,9 @@ QString applyProfilePreferenceScriptForOrigin(const QString& origin, const QStri
                                               const QString& value)
 {
     using page_scripts::jsonLiteral;
-    return withTail(origin, QStringLiteral("return api ? api.apply(%1, %2, %3) : false;")
-                                .arg(jsonLiteral(stamp), jsonLiteral(kind), jsonLiteral(value)));
+    return withTail(origin,
+                    QStringLiteral("return api ? api.apply(%1, %2, %3) : false;")
+                        .arg(jsonLiteral(stamp), jsonLiteral(kind), jsonLiteral(value)));
 }
 
 QString waitProfilePreferenceScriptForOrigin(const QString& origin, const QString& documentId)

@@ -136,9 +136,8 @@ void PageChannel::settle(const QString& nonce, bool ok, const QString& valueJson
         onSettle(nonce, ok, value);
 }
 
-QuickWebEngineView::QuickWebEngineView(QQmlEngine& engine, QQuickWebEngineProfile* profile,
-                                       MainFrameRequests* requests, Clock& clock, const WebViewSetup& setup,
-                                       QObject* parent)
+QuickWebEngineView::QuickWebEngineView(QQmlEngine& engine, QQuickWebEngineProfile* profile, MainFrameRequests* requests,
+                                       Clock& clock, const WebViewSetup& setup, QObject* parent)
     : WebView(parent)
     , m_engine(engine)
     , m_profile(profile)
@@ -147,9 +146,9 @@ QuickWebEngineView::QuickWebEngineView(QQmlEngine& engine, QQuickWebEngineProfil
     , m_setup(setup)
 {
     QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Vantorel/WebviewPage/PageWebEngineView.qml")));
-    QObject* created = component.createWithInitialProperties(
-        {{QStringLiteral("events"), QVariant::fromValue<QObject*>(this)},
-         {QStringLiteral("profile"), QVariant::fromValue(profile)}});
+    QObject* created =
+        component.createWithInitialProperties({{QStringLiteral("events"), QVariant::fromValue<QObject*>(this)},
+                                               {QStringLiteral("profile"), QVariant::fromValue(profile)}});
     m_item = qobject_cast<QQuickItem*>(created);
     if (!m_item) {
         delete created;
@@ -170,21 +169,23 @@ QuickWebEngineView::QuickWebEngineView(QQmlEngine& engine, QQuickWebEngineProfil
             SLOT(onCertificateError(QWebEngineCertificateError)));
     connect(m_item, &QQuickItem::activeFocusChanged, this, &QuickWebEngineView::onActiveFocusChanged);
     if (m_requests)
-        connect(m_requests, &MainFrameRequests::mainDocumentRequested, this, [this](const QUrl& url, const QString& method) {
-            if (m_loading && m_navigatingUrl && *m_navigatingUrl == url)
-                emit mainDocumentMethod(url, method);
-        });
+        connect(m_requests, &MainFrameRequests::mainDocumentRequested, this,
+                [this](const QUrl& url, const QString& method) {
+                    if (m_loading && m_navigatingUrl && *m_navigatingUrl == url)
+                        emit mainDocumentMethod(url, method);
+                });
 
-    m_callbackFactory = m_engine.evaluate(QStringLiteral(
-        "(function (sink, id) { return function (result) {"
-        " sink.scriptFinished(id, JSON.stringify(result === undefined ? null : result)); }; })"));
+    m_callbackFactory = m_engine.evaluate(
+        QStringLiteral("(function (sink, id) { return function (result) {"
+                       " sink.scriptFinished(id, JSON.stringify(result === undefined ? null : result)); }; })"));
     applySetup(setup);
 }
 
 QuickWebEngineView::~QuickWebEngineView()
 {
     for (const Deferred<Json>& pending : std::as_const(m_scripts))
-        pending.reject(std::make_exception_ptr(WebPageScriptException("The page went away before the script finished.")));
+        pending.reject(
+            std::make_exception_ptr(WebPageScriptException("The page went away before the script finished.")));
     m_scripts.clear();
     delete m_item;
 }
@@ -259,11 +260,14 @@ void QuickWebEngineView::loadRequest(const WebPageRequest& request)
     QString fields;
     const QUrlQuery body(QString::fromUtf8(request.body));
     for (const auto& [name, value] : body.queryItems(QUrl::FullyDecoded))
-        fields += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">").arg(htmlEscaped(name), htmlEscaped(value));
-    const QString html = QStringLiteral("<!DOCTYPE html><html><body><form method=\"%1\" action=\"%2\">%3</form>"
-                                        "<script>document.forms[0].submit();</script></body></html>")
-                             .arg(htmlEscaped(method.toLower()), htmlEscaped(request.url.toString(QUrl::FullyEncoded)), fields);
-    QMetaObject::invokeMethod(m_item, "loadHtml", Q_ARG(QString, html), Q_ARG(QUrl, request.url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery)));
+        fields += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">")
+                      .arg(htmlEscaped(name), htmlEscaped(value));
+    const QString html =
+        QStringLiteral("<!DOCTYPE html><html><body><form method=\"%1\" action=\"%2\">%3</form>"
+                       "<script>document.forms[0].submit();</script></body></html>")
+            .arg(htmlEscaped(method.toLower()), htmlEscaped(request.url.toString(QUrl::FullyEncoded)), fields);
+    QMetaObject::invokeMethod(m_item, "loadHtml", Q_ARG(QString, html),
+                              Q_ARG(QUrl, request.url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery)));
 }
 
 void QuickWebEngineView::reload()
@@ -300,8 +304,10 @@ QCoro::Task<Json> QuickWebEngineView::runScript(QString script)
     const int id = ++m_nextScript;
     Deferred<Json> result;
     m_scripts.insert(id, result);
-    const QJSValue callback = m_callbackFactory.call({m_engine.toScriptValue(static_cast<QObject*>(this)), QJSValue(id)});
-    const bool started = QMetaObject::invokeMethod(m_item, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback));
+    const QJSValue callback =
+        m_callbackFactory.call({m_engine.toScriptValue(static_cast<QObject*>(this)), QJSValue(id)});
+    const bool started =
+        QMetaObject::invokeMethod(m_item, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback));
     if (!started) {
         m_scripts.remove(id);
         throw WebPageScriptException("The web view could not run a script.");
@@ -346,7 +352,8 @@ void QuickWebEngineView::attach()
 {
     m_attached = true;
     if (const std::optional<QUrl> held = std::exchange(m_deferredNavigation, std::nullopt))
-        QMetaObject::invokeMethod(this, [this, address = *held] { load(address, false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, address = *held] { load(address, false); }, Qt::QueuedConnection);
 }
 
 void QuickWebEngineView::requestWindow(QObject* request)
@@ -443,7 +450,8 @@ void QuickWebEngineView::onLoadingChanged(const QWebEngineLoadingInfo& info)
         return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         m_loading = false;
-        emit mainDocumentStatus(url, info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? info.errorCode() : 200);
+        emit mainDocumentStatus(
+            url, info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? info.errorCode() : 200);
         emit loadStopped(url);
         return;
     case QWebEngineLoadingInfo::LoadFailedStatus:

@@ -59,8 +59,8 @@ class QuickWebEngineView : public WebView
 
 public:
     /// `clock` times the person's input that makes a link theirs.
-    QuickWebEngineView(QQmlEngine& engine, QQuickWebEngineProfile* profile, MainFrameRequests* requests,
-                       Clock& clock, const WebViewSetup& setup, QObject* parent = nullptr);
+    QuickWebEngineView(QQmlEngine& engine, QQuickWebEngineProfile* profile, MainFrameRequests* requests, Clock& clock,
+                       const WebViewSetup& setup, QObject* parent = nullptr);
     ~QuickWebEngineView() override;
 
     void load(const QUrl& address, bool noCache) override;

@@ -7,12 +7,11 @@
 
 namespace vantorel {
 
-WebSessionSettings WebSessionSettings::forPage(const WebSessionProfile& profile, bool embedded,
-                                               bool secondaryDocument, bool noCache, QString userAgent)
+WebSessionSettings WebSessionSettings::forPage(const WebSessionProfile& profile, bool embedded, bool secondaryDocument,
+                                               bool noCache, QString userAgent)
 {
-    WebSessionSettings settings(profile, QString(), embedded,
-                                profile.isPrimary() && !embedded && !secondaryDocument, embedded,
-                                std::move(userAgent));
+    WebSessionSettings settings(profile, QString(), embedded, profile.isPrimary() && !embedded && !secondaryDocument,
+                                embedded, std::move(userAgent));
     settings.cacheMode = noCache ? CacheMode::NoCache : CacheMode::EngineDefault;
     settings.useOnDownloadStart = false;
     settings.mediaPlaybackRequiresUserGesture = false;
@@ -31,8 +30,7 @@ WebSessionSettings::WebSessionSettings(WebSessionProfile profile, QString applic
     , m_sharedCookies(sharedCookiesEnabled)
     , m_multipleWindows(supportMultipleWindows)
     , m_userAgent(std::move(userAgent))
-{
-}
+{ }
 
 Json WebSessionSettings::toMap() const
 {

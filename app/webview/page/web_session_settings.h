@@ -14,7 +14,10 @@ namespace vantorel {
 class WebSessionSettings
 {
 public:
-    enum class CacheMode { EngineDefault, NoCache };
+    enum class CacheMode {
+        EngineDefault,
+        NoCache
+    };
 
     /// The settings a page host passes: windows and popups for pages in the workspace,
     /// cookies shared with the app only for a primary page outside the workspace (never for

@@ -23,12 +23,22 @@ namespace vantorel {
 class WebNavigation
 {
 public:
-    enum class Kind { Link, Typed, Form, BackForward, Reload, Redirect, Other };
+    enum class Kind {
+        Link,
+        Typed,
+        Form,
+        BackForward,
+        Reload,
+        Redirect,
+        Other
+    };
 
     WebNavigation(QUrl url, bool mainFrame, Kind kind, bool userStarted)
-        : m_url(std::move(url)), m_mainFrame(mainFrame), m_kind(kind), m_userStarted(userStarted)
-    {
-    }
+        : m_url(std::move(url))
+        , m_mainFrame(mainFrame)
+        , m_kind(kind)
+        , m_userStarted(userStarted)
+    { }
 
     const QUrl& url() const { return m_url; }
     bool isMainFrame() const { return m_mainFrame; }
@@ -49,8 +59,17 @@ private:
 };
 
 /// Features a page may ask permission for.
-enum class WebPermission { Notifications, Geolocation, Microphone, Camera, CameraAndMicrophone, ScreenCapture,
-                           ScreenAndAudioCapture, MouseLock, Unknown };
+enum class WebPermission {
+    Notifications,
+    Geolocation,
+    Microphone,
+    Camera,
+    CameraAndMicrophone,
+    ScreenCapture,
+    ScreenAndAudioCapture,
+    MouseLock,
+    Unknown
+};
 
 /// A page's request for a new window, as the web view reports it.
 struct WebWindowRequest
@@ -99,7 +118,7 @@ public:
     /// The visual item, for the page host's view.
     virtual QQuickItem* item() const = 0;
     /// The page host listens now: a navigation held back until then goes ahead.
-    virtual void attach() {}
+    virtual void attach() { }
 
 signals:
     /// Decide synchronously: cancel() or let it go.

@@ -5,11 +5,11 @@
 #include "core/clock.h"
 #include "core/debug_log.h"
 #include "core/uuid.h"
+#include "webview/isolated_sessions.h"
 #include "webview/page/deferred.h"
 #include "webview/page/page_scripts.h"
 #include "webview/page/page_urls.h"
 #include "webview/page/web_session_settings.h"
-#include "webview/isolated_sessions.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -79,8 +79,10 @@ WebviewPage::WebviewPage(WebPageHostOptions options, WebviewPageServices service
     m_status = makeStatus();
 
     if (m_services.engine) {
-        QQmlComponent component(m_services.engine, QUrl(QStringLiteral("qrc:/Vantorel/WebviewPage/WebviewPageView.qml")));
-        QObject* created = component.createWithInitialProperties({{QStringLiteral("page"), QVariant::fromValue<QObject*>(this)}});
+        QQmlComponent component(m_services.engine,
+                                QUrl(QStringLiteral("qrc:/Vantorel/WebviewPage/WebviewPageView.qml")));
+        QObject* created =
+            component.createWithInitialProperties({{QStringLiteral("page"), QVariant::fromValue<QObject*>(this)}});
         m_item = qobject_cast<QQuickItem*>(created);
         if (!m_item) {
             delete created;
@@ -558,7 +560,9 @@ QCoro::Task<Json> WebviewPage::evaluateAsync(QString body, Json arguments, std::
     const QString script = page_scripts::asyncEvaluationScript(nonce, body, arguments);
 
     Deferred<std::pair<bool, Json>> outcome;
-    m_evaluations.insert(nonce, PendingEvaluation{[outcome](bool ok, Json value) { outcome.resolve({ok, std::move(value)}); }});
+    m_evaluations.insert(nonce, PendingEvaluation{[outcome](bool ok, Json value) {
+                             outcome.resolve({ok, std::move(value)});
+                         }});
     std::unique_ptr<Timer> timer;
     if (m_services.clock) {
         timer.reset(m_services.clock->createTimer(nullptr));
@@ -587,7 +591,8 @@ QCoro::Task<Json> WebviewPage::evaluateAsync(QString body, Json arguments, std::
     }
     auto [ok, value] = co_await outcome;
     if (!ok)
-        throw WebPageScriptException(value.is_string() ? value.get<std::string>() : std::string("The page's script failed."));
+        throw WebPageScriptException(value.is_string() ? value.get<std::string>()
+                                                       : std::string("The page's script failed."));
     co_return value;
 }
 
@@ -621,15 +626,24 @@ namespace {
 QString permissionName(WebPermission permission)
 {
     switch (permission) {
-    case WebPermission::Notifications: return QStringLiteral("notifications");
-    case WebPermission::Geolocation: return QStringLiteral("location");
-    case WebPermission::Microphone: return QStringLiteral("microphone");
-    case WebPermission::Camera: return QStringLiteral("camera");
-    case WebPermission::CameraAndMicrophone: return QStringLiteral("camera and microphone");
-    case WebPermission::ScreenCapture: return QStringLiteral("screen");
-    case WebPermission::ScreenAndAudioCapture: return QStringLiteral("screen and audio");
-    case WebPermission::MouseLock: return QStringLiteral("mouse lock");
-    case WebPermission::Unknown: break;
+    case WebPermission::Notifications:
+        return QStringLiteral("notifications");
+    case WebPermission::Geolocation:
+        return QStringLiteral("location");
+    case WebPermission::Microphone:
+        return QStringLiteral("microphone");
+    case WebPermission::Camera:
+        return QStringLiteral("camera");
+    case WebPermission::CameraAndMicrophone:
+        return QStringLiteral("camera and microphone");
+    case WebPermission::ScreenCapture:
+        return QStringLiteral("screen");
+    case WebPermission::ScreenAndAudioCapture:
+        return QStringLiteral("screen and audio");
+    case WebPermission::MouseLock:
+        return QStringLiteral("mouse lock");
+    case WebPermission::Unknown:
+        break;
     }
     return QStringLiteral("unknown");
 }
@@ -640,8 +654,8 @@ void WebviewPage::onPermissionRequested(const QUrl& origin, WebPermission permis
 {
     const bool granted = pagePermissionAllowed(origin, permission);
     if (!granted)
-        vnLog(u"[VN-WEB]", QStringLiteral("permission refused for %1: %2")
-                               .arg(redactUrlForLog(origin), permissionName(permission)));
+        vnLog(u"[VN-WEB]",
+              QStringLiteral("permission refused for %1: %2").arg(redactUrlForLog(origin), permissionName(permission)));
     if (m_view)
         m_view->answerPermission(origin, permission, granted);
 }

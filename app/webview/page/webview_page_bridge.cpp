@@ -32,7 +32,9 @@ std::optional<QString> firstText(const Json& arguments)
 class PageHandlerSink : public PageHandlerRegistry
 {
 public:
-    explicit PageHandlerSink(QHash<QString, PageHandlerRegistry::Handler>& handlers) : m_handlers(handlers) {}
+    explicit PageHandlerSink(QHash<QString, PageHandlerRegistry::Handler>& handlers)
+        : m_handlers(handlers)
+    { }
     void addHandler(const QString& name, Handler handler) override { m_handlers.insert(name, std::move(handler)); }
 
 private:
@@ -255,9 +257,9 @@ QCoro::Task<Json> WebviewPage::onThemeChangedMessage(Json arguments)
 
 void WebviewPage::onThemeMessage(const QString& name)
 {
-    const VNTheme theme = name == QLatin1String("dark")    ? VNTheme::dark
-                        : name == QLatin1String("glass") ? VNTheme::glass
-                                                         : VNTheme::light;
+    const VNTheme theme = name == QLatin1String("dark") ? VNTheme::dark
+        : name == QLatin1String("glass")                ? VNTheme::glass
+                                                        : VNTheme::light;
     if (isPrimary()) {
         platformTheme().set(theme);
         if (m_services.rememberTheme)

@@ -34,7 +34,8 @@ MainFrameRequests* requestsOf(QQuickWebEngineProfile* profile)
 
 } // namespace
 
-WebviewPageFactory::WebviewPageFactory(QQmlEngine& engine, QQuickWebEngineProfile* profile, WebviewPageServices services)
+WebviewPageFactory::WebviewPageFactory(QQmlEngine& engine, QQuickWebEngineProfile* profile,
+                                       WebviewPageServices services)
     : m_engine(engine)
     , m_profile(profile)
     , m_services(std::move(services))

@@ -150,8 +150,9 @@ QCoro::Task<> WebviewPage::onLoadStopped(QUrl url)
     spawn(installBackgroundWatcher());
     // 11.
     if (isPrimary() && m_services.backupSessionCookie)
-        spawn([](std::function<QCoro::Task<bool>()> backup) -> QCoro::Task<> { co_await backup(); }(
-            m_services.backupSessionCookie));
+        spawn([](std::function<QCoro::Task<bool>()> backup) -> QCoro::Task<> {
+            co_await backup();
+        }(m_services.backupSessionCookie));
     // 12. The sign-in exchange completes on the first platform page after it.
     const bool completes = co_await completeExchange(url, token);
     if (!self || self->m_disposed || !completes)
@@ -200,12 +201,13 @@ void WebviewPage::onHttpError(const QUrl& url, int status)
         if (m_options.callbacks.onSessionError) {
             const QString label = m_options.profile.label();
             m_options.callbacks.onSessionError(
-                status < 500 ? QStringLiteral("The sign-in link for %1 expired or was rejected. Close these tabs and open "
-                                              "the user again from your own Users page.")
-                                   .arg(label)
-                             : QStringLiteral("The platform could not finish signing in as %1. Close these tabs and try "
-                                              "opening the user again.")
-                                   .arg(label));
+                status < 500
+                    ? QStringLiteral("The sign-in link for %1 expired or was rejected. Close these tabs and open "
+                                     "the user again from your own Users page.")
+                          .arg(label)
+                    : QStringLiteral("The platform could not finish signing in as %1. Close these tabs and try "
+                                     "opening the user again.")
+                          .arg(label));
         }
         return;
     }
@@ -252,7 +254,7 @@ void WebviewPage::onLoadError(const QUrl& url, const QString& type, const QStrin
     updatePage([&] {
         m_loading = false;
         m_errorText = description.trimmed().isEmpty() ? QStringLiteral("Could not load this page. Please try again.")
-                                                       : description;
+                                                      : description;
     });
     m_pageLoaded = false;
     clearDesktopChrome();

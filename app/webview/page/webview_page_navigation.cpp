@@ -107,7 +107,8 @@ void WebviewPage::decideNavigation(WebNavigation* navigation)
     // 8. Everything off the platform.
     if (!page_urls::isPlatformUrl(url)) {
         const QString scheme = url.scheme();
-        if (!main && (scheme == QLatin1String("about") || scheme == QLatin1String("blob") || scheme == QLatin1String("data")))
+        if (!main
+            && (scheme == QLatin1String("about") || scheme == QLatin1String("blob") || scheme == QLatin1String("data")))
             return;
         navigation->cancel();
         if (main && navigation->isUserStarted() && UrlLauncher::isLaunchable(url))
@@ -195,7 +196,8 @@ QCoro::Task<> WebviewPage::openNativeNotificationsOrLoad(QUrl address)
 
     bool opened = false;
     try {
-        const Json answer = co_await evaluateAsync(QString::fromLatin1(sessionCheckBody), Json::object(), sessionCheckTimeout);
+        const Json answer =
+            co_await evaluateAsync(QString::fromLatin1(sessionCheckBody), Json::object(), sessionCheckTimeout);
         if (!self)
             co_return;
         const bool unchanged = canOpenNativeNotifications() && serial == m_viewSerial && current == m_currentUrl
@@ -260,11 +262,13 @@ QCoro::Task<> WebviewPage::dumpCookies(QString moment)
     if (!m_services.cookies)
         co_return;
     try {
-        const QList<WebCookie> cookies = co_await m_services.cookies->list(QUrl(VantorelConfig::platformOrigin() + QLatin1Char('/')));
+        const QList<WebCookie> cookies =
+            co_await m_services.cookies->list(QUrl(VantorelConfig::platformOrigin() + QLatin1Char('/')));
         QStringList names;
         for (const WebCookie& cookie : cookies)
             names.append(QStringLiteral("%1(domain=%2)").arg(cookie.name, cookie.domain));
-        vnLog(u"[VN-COOKIE]", QStringLiteral("%1: %2 -> %3").arg(moment).arg(cookies.size()).arg(names.join(QStringLiteral(", "))));
+        vnLog(u"[VN-COOKIE]",
+              QStringLiteral("%1: %2 -> %3").arg(moment).arg(cookies.size()).arg(names.join(QStringLiteral(", "))));
     } catch (const std::exception& error) {
         vnLog(u"[VN-COOKIE]", QStringLiteral("%1: failed %2").arg(moment, exceptionTypeName(error)));
     }

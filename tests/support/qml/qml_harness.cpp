@@ -22,9 +22,9 @@ QtMessageHandler chainedHandler = nullptr;
 // Lines Qt itself prints while registering its own modules, whatever the app's QML does.
 bool isQtRegistrationNoise(const QString& message)
 {
-    static const QRegularExpression webEngineValueTypes(QStringLiteral(
-        "^QWebEngine[A-Za-z]+ is neither a QObject, nor default- and copy-constructible\\. "
-        "You should not use it as a QML type\\.$"));
+    static const QRegularExpression webEngineValueTypes(
+        QStringLiteral("^QWebEngine[A-Za-z]+ is neither a QObject, nor default- and copy-constructible\\. "
+                       "You should not use it as a QML type\\.$"));
     return webEngineValueTypes.match(message).hasMatch();
 }
 
@@ -187,8 +187,8 @@ bool QmlHarness::waitForFrame()
     if (!m_window)
         return false;
     bool swapped = false;
-    const auto connection = QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window,
-                                             [&swapped] { swapped = true; }, Qt::DirectConnection);
+    const auto connection = QObject::connect(
+        m_window, &QQuickWindow::frameSwapped, m_window, [&swapped] { swapped = true; }, Qt::DirectConnection);
     m_window->update();
     const bool ok = QTest::qWaitFor([&] { return swapped; }, 5000);
     QObject::disconnect(connection);

@@ -11,48 +11,49 @@ namespace vantorel::testing {
 namespace {
 
 /// Keeps nothing, so only the cookies a request sets by hand go out.
-class NoCookieJar final : public QNetworkCookieJar {
+class NoCookieJar final : public QNetworkCookieJar
+{
 public:
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
 };
 
 } // namespace
 
-QByteArray SimHttpReply::header(const QByteArray &name) const
+QByteArray SimHttpReply::header(const QByteArray& name) const
 {
-    for (const auto &[k, v] : headers)
+    for (const auto& [k, v] : headers)
         if (k.compare(name, Qt::CaseInsensitive) == 0)
             return v;
     return {};
 }
 
-QString SimHttpReply::cookie(const QByteArray &name) const
+QString SimHttpReply::cookie(const QByteArray& name) const
 {
-    const QNetworkCookie *c = setCookie(name);
+    const QNetworkCookie* c = setCookie(name);
     return c ? QString::fromLatin1(c->value()) : QString();
 }
 
-const QNetworkCookie *SimHttpReply::setCookie(const QByteArray &name) const
+const QNetworkCookie* SimHttpReply::setCookie(const QByteArray& name) const
 {
-    const QNetworkCookie *found = nullptr;
-    for (const QNetworkCookie &c : cookies)
+    const QNetworkCookie* found = nullptr;
+    for (const QNetworkCookie& c : cookies)
         if (c.name() == name)
             found = &c;
     return found;
 }
 
-SimHttpReply simHttp(const SimulatorFixture &fixture, const QByteArray &method, const QString &pathAndQuery,
-                     const SimHeaders &headers, const QByteArray &body, int timeoutMs)
+SimHttpReply simHttp(const SimulatorFixture& fixture, const QByteArray& method, const QString& pathAndQuery,
+                     const SimHeaders& headers, const QByteArray& body, int timeoutMs)
 {
     QNetworkAccessManager nam;
     nam.setCookieJar(new NoCookieJar);
     QNetworkRequest request(fixture.url(pathAndQuery));
     request.setSslConfiguration(fixture.sslConfiguration());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    for (const auto &[k, v] : headers)
+    for (const auto& [k, v] : headers)
         request.setRawHeader(k, v);
-    QNetworkReply *reply = nam.sendCustomRequest(request, method, body);
+    QNetworkReply* reply = nam.sendCustomRequest(request, method, body);
     QEventLoop loop;
     QTimer timeout;
     timeout.setSingleShot(true);
@@ -70,9 +71,9 @@ SimHttpReply simHttp(const SimulatorFixture &fixture, const QByteArray &method, 
     }
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.error = reply->error();
-    for (const auto &[k, v] : reply->rawHeaderPairs()) {
+    for (const auto& [k, v] : reply->rawHeaderPairs()) {
         if (k.compare("Set-Cookie", Qt::CaseInsensitive) == 0) {
-            for (const QByteArray &line : v.split('\n'))
+            for (const QByteArray& line : v.split('\n'))
                 r.cookies += QNetworkCookie::parseCookies(line);
         }
         r.headers.append({k, v});

@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkReply>
 #include <QNetworkCookie>
+#include <QNetworkReply>
 #include <QPair>
 #include <QString>
 
@@ -12,16 +12,17 @@ namespace vantorel::testing {
 class SimulatorFixture;
 
 /// One reply from the simulator, read whole.
-struct SimHttpReply {
+struct SimHttpReply
+{
     int status = 0;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QList<QPair<QByteArray, QByteArray>> headers;  // as received; Set-Cookie lines apart
+    QList<QPair<QByteArray, QByteArray>> headers; // as received; Set-Cookie lines apart
     QByteArray body;
-    QList<QNetworkCookie> cookies;                 // from Set-Cookie
+    QList<QNetworkCookie> cookies; // from Set-Cookie
 
-    QByteArray header(const QByteArray &name) const;
-    QString cookie(const QByteArray &name) const;
-    const QNetworkCookie *setCookie(const QByteArray &name) const;
+    QByteArray header(const QByteArray& name) const;
+    QString cookie(const QByteArray& name) const;
+    const QNetworkCookie* setCookie(const QByteArray& name) const;
 };
 
 using SimHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -29,7 +30,7 @@ using SimHeaders = QList<QPair<QByteArray, QByteArray>>;
 /// Sends one request to the simulator over TLS, trusting its certificate, with exactly the given
 /// headers (no cookie jar, no redirects followed), and waits at most `timeoutMs` for the reply.
 /// A reply that does not come in time has status 0 and the error OperationCanceledError.
-SimHttpReply simHttp(const SimulatorFixture &fixture, const QByteArray &method, const QString &pathAndQuery,
-                     const SimHeaders &headers = {}, const QByteArray &body = {}, int timeoutMs = 15000);
+SimHttpReply simHttp(const SimulatorFixture& fixture, const QByteArray& method, const QString& pathAndQuery,
+                     const SimHeaders& headers = {}, const QByteArray& body = {}, int timeoutMs = 15000);
 
 } // namespace vantorel::testing

@@ -18,7 +18,7 @@ sim::SimOptions SimulatorFixture::testOptions()
     return o;
 }
 
-SimulatorFixture::SimulatorFixture(const sim::SimOptions &options, const sim::SimClock *clock)
+SimulatorFixture::SimulatorFixture(const sim::SimOptions& options, const sim::SimClock* clock)
 {
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("platform-sim"));
@@ -75,9 +75,9 @@ QSslConfiguration SimulatorFixture::sslConfiguration() const
     return c;
 }
 
-sim::Account SimulatorFixture::account(const QString &username) const
+sim::Account SimulatorFixture::account(const QString& username) const
 {
-    for (const sim::Account &a : m_accounts)
+    for (const sim::Account& a : m_accounts)
         if (a.username == username)
             return a;
     throw std::invalid_argument("no demo account " + username.toStdString());
