@@ -4,9 +4,9 @@
 
 #include "core/fake_clock.h"
 #include "core/json.h"
-#include "live_map/completion.h"
-#include "live_map/live_map_api.h"
-#include "live_map/live_map_controller.h"
+#include "live_map/client/completion.h"
+#include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_controller.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "config.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
-#include "live_map/live_map_api.h"
+#include "live_map/client/live_map_api.h"
 #include "native_hub/native_device_alerts.h"
 #include "native_hub/native_hub_api.h"
 #include "prestart/prestart_link.h"

@@ -7,7 +7,7 @@
 #include "boot/boot_screen_state.h"
 #include "config.h"
 #include "core/debug_log.h"
-#include "live_map/native_history_session.h"
+#include "live_map/client/native_history_session.h"
 #include "maintenance/maintenance_access.h"
 
 namespace vantorel {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/native_tab_requests.h"
-#include "live_map/live_map_api.h"
+#include "live_map/client/live_map_api.h"
 #include "prestart/offline_coordinator.h"
 #include "prestart/reachability.h"
 #include "saved_tabs/saved_tabs_account.h"

@@ -1,7 +1,7 @@
 #include "maintenance/maintenance_access.h"
 
 #include "core/validation.h"
-#include "live_map/live_map_api.h"
+#include "live_map/client/live_map_api.h"
 
 namespace vantorel {
 

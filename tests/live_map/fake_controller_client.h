@@ -1,7 +1,7 @@
 #pragma once
 
-#include "live_map/completion.h"
-#include "live_map/live_map_controller_client.h"
+#include "live_map/client/completion.h"
+#include "live_map/client/live_map_controller_client.h"
 
 #include <QList>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "support/sim/simulator_fixture.h"
 
 #include "core/fake_clock.h"
-#include "live_map/live_map_api.h"
+#include "live_map/client/live_map_api.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "json_compare.h"
 #include "live_map_tests.h"
 
-#include "live_map/asset_values.h"
-#include "live_map/live_map_asset.h"
+#include "live_map/client/asset_values.h"
+#include "live_map/client/live_map_asset.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 #include "task_runner.h"
 
 #include "config.h"
-#include "live_map/native_history_session.h"
+#include "live_map/client/native_history_session.h"
 
 #include <QTcpServer>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "task_runner.h"
 
 #include "core/fake_clock.h"
-#include "live_map/live_map_controller.h"
+#include "live_map/client/live_map_controller.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -6,7 +6,7 @@
 
 #include "config.h"
 #include "core/validation.h"
-#include "live_map/live_map_controller.h"
+#include "live_map/client/live_map_controller.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "live_map_tests.h"
 
 #include "core/html/html_document.h"
-#include "live_map/live_map_bootstrap.h"
-#include "live_map/live_map_exception.h"
+#include "live_map/client/live_map_bootstrap.h"
+#include "live_map/client/live_map_exception.h"
 
 #include <QTest>
 

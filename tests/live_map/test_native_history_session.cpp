@@ -1,8 +1,8 @@
 #include "live_map_tests.h"
 #include "task_runner.h"
 
-#include "live_map/completion.h"
-#include "live_map/native_history_session.h"
+#include "live_map/client/completion.h"
+#include "live_map/client/native_history_session.h"
 
 #include <QTest>
 

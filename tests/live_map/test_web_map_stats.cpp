@@ -2,8 +2,8 @@
 #include "live_map_tests.h"
 
 #include "core/html/html_document.h"
-#include "live_map/live_map_exception.h"
-#include "live_map/web_map_stats.h"
+#include "live_map/client/live_map_exception.h"
+#include "live_map/client/web_map_stats.h"
 
 #include <QTest>
 

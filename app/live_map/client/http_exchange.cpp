@@ -1,0 +1,190 @@
+#include "live_map/client/http_exchange.h"
+
+#include "core/clock.h"
+
+#include <QNetworkReply>
+
+namespace vantorel {
+
+namespace {
+
+HttpExchange::Failure classify(QNetworkReply::NetworkError error, bool hasStatus)
+{
+    using E = QNetworkReply;
+    switch (error) {
+    case E::NoError:
+        return HttpExchange::Failure::none;
+    case E::ConnectionRefusedError:
+    case E::RemoteHostClosedError:
+    case E::HostNotFoundError:
+    case E::TimeoutError:
+    case E::TemporaryNetworkFailureError:
+    case E::NetworkSessionFailedError:
+    case E::BackgroundRequestNotAllowedError:
+    case E::UnknownNetworkError:
+        return HttpExchange::Failure::socket;
+    case E::OperationCanceledError:
+    case E::SslHandshakeFailedError:
+    case E::TooManyRedirectsError:
+    case E::InsecureRedirectError:
+        return HttpExchange::Failure::other;
+    default:
+        break;
+    }
+    if (error > E::NoError && error < E::ProxyConnectionRefusedError)
+        return HttpExchange::Failure::socket;
+    if (error >= E::ProxyConnectionRefusedError && error < E::ContentAccessDenied)
+        return HttpExchange::Failure::other;
+    // Content, protocol and server errors are how Qt reports an HTTP status; with a status
+    // the reply itself says what happened.
+    return hasStatus ? HttpExchange::Failure::none : HttpExchange::Failure::other;
+}
+
+} // namespace
+
+HttpExchange::HttpExchange(QNetworkReply* reply, Clock& clock, std::optional<AbortTrigger> trigger,
+                           std::chrono::milliseconds headTimeout, QObject* parent)
+    : QObject(parent)
+    , m_reply(reply)
+    , m_timer(clock.createTimer(this))
+    , m_trigger(std::move(trigger))
+{
+    m_timer->setSingleShot(true);
+    connect(m_timer, &Timer::timeout, this, [this] { abort(Failure::timedOut); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::onHead);
+    connect(reply, &QNetworkReply::readyRead, this, &HttpExchange::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &HttpExchange::onFinished);
+    m_timer->start(headTimeout);
+    if (m_trigger) {
+        connect(m_trigger->signal(), &AbortSignal::fired, this, [this] { abort(Failure::aborted); });
+        if (m_trigger->isFired())
+            abort(Failure::aborted);
+    }
+}
+
+HttpExchange::~HttpExchange()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        if (m_reply->isRunning())
+            m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void HttpExchange::onHead()
+{
+    if (m_headReady || !m_reply)
+        return;
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    m_statusCode = status.toInt();
+    for (const auto& [name, value] : m_reply->rawHeaderPairs()) {
+        const QByteArray key = name.toLower();
+        QByteArray normalised = value;
+        // Qt joins repeated Set-Cookie lines with line feeds; readers expect commas.
+        if (key == "set-cookie")
+            normalised.replace('\n', ", ");
+        if (m_headers.contains(key))
+            m_headers[key] += ", " + normalised;
+        else
+            m_headers.insert(key, normalised);
+    }
+    m_headReady = true;
+    m_timer->stop();
+    m_waiter.wake();
+}
+
+void HttpExchange::onReadyRead()
+{
+    if (!m_reply)
+        return;
+    if (!m_headReady)
+        onHead();
+    m_pending += m_reply->readAll();
+    if (!m_pending.isEmpty()) {
+        // A gap time-out ends with each piece; a whole-body time-out runs on.
+        if (m_gapTimer)
+            m_timer->stop();
+        m_waiter.wake();
+    }
+}
+
+void HttpExchange::onFinished()
+{
+    if (m_finished || !m_reply)
+        return;
+    if (!m_headReady) {
+        // A failure before the head leaves the status unread on purpose.
+        if (m_reply->error() == QNetworkReply::NoError
+            || m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            onHead();
+    }
+    if (m_reply->isOpen())
+        m_pending += m_reply->readAll();
+    m_finished = true;
+    m_timer->stop();
+    if (m_failure == Failure::none)
+        m_failure = classify(m_reply->error(), m_headReady);
+    m_waiter.wake();
+}
+
+void HttpExchange::abort(Failure reason)
+{
+    if (m_finished)
+        return;
+    if (m_failure == Failure::none)
+        m_failure = reason;
+    if (m_reply && m_reply->isRunning())
+        m_reply->abort();
+    else
+        onFinished();
+}
+
+void HttpExchange::startTimer(std::chrono::milliseconds timeout)
+{
+    if (!m_finished)
+        m_timer->start(timeout);
+}
+
+QCoro::Task<bool> HttpExchange::waitForHead()
+{
+    while (!m_headReady && !m_finished) {
+        co_await m_waiter.next();
+    }
+    // A head that arrived counts even when the connection broke right after it: the body
+    // read reports that failure, and the head may already decide the outcome.
+    co_return m_headReady;
+}
+
+QCoro::Task<bool> HttpExchange::readBody(std::chrono::milliseconds timeout)
+{
+    m_gapTimer = false;
+    startTimer(timeout);
+    while (!m_finished) {
+        co_await m_waiter.next();
+    }
+    m_body = std::move(m_pending);
+    m_pending.clear();
+    co_return m_failure == Failure::none;
+}
+
+QCoro::Task<std::optional<QByteArray>> HttpExchange::nextChunk(std::chrono::milliseconds gap)
+{
+    if (m_pending.isEmpty() && !m_finished) {
+        m_gapTimer = true;
+        startTimer(gap);
+        while (m_pending.isEmpty() && !m_finished) {
+            co_await m_waiter.next();
+        }
+    }
+    // A failure drops what arrived with it: the body is incomplete either way.
+    if (m_failure != Failure::none || m_pending.isEmpty())
+        co_return std::nullopt;
+    QByteArray chunk = std::move(m_pending);
+    m_pending.clear();
+    co_return chunk;
+}
+
+} // namespace vantorel

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "live_map/client/loop_waiter.h"
+#include "live_map/client/request_context.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <coroutine>
+#include <optional>
+
+class QNetworkReply;
+
+namespace vantorel {
+
+class Clock;
+class Timer;
+
+/// One HTTP request in flight: waits for its head and its body with time-outs on a Clock,
+/// aborts on the request's abort trigger, and says how it failed in the classes the client's
+/// sentences need. Owns the reply.
+class HttpExchange : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Failure {
+        none,
+        timedOut, ///< no head, or no body data, in time
+        socket,   ///< the connection could not be made or broke
+        aborted,  ///< the abort trigger fired
+        other,    ///< any other failure of the HTTP stack (TLS, proxy, a closed client)
+    };
+
+    /// Starts the head time-out at once.
+    HttpExchange(QNetworkReply* reply, Clock& clock, std::optional<AbortTrigger> trigger,
+                 std::chrono::milliseconds headTimeout, QObject* parent = nullptr);
+    ~HttpExchange() override;
+
+    /// True once the status and headers arrived (even if the exchange failed right after);
+    /// false when it failed before them.
+    QCoro::Task<bool> waitForHead();
+    /// Reads the whole body, which may take at most `timeout` after the call; false on failure.
+    QCoro::Task<bool> readBody(std::chrono::milliseconds timeout);
+    /// The next piece of the body, allowing `gap` of silence; none at the end or on failure.
+    QCoro::Task<std::optional<QByteArray>> nextChunk(std::chrono::milliseconds gap);
+
+    int statusCode() const { return m_statusCode; }
+    /// Reply headers with lower-case names; repeated Set-Cookie lines joined by ", ".
+    const QHash<QByteArray, QByteArray>& headers() const { return m_headers; }
+    QByteArray header(const QByteArray& lowerName) const { return m_headers.value(lowerName); }
+    const QByteArray& body() const { return m_body; }
+    Failure failure() const { return m_failure; }
+
+    /// Ends the exchange now with `reason` (nothing happens once it has ended).
+    void abort(Failure reason);
+
+private:
+    void onHead();
+    void onReadyRead();
+    void onFinished();
+    void startTimer(std::chrono::milliseconds timeout);
+
+    QPointer<QNetworkReply> m_reply;
+    Timer* m_timer;
+    std::optional<AbortTrigger> m_trigger;
+    int m_statusCode = 0;
+    bool m_headReady = false;
+    bool m_finished = false;
+    bool m_gapTimer = false;
+    Failure m_failure = Failure::none;
+    QHash<QByteArray, QByteArray> m_headers;
+    QByteArray m_body;
+    QByteArray m_pending;
+    LoopWaiter m_waiter{this};
+};
+
+} // namespace vantorel

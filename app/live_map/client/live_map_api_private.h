@@ -1,0 +1,32 @@
+#pragma once
+
+// Private parts of LiveMapApi shared by its implementation files.
+
+#include "live_map/client/completion.h"
+#include "live_map/client/live_map_api.h"
+
+#include <QNetworkRequest>
+
+#include <exception>
+#include <memory>
+
+namespace vantorel {
+
+struct LiveMapApi::Lifetime
+{
+    bool closed = false;
+    bool destroyed = false;
+};
+
+struct LiveMapApi::PendingBootstrap
+{
+    std::shared_ptr<Completion> done = std::make_shared<Completion>();
+    std::optional<LiveMapBootstrap> result;
+    std::exception_ptr error;
+};
+
+/// A request to the platform as every request of the client starts: the platform's TLS
+/// trust, no automatic redirects and no cookie jar (cookies are written by hand).
+QNetworkRequest platformRequest(const QUrl& url);
+
+} // namespace vantorel

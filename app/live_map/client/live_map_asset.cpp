@@ -1,0 +1,1064 @@
+#include "live_map/client/live_map_asset.h"
+
+#include "core/clock.h"
+#include "core/validation.h"
+#include "live_map/client/asset_values.h"
+#include "live_map/client/live_map_fix.h"
+#include "live_map/client/live_map_update.h"
+
+#include <QMutex>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace vantorel {
+
+namespace live_map_detail {
+
+/// Blocks of one size kept for reuse. Every stream message replaces records by the ten
+/// thousand, and glibc's malloc sorts its bins on each of those allocations, which costs more
+/// than the merge itself. Each thread keeps a few blocks at hand and trades them with the
+/// shared store in batches, so blocks freed where views let go of records serve the thread
+/// that merges. Kept blocks are listed in arrays, not linked through themselves: taking one
+/// then never waits for a cold block to be read.
+template <std::size_t Size>
+class BlockPool
+{
+public:
+    static void* take()
+    {
+        if (threadGone)
+            return ::operator new(Size);
+        Local& local = localHere;
+        if (local.count == 0)
+            refill(local);
+        if (local.count > 0)
+            return local.blocks[--local.count];
+        return ::operator new(Size);
+    }
+
+    static void give(void* pointer)
+    {
+        if (threadGone) {
+            ::operator delete(pointer);
+            return;
+        }
+        Local& local = localHere;
+        if (local.count == localCapacity)
+            spill(local, batch);
+        local.blocks[local.count++] = pointer;
+    }
+
+private:
+    static constexpr std::size_t batch = 256;
+    static constexpr std::size_t localCapacity = 2 * batch;
+    // Enough for the records of a few large messages; beyond it blocks go back to the heap.
+    static constexpr std::size_t maxShared = 65536;
+
+    struct Local
+    {
+        void* blocks[localCapacity];
+        std::size_t count = 0;
+        ~Local()
+        {
+            threadGone = true;
+            spill(*this, count);
+        }
+    };
+
+    static void refill(Local& local)
+    {
+        QMutexLocker lock(&mutex);
+        std::vector<void*>& kept = shared();
+        const std::size_t moved = std::min(batch, kept.size());
+        std::copy(kept.end() - std::ptrdiff_t(moved), kept.end(), local.blocks + local.count);
+        kept.resize(kept.size() - moved);
+        local.count += moved;
+    }
+
+    /// Moves the last `count` blocks to the shared store, or to the heap once it is full.
+    static void spill(Local& local, std::size_t count)
+    {
+        QMutexLocker lock(&mutex);
+        std::vector<void*>& kept = shared();
+        for (; count > 0 && local.count > 0; --count) {
+            void* block = local.blocks[--local.count];
+            if (kept.size() < maxShared)
+                kept.push_back(block);
+            else
+                ::operator delete(block);
+        }
+    }
+
+    static std::vector<void*>& shared()
+    {
+        // Never destroyed: records may still be released while the process ends.
+        static auto* kept = new std::vector<void*>();
+        return *kept;
+    }
+
+    static inline QBasicMutex mutex;
+    static inline thread_local Local localHere;
+    static inline thread_local bool threadGone = false;
+};
+
+/// Allocates single objects from BlockPool (what std::allocate_shared asks for).
+template <typename T>
+struct PooledAllocator
+{
+    using value_type = T;
+
+    PooledAllocator() = default;
+    template <typename U>
+    PooledAllocator(const PooledAllocator<U>&) // NOLINT: allocators convert implicitly
+    { }
+
+    T* allocate(std::size_t count)
+    {
+        if (count != 1 || alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+            return std::allocator<T>().allocate(count);
+        return static_cast<T*>(BlockPool<sizeof(T)>::take());
+    }
+
+    void deallocate(T* pointer, std::size_t count)
+    {
+        if (count != 1 || alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+            std::allocator<T>().deallocate(pointer, count);
+            return;
+        }
+        BlockPool<sizeof(T)>::give(pointer);
+    }
+
+    template <typename U>
+    bool operator==(const PooledAllocator<U>&) const
+    {
+        return true;
+    }
+};
+
+/// One member of an asset object.
+struct Member
+{
+    std::string key;
+    Json value;
+};
+using MemberPtr = std::shared_ptr<const Member>;
+
+bool keyBefore(const Member& member, std::string_view key)
+{
+    return member.key < key;
+}
+
+bool keyBeforePtr(const MemberPtr& member, std::string_view key)
+{
+    return member->key < key;
+}
+
+struct PositionValues
+{
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    std::optional<double> heading;
+    std::optional<double> speed;
+    std::optional<qint64> lastUpdatedMs;
+    std::optional<qint64> recordTimeMs;
+    std::optional<qint64> receiveTimeMs;
+    bool hasPosition = false;
+};
+
+struct BeaconValues
+{
+    QList<TaggedTool> tags;
+    qsizetype located = -1;
+    qsizetype readerTag = -1;
+    qsizetype reader = -1;
+};
+
+/// A merge touches only a few members (a stream update: the location and the status), so a
+/// record keeps the members it was built with in one block shared with every record merged
+/// from it, plus the few members set since, which override the block. Copying a record's
+/// members is then one shared block and a short list, not one pointer per member. The stream's
+/// location and status sit above both in a compact live layer shared from update to update.
+/// The members a record was built with, and its id, shared by every record merged from it.
+struct RecordBase
+{
+    QString assetId;
+    std::vector<Member> members; // sorted by key
+};
+
+struct AssetRecord
+{
+    std::shared_ptr<const RecordBase> base;
+    std::vector<MemberPtr> changed; // sorted by key; overrides `base`
+    LiveFixPtr fix;                 // "location" and "status"; overrides both
+    live_map_detail::FixShape fixShape;
+    ActivityTimes activity;
+
+    // Derived values, each group computed on first use. The map reads the position of every
+    // record a merge makes; the others are read for few records, so they are kept apart to
+    // keep a record small.
+    mutable std::optional<PositionValues> position;
+    mutable std::optional<LiveMapStatus> status; // read for every asset the map draws
+    struct Derived
+    {
+        std::optional<QStringList> categoryIds;
+        std::optional<QString> searchText;
+        std::optional<QString> searchBase;
+        std::optional<BeaconValues> beacons;
+        std::optional<Json> data;
+        std::optional<Json> fixedLocation; // the live location over the one below it
+    };
+    mutable std::unique_ptr<Derived> derivedValues;
+
+    Derived& derived() const
+    {
+        if (!derivedValues)
+            derivedValues = std::make_unique<Derived>();
+        return *derivedValues;
+    }
+
+    /// A copy of the members, without the derived values; without the live layer when the
+    /// caller replaces it.
+    std::shared_ptr<AssetRecord> copy(bool withFix = true) const
+    {
+        auto record = std::allocate_shared<AssetRecord>(PooledAllocator<AssetRecord>());
+        record->base = base;
+        record->changed = changed;
+        if (withFix)
+            record->setFix(fix);
+        record->activity = activity;
+        return record;
+    }
+
+    void setFix(LiveFixPtr live)
+    {
+        fixShape = live_map_detail::FixShape::of(live.get());
+        fix = std::move(live);
+    }
+
+    /// The live layer's value of `key`, or null.
+    const Json* fixField(std::string_view key) const
+    {
+        if (!fix)
+            return nullptr;
+        if (fix->hasLocation && key == "location") {
+            std::optional<Json>& fixed = derived().fixedLocation;
+            if (!fixed) {
+                const Json* below = lowerField("location");
+                fixed = below && below->is_object() ? mergeObjects(*below, fix->location()) : fix->location();
+            }
+            return &*fixed;
+        }
+        if (fix->hasStatus && key == "status")
+            return &fix->status();
+        return nullptr;
+    }
+
+    const Json* field(std::string_view key) const
+    {
+        if (const Json* live = fixField(key))
+            return live;
+        return lowerField(key);
+    }
+
+    /// A member below the live layer.
+    const Json* lowerField(std::string_view key) const
+    {
+        const auto over = std::lower_bound(changed.begin(), changed.end(), key, keyBeforePtr);
+        if (over != changed.end() && (*over)->key == key)
+            return &(*over)->value;
+        const std::vector<Member>& members = base->members;
+        const auto it = std::lower_bound(members.begin(), members.end(), key, keyBefore);
+        return it != members.end() && it->key == key ? &it->value : nullptr;
+    }
+
+    /// Calls `visit(key, value)` for every member in key order.
+    template <typename Visit>
+    void forEachMember(Visit visit) const
+    {
+        if (!fix) {
+            forEachLowerMember(visit);
+            return;
+        }
+        // The live layer's members ("location" < "status") slot in by key.
+        std::string_view liveKeys[2];
+        int liveCount = 0;
+        if (fix->hasLocation)
+            liveKeys[liveCount++] = "location";
+        if (fix->hasStatus)
+            liveKeys[liveCount++] = "status";
+        int next = 0;
+        forEachLowerMember([&](const std::string& key, const Json& value) {
+            while (next < liveCount && liveKeys[next] < key) {
+                visit(std::string(liveKeys[next]), *fixField(liveKeys[next]));
+                ++next;
+            }
+            if (next < liveCount && liveKeys[next] == key) {
+                visit(key, *fixField(key));
+                ++next;
+                return;
+            }
+            visit(key, value);
+        });
+        for (; next < liveCount; ++next)
+            visit(std::string(liveKeys[next]), *fixField(liveKeys[next]));
+    }
+
+    template <typename Visit>
+    void forEachLowerMember(Visit visit) const
+    {
+        const std::vector<Member>& kept = base->members;
+        auto b = kept.begin();
+        auto c = changed.begin();
+        while (b != kept.end() || c != changed.end()) {
+            if (c == changed.end() || (b != kept.end() && b->key < (*c)->key)) {
+                visit(b->key, b->value);
+                ++b;
+            } else {
+                if (b != kept.end() && b->key == (*c)->key)
+                    ++b;
+                visit((*c)->key, (*c)->value);
+                ++c;
+            }
+        }
+    }
+};
+
+} // namespace live_map_detail
+
+using live_map_detail::activityOf;
+using live_map_detail::ActivityTimes;
+using live_map_detail::AssetRecord;
+using live_map_detail::keyBeforePtr;
+using live_map_detail::LiveFix;
+using live_map_detail::Member;
+using live_map_detail::MemberPtr;
+using live_map_detail::mergeObjects;
+using live_map_detail::recordTimeOf;
+
+namespace {
+
+constexpr qint64 staleAfterMs = 600 * 1000;
+constexpr std::size_t maxChangedMembers = 8;
+
+QString lowerJoined(const QStringList& parts)
+{
+    return parts.join(u' ').toLower();
+}
+
+void appendTextOrNumber(QStringList& parts, const Json* value)
+{
+    if (value && (value->is_string() || value->is_number()))
+        parts.append(asset_values::text(value));
+}
+
+bool isAsciiDigits(QStringView text, bool hex)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool digit = u >= u'0' && u <= u'9';
+        const bool hexLetter = (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+        if (!digit && !(hex && hexLetter))
+            return false;
+    }
+    return true;
+}
+
+// Decimal text of a hexadecimal number of any length.
+QString hexToDecimal(QStringView hex)
+{
+    std::vector<int> decimal{0}; // least significant digit first
+    for (QChar c : hex) {
+        const char16_t u = c.unicode();
+        int carry = u <= u'9' ? u - u'0' : (u | 0x20) - u'a' + 10;
+        for (int& digit : decimal) {
+            const int value = digit * 16 + carry;
+            digit = value % 10;
+            carry = value / 10;
+        }
+        while (carry > 0) {
+            decimal.push_back(carry % 10);
+            carry /= 10;
+        }
+    }
+    while (decimal.size() > 1 && decimal.back() == 0)
+        decimal.pop_back();
+    QString text;
+    for (auto it = decimal.rbegin(); it != decimal.rend(); ++it)
+        text.append(QChar(u'0' + *it));
+    return text;
+}
+
+bool isNumberLiteral(QStringView text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[+-]?(?:(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?|NaN|Infinity)$"));
+    return pattern.match(text).hasMatch();
+}
+
+} // namespace
+
+LiveMapAsset::LiveMapAsset(std::shared_ptr<const AssetRecord> record)
+    : m_record(std::move(record))
+{ }
+
+LiveMapAsset LiveMapAsset::fromJson(const QString& assetId, Json json)
+{
+    auto record = std::allocate_shared<AssetRecord>(live_map_detail::PooledAllocator<AssetRecord>());
+    auto base = std::make_shared<live_map_detail::RecordBase>();
+    base->assetId = assetId;
+    if (json.is_object()) {
+        base->members.reserve(json.size());
+        // nlohmann keeps object members sorted by key, which is the order the record needs.
+        for (auto& [key, value] : json.get_ref<Json::object_t&>())
+            base->members.push_back(Member{key, std::move(value)});
+    }
+    record->base = std::move(base);
+    if (const Json* location = record->field("location"); location && location->is_object())
+        record->activity = activityOf(*location);
+    return LiveMapAsset(std::move(record));
+}
+
+const QString& LiveMapAsset::assetId() const
+{
+    return m_record->base->assetId;
+}
+
+const Json* LiveMapAsset::field(std::string_view key) const
+{
+    return m_record->field(key);
+}
+
+const Json& LiveMapAsset::data() const
+{
+    if (!m_record->derived().data) {
+        Json object = Json::object();
+        auto& members = object.get_ref<Json::object_t&>();
+        m_record->forEachMember(
+            [&members](const std::string& key, const Json& value) { members.emplace_hint(members.end(), key, value); });
+        m_record->derived().data = std::move(object);
+    }
+    return *m_record->derived().data;
+}
+
+QStringList LiveMapAsset::fieldNames() const
+{
+    QStringList names;
+    m_record->forEachMember(
+        [&names](const std::string& key, const Json&) { names.append(QString::fromStdString(key)); });
+    return names;
+}
+
+QMap<QString, std::optional<QDateTime>> LiveMapAsset::activityObservationTimes() const
+{
+    QMap<QString, std::optional<QDateTime>> times;
+    auto add = [&times](const char* key, const std::optional<std::optional<qint64>>& time) {
+        if (!time)
+            return;
+        times.insert(QString::fromLatin1(key),
+                     *time ? std::optional(QDateTime::fromMSecsSinceEpoch(**time, Qt::UTC)) : std::nullopt);
+    };
+    add("ignition_input_status", m_record->activity.ignition);
+    add("movement_trip_status", m_record->activity.movement);
+    return times;
+}
+
+namespace {
+
+std::atomic<qint64> positionDerivations = 0; // records are read on one thread each, not always the same one
+
+const live_map_detail::PositionValues& positionOf(const AssetRecord& record)
+{
+    if (record.position)
+        return *record.position;
+    positionDerivations.fetch_add(1, std::memory_order_relaxed);
+    live_map_detail::PositionValues values;
+    const LiveFix* live = record.fix && record.fix->hasLocation ? record.fix.get() : nullptr;
+    // The location below the live layer, looked up only for members the live layer lacks (a
+    // stream update usually carries them all).
+    std::optional<const Json*> lower;
+    auto below = [&]() -> const Json* {
+        if (!lower) {
+            const Json* found = record.lowerField("location");
+            lower = found && found->is_object() ? found : nullptr;
+        }
+        return *lower;
+    };
+    if (live || below()) {
+        // The live layer's typed values where it has the member, else the location below it.
+        using live_map_detail::LocationKey;
+        auto number = [&](LocationKey key, const std::optional<double>& own, const char* name) {
+            if (live && live->has(key))
+                return own;
+            const Json* place = below();
+            return place ? asset_values::number(jsonMember(*place, name)) : std::nullopt;
+        };
+        auto date = [&](LocationKey key, const std::optional<qint64>& own, const char* name) {
+            if (live && live->has(key))
+                return own;
+            const Json* place = below();
+            return place ? asset_values::dateMs(jsonMember(*place, name)) : std::nullopt;
+        };
+        static const LiveFix noFix;
+        const LiveFix& own = live ? *live : noFix;
+        values.latitude = number(live_map_detail::latitudeKey, own.latitude, "latitude");
+        values.longitude = number(live_map_detail::longitudeKey, own.longitude, "longitude");
+        values.heading = number(live_map_detail::headingKey, own.heading, "heading");
+        values.speed = number(live_map_detail::speedKey, own.speed, "speed");
+        const std::optional<qint64> recordTime = date(live_map_detail::recordTimeKey, own.recordTimeMs, "record_time");
+        const std::optional<qint64> deviceTime =
+            date(live_map_detail::recordTimeDeviceKey, own.recordTimeDeviceMs, "record_time_device");
+        values.receiveTimeMs = date(live_map_detail::receiveTimeKey, own.receiveTimeMs, "receive_time");
+        values.lastUpdatedMs = values.receiveTimeMs ? values.receiveTimeMs : recordTime;
+        values.recordTimeMs = deviceTime ? deviceTime : recordTime;
+        values.hasPosition = values.latitude && values.longitude && std::abs(*values.latitude) <= 90
+            && std::abs(*values.longitude) <= 180
+            && !(std::abs(*values.latitude) < 1e-10 && std::abs(*values.longitude) < 1e-10);
+    }
+    record.position = values;
+    return *record.position;
+}
+
+std::optional<QDateTime> asDateTime(std::optional<qint64> ms)
+{
+    if (!ms)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
+}
+
+const live_map_detail::BeaconValues& beaconsOf(const AssetRecord& record)
+{
+    if (record.derived().beacons)
+        return *record.derived().beacons;
+    live_map_detail::BeaconValues values;
+    if (const Json* list = record.field("bluetooth_beacons"); list && list->is_array()) {
+        for (const Json& item : *list) {
+            if (!item.is_object())
+                continue;
+            const std::optional<QString> owner = asset_values::smallId(jsonMember(item, "asset_id"));
+            if (!owner || *owner != record.base->assetId || !asset_values::smallId(jsonMember(item, "id")))
+                continue;
+            values.tags.append(TaggedTool(item));
+        }
+    }
+    for (qsizetype i = 0; i < values.tags.size(); ++i) {
+        const TaggedTool& tag = values.tags[i];
+        if (!tag.position())
+            continue;
+        if (values.located < 0) {
+            values.located = i;
+            continue;
+        }
+        const qint64 kept = values.tags[values.located].positionObservedAtMs().value_or(0);
+        if (tag.positionObservedAtMs() && *tag.positionObservedAtMs() > kept)
+            values.located = i;
+    }
+    const ToolReader* kept = nullptr;
+    for (qsizetype t = 0; t < values.tags.size(); ++t) {
+        const QList<ToolReader>& readers = values.tags[t].readers();
+        for (qsizetype r = 0; r < readers.size(); ++r) {
+            const ToolReader& reader = readers[r];
+            bool take = !kept;
+            if (kept && reader.observedAtMs()) {
+                const qint64 keptTime = kept->observedAtMs().value_or(0);
+                if (*reader.observedAtMs() > keptTime)
+                    take = true;
+                else if (*reader.observedAtMs() == keptTime)
+                    take = reader.rssiDbm().value_or(-130) > kept->rssiDbm().value_or(-130);
+            }
+            if (take) {
+                kept = &reader;
+                values.readerTag = t;
+                values.reader = r;
+            }
+        }
+    }
+    record.derived().beacons = std::move(values);
+    return *record.derived().beacons;
+}
+
+} // namespace
+
+qint64 LiveMapAsset::positionDerivationCount()
+{
+    return positionDerivations.load();
+}
+
+const Json* LiveMapAsset::location() const
+{
+    const Json* location = m_record->field("location");
+    return location && location->is_object() ? location : nullptr;
+}
+
+std::optional<double> LiveMapAsset::latitude() const
+{
+    return positionOf(*m_record).latitude;
+}
+
+std::optional<double> LiveMapAsset::longitude() const
+{
+    return positionOf(*m_record).longitude;
+}
+
+std::optional<double> LiveMapAsset::heading() const
+{
+    return positionOf(*m_record).heading;
+}
+
+std::optional<double> LiveMapAsset::speed() const
+{
+    return positionOf(*m_record).speed;
+}
+
+std::optional<QDateTime> LiveMapAsset::lastUpdated() const
+{
+    return asDateTime(lastUpdatedMs());
+}
+
+std::optional<qint64> LiveMapAsset::lastUpdatedMs() const
+{
+    return positionOf(*m_record).lastUpdatedMs;
+}
+
+std::optional<QDateTime> LiveMapAsset::recordTime() const
+{
+    return asDateTime(recordTimeMs());
+}
+
+std::optional<qint64> LiveMapAsset::recordTimeMs() const
+{
+    return positionOf(*m_record).recordTimeMs;
+}
+
+bool LiveMapAsset::hasPosition() const
+{
+    return positionOf(*m_record).hasPosition;
+}
+
+const QStringList& LiveMapAsset::categoryIds() const
+{
+    if (!m_record->derived().categoryIds) {
+        QStringList ids;
+        if (const Json* categories = field("categories"); categories && categories->is_array()) {
+            for (const Json& item : *categories) {
+                const Json* candidate = item.is_object() ? jsonMember(item, "id") : &item;
+                if (!candidate)
+                    continue;
+                if (const std::optional<QString> id = normalizeMapCategoryId(*candidate); id && !ids.contains(*id))
+                    ids.append(*id);
+            }
+        }
+        m_record->derived().categoryIds = std::move(ids);
+    }
+    return *m_record->derived().categoryIds;
+}
+
+const QString& LiveMapAsset::searchText() const
+{
+    if (!m_record->derived().searchText) {
+        static const char* const ownKeys[] = {"reference",
+                                              "asset_reference",
+                                              "name",
+                                              "asset_name",
+                                              "serial_number",
+                                              "device_serial_number",
+                                              "tracker_id",
+                                              "imei",
+                                              "iccid",
+                                              "registration",
+                                              "registration_number",
+                                              "rego",
+                                              "vin",
+                                              "client_name",
+                                              "customer_name",
+                                              "site_name",
+                                              "category_name",
+                                              "address"};
+        static const char* const detailKeys[] = {
+            "registration", "registration_number", "rego", "serial_number", "vin", "make", "model", "year"};
+        QStringList parts;
+        for (const char* key : ownKeys)
+            appendTextOrNumber(parts, field(key));
+        if (const Json* place = location())
+            appendTextOrNumber(parts, jsonMember(*place, "address"));
+        if (const Json* details = field("manufacturer_details"); details && details->is_object()) {
+            for (const char* key : detailKeys)
+                appendTextOrNumber(parts, jsonMember(*details, key));
+        }
+        if (const Json* categories = field("categories"); categories && categories->is_array()) {
+            for (const Json& item : *categories) {
+                if (item.is_object())
+                    appendTextOrNumber(parts, jsonMember(item, "name"));
+            }
+        }
+        m_record->derived().searchText = lowerJoined(parts);
+    }
+    return *m_record->derived().searchText;
+}
+
+const QString& LiveMapAsset::lowerSearchBase() const
+{
+    if (!m_record->derived().searchBase) {
+        QStringList parts{searchText()};
+        const QList<TaggedTool>& tags = bluetoothBeacons();
+        if (!tags.isEmpty())
+            parts.append(QStringLiteral("Bluetooth"));
+        for (const TaggedTool& tag : tags)
+            parts.append(tag.name());
+        for (const TaggedTool& tag : tags) {
+            for (const ToolReader& reader : tag.readers())
+                parts.append(reader.name());
+        }
+        parts.removeAll(QString());
+        m_record->derived().searchBase = lowerJoined(parts);
+    }
+    return *m_record->derived().searchBase;
+}
+
+const QList<TaggedTool>& LiveMapAsset::bluetoothBeacons() const
+{
+    return beaconsOf(*m_record).tags;
+}
+
+const TaggedTool* LiveMapAsset::locatedBeacon() const
+{
+    const auto& values = beaconsOf(*m_record);
+    return values.located >= 0 ? &values.tags[values.located] : nullptr;
+}
+
+const ToolReader* LiveMapAsset::latestBeaconReader() const
+{
+    const auto& values = beaconsOf(*m_record);
+    return values.reader >= 0 ? &values.tags[values.readerTag].readers()[values.reader] : nullptr;
+}
+
+std::optional<GeoPoint> LiveMapAsset::mapPosition() const
+{
+    const auto& own = positionOf(*m_record);
+    if (own.hasPosition)
+        return GeoPoint{*own.latitude, *own.longitude};
+    if (const TaggedTool* tag = locatedBeacon())
+        return tag->position();
+    return std::nullopt;
+}
+
+QString LiveMapAsset::statusCode() const
+{
+    if (m_record->fix && m_record->fix->hasStatus)
+        return QString::fromStdString(m_record->fix->statusCode);
+    return QString::fromStdString(live_map_detail::statusCodeOf(field("status")));
+}
+
+LiveMapStatus LiveMapAsset::status() const
+{
+    std::optional<LiveMapStatus>& known = m_record->status;
+    if (known)
+        return *known;
+    // The live layer's code as it is, else the value's without a copy.
+    if (m_record->fix && m_record->fix->hasStatus) {
+        known = LiveMapStatus::fromCode(std::string_view(m_record->fix->statusCode));
+        return *known;
+    }
+    const Json* status = field("status");
+    if (status && status->is_array() && !status->empty())
+        status = &status->front();
+    if (status && status->is_string())
+        known = LiveMapStatus::fromCode(std::string_view(status->get_ref<const std::string&>()));
+    else
+        known = LiveMapStatus::fromCode(statusCode());
+    return *known;
+}
+
+std::optional<QString> LiveMapAsset::clientId() const
+{
+    const Json* value = field("client_id");
+    if (!value || value->is_null())
+        return std::nullopt;
+    return asset_values::text(value);
+}
+
+std::optional<QString> LiveMapAsset::siteId() const
+{
+    const Json* value = field("site_id");
+    if (!value || value->is_null())
+        return std::nullopt;
+    return asset_values::text(value);
+}
+
+QString LiveMapAsset::clientName() const
+{
+    return asset_values::text(field("client_name"));
+}
+
+QString LiveMapAsset::name() const
+{
+    const Json* value = field("name");
+    return asset_values::text(value && !value->is_null() ? value : field("asset_name"));
+}
+
+QString LiveMapAsset::reference() const
+{
+    const Json* value = field("reference");
+    return asset_values::text(value && !value->is_null() ? value : field("asset_reference"));
+}
+
+QString LiveMapAsset::serialNumber() const
+{
+    return asset_values::text(field("serial_number"));
+}
+
+std::optional<QString> LiveMapAsset::address() const
+{
+    const Json* value = nullptr;
+    if (const Json* place = location())
+        value = jsonMember(*place, "address");
+    if (!value || value->is_null())
+        value = field("address");
+    const QString text = asset_values::text(value).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> LiveMapAsset::imageUrl() const
+{
+    const QString text = asset_values::text(field("image_main_url")).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+bool LiveMapAsset::bluetoothReaderCapable() const
+{
+    const Json* value = field("bluetooth_reader_capable");
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+bool LiveMapAsset::bluetoothReaderHasHistory() const
+{
+    const Json* value = field("bluetooth_reader_has_history");
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+bool LiveMapAsset::bluetoothOnly() const
+{
+    if (bluetoothBeacons().isEmpty())
+        return false;
+    const Json* model = field("model");
+    if (model && model->is_string() && model->get_ref<const std::string&>() == "no_tracker")
+        return true;
+    return (!model || model->is_null()) && !hasPosition() && serialNumber().isEmpty();
+}
+
+namespace {
+
+void setMember(std::vector<MemberPtr>& changed, const std::string& key, Json value)
+{
+    auto member = std::make_shared<const Member>(Member{key, std::move(value)});
+    const auto it = std::lower_bound(changed.begin(), changed.end(), key, keyBeforePtr);
+    if (it != changed.end() && (*it)->key == key)
+        *it = std::move(member);
+    else
+        changed.insert(it, std::move(member));
+}
+
+void takeFreshActivity(ActivityTimes& activity, const ActivityTimes& fresh)
+{
+    if (fresh.ignition)
+        activity.ignition = fresh.ignition;
+    if (fresh.movement)
+        activity.movement = fresh.movement;
+}
+
+} // namespace
+
+LiveMapAsset LiveMapAsset::merge(Json partial) const
+{
+    if (!partial.is_object())
+        throw std::invalid_argument("An asset merge needs an object");
+    auto record = m_record->copy();
+    auto& changed = record->changed;
+    if (record->fix && (partial.contains("location") || partial.contains("status"))) {
+        // A merge that sets what the live layer holds lays its members down first.
+        if (const Json* location = m_record->fixField("location"))
+            setMember(changed, "location", *location);
+        if (const Json* status = m_record->fixField("status"))
+            setMember(changed, "status", *status);
+        record->setFix(nullptr);
+    }
+    if (const Json* location = jsonMember(partial, "location")) {
+        if (location->is_object())
+            takeFreshActivity(record->activity, activityOf(*location));
+        else
+            record->activity = {};
+    }
+    for (auto& [key, value] : partial.get_ref<Json::object_t&>()) {
+        const Json* before = m_record->field(key);
+        setMember(changed, key,
+                  before && before->is_object() && value.is_object() ? mergeObjects(*before, std::move(value))
+                                                                     : std::move(value));
+    }
+    // Merges that set many different members would make every read search a long list:
+    // fold them into a new shared block then.
+    if (changed.size() > maxChangedMembers) {
+        auto folded = std::make_shared<live_map_detail::RecordBase>();
+        folded->assetId = record->base->assetId;
+        record->forEachMember([&folded](const std::string& key, const Json& value) {
+            folded->members.push_back(Member{key, value});
+        });
+        record->base = std::move(folded);
+        changed.clear();
+        record->setFix(nullptr);
+        record->derivedValues.reset();
+    }
+    return LiveMapAsset(std::move(record));
+}
+
+LiveMapAsset LiveMapAsset::mergeLiveUpdate(Json update) const
+{
+    return mergeLiveUpdate(LiveMapUpdate::read(std::move(update)));
+}
+
+LiveMapAsset LiveMapAsset::mergeLiveUpdate(const LiveMapUpdate& update) const
+{
+    bool older = false;
+    if (update.m_locationObject) {
+        const auto& own = positionOf(*m_record);
+        const std::optional<qint64>& newRecord = update.m_recordMs;
+        const std::optional<qint64>& oldRecord = own.recordTimeMs;
+        const std::optional<qint64>& newReceive = update.m_receiveMs;
+        const std::optional<qint64>& oldReceive = own.receiveTimeMs;
+        const bool recordsKnown = newRecord && oldRecord;
+        older = (recordsKnown && *newRecord < *oldRecord)
+            || ((!recordsKnown || *newRecord == *oldRecord) && newReceive && oldReceive && *newReceive < *oldReceive);
+    }
+    // An update older than the record keeps its other members only.
+    const bool others = !update.m_others.is_null();
+    if (older || !update.m_fix)
+        return others ? merge(update.m_others) : *this;
+    const LiveMapAsset staged = others ? merge(update.m_others) : *this;
+    const AssetRecord& below = *staged.m_record;
+    // Usually the update's layer replaces the record's whole, which is known without reading it.
+    const bool whole = live_map_detail::replacesWhole(below.fixShape, *update.m_fix);
+    auto record = below.copy(false);
+    record->setFix(whole ? update.m_fix : live_map_detail::combineFixes(below.fix, update.m_fix));
+    if (update.m_locationObject)
+        takeFreshActivity(record->activity, update.m_activity);
+    return LiveMapAsset(std::move(record));
+}
+
+LiveMapStatus LiveMapAsset::effectiveStatus(qint64 nowMs) const
+{
+    const LiveMapStatus current = status();
+    const std::optional<qint64> updated = lastUpdatedMs();
+    if (!updated || nowMs - *updated < staleAfterMs)
+        return current;
+    switch (current.value()) {
+    case LiveMapStatus::active:
+    case LiveMapStatus::transporting:
+        return LiveMapStatus::normal;
+    case LiveMapStatus::preStarted:
+        return LiveMapStatus::preStartImbActive;
+    case LiveMapStatus::preStartBreach: {
+        const Json* place = location();
+        return place && asset_values::truth(jsonMember(*place, "output_1_status")) ? LiveMapStatus::preStartImbActive
+                                                                                   : LiveMapStatus::normal;
+    }
+    default:
+        return current;
+    }
+}
+
+LiveMapStatus LiveMapAsset::effectiveStatus() const
+{
+    return effectiveStatus(Clock::system().nowMs());
+}
+
+LiveMapAsset LiveMapAsset::demoteStale(qint64 nowMs) const
+{
+    const LiveMapStatus effective = effectiveStatus(nowMs);
+    if (effective == status())
+        return *this;
+    return merge(Json{{"status", Json::array({effective.code().toStdString(), effective.colourKey().toStdString()})}});
+}
+
+QStringList LiveMapAsset::searchTerms(QStringView query)
+{
+    const QString lowered = query.trimmed().toString().toLower();
+    if (lowered.isEmpty())
+        return {};
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    return lowered.split(spaces, Qt::SkipEmptyParts);
+}
+
+bool LiveMapAsset::matchesSearchTerms(const QStringList& terms, const QStringList& categoryNames,
+                                      const std::optional<QString>& clientName,
+                                      const std::optional<QString>& customerName,
+                                      const std::optional<QString>& siteName) const
+{
+    if (terms.isEmpty())
+        return true;
+    const QString& base = lowerSearchBase();
+    auto allIn = [&terms](const QString& haystack) {
+        return std::all_of(terms.begin(), terms.end(), [&](const QString& term) { return haystack.contains(term); });
+    };
+    if (allIn(base))
+        return true;
+    QStringList extra;
+    for (const std::optional<QString>& name : {siteName, clientName, customerName}) {
+        if (name && !name->isEmpty())
+            extra.append(*name);
+    }
+    for (const QString& name : categoryNames) {
+        if (!name.isEmpty())
+            extra.append(name);
+    }
+    if (extra.isEmpty())
+        return false;
+    return allIn(base + u' ' + lowerJoined(extra));
+}
+
+std::optional<QString> normalizeMapCategoryId(const Json& value)
+{
+    if (!value.is_string() && !value.is_number())
+        return std::nullopt;
+    const QString text = asset_values::text(&value).trimmed();
+    if (text.isEmpty() || text.size() > 200 || validation::hasControlCharacter(text))
+        return std::nullopt;
+    QStringView body(text);
+    bool negative = false;
+    if (body.startsWith(u'+') || body.startsWith(u'-')) {
+        negative = body.startsWith(u'-');
+        body = body.mid(1);
+    }
+    const bool hex = body.size() > 2 && (body.startsWith(u"0x") || body.startsWith(u"0X"));
+    if (hex ? isAsciiDigits(body.mid(2), true) : isAsciiDigits(body, false)) {
+        QString decimal = hex ? hexToDecimal(body.mid(2)) : body.toString();
+        while (decimal.size() > 1 && decimal.startsWith(u'0'))
+            decimal.remove(0, 1);
+        if (negative && decimal != u"0")
+            return std::nullopt;
+        return decimal;
+    }
+    if (isNumberLiteral(text)) {
+        // Not-a-number and the infinities are numbers, but never an id.
+        if (text.endsWith(u"NaN") || text.endsWith(u"Infinity"))
+            return std::nullopt;
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        if (!std::isfinite(number) || number < 0 || number > 9007199254740991.0 || number != std::floor(number))
+            return std::nullopt;
+        return QString::number(static_cast<qint64>(number));
+    }
+    return text;
+}
+
+} // namespace vantorel

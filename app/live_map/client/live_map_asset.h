@@ -1,0 +1,131 @@
+#pragma once
+
+#include "core/json.h"
+#include "live_map/client/live_map_status.h"
+#include "live_map/client/live_map_update.h"
+#include "live_map/client/tagged_tool.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace vantorel {
+
+namespace live_map_detail {
+struct AssetRecord;
+}
+
+/// One asset as the platform describes it: its id, the platform's object kept whole and
+/// frozen, and the values the screens derive from it (position, times, status, categories,
+/// search text, Bluetooth tags), each computed once per record on first use.
+///
+/// Records never change; a live update makes a new record by merging. Copies are cheap and
+/// share the record. The members of the object are shared between a record and the records
+/// merged from it, so a merge copies only the members that changed.
+/// Derived values are computed lazily without locking: read a record on one thread.
+class LiveMapAsset
+{
+public:
+    /// A record of `json` (any value; a non-object gives an empty object) for `assetId`.
+    static LiveMapAsset fromJson(const QString& assetId, Json json);
+
+    const QString& assetId() const;
+
+    /// A member of the platform's object, or null when it has none.
+    const Json* field(std::string_view key) const;
+    /// The platform's object (built on first use; prefer field() in hot code).
+    const Json& data() const;
+    /// Member names in sorted order.
+    QStringList fieldNames() const;
+
+    /// For "ignition_input_status" and "movement_trip_status" when they are keys of the
+    /// location: the location's record time ("record_time_device", else "record_time").
+    QMap<QString, std::optional<QDateTime>> activityObservationTimes() const;
+
+    // Derived once per record.
+    const Json* location() const;
+    std::optional<double> latitude() const;
+    std::optional<double> longitude() const;
+    std::optional<double> heading() const;
+    std::optional<double> speed() const;
+    std::optional<QDateTime> lastUpdated() const;
+    std::optional<qint64> lastUpdatedMs() const;
+    std::optional<QDateTime> recordTime() const;
+    std::optional<qint64> recordTimeMs() const;
+    bool hasPosition() const;
+    const QStringList& categoryIds() const;
+    const QString& searchText() const;
+    const QString& lowerSearchBase() const;
+    const QList<TaggedTool>& bluetoothBeacons() const;
+    /// The tag with the latest positioned observation, or null.
+    const TaggedTool* locatedBeacon() const;
+    /// The reader that saw a tag of this asset last, or null.
+    const ToolReader* latestBeaconReader() const;
+    std::optional<GeoPoint> mapPosition() const;
+
+    // Computed on each use.
+    QString statusCode() const;
+    LiveMapStatus status() const;
+    std::optional<QString> clientId() const;
+    std::optional<QString> siteId() const;
+    QString clientName() const;
+    QString name() const;
+    QString reference() const;
+    QString serialNumber() const;
+    std::optional<QString> address() const;
+    std::optional<QString> imageUrl() const;
+    bool bluetoothReaderCapable() const;
+    bool bluetoothReaderHasHistory() const;
+    bool hasMapPosition() const { return mapPosition().has_value(); }
+    bool bluetoothOnly() const;
+
+    /// A new record with `partial` (an object) merged in: maps merge recursively, any other
+    /// value replaces the old one, null is stored as null and no key is removed.
+    LiveMapAsset merge(Json partial) const;
+    /// merge() for a live-stream update, which never moves an asset back to an older
+    /// position: an update older than the record keeps its other keys only (and an update
+    /// with nothing else gives this record).
+    LiveMapAsset mergeLiveUpdate(Json update) const;
+    /// The same for an update read ahead (see LiveMapUpdate): what the stream merges with.
+    LiveMapAsset mergeLiveUpdate(const LiveMapUpdate& update) const;
+    /// This record when its status is still the effective one at `nowMs`, else a record whose
+    /// "status" holds the effective status's code and colour key.
+    LiveMapAsset demoteStale(qint64 nowMs) const;
+    /// The status, demoted when the last update is 10 minutes or more before `nowMs`.
+    LiveMapStatus effectiveStatus(qint64 nowMs) const;
+    /// effectiveStatus() at the system clock's now.
+    LiveMapStatus effectiveStatus() const;
+
+    /// The query trimmed, lower-cased and split at white space; empty gives none.
+    static QStringList searchTerms(QStringView query);
+    bool matchesSearchTerms(const QStringList& terms, const QStringList& categoryNames = {},
+                            const std::optional<QString>& clientName = std::nullopt,
+                            const std::optional<QString>& customerName = std::nullopt,
+                            const std::optional<QString>& siteName = std::nullopt) const;
+
+    /// True when both handles share one record (a merge that changed nothing is not one).
+    bool isSameRecord(const LiveMapAsset& other) const { return m_record == other.m_record; }
+
+    /// How many times records have derived their position and times so far in this process;
+    /// each record does it at most once, which tests check by reading this.
+    static qint64 positionDerivationCount();
+
+private:
+    explicit LiveMapAsset(std::shared_ptr<const live_map_detail::AssetRecord> record);
+
+    std::shared_ptr<const live_map_detail::AssetRecord> m_record;
+};
+
+/// A category id as the fleet and its groupings compare them: text or a number, trimmed, 1 to
+/// 200 characters without control characters; integer literals (decimal, or hexadecimal after
+/// "0x") of any length become their canonical decimal text, whole non-negative numbers up to
+/// 2^53 - 1 their integer text; negative or fractional numbers give none; other text stays.
+std::optional<QString> normalizeMapCategoryId(const Json& value);
+
+} // namespace vantorel

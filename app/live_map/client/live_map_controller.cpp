@@ -1,0 +1,1112 @@
+#include "live_map/client/live_map_controller.h"
+
+#include "core/clock.h"
+#include "live_map/client/asset_values.h"
+#include "live_map/client/completion.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace vantorel {
+
+namespace {
+
+constexpr int selectionChunk = 10000;
+constexpr int selectionBatch = 8;
+constexpr int beaconPageSize = 100;
+
+bool isFormatError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const LiveMapFormatError&) {
+        return true;
+    } catch (const JsonDecodeError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<LiveMapException> asLiveMapException(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const LiveMapException& failure) {
+        return failure;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+/// A 401 in a polling scope means the session is gone even when the failure does not say so.
+std::exception_ptr signInOn401(std::exception_ptr error)
+{
+    const std::optional<LiveMapException> failure = asLiveMapException(error);
+    if (failure && failure->statusCode() == 401 && !failure->needsSignIn())
+        return std::make_exception_ptr(failure->withSignIn());
+    return error;
+}
+
+QCoro::Task<> closeAndChain(std::shared_ptr<Completion> previous, std::unique_ptr<LiveMapSocket> socket,
+                            std::shared_ptr<Completion> next)
+{
+    auto closing = closeAndRelease(std::move(socket));
+    co_await closing;
+    auto earlier = Completion::wait(previous);
+    co_await earlier;
+    next->complete();
+}
+
+/// How the steps of a load failed (a task cannot carry a bare exception_ptr).
+struct StepsFailure
+{
+    std::exception_ptr error;
+};
+
+/// Runs the steps of a load and hands back how they failed, or nothing.
+QCoro::Task<StepsFailure> failureOf(QCoro::Task<> steps)
+{
+    try {
+        co_await steps;
+    } catch (...) {
+        co_return StepsFailure{std::current_exception()};
+    }
+    co_return StepsFailure{};
+}
+
+std::chrono::milliseconds reconnectDelay(int attempt)
+{
+    return std::chrono::seconds(1LL << std::min(attempt, 5));
+}
+
+} // namespace
+
+LiveMapController::LiveMapController(LiveMapControllerClient& client, std::optional<QStringList> assetIds,
+                                     std::optional<MapFavouriteRef> focusedAsset, Clock* clock, QObject* parent)
+    : QObject(parent)
+    , m_client(client)
+    , m_clock(clock ? clock : &Clock::system())
+    , m_focusedAsset(std::move(focusedAsset))
+    , m_assetIds(std::move(assetIds))
+    , m_reconnectTimer(m_clock->createTimer(this))
+    , m_staleTimer(m_clock->createTimer(this))
+    , m_liveNotifyTimer(m_clock->createTimer(this))
+    , m_pendingStop(std::make_shared<Completion>())
+{
+    m_pendingStop->complete();
+    m_reconnectTimer->setSingleShot(true);
+    m_liveNotifyTimer->setSingleShot(true);
+    connect(m_liveNotifyTimer, &Timer::timeout, this, &LiveMapController::liveWindowEnded);
+    connect(m_staleTimer, &Timer::timeout, this, &LiveMapController::sweep);
+    if (m_focusedAsset)
+        m_client.setMapClientScope(m_focusedAsset->clientId());
+}
+
+LiveMapController::~LiveMapController()
+{
+    dispose();
+}
+
+bool LiveMapController::isCurrent(const Token& token) const
+{
+    // The token first: it stays safe to ask after the controller is gone.
+    return token.isCurrent() && m_running && !m_disposed;
+}
+
+void LiveMapController::notify()
+{
+    if (!m_disposed)
+        emit changed();
+}
+
+qint64 LiveMapController::nowMs() const
+{
+    return m_clock->nowMs();
+}
+
+QList<LiveMapAsset> LiveMapController::assets() const
+{
+    if (m_assetListRevision != m_revision) {
+        // A copy element by element: sharing the set itself would make the next merge copy it.
+        m_assetList = QList<LiveMapAsset>(m_assets.cbegin(), m_assets.cend());
+        m_assetListRevision = m_revision;
+    }
+    return m_assetList;
+}
+
+std::optional<LiveMapAsset> LiveMapController::assetById(const QString& assetId) const
+{
+    const auto it = m_index.constFind(assetId);
+    if (it == m_index.cend())
+        return std::nullopt;
+    return m_assets[*it];
+}
+
+bool LiveMapController::needsClientSelection() const
+{
+    if (m_focusedAsset || m_assetIds || m_searchClientId || m_showingAllClients)
+        return false;
+    return m_preparedBootstrap && (m_preparedBootstrap->isSuperuser || m_preparedBootstrap->clients.size() > 1)
+        && !m_chosenClientId;
+}
+
+std::optional<QString> LiveMapController::selectedClientId() const
+{
+    if (m_focusedAsset)
+        return m_focusedAsset->clientId();
+    if (m_searchClientId)
+        return m_searchClientId;
+    return m_chosenClientId;
+}
+
+std::optional<LiveMapClient> LiveMapController::selectedClient() const
+{
+    const std::optional<QString> id = selectedClientId();
+    if (!m_preparedBootstrap || !id)
+        return std::nullopt;
+    for (const LiveMapClient& client : m_preparedBootstrap->clients) {
+        if (client.value == *id)
+            return client;
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> LiveMapController::lastUpdated() const
+{
+    if (!m_lastUpdatedMs)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*m_lastUpdatedMs, Qt::UTC);
+}
+
+// ---- life ----------------------------------------------------------------------------------
+
+QCoro::Task<> LiveMapController::start()
+{
+    if (m_disposed || m_running)
+        co_return;
+    m_running = true;
+    ensureStaleSweep();
+    auto loaded = load(m_generation.next(), false, std::nullopt);
+    co_await loaded;
+}
+
+QCoro::Task<> LiveMapController::resume()
+{
+    auto started = start();
+    co_await started;
+}
+
+void LiveMapController::pause()
+{
+    if (m_disposed || !m_running)
+        return;
+    m_running = false;
+    m_generation.next();
+    stopConnection();
+    cancelStaleSweep();
+    m_loading = false;
+    m_connected = false;
+    m_selectingClient = false;
+    notify();
+}
+
+QCoro::Task<> LiveMapController::refresh()
+{
+    if (m_disposed)
+        co_return;
+    m_running = true;
+    m_reconnectAttempts = 0;
+    const Token token = m_generation.next();
+    stopConnection();
+    ensureStaleSweep();
+    auto loaded = load(token, true, std::nullopt);
+    co_await loaded;
+}
+
+void LiveMapController::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_running = false;
+    m_showingAllClients = false;
+    m_client.setAllClients(false);
+    m_generation.next();
+    stopConnection();
+    cancelStaleSweep();
+}
+
+// ---- loads ---------------------------------------------------------------------------------
+
+QCoro::Task<> LiveMapController::load(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared)
+{
+    if (!isCurrent(token))
+        co_return;
+    if (m_assetIds) {
+        auto loaded = selectionLoad(token, forceBootstrap);
+        co_await loaded;
+    } else if (m_focusedAsset) {
+        auto loaded = focusedLoad(token, forceBootstrap);
+        co_await loaded;
+    } else if (m_searchClientId) {
+        auto loaded = pollingLoad(token, forceBootstrap, true);
+        co_await loaded;
+    } else if (m_showingAllClients) {
+        auto loaded = pollingLoad(token, forceBootstrap, false);
+        co_await loaded;
+    } else {
+        auto loaded = liveLoad(token, forceBootstrap, std::move(prepared));
+        co_await loaded;
+    }
+}
+
+QCoro::Task<LiveMapBootstrap> LiveMapController::bootstrapStep(bool force)
+{
+    const bool forced = force || m_forceNextBootstrap;
+    m_forceNextBootstrap = false;
+    auto read = m_client.bootstrap(forced);
+    co_return co_await read;
+}
+
+QCoro::Task<> LiveMapController::waitForStop()
+{
+    auto stopped = Completion::wait(m_pendingStop);
+    co_await stopped;
+}
+
+LiveMapBootstrap LiveMapController::confirmedChoice(const LiveMapBootstrap& bootstrap, const QString& clientId) const
+{
+    if (!bootstrap.isSuperuser || bootstrap.selectedClientId != clientId || !bootstrap.hasClient(clientId))
+        throw LiveMapException(live_map_text::clientNotConfirmed.toString());
+    return bootstrap;
+}
+
+QCoro::Task<> LiveMapController::liveLoad(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared)
+{
+    auto steps = failureOf(liveLoadSteps(token, forceBootstrap, std::move(prepared)));
+    const std::exception_ptr failure = (co_await steps).error;
+    if (!failure || !isCurrent(token))
+        co_return;
+    if (m_selectingClient) {
+        clientChoiceFailed(failure);
+        co_return;
+    }
+    loadFailed(token, failure, false);
+}
+
+QCoro::Task<> LiveMapController::liveLoadSteps(Token token, bool forceBootstrap,
+                                               std::optional<LiveMapBootstrap> prepared)
+{
+    m_loading = true;
+    m_connected = false;
+    m_needsSignIn = false;
+    m_error.reset();
+    notify();
+    auto stopped = waitForStop();
+    co_await stopped;
+    if (!isCurrent(token))
+        co_return;
+    if (!prepared) {
+        auto read = bootstrapStep(forceBootstrap || m_chosenClientId.has_value());
+        LiveMapBootstrap bootstrap = co_await read;
+        if (!isCurrent(token))
+            co_return;
+        m_preparedBootstrap = std::move(bootstrap);
+    } else {
+        m_preparedBootstrap = *prepared;
+    }
+    const LiveMapBootstrap bootstrap = *m_preparedBootstrap;
+    if (bootstrap.isSuperuser || bootstrap.clients.size() > 1) {
+        const std::optional<QString> requested = bootstrap.isSuperuser ? m_chosenClientId : std::nullopt;
+        if (!requested) {
+            m_chosenClientId.reset();
+            m_loading = false;
+            m_selectingClient = false;
+            notify();
+            co_return;
+        }
+        if (!bootstrap.hasClient(*requested)) {
+            clientChoiceFailed(std::make_exception_ptr(LiveMapException(live_map_text::selectedClientGone.toString())));
+            co_return;
+        }
+        if (bootstrap.selectedClientId != requested) {
+            m_selectingClient = true;
+            notify();
+            auto select = m_client.selectClient(*requested);
+            const LiveMapBootstrap selected = co_await select;
+            if (!isCurrent(token))
+                co_return;
+            m_preparedBootstrap = confirmedChoice(selected, *requested);
+            m_selectingClient = false;
+        }
+    } else {
+        m_chosenClientId.reset();
+        m_selectingClient = false;
+    }
+    notify();
+    auto fetch = m_client.fetchAssets();
+    const QList<LiveMapAsset> fetched = co_await fetch;
+    if (!isCurrent(token))
+        co_return;
+    replaceSet(fetched, true);
+    m_loading = false;
+    notify();
+    auto open = m_client.connectFleet();
+    std::unique_ptr<LiveMapSocket> socket = co_await open;
+    if (!isCurrent(token)) {
+        closeAndRelease(std::move(socket));
+        co_return;
+    }
+    startSocket(token, std::move(socket));
+    m_reconnectAttempts = 0;
+    m_connected = true;
+    m_error.reset();
+    notify();
+}
+
+QCoro::Task<> LiveMapController::pollingLoad(Token token, bool forceBootstrap, bool searchScope)
+{
+    auto steps = failureOf(pollingLoadSteps(token, forceBootstrap, searchScope));
+    const std::exception_ptr failure = (co_await steps).error;
+    if (!failure || !isCurrent(token))
+        co_return;
+    loadFailed(token, signInOn401(failure), true);
+}
+
+QCoro::Task<> LiveMapController::pollingLoadSteps(Token token, bool forceBootstrap, bool searchScope)
+{
+    if (m_assets.isEmpty())
+        m_loading = true;
+    if (searchScope || m_assets.isEmpty() || forceBootstrap)
+        m_connected = false;
+    m_needsSignIn = false;
+    m_error.reset();
+    notify();
+    auto stopped = waitForStop();
+    co_await stopped;
+    if (!isCurrent(token))
+        co_return;
+    LiveMapBootstrap bootstrap;
+    QList<LiveMapAsset> fetched;
+    if (!forceBootstrap || !m_preparedBootstrap) {
+        auto read = bootstrapStep(forceBootstrap);
+        bootstrap = co_await read;
+        if (!isCurrent(token))
+            co_return;
+        m_preparedBootstrap = bootstrap;
+        if (!searchScope)
+            notify();
+        auto fetch = m_client.fetchAssets();
+        fetched = co_await fetch;
+    } else {
+        // A forced bootstrap and the fleet read go out together.
+        auto read = bootstrapStep(true);
+        auto fetch = m_client.fetchAssets();
+        bootstrap = co_await read;
+        fetched = co_await fetch;
+    }
+    if (!isCurrent(token))
+        co_return;
+    m_preparedBootstrap = bootstrap;
+    if (searchScope) {
+        const QString client = *m_searchClientId;
+        QList<LiveMapAsset> scoped;
+        for (const LiveMapAsset& asset : std::as_const(fetched)) {
+            const std::optional<QString> assetClient = asset.clientId();
+            if (assetClient && *assetClient != client)
+                throw LiveMapException(live_map_text::searchClientChanged.toString());
+            scoped.append(asset.merge(Json{{"client_id", client.toStdString()}}));
+        }
+        fetched = scoped;
+    }
+    replaceSet(fetched, true);
+    m_loading = false;
+    if (!searchScope)
+        m_connected = true;
+    m_reconnectAttempts = 0;
+    if (!searchScope)
+        m_error.reset();
+    notify();
+    armReload(token, pollInterval);
+}
+
+QCoro::Task<> LiveMapController::focusedLoad(Token token, bool forceBootstrap)
+{
+    auto steps = failureOf(focusedLoadSteps(token, forceBootstrap));
+    const std::exception_ptr failure = (co_await steps).error;
+    if (!failure || !isCurrent(token))
+        co_return;
+    if (!m_focusedAsset->clientId()) {
+        m_chosenClientId.reset();
+        m_client.setMapClientScope(std::nullopt);
+    }
+    loadFailed(token, failure, true);
+}
+
+QCoro::Task<> LiveMapController::focusedLoadSteps(Token token, bool forceBootstrap)
+{
+    m_loading = true;
+    m_connected = false;
+    m_needsSignIn = false;
+    m_error.reset();
+    notify();
+    auto read = bootstrapStep(forceBootstrap);
+    LiveMapBootstrap bootstrap = co_await read;
+    if (!isCurrent(token))
+        co_return;
+    m_preparedBootstrap = std::move(bootstrap);
+    const MapFavouriteRef ref = *m_focusedAsset;
+    auto fetch = m_client.fetchAsset(ref);
+    const LiveMapAsset asset = co_await fetch;
+    if (!isCurrent(token))
+        co_return;
+    if (!ref.clientId()) {
+        m_chosenClientId = asset.clientId();
+        m_client.setMapClientScope(asset.clientId());
+    }
+    replaceSet({asset}, true);
+    m_loading = false;
+    m_connected = true;
+    m_reconnectAttempts = 0;
+    notify();
+    armReload(token, pollInterval);
+}
+
+QCoro::Task<> LiveMapController::selectionLoad(Token token, bool forceBootstrap)
+{
+    auto steps = failureOf(selectionLoadSteps(token, forceBootstrap));
+    const std::exception_ptr failure = (co_await steps).error;
+    if (!failure || !isCurrent(token))
+        co_return;
+    m_unavailableAssetIds.clear();
+    loadFailed(token, failure, true);
+}
+
+QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBootstrap)
+{
+    const QStringList selection = *m_assetIds;
+    if (m_assets.isEmpty() && !selection.isEmpty())
+        m_loading = true;
+    m_connected = false;
+    m_needsSignIn = false;
+    m_error.reset();
+    notify();
+    auto read = bootstrapStep(forceBootstrap);
+    LiveMapBootstrap bootstrap = co_await read;
+    if (!isCurrent(token))
+        co_return;
+    m_preparedBootstrap = bootstrap;
+    const qint64 now = nowMs();
+    QList<LiveMapAsset> loaded;
+    QHash<QString, qsizetype> loadedIndex;
+    QSet<QString> unavailable;
+    std::chrono::milliseconds interval = pollInterval;
+    const LiveMapFormatError invalidSnapshot(QStringLiteral("Invalid asset selection snapshot."));
+    if (bootstrap.isSuperuser) {
+        for (qsizetype start = 0; start < selection.size(); start += selectionChunk) {
+            const QStringList chunk = selection.mid(start, selectionChunk);
+            const QSet<QString> chunkIds(chunk.cbegin(), chunk.cend());
+            QList<MapFavouriteRef> refs;
+            for (const QString& id : chunk)
+                refs.append(MapFavouriteRef(id));
+            auto fetch = m_client.fetchFavourites(refs);
+            const MapFavouritesSnapshot snapshot = co_await fetch;
+            if (!isCurrent(token))
+                co_return;
+            for (const MapFavouriteAsset& entry : snapshot.entries()) {
+                const QString& id = entry.asset.assetId();
+                if (!chunkIds.contains(id) || entry.ref.assetId() != id || entry.ref.clientId()
+                    || entry.asset.clientId() != entry.clientId || loadedIndex.contains(id))
+                    throw invalidSnapshot;
+                demotedInto(loaded, loadedIndex, entry.asset, now);
+            }
+            for (const MapFavouriteRef& ref : snapshot.unavailable()) {
+                if (!chunkIds.contains(ref.assetId()) || ref.clientId())
+                    throw LiveMapFormatError(QStringLiteral("Invalid unavailable asset."));
+                unavailable.insert(ref.assetId());
+            }
+            interval = std::max<std::chrono::milliseconds>(interval, snapshot.refreshInterval());
+        }
+    } else {
+        for (qsizetype start = 0; start < selection.size(); start += selectionBatch) {
+            const QStringList batch = selection.mid(start, selectionBatch);
+            std::vector<QCoro::Task<LiveMapAsset>> reads;
+            for (const QString& id : batch)
+                reads.push_back(m_client.fetchAsset(MapFavouriteRef(id)));
+            std::exception_ptr failure;
+            for (std::size_t i = 0; i < reads.size(); ++i) {
+                const QString& id = batch[qsizetype(i)];
+                try {
+                    auto& fetch = reads[i];
+                    const LiveMapAsset asset = co_await fetch;
+                    if (asset.assetId() != id) {
+                        if (!failure)
+                            failure = std::make_exception_ptr(invalidSnapshot);
+                    } else {
+                        demotedInto(loaded, loadedIndex, asset, now);
+                    }
+                } catch (const LiveMapException& error) {
+                    if ((error.statusCode() == 403 || error.statusCode() == 404) && !error.needsSignIn())
+                        unavailable.insert(id);
+                    else if (!failure)
+                        failure = std::current_exception();
+                } catch (...) {
+                    if (!failure)
+                        failure = std::current_exception();
+                }
+            }
+            if (!isCurrent(token))
+                co_return;
+            if (failure)
+                std::rethrow_exception(failure);
+        }
+    }
+    if (!isCurrent(token))
+        co_return;
+    QSet<QString> accounted = unavailable;
+    for (const LiveMapAsset& asset : std::as_const(loaded)) {
+        if (unavailable.contains(asset.assetId()))
+            throw LiveMapFormatError(QStringLiteral("Incomplete asset selection snapshot."));
+        accounted.insert(asset.assetId());
+    }
+    if (accounted != QSet<QString>(selection.cbegin(), selection.cend()))
+        throw LiveMapFormatError(QStringLiteral("Incomplete asset selection snapshot."));
+    m_assets = std::move(loaded);
+    m_index = loadedIndex;
+    publishIndex();
+    ++m_revision;
+    m_lastUpdatedMs = nowMs();
+    m_unavailableAssetIds = unavailable;
+    m_loading = false;
+    m_connected = true;
+    m_reconnectAttempts = 0;
+    notify();
+    if (isCurrent(token) && !selection.isEmpty())
+        armReload(token, interval);
+}
+
+// ---- the set -------------------------------------------------------------------------------
+
+void LiveMapController::demotedInto(QList<LiveMapAsset>& target, QHash<QString, qsizetype>& index,
+                                    const LiveMapAsset& asset, qint64 now) const
+{
+    const LiveMapAsset demoted = asset.demoteStale(now);
+    const auto it = index.constFind(asset.assetId());
+    if (it != index.cend()) {
+        target[*it] = demoted;
+        return;
+    }
+    index.insert(asset.assetId(), target.size());
+    target.append(demoted);
+}
+
+void LiveMapController::replaceSet(QList<LiveMapAsset> assets, bool stamp)
+{
+    const qint64 now = nowMs();
+    QList<LiveMapAsset> list;
+    QHash<QString, qsizetype> index;
+    list.reserve(assets.size());
+    index.reserve(assets.size());
+    for (const LiveMapAsset& asset : std::as_const(assets))
+        demotedInto(list, index, asset, now);
+    m_assets = std::move(list);
+    m_index = std::move(index);
+    publishIndex();
+    ++m_revision;
+    if (stamp)
+        m_lastUpdatedMs = now;
+}
+
+void LiveMapController::clearSet()
+{
+    m_assets.clear();
+    m_index.clear();
+    publishIndex();
+    ++m_revision;
+}
+
+void LiveMapController::publishIndex()
+{
+    // Shares m_index's table, which is only ever replaced, never changed in place.
+    m_fleetIndex = std::make_shared<const LiveFleetIndex>(LiveFleetIndex{m_index, ++m_indexRevision});
+    if (m_socket)
+        m_socket->setFleetIndex(m_fleetIndex);
+}
+
+void LiveMapController::loadFailed(Token token, std::exception_ptr error, bool emptySet)
+{
+    if (emptySet)
+        clearSet();
+    m_loading = false;
+    if (emptySet)
+        m_connected = false;
+    recordError(error);
+    notify();
+    scheduleReconnect(token);
+}
+
+void LiveMapController::clientChoiceFailed(std::exception_ptr error)
+{
+    m_chosenClientId.reset();
+    m_selectingClient = false;
+    clearSet();
+    m_loading = false;
+    m_connected = false;
+    recordError(error);
+    notify();
+}
+
+void LiveMapController::recordError(std::exception_ptr error)
+{
+    const std::optional<LiveMapException> failure = asLiveMapException(error);
+    if (failure)
+        m_error = failure->message();
+    else if (isFormatError(error))
+        m_error = live_map_text::unexpectedLiveUpdate.toString();
+    else
+        m_error = live_map_text::couldNotConnectLiveMap.toString();
+    m_needsSignIn = failure && failure->needsSignIn();
+    if (m_needsSignIn) {
+        // The account is gone: nothing of it stays on the map.
+        clearSet();
+        m_preparedBootstrap.reset();
+        m_showingAllClients = false;
+        m_chosenClientId.reset();
+        m_searchClientId.reset();
+        m_client.setMapClientScope(std::nullopt);
+        m_client.setAllClients(false);
+        m_selectingClient = false;
+    }
+}
+
+bool LiveMapController::hasSightings() const
+{
+    return std::any_of(m_assets.cbegin(), m_assets.cend(),
+                       [](const LiveMapAsset& asset) { return !asset.bluetoothBeacons().isEmpty(); });
+}
+
+// ---- the stream ----------------------------------------------------------------------------
+
+void LiveMapController::startSocket(Token token, std::unique_ptr<LiveMapSocket> socket)
+{
+    m_socket = std::move(socket);
+    LiveMapSocket* live = m_socket.get();
+    live->setFrames(LiveMapSocket::Frames::fleet);
+    live->setFleetIndex(m_fleetIndex);
+    connect(live, &LiveMapSocket::fleetMessageReceived, this,
+            [this, token](const LiveFleetMessage& message) { mergeMessage(message, token); });
+    connect(live, &LiveMapSocket::messageError, this,
+            [this, token](const QString& error) { connectionLost(token, error); });
+    connect(live, &LiveMapSocket::ended, this, [this, token] { connectionLost(token, std::nullopt); });
+    if (live->isEnded())
+        connectionLost(token, std::nullopt);
+}
+
+void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token token)
+{
+    if (!isCurrent(token))
+        return;
+    const qint64 now = nowMs();
+    // A message read against the current index comes with its places found.
+    const bool placed = m_fleetIndex && message.indexRevision() == m_fleetIndex->revision;
+    bool changed = false;
+    for (const LiveFleetMessage::Entry& entry : message.entries()) {
+        qsizetype place = entry.place;
+        if (!placed) {
+            const auto it = m_index.constFind(entry.assetId);
+            place = it == m_index.cend() ? -1 : *it;
+        }
+        if (place < 0)
+            continue;
+        LiveMapAsset& stored = m_assets[place];
+        stored = stored.mergeLiveUpdate(entry.update).demoteStale(now);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    ++m_revision;
+    m_lastUpdatedMs = now;
+    scheduleLiveNotification();
+}
+
+void LiveMapController::scheduleLiveNotification()
+{
+    if (m_liveNotifyTimer->isActive()) {
+        m_liveNotifyPending = true;
+        return;
+    }
+    m_liveNotifyPending = false;
+    notify();
+    m_liveNotifyTimer->start(liveNotifyInterval);
+}
+
+void LiveMapController::liveWindowEnded()
+{
+    if (m_running && !m_disposed && m_liveNotifyPending) {
+        m_liveNotifyPending = false;
+        notify();
+        m_liveNotifyTimer->start(liveNotifyInterval);
+        return;
+    }
+    m_liveNotifyPending = false;
+}
+
+void LiveMapController::connectionLost(Token token, std::optional<QString> streamError)
+{
+    if (!isCurrent(token) || m_reconnectTimer->isActive())
+        return;
+    const Token next = m_generation.next();
+    stopConnection();
+    m_connected = false;
+    m_loading = false;
+    if (streamError)
+        recordError(std::make_exception_ptr(LiveMapFormatError(*streamError)));
+    else
+        m_error = live_map_text::liveLost.toString();
+    notify();
+    scheduleReconnect(next);
+}
+
+void LiveMapController::armReload(Token token, std::chrono::milliseconds delay)
+{
+    QObject::disconnect(m_reconnectConnection);
+    m_reconnectConnection = connect(m_reconnectTimer, &Timer::timeout, this, [this, token] {
+        QObject::disconnect(m_reconnectConnection);
+        if (isCurrent(token))
+            load(token, false, std::nullopt);
+    });
+    m_reconnectTimer->start(delay);
+}
+
+void LiveMapController::scheduleReconnect(Token token)
+{
+    if (m_disposed || !m_running || !token.isCurrent() || m_needsSignIn || m_reconnectTimer->isActive())
+        return;
+    const std::chrono::milliseconds delay = reconnectDelay(m_reconnectAttempts);
+    ++m_reconnectAttempts;
+    armReload(token, delay);
+}
+
+void LiveMapController::stopConnection()
+{
+    m_liveNotifyTimer->stop();
+    m_liveNotifyPending = false;
+    m_reconnectTimer->stop();
+    QObject::disconnect(m_reconnectConnection);
+    std::unique_ptr<LiveMapSocket> socket = std::move(m_socket);
+    if (socket)
+        socket->disconnect(this);
+    const std::shared_ptr<Completion> previous = m_pendingStop;
+    m_pendingStop = std::make_shared<Completion>();
+    closeAndChain(previous, std::move(socket), m_pendingStop);
+}
+
+// ---- stale sweep and Bluetooth sightings ---------------------------------------------------
+
+void LiveMapController::ensureStaleSweep()
+{
+    if (m_staleSweepRunning)
+        return;
+    m_staleSweepRunning = true;
+    m_staleTimer->start(staleSweepInterval);
+}
+
+void LiveMapController::cancelStaleSweep()
+{
+    m_staleSweepRunning = false;
+    m_staleTimer->stop();
+}
+
+void LiveMapController::sweep()
+{
+    if (!m_running || m_disposed)
+        return;
+    const qint64 now = nowMs();
+    bool demoted = false;
+    for (LiveMapAsset& asset : m_assets) {
+        LiveMapAsset swept = asset.demoteStale(now);
+        if (!swept.isSameRecord(asset)) {
+            asset = std::move(swept);
+            demoted = true;
+        }
+    }
+    if (demoted) {
+        ++m_revision;
+        notify();
+    } else if (hasSightings()) {
+        // Relative ages of the sightings move on even when nothing else does.
+        notify();
+    }
+    refreshBeaconSightings(m_generation.current());
+}
+
+QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
+{
+    const bool plainLive = !m_focusedAsset && !m_assetIds && !m_searchClientId && !m_showingAllClients && m_connected;
+    const bool wanted = std::any_of(m_assets.cbegin(), m_assets.cend(), [](const LiveMapAsset& asset) {
+        return !asset.bluetoothBeacons().isEmpty() || asset.bluetoothReaderCapable()
+            || asset.bluetoothReaderHasHistory();
+    });
+    if (!plainLive || !wanted || m_tagRefreshGeneration == token.value() || !isCurrent(token))
+        co_return;
+    m_tagRefreshGeneration = token.value();
+    const std::optional<QString> client = m_chosenClientId;
+    QHash<QString, Json> tools;
+    std::exception_ptr failure;
+    try {
+        static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+        if (client && !digits.match(*client).hasMatch())
+            throw LiveMapFormatError(QStringLiteral("Invalid Bluetooth page."));
+        qint64 offset = 0;
+        for (;;) {
+            auto page = m_client.getJson(QStringLiteral("/map-view/beacons/"),
+                                         {{QStringLiteral("assignment"), QStringLiteral("linked")},
+                                          {QStringLiteral("limit"), QString::number(beaconPageSize)},
+                                          {QStringLiteral("offset"), QString::number(offset)}},
+                                         client);
+            const Json reply = co_await page;
+            // A page of an older generation is dropped; its mark no longer blocks anything.
+            if (!isCurrent(token))
+                co_return;
+            if (const Json* list = jsonMember(reply, "tools"); list && list->is_array()) {
+                for (const Json& tool : *list) {
+                    const Json* owner = jsonMember(tool, "asset_id");
+                    const QString assetId = owner ? asset_values::text(owner) : QString();
+                    if (!owner || !m_index.contains(assetId))
+                        continue;
+                    Json& assetTools = tools[assetId];
+                    if (assetTools.is_null())
+                        assetTools = Json::array();
+                    assetTools.push_back(tool);
+                }
+            }
+            const Json* next = jsonMember(reply, "next_offset");
+            if (!next || next->is_null())
+                break;
+            const std::optional<qint64> nextOffset = isJsonInteger(*next) ? jsonInt64(*next) : std::nullopt;
+            if (!nextOffset || *nextOffset <= offset)
+                throw LiveMapFormatError(QStringLiteral("Invalid Bluetooth page."));
+            offset = *nextOffset;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isCurrent(token))
+        co_return;
+    m_tagRefreshGeneration.reset();
+    if (failure) {
+        const std::optional<LiveMapException> error = asLiveMapException(failure);
+        if (!error || (error->statusCode() != 401 && error->statusCode() != 403))
+            co_return;
+        // The sightings can no longer be vouched for.
+        for (LiveMapAsset& asset : m_assets) {
+            if (!asset.bluetoothBeacons().isEmpty())
+                asset = asset.merge(Json{{"bluetooth_beacons", Json::array()}});
+        }
+        ++m_revision;
+        notify();
+        co_return;
+    }
+    for (LiveMapAsset& asset : m_assets) {
+        const auto found = tools.constFind(asset.assetId());
+        if (found == tools.cend() && asset.bluetoothBeacons().isEmpty())
+            continue;
+        asset = asset.merge(Json{{"bluetooth_beacons", found == tools.cend() ? Json::array() : *found}});
+    }
+    ++m_revision;
+    notify();
+}
+
+// ---- scope changes -------------------------------------------------------------------------
+
+LiveMapController::Token LiveMapController::resetForScopeChange()
+{
+    const Token token = m_generation.next();
+    stopConnection();
+    clearSet();
+    m_reconnectAttempts = 0;
+    m_connected = false;
+    m_needsSignIn = false;
+    m_selectingClient = false;
+    m_error.reset();
+    m_loading = m_running;
+    return token;
+}
+
+QCoro::Task<> LiveMapController::reloadAfterStop(Token token, bool forceBootstrap)
+{
+    notify();
+    auto stopped = waitForStop();
+    co_await stopped;
+    auto loaded = load(token, forceBootstrap, std::nullopt);
+    co_await loaded;
+}
+
+QCoro::Task<> LiveMapController::showAllClients()
+{
+    if (m_disposed)
+        co_return;
+    if (m_focusedAsset || m_assetIds) {
+        m_error = (m_focusedAsset ? live_map_text::singleAssetAllAssets : live_map_text::selectionAllAssets).toString();
+        notify();
+        co_return;
+    }
+    const Token token = resetForScopeChange();
+    m_showingAllClients = true;
+    m_chosenClientId.reset();
+    m_searchClientId.reset();
+    m_client.setMapClientScope(std::nullopt);
+    m_client.setAllClients(true);
+    auto reloaded = reloadAfterStop(token, false);
+    co_await reloaded;
+}
+
+QCoro::Task<> LiveMapController::showSearchClient(QString clientId)
+{
+    if (m_disposed)
+        co_return;
+    if (m_focusedAsset || m_assetIds || !m_preparedBootstrap || m_preparedBootstrap->isSuperuser) {
+        m_error = live_map_text::cannotSearchClient.toString();
+        notify();
+        co_return;
+    }
+    static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,9}$"));
+    if (!pattern.match(clientId).hasMatch() || clientId.toLongLong() >= 2147483648LL) {
+        m_error = live_map_text::invalidSearchClient.toString();
+        notify();
+        co_return;
+    }
+    const Token token = resetForScopeChange();
+    m_showingAllClients = false;
+    m_searchClientId = clientId;
+    m_client.setAllClients(false);
+    m_client.setMapClientScope(clientId);
+    auto reloaded = reloadAfterStop(token, true);
+    co_await reloaded;
+}
+
+QCoro::Task<> LiveMapController::clearSearchClient()
+{
+    if (m_disposed || !m_searchClientId)
+        co_return;
+    const Token token = resetForScopeChange();
+    m_showingAllClients = false;
+    m_searchClientId.reset();
+    m_client.setAllClients(false);
+    m_client.setMapClientScope(std::nullopt);
+    auto reloaded = reloadAfterStop(token, true);
+    co_await reloaded;
+}
+
+QCoro::Task<> LiveMapController::selectClient(QString clientId)
+{
+    if (m_disposed)
+        co_return;
+    std::optional<QStringView> refusal;
+    if (m_focusedAsset)
+        refusal = live_map_text::singleAssetChangeClients;
+    else if (m_assetIds)
+        refusal = live_map_text::selectionChangeClients;
+    else if (!m_preparedBootstrap || !m_preparedBootstrap->isSuperuser || !m_preparedBootstrap->hasClient(clientId))
+        refusal = live_map_text::chooseAvailableClient;
+    if (refusal) {
+        m_error = refusal->toString();
+        notify();
+        co_return;
+    }
+    const Token token = resetForScopeChange();
+    m_showingAllClients = false;
+    m_searchClientId.reset();
+    m_client.setMapClientScope(std::nullopt);
+    m_client.setAllClients(false);
+    m_chosenClientId = clientId;
+    m_selectingClient = m_running;
+    notify();
+    auto stopped = waitForStop();
+    co_await stopped;
+    if (!isCurrent(token))
+        co_return;
+    auto chosen = chooseClient(token, clientId);
+    co_await chosen;
+}
+
+QCoro::Task<> LiveMapController::chooseClient(Token token, QString clientId)
+{
+    std::optional<LiveMapBootstrap> confirmed;
+    std::exception_ptr failure;
+    try {
+        auto select = m_client.selectClient(clientId);
+        const LiveMapBootstrap selected = co_await select;
+        if (isCurrent(token))
+            confirmed = confirmedChoice(selected, clientId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isCurrent(token))
+        co_return;
+    if (failure) {
+        clientChoiceFailed(failure);
+        co_return;
+    }
+    m_preparedBootstrap = confirmed;
+    m_selectingClient = false;
+    auto loaded = liveLoad(token, false, confirmed);
+    co_await loaded;
+}
+
+QCoro::Task<> LiveMapController::clearClientSelection()
+{
+    if (m_disposed || m_focusedAsset || m_assetIds)
+        co_return;
+    if (!m_preparedBootstrap || (!m_preparedBootstrap->isSuperuser && m_preparedBootstrap->clients.size() <= 1)) {
+        auto cleared = clearSearchClient();
+        co_await cleared;
+        co_return;
+    }
+    resetForScopeChange();
+    m_showingAllClients = false;
+    m_chosenClientId.reset();
+    m_searchClientId.reset();
+    m_client.setMapClientScope(std::nullopt);
+    m_client.setAllClients(false);
+    m_loading = false;
+    notify();
+    auto stopped = waitForStop();
+    co_await stopped;
+}
+
+QCoro::Task<> LiveMapController::clearFocusedAsset()
+{
+    if (m_disposed || !m_focusedAsset)
+        co_return;
+    auto cleared = clearFixedScope();
+    co_await cleared;
+}
+
+QCoro::Task<> LiveMapController::clearAssetSelection()
+{
+    if (m_disposed || !m_assetIds)
+        co_return;
+    auto cleared = clearFixedScope();
+    co_await cleared;
+}
+
+QCoro::Task<> LiveMapController::clearFixedScope()
+{
+    const Token token = resetForScopeChange();
+    m_focusedAsset.reset();
+    m_assetIds.reset();
+    m_unavailableAssetIds.clear();
+    m_showingAllClients = false;
+    m_chosenClientId.reset();
+    m_searchClientId.reset();
+    m_client.setMapClientScope(std::nullopt);
+    m_client.setAllClients(false);
+    m_forceNextBootstrap = true;
+    auto reloaded = reloadAfterStop(token, false);
+    co_await reloaded;
+}
+
+} // namespace vantorel

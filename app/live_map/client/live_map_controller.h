@@ -1,0 +1,199 @@
+#pragma once
+
+#include "core/generation.h"
+#include "live_map/client/live_map_controller_client.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace vantorel {
+
+class Clock;
+class Completion;
+class Timer;
+
+/// Owner of the asset set of one live map: loads the assets of the map's scope, keeps them
+/// live (the fleet stream in the plain scope, 15-second reloads in the others), reconnects
+/// with a growing delay, demotes stale statuses every minute, refreshes Bluetooth sightings,
+/// keeps one sentence about the last failure, and tells its listeners (changed()) about every
+/// change, with live merges coalesced to one notification per 120 ms window.
+///
+/// Scopes, in the order they decide a load: a fixed asset selection, one focused asset, the
+/// search client of an account that cannot choose clients, all clients, and the plain live
+/// scope (the account's fleet, or one client chosen by a superuser).
+///
+/// UI thread only; every result is checked against a generation before it is applied.
+class LiveMapController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool connected READ connected NOTIFY changed)
+    Q_PROPERTY(QString error READ errorText NOTIFY changed)
+    Q_PROPERTY(bool needsSignIn READ needsSignIn NOTIFY changed)
+    Q_PROPERTY(bool needsClientSelection READ needsClientSelection NOTIFY changed)
+    Q_PROPERTY(QString selectedClientId READ selectedClientIdText NOTIFY changed)
+    Q_PROPERTY(bool selectingClient READ selectingClient NOTIFY changed)
+    Q_PROPERTY(bool showingAllClients READ showingAllClients NOTIFY changed)
+    Q_PROPERTY(qint64 revision READ revision NOTIFY changed)
+    Q_PROPERTY(QDateTime lastUpdated READ lastUpdatedTime NOTIFY changed)
+    Q_PROPERTY(int assetCount READ assetCount NOTIFY changed)
+
+public:
+    static constexpr std::chrono::seconds staleSweepInterval{60};
+    static constexpr std::chrono::milliseconds liveNotifyInterval{120};
+    static constexpr std::chrono::seconds pollInterval{15};
+
+    /// `client` (owned by the workspace) must outlive the controller. With `focusedAsset`,
+    /// the client's map-client scope is set at once to its client id. Nothing loads until
+    /// start() or resume().
+    LiveMapController(LiveMapControllerClient& client, std::optional<QStringList> assetIds = std::nullopt,
+                      std::optional<MapFavouriteRef> focusedAsset = std::nullopt, Clock* clock = nullptr,
+                      QObject* parent = nullptr);
+    ~LiveMapController() override;
+
+    /// The assets in map order; the list is built on the first read of a revision and shared
+    /// until the next change of the set.
+    QList<LiveMapAsset> assets() const;
+    std::optional<LiveMapAsset> assetById(const QString& assetId) const;
+    int assetCount() const { return int(m_assets.size()); }
+    bool loading() const { return m_loading; }
+    bool connected() const { return m_connected; }
+    const std::optional<QString>& error() const { return m_error; }
+    QString errorText() const { return m_error.value_or(QString()); }
+    bool needsSignIn() const { return m_needsSignIn; }
+    bool needsClientSelection() const;
+    std::optional<QString> selectedClientId() const;
+    QString selectedClientIdText() const { return selectedClientId().value_or(QString()); }
+    std::optional<LiveMapClient> selectedClient() const;
+    bool selectingClient() const { return m_selectingClient; }
+    bool showingAllClients() const { return m_showingAllClients; }
+    const std::optional<QString>& searchClientId() const { return m_searchClientId; }
+    const std::optional<LiveMapBootstrap>& preparedBootstrap() const { return m_preparedBootstrap; }
+    const std::optional<MapFavouriteRef>& focusedAsset() const { return m_focusedAsset; }
+    const std::optional<QStringList>& assetIds() const { return m_assetIds; }
+    const QSet<QString>& unavailableAssetIds() const { return m_unavailableAssetIds; }
+    qint64 revision() const { return m_revision; }
+    std::optional<QDateTime> lastUpdated() const;
+    QDateTime lastUpdatedTime() const { return lastUpdated().value_or(QDateTime()); }
+    bool isRunning() const { return m_running; }
+    bool isDisposed() const { return m_disposed; }
+
+    QCoro::Task<> start();
+    QCoro::Task<> resume();
+    void pause();
+    QCoro::Task<> refresh();
+    void dispose();
+
+    QCoro::Task<> showAllClients();
+    QCoro::Task<> showSearchClient(QString clientId);
+    QCoro::Task<> clearSearchClient();
+    QCoro::Task<> selectClient(QString clientId);
+    QCoro::Task<> clearClientSelection();
+    QCoro::Task<> clearFocusedAsset();
+    QCoro::Task<> clearAssetSelection();
+
+signals:
+    void changed();
+
+private:
+    using Token = Generation::Token;
+    using AssetMap = std::pair<QList<LiveMapAsset>, QHash<QString, qsizetype>>;
+
+    bool isCurrent(const Token& token) const;
+    void notify();
+    qint64 nowMs() const;
+
+    QCoro::Task<> load(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared);
+    QCoro::Task<LiveMapBootstrap> bootstrapStep(bool force);
+    QCoro::Task<> waitForStop();
+    QCoro::Task<> liveLoad(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared);
+    QCoro::Task<> liveLoadSteps(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared);
+    QCoro::Task<> pollingLoad(Token token, bool forceBootstrap, bool searchScope);
+    QCoro::Task<> pollingLoadSteps(Token token, bool forceBootstrap, bool searchScope);
+    QCoro::Task<> focusedLoad(Token token, bool forceBootstrap);
+    QCoro::Task<> focusedLoadSteps(Token token, bool forceBootstrap);
+    QCoro::Task<> selectionLoad(Token token, bool forceBootstrap);
+    QCoro::Task<> selectionLoadSteps(Token token, bool forceBootstrap);
+    QCoro::Task<> chooseClient(Token token, QString clientId);
+    QCoro::Task<> clearFixedScope();
+    QCoro::Task<> refreshBeaconSightings(Token token);
+
+    QCoro::Task<> reloadAfterStop(Token token, bool forceBootstrap);
+    void loadFailed(Token token, std::exception_ptr error, bool emptySet);
+    LiveMapBootstrap confirmedChoice(const LiveMapBootstrap& bootstrap, const QString& clientId) const;
+    void clientChoiceFailed(std::exception_ptr error);
+    void recordError(std::exception_ptr error);
+    void replaceSet(QList<LiveMapAsset> assets, bool stamp);
+    void clearSet();
+    /// Gives the stream's reader the index of the set as it now is.
+    void publishIndex();
+    void demotedInto(QList<LiveMapAsset>& target, QHash<QString, qsizetype>& index, const LiveMapAsset& asset,
+                     qint64 now) const;
+    void startSocket(Token token, std::unique_ptr<LiveMapSocket> socket);
+    void mergeMessage(const LiveFleetMessage& message, Token token);
+    void scheduleLiveNotification();
+    void liveWindowEnded();
+    void connectionLost(Token token, std::optional<QString> streamError);
+    void scheduleReconnect(Token token);
+    void armReload(Token token, std::chrono::milliseconds delay);
+    void stopConnection();
+    void ensureStaleSweep();
+    void cancelStaleSweep();
+    void sweep();
+    Token resetForScopeChange();
+    bool hasSightings() const;
+
+    LiveMapControllerClient& m_client;
+    Clock* m_clock;
+    std::optional<MapFavouriteRef> m_focusedAsset;
+    std::optional<QStringList> m_assetIds;
+    QSet<QString> m_unavailableAssetIds;
+
+    // The set, changed in place (never shared, so a merge never copies it whole), and the list
+    // handed to the views, built from it once per revision.
+    QList<LiveMapAsset> m_assets;
+    QHash<QString, qsizetype> m_index;
+    std::shared_ptr<const LiveFleetIndex> m_fleetIndex; // m_index as the stream's reader sees it
+    quint64 m_indexRevision = 0;
+    qint64 m_revision = 0;
+    mutable QList<LiveMapAsset> m_assetList;
+    mutable std::optional<qint64> m_assetListRevision;
+    std::optional<qint64> m_lastUpdatedMs;
+    std::optional<LiveMapBootstrap> m_preparedBootstrap;
+    bool m_loading = false;
+    bool m_connected = false;
+    bool m_needsSignIn = false;
+    std::optional<QString> m_error;
+    bool m_running = false;
+    bool m_disposed = false;
+    bool m_selectingClient = false;
+    bool m_showingAllClients = false;
+    std::optional<QString> m_chosenClientId;
+    std::optional<QString> m_searchClientId;
+    Generation m_generation;
+    int m_reconnectAttempts = 0;
+    bool m_forceNextBootstrap = false;
+    std::unique_ptr<LiveMapSocket> m_socket;
+    Timer* m_reconnectTimer;
+    Timer* m_staleTimer;
+    Timer* m_liveNotifyTimer;
+    bool m_staleSweepRunning = false;
+    bool m_liveNotifyPending = false;
+    std::shared_ptr<Completion> m_pendingStop;
+    std::optional<quint64> m_tagRefreshGeneration;
+    QMetaObject::Connection m_reconnectConnection;
+};
+
+} // namespace vantorel

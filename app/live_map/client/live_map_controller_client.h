@@ -1,0 +1,53 @@
+#pragma once
+
+#include "live_map/client/live_map_api.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace vantorel {
+
+/// What a live map controller needs of the platform client: the bootstrap, the client
+/// choice, the fleet reads, the fleet stream, one JSON read, and the client's scope state.
+class LiveMapControllerClient
+{
+public:
+    virtual ~LiveMapControllerClient() = default;
+
+    virtual QCoro::Task<LiveMapBootstrap> bootstrap(bool force) = 0;
+    virtual QCoro::Task<LiveMapBootstrap> selectClient(QString clientId) = 0;
+    virtual QCoro::Task<QList<LiveMapAsset>> fetchAssets() = 0;
+    virtual QCoro::Task<LiveMapAsset> fetchAsset(MapFavouriteRef ref) = 0;
+    virtual QCoro::Task<MapFavouritesSnapshot> fetchFavourites(QList<MapFavouriteRef> refs) = 0;
+    virtual QCoro::Task<std::unique_ptr<LiveMapSocket>> connectFleet() = 0;
+    /// A JSON GET with a map-client override for this one request (none: explicitly no client).
+    virtual QCoro::Task<Json> getJson(QString path, LiveMapQueryItems query, std::optional<QString> mapClient) = 0;
+    virtual void setMapClientScope(std::optional<QString> clientId) = 0;
+    virtual void setAllClients(bool on) = 0;
+};
+
+/// The controller's client over a workspace's LiveMapApi, making every request under one
+/// request context (the map's abort trigger, when it has one).
+class LiveMapApiControllerClient final : public LiveMapControllerClient
+{
+public:
+    explicit LiveMapApiControllerClient(LiveMapApi& api, RequestContext context = {});
+
+    QCoro::Task<LiveMapBootstrap> bootstrap(bool force) override;
+    QCoro::Task<LiveMapBootstrap> selectClient(QString clientId) override;
+    QCoro::Task<QList<LiveMapAsset>> fetchAssets() override;
+    QCoro::Task<LiveMapAsset> fetchAsset(MapFavouriteRef ref) override;
+    QCoro::Task<MapFavouritesSnapshot> fetchFavourites(QList<MapFavouriteRef> refs) override;
+    QCoro::Task<std::unique_ptr<LiveMapSocket>> connectFleet() override;
+    QCoro::Task<Json> getJson(QString path, LiveMapQueryItems query, std::optional<QString> mapClient) override;
+    void setMapClientScope(std::optional<QString> clientId) override;
+    void setAllClients(bool on) override;
+
+private:
+    LiveMapApi& m_api;
+    RequestContext m_context;
+};
+
+} // namespace vantorel

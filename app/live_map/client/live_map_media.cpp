@@ -1,0 +1,297 @@
+#include "core/clock.h"
+#include "core/validation.h"
+#include "live_map/client/asset_values.h"
+#include "live_map/client/http_exchange.h"
+#include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_api_private.h"
+#include "live_map/client/page_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+namespace vantorel {
+
+namespace {
+
+constexpr qint64 maxCameraBytes = 134217728;
+constexpr qint64 maxPrestartImageBytes = 20971520;
+constexpr std::chrono::milliseconds viewerPoll{250};
+constexpr std::chrono::seconds downloadCap{180};
+constexpr std::chrono::seconds cameraWait{30};
+
+bool isCameraId(const QString& text)
+{
+    // Anchored at the very end: "$" alone would let a trailing line feed into the header.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9]\\d{0,18}")));
+    if (!pattern.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    text.toLongLong(&ok);
+    return ok;
+}
+
+/// Why a download stopped in the HTTP stack or on the disk, turned into its sentence at the end.
+struct DownloadStop
+{
+    enum class Kind {
+        timedOut,
+        socket,
+        stopped,
+        disk
+    } kind;
+};
+
+[[noreturn]] void stopFor(HttpExchange::Failure failure)
+{
+    switch (failure) {
+    case HttpExchange::Failure::timedOut:
+        throw DownloadStop{DownloadStop::Kind::timedOut};
+    case HttpExchange::Failure::socket:
+        throw DownloadStop{DownloadStop::Kind::socket};
+    default:
+        throw DownloadStop{DownloadStop::Kind::stopped};
+    }
+}
+
+QStringView sentenceFor(DownloadStop::Kind kind)
+{
+    switch (kind) {
+    case DownloadStop::Kind::timedOut:
+        return live_map_text::cameraTimedOut;
+    case DownloadStop::Kind::socket:
+        return live_map_text::cameraNoConnection;
+    case DownloadStop::Kind::stopped:
+        return live_map_text::cameraStopped;
+    case DownloadStop::Kind::disk:
+        return live_map_text::cameraNoSpace;
+    }
+    return live_map_text::cameraStopped;
+}
+
+/// What a download holds until it ends: its timers, its trigger, the file and its folder.
+/// Only a complete, verified file survives it.
+struct DownloadResources
+{
+    std::unique_ptr<Timer> poll;
+    std::unique_ptr<Timer> cap;
+    AbortTrigger trigger;
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<QFile> file;
+    bool kept = false;
+
+    ~DownloadResources()
+    {
+        if (poll)
+            poll->stop();
+        if (cap)
+            cap->stop();
+        trigger.fire();
+        if (!kept) {
+            if (file)
+                file->close();
+            if (folder)
+                folder->remove();
+        }
+    }
+};
+
+} // namespace
+
+QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString clientId, QString session,
+                                                      QString websiteUserId, StillActive stillActive, QString mediaId)
+{
+    for (const QString* id : {&assetId, &mediaId, &websiteUserId, &clientId}) {
+        if (!isCameraId(*id))
+            throw LiveMapException(live_map_text::cameraFileNotVerified.toString());
+    }
+    const auto life = m_life;
+    const auto viewerGone = [life, stillActive] { return life->closed || (stillActive && !stillActive()); };
+    const auto activityTest = [&viewerGone] {
+        if (viewerGone())
+            throw LiveMapException(live_map_text::cameraReviewInactive.toString());
+    };
+    activityTest();
+    {
+        auto check = verifyCredential(session);
+        co_await check;
+    }
+    activityTest();
+
+    DownloadResources held;
+    try {
+        held.poll.reset(m_clock->createTimer(nullptr));
+        QObject::connect(held.poll.get(), &Timer::timeout, held.trigger.signal(), [viewerGone, trigger = held.trigger] {
+            if (viewerGone())
+                trigger.fire();
+        });
+        held.poll->start(viewerPoll);
+        held.cap.reset(m_clock->createTimer(nullptr));
+        held.cap->setSingleShot(true);
+        QObject::connect(held.cap.get(), &Timer::timeout, held.trigger.signal(),
+                         [trigger = held.trigger] { trigger.fire(); });
+        held.cap->start(downloadCap);
+
+        QNetworkRequest request = platformRequest(
+            url(QStringLiteral("/map-view/native-dashcam/media/") + mediaId + u'/',
+                QueryItems{{QStringLiteral("asset_id"), assetId}, {QStringLiteral("client_id"), clientId}}));
+        request.setRawHeader("Accept", "image/jpeg, video/mp4");
+        request.setRawHeader("Cookie", "sessionid=" + session.toUtf8());
+        request.setRawHeader("Referer", url(QStringLiteral("/map/")).toString(QUrl::FullyEncoded).toUtf8());
+        request.setRawHeader("X-Vantorel-Map-Client", clientId.toUtf8());
+        HttpExchange exchange(network().get(request), *m_clock, held.trigger, cameraWait);
+        QObject::connect(this, &LiveMapApi::closing, &exchange,
+                         [&exchange] { exchange.abort(HttpExchange::Failure::other); });
+        auto head = exchange.waitForHead();
+        const bool headed = co_await head;
+        ensureAlive(life);
+        if (!headed)
+            stopFor(exchange.failure());
+        activityTest();
+        {
+            auto check = verifyCredential(session);
+            co_await check;
+        }
+        activityTest();
+
+        const int status = exchange.statusCode();
+        if (status == 401
+            || (status >= 300 && status <= 399
+                && isLoginRedirect(exchange.headers().contains("location") ? std::optional(exchange.header("location"))
+                                                                           : std::nullopt)))
+            throw LiveMapException(live_map_text::sessionExpired.toString(),
+                                   {.statusCode = status, .needsSignIn = true});
+        if (status != 200) {
+            if (status == 403)
+                throw LiveMapException(live_map_text::cameraFileGone.toString(), status);
+            throw LiveMapException(live_map_text::cameraCouldNotOpen.toString(), status);
+        }
+        if (exchange.header("x-vantorel-map-website-user") != websiteUserId.toUtf8()
+            || exchange.header("x-vantorel-map-asset") != assetId.toUtf8()
+            || exchange.header("x-vantorel-map-client") != clientId.toUtf8())
+            throw LiveMapException(live_map_text::cameraContextChanged.toString());
+        const QByteArray type = page_text::mediaType(exchange.header("content-type"));
+        bool lengthOk = false;
+        const qint64 statedLength = exchange.header("content-length").trimmed().toLongLong(&lengthOk);
+        if ((type != "image/jpeg" && type != "video/mp4") || !lengthOk || statedLength < 1
+            || statedLength > maxCameraBytes)
+            throw LiveMapException(live_map_text::cameraFileUnreadable.toString());
+        const bool video = type == "video/mp4";
+
+        held.folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("vantorel-camera-XXXXXX")));
+        if (!held.folder->isValid())
+            throw DownloadStop{DownloadStop::Kind::disk};
+        held.file = std::make_unique<QFile>(
+            held.folder->filePath(video ? QStringLiteral("media.mp4") : QStringLiteral("media.jpg")));
+        if (!held.file->open(QIODevice::WriteOnly))
+            throw DownloadStop{DownloadStop::Kind::disk};
+
+        qint64 total = 0;
+        QByteArray signature;
+        for (;;) {
+            auto next = exchange.nextChunk(cameraWait);
+            const std::optional<QByteArray> chunk = co_await next;
+            ensureAlive(life);
+            if (!chunk) {
+                // The head was a sound 200, so a connection that breaks or closes now has cut
+                // the file short: that is the file's fault, not a missing connection.
+                if (exchange.failure() == HttpExchange::Failure::socket)
+                    throw LiveMapException(live_map_text::cameraFileIncomplete.toString());
+                if (exchange.failure() != HttpExchange::Failure::none)
+                    stopFor(exchange.failure());
+                break;
+            }
+            activityTest();
+            {
+                auto check = verifyCredential(session);
+                co_await check;
+            }
+            activityTest();
+            total += chunk->size();
+            if (total > maxCameraBytes || total > statedLength)
+                throw LiveMapException(live_map_text::cameraFileTooLarge.toString());
+            if (signature.size() < 12)
+                signature += chunk->left(12 - signature.size());
+            if (held.file->write(*chunk) != chunk->size())
+                throw DownloadStop{DownloadStop::Kind::disk};
+        }
+        if (!held.file->flush())
+            throw DownloadStop{DownloadStop::Kind::disk};
+        held.file->close();
+        if (held.file->error() != QFileDevice::NoError)
+            throw DownloadStop{DownloadStop::Kind::disk};
+        const bool signatureOk = video ? signature.size() >= 12 && signature.mid(4, 4) == "ftyp"
+                                       : signature.size() >= 3 && signature.startsWith("\xFF\xD8\xFF");
+        if (!signatureOk || total != statedLength)
+            throw LiveMapException(live_map_text::cameraFileIncomplete.toString());
+        activityTest();
+        {
+            auto check = verifyCredential(session);
+            co_await check;
+        }
+        activityTest();
+        held.kept = true;
+        held.folder->setAutoRemove(false);
+        co_return held.file->fileName();
+    } catch (const DownloadStop& stop) {
+        throw LiveMapException(sentenceFor(stop.kind).toString());
+    }
+}
+
+QCoro::Task<Json> LiveMapApi::postDashcamRequest(RequestContext context, Json body, QString csrf, QString session)
+{
+    static const QRegularExpression clientPattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,9}")));
+    static const QString requestPath = QStringLiteral("/map-view/native-dashcam/request/");
+    Json copy = std::move(body);
+    const std::optional<QString> client = asset_values::string(jsonMember(copy, "client_id"));
+    if (!client || client != requestMapClient(context, requestPath) || !clientPattern.match(*client).hasMatch())
+        throw LiveMapException(live_map_text::cameraRequestNoClient.toString());
+    if (!validation::isCsrfToken(csrf))
+        throw LiveMapArgumentError(QStringLiteral("csrf"), live_map_text::invalidCsrfToken.toString());
+    RequestOptions options;
+    options.body = copy;
+    options.csrf = std::move(csrf);
+    options.session = std::move(session);
+    options.allowDashcamRequestConflict = true;
+    auto sent = request(std::move(context), "POST", requestPath, std::move(options));
+    const Reply reply = co_await sent;
+    Json answer = decodeJson(reply);
+    if (answer.contains("_status_code"))
+        throw LiveMapException(live_map_text::unexpectedCameraData.toString());
+    answer["_status_code"] = reply.statusCode;
+    co_return answer;
+}
+
+QCoro::Task<QByteArray> LiveMapApi::nativePrestartMedia(RequestContext context, QString path, QString session)
+{
+    static const QRegularExpression pathPattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("/map-view/native-prestart/[1-9]\\d*/(?:photos/[1-9]\\d*|signature)/")));
+    static const QRegularExpression assetPattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9]\\d{0,9}")));
+    const QUrl reference(path, QUrl::StrictMode);
+    const QUrlQuery query(reference);
+    const QList<std::pair<QString, QString>> items = query.queryItems(QUrl::FullyDecoded);
+    const bool wellFormed = reference.isValid() && reference.scheme().isEmpty() && !reference.hasFragment()
+        && reference.authority().isEmpty() && pathPattern.match(reference.path()).hasMatch() && items.size() == 1
+        && items.first().first == u"asset_id" && assetPattern.match(items.first().second).hasMatch()
+        && reference.toString(QUrl::FullyEncoded) == path;
+    if (!wellFormed)
+        throw LiveMapException(live_map_text::invalidPrestartImage.toString());
+    RequestOptions options;
+    options.accept = QByteArray("image/*, application/octet-stream");
+    options.session = std::move(session);
+    options.query = QueryItems{items.first()};
+    auto sent = request(std::move(context), "GET", reference.path(), std::move(options));
+    const Reply reply = co_await sent;
+    const QByteArray type = page_text::mediaType(reply.header("content-type").value_or(QByteArray()));
+    if ((!type.startsWith("image/") && type != "application/octet-stream") || reply.body.isEmpty()
+        || reply.body.size() > maxPrestartImageBytes)
+        throw LiveMapException(live_map_text::prestartImageUnreadable.toString());
+    co_return reply.body;
+}
+
+} // namespace vantorel

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/json.h"
+#include "live_map/client/live_map_fix.h"
+
+#include <QHash>
+#include <QMetaType>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vantorel {
+
+/// One asset's part of a live-stream message, read ready to merge: the work that does not
+/// depend on the record it will merge into (copying out the location and status, reading
+/// their times) is done here, so a frame can be read off the UI thread and merged on it in a
+/// fraction of a microsecond per asset.
+class LiveMapUpdate
+{
+public:
+    /// Reads `update`, which must be an object (else std::invalid_argument). A location
+    /// without a device record time takes its record time as that, as merging expects.
+    static LiveMapUpdate read(Json update);
+
+    /// The update as merging sees it.
+    Json toJson() const;
+
+private:
+    friend class LiveMapAsset;
+
+    live_map_detail::LiveFixPtr m_fix; // the location (when an object) and the status
+    Json m_others;                     // every other member; null for none
+    bool m_locationObject = false;
+    std::optional<qint64> m_recordMs;  // of the update's own location
+    std::optional<qint64> m_receiveMs; // of the update's own location
+    live_map_detail::ActivityTimes m_activity;
+};
+
+/// The assets a fleet stream's reader holds, by id, with their places in its set; never
+/// changed once made (a new set makes a new index with a new revision), so a frame can be
+/// read against it on another thread.
+struct LiveFleetIndex
+{
+    QHash<QString, qsizetype> places;
+    quint64 revision = 0; // 0 is no index
+};
+
+/// A fleet stream message read ready to merge: the update of each member whose value is an
+/// object, in the message's order of ids. Copies share the updates.
+class LiveFleetMessage
+{
+public:
+    struct Entry
+    {
+        QString assetId;
+        LiveMapUpdate update;
+        /// The asset's place in the index the message was read against; -1 when it has none.
+        qsizetype place = -1;
+    };
+
+    LiveFleetMessage() = default;
+    /// Reads `message`, which must be an object (else std::invalid_argument), looking each id
+    /// up in `index` when there is one: a large fleet's lookups then cost the merge nothing.
+    static LiveFleetMessage read(Json message, std::shared_ptr<const LiveFleetIndex> index = nullptr);
+
+    const std::vector<Entry>& entries() const;
+    bool isEmpty() const { return entries().empty(); }
+    /// The revision of the index the places come from; 0 when read without one.
+    quint64 indexRevision() const { return m_indexRevision; }
+    Json toJson() const;
+
+private:
+    std::shared_ptr<const std::vector<Entry>> m_entries;
+    quint64 m_indexRevision = 0;
+};
+
+} // namespace vantorel
+
+Q_DECLARE_METATYPE(vantorel::LiveFleetMessage)

@@ -1,0 +1,245 @@
+#include "live_map/client/single_shot_request.h"
+
+#include "core/clock.h"
+
+#include <QSslSocket>
+
+namespace vantorel {
+
+namespace {
+
+HttpExchange::Failure failureOf(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+    case QAbstractSocket::UnsupportedSocketOperationError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyNotFoundError:
+    case QAbstractSocket::ProxyProtocolError:
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return HttpExchange::Failure::other;
+    default:
+        return HttpExchange::Failure::socket;
+    }
+}
+
+int defaultPortOf(const QUrl& url)
+{
+    return url.scheme() == u"https" ? 443 : 80;
+}
+
+} // namespace
+
+SingleShotRequest::SingleShotRequest(Clock& clock, std::optional<AbortTrigger> trigger, QObject* parent)
+    : QObject(parent)
+    , m_timer(clock.createTimer(this))
+    , m_trigger(std::move(trigger))
+{
+    m_timer->setSingleShot(true);
+    connect(m_timer, &Timer::timeout, this, [this] { abort(HttpExchange::Failure::timedOut); });
+    if (m_trigger)
+        connect(m_trigger->signal(), &AbortSignal::fired, this, [this] { abort(HttpExchange::Failure::aborted); });
+}
+
+SingleShotRequest::~SingleShotRequest()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+void SingleShotRequest::finish(HttpExchange::Failure failure)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_result.failure = failure;
+    m_timer->stop();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+    m_waiter.wake();
+}
+
+void SingleShotRequest::abort(HttpExchange::Failure reason)
+{
+    finish(reason);
+}
+
+bool SingleShotRequest::parseHead()
+{
+    const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return false;
+    const QList<QByteArray> lines = m_buffer.left(end).split('\n');
+    const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
+    bool ok = false;
+    m_result.statusCode = status.value(1).toInt(&ok);
+    if (!status.value(0).startsWith("HTTP/1.") || !ok) {
+        finish(HttpExchange::Failure::other);
+        return false;
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (m_result.headers.contains(name))
+            m_result.headers[name] += ", " + value;
+        else
+            m_result.headers.insert(name, value);
+    }
+    m_chunked = m_result.headers.value("transfer-encoding").toLower().contains("chunked");
+    if (!m_chunked && m_result.headers.contains("content-length")) {
+        const qint64 length = m_result.headers.value("content-length").toLongLong(&ok);
+        if (!ok || length < 0) {
+            finish(HttpExchange::Failure::other);
+            return false;
+        }
+        m_contentLength = length;
+    }
+    // No body follows the head of these replies, whatever their headers say.
+    if (m_result.statusCode == 204 || m_result.statusCode == 304
+        || (m_result.statusCode >= 100 && m_result.statusCode < 200))
+        m_contentLength = 0;
+    m_buffer.remove(0, end + 4);
+    m_headRead = true;
+    return true;
+}
+
+bool SingleShotRequest::bodyComplete()
+{
+    if (m_contentLength) {
+        if (m_buffer.size() < *m_contentLength)
+            return false;
+        m_result.body = m_buffer.left(*m_contentLength);
+        return true;
+    }
+    if (!m_chunked)
+        return false; // delimited by the end of the connection
+    QByteArray body;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype lineEnd = m_buffer.indexOf("\r\n", at);
+        if (lineEnd < 0)
+            return false;
+        bool ok = false;
+        const qint64 size = m_buffer.mid(at, lineEnd - at).split(';').value(0).trimmed().toLongLong(&ok, 16);
+        if (!ok || size < 0) {
+            finish(HttpExchange::Failure::other);
+            return false;
+        }
+        at = lineEnd + 2;
+        if (size == 0) {
+            // The last chunk: skip any trailer lines up to the empty one.
+            for (;;) {
+                const qsizetype trailerEnd = m_buffer.indexOf("\r\n", at);
+                if (trailerEnd < 0)
+                    return false;
+                if (trailerEnd == at)
+                    break;
+                at = trailerEnd + 2;
+            }
+            m_result.body = body;
+            return true;
+        }
+        if (m_buffer.size() < at + size + 2)
+            return false;
+        body += m_buffer.mid(at, size);
+        at += size + 2;
+    }
+}
+
+void SingleShotRequest::onReadable()
+{
+    if (m_done || !m_socket)
+        return;
+    m_buffer += m_socket->readAll();
+    if (!m_headRead) {
+        if (!parseHead())
+            return;
+        m_timer->start(m_bodyTimeout);
+    }
+    if (bodyComplete())
+        finish(HttpExchange::Failure::none);
+}
+
+QCoro::Task<SingleShotRequest::Result> SingleShotRequest::send(QByteArray method, QUrl url,
+                                                               QList<std::pair<QByteArray, QByteArray>> headers,
+                                                               QByteArray body, QSslConfiguration ssl,
+                                                               std::chrono::milliseconds headTimeout,
+                                                               std::chrono::milliseconds bodyTimeout)
+{
+    m_bodyTimeout = bodyTimeout;
+    const bool secure = url.scheme() == u"https";
+    const int port = url.port(defaultPortOf(url));
+    QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
+    if (target.isEmpty())
+        target = "/";
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toUtf8();
+    QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
+    if (port != defaultPortOf(url))
+        host += ':' + QByteArray::number(port);
+    QByteArray bytes = method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    for (const auto& [name, value] : headers)
+        bytes += name + ": " + value + "\r\n";
+    if (!body.isEmpty())
+        bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    bytes += "Connection: close\r\n\r\n" + body;
+
+    if (secure) {
+        auto* tls = new QSslSocket;
+        tls->setSslConfiguration(ssl);
+        m_socket.reset(tls);
+        connect(tls, &QSslSocket::encrypted, this, [this, bytes] { m_socket->write(bytes); });
+    } else {
+        m_socket = std::make_unique<QTcpSocket>();
+        connect(m_socket.get(), &QTcpSocket::connected, this, [this, bytes] { m_socket->write(bytes); });
+    }
+    connect(m_socket.get(), &QTcpSocket::readyRead, this, &SingleShotRequest::onReadable);
+    const auto closed = [this] {
+        if (m_done)
+            return;
+        onReadable();
+        if (m_done)
+            return;
+        // A body without length or chunks ends with the connection; anything else broke off.
+        if (m_headRead && !m_contentLength && !m_chunked) {
+            m_result.body = m_buffer;
+            finish(HttpExchange::Failure::none);
+        } else {
+            finish(HttpExchange::Failure::socket);
+        }
+    };
+    connect(m_socket.get(), &QTcpSocket::disconnected, this, closed);
+    connect(m_socket.get(), &QAbstractSocket::errorOccurred, this, [this, closed](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            closed();
+        else
+            finish(failureOf(error));
+    });
+    m_timer->start(headTimeout);
+    if (m_trigger && m_trigger->isFired())
+        finish(HttpExchange::Failure::aborted);
+    if (!m_done) {
+        if (secure)
+            static_cast<QSslSocket*>(m_socket.get())->connectToHostEncrypted(url.host(), quint16(port));
+        else
+            m_socket->connectToHost(url.host(), quint16(port));
+    }
+    while (!m_done)
+        co_await m_waiter.next();
+    // A copy: QCoro moves from an lvalue handed to co_return.
+    co_return Result(m_result);
+}
+
+} // namespace vantorel

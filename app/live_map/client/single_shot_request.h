@@ -1,0 +1,77 @@
+#pragma once
+
+#include "live_map/client/http_exchange.h"
+#include "live_map/client/loop_waiter.h"
+#include "live_map/client/request_context.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QTcpSocket;
+
+namespace vantorel {
+
+class Clock;
+class Timer;
+
+/// One HTTP/1.1 request on a connection of its own, written and read here rather than by Qt's
+/// HTTP stack, which sends a request again when its connection drops before the reply. For
+/// state-changing requests that must reach the platform at most once: nothing is ever resent.
+class SingleShotRequest : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Result
+    {
+        HttpExchange::Failure failure = HttpExchange::Failure::none;
+        int statusCode = 0;
+        /// Lower-case names; repeated headers joined by ", ".
+        QHash<QByteArray, QByteArray> headers;
+        QByteArray body;
+    };
+
+    SingleShotRequest(Clock& clock, std::optional<AbortTrigger> trigger, QObject* parent = nullptr);
+    ~SingleShotRequest() override;
+
+    /// Sends `method` to `url` with `headers` (Host and Connection are added) and reads the
+    /// whole reply: at most `headTimeout` for its head, then `bodyTimeout` for the rest.
+    QCoro::Task<Result> send(QByteArray method, QUrl url, QList<std::pair<QByteArray, QByteArray>> headers,
+                             QByteArray body, QSslConfiguration ssl, std::chrono::milliseconds headTimeout,
+                             std::chrono::milliseconds bodyTimeout);
+
+    /// Ends the request now with `reason` (nothing happens once it has ended).
+    void abort(HttpExchange::Failure reason);
+
+private:
+    void finish(HttpExchange::Failure failure);
+    void onReadable();
+    bool parseHead();
+    bool bodyComplete();
+
+    Timer* m_timer;
+    std::optional<AbortTrigger> m_trigger;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QByteArray m_buffer;
+    bool m_headRead = false;
+    bool m_done = false;
+    bool m_chunked = false;
+    std::chrono::milliseconds m_bodyTimeout{0};
+    std::optional<qint64> m_contentLength;
+    Result m_result;
+    LoopWaiter m_waiter{this};
+};
+
+} // namespace vantorel
