@@ -2,11 +2,11 @@
 // fleet reply, merging one stream message that updates a tenth of the fleet, and the asset
 // list the views read after a merge.
 
-#include "core/fake_clock.h"
 #include "core/json.h"
 #include "live_map/client/completion.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
+#include "support/core/fake_clock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -7,12 +7,15 @@ function(vantorel_warnings target)
   target_compile_options(${target} PRIVATE ${VANTOREL_WARNING_FLAGS})
 endfunction()
 
-# Adds a subdirectory only once it has a CMakeLists.txt, so areas can land one at a time.
-macro(vantorel_optional_subdirectory dir)
-  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
-    add_subdirectory(${dir})
+# Adds the folder of an area; a listed folder without a CMakeLists.txt is a mistake, not an
+# area still to come, so configuration stops there.
+function(vantorel_add_area dir)
+  if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+    message(FATAL_ERROR "Area folder '${dir}' is listed in ${CMAKE_CURRENT_LIST_FILE} but "
+      "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt does not exist: add the area or remove it from the list.")
   endif()
-endmacro()
+  add_subdirectory(${dir})
+endfunction()
 
 # vantorel_area_library(NAME vn_core [URI Vantorel.X] SOURCES ... [QML_FILES ...] [RESOURCES ...] [LIBS ...])
 # An area of the application code: a static library that ends up inside libapp.so,

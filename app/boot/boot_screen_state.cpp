@@ -3,7 +3,7 @@
 #include "boot/boot_screen_state.h"
 
 #include "auth/auth_gate.h"
-#include "boot_route.h"
+#include "boot/boot_route.h"
 #include "branding/brand.h"
 #include "config.h"
 #include "core/clock.h"

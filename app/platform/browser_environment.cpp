@@ -3,8 +3,8 @@
 #include "config.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
-#include "environment_storage.h"
 #include "platform/auth_callback_scheme.h"
+#include "platform/environment_storage.h"
 #include "platform/web_engine_cookie_store.h"
 #include "platform/web_engine_session.h"
 

@@ -1,12 +1,12 @@
 #include "auth/auth_gate.h"
 #include "auth/test_support.h"
 #include "config.h"
-#include "core/fake_clock.h"
 #include "platform/memory_secure_store.h"
 #include "platform/platform_exception.h"
-#include "platform/testing/fake_platform.h"
-#include "platform/testing/fake_web_auth_flow.h"
-#include "platform/testing/memory_cookie_store.h"
+#include "support/core/fake_clock.h"
+#include "support/platform/fake_platform.h"
+#include "support/platform/fake_web_auth_flow.h"
+#include "support/platform/memory_cookie_store.h"
 
 #include <QTest>
 

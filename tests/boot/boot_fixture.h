@@ -4,18 +4,18 @@
 #include "auth/test_support.h"
 #include "boot/boot_screen_state.h"
 #include "config.h"
-#include "core/fake_clock.h"
 #include "kiosk/kiosk_session.h"
 #include "navigation/frame_source.h"
 #include "navigation/message_bar_host.h"
 #include "platform/app_lifecycle.h"
 #include "platform/memory_secure_store.h"
 #include "platform/platform_exception.h"
-#include "platform/testing/fake_platform.h"
-#include "platform/testing/fake_web_auth_flow.h"
-#include "platform/testing/memory_cookie_store.h"
 #include "prestart/current_prestart_session.h"
 #include "saved_tabs/saved_tabs_account.h"
+#include "support/core/fake_clock.h"
+#include "support/platform/fake_platform.h"
+#include "support/platform/fake_web_auth_flow.h"
+#include "support/platform/memory_cookie_store.h"
 
 #include <QCoro/QCoroSignal>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "boot/boot_card.h"
-#include "boot_route.h"
+#include "boot/boot_route.h"
 
 #include <QTest>
 

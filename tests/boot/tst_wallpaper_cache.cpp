@@ -1,8 +1,8 @@
 // The wallpaper cache's download over real sockets against the platform simulator.
 #include "auth/test_support.h"
 #include "config.h"
-#include "core/fake_clock.h"
 #include "prestart/wallpaper_cache.h"
+#include "support/core/fake_clock.h"
 #include "support/sim/simulator_fixture.h"
 
 #include <QBuffer>

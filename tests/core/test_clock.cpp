@@ -1,6 +1,6 @@
 #include "core_test_registry.h"
 
-#include "core/fake_clock.h"
+#include "support/core/fake_clock.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "core_test_registry.h"
 
 #include "core/debug_log.h"
-#include "core/fake_clock.h"
+#include "support/core/fake_clock.h"
 
 #include <QCoreApplication>
 #include <QTest>

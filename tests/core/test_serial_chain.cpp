@@ -1,7 +1,7 @@
 #include "core_test_registry.h"
 
-#include "core/fake_clock.h"
 #include "core/serial_chain.h"
+#include "support/core/fake_clock.h"
 
 #include <QTest>
 

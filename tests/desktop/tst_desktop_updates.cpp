@@ -1,12 +1,12 @@
 // The update lifecycle: checkpoints, one shared answer, the time limit, cancellation, the
 // host channel; the route observer that refuses while a dialog is open; the barrier view.
-#include "core/fake_clock.h"
 #include "desktop/windows_update_lifecycle.h"
 #include "desktop/windows_update_route_observer.h"
 #include "engine/channel_exceptions.h"
 #include "engine/in_process_messenger.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
+#include "support/core/fake_clock.h"
 #include "support/qml/qml_harness.h"
 
 #include <QGuiApplication>

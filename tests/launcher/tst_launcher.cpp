@@ -1,7 +1,7 @@
 #include "config.h"
-#include "core/fake_clock.h"
 #include "launcher/launcher_screen_state.h"
 #include "launcher/launcher_texts.h"
+#include "support/core/fake_clock.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -3,8 +3,8 @@
 #include "support/sim/sim_sign_in.h"
 #include "support/sim/simulator_fixture.h"
 
-#include "core/fake_clock.h"
 #include "live_map/client/live_map_api.h"
+#include "support/core/fake_clock.h"
 
 #include <QString>
 

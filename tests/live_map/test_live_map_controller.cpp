@@ -3,8 +3,8 @@
 #include "live_map_tests.h"
 #include "task_runner.h"
 
-#include "core/fake_clock.h"
 #include "live_map/client/live_map_controller.h"
+#include "support/core/fake_clock.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,7 +2,7 @@
 
 #include "platform/local_authentication.h"
 #include "platform/platform_exception.h"
-#include "platform/testing/fake_platform.h"
+#include "support/platform/fake_platform.h"
 
 #include <QCoro/QCoroTask>
 #include <QSignalSpy>

@@ -1,10 +1,10 @@
 #include "platform_tests.h"
 
-#include "core/fake_clock.h"
 #include "platform/platform_exception.h"
-#include "platform/testing/memory_cookie_store.h"
 #include "platform/web_engine_cookie_store.h"
 #include "platform/web_engine_session.h"
+#include "support/core/fake_clock.h"
+#include "support/platform/memory_cookie_store.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "platform_tests.h"
 
-#include "core/fake_clock.h"
 #include "platform/single_instance_links.h"
+#include "support/core/fake_clock.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>

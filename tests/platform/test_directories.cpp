@@ -1,6 +1,6 @@
 #include "platform_tests.h"
 
-#include "environment_storage.h"
+#include "platform/environment_storage.h"
 #include "platform/standard_directories.h"
 
 #include <QCoro/QCoroTask>

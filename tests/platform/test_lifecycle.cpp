@@ -1,7 +1,7 @@
 #include "platform_tests.h"
 
 #include "platform/app_lifecycle.h"
-#include "platform/testing/fake_platform.h"
+#include "support/platform/fake_platform.h"
 
 #include <QSignalSpy>
 #include <QTest>

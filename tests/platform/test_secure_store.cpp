@@ -1,10 +1,10 @@
 #include "platform_tests.h"
 
-#include "core/fake_clock.h"
 #include "platform/application_secure_store.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/memory_secure_store.h"
 #include "platform/platform_exception.h"
+#include "support/core/fake_clock.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>

@@ -1,10 +1,10 @@
 #include "platform_tests.h"
 
 #include "config.h"
-#include "core/fake_clock.h"
 #include "platform/platform_exception.h"
 #include "platform/web_engine_auth_flow.h"
 #include "sim/tls_identity.h"
+#include "support/core/fake_clock.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>

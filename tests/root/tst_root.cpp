@@ -1,5 +1,4 @@
 #include "config.h"
-#include "core/fake_clock.h"
 #include "core/task_wait.h"
 #include "desktop/windows_update_lifecycle.h"
 #include "desktop/windows_update_route_observer.h"
@@ -13,6 +12,7 @@
 #include "root/title_bar_launch.h"
 #include "root/update_message_tracker.h"
 #include "root/vantorel_app_state.h"
+#include "support/core/fake_clock.h"
 #include "support/qml/qml_harness.h"
 
 #include <QCoroSignal>

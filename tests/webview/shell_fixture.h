@@ -4,9 +4,9 @@
 #include "fake_page_host.h"
 
 #include "config.h"
-#include "core/fake_clock.h"
 #include "navigation/frame_source.h"
 #include "navigation/message_bar_host.h"
+#include "support/core/fake_clock.h"
 #include "webview/webview_shell_state.h"
 
 #include <QDir>

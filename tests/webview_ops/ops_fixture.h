@@ -1,10 +1,10 @@
 #pragma once
 
 #include "config.h"
-#include "core/fake_clock.h"
 #include "navigation/frame_source.h"
 #include "navigation/message_bar_host.h"
 #include "navigation/route_stack.h"
+#include "support/core/fake_clock.h"
 #include "webview/webview_shell_state.h"
 
 #include <QCoreApplication>

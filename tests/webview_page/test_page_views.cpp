@@ -3,9 +3,9 @@
 #include "fake_web_view.h"
 
 #include "bridges/scanner_bridge.h"
-#include "core/fake_clock.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
+#include "support/core/fake_clock.h"
 #include "support/qml/qml_harness.h"
 #include "webview/page/webview_page.h"
 

@@ -1,10 +1,10 @@
 #include "webview_page_tests.h"
 
-#include "core/fake_clock.h"
 #include "core/task_wait.h"
 #include "navigation/frame_source.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
+#include "support/core/fake_clock.h"
 #include "support/qml/qml_harness.h"
 #include "webview/page/profile_preference_presenter.h"
 #include "webview/page/profile_preferences_script.h"

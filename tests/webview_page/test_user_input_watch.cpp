@@ -1,6 +1,6 @@
 #include "webview_page_tests.h"
 
-#include "core/fake_clock.h"
+#include "support/core/fake_clock.h"
 #include "support/qml/qml_harness.h"
 #include "webview/page/user_input_watch.h"
 

@@ -3,10 +3,10 @@
 #include "fake_web_view.h"
 
 #include "config.h"
-#include "core/fake_clock.h"
 #include "desktop/native_tab_requests.h"
 #include "platform/url_launcher.h"
 #include "prestart/ui/prestart_theme.h"
+#include "support/core/fake_clock.h"
 #include "webview/page/page_scripts.h"
 #include "webview/page/webview_page.h"
 

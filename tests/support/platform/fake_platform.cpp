@@ -1,4 +1,4 @@
-#include "platform/testing/fake_platform.h"
+#include "support/platform/fake_platform.h"
 
 #include "platform/platform_exception.h"
 

@@ -1,4 +1,4 @@
-#include "boot_route.h"
+#include "boot/boot_route.h"
 
 #include "auth/auth_exception.h"
 #include "platform/platform_exception.h"

@@ -1,4 +1,4 @@
-#include "core/fake_clock.h"
+#include "support/core/fake_clock.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "environment_storage.h"
+#include "platform/environment_storage.h"
 
 #include "config.h"
 #include "platform/standard_directories.h"

@@ -1,4 +1,4 @@
-#include "platform/testing/fake_web_auth_flow.h"
+#include "support/platform/fake_web_auth_flow.h"
 
 #include <QCoro/QCoroSignal>
 

@@ -1,4 +1,4 @@
-#include "platform/testing/memory_cookie_store.h"
+#include "support/platform/memory_cookie_store.h"
 
 #include "core/clock.h"
 #include "platform/cookie_rules.h"
