@@ -24,4 +24,9 @@ QString WebAuthFlow::timedOutMessage()
     return QStringLiteral("Sign-in took too long. Please try again.");
 }
 
+QString WebAuthFlow::loadFailedMessage(const QString& engineError)
+{
+    return QStringLiteral("Network error: the sign-in page did not load (%1)").arg(engineError);
+}
+
 } // namespace vantorel

@@ -24,7 +24,9 @@ struct WebAuthRequest
 
 /// Shows a web page for signing in and completes with the address of the first navigation to
 /// the callback scheme. Closing the page fails with a PlatformException of kind cancelled
-/// whose text contains "cancelled"; running out of time fails with kind timedOut.
+/// whose text contains "cancelled"; running out of time fails with kind timedOut; a page that
+/// cannot be loaded (no connection, an untrusted certificate) fails with kind failed and
+/// loadFailedMessage().
 class WebAuthFlow
 {
 public:
@@ -37,6 +39,8 @@ public:
 
     static QString cancelledMessage();
     static QString timedOutMessage();
+    /// Names a network failure, so the boot screen tells the user the platform is unreachable.
+    static QString loadFailedMessage(const QString& engineError);
 };
 
 } // namespace vantorel

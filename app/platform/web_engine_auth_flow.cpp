@@ -29,9 +29,15 @@ import QtQuick.Window
 import QtWebEngine
 
 Window {
+    id: window
     width: 480
     height: 720
     property alias view: view
+    // Escape cancels the sign-in as closing the window does.
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        onActivated: window.close()
+    }
     WebEngineView {
         id: view
         anchors.fill: parent
@@ -84,6 +90,7 @@ QCoro::Task<QUrl> WebEngineAuthFlow::authenticate(WebAuthRequest request)
     m_running = true;
     m_closing = false;
     m_callback.reset();
+    m_loadFailure.reset();
     m_request = request;
 
     QQuickWebEngineProfile* profile = nullptr;
@@ -141,6 +148,10 @@ QCoro::Task<QUrl> WebEngineAuthFlow::authenticate(WebAuthRequest request)
 
     if (completed && m_callback)
         co_return *m_callback;
+    if (m_loadFailure) {
+        vnLog(u"[VN-BOOT]", u"sign-in page did not load");
+        throw PlatformException(*m_loadFailure);
+    }
     if (timedOut) {
         vnLog(u"[VN-BOOT]", u"sign-in window timed out");
         throw PlatformException(timedOutMessage(), PlatformException::Kind::timedOut);
@@ -164,6 +175,27 @@ void WebEngineAuthFlow::onLoadingChanged(const QWebEngineLoadingInfo& info)
     if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus
         || info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
         complete(info.url());
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+        failLoad(info);
+}
+
+void WebEngineAuthFlow::failLoad(const QWebEngineLoadingInfo& info)
+{
+    // An interrupted load (-3) is followed by another one; an HTTP error shows the server's
+    // own page. Anything else would leave the engine's error page in place of the sign-in.
+    constexpr int aborted = -3;
+    if (!m_running || m_callback || !m_wait || m_loadFailure || info.errorCode() == aborted
+        || info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
+        || WebAuthFlow::isCallback(info.url(), m_request.callbackScheme))
+        return;
+    m_loadFailure = loadFailedMessage(info.errorString());
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_wait)
+                m_wait->fail();
+        },
+        Qt::QueuedConnection);
 }
 
 void WebEngineAuthFlow::onCertificateError(const QWebEngineCertificateError& error)

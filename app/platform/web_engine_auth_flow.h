@@ -21,8 +21,8 @@ class Clock;
 class TimedWait;
 
 /// The sign-in window: a web view in a window of its own over an off-the-record profile
-/// (for an ephemeral request), which ends on the callback navigation, on close, or on its
-/// time-out. One flow at a time; the flow object must outlive the flow it runs.
+/// (for an ephemeral request), which ends on the callback navigation, on close or Escape, on a
+/// sign-in page that does not load, or on its time-out. One flow at a time; the flow object must outlive the flow it runs.
 class WebEngineAuthFlow : public QObject, public WebAuthFlow
 {
     Q_OBJECT
@@ -49,6 +49,7 @@ private:
     class SchemeHandler;
 
     void complete(const QUrl& callback);
+    void failLoad(const QWebEngineLoadingInfo& info);
     void tearDown();
 
     Clock& m_clock;
@@ -56,6 +57,7 @@ private:
     bool m_running = false;
     bool m_closing = false;
     std::optional<QUrl> m_callback;
+    std::optional<QString> m_loadFailure;
     TimedWait* m_wait = nullptr;
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;

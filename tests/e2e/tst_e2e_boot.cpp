@@ -1,6 +1,6 @@
 // The start-up path end to end, against the platform simulator and the real web views
-// offscreen: the welcome, a sign-in through the platform's page, a restart that resumes from
-// the secure store, a sign-out, and an expired session.
+// offscreen: a sign-in page that does not load, the welcome, a sign-in through the platform's
+// page, a restart that resumes from the secure store, a sign-out, and an expired session.
 #include "auth/auth_gate.h"
 #include "auth/test_support.h"
 #include "boot/boot_screen_state.h"
@@ -16,11 +16,14 @@
 #include "platform/web_view_cookie_store.h"
 #include "support/sim/simulator_fixture.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtWebEngineQuick>
@@ -120,6 +123,51 @@ private slots:
         BrowserEnvironment::shutdown();
         m_sim.reset();
         VantorelConfig::overrideForTesting(std::nullopt);
+    }
+
+    void aSignInPageThatDoesNotLoadShowsTheSignInCard_data()
+    {
+        QTest::addColumn<bool>("closedPort");
+        QTest::addColumn<QString>("engineError");
+        QTest::newRow("nothing listens on the platform's port") << true << "CONNECTION_REFUSED";
+        QTest::newRow("a certificate the app does not trust") << false << "CERT_";
+    }
+
+    void aSignInPageThatDoesNotLoadShowsTheSignInCard()
+    {
+        QFETCH(bool, closedPort);
+        QFETCH(QString, engineError);
+        quint16 port = m_sim->port();
+        if (closedPort) {
+            QTcpServer given; // closed again at the end of this block
+            QVERIFY(given.listen(QHostAddress::LocalHost, 0));
+            port = given.serverPort();
+        }
+        // No extra certificate: the simulator's own is not trusted.
+        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(port), QList<QSslCertificate>{});
+        const auto trustTheSimulatorAgain = qScopeGuard([this] {
+            if (m_run.state)
+                stopApp();
+            VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_sim->port()),
+                                               QList<QSslCertificate>{m_sim->caCertificate()});
+            m_signInWindows = 0;
+        });
+
+        startApp();
+        BootScreenState& boot = *m_run.state;
+        QTRY_VERIFY_WITH_TIMEOUT(boot.view() == BootView::welcome, 20000);
+        boot.activateCard();
+        QTRY_VERIFY_WITH_TIMEOUT(boot.view() == BootView::signInFailed, 30000);
+        QCOMPARE(m_signInWindows, 1);
+        QTRY_VERIFY(m_wiring->signInFlow().window() == nullptr);
+        QCOMPARE(boot.cardTitle(), QStringLiteral("Sign in to ") + VantorelConfig::appName());
+        QCOMPARE(boot.cardMessage(),
+                 QStringLiteral("Couldn't reach %1. Check your internet connection and try again.")
+                     .arg(VantorelConfig::appName()));
+        QVERIFY2(boot.cardDetail().contains(engineError), qPrintable(boot.cardDetail()));
+        if (closedPort)
+            saveScreenshot(QStringLiteral("sign-in-failure"));
+        QVERIFY(!m_store.values().contains(AuthGate::hasLoggedInKey));
     }
 
     void aFirstStartShowsTheWelcome()
@@ -235,6 +283,17 @@ private:
         m_run.view.reset();
         m_run.state.reset();
         settle();
+    }
+
+    void saveScreenshot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        const QImage frame = m_window->grabWindow();
+        QVERIFY(!frame.isNull());
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(frame.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
     }
 
     void fillSignIn()

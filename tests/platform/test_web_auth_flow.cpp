@@ -14,9 +14,10 @@
 #include <QHttpServerResponse>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
-#include <QWebEngineLoadingInfo>
 
 using namespace vantorel;
 using namespace std::chrono_literals;
@@ -229,20 +230,49 @@ private slots:
             QCOMPARE(QUrlQuery(*outcome.callback).queryItemValue(QStringLiteral("token")), QStringLiteral("over-tls"));
             return;
         }
-        // A refused certificate fails the page's load, and the flow can only run out of time.
-        QObject* view = flow.window()->property("view").value<QObject*>();
-        QVERIFY(view);
-        QSignalSpy loads(view, SIGNAL(loadingChanged(QWebEngineLoadingInfo)));
-        // The info has no default constructor, so QVariant::value() cannot give it.
-        const auto lastStatus = [&] {
-            return static_cast<const QWebEngineLoadingInfo*>(loads.last().first().constData())->status();
-        };
-        QTRY_VERIFY(!loads.isEmpty() && lastStatus() == QWebEngineLoadingInfo::LoadFailedStatus);
-        QVERIFY(!pending.isReady());
-        m_clock->advance(secure.timeout);
+        // A refused certificate fails the page's load, which ends the flow at once.
         const Outcome outcome = complete(std::move(pending));
         QVERIFY(!outcome.callback);
-        QCOMPARE(outcome.failure->kind(), PlatformException::Kind::timedOut);
+        QVERIFY(outcome.failure);
+        QCOMPARE(outcome.failure->kind(), PlatformException::Kind::failed);
+        QVERIFY2(outcome.failure->message().startsWith(QLatin1String("Network error: ")),
+                 qPrintable(outcome.failure->message()));
+        QTRY_VERIFY(flow.window() == nullptr);
+    }
+
+    void aSignInPageThatDoesNotLoadEndsTheFlow()
+    {
+        // A port that was just given up: nothing listens there, so the connection is refused.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        WebEngineAuthFlow flow(*m_clock);
+        WebAuthRequest refused = request(QString());
+        refused.address = QUrl(QStringLiteral("http://127.0.0.1:%1/app-logout/").arg(port));
+        const Outcome outcome = complete(run(flow, refused));
+        QVERIFY(!outcome.callback);
+        QVERIFY(outcome.failure);
+        QCOMPARE(outcome.failure->kind(), PlatformException::Kind::failed);
+        QVERIFY2(outcome.failure->message().contains(QLatin1String("CONNECTION_REFUSED")),
+                 qPrintable(outcome.failure->message()));
+        QTRY_VERIFY(flow.window() == nullptr);
+    }
+
+    void escapeCancels()
+    {
+        WebEngineAuthFlow flow(*m_clock);
+        connect(&flow, &WebEngineAuthFlow::windowOpened, this, [](QQuickWindow* window) {
+            QTimer::singleShot(0, window, [window] {
+                QVERIFY(QTest::qWaitForWindowExposed(window));
+                QTest::keyClick(window, Qt::Key_Escape);
+            });
+        });
+        const Outcome outcome = complete(run(flow, request(QStringLiteral("/idle"))));
+        QVERIFY(!outcome.callback);
+        QVERIFY(outcome.failure);
+        QCOMPARE(outcome.failure->kind(), PlatformException::Kind::cancelled);
+        QTRY_VERIFY(flow.window() == nullptr);
     }
 
     void callbackSchemesOfAFlow_data()
