@@ -8,8 +8,10 @@
 #include "support/sim/sim_sign_in.h"
 #include "support/sim/simulator_fixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -256,8 +258,15 @@ private slots:
         finish(store.save(a, document));
         QCOMPARE(finish(store.load(a)), document);
         QCOMPARE(finish(store.load(b)), SavedTabsDocument{});
-        QVERIFY(store.filePath(a).contains(QStringLiteral("/saved_tabs/")));
-        QVERIFY(!store.filePath(a).contains(QString::number(a.websiteUserId) + QStringLiteral(".json")));
+        // One file per account in saved_tabs/, named by the digest of "origin|id": the id itself
+        // never shows in the name.
+        const QFileInfo file(store.filePath(a));
+        QCOMPARE(file.dir().dirName(), QStringLiteral("saved_tabs"));
+        const QByteArray digest =
+            QCryptographicHash::hash((m_sim->origin() + QStringLiteral("|2")).toUtf8(), QCryptographicHash::Sha256)
+                .toHex();
+        QCOMPARE(file.fileName(), QString::fromLatin1(digest + ".json"));
+        QVERIFY(store.filePath(b) != store.filePath(a));
     }
 
     void theStoreRefusesPagesThatMayNotBeSaved_data()

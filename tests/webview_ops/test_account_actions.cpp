@@ -214,8 +214,8 @@ private slots:
         config.assistantAvailable = true;
         config.maintenanceBuilder = [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; };
         f.start(config);
-        if (!f.shell->canUseNativeAi())
-            QSKIP("the assistant is not offered without a page report on this configuration");
+        // Offered by the configuration alone: no page has reported on the assistant yet.
+        QVERIFY(f.shell->canUseNativeAi());
         QVERIFY(f.shell->openNativeMaintenanceTab());
         f.shell->toggleNativeAiSidebar(0);
         QVERIFY(f.shell->aiSidebarVisibleIn(0, f.shell->selected().get()));
