@@ -1,5 +1,6 @@
 #include "engine/app_entry.h"
 #include "engine/in_process_messenger.h"
+#include "vantorel_version.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -41,7 +42,7 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Vantorel"));
     QGuiApplication::setOrganizationName(QStringLiteral("Vantorel Pty Ltd"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(VANTOREL_APP_VERSION));
+    QGuiApplication::setApplicationVersion(QStringLiteral(VANTOREL_VERSION));
 
     // Made before the engine so that it outlives everything the engine owns.
     InProcessMessenger messenger;

@@ -4,6 +4,7 @@
 #include "desktop/saved_tab_entry.h"
 #include "saved_tabs/saved_tabs_account.h"
 #include "saved_tabs/saved_tabs_document.h"
+#include "vantorel_version.h"
 
 #include <QList>
 #include <QObject>
@@ -60,7 +61,7 @@ struct WebWorkspaceConfig
     std::optional<QString> initialToken;
     std::optional<QUrl> initialUrl;
     bool offerNative = true;
-    QString appVersion = QStringLiteral("1.0.5");
+    QString appVersion = QStringLiteral(VANTOREL_VERSION);
     WebWorkspaceInputs inputs;
 
     std::function<void()> onTokenSpent;

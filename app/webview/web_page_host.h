@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "vantorel_version.h"
 #include "webview/web_session_profile.h"
 
 #include <QByteArray>
@@ -157,7 +158,7 @@ struct WebPageHostOptions
     /// The start address; the platform origin when absent.
     std::optional<QUrl> initialUrl;
     bool offerNative = false;
-    QString appVersion = QStringLiteral("1.0.5");
+    QString appVersion = QStringLiteral(VANTOREL_VERSION);
     bool workspaceActive = true;
     std::optional<qint64> websiteUserId;
 

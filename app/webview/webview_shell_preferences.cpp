@@ -2,6 +2,7 @@
 // session may be read, the page to load out of sight when none can, the dialogs' theme, and
 // what the workspace learns back.
 
+#include "vantorel_version.h"
 #include "webview/webview_shell_state.h"
 
 #include "config.h"
@@ -50,7 +51,7 @@ QCoro::Task<> WebviewShellState::showMobileProfilePreference(QString tabId, QStr
     hidden.initialUrl =
         kind == QLatin1String("client") ? QUrl(VantorelConfig::platformOrigin()) : QUrl(VantorelConfig::profileUrl());
     hidden.offerNative = false;
-    hidden.appVersion = QStringLiteral("1.0.5");
+    hidden.appVersion = QStringLiteral(VANTOREL_VERSION);
     hidden.workspaceActive = true;
     const WebPageHostOptions tabOptions = pageOptionsFor(t);
     hidden.callbacks.onAuthExpired = tabOptions.callbacks.onAuthExpired;

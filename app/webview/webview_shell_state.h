@@ -4,6 +4,7 @@
 #include "desktop/workspace_account.h"
 #include "desktop/workspace_layout_controller.h"
 #include "desktop/workspace_session_store.h"
+#include "vantorel_version.h"
 #include "webview/isolated_sessions.h"
 #include "webview/mobile_workspace.h"
 #include "webview/profile_preference_request.h"
@@ -73,7 +74,7 @@ struct WebviewShellConfig
     std::function<void()> onHome;
     std::function<void()> onSignOut;
     std::function<void()> onKioskEnrolled;
-    QString appVersion = QStringLiteral("1.0.5");
+    QString appVersion = QStringLiteral(VANTOREL_VERSION);
     bool workspaceActive = true;
     std::function<void(const QUrl&)> onPageAddress;
     std::function<void(const QList<WorkspaceTabSnapshot>&)> onSaveTab;

@@ -22,6 +22,7 @@
 #include "support/platform/fake_web_auth_flow.h"
 #include "support/qml/qml_harness.h"
 #include "support/sim/simulator_fixture.h"
+#include "vantorel_version.h"
 #include "webview/page/profile_preferences.h"
 #include "webview/page/profile_preferences_script.h"
 #include "webview/page/webview_page.h"
@@ -349,7 +350,7 @@ private slots:
 
         const QString agent =
             QString::fromStdString(run(page, QStringLiteral("navigator.userAgent")).get<std::string>());
-        QVERIFY(agent.endsWith(QStringLiteral(" VantorelApp/1.0.5")));
+        QVERIFY(agent.endsWith(QStringLiteral(" VantorelApp/" VANTOREL_VERSION)));
         QCOMPARE(agent.count(QStringLiteral("VantorelApp/")), 1);
     }
 

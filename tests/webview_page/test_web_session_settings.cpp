@@ -1,5 +1,6 @@
 #include "webview_page_tests.h"
 
+#include "vantorel_version.h"
 #include "webview/page/web_session_settings.h"
 
 #include <QTest>
@@ -28,20 +29,25 @@ private slots:
         QTest::addColumn<QString>("agent");
 
         const QString engine = QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) Chrome/102.0 Safari/537.36");
-        QTest::newRow("primary adds the app token") << engine << true << engine + QStringLiteral(" VantorelApp/1.0.5");
+        QTest::newRow("primary adds the app token")
+            << engine << true << engine + QStringLiteral(" VantorelApp/" VANTOREL_VERSION);
         QTest::newRow("an earlier app token is replaced")
             << QStringLiteral("Mozilla/5.0 VantorelApp/0.9.1 Chrome/102.0") << true
-            << QStringLiteral("Mozilla/5.0 Chrome/102.0 VantorelApp/1.0.5");
-        QTest::newRow("several app tokens leave one") << QStringLiteral("VantorelApp/1 Mozilla/5.0 VantorelApp/2")
-                                                      << true << QStringLiteral("Mozilla/5.0 VantorelApp/1.0.5");
-        QTest::newRow("double and trailing spaces") << QStringLiteral("Mozilla/5.0  (X11)\tChrome/102 ") << true
-                                                    << QStringLiteral("Mozilla/5.0 (X11) Chrome/102 VantorelApp/1.0.5");
+            << QStringLiteral("Mozilla/5.0 Chrome/102.0 VantorelApp/" VANTOREL_VERSION);
+        QTest::newRow("several app tokens leave one")
+            << QStringLiteral("VantorelApp/1 Mozilla/5.0 VantorelApp/2") << true
+            << QStringLiteral("Mozilla/5.0 VantorelApp/" VANTOREL_VERSION);
+        QTest::newRow("double and trailing spaces")
+            << QStringLiteral("Mozilla/5.0  (X11)\tChrome/102 ") << true
+            << QStringLiteral("Mozilla/5.0 (X11) Chrome/102 VantorelApp/" VANTOREL_VERSION);
         QTest::newRow("primary without an engine agent keeps the engine's") << QString() << true << QString();
-        QTest::newRow("primary with only an app token") << QStringLiteral("VantorelApp/1.0.5") << true << QString();
-        QTest::newRow("another session gets no app token") << QStringLiteral("Mozilla/5.0 VantorelApp/1.0.5 Chrome/102")
-                                                           << false << QStringLiteral("Mozilla/5.0 Chrome/102");
+        QTest::newRow("primary with only an app token")
+            << QStringLiteral("VantorelApp/" VANTOREL_VERSION) << true << QString();
+        QTest::newRow("another session gets no app token")
+            << QStringLiteral("Mozilla/5.0 VantorelApp/" VANTOREL_VERSION " Chrome/102") << false
+            << QStringLiteral("Mozilla/5.0 Chrome/102");
         QTest::newRow("another session without an engine agent")
-            << QString() << false << QStringLiteral("VantorelWebSession/1.0.5");
+            << QString() << false << QStringLiteral("VantorelWebSession/" VANTOREL_VERSION);
     }
 
     void userAgents()
@@ -49,7 +55,7 @@ private slots:
         QFETCH(QString, engine);
         QFETCH(bool, primary);
         QFETCH(QString, agent);
-        QCOMPARE(resolvePageUserAgent(engine, primary, QStringLiteral("1.0.5")), agent);
+        QCOMPARE(resolvePageUserAgent(engine, primary, QStringLiteral(VANTOREL_VERSION)), agent);
     }
 
     void pageSettingsFollowTheOwner_data()

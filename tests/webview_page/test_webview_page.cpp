@@ -7,6 +7,7 @@
 #include "platform/url_launcher.h"
 #include "prestart/ui/prestart_theme.h"
 #include "support/core/fake_clock.h"
+#include "vantorel_version.h"
 #include "webview/page/page_scripts.h"
 #include "webview/page/webview_page.h"
 
@@ -325,7 +326,8 @@ private slots:
     {
         PageRig rig;
         rig.make();
-        QCOMPARE(rig.views.appliedAgents, QStringList{rig.views.engineAgent + QStringLiteral(" VantorelApp/1.0.5")});
+        QCOMPARE(rig.views.appliedAgents,
+                 QStringList{rig.views.engineAgent + QStringLiteral(" VantorelApp/" VANTOREL_VERSION)});
     }
 
     void workspacePagesGetTheirScripts()

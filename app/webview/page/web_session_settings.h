@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "vantorel_version.h"
 #include "webview/web_session_profile.h"
 
 #include <QString>
@@ -65,13 +66,13 @@ private:
 };
 
 /// The user agent of a page: the engine's own agent with every "VantorelApp/" part removed and
-/// the runs of white space made single spaces; a primary page adds "VantorelApp/1.0.5" (and
+/// the runs of white space made single spaces; a primary page adds "VantorelApp/" and the app version (and
 /// keeps the engine's agent unchanged when that is empty: the result is then empty), any
 /// other session uses the cleaned agent or, when that is empty, "VantorelWebSession/" and
 /// the app version.
 QString resolvePageUserAgent(const QString& engineAgent, bool primary, const QString& appVersion);
 
 /// The app's token in the primary session's agent.
-inline constexpr const char* appUserAgentToken = "VantorelApp/1.0.5";
+inline constexpr const char* appUserAgentToken = "VantorelApp/" VANTOREL_VERSION;
 
 } // namespace vantorel
