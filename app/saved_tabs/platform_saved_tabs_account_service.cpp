@@ -3,7 +3,7 @@
 #include "config.h"
 #include "core/clock.h"
 #include "core/json.h"
-#include "live_map/client/http_exchange.h"
+#include "transport/http_exchange.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
