@@ -169,45 +169,10 @@ QCoro::Task<> PlatformTransport::verifySession(QString session, Stage stage)
     }
 }
 
-QCoro::Task<TransportReply> PlatformTransport::send(RequestContext context, Request options)
+QCoro::Task<TransportReply> PlatformTransport::transfer(const RequestContext& context, const Request& options,
+                                                        QNetworkRequest request)
 {
     const auto life = m_life;
-    if (life->closed)
-        throw TransportFailure(Kind::closed, Stage::session);
-    QString session;
-    if (options.session) {
-        session = *options.session;
-    } else {
-        auto read = readSession();
-        session = co_await read;
-    }
-    if (context.isCancelled())
-        throw TransportFailure(Kind::cancelled, Stage::session);
-    if (options.session) {
-        auto check = verifySession(session);
-        co_await check;
-        if (context.isCancelled())
-            throw TransportFailure(Kind::cancelled, Stage::session);
-    }
-    ensureAlive(life, Stage::session);
-    if (life->closed)
-        throw TransportFailure(Kind::closed, Stage::session);
-
-    QNetworkRequest request = platformRequest(options.url);
-    request.setRawHeader("Accept", options.accept);
-    QByteArray cookie = "sessionid=" + session.toUtf8();
-    if (options.csrf)
-        cookie += "; csrftoken=" + options.csrf->toUtf8();
-    request.setRawHeader("Cookie", cookie);
-    for (const auto& [name, value] : options.headers)
-        request.setRawHeader(name, value);
-    if (options.csrf)
-        request.setRawHeader("X-CSRFToken", options.csrf->toUtf8());
-    if (!options.contentType.isEmpty())
-        request.setRawHeader("Content-Type", options.contentType);
-    if (options.sendOnce || options.noStore)
-        request.setRawHeader("Cache-Control", "no-store");
-
     HttpExchange::Failure failure = HttpExchange::Failure::none;
     TransportReply result;
     if (options.sendOnce) {
@@ -260,6 +225,65 @@ QCoro::Task<TransportReply> PlatformTransport::send(RequestContext context, Requ
     }
     if (context.isCancelled())
         throw TransportFailure(Kind::cancelled, Stage::exchange);
+    co_return result;
+}
+
+QCoro::Task<TransportReply> PlatformTransport::fetch(RequestContext context, Request options)
+{
+    if (m_life->closed)
+        throw TransportFailure(Kind::closed, Stage::exchange);
+    QNetworkRequest request = platformRequest(options.url);
+    if (!options.accept.isEmpty())
+        request.setRawHeader("Accept", options.accept);
+    for (const auto& [name, value] : options.headers)
+        request.setRawHeader(name, value);
+    if (options.noStore)
+        request.setRawHeader("Cache-Control", "no-store");
+    auto transferred = transfer(context, options, std::move(request));
+    co_return co_await transferred;
+}
+
+QCoro::Task<TransportReply> PlatformTransport::send(RequestContext context, Request options)
+{
+    const auto life = m_life;
+    if (life->closed)
+        throw TransportFailure(Kind::closed, Stage::session);
+    QString session;
+    if (options.session) {
+        session = *options.session;
+    } else {
+        auto read = readSession();
+        session = co_await read;
+    }
+    if (context.isCancelled())
+        throw TransportFailure(Kind::cancelled, Stage::session);
+    if (options.session) {
+        auto check = verifySession(session);
+        co_await check;
+        if (context.isCancelled())
+            throw TransportFailure(Kind::cancelled, Stage::session);
+    }
+    ensureAlive(life, Stage::session);
+    if (life->closed)
+        throw TransportFailure(Kind::closed, Stage::session);
+
+    QNetworkRequest request = platformRequest(options.url);
+    request.setRawHeader("Accept", options.accept);
+    QByteArray cookie = "sessionid=" + session.toUtf8();
+    if (options.csrf)
+        cookie += "; csrftoken=" + options.csrf->toUtf8();
+    request.setRawHeader("Cookie", cookie);
+    for (const auto& [name, value] : options.headers)
+        request.setRawHeader(name, value);
+    if (options.csrf)
+        request.setRawHeader("X-CSRFToken", options.csrf->toUtf8());
+    if (!options.contentType.isEmpty())
+        request.setRawHeader("Content-Type", options.contentType);
+    if (options.sendOnce || options.noStore)
+        request.setRawHeader("Cache-Control", "no-store");
+
+    auto transferred = transfer(context, options, request);
+    TransportReply result = co_await transferred;
     auto check = verifySession(session, Stage::recheck);
     co_await check;
 

@@ -97,6 +97,9 @@ public:
     /// session again, then: 401 or a redirect to the sign-in page is sessionExpired; 2xx and
     /// what `accepts` takes are returned; any other status is a status failure.
     QCoro::Task<TransportReply> send(RequestContext context, Request request);
+    /// A request without a session (no cookie, no session checks): the reply whatever its
+    /// status; only the exchange can fail. `session`, `csrf` and `accepts` are not read.
+    QCoro::Task<TransportReply> fetch(RequestContext context, Request request);
 
     /// Same scheme, host and port, and no user info.
     bool sameOrigin(const QUrl& url) const;
@@ -120,6 +123,9 @@ private:
     };
 
     static void ensureAlive(const std::shared_ptr<Lifetime>& life, TransportFailure::Stage stage);
+    /// Sends `request` as `options` say and waits for the whole reply; exchange failures only.
+    QCoro::Task<TransportReply> transfer(const RequestContext& context, const Request& options,
+                                         QNetworkRequest request);
 
     QUrl m_origin;
     SessionReader m_reader;
