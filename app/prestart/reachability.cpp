@@ -3,14 +3,24 @@
 #include "config.h"
 #include "core/clock.h"
 
+#include "transport/platform_transport.h"
+
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 
-#include <QCoro/QCoroNetworkReply>
-
 namespace vantorel {
+
+namespace {
+
+constexpr std::chrono::seconds probeHeadTimeout{10};
+constexpr std::chrono::seconds probeBodyTimeout{5};
+
+QCoro::Task<std::optional<QString>> noSession()
+{
+    co_return std::nullopt;
+}
+
+} // namespace
 
 Reachability::Reachability(Probe probe, Clock& clock)
     : m_state(std::make_shared<State>())
@@ -40,35 +50,35 @@ void Reachability::invalidate()
     m_state->answer.reset();
 }
 
-Reachability::Probe Reachability::platformProbe(QNetworkAccessManager& network)
+Reachability::Probe Reachability::platformProbe(QNetworkAccessManager& network, Clock& clock)
 {
     QPointer<QNetworkAccessManager> manager(&network);
-    return [manager]() -> QCoro::Task<Reachable> {
+    return [manager, &clock]() -> QCoro::Task<Reachable> {
         if (!manager)
             co_return Reachable::no;
-        QNetworkRequest request(QUrl(VantorelConfig::platformOrigin() + QLatin1Char('/')));
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        request.setSslConfiguration(VantorelConfig::sslConfiguration());
-        request.setTransferTimeout(10000);
-        QNetworkReply* reply = manager->get(request);
-        QPointer<QNetworkReply> guard(reply);
-        co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(15000));
-        if (!guard)
+        const QUrl origin(VantorelConfig::platformOrigin() + QLatin1Char('/'));
+        // No session is needed to see whether the platform answers.
+        PlatformTransport transport(
+            origin, [] { return noSession(); }, clock, manager.data());
+        PlatformTransport::Request request;
+        request.url = origin;
+        request.accept.clear();
+        request.headTimeout = probeHeadTimeout;
+        request.bodyTimeout = probeBodyTimeout;
+        TransportReply reply;
+        try {
+            auto fetched = transport.fetch(RequestContext{}, std::move(request));
+            reply = co_await fetched;
+        } catch (const TransportFailure&) {
             co_return Reachable::no;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        Reachable answer = Reachable::no;
-        if (status.isValid()) {
-            answer = Reachable::yes;
-            const int code = status.toInt();
-            if (code >= 300 && code < 400) {
-                const QUrl location =
-                    reply->url().resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
-                if (!VantorelConfig::isPlatformUrl(location))
-                    answer = Reachable::captivePortal;
-            }
         }
-        reply->deleteLater();
-        co_return answer;
+        const int code = reply.statusCode;
+        if (code >= 300 && code < 400) {
+            const QUrl location = origin.resolved(QUrl(QString::fromUtf8(reply.header("location").value_or(""))));
+            if (!VantorelConfig::isPlatformUrl(location))
+                co_return Reachable::captivePortal;
+        }
+        co_return Reachable::yes;
     };
 }
 

@@ -34,9 +34,10 @@ public:
     /// Drops the kept answer (the network changed).
     void invalidate();
 
-    /// A GET of the platform origin without redirects on `network`: any reply from the
-    /// platform is yes, a redirect to another host is a captive portal, no reply is no.
-    static Probe platformProbe(QNetworkAccessManager& network);
+    /// A GET of the platform origin without redirects on `network`, timed on `clock`: any
+    /// reply from the platform is yes, a redirect to another host is a captive portal, no
+    /// reply is no. Both must outlive the probe's checks.
+    static Probe platformProbe(QNetworkAccessManager& network, Clock& clock);
 
 private:
     // Kept alive by a running check, which may outlive the probe's owner.

@@ -2,7 +2,7 @@
 
 #include "config.h"
 #include "core/serial_chain.h"
-#include "live_map/client/http_exchange.h"
+#include "transport/http_exchange.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,9 @@
 #include "saved_tabs/platform_saved_tabs_account_service.h"
 
 #include "config.h"
-#include "core/clock.h"
 #include "core/json.h"
-#include "live_map/client/http_exchange.h"
+#include "transport/platform_transport.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -17,6 +13,8 @@ namespace {
 
 const QString signInSentence = QStringLiteral("Sign in to your own account to use saved tabs.");
 const QString unconfirmedSentence = QStringLiteral("The platform could not confirm your own account for saved tabs.");
+const QString accountChangedSentence = QStringLiteral("Your account changed. Open saved tabs again.");
+const QString couldNotCheckSentence = QStringLiteral("Could not check your saved tabs account. Please try again.");
 
 std::optional<QString> decodeBody(const QByteArray& body, const QByteArray& contentType)
 {
@@ -36,14 +34,13 @@ std::optional<QString> decodeBody(const QByteArray& body, const QByteArray& cont
 } // namespace
 
 PlatformSavedTabsAccountService::PlatformSavedTabsAccountService(SessionReader readSessionCookie, Clock& clock,
-                                                                 QObject* parent)
+                                                                 QNetworkAccessManager* network, QObject* parent)
     : QObject(parent)
     , m_state(std::make_shared<State>())
 {
-    m_state->readSessionCookie = std::move(readSessionCookie);
-    m_state->clock = &clock;
     m_state->origin = QUrl(VantorelConfig::platformOrigin());
-    m_state->network = std::make_unique<QNetworkAccessManager>();
+    m_state->transport =
+        std::make_unique<PlatformTransport>(m_state->origin, std::move(readSessionCookie), clock, network);
 }
 
 PlatformSavedTabsAccountService::~PlatformSavedTabsAccountService()
@@ -54,8 +51,8 @@ PlatformSavedTabsAccountService::~PlatformSavedTabsAccountService()
 void PlatformSavedTabsAccountService::dispose()
 {
     m_state->closed = true;
-    // A running check's reply is aborted with the network; the check then fails as closed.
-    m_state->network.reset();
+    // A running check is aborted with the transport; it then fails as closed.
+    m_state->transport->close();
 }
 
 std::optional<SavedTabsAccount>
@@ -92,6 +89,40 @@ PlatformSavedTabsAccountService::readAccount(const QByteArray& body, const QByte
     return SavedTabsAccount{origin, userId, nameText->trimmed(), emailText, *superFlag};
 }
 
+SavedTabsAccountException PlatformSavedTabsAccountService::failureOf(const State& state,
+                                                                     const TransportFailure& failure)
+{
+    using Kind = TransportFailure::Kind;
+    switch (failure.stage()) {
+    case TransportFailure::Stage::session:
+        return SavedTabsAccountException(signInSentence);
+    case TransportFailure::Stage::exchange:
+        if (state.closed)
+            return SavedTabsAccountException(accountChangedSentence);
+        if (failure.kind() == Kind::timedOut)
+            return SavedTabsAccountException(
+                QStringLiteral("Checking your saved tabs account timed out. Please try again."));
+        if (failure.kind() == Kind::noConnection)
+            return SavedTabsAccountException(QStringLiteral("Connect to the platform to open your saved tabs."));
+        return SavedTabsAccountException(couldNotCheckSentence);
+    case TransportFailure::Stage::recheck:
+        return SavedTabsAccountException(accountChangedSentence);
+    case TransportFailure::Stage::reply:
+        break;
+    }
+    if (state.closed)
+        return SavedTabsAccountException(accountChangedSentence);
+    const int status = failure.reply().statusCode;
+    if (status >= 300 && status <= 399)
+        return SavedTabsAccountException(signInSentence);
+    // The status of a refused session goes with it: callers tell a refusal from a failure to ask.
+    if (status == 401 || status == 403)
+        return SavedTabsAccountException(signInSentence, status);
+    if (status == 404 || status == 405)
+        return SavedTabsAccountException(QStringLiteral("This platform has not enabled saved tabs yet."), status);
+    return SavedTabsAccountException(couldNotCheckSentence);
+}
+
 QCoro::Task<SavedTabsAccount> PlatformSavedTabsAccountService::resolve()
 {
     return resolveWith(m_state);
@@ -105,61 +136,25 @@ QCoro::Task<SavedTabsAccount> PlatformSavedTabsAccountService::resolveWith(std::
         || !state->origin.userInfo().isEmpty())
         throw SavedTabsAccountException(QStringLiteral("The saved tabs platform address is invalid."));
 
-    auto firstRead = state->readSessionCookie();
-    const std::optional<QString> session = co_await firstRead;
-    if (!session || session->isEmpty() || state->closed)
-        throw SavedTabsAccountException(signInSentence);
-
-    QNetworkRequest request(state->origin.resolved(QUrl(QStringLiteral("/app-session/"))));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setSslConfiguration(VantorelConfig::sslConfiguration());
-    request.setRawHeader("Accept", "application/json");
-    request.setRawHeader("Cookie", "sessionid=" + session->toUtf8());
-    request.setRawHeader("Cache-Control", "no-store");
-    HttpExchange exchange(state->network->get(request), *state->clock, std::nullopt, timeout);
-    const qint64 startedMs = state->clock->monotonicMs();
-    auto head = exchange.waitForHead();
-    bool ok = co_await head;
-    if (ok) {
-        const auto left =
-            std::chrono::milliseconds(std::max<qint64>(0, timeout.count() - (state->clock->monotonicMs() - startedMs)));
-        auto body = exchange.readBody(left);
-        ok = co_await body;
+    PlatformTransport::Request request;
+    request.url = state->origin.resolved(QUrl(QStringLiteral("/app-session/")));
+    request.noStore = true;
+    // One time-out for the whole check: the body has what the head left.
+    request.headTimeout = timeout;
+    request.bodyTimeout = std::nullopt;
+    TransportReply reply;
+    try {
+        auto sent = state->transport->send(RequestContext{}, std::move(request));
+        reply = co_await sent;
+    } catch (const TransportFailure& failure) {
+        throw failureOf(*state, failure);
     }
-    if (!ok) {
-        if (state->closed)
-            throw SavedTabsAccountException(QStringLiteral("Your account changed. Open saved tabs again."));
-        switch (exchange.failure()) {
-        case HttpExchange::Failure::timedOut:
-            throw SavedTabsAccountException(
-                QStringLiteral("Checking your saved tabs account timed out. Please try again."));
-        case HttpExchange::Failure::socket:
-            throw SavedTabsAccountException(QStringLiteral("Connect to the platform to open your saved tabs."));
-        default:
-            throw SavedTabsAccountException(
-                QStringLiteral("Could not check your saved tabs account. Please try again."));
-        }
-    }
-
-    auto secondRead = state->readSessionCookie();
-    const std::optional<QString> after = co_await secondRead;
-    if (state->closed || after != session)
-        throw SavedTabsAccountException(QStringLiteral("Your account changed. Open saved tabs again."));
-
-    const int status = exchange.statusCode();
-    if (status >= 300 && status <= 399)
-        throw SavedTabsAccountException(signInSentence);
-    // The status of a refused session goes with it: callers tell a refusal from a failure to ask.
-    if (status == 401 || status == 403)
-        throw SavedTabsAccountException(signInSentence, status);
-    if (status == 404 || status == 405)
-        throw SavedTabsAccountException(QStringLiteral("This platform has not enabled saved tabs yet."), status);
-    if (status != 200)
-        throw SavedTabsAccountException(QStringLiteral("Could not check your saved tabs account. Please try again."));
+    if (state->closed)
+        throw SavedTabsAccountException(accountChangedSentence);
+    if (reply.statusCode != 200)
+        throw SavedTabsAccountException(couldNotCheckSentence);
     const std::optional<SavedTabsAccount> account =
-        readAccount(exchange.body(), exchange.header("content-type"), state->origin);
+        readAccount(reply.body, reply.header("content-type").value_or(QByteArray()), state->origin);
     if (!account)
         throw SavedTabsAccountException(unconfirmedSentence);
     co_return *account;

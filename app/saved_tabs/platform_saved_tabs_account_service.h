@@ -17,6 +17,8 @@ class QNetworkAccessManager;
 namespace vantorel {
 
 class Clock;
+class PlatformTransport;
+class TransportFailure;
 
 /// Finds who owns the current web session by asking the platform's "/app-session/", with the
 /// session cookie read before and checked again after the request, so an answer that may
@@ -30,8 +32,10 @@ public:
 
     static constexpr std::chrono::milliseconds timeout{15000};
 
-    /// `clock` times the request and must outlive the service.
-    PlatformSavedTabsAccountService(SessionReader readSessionCookie, Clock& clock, QObject* parent = nullptr);
+    /// `clock` times the request and must outlive the service, as must `network` (the app's
+    /// network manager; none gives the service one of its own).
+    PlatformSavedTabsAccountService(SessionReader readSessionCookie, Clock& clock,
+                                    QNetworkAccessManager* network = nullptr, QObject* parent = nullptr);
     ~PlatformSavedTabsAccountService() override;
 
     /// The signed-in account, or a SavedTabsAccountException.
@@ -49,14 +53,13 @@ private:
     // runs, which then fails as closed.
     struct State
     {
-        SessionReader readSessionCookie;
-        Clock* clock = nullptr;
         QUrl origin;
-        std::unique_ptr<QNetworkAccessManager> network;
+        std::unique_ptr<PlatformTransport> transport;
         bool closed = false;
     };
 
     static QCoro::Task<SavedTabsAccount> resolveWith(std::shared_ptr<State> state);
+    static SavedTabsAccountException failureOf(const State& state, const TransportFailure& failure);
 
     std::shared_ptr<State> m_state;
 };

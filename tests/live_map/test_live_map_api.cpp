@@ -219,6 +219,68 @@ private slots:
         QCOMPARE(failure.serverMessage().value_or(QString()), serverMessage);
     }
 
+    // Every transport failure the client raises, whatever the stage it came from.
+    void transportFailureSentences_data()
+    {
+        using Kind = TransportFailure::Kind;
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("signIn");
+        QTest::addColumn<bool>("connection");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("cancelled") << Kind::cancelled << 0 << live_map_text::requestCancelled.toString() << false
+                                   << false << true;
+        QTest::newRow("timed out") << Kind::timedOut << 0 << live_map_text::requestTimedOut.toString() << false << true
+                                   << false;
+        QTest::newRow("no connection") << Kind::noConnection << 0 << live_map_text::noConnection.toString() << false
+                                       << true << false;
+        QTest::newRow("could not connect")
+            << Kind::couldNotConnect << 0 << live_map_text::couldNotConnect.toString() << false << true << false;
+        QTest::newRow("no session") << Kind::noSession << 0 << live_map_text::signInToOpenLiveMap.toString() << true
+                                    << false << false;
+        QTest::newRow("invalid session") << Kind::invalidSession << 0 << live_map_text::invalidMapSession.toString()
+                                         << false << false << false;
+        QTest::newRow("session changed") << Kind::sessionChanged << 0 << live_map_text::accountChanged.toString()
+                                         << false << false << false;
+        QTest::newRow("session expired") << Kind::sessionExpired << 302 << live_map_text::sessionExpired.toString()
+                                         << true << false << false;
+        QTest::newRow("403") << Kind::status << 403 << live_map_text::requestNotPermitted.toString() << false << false
+                             << false;
+        QTest::newRow("503") << Kind::status << 503 << live_map_text::couldNotLoadStatus(503) << false << false
+                             << false;
+    }
+
+    void transportFailureSentences()
+    {
+        QFETCH(TransportFailure::Kind, kind);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(bool, signIn);
+        QFETCH(bool, connection);
+        QFETCH(bool, cancelled);
+        for (const auto stage : {TransportFailure::Stage::session, TransportFailure::Stage::exchange,
+                                 TransportFailure::Stage::recheck, TransportFailure::Stage::reply}) {
+            try {
+                LiveMapApi::raise(TransportFailure(kind, stage, TransportReply{status, {}, {}}));
+                QFAIL("raise() returned");
+            } catch (const LiveMapException& failure) {
+                QCOMPARE(failure.message(), message);
+                QCOMPARE(failure.statusCode(), status ? std::optional<int>(status) : std::nullopt);
+                QCOMPARE(failure.needsSignIn(), signIn);
+                QCOMPARE(failure.connectionFailure(), connection);
+                QCOMPARE(failure.cancelled(), cancelled);
+            }
+        }
+    }
+
+    void aClosedTransportIsAProgrammingError()
+    {
+        QVERIFY_THROWS_EXCEPTION(
+            std::logic_error,
+            LiveMapApi::raise(TransportFailure(TransportFailure::Kind::closed, TransportFailure::Stage::session)));
+    }
+
     void jsonBodies_data()
     {
         QTest::addColumn<QByteArray>("body");

@@ -2,9 +2,11 @@
 #include "config.h"
 #include "core/clock.h"
 #include "desktop/workspace_format_exception.h"
+#include "live_map/task_runner.h"
 #include "saved_tabs/platform_saved_tabs_account_service.h"
 #include "saved_tabs/saved_tabs_document.h"
 #include "saved_tabs/saved_tabs_store.h"
+#include "support/core/fake_clock.h"
 #include "support/sim/sim_sign_in.h"
 #include "support/sim/simulator_fixture.h"
 
@@ -49,6 +51,7 @@ private slots:
                                            QList<QSslCertificate>{m_sim->caCertificate()});
         m_session = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
     }
+    void cleanup() { m_sim->control().clearFaults(); }
     void cleanupTestCase()
     {
         m_sim.reset();
@@ -87,13 +90,65 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, status);
         PlatformSavedTabsAccountService service(reader(session), Clock::system());
-        try {
-            finish(service.resolve());
-            QFAIL("the check must fail");
-        } catch (const SavedTabsAccountException& error) {
-            QCOMPARE(error.message(), message);
-            QCOMPARE(error.statusCode().value_or(0), status);
-        }
+        const std::optional<SavedTabsAccountException> error = refusalOf(service);
+        QVERIFY(error);
+        QCOMPARE(error->message(), message);
+        QCOMPARE(error->statusCode().value_or(0), status);
+    }
+
+    void platformRefusals_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("reported");
+        const QString signIn = QStringLiteral("Sign in to your own account to use saved tabs.");
+        const QString notEnabled = QStringLiteral("This platform has not enabled saved tabs yet.");
+        const QString couldNot = QStringLiteral("Could not check your saved tabs account. Please try again.");
+        QTest::newRow("a redirect") << 302 << signIn << 0;
+        QTest::newRow("401") << 401 << signIn << 401;
+        QTest::newRow("403") << 403 << signIn << 403;
+        QTest::newRow("404") << 404 << notEnabled << 404;
+        QTest::newRow("405") << 405 << notEnabled << 405;
+        QTest::newRow("another success") << 202 << couldNot << 0;
+        QTest::newRow("500") << 500 << couldNot << 0;
+    }
+
+    void platformRefusals()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(int, reported);
+        m_sim->control().failEndpoint(QStringLiteral("/app-session/"), status);
+        PlatformSavedTabsAccountService service(reader(m_session.sessionId), Clock::system());
+        const std::optional<SavedTabsAccountException> error = refusalOf(service);
+        QVERIFY(error);
+        QCOMPARE(error->message(), message);
+        QCOMPARE(error->statusCode().value_or(0), reported);
+    }
+
+    void aLostConnectionAsksToConnect()
+    {
+        // Twice: the HTTP stack sends a GET once more when a connection breaks before any reply.
+        m_sim->control().dropBeforeReply(QStringLiteral("/app-session/"), 2);
+        PlatformSavedTabsAccountService service(reader(m_session.sessionId), Clock::system());
+        QCOMPARE(failureOf([&] { finish(service.resolve()); }),
+                 QStringLiteral("Connect to the platform to open your saved tabs."));
+    }
+
+    void theCheckTimesOutOnItsClock()
+    {
+        FakeClock clock;
+        const QString path = QStringLiteral("/app-session/");
+        const int before = m_sim->control().requestCount(path);
+        m_sim->control().delayEndpoint(path, 3600 * 1000);
+        PlatformSavedTabsAccountService service(reader(m_session.sessionId), clock);
+        auto check = start(service.resolve());
+        QVERIFY(waitUntil([&] { return m_sim->control().requestCount(path) > before; }));
+        clock.advance(std::chrono::milliseconds(14999));
+        QVERIFY(!check.isDone());
+        clock.advance(std::chrono::milliseconds(1));
+        QCOMPARE(check.failure<SavedTabsAccountException>().message(),
+                 QStringLiteral("Checking your saved tabs account timed out. Please try again."));
     }
 
     void aSessionChangingDuringTheRequestIsRefused()
@@ -325,6 +380,17 @@ private slots:
     }
 
 private:
+    /// The check's refusal; none when it gave an account.
+    static std::optional<SavedTabsAccountException> refusalOf(PlatformSavedTabsAccountService& service)
+    {
+        try {
+            finish(service.resolve());
+        } catch (const SavedTabsAccountException& error) {
+            return error;
+        }
+        return std::nullopt;
+    }
+
     static PlatformSavedTabsAccountService::SessionReader reader(QString session)
     {
         return [session]() -> QCoro::Task<std::optional<QString>> {

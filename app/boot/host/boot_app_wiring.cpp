@@ -131,7 +131,7 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     s.makeAccountResolver = [gate] { return std::make_unique<PlatformAccountResolver>(*gate, Clock::system()); };
     s.supportDirectory = [] { return StandardDirectories::applicationSupport(); };
     s.documentsDirectory = [] { return StandardDirectories::documents(); };
-    s.reachabilityProbe = Reachability::platformProbe(*m_network);
+    s.reachabilityProbe = Reachability::platformProbe(*m_network, clock);
     s.publishUnread = std::move(publishUnread);
     s.mapRequestFromUrl = [](const QUrl& url) {
         return nativeMapRequestFromWebUrl(url, QUrl(VantorelConfig::platformOrigin()));

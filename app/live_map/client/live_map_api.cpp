@@ -5,12 +5,8 @@
 #include "config.h"
 #include "core/clock.h"
 #include "core/validation.h"
-#include "live_map/client/http_exchange.h"
 #include "live_map/client/page_text.h"
-#include "live_map/client/single_shot_request.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 
@@ -25,20 +21,6 @@ constexpr std::chrono::seconds bodyTimeout{30};
 
 std::atomic<quint64> nextInstanceKey{1};
 
-int defaultPort(const QString& scheme)
-{
-    if (scheme == u"https" || scheme == u"wss")
-        return 443;
-    if (scheme == u"http" || scheme == u"ws")
-        return 80;
-    return -1;
-}
-
-int portOf(const QUrl& url)
-{
-    return url.port(defaultPort(url.scheme()));
-}
-
 QByteArray encodeFields(const LiveMapApi::QueryItems& items)
 {
     QByteArray encoded;
@@ -48,16 +30,6 @@ QByteArray encodeFields(const LiveMapApi::QueryItems& items)
         encoded += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
     }
     return encoded;
-}
-
-std::optional<QUrl> parseLocation(const std::optional<QByteArray>& location)
-{
-    if (!location)
-        return std::nullopt;
-    const QUrl url(QString::fromUtf8(*location), QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
 }
 
 bool isAllClientsPath(const QString& path)
@@ -124,43 +96,29 @@ void checkCsrf(const QString& csrf)
 
 QNetworkRequest platformRequest(const QUrl& url)
 {
-    QNetworkRequest request(url);
-    request.setSslConfiguration(VantorelConfig::sslConfiguration());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // No cookie jar: the Cookie header each request writes is the whole of what is sent.
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    return request;
-}
-
-std::optional<QByteArray> LiveMapApi::Reply::header(const QByteArray& lowerName) const
-{
-    const auto it = headers.constFind(lowerName);
-    if (it == headers.cend())
-        return std::nullopt;
-    return *it;
+    return PlatformTransport::platformRequest(url);
 }
 
 LiveMapApi::LiveMapApi(const QUrl& origin, SessionReader sessionReader, Options options, QObject* parent)
     : QObject(parent)
     , m_origin(origin)
-    , m_reader(std::move(sessionReader))
     , m_clock(options.clock ? options.clock : &Clock::system())
     , m_connector(options.socketConnector ? std::move(options.socketConnector)
                                           : nativeSocketConnector(VantorelConfig::sslConfiguration()))
-    , m_network(std::make_unique<QNetworkAccessManager>())
     , m_life(std::make_shared<Lifetime>())
     , m_instanceKey(nextInstanceKey++)
 {
     const QString scheme = origin.scheme();
     if ((scheme != u"https" && scheme != u"http") || origin.host().isEmpty() || !origin.userInfo().isEmpty())
         throw LiveMapArgumentError(QStringLiteral("origin"), live_map_text::invalidOrigin.toString());
-    if (!m_reader)
+    if (!sessionReader)
         throw std::invalid_argument("A platform client needs a session reader");
     m_origin.setPath(QStringLiteral("/"));
     m_origin.setQuery(QString());
     m_origin.setFragment(QString());
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_transport = std::make_unique<PlatformTransport>(m_origin, std::move(sessionReader), *m_clock, options.network);
+    // A new session value drops the cached bootstrap.
+    QObject::connect(m_transport.get(), &PlatformTransport::sessionChanged, this, [this] { invalidateBootstrap(); });
 }
 
 LiveMapApi::~LiveMapApi()
@@ -180,7 +138,7 @@ void LiveMapApi::close()
     if (m_life->closed)
         return;
     m_life->closed = true;
-    m_currentSession.reset();
+    m_transport->close();
     invalidateBootstrap();
     // Requests still waiting give up through the transport failure rules.
     emit closing();
@@ -199,7 +157,7 @@ QCoro::Task<> LiveMapApi::verifySession()
 
 QNetworkAccessManager& LiveMapApi::network()
 {
-    return *m_network;
+    return m_transport->network();
 }
 
 void LiveMapApi::invalidateBootstrap()
@@ -221,25 +179,17 @@ QUrl LiveMapApi::url(const QString& path, const std::optional<QueryItems>& query
 
 bool LiveMapApi::sameOrigin(const QUrl& url) const
 {
-    return url.scheme() == m_origin.scheme() && url.host() == m_origin.host() && portOf(url) == portOf(m_origin)
-        && url.userInfo().isEmpty();
+    return m_transport->sameOrigin(url);
 }
 
 std::optional<QUrl> LiveMapApi::locationOnOrigin(const std::optional<QByteArray>& location) const
 {
-    const std::optional<QUrl> parsed = parseLocation(location);
-    if (!parsed)
-        return std::nullopt;
-    const QUrl resolved = m_origin.resolved(*parsed);
-    if (!sameOrigin(resolved))
-        return std::nullopt;
-    return resolved;
+    return m_transport->locationOnOrigin(location);
 }
 
 bool LiveMapApi::isLoginRedirect(const std::optional<QByteArray>& location) const
 {
-    const std::optional<QUrl> target = locationOnOrigin(location);
-    return target && (target->path() == u"/login" || target->path().startsWith(u"/login/"));
+    return m_transport->isLoginRedirect(location);
 }
 
 bool LiveMapApi::isMapRedirect(const std::optional<QByteArray>& location) const
@@ -256,29 +206,63 @@ bool LiveMapApi::isImmobilisationDenial(const std::optional<QByteArray>& locatio
 
 QCoro::Task<QString> LiveMapApi::readSession()
 {
-    const auto life = m_life;
-    if (life->closed)
+    if (m_life->closed)
         throw std::logic_error(live_map_text::apiClosed.toString().toStdString());
-    auto read = m_reader();
-    const std::optional<QString> value = co_await read;
-    ensureAlive(life);
-    if (!value || value->isEmpty())
-        throw LiveMapException(live_map_text::signInToOpenLiveMap.toString(), {.needsSignIn = true});
-    if (value->contains(u';') || value->contains(u'\r') || value->contains(u'\n'))
-        throw LiveMapException(live_map_text::invalidMapSession.toString());
-    if (m_currentSession != value) {
-        m_currentSession = value;
-        invalidateBootstrap();
+    try {
+        auto read = m_transport->readSession();
+        co_return co_await read;
+    } catch (const TransportFailure& failure) {
+        raise(failure);
     }
-    co_return *value;
 }
 
 QCoro::Task<> LiveMapApi::verifyCredential(QString session)
 {
-    auto read = readSession();
-    const QString current = co_await read;
-    if (current != session)
+    if (m_life->closed)
+        throw std::logic_error(live_map_text::apiClosed.toString().toStdString());
+    try {
+        auto check = m_transport->verifySession(std::move(session));
+        co_await check;
+    } catch (const TransportFailure& failure) {
+        raise(failure);
+    }
+}
+
+void LiveMapApi::raise(const TransportFailure& failure)
+{
+    using Kind = TransportFailure::Kind;
+    switch (failure.kind()) {
+    case Kind::closed:
+        throw std::logic_error(live_map_text::apiClosed.toString().toStdString());
+    case Kind::cancelled:
+        throw cancelledFailure();
+    case Kind::timedOut:
+        throw connectionFailure(live_map_text::requestTimedOut);
+    case Kind::noConnection:
+        throw connectionFailure(live_map_text::noConnection);
+    case Kind::couldNotConnect:
+        throw connectionFailure(live_map_text::couldNotConnect);
+    case Kind::noSession:
+        throw LiveMapException(live_map_text::signInToOpenLiveMap.toString(), {.needsSignIn = true});
+    case Kind::invalidSession:
+        throw LiveMapException(live_map_text::invalidMapSession.toString());
+    case Kind::sessionChanged:
         throw LiveMapException(live_map_text::accountChanged.toString());
+    case Kind::sessionExpired:
+        throw LiveMapException(live_map_text::sessionExpired.toString(),
+                               {.statusCode = failure.reply().statusCode, .needsSignIn = true});
+    case Kind::status:
+        break;
+    }
+    const Reply& reply = failure.reply();
+    const int status = reply.statusCode;
+    LiveMapException::Details details{.statusCode = status};
+    if (status == 429)
+        details.retryAfterSeconds = boundedRetryAfter(reply.header("retry-after"));
+    details.serverMessage = serverError(reply);
+    if (status == 403)
+        throw LiveMapException(live_map_text::requestNotPermitted.toString(), details);
+    throw LiveMapException(live_map_text::couldNotLoadStatus(status), details);
 }
 
 std::optional<QString> LiveMapApi::serverError(const Reply& reply)
@@ -367,138 +351,60 @@ std::optional<QString> LiveMapApi::requestMapClient(const RequestContext& contex
 QCoro::Task<LiveMapApi::Reply> LiveMapApi::request(RequestContext context, QByteArray method, QString path,
                                                    RequestOptions options)
 {
-    const auto life = m_life;
-    if (life->closed)
+    if (m_life->closed)
         throw std::logic_error(live_map_text::apiClosed.toString().toStdString());
-    QString session;
-    if (options.session) {
-        session = *options.session;
-    } else {
-        auto read = readSession();
-        session = co_await read;
-    }
-    if (context.isCancelled())
-        throw cancelledFailure();
-    if (options.session) {
-        auto check = verifyCredential(session);
-        co_await check;
-        if (context.isCancelled())
-            throw cancelledFailure();
-    }
-    ensureAlive(life);
-    if (life->closed)
-        throw std::logic_error(live_map_text::apiClosed.toString().toStdString());
-
     const bool allClientsHeader = usesAllClientsHeader(context, path);
     const std::optional<QString> mapClient = allClientsHeader ? std::nullopt : requestMapClient(context, path);
 
-    QNetworkRequest request = platformRequest(url(path, options.query));
-    request.setRawHeader("Accept",
-                         options.accept     ? *options.accept
-                             : options.html ? QByteArray("text/html, application/javascript")
-                                            : QByteArray("application/json"));
-    QByteArray cookie = "sessionid=" + session.toUtf8();
-    if (options.csrf)
-        cookie += "; csrftoken=" + options.csrf->toUtf8();
-    request.setRawHeader("Cookie", cookie);
-    request.setRawHeader("Referer", url(QStringLiteral("/map/")).toString(QUrl::FullyEncoded).toUtf8());
-    if (options.csrf)
-        request.setRawHeader("X-CSRFToken", options.csrf->toUtf8());
+    PlatformTransport::Request request;
+    request.method = method;
+    request.url = url(path, options.query);
+    request.accept = options.accept ? *options.accept
+        : options.html              ? QByteArray("text/html, application/javascript")
+                                    : QByteArray("application/json");
+    request.session = std::move(options.session);
+    request.csrf = std::move(options.csrf);
+    request.headers.append({"Referer", url(QStringLiteral("/map/")).toString(QUrl::FullyEncoded).toUtf8()});
     if (mapClient)
-        request.setRawHeader("X-Vantorel-Map-Client", mapClient->toUtf8());
+        request.headers.append({"X-Vantorel-Map-Client", mapClient->toUtf8()});
     if (allClientsHeader)
-        request.setRawHeader("X-Vantorel-Express", "1");
-    QByteArray payload;
+        request.headers.append({QByteArray("X-Vantorel-Express"), QByteArray("1")});
     if (options.body) {
-        request.setRawHeader("Content-Type", "application/json");
-        payload = encodeJson(*options.body);
+        request.contentType = "application/json";
+        request.body = encodeJson(*options.body);
     } else if (options.form) {
-        request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
-        payload = encodeFields(*options.form);
+        request.contentType = "application/x-www-form-urlencoded";
+        request.body = encodeFields(*options.form);
     }
+    request.sendOnce = options.sendOnce;
+    request.headTimeout = headTimeout;
+    request.bodyTimeout = bodyTimeout;
+    const bool dashcamConflict =
+        options.allowDashcamRequestConflict && method == "POST" && path == u"/map-view/native-dashcam/request/";
+    request.accepts = [this, life = m_life, dashcamConflict, selection = options.allowClientSelectionRedirect,
+                       denial = options.allowImmobilisationDenial](const Reply& reply) {
+        const int status = reply.statusCode;
+        if (life->destroyed)
+            return false;
+        if ((status == 409 || status == 429) && dashcamConflict)
+            return true;
+        const std::optional<QByteArray> location = reply.header("location");
+        if (status == 302 && selection && isMapRedirect(location))
+            return true;
+        return denial && (status == 403 || (status == 302 && isImmobilisationDenial(location)));
+    };
 
-    HttpExchange::Failure failure = HttpExchange::Failure::none;
     Reply result;
-    if (options.sendOnce) {
-        // Qt's HTTP stack sends a request again when its connection drops while it waits for
-        // the reply; a command goes on a connection of its own that never does.
-        request.setRawHeader("Cache-Control", "no-store");
-        QList<std::pair<QByteArray, QByteArray>> headers;
-        for (const QByteArray& name : request.rawHeaderList())
-            headers.append({name, request.rawHeader(name)});
-        SingleShotRequest single(*m_clock, context.abortTrigger());
-        QObject::connect(this, &LiveMapApi::closing, &single,
-                         [&single] { single.abort(HttpExchange::Failure::other); });
-        auto sent = single.send(method, request.url(), headers, payload, VantorelConfig::sslConfiguration(),
-                                headTimeout, bodyTimeout);
-        const SingleShotRequest::Result reply = co_await sent;
-        failure = reply.failure;
-        result = Reply{reply.statusCode, reply.headers, reply.body};
-    } else {
-        QNetworkReply* reply = nullptr;
-        if (method == "GET")
-            reply = network().get(request);
-        else if (method == "POST")
-            reply = network().post(request, payload);
-        else
-            reply = network().sendCustomRequest(request, method, payload);
-        HttpExchange exchange(reply, *m_clock, context.abortTrigger(), headTimeout);
-        QObject::connect(this, &LiveMapApi::closing, &exchange,
-                         [&exchange] { exchange.abort(HttpExchange::Failure::other); });
-        auto head = exchange.waitForHead();
-        bool ok = co_await head;
-        if (ok) {
-            auto body = exchange.readBody(bodyTimeout);
-            ok = co_await body;
-        }
-        failure = ok                                            ? HttpExchange::Failure::none
-            : exchange.failure() == HttpExchange::Failure::none ? HttpExchange::Failure::other
-                                                                : exchange.failure();
-        result = Reply{exchange.statusCode(), exchange.headers(), exchange.body()};
+    try {
+        auto sent = m_transport->send(std::move(context), std::move(request));
+        result = co_await sent;
+    } catch (const TransportFailure& failure) {
+        raise(failure);
     }
-    ensureAlive(life);
-    switch (failure) {
-    case HttpExchange::Failure::none:
-        break;
-    case HttpExchange::Failure::timedOut:
-        throw connectionFailure(live_map_text::requestTimedOut);
-    case HttpExchange::Failure::socket:
-        throw connectionFailure(live_map_text::noConnection);
-    case HttpExchange::Failure::aborted:
-        throw cancelledFailure();
-    case HttpExchange::Failure::other:
-        if (context.isCancelled())
-            throw cancelledFailure();
-        throw connectionFailure(live_map_text::couldNotConnect);
-    }
-    if (context.isCancelled())
-        throw cancelledFailure();
-    auto check = verifyCredential(session);
-    co_await check;
-
-    const int status = result.statusCode;
-    const std::optional<QByteArray> location = result.header("location");
-    if (status == 401 || (status >= 300 && status <= 399 && isLoginRedirect(location)))
-        throw LiveMapException(live_map_text::sessionExpired.toString(), {.statusCode = status, .needsSignIn = true});
-    if (status >= 200 && status <= 299) {
-        if (allClientsHeader && result.header("x-vantorel-express-scope") != QByteArray("all"))
-            throw LiveMapException(live_map_text::allClientsNeedsUpdate.toString());
-        co_return result;
-    }
-    if ((status == 409 || status == 429) && options.allowDashcamRequestConflict && method == "POST"
-        && path == u"/map-view/native-dashcam/request/")
-        co_return result;
-    if (status == 302 && options.allowClientSelectionRedirect && isMapRedirect(location))
-        co_return result;
-    if (options.allowImmobilisationDenial && (status == 403 || (status == 302 && isImmobilisationDenial(location))))
-        co_return result;
-    LiveMapException::Details details{.statusCode = status};
-    if (status == 429)
-        details.retryAfterSeconds = boundedRetryAfter(result.header("retry-after"));
-    details.serverMessage = serverError(result);
-    if (status == 403)
-        throw LiveMapException(live_map_text::requestNotPermitted.toString(), details);
-    throw LiveMapException(live_map_text::couldNotLoadStatus(status), details);
+    if (result.statusCode >= 200 && result.statusCode <= 299 && allClientsHeader
+        && result.header("x-vantorel-express-scope") != QByteArray("all"))
+        throw LiveMapException(live_map_text::allClientsNeedsUpdate.toString());
+    co_return result;
 }
 
 QCoro::Task<Json> LiveMapApi::getJson(RequestContext context, QString path, QueryItems query)

@@ -8,7 +8,9 @@
 #include "live_map/client/live_map_immobilisation.h"
 #include "live_map/client/live_map_socket.h"
 #include "live_map/client/map_favourites.h"
-#include "live_map/client/request_context.h"
+#include "transport/platform_transport.h"
+#include "transport/request_context.h"
+#include "transport/transport_failure.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -45,17 +47,12 @@ struct LiveMapApiOptions
     Clock* clock = nullptr;
     /// Opens live sockets; the QWebSocket connector when empty.
     SocketConnector socketConnector;
+    /// The app's network manager, not owned; the client makes its own when none is given.
+    QNetworkAccessManager* network = nullptr;
 };
 
 /// A platform reply of LiveMapApi::request(): status, headers with lower-case names, the body's bytes.
-struct LiveMapReply
-{
-    int statusCode = 0;
-    QHash<QByteArray, QByteArray> headers;
-    QByteArray body;
-
-    std::optional<QByteArray> header(const QByteArray& lowerName) const;
-};
+using LiveMapReply = TransportReply;
 
 /// The options of LiveMapApi::request(); see the pipeline for each one's effect.
 struct LiveMapRequestOptions
@@ -129,6 +126,8 @@ public:
 
     const QUrl& origin() const { return m_origin; }
     Clock& clock() const { return *m_clock; }
+    /// The pipeline under this client, for requests of an area that wraps it.
+    PlatformTransport& transport() const { return *m_transport; }
 
     /// Forgets the session and the bootstrap and stops the HTTP client; for good.
     void close();
@@ -241,6 +240,8 @@ public:
     static std::optional<int> boundedRetryAfter(const std::optional<QByteArray>& value);
     /// The body as a JSON object (LiveMapException "The platform returned unexpected map data.").
     static Json decodeJson(const Reply& reply);
+    /// Throws the LiveMapException of a transport failure (std::logic_error once closed).
+    [[noreturn]] static void raise(const TransportFailure& failure);
 
 signals:
     void closing();
@@ -262,6 +263,7 @@ private:
     static void ensureAlive(const std::shared_ptr<Lifetime>& life);
     /// A reply's Location resolved against the origin, when it parses and stays on it.
     std::optional<QUrl> locationOnOrigin(const std::optional<QByteArray>& location) const;
+    const std::optional<QString>& currentSession() const { return m_transport->currentSession(); }
     void invalidateBootstrap();
     QCoro::Task<LiveMapBootstrap> loadBootstrap(RequestContext context, QString session);
     QCoro::Task<LiveMapBootstrap> selectClientStep(RequestContext context, QString clientId,
@@ -278,14 +280,12 @@ private:
     QNetworkAccessManager& network();
 
     QUrl m_origin;
-    SessionReader m_reader;
     Clock* m_clock;
     SocketConnector m_connector;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<PlatformTransport> m_transport;
     std::shared_ptr<Lifetime> m_life;
     quint64 m_instanceKey;
 
-    std::optional<QString> m_currentSession;
     std::optional<LiveMapBootstrap> m_bootstrapCache;
     std::shared_ptr<PendingBootstrap> m_bootstrapInFlight;
     quint64 m_bootstrapGeneration = 0;

@@ -1,7 +1,7 @@
 #include "core/clock.h"
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
-#include "live_map/client/http_exchange.h"
+#include "transport/http_exchange.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_api_private.h"
 #include "live_map/client/page_text.h"

@@ -45,7 +45,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::bootstrap(RequestContext context, bool
         LiveMapBootstrap result = co_await load;
         ensureAlive(life);
         // A load that an invalidation overtook is returned to its caller but never cached.
-        if (m_currentSession == session && generation == m_bootstrapGeneration && !life->closed)
+        if (currentSession() == session && generation == m_bootstrapGeneration && !life->closed)
             m_bootstrapCache = result;
         if (m_bootstrapInFlight == pending)
             m_bootstrapInFlight.reset();
@@ -129,7 +129,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::selectClient(RequestContext context, Q
     static const QRegularExpression pattern(QStringLiteral("^[1-9]\\d*$"));
     if (!pattern.match(clientId).hasMatch())
         throw LiveMapArgumentError(QStringLiteral("clientId"), live_map_text::invalidClientId.toString());
-    const std::optional<QString> expected = m_currentSession;
+    const std::optional<QString> expected = currentSession();
     // Selections of one client instance never overlap; every instance has its own queue.
     static SerialChain selections;
     const auto life = m_life;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "live_map/client/loop_waiter.h"
-#include "live_map/client/request_context.h"
+#include "transport/loop_waiter.h"
+#include "transport/request_context.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "live_map/client/http_exchange.h"
-#include "live_map/client/loop_waiter.h"
-#include "live_map/client/request_context.h"
+#include "transport/http_exchange.h"
+#include "transport/loop_waiter.h"
+#include "transport/request_context.h"
 
 #include <QByteArray>
 #include <QHash>

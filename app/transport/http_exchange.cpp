@@ -1,4 +1,4 @@
-#include "live_map/client/http_exchange.h"
+#include "transport/http_exchange.h"
 
 #include "core/clock.h"
 

@@ -1,4 +1,4 @@
-#include "live_map/client/request_context.h"
+#include "transport/request_context.h"
 
 namespace vantorel {
 

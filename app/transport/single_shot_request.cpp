@@ -1,4 +1,4 @@
-#include "live_map/client/single_shot_request.h"
+#include "transport/single_shot_request.h"
 
 #include "core/clock.h"
 
