@@ -16,25 +16,23 @@ namespace vantorel {
 
 void BootScreenState::ensureNativeHub(const SavedTabsAccount& account, const QString& session)
 {
-    if (m_hubAccount && m_hubAccount->accountNamespace() == account.accountNamespace() && m_hubSession == session
-        && m_hubClient)
+    if (m_account->hubServes(account, session))
         return;
-    if (m_hubClient || m_hubAccount)
+    if (m_account->hubClient() || m_account->hubAccount())
         clearNativeHub();
-    m_hubClient = std::make_unique<NativeHubApi>(createHistoryApi(session), QString::number(account.websiteUserId));
-    m_hubAccount = account;
-    m_hubSession = session;
+    auto client = std::make_unique<NativeHubApi>(createHistoryApi(session), QString::number(account.websiteUserId));
     try {
-        m_deviceAlerts->bindAccount(account.accountNamespace(), account.websiteUserId, *m_hubClient);
+        m_deviceAlerts->bindAccount(account.accountNamespace(), account.websiteUserId, *client);
     } catch (...) {
         // A binding that fails leaves device alerts unbound; the hub works without them.
     }
-    m_inboxTimer = m_clock.createTimer(this);
-    connect(m_inboxTimer, &Timer::timeout, this, [this] {
+    Timer* timer = m_clock.createTimer(this);
+    connect(timer, &Timer::timeout, this, [this] {
         auto refresh = refreshInboxCount();
         Q_UNUSED(refresh)
     });
-    m_inboxTimer->start(std::chrono::seconds(inboxRefreshSeconds));
+    m_account->setHub(std::move(client), account, session, timer);
+    timer->start(std::chrono::seconds(inboxRefreshSeconds));
     auto refresh = refreshInboxCount();
     Q_UNUSED(refresh)
 }
@@ -43,45 +41,25 @@ void BootScreenState::clearNativeHub(bool closeRoutes)
 {
     Q_UNUSED(closeRoutes) // no hub page is pushed until the hub's own pages exist
     ++m_inboxCountGeneration;
-    m_inboxCountRunning = false;
-    if (m_inboxTimer) {
-        m_inboxTimer->stop();
-        m_inboxTimer->deleteLater();
-        m_inboxTimer = nullptr;
-    }
     m_deviceAlerts->clearAccount();
-    if (m_hubClient)
-        m_hubClient->close();
-    m_hubClient.reset();
-    m_hubAccount.reset();
-    m_hubSession.reset();
-    m_hubAnswered = false;
-    if (m_inboxCount != 0) {
-        m_inboxCount = 0;
-        emit inboxCountChanged();
-    }
+    m_account->closeHub();
 }
 
 void BootScreenState::onInboxCount(int count)
 {
-    if (m_inboxCount != count) {
-        m_inboxCount = count;
+    if (m_account->setInboxCount(count))
         m_launcher->setInboxCount(count);
-        emit inboxCountChanged();
-    }
-    if (!m_hubAnswered) {
-        m_hubAnswered = true;
+    if (m_account->setHubAnswered(true))
         redraw();
-    }
 }
 
 QCoro::Task<> BootScreenState::refreshInboxCount()
 {
-    if (!m_foreground || !savedTabsAvailable() || !m_hubClient || m_inboxCountRunning)
+    if (!m_foreground || !savedTabsAvailable() || !m_account->hubClient() || m_account->inboxCountRunning())
         co_return;
     QPointer<BootScreenState> self(this);
-    m_inboxCountRunning = true;
-    NativeHubApi* client = m_hubClient.get();
+    m_account->setInboxCountRunning(true);
+    NativeHubApi* client = m_account->hubClient();
     const quint64 generation = m_inboxCountGeneration;
     std::optional<int> count;
     std::optional<int> failedStatus;
@@ -93,7 +71,7 @@ QCoro::Task<> BootScreenState::refreshInboxCount()
             if (error.statusCode() != 404 && error.statusCode() != 405)
                 throw;
         }
-        if (!count && self && self->m_hubClient.get() == client) {
+        if (!count && self && self->m_account->hubClient() == client) {
             auto inbox = client->inbox(1);
             count = (co_await inbox).unreadCount;
         }
@@ -101,27 +79,25 @@ QCoro::Task<> BootScreenState::refreshInboxCount()
         failedStatus = error.statusCode();
     } catch (...) {
     }
-    if (!self || self->m_hubClient.get() != client)
+    if (!self || self->m_account->hubClient() != client)
         co_return;
-    m_inboxCountRunning = false;
+    m_account->setInboxCountRunning(false);
     if (!m_mounted || m_inboxCountGeneration != generation)
         co_return;
     if (count) {
         onInboxCount(*count);
     } else if (failedStatus == 404 || failedStatus == 405) {
         // Neither endpoint exists: the inbox entry goes until a count arrives.
-        if (m_hubAnswered) {
-            m_hubAnswered = false;
+        if (m_account->setHubAnswered(false))
             redraw();
-        }
     }
 }
 
 int BootScreenState::publishExpressUnread()
 {
     if (m_services.publishUnread)
-        m_services.publishUnread(m_inboxCount);
-    return m_inboxCount;
+        m_services.publishUnread(m_account->inboxCount());
+    return m_account->inboxCount();
 }
 
 QCoro::Task<> BootScreenState::openNativeHubAction(NativeHubAction action, QString label, std::optional<QDateTime> time)

@@ -85,9 +85,9 @@ QCoro::Task<> BootScreenState::maybeOpenStartupTabs()
         m_startupTabsPending = attempt;
         std::optional<SavedTabsRestoreResult> result;
         std::exception_ptr restoreFailure;
-        if (m_workspace) {
+        if (WebWorkspaceHandle* workspace = this->workspace()) {
             try {
-                auto restore = m_workspace->restoreWorkspace(account);
+                auto restore = workspace->restoreWorkspace(account);
                 result = co_await restore;
             } catch (...) {
                 restoreFailure = std::current_exception();
@@ -143,9 +143,9 @@ QCoro::Task<> BootScreenState::restoreTabs(SavedTabsAccount account, QList<Saved
             auto framed = waitForFrame();
             co_await framed;
             if (alive(self) && m_sessionGeneration == generation) {
-                if (!m_workspace)
+                if (!workspace())
                     throw SavedTabsAccountException(QStringLiteral("The web workspace could not be opened."));
-                auto reopen = m_workspace->restoreSavedTabs(tabs, selectedTabId);
+                auto reopen = workspace()->restoreSavedTabs(tabs, selectedTabId);
                 const SavedTabsRestoreResult result = co_await reopen;
                 if (alive(self) && m_sessionGeneration == generation && !result.failures.isEmpty()) {
                     if (result.opened > 0 || result.alreadyOpen > 0)
@@ -223,18 +223,16 @@ void BootScreenState::resetSavedTabs()
     ++m_sessionGeneration;
     ++m_resetCounter;
     dropWorkspace();
-    m_openWebTabCount = 0;
     m_sidebarCatalogue.reset();
     m_sidebarLoading = false;
     m_sidebarError.reset();
     m_sidebarAttempted = false;
     ++m_sidebarGeneration;
-    m_acceptedPrimaryNamespace.reset();
-    m_verifiedAccount.reset();
     m_startupTabsPending.reset();
     clearNativeHub();
     clearNativeAiAvailability();
     clearMapSyncs();
+    startAccountSession();
     m_startupTabsTried = false;
     if ((m_savedTabsRouteOpen || m_saveDialogOpen) && m_services.routes)
         m_services.routes->popUntil([](Route*) { return false; });

@@ -14,7 +14,7 @@ void BootScreenState::ensureHomeSidebarCatalog(bool force)
 {
     if (!m_mounted || !m_signedIn || m_welcome || m_accountDeleted)
         return;
-    const std::optional<QVariantList> primary = m_workspace ? m_workspace->primaryNavigationCatalog() : std::nullopt;
+    const std::optional<QVariantList> primary = workspace() ? workspace()->primaryNavigationCatalog() : std::nullopt;
     if (force || !primary) {
         if (!force && (m_sidebarCatalogue || m_sidebarAttempted))
             return;
@@ -70,23 +70,19 @@ QCoro::Task<> BootScreenState::loadHomeSidebarCatalog(quint64 generation)
 
 void BootScreenState::ensureNativeAiAvailability(const QString& sessionCookie, const QString& accountNamespace)
 {
-    if (m_assistantAccount == accountNamespace && m_assistantSession == sessionCookie
-        && (m_assistantKnown || m_assistantChecking))
+    AccountSession& account = *m_account;
+    if (account.assistantCheckedFor(accountNamespace, sessionCookie)
+        && (account.assistantKnown() || account.assistantChecking()))
         return;
-    if (m_assistantAccount != accountNamespace || m_assistantSession != sessionCookie) {
-        m_assistantAvailable = false;
-        m_assistantKnown = false;
-        m_assistantAccount = accountNamespace;
-        m_assistantSession = sessionCookie;
-    }
-    if (!m_assistantService) {
+    account.startAssistantCheck(accountNamespace, sessionCookie);
+    if (!account.assistantService()) {
         if (!m_services.makeAssistantCheck)
             return;
-        m_assistantService = m_services.makeAssistantCheck();
+        account.setAssistantService(m_services.makeAssistantCheck());
     }
     const quint64 generation = ++m_assistantGeneration;
-    m_assistantChecking = true;
-    auto running = runAssistantCheck(generation, m_assistantService.get(), sessionCookie, accountNamespace);
+    account.setAssistantChecking(true);
+    auto running = runAssistantCheck(generation, account.assistantService(), sessionCookie, accountNamespace);
     Q_UNUSED(running)
 }
 
@@ -96,30 +92,17 @@ QCoro::Task<> BootScreenState::runAssistantCheck(quint64 generation, AssistantAc
     QPointer<BootScreenState> self(this);
     auto ask = service->checkAvailable(sessionCookie);
     const std::optional<bool> answer = co_await ask;
-    if (!alive(self) || m_assistantGeneration != generation || m_assistantAccount != accountNamespace
-        || m_assistantSession != sessionCookie)
+    if (!alive(self) || m_assistantGeneration != generation
+        || !m_account->assistantCheckedFor(accountNamespace, sessionCookie))
         co_return;
-    m_assistantChecking = false;
-    if (!answer)
-        co_return;
-    m_assistantKnown = true;
-    if (*answer != m_assistantAvailable) {
-        m_assistantAvailable = *answer;
+    if (m_account->finishAssistantCheck(answer))
         redraw();
-    }
 }
 
 void BootScreenState::clearNativeAiAvailability()
 {
     ++m_assistantGeneration;
-    m_assistantChecking = false;
-    m_assistantKnown = false;
-    m_assistantAvailable = false;
-    m_assistantAccount.reset();
-    m_assistantSession.reset();
-    if (m_assistantService)
-        m_assistantService->dispose();
-    m_assistantService.reset();
+    m_account->clearAssistant();
 }
 
 void BootScreenState::openDesktopHomeSidebarPage(const QString& rawUrl)

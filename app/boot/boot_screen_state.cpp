@@ -47,6 +47,7 @@ BootScreenState::BootScreenState(BootScreenServices services, QObject* parent)
     if (!m_services.gate)
         throw std::invalid_argument("The boot screen needs a sign-in gate.");
     m_afterFrame->setFrameSource(m_services.frames);
+    startAccountSession();
     if (m_services.secureStore)
         m_kioskIdentity = std::make_unique<KioskIdentity>(*m_services.secureStore);
 }
@@ -116,7 +117,7 @@ void BootScreenState::dispose()
     if (m_savedTabsAccounts)
         m_savedTabsAccounts->dispose();
     clearMapSyncs();
-    m_workspace.reset();
+    m_account->setWorkspace(nullptr);
 }
 
 // ---- drawing ----
@@ -156,7 +157,32 @@ void BootScreenState::redraw()
         build();
     } while (m_rebuildPending && m_mounted);
     m_building = false;
-    emit changed();
+    publish();
+}
+
+void BootScreenState::publish()
+{
+    const Shown now{view(),           showsCard(),    showsSplash(),  showsSignedIn(), cardTitle(),
+                    cardMessage(),    cardDetail(),   cardButton(),   signedIn(),      homeShowing(),
+                    workspaceBuilt(), workspaceKey(), workspaceView()};
+    const std::optional<Shown> before = std::exchange(m_shown, now);
+    const auto tell = [&](auto Shown::*field, void (BootScreenState::*signal)()) {
+        if (!before || (*before).*field != now.*field)
+            emit(this->*signal)();
+    };
+    tell(&Shown::view, &BootScreenState::viewChanged);
+    tell(&Shown::showsCard, &BootScreenState::showsCardChanged);
+    tell(&Shown::showsSplash, &BootScreenState::showsSplashChanged);
+    tell(&Shown::showsSignedIn, &BootScreenState::showsSignedInChanged);
+    tell(&Shown::cardTitle, &BootScreenState::cardTitleChanged);
+    tell(&Shown::cardMessage, &BootScreenState::cardMessageChanged);
+    tell(&Shown::cardDetail, &BootScreenState::cardDetailChanged);
+    tell(&Shown::cardButton, &BootScreenState::cardButtonChanged);
+    tell(&Shown::signedIn, &BootScreenState::signedInChanged);
+    tell(&Shown::homeShowing, &BootScreenState::homeShowingChanged);
+    tell(&Shown::workspaceBuilt, &BootScreenState::workspaceBuiltChanged);
+    tell(&Shown::workspaceKey, &BootScreenState::workspaceKeyChanged);
+    tell(&Shown::workspaceView, &BootScreenState::workspaceViewChanged);
 }
 
 void BootScreenState::build()
@@ -165,7 +191,7 @@ void BootScreenState::build()
     if (m_signedIn && view() == BootView::signedIn) {
         const bool home = homeShowing();
         if (home && !m_sidebarCatalogue && !m_sidebarLoading && !m_sidebarAttempted
-            && !(m_workspace && m_workspace->primaryNavigationCatalog())) {
+            && !(workspace() && workspace()->primaryNavigationCatalog())) {
             QPointer<BootScreenState> self(this);
             afterFrame([this, self] {
                 if (alive(self))
@@ -177,8 +203,8 @@ void BootScreenState::build()
     }
     if (m_webWorkspaceBuilt)
         ensureWorkspace();
-    if (m_workspace)
-        m_workspace->setInputs(workspaceInputs());
+    if (workspace())
+        workspace()->setInputs(workspaceInputs());
     updateLauncher();
 }
 
@@ -246,7 +272,7 @@ bool BootScreenState::homeShowing() const
 
 QQuickItem* BootScreenState::workspaceView() const
 {
-    return m_workspace ? m_workspace->view() : nullptr;
+    return workspace() ? workspace()->view() : nullptr;
 }
 
 void BootScreenState::activateCard()
@@ -526,8 +552,8 @@ void BootScreenState::handleDeepLink(const QUrl& address)
     vnLog(logtag::link, QStringLiteral("received ") + shown);
     if (!m_mounted)
         return;
-    if (m_signedIn && m_workspace) {
-        m_workspace->openDeepLink(address);
+    if (m_signedIn && workspace()) {
+        workspace()->openDeepLink(address);
         m_pendingWebAddress = address;
         m_pendingOfferNative = true;
         m_webWorkspaceShown = true;
@@ -655,16 +681,23 @@ QCoro::Task<> BootScreenState::confirmLogout()
 
 void BootScreenState::ensureWorkspace()
 {
-    if (m_workspace || !m_services.makeWebWorkspace)
+    if (workspace() || !m_services.makeWebWorkspace)
         return;
-    m_workspace = m_services.makeWebWorkspace(workspaceConfig());
+    m_account->setWorkspace(m_services.makeWebWorkspace(workspaceConfig()));
+}
+
+void BootScreenState::startAccountSession()
+{
+    const int previousCount = m_account ? m_account->inboxCount() : 0;
+    m_account = std::make_unique<AccountSession>();
+    connect(m_account.get(), &AccountSession::inboxCountChanged, this, &BootScreenState::inboxCountChanged);
+    if (previousCount != 0)
+        emit inboxCountChanged();
 }
 
 void BootScreenState::dropWorkspace()
 {
-    if (m_workspace)
-        m_workspace->deactivateWorkspace();
-    m_workspace.reset();
+    m_account->dropWorkspace();
     ++m_workspaceKey;
     m_webWorkspaceBuilt = false;
 }
@@ -673,21 +706,22 @@ WebWorkspaceInputs BootScreenState::workspaceInputs() const
 {
     WebWorkspaceInputs inputs;
     inputs.workspaceActive = !homeShowing();
-    if (m_hubAccount)
-        inputs.websiteUserId = m_hubAccount->websiteUserId;
-    if (m_verifiedAccount) {
-        inputs.accountName = m_verifiedAccount->name;
-        if (m_currentMapSync && m_currentMapSync->accountNamespace() == m_verifiedAccount->accountNamespace()) {
-            const QString email = m_verifiedAccount->email.value_or(QString()).trimmed();
-            inputs.accountEmail = email.isEmpty() ? m_verifiedAccount->name : email;
+    if (const std::optional<SavedTabsAccount>& hub = m_account->hubAccount())
+        inputs.websiteUserId = hub->websiteUserId;
+    if (const std::optional<SavedTabsAccount>& verified = m_account->verifiedAccount()) {
+        inputs.accountName = verified->name;
+        const MapSyncEngine* sync = m_account->currentMapSync();
+        if (sync && sync->accountNamespace() == verified->accountNamespace()) {
+            const QString email = verified->email.value_or(QString()).trimmed();
+            inputs.accountEmail = email.isEmpty() ? verified->name : email;
         }
-        inputs.isSuperuser = m_verifiedAccount->isSuperuser;
+        inputs.isSuperuser = verified->isSuperuser;
     }
-    inputs.assistantAvailable = m_assistantAvailable;
+    inputs.assistantAvailable = m_account->assistantAvailable();
     inputs.assetControlAvailable = nativeAssetControlAvailable();
     inputs.maintenanceAvailable = nativeMaintenanceAvailable();
-    inputs.inboxOffered = m_hubAnswered;
-    inputs.inboxUnread = m_inboxCount;
+    inputs.inboxOffered = m_account->hubAnswered();
+    inputs.inboxUnread = m_account->inboxCount();
     return inputs;
 }
 
@@ -772,9 +806,9 @@ WebWorkspaceConfig BootScreenState::workspaceConfig()
             Q_UNUSED(open)
         };
     config.onTabCountChanged = [this, self](int count) {
-        if (!alive(self) || count == m_openWebTabCount)
+        if (!alive(self) || count == m_account->openWebTabCount())
             return;
-        m_openWebTabCount = count;
+        m_account->setOpenWebTabCount(count);
         redraw();
     };
     return config;
@@ -785,8 +819,8 @@ void BootScreenState::updateLauncher()
     LauncherScreenState::Inputs inputs;
     inputs.active = m_signedIn && homeShowing() && view() == BootView::signedIn;
     inputs.offlineStatus = m_offlineStatus;
-    inputs.inboxCount = m_inboxCount;
-    const std::optional<QVariantList> primary = m_workspace ? m_workspace->primaryNavigationCatalog() : std::nullopt;
+    inputs.inboxCount = m_account->inboxCount();
+    const std::optional<QVariantList> primary = workspace() ? workspace()->primaryNavigationCatalog() : std::nullopt;
     const std::optional<QVariantList> catalogue = primary ? primary : m_sidebarCatalogue;
     inputs.catalogueApps = catalogue.value_or(QVariantList());
     inputs.catalogueLoading =
@@ -808,7 +842,7 @@ void BootScreenState::updateLauncher()
     actions.openOfflinePrestarts = guarded([this] { openOfflinePrestarts(); });
     actions.openProfile = guarded([this] { openWebWorkspace(QUrl(VantorelConfig::profileUrl())); });
     actions.logOut = guarded([this, detached] { detached(confirmLogout()); });
-    if (m_workspace && m_workspace->hasOpenTabs())
+    if (workspace() && workspace()->hasOpenTabs())
         actions.resumeWebTabs = guarded([this] { resumeWebWorkspace(); });
     actions.installTracker = guarded([this] { openWebWorkspace(QUrl(VantorelConfig::installerUrl())); });
     if (nativeMaintenanceAvailable())
@@ -828,8 +862,7 @@ void BootScreenState::openWebWorkspace(const QUrl& address)
 {
     const bool home = homeShowing();
     noteUserNavigation();
-    if (m_workspace) {
-        WebWorkspaceHandle* workspace = m_workspace.get();
+    if (WebWorkspaceHandle* workspace = this->workspace()) {
         if (home)
             workspace->openFromHome([workspace, address] { workspace->openTab(address, true); });
         else
@@ -845,8 +878,8 @@ void BootScreenState::openWeb(const QUrl& address)
 {
     if (m_services.routes)
         m_services.routes->popUntil([](Route*) { return false; });
-    if (m_workspace)
-        m_workspace->openTab(address, false);
+    if (workspace())
+        workspace()->openTab(address, false);
     m_pendingWebAddress = address;
     m_pendingOfferNative = false;
     m_webWorkspaceShown = true;
@@ -876,7 +909,7 @@ QCoro::Task<WebWorkspaceHandle*> BootScreenState::showWorkspace()
     co_await framed;
     if (!alive(self) || m_sessionGeneration != generation)
         co_return nullptr;
-    co_return m_workspace.get();
+    co_return workspace();
 }
 
 void BootScreenState::noteUserNavigation()
@@ -884,16 +917,17 @@ void BootScreenState::noteUserNavigation()
     ++m_navigationCounter;
     if (m_startupTabsPending) {
         m_startupTabsPending.reset();
-        if (m_workspace)
-            m_workspace->cancelWorkspaceRestoration();
+        if (workspace())
+            workspace()->cancelWorkspaceRestoration();
     }
 }
 
 void BootScreenState::acceptPrimaryWorkspace(const QString& accountNamespace)
 {
-    if (m_acceptedPrimaryNamespace && *m_acceptedPrimaryNamespace != accountNamespace) {
+    const std::optional<QString> accepted = m_account->acceptedPrimaryNamespace();
+    if (accepted && *accepted != accountNamespace) {
         resetSavedTabs();
-        m_acceptedPrimaryNamespace = accountNamespace;
+        m_account->setAcceptedPrimaryNamespace(accountNamespace);
         m_webWorkspaceShown = false;
         m_pendingWebAddress.reset();
         m_pendingSignInToken.reset();
@@ -908,29 +942,30 @@ void BootScreenState::acceptPrimaryWorkspace(const QString& accountNamespace)
         throw SavedTabsAccountException(
             QStringLiteral("Your primary account changed. Open the requested feature again."));
     }
-    m_acceptedPrimaryNamespace = accountNamespace;
+    m_account->setAcceptedPrimaryNamespace(accountNamespace);
 }
 
 void BootScreenState::activateNavigatedWorkspaceRecovery()
 {
-    if (m_recoveryScheduled || !m_verifiedAccount)
+    if (m_recoveryScheduled || !m_account->verifiedAccount())
         return;
     if (!savedTabsAvailable() || m_startupTabsPending
         || !(m_webWorkspaceShown || m_pendingWebAddress || m_pendingSignInToken))
         return;
     const quint64 generation = m_sessionGeneration;
-    const SavedTabsAccount account = *m_verifiedAccount;
+    const SavedTabsAccount account = *m_account->verifiedAccount();
     m_recoveryScheduled = true;
     QPointer<BootScreenState> self(this);
     afterFrame([this, self, generation, account] {
         if (!self)
             return;
         m_recoveryScheduled = false;
-        if (!m_mounted || m_sessionGeneration != generation || !m_verifiedAccount
-            || m_verifiedAccount->accountNamespace() != account.accountNamespace())
+        const std::optional<SavedTabsAccount>& verified = m_account->verifiedAccount();
+        if (!m_mounted || m_sessionGeneration != generation || !verified
+            || verified->accountNamespace() != account.accountNamespace())
             return;
-        if (!m_startupTabsPending && m_workspace)
-            m_workspace->activateWorkspaceRecovery(account);
+        if (!m_startupTabsPending && workspace())
+            workspace()->activateWorkspaceRecovery(account);
     });
 }
 

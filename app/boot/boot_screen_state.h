@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boot/account_session.h"
 #include "boot/boot_card.h"
 #include "boot/boot_services.h"
 #include "boot/shared_run.h"
@@ -73,21 +74,21 @@ class BootScreenState : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Made by BootScreenHost or by tests with their services")
 
-    Q_PROPERTY(vantorel::BootViewEnum::BootView view READ view NOTIFY changed)
-    Q_PROPERTY(bool showsCard READ showsCard NOTIFY changed)
-    Q_PROPERTY(bool showsSplash READ showsSplash NOTIFY changed)
-    Q_PROPERTY(bool showsSignedIn READ showsSignedIn NOTIFY changed)
-    Q_PROPERTY(QString cardTitle READ cardTitle NOTIFY changed)
-    Q_PROPERTY(QString cardMessage READ cardMessage NOTIFY changed)
-    Q_PROPERTY(QString cardDetail READ cardDetail NOTIFY changed)
-    Q_PROPERTY(QString cardButton READ cardButton NOTIFY changed)
+    Q_PROPERTY(vantorel::BootViewEnum::BootView view READ view NOTIFY viewChanged)
+    Q_PROPERTY(bool showsCard READ showsCard NOTIFY showsCardChanged)
+    Q_PROPERTY(bool showsSplash READ showsSplash NOTIFY showsSplashChanged)
+    Q_PROPERTY(bool showsSignedIn READ showsSignedIn NOTIFY showsSignedInChanged)
+    Q_PROPERTY(QString cardTitle READ cardTitle NOTIFY cardTitleChanged)
+    Q_PROPERTY(QString cardMessage READ cardMessage NOTIFY cardMessageChanged)
+    Q_PROPERTY(QString cardDetail READ cardDetail NOTIFY cardDetailChanged)
+    Q_PROPERTY(QString cardButton READ cardButton NOTIFY cardButtonChanged)
     Q_PROPERTY(QString appName READ appName CONSTANT)
     Q_PROPERTY(QString logoUrl READ logoUrl CONSTANT)
-    Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
-    Q_PROPERTY(bool homeShowing READ homeShowing NOTIFY changed)
-    Q_PROPERTY(bool workspaceBuilt READ workspaceBuilt NOTIFY changed)
-    Q_PROPERTY(int workspaceKey READ workspaceKey NOTIFY changed)
-    Q_PROPERTY(QQuickItem* workspaceView READ workspaceView NOTIFY changed)
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY signedInChanged)
+    Q_PROPERTY(bool homeShowing READ homeShowing NOTIFY homeShowingChanged)
+    Q_PROPERTY(bool workspaceBuilt READ workspaceBuilt NOTIFY workspaceBuiltChanged)
+    Q_PROPERTY(int workspaceKey READ workspaceKey NOTIFY workspaceKeyChanged)
+    Q_PROPERTY(QQuickItem* workspaceView READ workspaceView NOTIFY workspaceViewChanged)
     Q_PROPERTY(vantorel::LauncherScreenState* launcher READ launcher CONSTANT)
     Q_PROPERTY(int inboxCount READ inboxCount NOTIFY inboxCountChanged)
     Q_PROPERTY(bool logoutPromptOpen READ logoutPromptOpen NOTIFY logoutPromptChanged)
@@ -127,9 +128,9 @@ public:
     bool workspaceBuilt() const { return m_webWorkspaceBuilt; }
     int workspaceKey() const { return m_workspaceKey; }
     QQuickItem* workspaceView() const;
-    WebWorkspaceHandle* workspace() const { return m_workspace.get(); }
+    WebWorkspaceHandle* workspace() const { return m_account->workspace(); }
     LauncherScreenState* launcher() const { return m_launcher; }
-    int inboxCount() const { return m_inboxCount; }
+    int inboxCount() const { return m_account->inboxCount(); }
     bool webWorkspaceShown() const { return m_webWorkspaceShown; }
     std::optional<QUrl> pendingWebAddress() const { return m_pendingWebAddress; }
     bool pendingOfferNative() const { return m_pendingOfferNative; }
@@ -138,14 +139,14 @@ public:
     bool foreground() const { return m_foreground; }
     quint64 sessionGeneration() const { return m_sessionGeneration; }
     quint64 navigationCounter() const { return m_navigationCounter; }
-    std::optional<SavedTabsAccount> verifiedWorkspaceAccount() const { return m_verifiedAccount; }
+    std::optional<SavedTabsAccount> verifiedWorkspaceAccount() const { return m_account->verifiedAccount(); }
     bool currentPrestartEnabled() const { return m_currentPrestartEnabled; }
     bool webSessionReady() const { return m_webSessionReady; }
     OfflineStatus offlineStatus() const { return m_offlineStatus; }
-    int openWebTabCount() const { return m_openWebTabCount; }
-    bool hubAnswered() const { return m_hubAnswered; }
-    NativeHubApi* hubClient() const { return m_hubClient.get(); }
-    bool assistantAvailable() const { return m_assistantAvailable; }
+    int openWebTabCount() const { return m_account->openWebTabCount(); }
+    bool hubAnswered() const { return m_account->hubAnswered(); }
+    NativeHubApi* hubClient() const { return m_account->hubClient(); }
+    bool assistantAvailable() const { return m_account->assistantAvailable(); }
     bool logoutPromptOpen() const { return m_logoutPrompt.has_value(); }
     QString logoutPromptText() const;
     QString logoutConfirmLabel() const;
@@ -182,7 +183,7 @@ public:
     QCoro::Task<> openNativeMapRequest(NativeMapTabRequest request);
     QCoro::Task<> openNativeHistoryRequest(NativeHistoryTabRequest request);
     QCoro::Task<> openLiveMap();
-    int mapSyncCount() const { return int(m_mapSyncs.size()); }
+    int mapSyncCount() const { return m_account->mapSyncCount(); }
 
     // ---- asset control and maintenance ----
     void setVerifiedWorkspaceAccount(const SavedTabsAccount& account);
@@ -253,7 +254,19 @@ public:
     std::optional<QString> bootError() const { return m_bootError; }
 
 signals:
-    void changed();
+    void viewChanged();
+    void showsCardChanged();
+    void showsSplashChanged();
+    void showsSignedInChanged();
+    void cardTitleChanged();
+    void cardMessageChanged();
+    void cardDetailChanged();
+    void cardButtonChanged();
+    void signedInChanged();
+    void homeShowingChanged();
+    void workspaceBuiltChanged();
+    void workspaceKeyChanged();
+    void workspaceViewChanged();
     void inboxCountChanged();
     void logoutPromptChanged();
     /// Every "[VN-…]" decision worth seeing in a test is also in the log; this one tells the view
@@ -263,6 +276,8 @@ signals:
 private:
     // Drawing: runs the build duties and tells the view.
     void redraw();
+    /// Tells the view of every property that differs from what it last showed.
+    void publish();
     void build();
     void afterFrame(std::function<void()> callback);
     /// Whether a coroutine that waited may go on: its screen still exists and is mounted.
@@ -276,6 +291,8 @@ private:
     QCoro::Task<> askLogoutConfirmation(int pending, bool& confirmed);
 
     // web workspace
+    /// A fresh account session in place of the last one, whose clients close.
+    void startAccountSession();
     void ensureWorkspace();
     WebWorkspaceConfig workspaceConfig();
     WebWorkspaceInputs workspaceInputs() const;
@@ -315,9 +332,29 @@ private:
     Clock& m_clock;
     bool m_mounted = false;
     std::unique_ptr<PostFrameCallbacks> m_afterFrame;
+    /// Everything bound to the signed-in account; a fresh one after every sign-out.
+    std::unique_ptr<AccountSession> m_account;
     bool m_building = false;
     bool m_rebuildPending = false;
     QList<QMetaObject::Connection> m_connections;
+    /// What the view was last told, property by property.
+    struct Shown
+    {
+        BootView view = BootView::starting;
+        bool showsCard = false;
+        bool showsSplash = false;
+        bool showsSignedIn = false;
+        QString cardTitle;
+        QString cardMessage;
+        QString cardDetail;
+        QString cardButton;
+        bool signedIn = false;
+        bool homeShowing = false;
+        bool workspaceBuilt = false;
+        int workspaceKey = 0;
+        QQuickItem* workspaceView = nullptr;
+    };
+    std::optional<Shown> m_shown;
 
     // The boot screen's own state, in declaration order.
     int m_workspaceKey = 0;
@@ -333,12 +370,9 @@ private:
     bool m_signInStarted = false;
     bool m_webWorkspaceShown = false;
     bool m_webWorkspaceBuilt = false;
-    int m_openWebTabCount = 0;
-    std::optional<SavedTabsAccount> m_verifiedAccount;
     bool m_recoveryScheduled = false;
     quint64 m_sessionGeneration = 0;
     quint64 m_navigationCounter = 0;
-    std::optional<QString> m_acceptedPrimaryNamespace;
     bool m_welcome = false;
     bool m_currentPrestartEnabled = false;
     bool m_webSessionReady = false;
@@ -347,7 +381,6 @@ private:
     bool m_bootInFlight = false;
     bool m_kioskEnrolment = false;
 
-    std::unique_ptr<WebWorkspaceHandle> m_workspace;
     LauncherScreenState* m_launcher = nullptr;
     std::optional<std::pair<int, bool>> m_logoutPrompt; // pending count, answered
     std::optional<bool> m_logoutAnswer;
@@ -358,12 +391,6 @@ private:
     std::optional<QString> m_sidebarError;
     bool m_sidebarAttempted = false;
     quint64 m_sidebarGeneration = 0;
-    std::unique_ptr<AssistantAccessCheck> m_assistantService;
-    std::optional<QString> m_assistantAccount;
-    std::optional<QString> m_assistantSession;
-    bool m_assistantAvailable = false;
-    bool m_assistantChecking = false;
-    bool m_assistantKnown = false;
     quint64 m_assistantGeneration = 0;
 
     // Saved tabs and start-up tabs.
@@ -378,27 +405,9 @@ private:
     bool m_saveDialogOpen = false;
     bool m_savedTabsRouteOpen = false;
 
-    // Map and history workspaces.
-    struct MapSync
-    {
-        std::unique_ptr<MapSyncEngine> engine;
-        std::unique_ptr<LiveMapApi> transport;
-        QString session;
-    };
-    QList<QString> m_mapSyncOrder;
-    QHash<QString, std::shared_ptr<MapSync>> m_mapSyncs;
-    MapSyncEngine* m_currentMapSync = nullptr;
-
     // Notification hub.
     std::unique_ptr<NativeDeviceAlerts> m_deviceAlerts;
-    int m_inboxCount = 0;
-    std::unique_ptr<NativeHubApi> m_hubClient;
-    bool m_hubAnswered = false;
-    std::optional<SavedTabsAccount> m_hubAccount;
-    std::optional<QString> m_hubSession;
-    bool m_inboxCountRunning = false;
     quint64 m_inboxCountGeneration = 0;
-    Timer* m_inboxTimer = nullptr;
     std::unique_ptr<NativeHubRouteGuard> m_hubGuard;
 
     // Pre-start and offline data.

@@ -172,55 +172,24 @@ void BootScreenState::ensureMapSync(const MapViewScope& scope, const QString& se
 {
     if (!m_services.makeMapSync)
         return;
-    const QString key = scope.accountNamespace();
-    std::shared_ptr<MapSync> sync = m_mapSyncs.value(key);
-    if (sync && sync->session != session) {
-        // The same account under a new session: the old engine and its transport end first.
-        if (m_currentMapSync == sync->engine.get())
-            m_currentMapSync = nullptr;
-        sync->engine->dispose();
-        sync->transport->close();
-        m_mapSyncs.remove(key);
-        m_mapSyncOrder.removeAll(key);
-        sync.reset();
-    }
-    if (!sync) {
-        sync = std::make_shared<MapSync>();
-        sync->transport = createHistoryApi(session);
-        sync->engine = m_services.makeMapSync(account, *sync->transport);
-        sync->session = session;
-        m_mapSyncs.insert(key, sync);
-        m_mapSyncOrder.append(key);
-        sync->engine->refresh();
-    }
-    if (m_currentMapSync != sync->engine.get()) {
-        m_currentMapSync = sync->engine.get();
+    const auto makeTransport = [this](const QString& cookie) { return createHistoryApi(cookie); };
+    const auto makeEngine = [this, &account](LiveMapApi& transport) {
+        return m_services.makeMapSync(account, transport);
+    };
+    if (m_account->ensureMapSync(scope.accountNamespace(), session, makeTransport, makeEngine))
         redraw();
-    }
 }
 
 void BootScreenState::refreshMapSyncs()
 {
     if (!m_foreground || !m_signedIn)
         return;
-    for (const QString& key : std::as_const(m_mapSyncOrder))
-        if (const std::shared_ptr<MapSync> sync = m_mapSyncs.value(key))
-            sync->engine->refresh();
+    m_account->refreshMapSyncs();
 }
 
 void BootScreenState::clearMapSyncs()
 {
-    m_currentMapSync = nullptr;
-    for (const QString& key : std::as_const(m_mapSyncOrder)) {
-        const std::shared_ptr<MapSync> sync = m_mapSyncs.value(key);
-        if (!sync)
-            continue;
-        if (!sync->engine->isDisposed())
-            sync->engine->dispose();
-        sync->transport->close();
-    }
-    m_mapSyncs.clear();
-    m_mapSyncOrder.clear();
+    m_account->clearMapSyncs();
 }
 
 // ---- openers of map and history tabs ----
@@ -252,9 +221,9 @@ QCoro::Task<> BootScreenState::openLiveMap()
     redraw();
     QPointer<BootScreenState> self(this);
     afterFrame([this, self, home] {
-        if (!alive(self) || !m_webWorkspaceShown || !m_workspace)
+        if (!alive(self) || !m_webWorkspaceShown || !this->workspace())
             return;
-        WebWorkspaceHandle* workspace = m_workspace.get();
+        WebWorkspaceHandle* workspace = this->workspace();
         if (home)
             workspace->openFromHome([workspace] { workspace->openLiveMapTab(); });
         else
@@ -267,24 +236,25 @@ QCoro::Task<> BootScreenState::openLiveMap()
 
 void BootScreenState::setVerifiedWorkspaceAccount(const SavedTabsAccount& account)
 {
-    const std::optional<SavedTabsAccount> previous = m_verifiedAccount;
+    const std::optional<SavedTabsAccount> previous = m_account->verifiedAccount();
     const bool previousSuper = previous && previous->isSuperuser;
     const bool accessChanged = previousSuper != account.isSuperuser
         || canUseNativeMaintenance(previous) != canUseNativeMaintenance(account)
         || nativeAssetControlRolloutAllowed(previous) != nativeAssetControlRolloutAllowed(account);
-    m_verifiedAccount = account;
+    m_account->setVerifiedAccount(account);
     if (accessChanged && m_mounted)
         redraw();
 }
 
 bool BootScreenState::nativeAssetControlAvailable() const
 {
-    return nativeAssetControlRolloutAllowed(m_verifiedAccount) && m_signedIn && !m_welcome && !m_accountDeleted;
+    return nativeAssetControlRolloutAllowed(m_account->verifiedAccount()) && m_signedIn && !m_welcome
+        && !m_accountDeleted;
 }
 
 bool BootScreenState::nativeMaintenanceAvailable() const
 {
-    return canUseNativeMaintenance(m_verifiedAccount) && m_signedIn && !m_welcome && !m_accountDeleted;
+    return canUseNativeMaintenance(m_account->verifiedAccount()) && m_signedIn && !m_welcome && !m_accountDeleted;
 }
 
 QCoro::Task<bool> BootScreenState::refreshNativeWorkspaceAccess()
@@ -306,7 +276,7 @@ QCoro::Task<bool> BootScreenState::refreshNativeWorkspaceAccess()
         // Only a definite answer withdraws the gated workspaces; a network blip keeps them, with
         // their open tabs and unsaved edits.
         if (isDefiniteRefusal(failure)) {
-            m_verifiedAccount.reset();
+            m_account->setVerifiedAccount(std::nullopt);
             redraw();
         } else {
             vnLog(logtag::boot, u"workspace access check failed; keeping the verified account");
@@ -407,7 +377,7 @@ QCoro::Task<std::unique_ptr<AssetControlRepository>> BootScreenState::createAsse
             QStringLiteral("Native Asset Control is currently available to approved test accounts only."), Flags{},
             403);
     co_return std::make_unique<NativeAssetControlApi>(createHistoryApi(cookie),
-                                                      QString::number(m_verifiedAccount->websiteUserId));
+                                                      QString::number(m_account->verifiedAccount()->websiteUserId));
 }
 
 QCoro::Task<std::unique_ptr<MaintenanceRepository>> BootScreenState::createMaintenanceRepository()
@@ -428,7 +398,7 @@ QCoro::Task<std::unique_ptr<MaintenanceRepository>> BootScreenState::createMaint
             throw MaintenanceException(
                 QStringLiteral("Native Maintenance is currently available to test accounts only."), Flags{}, 403);
         co_return std::make_unique<NativeMaintenanceApi>(createHistoryApi(cookie),
-                                                         QString::number(m_verifiedAccount->websiteUserId));
+                                                         QString::number(m_account->verifiedAccount()->websiteUserId));
     }
     throw MaintenanceException(QStringLiteral("Your account changed. Reopen Maintenance."), Flags{false, false, true});
 }

@@ -106,25 +106,24 @@ Rectangle {
         anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
         spacing: 4
 
-        Text {
+        WorkspaceBarButton {
             objectName: "workspace-new-tab"
-            text: "+"
-            color: root.foreground
-            font.pixelSize: 20
-            TapHandler {
-                onTapped: {
-                    root.shell.focusPane(root.windowId, root.paneId)
-                    root.shell.newTab()
-                }
+            glyph: "+"
+            glyphSize: 20
+            tooltip: "New tab"
+            foreground: root.foreground
+            onActivated: {
+                root.shell.focusPane(root.windowId, root.paneId)
+                root.shell.newTab()
             }
         }
-        Text {
+        WorkspaceBarButton {
             objectName: "workspace-reopen-tab"
             visible: root.bar.canReopenClosedTab === true
-            text: "\u21BA"
-            color: root.foreground
-            font.pixelSize: 18
-            TapHandler { onTapped: root.shell.requestReopenClosedTab() }
+            glyph: "\u21BA"
+            tooltip: "Reopen closed tab"
+            foreground: root.foreground
+            onActivated: root.shell.requestReopenClosedTab()
         }
     }
 }

@@ -10,6 +10,10 @@ Item {
     readonly property color barColour: shell ? shell.topColour : "black"
     readonly property color foreground: shell && !shell.darkTop ? "black" : "white"
 
+    // What the title bar shows and offers, read again on every workspace change.
+    readonly property var titleBarState: shell && shell.workspaceRevision >= 0 ? shell.titleBar(0) : ({})
+    readonly property var bar: titleBarState
+
     Rectangle {
         id: titleBar
         objectName: "workspaceTitleBar"
@@ -17,11 +21,24 @@ Item {
         height: 52
         color: root.barColour
 
+        WorkspaceBarButton {
+            id: sidebarToggle
+            objectName: "workspace-native-sidebar-toggle"
+            visible: root.bar.sidebarToggle === true
+            anchors { left: parent.left; leftMargin: 6; verticalCenter: parent.verticalCenter }
+            width: visible ? 40 : 0
+            glyph: "\u2630"
+            tooltip: root.bar.sidebarTooltip || ""
+            foreground: root.foreground
+            highlighted: root.bar.sidebarShown === true
+            onActivated: root.shell.titleBarAction(0, "sidebar", root.width)
+        }
+
         Text {
             id: backControl
             objectName: "workspace-back"
             visible: root.shell ? root.shell.backShown : false
-            anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+            anchors { left: sidebarToggle.right; leftMargin: 12; verticalCenter: parent.verticalCenter }
             text: root.shell ? root.shell.backLabel : ""
             color: root.foreground
             font.pixelSize: 14
@@ -31,38 +48,183 @@ Item {
         Text {
             objectName: "workspaceTitle"
             anchors.centerIn: parent
-            width: parent.width - 240
+            width: Math.max(0, parent.width - 2 * Math.max(trailing.width + 24, 120))
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             text: root.shell ? root.shell.title : "Workspace"
+            textFormat: Text.PlainText
             color: root.foreground
             font.pixelSize: 15
             font.weight: Font.DemiBold
         }
-    }
 
-    // With several panes the title shows a pane summary and a merge button over the focused
-    // pane's bar; every pane's own header is the pane surface's.
-    readonly property var titleBarState: shell && shell.workspaceRevision >= 0 ? shell.titleBar(0) : ({})
+        // With several panes the title shows a pane summary and a merge button over the focused
+        // pane's bar; every pane's own header is the pane surface's.
+        Text {
+            objectName: "workspace-pane-summary"
+            visible: (root.titleBarState.paneCount || 1) > 1
+            anchors { right: mergePanes.left; rightMargin: 16; verticalCenter: parent.verticalCenter }
+            text: root.titleBarState.summary || ""
+            textFormat: Text.PlainText
+            color: root.foreground
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+        }
+        Text {
+            id: mergePanes
+            objectName: "workspace-merge-panes"
+            visible: (root.titleBarState.paneCount || 1) > 1
+            anchors { right: trailing.left; rightMargin: 16; verticalCenter: parent.verticalCenter }
+            text: "Merge panes"
+            color: root.foreground
+            font.pixelSize: 12
+            TapHandler { onTapped: root.shell.titleBarAction(0, "mergePanes", root.width) }
+        }
 
-    Text {
-        objectName: "workspace-pane-summary"
-        visible: (root.titleBarState.paneCount || 1) > 1
-        anchors { right: titleBar.right; rightMargin: 60; verticalCenter: titleBar.verticalCenter }
-        text: root.titleBarState.summary || ""
-        color: root.foreground
-        font.pixelSize: 13
-        font.weight: Font.DemiBold
-        elide: Text.ElideRight
-    }
-    Text {
-        objectName: "workspace-merge-panes"
-        visible: (root.titleBarState.paneCount || 1) > 1
-        anchors { right: titleBar.right; rightMargin: 16; verticalCenter: titleBar.verticalCenter }
-        text: "Merge panes"
-        color: root.foreground
-        font.pixelSize: 12
-        TapHandler { onTapped: root.shell.titleBarAction(0, "mergePanes", root.width) }
+        // The trailing group: shortcuts to the home and the native workspaces, the account
+        // controls, then the controls of the selected native screen or platform page.
+        Row {
+            id: trailing
+            objectName: "workspace-title-trailing"
+            anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+            spacing: 0
+
+            Item {
+                objectName: "workspace-home-divider"
+                visible: root.bar.homeDivider === true
+                width: 16
+                height: 20
+                anchors.verticalCenter: parent.verticalCenter
+                Rectangle { anchors.centerIn: parent; width: 1; height: parent.height; color: root.foreground; opacity: 0.3 }
+            }
+            WorkspaceBarButton {
+                objectName: "workspace-app-home"
+                visible: root.bar.appHome === true
+                glyph: "\u2302"
+                tooltip: "App home"
+                foreground: root.foreground
+                onActivated: root.shell.titleBarAction(0, "home", root.width)
+            }
+            WorkspaceBarButton {
+                objectName: "workspace-open-map"
+                visible: root.bar.openMap === true
+                glyph: "\u25CE"
+                tooltip: "Open map"
+                foreground: root.foreground
+                onActivated: root.shell.titleBarAction(0, "map", root.width)
+            }
+            WorkspaceBarButton {
+                objectName: "workspace-open-asset-control"
+                visible: root.bar.openAssetControl === true
+                glyph: "\u2699"
+                tooltip: "Open native Asset Control"
+                foreground: root.foreground
+                onActivated: root.shell.titleBarAction(0, "assetControl", root.width)
+            }
+            WorkspaceBarButton {
+                objectName: "workspace-open-maintenance"
+                visible: root.bar.openMaintenance === true
+                glyph: "\u2692"
+                tooltip: "Open native maintenance"
+                foreground: root.foreground
+                onActivated: root.shell.titleBarAction(0, "maintenance", root.width)
+            }
+
+            Row {
+                objectName: "workspace-account-controls"
+                visible: root.bar.accountControls === true
+                anchors.verticalCenter: parent.verticalCenter
+                Item {
+                    width: 16
+                    height: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    Rectangle { anchors.centerIn: parent; width: 1; height: parent.height; color: root.foreground; opacity: 0.3 }
+                }
+                WorkspaceBarButton {
+                    objectName: "workspace-account-search"
+                    visible: root.bar.accountSearch === true
+                    glyph: "\u2315"
+                    tooltip: "Search my account"
+                    foreground: root.foreground
+                    onActivated: root.shell.titleBarAction(0, "search", root.width)
+                }
+                WorkspaceBarButton {
+                    objectName: "workspace-inbox"
+                    visible: root.bar.inbox === true
+                    glyph: "\u2709"
+                    tooltip: root.bar.inboxTooltip || ""
+                    badge: root.bar.inboxBadge || ""
+                    foreground: root.foreground
+                    onActivated: root.shell.titleBarAction(0, "inbox", root.width)
+                }
+            }
+
+            Row {
+                objectName: "workspace-native-controls"
+                visible: root.bar.nativeControls === true
+                anchors.verticalCenter: parent.verticalCenter
+                Item {
+                    objectName: "workspace-native-controls-divider"
+                    width: 20
+                    height: 24
+                    anchors.verticalCenter: parent.verticalCenter
+                    Rectangle { anchors.centerIn: parent; width: 1; height: parent.height; color: root.foreground; opacity: 0.35 }
+                }
+                WorkspaceBarButton {
+                    objectName: "workspace-native-ai"
+                    visible: root.bar.nativeAssistant === true
+                    width: 36
+                    height: 36
+                    anchors.verticalCenter: parent.verticalCenter
+                    glyph: "\u2726"
+                    glyphSize: 17
+                    tooltip: "Vantorel AI"
+                    foreground: root.foreground
+                    highlighted: root.bar.nativeAssistantShown === true
+                    onActivated: root.shell.titleBarAction(0, "assistant", root.width)
+                }
+                // The profile button and its menu take this place.
+                Item { width: 4; height: 1 }
+            }
+
+            Row {
+                objectName: "workspace-web-controls"
+                visible: root.bar.webHeader === true
+                anchors.verticalCenter: parent.verticalCenter
+                Item {
+                    width: 16
+                    height: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    Rectangle { anchors.centerIn: parent; width: 1; height: parent.height; color: root.foreground; opacity: 0.3 }
+                }
+                Repeater {
+                    model: root.bar.webButtons || []
+                    delegate: WorkspaceBarButton {
+                        required property var modelData
+                        objectName: modelData.key
+                        width: modelData.label !== "" ? Math.max(40, accountLabel.implicitWidth + 20) : 40
+                        glyph: modelData.label !== "" ? "" : (modelData.action === "ai" ? "\u2726"
+                            : modelData.action === "notifications" ? "\u2709"
+                            : modelData.action === "feedback" ? "\u270E" : "\u2630")
+                        tooltip: modelData.tooltip
+                        badge: modelData.badge
+                        highlighted: modelData.selected
+                        foreground: root.foreground
+                        onActivated: root.shell.chromeAction(0, modelData.action)
+                        Text {
+                            id: accountLabel
+                            anchors.centerIn: parent
+                            visible: modelData.label !== ""
+                            text: modelData.label
+                            textFormat: Text.PlainText
+                            color: root.foreground
+                            font.pixelSize: 13
+                        }
+                    }
+                }
+            }
+        }
     }
 
     PaneTabBar {

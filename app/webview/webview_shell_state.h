@@ -444,11 +444,13 @@ public:
                                        bool integrated = false, bool paneHeader = false) const;
     /// What the title bar of window `windowId` shows: "paneCount", "summary", "backLabel",
     /// "backEnabled", "backGoesHome", "foregroundColour", "backgroundColour", "sidebarToggle",
-    /// "sidebarShown", "homeDivider", "appHome", "openMap", "openAssetControl",
-    /// "openMaintenance", "returnTabs", "nativeControls", "webControls".
+    /// "sidebarShown", "sidebarTooltip", "homeDivider", "appHome", "openMap", "openAssetControl",
+    /// "openMaintenance", "returnTabs", "accountControls", "accountSearch", "inbox",
+    /// "inboxTooltip", "inboxBadge", "nativeControls", "nativeAssistant", "nativeAssistantShown",
+    /// "webControls", "webHeader", "webButtons" (key, action, tooltip, label, badge, selected).
     Q_INVOKABLE QVariantMap titleBar(int windowId) const;
     /// A title bar button of window `windowId`: "back", "sidebar", "home", "map",
-    /// "assetControl", "maintenance", "mergePanes".
+    /// "assetControl", "maintenance", "mergePanes", "search", "inbox", "assistant".
     Q_INVOKABLE void titleBarAction(int windowId, const QString& action, double viewportWidth = 0);
     Q_INVOKABLE void tabDragStarted(const QString& id);
     Q_INVOKABLE void tabDragCancelled();

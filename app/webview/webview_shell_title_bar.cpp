@@ -3,6 +3,8 @@
 
 #include "webview/webview_shell_state.h"
 
+#include "webview/desktop_web_chrome_actions.h"
+
 #include <QColor>
 
 #include <cmath>
@@ -112,6 +114,25 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
     const PrimaryProfileCache& profile = m_primaryProfile;
     const bool anyShortcut =
         m_config.onHome || m_config.liveMapBuilder || m_config.assetControlBuilder || m_config.maintenanceBuilder;
+    const bool sidebarShown = desktopNativeSidebarVisibleIn(windowId, t.get());
+
+    // A page's own header controls beside a web tab: none while it loads or shows a failure; its
+    // bell only when no native inbox stands in for it.
+    QVariantList webButtons;
+    DesktopWebChromeState chrome;
+    if (live && t->isWebTab() && !status.loading && !status.failed)
+        chrome = t->chromeState;
+    const bool assistantShown = t && t->profile.isPrimary() && aiSidebarVisibleIn(windowId, t.get());
+    for (const DesktopWebChromeButton& button :
+         DesktopWebChromeActions::buttons(chrome, !m_config.onOpenNativeInbox, assistantShown))
+        webButtons.append(QVariantMap{
+            {QStringLiteral("key"), button.key},
+            {QStringLiteral("action"), button.key.mid(QStringLiteral("desktop-web-").size())},
+            {QStringLiteral("tooltip"), button.tooltip},
+            {QStringLiteral("label"), button.label},
+            {QStringLiteral("badge"), button.badge},
+            {QStringLiteral("selected"), button.selected},
+        });
     return QVariantMap{
         {QStringLiteral("paneCount"), panes},
         {QStringLiteral("summary"),
@@ -122,7 +143,8 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
         {QStringLiteral("backgroundColour"), colourName(status.topColour)},
         {QStringLiteral("foregroundColour"), foregroundFor(status)},
         {QStringLiteral("sidebarToggle"), desktopNativeSidebarAvailable(t.get())},
-        {QStringLiteral("sidebarShown"), desktopNativeSidebarVisibleIn(windowId, t.get())},
+        {QStringLiteral("sidebarShown"), sidebarShown},
+        {QStringLiteral("sidebarTooltip"), sidebarShown ? QStringLiteral("Hide menu") : QStringLiteral("Show menu")},
         {QStringLiteral("homeDivider"), anyShortcut},
         {QStringLiteral("appHome"), bool(m_config.onHome)},
         {QStringLiteral("openMap"), bool(m_config.liveMapBuilder)},
@@ -131,9 +153,16 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
         {QStringLiteral("returnTabs"), windowId != mainViewId},
         {QStringLiteral("accountControls"),
          bool(m_config.onOpenNativeSearch) || bool(m_config.onOpenNativeInbox) || m_config.preferencesSync.has_value()},
+        {QStringLiteral("accountSearch"), bool(m_config.onOpenNativeSearch)},
+        {QStringLiteral("inbox"), bool(m_config.onOpenNativeInbox)},
+        {QStringLiteral("inboxTooltip"), inboxTooltip(m_config.inboxUnread)},
+        {QStringLiteral("inboxBadge"), inboxBadge(m_config.inboxUnread)},
         {QStringLiteral("nativeControls"), live && !t->isWebTab()},
         {QStringLiteral("webControls"), live && t->isWebTab()},
+        {QStringLiteral("webHeader"), live && t->isWebTab() && DesktopWebChromeActions::shown(chrome)},
+        {QStringLiteral("webButtons"), webButtons},
         {QStringLiteral("nativeAssistant"), live && !t->isWebTab() && canUseNativeAi()},
+        {QStringLiteral("nativeAssistantShown"), live && !t->isWebTab() && aiSidebarVisibleIn(windowId, t.get())},
         {QStringLiteral("profileName"), desktopNativeAccountName()},
         {QStringLiteral("clientLabel"), profile.clientLabel},
         {QStringLiteral("canSelectClient"), profile.hasClients != false},
@@ -170,6 +199,14 @@ void WebviewShellState::titleBarAction(int windowId, const QString& action, doub
             openNativeMaintenanceTab();
     } else if (action == QLatin1String("mergePanes")) {
         mergePanes();
+    } else if (action == QLatin1String("search")) {
+        if (m_config.onOpenNativeSearch)
+            m_config.onOpenNativeSearch();
+    } else if (action == QLatin1String("inbox")) {
+        if (m_config.onOpenNativeInbox)
+            m_config.onOpenNativeInbox();
+    } else if (action == QLatin1String("assistant")) {
+        toggleNativeAiSidebar(windowId);
     }
 }
 

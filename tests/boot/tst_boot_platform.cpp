@@ -116,6 +116,25 @@ private slots:
         QVERIFY(!boot.verifiedWorkspaceAccount());
     }
 
+    void signingOutClosesWhatTheAccountHeld()
+    {
+        BootFixture f;
+        const SimSession session = signIn(f, QStringLiteral("admin"));
+        BootScreenState& boot = make(f);
+        f.frame();
+        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+        boot.ensureNativeHub(*boot.verifiedWorkspaceAccount(), session.sessionId);
+        QVERIFY(boot.hubClient());
+        f.logoutAnswer = true;
+        finish(boot.confirmLogout());
+        f.frame();
+        QVERIFY(!boot.verifiedWorkspaceAccount());
+        QVERIFY(!boot.hubClient());
+        QVERIFY(!boot.hubAnswered());
+        QCOMPARE(boot.inboxCount(), 0);
+        QCOMPARE(boot.mapSyncCount(), 0);
+    }
+
     void aWorkspaceClientRefusesAnotherSession()
     {
         BootFixture f;

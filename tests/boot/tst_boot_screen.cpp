@@ -4,6 +4,8 @@
 #include "launcher/launcher_screen_state.h"
 #include "prestart/handset_identity.h"
 
+#include <QMetaProperty>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace vantorel;
@@ -205,6 +207,51 @@ private slots:
         QCOMPARE(f.store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("0"));
         QVERIFY(!f.store.values().contains(AuthGate::sessionCookieKey));
         QVERIFY(!f.liveSession());
+    }
+
+    void eachPropertyTellsTheViewOnItsOwn()
+    {
+        BootFixture f;
+        f.storeSignedIn(bootSession, f.clock.nowMs() + 3600000);
+        BootScreenState& boot = f.make();
+        f.frame();
+        QVERIFY(boot.homeShowing());
+        QHash<QString, std::shared_ptr<QSignalSpy>> spies;
+        const QMetaObject* meta = boot.metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (property.hasNotifySignal())
+                spies.insert(QString::fromLatin1(property.name()),
+                             std::make_shared<QSignalSpy>(&boot, property.notifySignal()));
+        }
+        const auto told = [&spies] {
+            QStringList names;
+            for (auto it = spies.cbegin(); it != spies.cend(); ++it)
+                if (!it.value()->isEmpty())
+                    names.append(it.key());
+            names.sort();
+            for (const auto& spy : std::as_const(spies))
+                spy->clear();
+            return names;
+        };
+
+        boot.openWebWorkspace(QUrl(VantorelConfig::platformOrigin() + QStringLiteral("/fleet/")));
+        f.frame();
+        QVERIFY(!boot.homeShowing());
+        // The card, the view and the workspace key stay as they were and are not re-read.
+        QCOMPARE(told(), QStringList{QStringLiteral("homeShowing")});
+        f.workspace->config.onHome();
+        f.frame();
+        QCOMPARE(told(), QStringList{QStringLiteral("homeShowing")});
+
+        f.logoutAnswer = true;
+        finish(boot.confirmLogout());
+        f.frame();
+        QCOMPARE(boot.view(), BootView::welcome);
+        const QStringList afterSignOut = told();
+        for (const char* name : {"view", "showsCard", "showsSignedIn", "cardTitle", "signedIn", "workspaceKey"})
+            QVERIFY2(afterSignOut.contains(QLatin1String(name)), name);
+        QVERIFY(!afterSignOut.contains(QStringLiteral("logoutPromptOpen")));
     }
 
     void aDeclinedSignOutChangesNothing()

@@ -7,6 +7,8 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,6 +63,35 @@ class WorkspaceSessionStoreTest : public QObject
     Q_OBJECT
 
 private slots:
+    void aFileTheAppWroteReadsAndWritesBackByteForByte()
+    {
+        QFile fixture(QStringLiteral(":/fixtures/workspace-every-kind.json"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QByteArray written = fixture.readAll();
+        QTemporaryDir dir;
+        const WorkspaceSessionStore store([path = dir.path()] { return path; });
+        const QString path = store.filePath(account);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(written);
+        }
+        const WorkspaceSessionSnapshot snapshot = wait(store.load(account));
+        QSet<int> kinds;
+        for (const WorkspaceWindowSnapshot& w : snapshot.windows)
+            for (const WorkspaceTabSnapshot& tab : w.tabs)
+                kinds.insert(int(tab.kind));
+        QCOMPARE(kinds.size(), 6);
+        QCOMPARE(snapshot.recentlyClosed.size(), 1);
+
+        QVERIFY(QFile::remove(path));
+        wait(store.save(account, snapshot));
+        QFile again(path);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), written);
+    }
+
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();

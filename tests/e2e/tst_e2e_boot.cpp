@@ -15,6 +15,7 @@
 #include "platform/web_engine_auth_flow.h"
 #include "platform/web_view_cookie_store.h"
 #include "support/sim/simulator_fixture.h"
+#include "webview/webview_workspace.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -201,6 +202,27 @@ private slots:
                  qint64(m_sim->account(QStringLiteral("dispatch")).websiteUserId));
     }
 
+    void theTitleBarTakesAWebTabHomeAndOpensTheMap()
+    {
+        BootScreenState& boot = *m_run.state;
+        QVERIFY(boot.homeShowing());
+        boot.openWebWorkspace(QUrl(VantorelConfig::appsUrl()));
+        QTRY_VERIFY_WITH_TIMEOUT(!boot.homeShowing() && boot.workspaceView(), 20000);
+        auto* workspace = qobject_cast<WebviewWorkspace*>(boot.workspace());
+        QVERIFY(workspace);
+        const auto selected = [workspace] { return workspace->state().selected(); };
+        QTRY_VERIFY_WITH_TIMEOUT(selected() && selected()->isWebTab() && !selected()->status.loading, 30000);
+
+        clickInWorkspace(QStringLiteral("workspace-app-home"));
+        QTRY_VERIFY_WITH_TIMEOUT(boot.homeShowing(), 10000);
+
+        boot.resumeWebWorkspace();
+        QTRY_VERIFY_WITH_TIMEOUT(!boot.homeShowing(), 10000);
+        clickInWorkspace(QStringLiteral("workspace-open-map"));
+        QTRY_VERIFY_WITH_TIMEOUT(selected() && selected()->isNativeMap, 10000);
+        QVERIFY(!boot.homeShowing());
+    }
+
     void aRestartResumesFromTheSecureStore()
     {
         const QString saved = m_store.values().value(AuthGate::sessionCookieKey);
@@ -283,6 +305,17 @@ private:
         m_run.view.reset();
         m_run.state.reset();
         settle();
+    }
+
+    /// A press on the workspace's item `name` where it is drawn in the window.
+    void clickInWorkspace(const QString& name)
+    {
+        QQuickItem* view = m_run.state->workspaceView();
+        QVERIFY(view);
+        auto* item = view->findChild<QQuickItem*>(name);
+        QVERIFY2(item && item->isVisible(), qPrintable(name));
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
     }
 
     void saveScreenshot(const QString& name)

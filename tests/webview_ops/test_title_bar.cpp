@@ -3,6 +3,7 @@
 
 #include "support/qml/qml_harness.h"
 
+#include <QQuickItem>
 #include <QTest>
 
 void qml_register_types_Vantorel_Webview();
@@ -25,6 +26,21 @@ void openFour(OpsFixture& f)
 QStringList focusedTabs(OpsFixture& f)
 {
     return f.shell->layout(0).focusedPane().tabs;
+}
+
+/// Whether the view shows the item named `key` (itself and every item above it visible).
+bool shows(const testing::QmlHarness& harness, const QString& key)
+{
+    const QObject* item = harness.find(key);
+    return item && item->property("visible").toBool();
+}
+
+void click(testing::QmlHarness& harness, const QString& key)
+{
+    auto* item = qobject_cast<QQuickItem*>(harness.find(key));
+    QVERIFY2(item, qPrintable(key));
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
 }
 
 } // namespace
@@ -252,6 +268,93 @@ private slots:
         QVERIFY(f.shell->dropOnTabBar(0, left, QStringLiteral("3"), 0));
         QVERIFY(harness.waitForFrame());
         QVERIFY(harness.find(QStringLiteral("webview-tab-3")));
+    }
+
+    void theTitleBarDrawsItsTrailingGroup_data()
+    {
+        QTest::addColumn<bool>("inputs");
+        QTest::newRow("with the boot screen's shortcuts and account controls") << true;
+        QTest::newRow("without them only the tab controls remain") << false;
+    }
+    void theTitleBarDrawsItsTrailingGroup()
+    {
+        QFETCH(bool, inputs);
+        OpsFixture f;
+        int homes = 0;
+        int searches = 0;
+        int inboxes = 0;
+        WebviewShellConfig config;
+        if (inputs) {
+            config.onHome = [&homes] { ++homes; };
+            config.liveMapBuilder = [] { return nullptr; };
+            config.assetControlBuilder = [](const NativeAssetControlTabRequest&) -> QObject* { return nullptr; };
+            config.maintenanceBuilder = [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; };
+            config.onOpenNativeSearch = [&searches] { ++searches; };
+            config.onOpenNativeInbox = [&inboxes] { ++inboxes; };
+            config.inboxUnread = 7;
+            config.assistantAvailable = true;
+        }
+        f.start(config);
+        const QString web = f.openLoaded(QStringLiteral("/a/"), QStringLiteral("A"));
+        DesktopWebChromeState header;
+        header.ready = true;
+        header.navigation = true;
+        header.notifications = true;
+        header.documentId = QStringLiteral("doc-1");
+        f.shell->onDesktopChromeChanged(web, header);
+        f.shell->requestCloseTab(f.shell->visibleTabs().first()->id);
+        testing::QmlHarness harness(QSize(1200, 400));
+        QVERIFY(harness.load(QUrl(QStringLiteral("qrc:/Vantorel/Webview/WebviewShell.qml")),
+                             {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(f.shell.get())}}));
+        QVERIFY(harness.waitForFrame());
+
+        const QList<std::pair<QString, QString>> trailing{
+            {QStringLiteral("workspace-app-home"), QStringLiteral("App home")},
+            {QStringLiteral("workspace-open-map"), QStringLiteral("Open map")},
+            {QStringLiteral("workspace-open-asset-control"), QStringLiteral("Open native Asset Control")},
+            {QStringLiteral("workspace-open-maintenance"), QStringLiteral("Open native maintenance")},
+            {QStringLiteral("workspace-account-search"), QStringLiteral("Search my account")},
+            {QStringLiteral("workspace-inbox"), QStringLiteral("My notifications (7 need attention)")},
+        };
+        QCOMPARE(shows(harness, QStringLiteral("workspace-home-divider")), inputs);
+        for (const auto& [key, tooltip] : trailing) {
+            QVERIFY2(shows(harness, key) == inputs, qPrintable(key));
+            if (inputs)
+                QCOMPARE(harness.find(key)->property("tooltip").toString(), tooltip);
+        }
+        for (const auto& [key, tooltip] : QList<std::pair<QString, QString>>{
+                 {QStringLiteral("workspace-new-tab"), QStringLiteral("New tab")},
+                 {QStringLiteral("workspace-reopen-tab"), QStringLiteral("Reopen closed tab")},
+                 {QStringLiteral("desktop-web-navigation"), QStringLiteral("Navigation")}}) {
+            QVERIFY2(shows(harness, key), qPrintable(key));
+            QCOMPARE(harness.find(key)->property("tooltip").toString(), tooltip);
+        }
+        // The native inbox stands in for the page's own bell.
+        QCOMPARE(shows(harness, QStringLiteral("desktop-web-notifications")), !inputs);
+        QVERIFY(!shows(harness, QStringLiteral("workspace-native-controls-divider")));
+        if (!inputs)
+            return;
+        QCOMPARE(harness.find(QStringLiteral("workspace-inbox"))->property("badge").toString(), QStringLiteral("7"));
+        harness.saveScreenshot(QStringLiteral("workspace-title-bar"));
+
+        click(harness, QStringLiteral("workspace-app-home"));
+        click(harness, QStringLiteral("workspace-account-search"));
+        click(harness, QStringLiteral("workspace-inbox"));
+        QCOMPARE((QList<int>{homes, searches, inboxes}), (QList<int>{1, 1, 1}));
+
+        // Beside a native tab: the divider and the assistant instead of the page's controls.
+        click(harness, QStringLiteral("workspace-open-map"));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(f.shell->selected() && f.shell->selected()->isNativeMap);
+        QVERIFY(shows(harness, QStringLiteral("workspace-native-controls-divider")));
+        QVERIFY(shows(harness, QStringLiteral("workspace-native-ai")));
+        QCOMPARE(harness.find(QStringLiteral("workspace-native-ai"))->property("tooltip").toString(),
+                 QStringLiteral("Vantorel AI"));
+        QVERIFY(!shows(harness, QStringLiteral("desktop-web-navigation")));
+        harness.saveScreenshot(QStringLiteral("workspace-title-bar-native"));
+        click(harness, QStringLiteral("workspace-native-ai"));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.find(QStringLiteral("workspace-native-ai"))->property("highlighted").toBool(), true);
     }
 
     void workspaceKeysInTheView_data()

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+
+// One button of the workspace's bars: a glyph in the bar's foreground colour, its tooltip on
+// hover, a tinted background while highlighted and an optional badge.
+Item {
+    id: button
+
+    property string glyph: ""
+    property string tooltip: ""
+    property color foreground: "white"
+    property bool highlighted: false
+    property string badge: ""
+    property int glyphSize: 18
+
+    signal activated()
+
+    implicitWidth: 40
+    implicitHeight: 40
+    opacity: enabled ? 1 : 0.4
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: button.foreground
+        opacity: button.highlighted ? 0.16 : (hover.hovered ? 0.12 : 0)
+    }
+    Text {
+        anchors.centerIn: parent
+        text: button.glyph
+        textFormat: Text.PlainText
+        color: button.foreground
+        font.pixelSize: button.glyphSize
+    }
+    Rectangle {
+        objectName: button.objectName + "-badge"
+        visible: button.badge !== ""
+        anchors { right: parent.right; top: parent.top; rightMargin: 3; topMargin: 3 }
+        height: 16
+        width: Math.max(16, badgeText.implicitWidth + 8)
+        radius: 8
+        color: "#d32f2f"
+        Text {
+            id: badgeText
+            anchors.centerIn: parent
+            text: button.badge
+            textFormat: Text.PlainText
+            color: "white"
+            font.pixelSize: 10
+            font.weight: Font.DemiBold
+        }
+    }
+
+    HoverHandler { id: hover }
+    TapHandler { onTapped: button.activated() }
+    ToolTip.visible: hover.hovered && button.tooltip !== ""
+    ToolTip.text: button.tooltip
+    ToolTip.delay: 500
+}
