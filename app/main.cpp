@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "core/debug_log.h"
 #include "engine/app_entry.h"
 #include "engine/binary_messenger.h"
 #include "root/app_entry_flow.h"
@@ -23,6 +24,7 @@ int vantorel_app_main(QQmlApplicationEngine* engine, vantorel::engine::BinaryMes
         return engine::AppEntryFailed;
     // Channels opened anywhere in the app reach the host through this messenger.
     engine::setDefaultMessenger(messenger);
+    dropQtRegistrationNoise();
     registerQmlModules();
     engine->addImportPath(QStringLiteral("qrc:/"));
     return runApplicationEntry(*engine, QCoreApplication::arguments().mid(1), AppEntryServices::standard());

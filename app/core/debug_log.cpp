@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QObject>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -55,7 +56,36 @@ bool isWordLikeSegment(QStringView segment)
     });
 }
 
+QtMessageHandler handlerBeforeNoiseFilter = nullptr;
+
+void noiseFilter(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && isQtRegistrationNoise(message))
+        return;
+    if (handlerBeforeNoiseFilter)
+        handlerBeforeNoiseFilter(type, context, message);
+}
+
 } // namespace
+
+bool isQtRegistrationNoise(const QString& message)
+{
+    // Qt's WebEngine plugin registers these types without the "uncreatable" mark that the
+    // 6.4 check asks for; nothing the app registers changes what the plugin prints.
+    static const QRegularExpression webEngineValueTypes(QRegularExpression::anchoredPattern(
+        QStringLiteral("QWebEngine(CertificateError|FullScreenRequest|LoadingInfo) is neither a QObject, "
+                       "nor default- and copy-constructible\\. You should not use it as a QML type\\.")));
+    return webEngineValueTypes.match(message).hasMatch();
+}
+
+void dropQtRegistrationNoise()
+{
+    static const bool installed = [] {
+        handlerBeforeNoiseFilter = qInstallMessageHandler(noiseFilter);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 DebugLog::DebugLog(Clock& clock, Sink sink, Limits limits)
     : m_clock(clock)

@@ -107,6 +107,12 @@ void vnLog(QStringView tag, QStringView message);
 /// without a host (data:, file:, about:) shows only its scheme and "…" for the rest.
 QString redactUrlForLog(const QUrl& address);
 
+/// Whether `message` is one of the lines Qt 6.4 prints while registering its own WebEngine
+/// QML value types ("QWebEngineLoadingInfo is neither a QObject, …"), whatever the app does.
+bool isQtRegistrationNoise(const QString& message);
+/// Installs a message handler that drops those lines and hands every other one on.
+void dropQtRegistrationNoise();
+
 /// The type name of an exception, for logs that must not carry its message.
 QString exceptionTypeName(const std::exception& error);
 /// The type name of the exception being handled (inside a catch block), or "unknown".

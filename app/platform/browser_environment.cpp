@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSet>
 #include <QWebEngineCertificateError>
 
 #include <memory>
@@ -88,7 +89,21 @@ bool BrowserEnvironment::isTrustedCertificateChain(const QList<QSslCertificate>&
 
 void BrowserEnvironment::answerCertificateError(QWebEngineCertificateError& error)
 {
-    if (isTrustedCertificateChain(error.certificateChain(), VantorelConfig::extraTrustedCertificates()))
+    const bool trusted =
+        isTrustedCertificateChain(error.certificateChain(), VantorelConfig::extraTrustedCertificates());
+    // The engine asks again for every connection; one line per host and answer is enough.
+    static QSet<QString> logged;
+    const QUrl address = error.url();
+    const QString host =
+        address.port() < 0 ? address.host() : QStringLiteral("%1:%2").arg(address.host()).arg(address.port());
+    const QString key = (trusted ? u'+' : u'-') + host;
+    if (!logged.contains(key)) {
+        logged.insert(key);
+        vnLog(logtag::web,
+              trusted ? QStringLiteral("certificate of %1 trusted (the extra certificate)").arg(host)
+                      : QStringLiteral("certificate of %1 refused").arg(host));
+    }
+    if (trusted)
         error.acceptCertificate();
     else
         error.rejectCertificate();

@@ -180,6 +180,27 @@ private slots:
         QCOMPARE(lines, QStringList{"[VN-PRESTART] Queued pre-start sent"});
     }
 
+    void qtRegistrationNoise_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("noise");
+        const QString tail = QStringLiteral(" is neither a QObject, nor default- and copy-constructible. "
+                                            "You should not use it as a QML type.");
+        QTest::newRow("the certificate error") << "QWebEngineCertificateError" + tail << true;
+        QTest::newRow("the full-screen request") << "QWebEngineFullScreenRequest" + tail << true;
+        QTest::newRow("the loading info") << "QWebEngineLoadingInfo" + tail << true;
+        QTest::newRow("one of the app's own types") << "VNThemeContext" + tail << false;
+        QTest::newRow("a line feed after it") << "QWebEngineLoadingInfo" + tail + "\n" << false;
+        QTest::newRow("a QML warning") << "qrc:/x.qml:3: ReferenceError: y is not defined" << false;
+    }
+
+    void qtRegistrationNoise()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, noise);
+        QCOMPARE(isQtRegistrationNoise(message), noise);
+    }
+
     void redactUrlForLog_data()
     {
         QTest::addColumn<QString>("address");

@@ -181,6 +181,7 @@ private slots:
 
     void signingInThroughThePlatformsPageLandsOnTheHome()
     {
+        LogCapture log;
         BootScreenState& boot = *m_run.state;
         boot.activateCard(); // the welcome's "Sign In"
         QTRY_VERIFY_WITH_TIMEOUT(m_signInWindows == 1, 20000);
@@ -200,6 +201,10 @@ private slots:
         QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
         QCOMPARE(boot.verifiedWorkspaceAccount()->websiteUserId,
                  qint64(m_sim->account(QStringLiteral("dispatch")).websiteUserId));
+        // The engine asks about the simulator's certificate for each profile and connection.
+        const QString trusted =
+            QStringLiteral("[VN-WEB] certificate of 127.0.0.1:%1 trusted (the extra certificate)").arg(m_sim->port());
+        QCOMPARE(log.lines().count(trusted), 1);
     }
 
     void theTitleBarTakesAWebTabHomeAndOpensTheMap()

@@ -1,5 +1,7 @@
 #include "support/qml/qml_harness.h"
 
+#include "core/debug_log.h"
+
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
@@ -18,15 +20,6 @@ namespace {
 QMutex problemsMutex;
 QStringList* activeProblems = nullptr;
 QtMessageHandler chainedHandler = nullptr;
-
-// Lines Qt itself prints while registering its own modules, whatever the app's QML does.
-bool isQtRegistrationNoise(const QString& message)
-{
-    static const QRegularExpression webEngineValueTypes(
-        QStringLiteral("^QWebEngine[A-Za-z]+ is neither a QObject, nor default- and copy-constructible\\. "
-                       "You should not use it as a QML type\\.$"));
-    return webEngineValueTypes.match(message).hasMatch();
-}
 
 void collectingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
