@@ -1,67 +1,6 @@
-#include "engine/app_entry.h"
-#include "engine/in_process_messenger.h"
-
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QLibrary>
-#include <QQmlApplicationEngine>
-#include <QtWebEngineQuick>
-
-#include <sys/auxv.h>
-
-namespace {
-
-// Found without the application object, which does not exist yet when the app library
-// must be loaded. Symbolic links are resolved so data/ is the one beside the real program.
-QString programFolder(const char* argv0)
-{
-    const auto* executed = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-    const QFileInfo program(QString::fromLocal8Bit(executed ? executed : argv0));
-    const QString canonical = program.canonicalPath();
-    return canonical.isEmpty() ? program.absolutePath() : canonical;
-}
-
-} // namespace
+#include "host/host_run.h"
 
 int main(int argc, char** argv)
 {
-    using namespace vantorel::engine;
-
-    // The app library's static initialisers register its web schemes, which has to happen
-    // before the application object exists; it is never unloaded.
-    QLibrary appLibrary(programFolder(argc > 0 ? argv[0] : "") + QStringLiteral("/data/libapp.so"));
-    if (!appLibrary.load()) {
-        qCritical("[VN-HOST] The application code could not be loaded: %s", qPrintable(appLibrary.errorString()));
-        return 1;
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QtWebEngineQuick::initialize();
-
-    QGuiApplication application(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Vantorel"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Vantorel Pty Ltd"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(VANTOREL_APP_VERSION));
-
-    // Made before the engine so that it outlives everything the engine owns.
-    InProcessMessenger messenger;
-    QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlApplicationEngine::quit, &application, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    QObject::connect(&engine, &QQmlApplicationEngine::exit, &application, &QCoreApplication::exit,
-                     Qt::QueuedConnection);
-
-    const auto entry = reinterpret_cast<AppEntryPoint>(appLibrary.resolve(appEntryPointName));
-    if (!entry) {
-        qCritical("[VN-HOST] The application code has no entry point %s.", appEntryPointName);
-        return 1;
-    }
-    const int started = entry(&engine, &messenger.appEnd());
-    if (started == AppEntryHandedOver)
-        return 0;
-    if (started != AppEntryRun) {
-        qCritical("[VN-HOST] The application could not start (%d).", started);
-        return started;
-    }
-    return application.exec();
+    return vantorel::host::runHost(argc, argv, vantorel::host::appLibraryBeside(argc > 0 ? argv[0] : ""));
 }
