@@ -3,6 +3,7 @@
 #include "core/debug_log.h"
 #include "engine/app_entry.h"
 #include "engine/binary_messenger.h"
+#include "platform/browser_environment.h"
 #include "root/app_entry_flow.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,21 @@
 
 namespace vantorel {
 void registerQmlModules();
-}
+
+namespace {
+
+// Made as the engine's last child, it goes after the engine's root objects, what the QML engine
+// itself owns and the engine's other children, so the web profile and its cookie store outlive
+// every view and every reader of them.
+class WebEnvironmentRelease : public QObject
+{
+public:
+    using QObject::QObject;
+    ~WebEnvironmentRelease() override { BrowserEnvironment::shutdown(); }
+};
+
+} // namespace
+} // namespace vantorel
 
 static_assert(std::is_same_v<decltype(&vantorel_app_main), vantorel::engine::AppEntryPoint>,
               "the host resolves the entry point with this signature");
@@ -27,5 +42,8 @@ int vantorel_app_main(QQmlApplicationEngine* engine, vantorel::engine::BinaryMes
     dropQtRegistrationNoise();
     registerQmlModules();
     engine->addImportPath(QStringLiteral("qrc:/"));
-    return runApplicationEntry(*engine, QCoreApplication::arguments().mid(1), AppEntryServices::standard());
+    const int started =
+        runApplicationEntry(*engine, QCoreApplication::arguments().mid(1), AppEntryServices::standard());
+    new WebEnvironmentRelease(engine);
+    return started;
 }

@@ -33,6 +33,15 @@ QString pathOrRoot(const QString& path)
     return path.isEmpty() ? QStringLiteral("/") : path;
 }
 
+/// Work that reaches the web view's cookies after the gate was closed.
+class GateClosedError : public std::logic_error
+{
+public:
+    GateClosedError()
+        : std::logic_error("the sign-in gate is closed")
+    { }
+};
+
 } // namespace
 
 AuthGateShared& AuthGateShared::process()
@@ -50,6 +59,19 @@ AuthGate::AuthGate(SecureStore& store, WebViewCookieStore& cookies, LocalAuthent
     , m_clock(clock)
     , m_shared(shared)
 { }
+
+void AuthGate::close()
+{
+    m_closed = true;
+}
+
+WebViewCookieStore& AuthGate::openCookies()
+{
+    // The web view's store goes with the views; work still running at the end must not touch it.
+    if (m_closed)
+        throw GateClosedError();
+    return m_cookies;
+}
 
 bool AuthGate::isCurrent(const Ticket& ticket) const
 {
@@ -95,7 +117,7 @@ void AuthGate::persistenceError(const QString& operation, const QString& typeNam
 
 QCoro::Task<QList<WebCookie>> AuthGate::platformCookies()
 {
-    co_return co_await m_cookies.list(platformRoot());
+    co_return co_await openCookies().list(platformRoot());
 }
 
 QCoro::Task<std::optional<WebCookie>> AuthGate::findLiveSessionCookie()
@@ -261,7 +283,7 @@ QCoro::Task<bool> AuthGate::restoreSteps(Ticket ticket)
         write.maxAgeSeconds = restoredMaxAgeSeconds;
     write.secure = platformRoot().scheme() == QLatin1String("https");
     write.httpOnly = true;
-    const bool accepted = co_await m_cookies.set(platformRoot(), write);
+    const bool accepted = co_await openCookies().set(platformRoot(), write);
     if (!isCurrent(ticket))
         co_return false;
     if (accepted)
@@ -320,7 +342,7 @@ QCoro::Task<bool> AuthGate::replaceBody(Ticket ticket, QString expected, QString
         write.expiresMs = live->expiresMs;
         write.secure = platformRoot().scheme() == QLatin1String("https");
         write.httpOnly = true;
-        const bool accepted = co_await m_cookies.set(platformRoot(), write);
+        const bool accepted = co_await openCookies().set(platformRoot(), write);
         if (!accepted || !isCurrent(ticket))
             co_return false;
 
@@ -332,7 +354,7 @@ QCoro::Task<bool> AuthGate::replaceBody(Ticket ticket, QString expected, QString
                 continue;
             if (!isCurrent(ticket))
                 co_return false;
-            co_await m_cookies.remove(cookie.domain, sessionCookieName, pathOrRoot(cookie.path), platformRoot());
+            co_await openCookies().remove(cookie.domain, sessionCookieName, pathOrRoot(cookie.path), platformRoot());
         }
 
         const std::optional<WebCookie> now = co_await findLiveSessionCookie();
@@ -373,7 +395,7 @@ QCoro::Task<> AuthGate::deleteSessionCookies()
     const QStringList domains{QString(), VantorelConfig::universalLinkHost(), QLatin1Char('.') + root, root};
     for (const QString& domain : domains) {
         try {
-            co_await m_cookies.remove(domain, sessionCookieName, QStringLiteral("/"), platformRoot());
+            co_await openCookies().remove(domain, sessionCookieName, QStringLiteral("/"), platformRoot());
         } catch (...) {
             // One domain form failing never keeps the others.
         }

@@ -115,6 +115,11 @@ public:
     /// A reader of the session cookie for native clients (calls readSessionCookie()).
     std::function<QCoro::Task<std::optional<QString>>()> sessionReader();
 
+    /// Ends the gate's use of the web view's cookies before the app takes its views down: from
+    /// now on every operation treats the cookie store as failing (reads find no session).
+    void close();
+    bool isClosed() const { return m_closed; }
+
     /// Whether `replacement` has the form of a session value the gate accepts.
     static bool isAcceptableSessionValue(const QString& replacement);
     /// The live session cookie among `cookies` at `nowMs`: the last "sessionid" with a
@@ -150,6 +155,7 @@ private:
     /// Writes "0" to `storeKey` or deletes it; a failure is logged and passed over.
     QCoro::Task<> forget(QString operation, QString storeKey, bool writeZero);
 
+    WebViewCookieStore& openCookies();
     QCoro::Task<QList<WebCookie>> platformCookies();
     QCoro::Task<std::optional<WebCookie>> findLiveSessionCookie();
     QCoro::Task<bool> saveCookie(WebCookie cookie, Ticket ticket);
@@ -162,6 +168,7 @@ private:
     WebAuthFlow& m_signInFlow;
     Clock& m_clock;
     AuthGateShared& m_shared;
+    bool m_closed = false;
 };
 
 } // namespace vantorel

@@ -1,21 +1,14 @@
 #include "desktop/workspace_session_store.h"
 
 #include "config.h"
-#include "core/digest.h"
 #include "core/serial_chain.h"
 #include "core/validation.h"
 #include "desktop/workspace_format_exception.h"
 #include "desktop/workspace_layout_controller.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
 #include <stdexcept>
 
 namespace vantorel {
@@ -245,72 +238,82 @@ Json WorkspaceSessionSnapshot::toJson() const
 }
 
 WorkspaceSessionStore::WorkspaceSessionStore(DirectoryFunction supportDirectory)
-    : m_directory(std::move(supportDirectory))
+    : m_documents(AccountDocumentKind::workspaces(), fileChain(), std::move(supportDirectory))
 { }
 
-QString WorkspaceSessionStore::filePath(const WorkspaceAccount& account) const
+DocumentAccount WorkspaceSessionStore::documentAccount(const WorkspaceAccount& account)
 {
     if (account.websiteUserId < 1 || !VantorelConfig::isAllowedPlatformOrigin(account.origin)
         || account.origin.host().isEmpty() || !account.origin.userInfo().isEmpty())
         fail("Invalid workspace account.");
-    const QString name = sha256Hex(account.namespaceKey().toUtf8()) + QStringLiteral(".json");
-    return QDir(m_directory()).filePath(QStringLiteral("workspaces/") + name);
+    std::optional<DocumentAccount> document;
+    try {
+        document = DocumentAccount::fromAddress(account.origin, account.websiteUserId);
+    } catch (const std::invalid_argument&) {
+        fail("Invalid workspace account.");
+    }
+    // The file is named and owned by the namespace: an account whose namespace is not the
+    // document account's would have its file under another name.
+    if (document->accountNamespace() != account.namespaceKey())
+        fail("Invalid workspace account.");
+    return *document;
+}
+
+QString WorkspaceSessionStore::filePath(const WorkspaceAccount& account) const
+{
+    return m_documents.filePath(documentAccount(account));
 }
 
 namespace {
 
-// Plain coroutines with by-value parameters: the chain's step lambdas only call them, so no
-// coroutine depends on a lambda's captures staying alive.
-QCoro::Task<WorkspaceSessionSnapshot> readNow(QString path, WorkspaceAccount account)
+// The store's failures as this file's readers have always seen them.
+[[noreturn]] void rethrowAsWorkspaceError(const AccountDocumentError& error)
 {
-    QFile file(path);
-    if (!file.exists())
-        co_return WorkspaceSessionSnapshot{};
-    if (file.size() > WorkspaceSessionStore::maxFileBytes)
+    using Reason = AccountDocumentError::Reason;
+    switch (error.reason()) {
+    case Reason::FileTooLarge:
+    case Reason::EncodingTooLarge:
         fail("Workspace is too large.");
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() > WorkspaceSessionStore::maxFileBytes)
-        fail("Workspace is too large.");
-    const Json document = decodeJson(bytes);
-    if (!document.is_object())
-        fail("Invalid workspace object.");
-    const Json* version = jsonMember(document, "version");
-    const Json* owner = jsonMember(document, "account");
-    if (!version || jsonInt64(*version) != 1 || !owner || jsonString(*owner) != account.namespaceKey())
+    case Reason::WrongVersion:
+    case Reason::OtherAccount:
         fail("Workspace account does not match.");
-    co_return WorkspaceSessionSnapshot::fromJson(requireObject(jsonMember(document, "workspace")), account.origin);
+    case Reason::NotAnObject:
+    case Reason::WrongPayload:
+        fail("Invalid workspace object.");
+    case Reason::NotJson: {
+        static const std::string prefix = "account document: ";
+        const std::string detail = error.what();
+        throw JsonDecodeError(detail.rfind(prefix, 0) == 0 ? detail.substr(prefix.size()) : detail);
+    }
+    case Reason::NotAFile:
+    case Reason::FileSystem:
+        break;
+    }
+    throw std::runtime_error(error.what());
 }
 
-QCoro::Task<> writeNow(QString path, QByteArray bytes)
+// Plain coroutines with by-value parameters; no temporaries inside the co_await expressions:
+// g++ 12 destroys such temporaries twice.
+QCoro::Task<WorkspaceSessionSnapshot> readDocument(QCoro::Task<std::optional<OrderedJson>> reading, QUrl origin)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const QString temporary = path + QStringLiteral(".tmp");
-    QFile out(temporary);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()
-        || ::fsync(out.handle()) != 0)
-        throw std::runtime_error(out.errorString().toStdString());
-    out.close();
-    // rename() replaces the target in one step, so a reader never sees half a file.
-    std::filesystem::rename(std::filesystem::path(temporary.toStdString()), std::filesystem::path(path.toStdString()));
-    co_return;
+    std::optional<OrderedJson> payload;
+    try {
+        payload = co_await std::move(reading);
+    } catch (const AccountDocumentError& error) {
+        rethrowAsWorkspaceError(error);
+    }
+    if (!payload)
+        co_return WorkspaceSessionSnapshot{};
+    co_return WorkspaceSessionSnapshot::fromJson(Json(*payload), origin);
 }
 
-// No temporaries inside the co_await expressions: g++ 12 destroys such temporaries twice.
-QCoro::Task<WorkspaceSessionSnapshot> readFile(QString path, WorkspaceAccount account)
+QCoro::Task<> writeDocument(QCoro::Task<> writing)
 {
-    auto step = [path, account] { return readNow(path, account); };
-    QCoro::Task<WorkspaceSessionSnapshot> queued = fileChain().run(path, std::move(step));
-    WorkspaceSessionSnapshot snapshot = co_await std::move(queued);
-    co_return snapshot;
-}
-
-QCoro::Task<> writeFile(QString path, QByteArray bytes)
-{
-    auto step = [path, bytes] { return writeNow(path, bytes); };
-    QCoro::Task<> queued = fileChain().run(path, std::move(step));
-    co_await std::move(queued);
+    try {
+        co_await std::move(writing);
+    } catch (const AccountDocumentError& error) {
+        rethrowAsWorkspaceError(error);
+    }
 }
 
 } // namespace
@@ -318,23 +321,17 @@ QCoro::Task<> writeFile(QString path, QByteArray bytes)
 // The checks run before the first wait, so a bad account or snapshot fails at the call.
 QCoro::Task<WorkspaceSessionSnapshot> WorkspaceSessionStore::load(WorkspaceAccount account) const
 {
-    QString path = filePath(account);
-    return readFile(std::move(path), std::move(account));
+    const DocumentAccount document = documentAccount(account);
+    return readDocument(m_documents.read(document), account.origin);
 }
 
 QCoro::Task<> WorkspaceSessionStore::save(WorkspaceAccount account, WorkspaceSessionSnapshot snapshot) const
 {
+    const DocumentAccount document = documentAccount(account);
     // Written through the reader first: nothing that could not be loaded back is ever stored.
     const WorkspaceSessionSnapshot checked = WorkspaceSessionSnapshot::fromJson(snapshot.toJson(), account.origin);
-    Json document = Json::object();
-    document["version"] = 1;
-    document["account"] = jsonText(account.namespaceKey());
-    document["workspace"] = checked.toJson();
-    QByteArray bytes = encodeJson(document);
-    if (bytes.size() > maxFileBytes)
-        fail("Workspace is too large.");
-    QString path = filePath(account);
-    return writeFile(std::move(path), std::move(bytes));
+    OrderedJson payload(checked.toJson());
+    return writeDocument(m_documents.write(document, std::move(payload)));
 }
 
 } // namespace vantorel

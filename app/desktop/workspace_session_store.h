@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/account_document.h"
 #include "core/json.h"
 #include "desktop/native_tab_requests.h"
 #include "desktop/saved_tab_entry.h"
@@ -70,7 +71,8 @@ struct WorkspaceSessionSnapshot
 };
 
 /// Reads and writes the workspace file of one account under "workspaces" in the
-/// application-support directory; work on one file runs one step after another.
+/// application-support directory, as the account's workspaces document; work on one file runs
+/// one step after another.
 class WorkspaceSessionStore
 {
 public:
@@ -89,7 +91,10 @@ public:
     QString filePath(const WorkspaceAccount& account) const;
 
 private:
-    DirectoryFunction m_directory;
+    /// Throws WorkspaceFormatException for an account without a file.
+    static DocumentAccount documentAccount(const WorkspaceAccount& account);
+
+    AccountDocumentStore m_documents;
 };
 
 } // namespace vantorel

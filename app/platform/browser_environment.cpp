@@ -51,7 +51,6 @@ QCoro::Task<> BrowserEnvironment::initialize()
         co_return;
     const QString storage = QDir(support).filePath(QString::fromLatin1(dataFolderName));
     holder() = WebEngineSession::persistent(storage, Clock::system());
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { shutdown(); });
 }
 
 bool BrowserEnvironment::isInitialized()

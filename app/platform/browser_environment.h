@@ -37,8 +37,9 @@ public:
     static WebViewCookieStore& cookies();
     static WebEngineSession& session();
 
-    /// Releases the environment (the application does this when it quits; tests call it
-    /// before their application object goes).
+    /// Releases the environment. Every page and cookie reader of the profile must be gone: the
+    /// application does this after its engine has taken down the views; tests call it before
+    /// their application object goes.
     static void shutdown();
 
     /// Whether a page may go on despite a certificate error: only when the chain's first

@@ -44,6 +44,35 @@ WebCookie csrfCookie(const QString& value)
     return cookie;
 }
 
+/// Passes every call on to `inner` and counts it.
+class CountingCookieStore : public WebViewCookieStore
+{
+public:
+    explicit CountingCookieStore(WebViewCookieStore& inner)
+        : m_inner(inner)
+    { }
+    QCoro::Task<QList<WebCookie>> list(QUrl address) override
+    {
+        ++calls;
+        return m_inner.list(std::move(address));
+    }
+    QCoro::Task<bool> set(QUrl address, CookieWrite cookie) override
+    {
+        ++calls;
+        return m_inner.set(std::move(address), std::move(cookie));
+    }
+    QCoro::Task<bool> remove(QString domain, QString name, QString path, QUrl address) override
+    {
+        ++calls;
+        return m_inner.remove(std::move(domain), std::move(name), std::move(path), std::move(address));
+    }
+
+    int calls = 0;
+
+private:
+    WebViewCookieStore& m_inner;
+};
+
 } // namespace
 
 /// Everything one gate works with, fresh for each test.
@@ -390,6 +419,31 @@ private slots:
         finish(f.gate.clearSessionCookie());
         QVERIFY(f.sessionCookies().isEmpty());
         QVERIFY(log.contains(QStringLiteral("[VN-COOKIE] sign-out failed (vantorel::PlatformException)")));
+    }
+
+    // At the app's end the web view's store goes with the views; the gate must not reach it
+    // once closed, whichever operation is still asked for.
+    void aClosedGateNeverTouchesTheCookieStore()
+    {
+        GateFixture f;
+        f.cookies.insert(sessionCookie(sessionValue));
+        f.cookies.insert(csrfCookie(QStringLiteral("c").repeated(32)));
+        finish(f.store.write(AuthGate::hasLoggedInKey, QStringLiteral("1")));
+        CountingCookieStore counted(f.cookies);
+        AuthGate gate(f.store, counted, f.localAuth, f.flow, f.clock, f.shared);
+        QCOMPARE(finish(gate.readSessionCookie()), std::optional<QString>(sessionValue));
+        const int before = counted.calls;
+        QVERIFY(before > 0);
+
+        gate.close();
+        QVERIFY(gate.isClosed());
+        QCOMPARE(finish(gate.readSessionCookie()), std::optional<QString>());
+        QVERIFY(!finish(gate.readWebviewCredentials()));
+        QVERIFY(!finish(gate.backupSessionCookie()));
+        QVERIFY(!finish(gate.replaceSessionCookie(sessionValue, QStringLiteral("R").repeated(32))));
+        finish(gate.clearSessionCookie());
+        QCOMPARE(counted.calls, before);
+        QCOMPARE(f.sessionCookies().size(), 1);
     }
 
     void replaceRefusesMalformedValuesWithoutTouchingTheStore_data()

@@ -226,6 +226,56 @@ private slots:
                  QStringLiteral("Invalid workspace account."));
     }
 
+    // A file as the store wrote it before it was built on the account documents: it is found
+    // under the same name, read whole, and written back with the same members and values.
+    void readsAndRewritesAFileOfTheEarlierStore()
+    {
+        const QByteArray earlier =
+            "{\"account\":\"https://fleet.example.test|42\",\"version\":1,\"workspace\":{\"active_window\":"
+            "\"primary\",\"recently_closed\":[{\"id\":\"c0\",\"kind\":\"web\",\"title\":\"Page c0\",\"web\":{"
+            "\"id\":\"c0\",\"title\":\"Page c0\",\"url\":\"https://fleet.example.test/closed/\"}}],\"windows\":[{"
+            "\"geometry\":{\"height\":600.5,\"width\":800.0,\"x\":10.0,\"y\":20.0},\"id\":\"primary\",\"layout\":{"
+            "\"focused\":\"pane-1\",\"root\":{\"id\":\"pane-1\",\"selected\":\"0\",\"tabs\":[\"0\",\"1\"],\"type\":"
+            "\"pane\"}},\"tabs\":[{\"id\":\"0\",\"kind\":\"web\",\"title\":\"Page 0\",\"web\":{\"id\":\"0\","
+            "\"title\":\"Page 0\",\"url\":\"https://fleet.example.test/a/?q=1\"}},{\"id\":\"1\",\"kind\":\"web\","
+            "\"title\":\"Page 1\",\"web\":{\"id\":\"1\",\"title\":\"Page 1\",\"url\":"
+            "\"https://fleet.example.test/b/\"}}]}]}}";
+        const QString earlierName =
+            QStringLiteral("workspaces/806236da5ea5ca090a119526ce0f127e015f55e872389dd383c2dfa098e59357.json");
+        const QString path = QDir(m_dir->path()).filePath(earlierName);
+        QCOMPARE(m_store->filePath(account), path);
+        // The namespace the signed-in account hands over names the same file.
+        QCOMPARE(
+            m_store->filePath(WorkspaceAccount{account.origin, 42, QStringLiteral("https://fleet.example.test|42")}),
+            path);
+        writeFile(earlier);
+
+        const WorkspaceSessionSnapshot loaded = wait(m_store->load(account));
+        QCOMPARE(loaded.windows.size(), 1);
+        QCOMPARE(loaded.windows[0].tabs.size(), 2);
+        QCOMPARE(loaded.windows[0].tabs[0].web->url, QUrl(QStringLiteral("https://fleet.example.test/a/?q=1")));
+        QCOMPARE(loaded.windows[0].geometry, std::optional<QRectF>(QRectF(10, 20, 800, 600.5)));
+        QCOMPARE(loaded.recentlyClosed.size(), 1);
+        QCOMPARE(loaded.activeWindow, QStringLiteral("primary"));
+
+        wait(m_store->save(account, loaded));
+        QFile rewritten(path);
+        QVERIFY(rewritten.open(QIODevice::ReadOnly));
+        const QByteArray bytes = rewritten.readAll();
+        QCOMPARE(bytes.size(), earlier.size());
+        QVERIFY(decodeJson(bytes) == decodeJson(earlier));
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+    }
+
+    void anAccountWhoseNamespaceNamesAnotherFileHasNone()
+    {
+        QCOMPARE(
+            failure([&] {
+                m_store->filePath(WorkspaceAccount{account.origin, 42, QStringLiteral("https://fleet.example.test|7")});
+            }),
+            QStringLiteral("Invalid workspace account."));
+    }
+
 private:
     void writeFile(const QByteArray& bytes)
     {

@@ -6,6 +6,7 @@
 #include "boot/boot_screen_state.h"
 #include "boot/host/boot_app_wiring.h"
 #include "config.h"
+#include "e2e/sign_in_page_script.h"
 #include "navigation/message_bar_host.h"
 #include "navigation/route_stack.h"
 #include "platform/auth_callback_scheme.h"
@@ -50,16 +51,8 @@ QTemporaryDir& environmentRoot()
 }
 
 /// The sign-in page of the simulator, filled in and sent as a person would.
-const QString signInScript = QStringLiteral("(function () {"
-                                            "  var user = document.getElementById('id_username');"
-                                            "  var form = document.getElementById('login-form');"
-                                            "  if (!user || !form || form.dataset.sent) return false;"
-                                            "  user.value = 'dispatch';"
-                                            "  document.getElementById('id_password').value = 'demo-dispatch-pass';"
-                                            "  form.dataset.sent = '1';"
-                                            "  form.submit();"
-                                            "  return true;"
-                                            "})()");
+const QString signInScript =
+    vantorel::testing::signInPageScript(QStringLiteral("dispatch"), QStringLiteral("demo-dispatch-pass"));
 
 } // namespace
 

@@ -27,6 +27,7 @@
 #include "webview/webview_workspace.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 namespace vantorel {
 
@@ -103,6 +104,16 @@ BootAppWiring::BootAppWiring(Inputs inputs)
 }
 
 BootAppWiring::~BootAppWiring() = default;
+
+void BootAppWiring::close()
+{
+    QObject::disconnect(m_lifecycleSource.get(), nullptr, m_lifecycle.get(), nullptr);
+    m_gate->close();
+    for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>()) {
+        if (reply->isRunning())
+            reply->abort();
+    }
+}
 
 void BootAppWiring::setWindow(QQuickWindow* window)
 {

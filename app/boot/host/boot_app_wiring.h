@@ -59,6 +59,11 @@ public:
     BootScreenServices services(std::function<void(int)> publishUnread);
 
     void setWindow(QQuickWindow* window);
+    /// The first step of the app's end, after the boot screen stopped its duties: the lifecycle
+    /// stops following the window (its teardown is no return to the foreground), the gate lets
+    /// go of the web view's cookies and requests still in flight are aborted, so the coroutines
+    /// waiting on them end while everything they use is still there.
+    void close();
     AuthGate& gate() { return *m_gate; }
     WebEngineAuthFlow& signInFlow() { return *m_signInFlow; }
 

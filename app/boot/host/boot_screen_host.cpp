@@ -5,6 +5,7 @@
 #include "platform/application_secure_store.h"
 #include "prestart/ui/themed_activity.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 
 namespace vantorel {
@@ -15,9 +16,29 @@ BootScreenHost::BootScreenHost(QObject* parent)
 
 BootScreenHost::~BootScreenHost()
 {
+    closeDown();
+    m_state.reset();
+}
+
+void BootScreenHost::stop()
+{
+    if (m_stopped)
+        return;
+    closeDown();
+    // Aborted requests and closed sockets resume some coroutines through queued signals.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+void BootScreenHost::closeDown()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
     if (m_state)
         m_state->dispose();
-    m_state.reset();
+    if (m_wiring)
+        m_wiring->close();
 }
 
 void BootScreenHost::setRoutes(RouteStack* routes)
@@ -48,6 +69,7 @@ void BootScreenHost::setWindow(QQuickWindow* window)
 
 void BootScreenHost::componentComplete()
 {
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &BootScreenHost::stop);
     // Any touch on a themed screen keeps a kiosk operator signed in.
     ThemedActivity::setReporter([] { KioskSession::current().touch(); });
     BootAppWiring::Inputs inputs;

@@ -50,16 +50,24 @@ public:
     void classBegin() override { }
     void componentComplete() override;
 
+    /// The app's end, before the engine takes down the views: the boot screen stops its duties
+    /// and closes its clients, the wiring closes, and coroutines woken by that run to their end.
+    /// Runs when the application is about to quit; nothing starts for the screen afterwards.
+    void stop();
+
 signals:
     void changed();
     void unreadCountChanged();
 
 private:
+    void closeDown();
+
     QPointer<RouteStack> m_routes;
     QPointer<MessageBarHost> m_messageBar;
     QPointer<DeepLinkSource> m_deepLinks;
     QPointer<QQuickWindow> m_window;
     int m_unreadCount = 0;
+    bool m_stopped = false;
     std::unique_ptr<BootAppWiring> m_wiring;
     std::unique_ptr<BootScreenState> m_state;
 };
