@@ -82,6 +82,9 @@ struct AccountDocumentKind
     /// Whether a write reads (and so checks) the current file first.
     bool readBeforeWrite = true;
     TemporaryFileName temporaryName = TemporaryFileName::UniqueSibling;
+    /// Whether the envelope's members are written in name order instead of "version" first;
+    /// files that have always been written sorted keep their bytes.
+    bool membersInNameOrder = false;
 
     /// The documents the app keeps per account.
     static AccountDocumentKind mapViews();
