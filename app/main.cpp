@@ -5,6 +5,7 @@
 #include "engine/binary_messenger.h"
 #include "platform/browser_environment.h"
 #include "root/app_entry_flow.h"
+#include "transport/app_network.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
@@ -42,8 +43,10 @@ int vantorel_app_main(QQmlApplicationEngine* engine, vantorel::engine::BinaryMes
     dropQtRegistrationNoise();
     registerQmlModules();
     engine->addImportPath(QStringLiteral("qrc:/"));
+    // The one network manager of the app lives as long as the engine that hosts every view.
+    QNetworkAccessManager& network = app_network::install(*engine);
     const int started =
-        runApplicationEntry(*engine, QCoreApplication::arguments().mid(1), AppEntryServices::standard());
+        runApplicationEntry(*engine, QCoreApplication::arguments().mid(1), AppEntryServices::standard(network));
     new WebEnvironmentRelease(engine);
     return started;
 }

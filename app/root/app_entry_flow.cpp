@@ -34,17 +34,19 @@ namespace {
 class WallpaperCacheThemeSource : public ThemeCacheSource
 {
 public:
+    explicit WallpaperCacheThemeSource(QNetworkAccessManager& network)
+        : m_cache([] { return environmentDocumentsDirectory(); }, network)
+    { }
     QCoro::Task<std::optional<QString>> cachedWallpaper() override { return m_cache.cached(); }
     QCoro::Task<std::optional<VNTheme>> cachedTheme() override { return m_cache.cachedTheme(); }
 
 private:
-    QNetworkAccessManager m_network;
-    WallpaperCache m_cache{[] { return environmentDocumentsDirectory(); }, m_network};
+    WallpaperCache m_cache;
 };
 
 } // namespace
 
-AppEntryServices AppEntryServices::standard()
+AppEntryServices AppEntryServices::standard(QNetworkAccessManager& network)
 {
     AppEntryServices services;
     services.startSingleInstance = [](const QStringList& arguments) {
@@ -52,8 +54,8 @@ AppEntryServices AppEntryServices::standard()
             SingleInstanceLinks::start(arguments, SingleInstanceLinks::defaultServerName(), Clock::system()));
     };
     services.initializeBrowserEnvironment = [] { waitForTask(BrowserEnvironment::initialize()); };
-    services.startThemeCacheReads = [] {
-        vantorel::startThemeCacheReads(std::make_shared<WallpaperCacheThemeSource>());
+    services.startThemeCacheReads = [&network] {
+        vantorel::startThemeCacheReads(std::make_shared<WallpaperCacheThemeSource>(network));
     };
     services.prepareRoot = [](VantorelAppState& state) {
         WindowsUpdateLifecycle& updates = WindowsUpdateLifecycle::instance();

@@ -10,6 +10,8 @@
 
 class QQmlApplicationEngine;
 
+class QNetworkAccessManager;
+
 namespace vantorel {
 
 class VantorelAppState;
@@ -29,8 +31,9 @@ struct AppEntryServices
     /// The first screen of the root, made with the root's state; empty shows the splash.
     QUrl homeUrl;
 
-    /// The services of the real application.
-    static AppEntryServices standard();
+    /// The services of the real application over the app's network manager, which must
+    /// outlive them.
+    static AppEntryServices standard(QNetworkAccessManager& network);
 };
 
 /// The application entry after the hand-over: a title-bar launch runs only its small view;

@@ -83,7 +83,8 @@ PlatformTransport::PlatformTransport(QUrl origin, SessionReader sessionReader, C
 {
     if (!m_reader)
         throw std::invalid_argument("A platform transport needs a session reader");
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    if (m_ownNetwork)
+        m_ownNetwork->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 PlatformTransport::~PlatformTransport()
@@ -191,6 +192,8 @@ QCoro::Task<TransportReply> PlatformTransport::transfer(const RequestContext& co
         failure = reply.failure;
         result = TransportReply{reply.statusCode, reply.headers, reply.body};
     } else {
+        if (!m_network)
+            throw TransportFailure(Kind::couldNotConnect, Stage::exchange);
         QNetworkReply* reply = nullptr;
         if (options.method == "GET")
             reply = m_network->get(request);

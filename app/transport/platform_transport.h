@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -17,7 +19,6 @@
 #include <optional>
 #include <utility>
 
-class QNetworkAccessManager;
 class QNetworkRequest;
 
 namespace vantorel {
@@ -131,7 +132,8 @@ private:
     SessionReader m_reader;
     Clock* m_clock;
     std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
-    QNetworkAccessManager* m_network;
+    // The app's manager goes with the engine; a request after that cannot connect.
+    QPointer<QNetworkAccessManager> m_network;
     std::shared_ptr<Lifetime> m_life;
     std::optional<QString> m_currentSession;
 };

@@ -18,6 +18,8 @@
 #include "support/sim/simulator_fixture.h"
 #include "webview/webview_workspace.h"
 
+#include "transport/app_network.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -92,6 +94,7 @@ private slots:
 
         BootAppWiring::Inputs inputs;
         inputs.engine = m_engine.get();
+        inputs.network = &app_network::install(*m_engine);
         inputs.secureStore = &m_store;
         inputs.routes = &m_routes;
         inputs.messageBar = &m_messages;

@@ -37,8 +37,8 @@ namespace {
 class PlatformAccountResolver : public SavedTabsAccountResolver
 {
 public:
-    PlatformAccountResolver(AuthGate& gate, Clock& clock)
-        : m_service(gate.sessionReader(), clock)
+    PlatformAccountResolver(AuthGate& gate, Clock& clock, QNetworkAccessManager& network)
+        : m_service(gate.sessionReader(), clock, &network)
     { }
     QCoro::Task<SavedTabsAccount> resolve() override { return m_service.resolve(); }
     void dispose() override { m_service.dispose(); }
@@ -59,7 +59,8 @@ BootAppWiring::BootAppWiring(Inputs inputs)
     : m_inputs(std::move(inputs))
 {
     Clock& clock = Clock::system();
-    m_network = std::make_unique<QNetworkAccessManager>();
+    if (!m_inputs.network)
+        throw std::invalid_argument("The app's wiring needs the app's network manager");
     m_localAuthentication = m_inputs.localAuthentication ? std::move(m_inputs.localAuthentication)
                                                          : std::make_unique<UnsupportedLocalAuthentication>();
     m_signInFlow = std::make_unique<WebEngineAuthFlow>(clock);
@@ -71,7 +72,7 @@ BootAppWiring::BootAppWiring(Inputs inputs)
     m_frames = std::make_unique<WindowFrameSource>();
     m_currentPrestart = std::make_unique<CurrentPrestartSession>();
     m_urlLauncher = std::make_unique<DesktopUrlLauncher>();
-    m_wallpapers = std::make_unique<WallpaperCache>(documentsDirectoryTask, *m_network, clock);
+    m_wallpapers = std::make_unique<WallpaperCache>(documentsDirectoryTask, *m_inputs.network, clock);
     m_kioskIdentity = std::make_unique<KioskIdentity>(*m_inputs.secureStore);
     m_workspaceStore =
         std::make_shared<WorkspaceSessionStore>([] { return StandardDirectories::applicationSupport(); });
@@ -109,7 +110,7 @@ void BootAppWiring::close()
 {
     QObject::disconnect(m_lifecycleSource.get(), nullptr, m_lifecycle.get(), nullptr);
     m_gate->close();
-    for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>()) {
+    for (QNetworkReply* reply : m_inputs.network->findChildren<QNetworkReply*>()) {
         if (reply->isRunning())
             reply->abort();
     }
@@ -139,10 +140,17 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     s.currentPrestart = m_currentPrestart.get();
     s.urlLauncher = m_urlLauncher.get();
     AuthGate* gate = m_gate.get();
-    s.makeAccountResolver = [gate] { return std::make_unique<PlatformAccountResolver>(*gate, Clock::system()); };
+    QNetworkAccessManager* network = m_inputs.network;
+    s.makeAccountResolver = [gate, network] {
+        return std::make_unique<PlatformAccountResolver>(*gate, Clock::system(), *network);
+    };
+    s.makePlatformClient = [network](LiveMapApi::SessionReader reader) {
+        return std::make_unique<LiveMapApi>(QUrl(VantorelConfig::platformOrigin()), std::move(reader),
+                                            LiveMapApiOptions{.network = network});
+    };
     s.supportDirectory = [] { return StandardDirectories::applicationSupport(); };
     s.documentsDirectory = [] { return StandardDirectories::documents(); };
-    s.reachabilityProbe = Reachability::platformProbe(*m_network, clock);
+    s.reachabilityProbe = Reachability::platformProbe(*network, clock);
     s.publishUnread = std::move(publishUnread);
     s.mapRequestFromUrl = [](const QUrl& url) {
         return nativeMapRequestFromWebUrl(url, QUrl(VantorelConfig::platformOrigin()));

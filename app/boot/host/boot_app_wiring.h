@@ -38,6 +38,8 @@ public:
     {
         /// Builds the web workspace's views; must outlive the wiring.
         QQmlEngine* engine = nullptr;
+        /// The app's network manager; must outlive the wiring and every client it makes.
+        QNetworkAccessManager* network = nullptr;
         /// Where the sign-in and the device's credentials are kept; must outlive the wiring.
         SecureStore* secureStore = nullptr;
         /// The device's unlock; none means this host's (none, passthrough).
@@ -69,7 +71,6 @@ public:
 
 private:
     Inputs m_inputs;
-    std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<LocalAuthentication> m_localAuthentication;
     std::unique_ptr<WebEngineAuthFlow> m_signInFlow;
     std::unique_ptr<AuthGate> m_gate;

@@ -4,6 +4,7 @@
 #include "kiosk/kiosk_session.h"
 #include "platform/application_secure_store.h"
 #include "prestart/ui/themed_activity.h"
+#include "transport/app_network.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -74,6 +75,7 @@ void BootScreenHost::componentComplete()
     ThemedActivity::setReporter([] { KioskSession::current().touch(); });
     BootAppWiring::Inputs inputs;
     inputs.engine = qmlEngine(this);
+    inputs.network = app_network::find(inputs.engine);
     inputs.secureStore = &ApplicationSecureStore::instance();
     inputs.routes = m_routes;
     inputs.messageBar = m_messageBar;
