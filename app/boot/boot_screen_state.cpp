@@ -4,6 +4,7 @@
 
 #include "auth/auth_gate.h"
 #include "boot/boot_route.h"
+#include "boot/native_areas.h"
 #include "branding/brand.h"
 #include "config.h"
 #include "core/clock.h"
@@ -718,8 +719,10 @@ WebWorkspaceInputs BootScreenState::workspaceInputs() const
         inputs.isSuperuser = verified->isSuperuser;
     }
     inputs.assistantAvailable = m_account->assistantAvailable();
-    inputs.assetControlAvailable = nativeAssetControlAvailable();
-    inputs.maintenanceAvailable = nativeMaintenanceAvailable();
+    if (m_services.nativeAreas)
+        for (const NativeArea& area : m_services.nativeAreas->all())
+            if (nativeAreaAvailable(area.kind))
+                inputs.nativeAreas.append(area.kind);
     inputs.inboxOffered = m_account->hubAnswered();
     inputs.inboxUnread = m_account->inboxCount();
     return inputs;
@@ -845,10 +848,12 @@ void BootScreenState::updateLauncher()
     if (workspace() && workspace()->hasOpenTabs())
         actions.resumeWebTabs = guarded([this] { resumeWebWorkspace(); });
     actions.installTracker = guarded([this] { openWebWorkspace(QUrl(VantorelConfig::installerUrl())); });
-    if (nativeMaintenanceAvailable())
-        actions.openMaintenance = guarded([this, detached] { detached(openMaintenance()); });
-    if (nativeAssetControlAvailable())
-        actions.openAssetControl = guarded([this, detached] { detached(openAssetControl()); });
+    const QString maintenance = QStringLiteral("maintenance");
+    const QString assetControl = QStringLiteral("assetControl");
+    if (nativeAreaAvailable(maintenance))
+        actions.openMaintenance = guarded([this, detached, maintenance] { detached(openNativeArea(maintenance)); });
+    if (nativeAreaAvailable(assetControl))
+        actions.openAssetControl = guarded([this, detached, assetControl] { detached(openNativeArea(assetControl)); });
     actions.reloadCatalogue = guarded([this] { ensureHomeSidebarCatalog(true); });
     actions.openSidebarPage = [this, self](const QString& url) {
         if (alive(self))

@@ -185,13 +185,14 @@ public:
     QCoro::Task<> openLiveMap();
     int mapSyncCount() const { return m_account->mapSyncCount(); }
 
-    // ---- asset control and maintenance ----
+    // ---- native areas behind the account check ----
     void setVerifiedWorkspaceAccount(const SavedTabsAccount& account);
     QCoro::Task<bool> refreshNativeWorkspaceAccess();
-    bool nativeAssetControlAvailable() const;
-    bool nativeMaintenanceAvailable() const;
-    QCoro::Task<bool> openAssetControl(NativeAssetControlTabRequest request = {});
-    QCoro::Task<bool> openMaintenance(NativeMaintenanceTabRequest request = {});
+    /// Whether the verified account may open the registered area `kind` now.
+    bool nativeAreaAvailable(const QString& kind) const;
+    /// Opens the area's tab after a fresh account check (its default request without one);
+    /// false when refused.
+    QCoro::Task<bool> openNativeArea(QString kind, std::optional<Json> request = std::nullopt);
     QCoro::Task<std::unique_ptr<AssetControlRepository>> createAssetControlRepository();
     QCoro::Task<std::unique_ptr<MaintenanceRepository>> createMaintenanceRepository();
 

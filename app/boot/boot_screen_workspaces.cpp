@@ -5,6 +5,7 @@
 #include "auth/auth_gate.h"
 #include "boot/boot_exception.h"
 #include "boot/boot_screen_state.h"
+#include "boot/native_areas.h"
 #include "config.h"
 #include "core/debug_log.h"
 #include "live_map/client/native_history_session.h"
@@ -238,23 +239,19 @@ void BootScreenState::setVerifiedWorkspaceAccount(const SavedTabsAccount& accoun
 {
     const std::optional<SavedTabsAccount> previous = m_account->verifiedAccount();
     const bool previousSuper = previous && previous->isSuperuser;
-    const bool accessChanged = previousSuper != account.isSuperuser
-        || canUseNativeMaintenance(previous) != canUseNativeMaintenance(account)
-        || nativeAssetControlRolloutAllowed(previous) != nativeAssetControlRolloutAllowed(account);
+    bool accessChanged = previousSuper != account.isSuperuser;
+    if (m_services.nativeAreas)
+        for (const NativeArea& area : m_services.nativeAreas->all())
+            accessChanged = accessChanged || area.allowed(previous) != area.allowed(account);
     m_account->setVerifiedAccount(account);
     if (accessChanged && m_mounted)
         redraw();
 }
 
-bool BootScreenState::nativeAssetControlAvailable() const
+bool BootScreenState::nativeAreaAvailable(const QString& kind) const
 {
-    return nativeAssetControlRolloutAllowed(m_account->verifiedAccount()) && m_signedIn && !m_welcome
-        && !m_accountDeleted;
-}
-
-bool BootScreenState::nativeMaintenanceAvailable() const
-{
-    return canUseNativeMaintenance(m_account->verifiedAccount()) && m_signedIn && !m_welcome && !m_accountDeleted;
+    const NativeArea* area = m_services.nativeAreas ? m_services.nativeAreas->find(kind) : nullptr;
+    return area && area->allowed(m_account->verifiedAccount()) && m_signedIn && !m_welcome && !m_accountDeleted;
 }
 
 QCoro::Task<bool> BootScreenState::refreshNativeWorkspaceAccess()
@@ -307,19 +304,16 @@ QCoro::Task<bool> BootScreenState::openGatedWorkspace(std::function<bool()> avai
     co_return opened;
 }
 
-QCoro::Task<bool> BootScreenState::openAssetControl(NativeAssetControlTabRequest request)
+QCoro::Task<bool> BootScreenState::openNativeArea(QString kind, std::optional<Json> request)
 {
+    const NativeArea* area = m_services.nativeAreas ? m_services.nativeAreas->find(kind) : nullptr;
+    if (!area)
+        co_return false;
+    // A request the area does not read fails here, before any account check.
+    const Json checked = area->readRequest(request);
     auto open = openGatedWorkspace(
-        [this] { return nativeAssetControlAvailable(); },
-        [request](WebWorkspaceHandle& workspace) { return workspace.openNativeAssetControlTab(request); });
-    co_return co_await open;
-}
-
-QCoro::Task<bool> BootScreenState::openMaintenance(NativeMaintenanceTabRequest request)
-{
-    auto open = openGatedWorkspace(
-        [this] { return nativeMaintenanceAvailable(); },
-        [request](WebWorkspaceHandle& workspace) { return workspace.openNativeMaintenanceTab(request); });
+        [this, kind] { return nativeAreaAvailable(kind); },
+        [kind, checked](WebWorkspaceHandle& workspace) { return workspace.openNativeTab(kind, checked); });
     co_return co_await open;
 }
 
@@ -372,7 +366,7 @@ QCoro::Task<std::unique_ptr<AssetControlRepository>> BootScreenState::createAsse
         const bool vanished = !after || after->isEmpty();
         throw AssetControlException(sessionChanged, Flags{false, true, !vanished, false});
     }
-    if (!alive(self) || !nativeAssetControlAvailable())
+    if (!alive(self) || !nativeAreaAvailable(QStringLiteral("assetControl")))
         throw AssetControlException(
             QStringLiteral("Native Asset Control is currently available to approved test accounts only."), Flags{},
             403);
@@ -394,7 +388,7 @@ QCoro::Task<std::unique_ptr<MaintenanceRepository>> BootScreenState::createMaint
     auto again = readCookie();
     const std::optional<QString> after = co_await again;
     if (alive(self) && m_sessionGeneration == generation && after == cookie) {
-        if (!nativeMaintenanceAvailable())
+        if (!nativeAreaAvailable(QStringLiteral("maintenance")))
             throw MaintenanceException(
                 QStringLiteral("Native Maintenance is currently available to test accounts only."), Flags{}, 403);
         co_return std::make_unique<NativeMaintenanceApi>(createHistoryApi(cookie),

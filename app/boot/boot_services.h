@@ -25,6 +25,7 @@ class DeepLinkSource;
 class FrameSource;
 class KioskSession;
 class MessageBarHost;
+class NativeAreas;
 class RouteStack;
 class SecureStore;
 class UrlLauncher;
@@ -88,6 +89,8 @@ struct BootScreenServices
     KioskSession* kioskSession = nullptr;
     CurrentPrestartSession* currentPrestart = nullptr;
     UrlLauncher* urlLauncher = nullptr;
+    /// The native areas the workspace offers behind the account check; none without it.
+    const NativeAreas* nativeAreas = nullptr;
 
     /// A platform client for the platform origin over a session reader.
     std::function<std::unique_ptr<LiveMapApi>(LiveMapApi::SessionReader)> makePlatformClient;

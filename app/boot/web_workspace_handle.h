@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json.h"
 #include "desktop/native_tab_requests.h"
 #include "desktop/saved_tab_entry.h"
 #include "saved_tabs/saved_tabs_account.h"
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantList>
 
@@ -48,8 +50,8 @@ struct WebWorkspaceInputs
     std::optional<QString> accountName;
     bool isSuperuser = false;
     bool assistantAvailable = false;
-    bool assetControlAvailable = false;
-    bool maintenanceAvailable = false;
+    /// The native areas the verified account may open, by kind.
+    QStringList nativeAreas;
     bool inboxOffered = false;
     int inboxUnread = 0;
 };
@@ -107,9 +109,9 @@ public:
     virtual void openLiveMapTab() = 0;
     virtual void openNativeMapTab(const NativeMapTabRequest& request) = 0;
     virtual void openNativeHistoryTab(const NativeHistoryTabRequest& request) = 0;
-    /// False when the workspace refuses (no asset-control builder).
-    virtual bool openNativeAssetControlTab(const NativeAssetControlTabRequest& request) = 0;
-    virtual bool openNativeMaintenanceTab(const NativeMaintenanceTabRequest& request) = 0;
+    /// A tab of the native area `kind` for a request the area has read; false when the
+    /// workspace refuses (the area is not offered).
+    virtual bool openNativeTab(const QString& kind, const Json& request) = 0;
 
     /// Reopens the account's saved workspace; none when nothing was restored.
     virtual QCoro::Task<std::optional<SavedTabsRestoreResult>> restoreWorkspace(SavedTabsAccount account) = 0;

@@ -82,12 +82,14 @@ WebviewShellConfig WebviewWorkspace::shellConfig(const WebWorkspaceInputs& input
     c.liveMapBuilder = [] { return nullptr; };
     c.mapRequestBuilder = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
     c.historyBuilder = [](const NativeHistoryTabRequest&) -> QObject* { return nullptr; };
-    c.assetControlBuilder = inputs.assetControlAvailable ? WebviewShellConfig::Builder<NativeAssetControlTabRequest>(
-                                [](const NativeAssetControlTabRequest&) -> QObject* { return nullptr; })
-                                                         : WebviewShellConfig::Builder<NativeAssetControlTabRequest>();
-    c.maintenanceBuilder = inputs.maintenanceAvailable ? WebviewShellConfig::Builder<NativeMaintenanceTabRequest>(
-                               [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; })
-                                                       : WebviewShellConfig::Builder<NativeMaintenanceTabRequest>();
+    c.assetControlBuilder = inputs.nativeAreas.contains(QStringLiteral("assetControl"))
+        ? WebviewShellConfig::Builder<NativeAssetControlTabRequest>(
+            [](const NativeAssetControlTabRequest&) -> QObject* { return nullptr; })
+        : WebviewShellConfig::Builder<NativeAssetControlTabRequest>();
+    c.maintenanceBuilder = inputs.nativeAreas.contains(QStringLiteral("maintenance"))
+        ? WebviewShellConfig::Builder<NativeMaintenanceTabRequest>(
+            [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; })
+        : WebviewShellConfig::Builder<NativeMaintenanceTabRequest>();
     return c;
 }
 
@@ -137,14 +139,13 @@ void WebviewWorkspace::openNativeHistoryTab(const NativeHistoryTabRequest& reque
     m_state->openNativeHistoryTab(request);
 }
 
-bool WebviewWorkspace::openNativeAssetControlTab(const NativeAssetControlTabRequest& request)
+bool WebviewWorkspace::openNativeTab(const QString& kind, const Json& request)
 {
-    return m_state->openNativeAssetControlTab(request);
-}
-
-bool WebviewWorkspace::openNativeMaintenanceTab(const NativeMaintenanceTabRequest& request)
-{
-    return m_state->openNativeMaintenanceTab(request);
+    if (kind == QLatin1String("assetControl"))
+        return m_state->openNativeAssetControlTab(NativeAssetControlTabRequest::fromJson(request));
+    if (kind == QLatin1String("maintenance"))
+        return m_state->openNativeMaintenanceTab(NativeMaintenanceTabRequest::fromJson(request));
+    return false;
 }
 
 WorkspaceAccount WebviewWorkspace::workspaceAccount(const SavedTabsAccount& account)

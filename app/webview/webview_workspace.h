@@ -35,8 +35,7 @@ public:
     void openLiveMapTab() override;
     void openNativeMapTab(const NativeMapTabRequest& request) override;
     void openNativeHistoryTab(const NativeHistoryTabRequest& request) override;
-    bool openNativeAssetControlTab(const NativeAssetControlTabRequest& request) override;
-    bool openNativeMaintenanceTab(const NativeMaintenanceTabRequest& request) override;
+    bool openNativeTab(const QString& kind, const Json& request) override;
     QCoro::Task<std::optional<SavedTabsRestoreResult>> restoreWorkspace(SavedTabsAccount account) override;
     QCoro::Task<SavedTabsRestoreResult> restoreSavedTabs(QList<SavedTabEntry> tabs,
                                                          std::optional<QString> selectedTabId) override;

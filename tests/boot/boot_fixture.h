@@ -3,6 +3,7 @@
 #include "auth/auth_gate.h"
 #include "auth/test_support.h"
 #include "boot/boot_screen_state.h"
+#include "boot/native_areas.h"
 #include "config.h"
 #include "kiosk/kiosk_session.h"
 #include "navigation/frame_source.h"
@@ -69,16 +70,12 @@ public:
     {
         calls << QStringLiteral("history ") + request.assetId();
     }
-    bool openNativeAssetControlTab(const NativeAssetControlTabRequest& request) override
+    bool openNativeTab(const QString& kind, const Json& request) override
     {
-        calls << QStringLiteral("%1asset control %2")
-                     .arg(fromHome ? QStringLiteral("from home: ") : QString(), request.scopeType);
-        return true;
-    }
-    bool openNativeMaintenanceTab(const NativeMaintenanceTabRequest& request) override
-    {
-        calls << QStringLiteral("%1maintenance %2")
-                     .arg(fromHome ? QStringLiteral("from home: ") : QString(), request.section);
+        const QString what = kind == QLatin1String("assetControl")
+            ? QStringLiteral("asset control ") + NativeAssetControlTabRequest::fromJson(request).scopeType
+            : QStringLiteral("maintenance ") + NativeMaintenanceTabRequest::fromJson(request).section;
+        calls << (fromHome ? QStringLiteral("from home: ") : QString()) + what;
         return true;
     }
     QCoro::Task<std::optional<SavedTabsRestoreResult>> restoreWorkspace(SavedTabsAccount account) override
@@ -185,6 +182,7 @@ struct BootFixture
         s.frames = &frames;
         s.kioskSession = &kiosk;
         s.currentPrestart = &currentPrestart;
+        s.nativeAreas = &standardNativeAreas();
         s.urlLauncher = &launcher;
         s.supportDirectory = [this] { return support.path(); };
         s.documentsDirectory = [this] { return documents.path(); };

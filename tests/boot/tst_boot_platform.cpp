@@ -69,8 +69,8 @@ private slots:
         QVERIFY(!account->isSuperuser);
         QVERIFY(!account->email);
         // The admin is a superuser on the platform, but the profile page does not say so.
-        QVERIFY(!boot.nativeAssetControlAvailable());
-        QVERIFY(!boot.nativeMaintenanceAvailable());
+        QVERIFY(!boot.nativeAreaAvailable(QStringLiteral("assetControl")));
+        QVERIFY(!boot.nativeAreaAvailable(QStringLiteral("maintenance")));
     }
 
     void onlyADefiniteAnswerWithdrawsTheGatedWorkspaces_data()
@@ -93,15 +93,15 @@ private slots:
         BootScreenState& boot = make(f);
         f.frame();
         QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
-        QVERIFY(boot.nativeAssetControlAvailable());
+        QVERIFY(boot.nativeAreaAvailable(QStringLiteral("assetControl")));
         if (status == 0) {
             m_sim->control().dropBeforeReply(QStringLiteral("/app-session/"), 5);
         } else {
             m_sim->control().failEndpoint(QStringLiteral("/app-session/"), status, 5);
         }
         QVERIFY(!finish(boot.refreshNativeWorkspaceAccess()));
-        QCOMPARE(boot.nativeAssetControlAvailable(), kept);
-        QCOMPARE(boot.nativeMaintenanceAvailable(), kept);
+        QCOMPARE(boot.nativeAreaAvailable(QStringLiteral("assetControl")), kept);
+        QCOMPARE(boot.nativeAreaAvailable(QStringLiteral("maintenance")), kept);
     }
 
     void anExpiredSessionWithdrawsThem()

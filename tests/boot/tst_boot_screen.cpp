@@ -1,6 +1,8 @@
 #include "boot/boot_fixture.h"
 
 #include "boot/boot_exception.h"
+#include "boot/native_areas.h"
+#include "desktop/workspace_format_exception.h"
 #include "launcher/launcher_screen_state.h"
 #include "prestart/handset_identity.h"
 
@@ -522,15 +524,15 @@ private slots:
         BootScreenState& boot = f.make();
         f.frame();
         QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
-        QVERIFY(boot.nativeAssetControlAvailable());
-        QVERIFY(boot.nativeMaintenanceAvailable());
+        QVERIFY(boot.nativeAreaAvailable(QStringLiteral("assetControl")));
+        QVERIFY(boot.nativeAreaAvailable(QStringLiteral("maintenance")));
 
         f.resolver->failure = std::make_exception_ptr(
             SavedTabsAccountException(failure, status ? std::optional<int>(status) : std::nullopt));
         QVERIFY(!finish(boot.refreshNativeWorkspaceAccess()));
         QCOMPARE(boot.verifiedWorkspaceAccount().has_value(), kept);
-        QCOMPARE(boot.nativeAssetControlAvailable(), kept);
-        QCOMPARE(boot.nativeMaintenanceAvailable(), kept);
+        QCOMPARE(boot.nativeAreaAvailable(QStringLiteral("assetControl")), kept);
+        QCOMPARE(boot.nativeAreaAvailable(QStringLiteral("maintenance")), kept);
     }
 
     void accessGatesFollowTheVerifiedAccount_data()
@@ -562,13 +564,66 @@ private slots:
         BootScreenState& boot = f.make();
         f.frame();
         QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
-        QCOMPARE(boot.nativeAssetControlAvailable(), assetControl);
-        QCOMPARE(boot.nativeMaintenanceAvailable(), maintenance);
+        QCOMPARE(boot.nativeAreaAvailable(QStringLiteral("assetControl")), assetControl);
+        QCOMPARE(boot.nativeAreaAvailable(QStringLiteral("maintenance")), maintenance);
         QStringList keys;
         for (const QVariant& card : boot.launcher()->options())
             keys << card.toMap().value(QStringLiteral("key")).toString();
         QCOMPARE(keys.contains(QStringLiteral("launcher-option-asset-control")), assetControl);
         QCOMPARE(keys.contains(QStringLiteral("launcher-option-maintenance")), maintenance);
+    }
+
+    void aNativeAreaIsDescribedOnce()
+    {
+        const auto reader = [](const std::optional<Json>& json) { return json.value_or(Json::object()); };
+        const auto everyone = [](const std::optional<SavedTabsAccount>&) { return true; };
+        NativeAreas areas;
+        areas.add(NativeArea{QStringLiteral("reports"), reader, everyone});
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, areas.add(NativeArea{QStringLiteral("reports"), reader, everyone}));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, areas.add(NativeArea{QStringLiteral("charts"), {}, everyone}));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, areas.add(NativeArea{QStringLiteral("charts"), reader, {}}));
+        QCOMPARE(areas.all().size(), 1);
+        QVERIFY(areas.find(QStringLiteral("reports")));
+        QVERIFY(!areas.find(QStringLiteral("report")));
+    }
+
+    void onlyRegisteredAreasOpen_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("the app's areas") << true;
+        QTest::newRow("no areas given") << false;
+    }
+    void onlyRegisteredAreasOpen()
+    {
+        QFETCH(bool, registered);
+        BootFixture f;
+        f.storeSignedIn();
+        f.prepared.account.isSuperuser = true;
+        BootScreenState& boot = f.make([registered](BootScreenServices& s) {
+            if (!registered)
+                s.nativeAreas = nullptr;
+        });
+        f.frame();
+        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+        QCOMPARE(boot.nativeAreaAvailable(QStringLiteral("assetControl")), registered);
+        QVERIFY(!boot.nativeAreaAvailable(QStringLiteral("reports")));
+        QVERIFY(!finish(boot.openNativeArea(QStringLiteral("reports"))));
+        QStringList keys;
+        for (const QVariant& card : boot.launcher()->options())
+            keys << card.toMap().value(QStringLiteral("key")).toString();
+        QCOMPARE(keys.contains(QStringLiteral("launcher-option-asset-control")), registered);
+        if (!registered)
+            return;
+        // A request the area cannot read is refused before anything opens.
+        QVERIFY_THROWS_EXCEPTION(
+            WorkspaceFormatException,
+            finish(boot.openNativeArea(QStringLiteral("assetControl"), Json{{"scope_type", "nowhere"}})));
+        QVERIFY(!f.workspace || f.workspace->calls.filter(QStringLiteral("asset control")).isEmpty());
+        auto open =
+            boot.openNativeArea(QStringLiteral("assetControl"), Json{{"scope_type", "client"}, {"scope_id", "3"}});
+        f.frame();
+        QVERIFY(finish(std::move(open)));
+        QVERIFY(f.workspace->calls.contains(QStringLiteral("from home: asset control client")));
     }
 
     void openingAGatedWorkspaceRunsTheAccountCheckFirst()
@@ -579,7 +634,7 @@ private slots:
         BootScreenState& boot = f.make();
         f.frame();
         const int checksBefore = f.resolver->calls;
-        auto open = boot.openAssetControl();
+        auto open = boot.openNativeArea(QStringLiteral("assetControl"));
         f.frame();
         QVERIFY(finish(std::move(open)));
         QVERIFY(f.workspace);
@@ -587,7 +642,7 @@ private slots:
         QCOMPARE(f.resolver->calls, checksBefore + 1);
 
         f.resolver->account.isSuperuser = false;
-        auto refused = boot.openMaintenance();
+        auto refused = boot.openNativeArea(QStringLiteral("maintenance"));
         f.frame();
         QVERIFY(!finish(std::move(refused)));
         QVERIFY(!f.workspace->calls.contains(QStringLiteral("maintenance orders")));

@@ -1,6 +1,7 @@
 #include "boot/host/boot_app_wiring.h"
 
 #include "auth/auth_gate.h"
+#include "boot/native_areas.h"
 #include "config.h"
 #include "core/clock.h"
 #include "desktop/workspace_session_store.h"
@@ -139,6 +140,8 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     s.kioskSession = &KioskSession::current();
     s.currentPrestart = m_currentPrestart.get();
     s.urlLauncher = m_urlLauncher.get();
+    // The native areas of the app are registered here, at the entry of every run.
+    s.nativeAreas = &standardNativeAreas();
     AuthGate* gate = m_gate.get();
     QNetworkAccessManager* network = m_inputs.network;
     s.makeAccountResolver = [gate, network] {
