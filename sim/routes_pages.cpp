@@ -35,24 +35,34 @@ SimResponse superuserOnly(RequestContext& ctx)
         403);
 }
 
+struct Tile
+{
+    const char* title;
+    const char* href;
+    const char* icon;
+    const char* text = nullptr;
+};
+
+template <std::size_t N>
+QString tiles(const Tile (&list)[N])
+{
+    QString out;
+    for (const Tile& t : list) {
+        const QString text = t.text ? QStringLiteral("<small>%1</small>").arg(QLatin1String(t.text)) : QString();
+        out += QStringLiteral("<a class=\"card-link\" href=\"%1\"><i class=\"fa-solid %2\"></i><span>%3</span>%4</a>")
+                   .arg(QLatin1String(t.href), QLatin1String(t.icon), QLatin1String(t.title), text);
+    }
+    return out;
+}
+
 SimResponse home(RequestContext& ctx)
 {
     const Account* a = ctx.account();
-    QString tiles;
-    struct Tile
-    {
-        const char* title;
-        const char* href;
-        const char* icon;
-    };
     static const Tile list[] = {{"Live Map", "/map/", "fa-map-location-dot"},
                                 {"Apps", "/apps/", "fa-table-cells"},
                                 {"My profile", "/profile/", "fa-user"},
                                 {"Guides", "/guides/", "fa-book"},
                                 {"Install a tracker", "/installer-page/", "fa-screwdriver-wrench"}};
-    for (const Tile& t : list)
-        tiles += QStringLiteral("<a class=\"card-link\" href=\"%1\"><i class=\"fa-solid %2\"></i><span>%3</span></a>")
-                     .arg(QLatin1String(t.href), QLatin1String(t.icon), QLatin1String(t.title));
     int assets = 0;
     for (const FleetAsset& asset : ctx.sim.fleet().assets())
         if (a->seesClient(asset.clientId))
@@ -62,7 +72,80 @@ SimResponse home(RequestContext& ctx)
                                "<section id=\"qa_tiles\" class=\"quick-access\">%3</section>")
                     .arg(e(a->name))
                     .arg(assets)
-                    .arg(tiles));
+                    .arg(tiles(list)));
+}
+
+SimResponse apps(RequestContext& ctx)
+{
+    static const Tile list[] = {
+        {"Live Map", "/map/", "fa-map-location-dot", "Where every asset is now, and where it has been"},
+        {"Pre-starts", "/pre-starts/", "fa-list-check", "Daily checks before a machine starts work"},
+        {"Inductions", "/inductions/", "fa-id-card", "Site inductions and who has completed them"},
+        {"Install a tracker", "/installer-page/", "fa-screwdriver-wrench", "Fit a tracker and link it to an asset"},
+        {"Shipping logs", "/shipping-logs-2/", "fa-truck", "Trackers sent out and received"},
+        {"Guides", "/guides/", "fa-book", "Step-by-step help for every app"}};
+    return page(ctx, QStringLiteral("Apps"), QStringLiteral("Apps"),
+                QStringLiteral("<h1>Apps</h1><p class=\"lead\">Every app of the platform in one place.</p>"
+                               "<section class=\"quick-access app-grid\">%1</section>")
+                    .arg(tiles(list)));
+}
+
+SimResponse guides(RequestContext& ctx)
+{
+    return page(
+        ctx, QStringLiteral("Guides"), QStringLiteral("Guides"),
+        QStringLiteral(
+            "<h1>Guides</h1><p class=\"lead\">How-to guides for the platform.</p>"
+            "<ul class=\"guide-list\">"
+            "<li><a href=\"/guides/getting-started/\">Getting started</a><p>Sign in, choose a client and find your "
+            "fleet on the map.</p></li>"
+            "<li><a href=\"/installer-page/\">Installing a tracker</a><p>Fit the unit, power it and link it to the "
+            "asset it rides on.</p></li>"
+            "<li><a href=\"/pre-starts/\">Running pre-starts</a><p>Complete the daily check, with or without "
+            "signal.</p></li>"
+            "</ul>"
+            "<p class=\"link-row\"><a href=\"/apps/\">All apps</a><a href=\"/profile/\">My profile</a></p>"));
+}
+
+SimResponse installer(RequestContext& ctx)
+{
+    return page(
+        ctx, QStringLiteral("Install a tracker"), QStringLiteral("Install a tracker"),
+        QStringLiteral("<h1>Install a tracker</h1><p class=\"lead\">Link a tracker to an asset.</p>"
+                       "<ol class=\"steps\">"
+                       "<li>Fit the tracker where it sees the sky and connect power and ignition.</li>"
+                       "<li>Wait for the green light: the unit has a GPS fix and a mobile signal.</li>"
+                       "<li>Enter the tracker's serial number and choose the asset it is fitted to.</li>"
+                       "<li>Start the engine and check that the asset moves on the live map.</li>"
+                       "</ol>"
+                       "<p class=\"link-row\"><a class=\"button\" href=\"/installer-page/link/\">Link a tracker</a>"
+                       "<a href=\"/guides/\">Installation guide</a><a href=\"/map/\">Live map</a></p>"));
+}
+
+SimResponse prestarts(RequestContext& ctx)
+{
+    const Account* a = ctx.account();
+    QString rows;
+    int shown = 0;
+    static const char* const results[] = {"Passed", "Passed", "Failed: left mirror cracked", "Passed"};
+    for (const FleetAsset& asset : ctx.sim.fleet().assets()) {
+        if (!a->seesClient(asset.clientId))
+            continue;
+        rows += QStringLiteral("<tr><td>%1</td><td>Today, %2:%3</td><td>%4</td><td>%5</td></tr>")
+                    .arg(e(ctx.sim.fleet().assetName(asset)))
+                    .arg(6 + shown)
+                    .arg(shown * 7 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(e(a->name), QLatin1String(results[shown % 4]));
+        if (++shown == 8)
+            break;
+    }
+    return page(ctx, QStringLiteral("Pre-starts"), QStringLiteral("Pre-starts"),
+                QStringLiteral("<h1>Pre-starts</h1><p class=\"lead\">Checks completed before work started.</p>"
+                               "<p class=\"link-row\"><a class=\"button\" href=\"/app/offline-prestarts/\">Start "
+                               "a pre-start</a><a href=\"/guides/\">How pre-starts work</a></p>"
+                               "<table class=\"log-table\"><thead><tr><th>Asset</th><th>When</th><th>By</th>"
+                               "<th>Result</th></tr></thead><tbody>%1</tbody></table>")
+                    .arg(rows));
 }
 
 SimResponse simplePage(RequestContext& ctx, const QString& title, const QString& text)
@@ -156,18 +239,13 @@ RouteHandler resourceFile(const QString& resource, const QByteArray& contentType
 void addPageRoutes(Router& router)
 {
     router.add(QStringLiteral("/"), {"GET"}, RouteKind::Page, home);
-    router.add(QStringLiteral("/apps/"), {"GET"}, RouteKind::Page, [](RequestContext& ctx) {
-        return simplePage(ctx, QStringLiteral("Apps"), QStringLiteral("Every app of the platform in one place."));
-    });
-    router.add(QStringLiteral("/guides/"), {"GET"}, RouteKind::Page, [](RequestContext& ctx) {
-        return simplePage(ctx, QStringLiteral("Guides"), QStringLiteral("How-to guides for the platform."));
-    });
+    router.add(QStringLiteral("/apps/"), {"GET"}, RouteKind::Page, apps);
+    router.add(QStringLiteral("/guides/"), {"GET"}, RouteKind::Page, guides);
     router.add(QStringLiteral("/inductions/"), {"GET"}, RouteKind::Page, [](RequestContext& ctx) {
         return simplePage(ctx, QStringLiteral("Inductions"), QStringLiteral("Site inductions."));
     });
-    router.add(QStringLiteral("/installer-page/"), {"GET"}, RouteKind::Page, [](RequestContext& ctx) {
-        return simplePage(ctx, QStringLiteral("Install a tracker"), QStringLiteral("Link a tracker to an asset."));
-    });
+    router.add(QStringLiteral("/installer-page/"), {"GET"}, RouteKind::Page, installer);
+    router.add(QStringLiteral("/pre-starts/"), {"GET"}, RouteKind::Page, prestarts);
     router.add(QStringLiteral("/shipping-logs-2/"), {"GET"}, RouteKind::Page, [](RequestContext& ctx) {
         return simplePage(ctx, QStringLiteral("Shipping logs"), QStringLiteral("Tracker shipments."));
     });

@@ -150,6 +150,8 @@ private slots:
     void nativeAsset();
     void favouritesAnswerEveryReferenceOnce();
     void profileNamesTheUser();
+    void homeDestinationsHaveContentAndWorkingLinks_data();
+    void homeDestinationsHaveContentAndWorkingLinks();
     void streamMovesOnlyExistingAssets();
     void streamHandshakeIsChecked_data();
     void streamHandshakeIsChecked();
@@ -707,6 +709,43 @@ void TestSim::favouritesAnswerEveryReferenceOnce()
                      QByteArray::fromStdString(many.dump()))
                  .status,
              400);
+}
+
+void TestSim::homeDestinationsHaveContentAndWorkingLinks_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<int>("links"); // the page's own links, beside the signed-in bar's
+    QTest::newRow("apps") << "/apps/"
+                          << "Apps" << 6;
+    QTest::newRow("guides") << "/guides/"
+                            << "Guides" << 5;
+    QTest::newRow("installer") << "/installer-page/"
+                               << "Install a tracker" << 3;
+    QTest::newRow("pre-starts") << "/pre-starts/"
+                                << "Pre-starts" << 2;
+}
+
+void TestSim::homeDestinationsHaveContentAndWorkingLinks()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, heading);
+    QFETCH(int, links);
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    const SimHttpReply r = simHttp(*m_sim, "GET", path, {{"Cookie", sessionCookie(s)}});
+    QCOMPARE(r.status, 200);
+    const QString page = QString::fromUtf8(r.body);
+    QVERIFY(page.contains(QStringLiteral("<link rel=\"stylesheet\" href=\"/static/css/platform.css\">")));
+    const qsizetype start = page.indexOf(QStringLiteral("<main"));
+    const QString main = page.mid(start, page.indexOf(QStringLiteral("</main>")) - start);
+    QVERIFY(main.contains(QStringLiteral("<h1>%1</h1>").arg(heading.toHtmlEscaped())));
+    const auto found = QRegularExpression(QStringLiteral("<a [^>]*href=\"(/[^\"]*)\"")).globalMatch(main);
+    QStringList targets;
+    for (auto it = found; it.hasNext();)
+        targets << it.next().captured(1);
+    QCOMPARE(targets.size(), links);
+    for (const QString& target : std::as_const(targets))
+        QVERIFY2(simHttp(*m_sim, "GET", target, {{"Cookie", sessionCookie(s)}}).status == 200, qPrintable(target));
 }
 
 void TestSim::profileNamesTheUser()
