@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -281,23 +282,29 @@ struct AccountDocumentStore::Config
 
     QByteArray encode(const DocumentAccount& account, const OrderedJson& payload) const
     {
-        QList<QByteArray> members{member("version", "1")};
+        QList<std::pair<std::string, QByteArray>> members{{"version", "1"}};
         for (const auto& [name, value] : accountMembers(account))
-            members.append(member(name, encodeJson(value)));
+            members.append({name, encodeJson(value)});
         if (kind.payloadMember.isEmpty()) {
             if (!payload.is_object())
                 throw std::invalid_argument("a payload that stands in the envelope must be an object");
             for (auto it = payload.begin(); it != payload.end(); ++it) {
                 if (isEnvelopeMember(it.key()))
                     throw std::invalid_argument("a payload member has the name of an envelope member");
-                members.append(member(it.key(), encodeJson(it.value())));
+                members.append({it.key(), encodeJson(it.value())});
             }
         } else {
             if (payload.type() != kind.payloadType)
                 throw std::invalid_argument("the payload is not of the kind's type");
-            members.append(member(kind.payloadMember.toStdString(), encodeJson(payload)));
+            members.append({kind.payloadMember.toStdString(), encodeJson(payload)});
         }
-        return '{' + members.join(',') + '}';
+        if (kind.envelopeOrder == EnvelopeOrder::ByName)
+            std::stable_sort(members.begin(), members.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        QList<QByteArray> encoded;
+        for (const auto& [name, value] : std::as_const(members))
+            encoded.append(member(name, value));
+        return '{' + encoded.join(',') + '}';
     }
 
     void replaceNow(const DocumentAccount& account, const OrderedJson& payload, const WriteCheck& check) const

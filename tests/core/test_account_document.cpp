@@ -504,6 +504,20 @@ private slots:
         QVERIFY(!settle(store.write(account, OrderedJson::object())).error);
     }
 
+    void anEnvelopeByNameWritesEveryMemberInNameOrder()
+    {
+        AccountDocumentKind kind = AccountDocumentKind::workspaces();
+        kind.envelopeOrder = EnvelopeOrder::ByName;
+        DocumentFixture f(kind);
+        const auto written = settle(f.store.write(f.account, OrderedJson{{"tabs", OrderedJson::array()}}));
+        QVERIFY(written.finished && !written.error);
+        QCOMPARE(f.fileBytes(),
+                 QByteArray(q("{'account':'https://platform.example|7','version':1,'workspace':{'tabs':[]}}")));
+        const auto read = settle(f.store.read(f.account));
+        QVERIFY(read.finished && !read.error);
+        QVERIFY(*read.value == std::optional<OrderedJson>(OrderedJson{{"tabs", OrderedJson::array()}}));
+    }
+
     void kindsWithoutReadOverwriteAnUnreadableFile()
     {
         DocumentFixture f(AccountDocumentKind::workspaces());
