@@ -1,6 +1,7 @@
 #include "config.h"
 
 #include "branding/brand.h"
+#include "core/validation.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -22,7 +23,8 @@ std::optional<QList<QSslCertificate>> g_certificateOverride;
 // host or host:port with an optional numeric port; nothing else (no scheme, path or user info).
 bool isValidHostSetting(const QString& value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
+    static const QRegularExpression pattern =
+        validation::wholeStringPattern(QStringLiteral("[A-Za-z0-9.-]+(:[0-9]{1,5})?"));
     if (!pattern.match(value).hasMatch())
         return false;
     const QUrl probe(QStringLiteral("https://") + value);

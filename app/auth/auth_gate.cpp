@@ -3,6 +3,7 @@
 #include "config.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "core/validation.h"
 #include "platform/local_authentication.h"
 #include "platform/secure_store.h"
 #include "platform/web_auth_flow.h"
@@ -92,7 +93,7 @@ AuthGate::Ticket AuthGate::advance(bool signedOut)
 
 bool AuthGate::isAcceptableSessionValue(const QString& replacement)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9]{16,64}$"));
+    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("[A-Za-z0-9]{16,64}"));
     return pattern.match(replacement).hasMatch();
 }
 

@@ -145,7 +145,6 @@ AccountDocumentKind AccountDocumentKind::workspaces()
         QStringLiteral("workspaces"), {}, 1048576, DocumentAccountMembers::Namespace, QStringLiteral("workspace")};
     kind.readBeforeWrite = false;
     kind.temporaryName = TemporaryFileName::FixedSibling;
-    kind.membersInNameOrder = true;
     return kind;
 }
 
@@ -299,12 +298,11 @@ struct AccountDocumentStore::Config
                 throw std::invalid_argument("the payload is not of the kind's type");
             members.append({kind.payloadMember.toStdString(), encodeJson(payload)});
         }
-        if (kind.membersInNameOrder)
+        if (kind.envelopeOrder == EnvelopeOrder::ByName)
             std::stable_sort(members.begin(), members.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
         QList<QByteArray> encoded;
-        encoded.reserve(members.size());
-        for (const auto& [name, value] : members)
+        for (const auto& [name, value] : std::as_const(members))
             encoded.append(member(name, value));
         return '{' + encoded.join(',') + '}';
     }

@@ -65,6 +65,14 @@ enum class TemporaryFileName {
     FixedSibling,
 };
 
+/// The order in which a document's members are written.
+enum class EnvelopeOrder {
+    /// "version", the account members, then the payload.
+    VersionFirst,
+    /// Every member by name, as files that were written as sorted JSON objects have them.
+    ByName,
+};
+
 /// One kind of per-account document: where it lives, its cap and its envelope.
 struct AccountDocumentKind
 {
@@ -82,9 +90,7 @@ struct AccountDocumentKind
     /// Whether a write reads (and so checks) the current file first.
     bool readBeforeWrite = true;
     TemporaryFileName temporaryName = TemporaryFileName::UniqueSibling;
-    /// Whether the envelope's members are written in name order instead of "version" first;
-    /// files that have always been written sorted keep their bytes.
-    bool membersInNameOrder = false;
+    EnvelopeOrder envelopeOrder = EnvelopeOrder::VersionFirst;
 
     /// The documents the app keeps per account.
     static AccountDocumentKind mapViews();
@@ -144,7 +150,8 @@ enum class DocumentWriteStage {
 /// The one implementation of per-account JSON documents, configured by a kind.
 ///
 /// The file of an account is <base>/<folder>/<SHA-256 of the namespace><suffix>.json. The
-/// document is {"version": 1, the account members, the payload}, written in that order. Reads
+/// document is {"version": 1, the account members, the payload}, written in that order (or by
+/// member name, as the kind says). Reads
 /// refuse a file over the cap before opening it, and anything that is not an object with
 /// "version" 1, this account and a payload of the expected type. Writes go to a temporary
 /// sibling that is flushed to disk and renamed over the target in one step. Every read and

@@ -48,6 +48,11 @@ std::optional<qint64> parseEntityId(QStringView text, qint64 maximum)
     return value;
 }
 
+QRegularExpression wholeStringPattern(const QString& pattern, QRegularExpression::PatternOptions options)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern), options);
+}
+
 bool isCsrfToken(QStringView text)
 {
     if (text.size() != 32 && text.size() != 64)

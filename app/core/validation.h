@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringView>
 
@@ -16,6 +17,13 @@ bool isEntityId(QStringView text);
 bool isEntityId(QStringView text, qint64 maximum);
 /// The id's value when isEntityId(text, maximum) holds.
 std::optional<qint64> parseEntityId(QStringView text, qint64 maximum = 9999999999);
+
+/// `pattern` as a check of a whole string: anchored at the very start and the very end of the
+/// subject. Every id, token, host, path and cookie check is made with it: in Qt's "^…$" the "$"
+/// also matches before a final line feed, which would let "42\n" through into a header, a path
+/// or a file name.
+QRegularExpression wholeStringPattern(const QString& pattern,
+                                      QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption);
 
 /// A CSRF token: exactly 32 or 64 ASCII letters and digits.
 bool isCsrfToken(QStringView text);

@@ -198,7 +198,7 @@ NativeHistoryTabRequest NativeHistoryTabRequest::fromJson(const Json& json)
 {
     if (!json.is_object())
         fail("Invalid workspace object.");
-    static const QRegularExpression dayPattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression dayPattern = validation::wholeStringPattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"));
     const Json* dayValue = jsonMember(json, "day");
     const std::optional<QString> dayText = dayValue ? jsonString(*dayValue) : std::nullopt;
     if (!dayText || dayText->trimmed().isEmpty() || dayText->size() > 10 || validation::hasControlCharacter(*dayText))

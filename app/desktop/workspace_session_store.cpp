@@ -237,8 +237,20 @@ Json WorkspaceSessionSnapshot::toJson() const
     return json;
 }
 
+namespace {
+
+AccountDocumentKind workspaceFiles()
+{
+    // Workspace files have always been written as sorted objects; they stay byte for byte.
+    AccountDocumentKind kind = AccountDocumentKind::workspaces();
+    kind.envelopeOrder = EnvelopeOrder::ByName;
+    return kind;
+}
+
+} // namespace
+
 WorkspaceSessionStore::WorkspaceSessionStore(DirectoryFunction supportDirectory)
-    : m_documents(AccountDocumentKind::workspaces(), fileChain(), std::move(supportDirectory))
+    : m_documents(workspaceFiles(), fileChain(), std::move(supportDirectory))
 { }
 
 DocumentAccount WorkspaceSessionStore::documentAccount(const WorkspaceAccount& account)

@@ -1,5 +1,6 @@
 #include "express/express_navigation.h"
 
+#include "core/validation.h"
 #include <QMetaEnum>
 #include <QRegularExpression>
 
@@ -65,11 +66,11 @@ std::optional<ExpressDestination> ExpressNavigation::destination(const QUrl& add
 std::optional<ExpressDestination> ExpressNavigation::destinationOfPath(const QString& path)
 {
     using D = ExpressDestination;
-    static const QRegularExpression reportJob(
-        QStringLiteral("^/api/report-jobs/[0-9a-fA-F-]+/download/(?:[1-9][0-9]*/)?$"));
-    static const QRegularExpression download(QStringLiteral("^/download/[1-9][0-9]*/$"));
-    static const QRegularExpression providerPage(
-        QStringLiteral("^/(?:connect|disconnect)-(?:google|microsoft|apple)/$"));
+    static const QRegularExpression reportJob =
+        validation::wholeStringPattern(QStringLiteral("/api/report-jobs/[0-9a-fA-F-]+/download/(?:[1-9][0-9]*/)?"));
+    static const QRegularExpression download = validation::wholeStringPattern(QStringLiteral("/download/[1-9][0-9]*/"));
+    static const QRegularExpression providerPage =
+        validation::wholeStringPattern(QStringLiteral("/(?:connect|disconnect)-(?:google|microsoft|apple)/"));
 
     if (path == QLatin1String("/app/home/") || path == QLatin1String("/"))
         return D::home;

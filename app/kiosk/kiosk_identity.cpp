@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "core/debug_log.h"
+#include "core/validation.h"
 #include "platform/secure_store.h"
 
 #include <QRegularExpression>
@@ -72,7 +73,8 @@ QCoro::Task<> KioskIdentity::clear(bool keepForReport)
 
 std::optional<QString> KioskIdentity::tokenFromNavigation(const QUrl& address)
 {
-    static const QRegularExpression pattern(QStringLiteral("^/kiosk/([A-Za-z0-9_-]{40,})/$"));
+    static const QRegularExpression pattern =
+        validation::wholeStringPattern(QStringLiteral("/kiosk/([A-Za-z0-9_-]{40,})/"));
     if (!VantorelConfig::isPlatformUrl(address))
         return std::nullopt;
     const QRegularExpressionMatch match = pattern.match(address.path(QUrl::FullyEncoded));

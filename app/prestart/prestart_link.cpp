@@ -1,6 +1,7 @@
 #include "prestart/prestart_link.h"
 
 #include "config.h"
+#include "core/validation.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -22,7 +23,7 @@ IdRead readId(const QString& text, std::optional<qint64>& out)
 {
     if (text.isEmpty())
         return IdRead::absent;
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    static const QRegularExpression digits = validation::wholeStringPattern(QStringLiteral("[0-9]{1,10}"));
     if (!digits.match(text).hasMatch())
         return IdRead::invalid;
     const qint64 value = text.toLongLong();
@@ -122,7 +123,7 @@ std::optional<PrestartLink> PrestartLink::fromUri(const QUrl& address, const QSt
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     code.remove(whiteSpace);
     if (!code.isEmpty()) {
-        static const QRegularExpression sticker(QStringLiteral("^(VQX)?[0-9]+$"));
+        static const QRegularExpression sticker = validation::wholeStringPattern(QStringLiteral("(VQX)?[0-9]+"));
         if (!sticker.match(code).hasMatch())
             return std::nullopt;
         serial = code;

@@ -1,5 +1,6 @@
 #include "root/title_bar_launch.h"
 
+#include "core/validation.h"
 #include <QRegularExpression>
 
 namespace vantorel {
@@ -8,7 +9,7 @@ namespace {
 
 std::optional<qint64> integerArgument(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^-?[0-9]{1,18}$"));
+    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("-?[0-9]{1,18}"));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;

@@ -453,6 +453,9 @@ private slots:
         QTest::newRow("65 characters") << QStringLiteral("a").repeated(65);
         QTest::newRow("a hyphen") << QStringLiteral("abcdefgh-ijklmnop");
         QTest::newRow("non-ASCII letters") << QStringLiteral("abcdefghijklmnop\u00e9");
+        // The value goes into the Cookie header and the secure store.
+        QTest::newRow("a trailing line feed") << QStringLiteral("abcdefghijklmnop\n");
+        QTest::newRow("a trailing carriage return") << QStringLiteral("abcdefghijklmnop\r");
     }
 
     void replaceRefusesMalformedValuesWithoutTouchingTheStore()

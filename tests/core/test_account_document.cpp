@@ -457,7 +457,6 @@ private slots:
             fixedTemporaryName ? AccountDocumentKind::workspaces() : AccountDocumentKind::mapViews();
         kind.accountMembers = DocumentAccountMembers::OriginAndUserId;
         kind.payloadMember = QStringLiteral("document");
-        kind.membersInNameOrder = false;
         DocumentFixture f(kind);
         QVERIFY(!settle(f.store.write(f.account, OrderedJson{{"items", {"old"}}})).error);
         const QByteArray old = f.fileBytes();
@@ -505,6 +504,20 @@ private slots:
         QVERIFY(!settle(store.write(account, OrderedJson::object())).error);
     }
 
+    void anEnvelopeByNameWritesEveryMemberInNameOrder()
+    {
+        AccountDocumentKind kind = AccountDocumentKind::workspaces();
+        kind.envelopeOrder = EnvelopeOrder::ByName;
+        DocumentFixture f(kind);
+        const auto written = settle(f.store.write(f.account, OrderedJson{{"tabs", OrderedJson::array()}}));
+        QVERIFY(written.finished && !written.error);
+        QCOMPARE(f.fileBytes(),
+                 QByteArray(q("{'account':'https://platform.example|7','version':1,'workspace':{'tabs':[]}}")));
+        const auto read = settle(f.store.read(f.account));
+        QVERIFY(read.finished && !read.error);
+        QVERIFY(*read.value == std::optional<OrderedJson>(OrderedJson{{"tabs", OrderedJson::array()}}));
+    }
+
     void kindsWithoutReadOverwriteAnUnreadableFile()
     {
         DocumentFixture f(AccountDocumentKind::workspaces());
@@ -516,9 +529,8 @@ private slots:
         }));
         QVERIFY(!outcome.error);
         QVERIFY(!seen.has_value());
-        // Workspace files have always been written with their members in name order.
         QCOMPARE(f.fileBytes(),
-                 QByteArray(q("{'account':'https://platform.example|7','version':1,'workspace':{'tabs':[]}}")));
+                 QByteArray(q("{'version':1,'account':'https://platform.example|7','workspace':{'tabs':[]}}")));
         QVERIFY(f.temporaryFiles().isEmpty());
     }
 

@@ -77,6 +77,57 @@ private slots:
         QCOMPARE(validation::isCsrfToken(text), valid);
     }
 
+    void wholeStringPatterns_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("the whole text") << "[1-9]\\d*"
+                                        << "42" << true;
+        QTest::newRow("a trailing line feed") << "[1-9]\\d*"
+                                              << "42\n"
+                                              << false;
+        QTest::newRow("a trailing carriage return") << "[1-9]\\d*"
+                                                    << "42\r" << false;
+        QTest::newRow("a trailing CR LF") << "[1-9]\\d*"
+                                          << "42\r\n"
+                                          << false;
+        QTest::newRow("a leading line feed") << "[1-9]\\d*"
+                                             << "\n42" << false;
+        QTest::newRow("a line feed inside") << "[a-z]+"
+                                            << "ab\ncd" << false;
+        QTest::newRow("a part of the text") << "[1-9]"
+                                            << "42" << false;
+        QTest::newRow("each alternative whole") << "login|logout"
+                                                << "login-page" << false;
+        QTest::newRow("an alternative") << "login|logout"
+                                        << "logout" << true;
+        QTest::newRow("a path with its slash") << "/download/[1-9][0-9]*/"
+                                               << "/download/7/" << true;
+        QTest::newRow("a path and a line feed") << "/download/[1-9][0-9]*/"
+                                                << "/download/7/\n"
+                                                << false;
+    }
+
+    void wholeStringPatterns()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(bool, matches);
+        const QRegularExpression expression = validation::wholeStringPattern(pattern);
+        QVERIFY(expression.isValid());
+        QCOMPARE(expression.match(text).hasMatch(), matches);
+    }
+
+    void wholeStringPatternsKeepTheirOptions()
+    {
+        const QRegularExpression expression = validation::wholeStringPattern(QStringLiteral("/kiosk/([a-z]+)/"),
+                                                                             QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch match = expression.match(QStringLiteral("/KIOSK/Token/"));
+        QVERIFY(match.hasMatch());
+        QCOMPARE(match.captured(1), QStringLiteral("Token"));
+    }
+
     void controlCharacters_data()
     {
         QTest::addColumn<QString>("text");

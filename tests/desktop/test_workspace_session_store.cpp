@@ -261,9 +261,7 @@ private slots:
         wait(m_store->save(account, loaded));
         QFile rewritten(path);
         QVERIFY(rewritten.open(QIODevice::ReadOnly));
-        const QByteArray bytes = rewritten.readAll();
-        QCOMPARE(bytes.size(), earlier.size());
-        QVERIFY(decodeJson(bytes) == decodeJson(earlier));
+        QCOMPARE(rewritten.readAll(), earlier);
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
     }
 

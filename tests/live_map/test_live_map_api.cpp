@@ -64,6 +64,47 @@ private slots:
 
     void cleanup() { sim().control().clearFaults(); }
 
+    // Ids go into request paths and socket addresses; a line end after one is refused before
+    // anything is sent.
+    void idsWithALineEndAreRefused_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("argument");
+        for (const char* end : {"\n", "\r"}) {
+            const QString name = QLatin1String(*end == '\n' ? "line feed" : "carriage return");
+            const QString id = QStringLiteral("1") + QLatin1String(end);
+            QTest::newRow(qPrintable(QStringLiteral("live CAN stream, trailing ") + name))
+                << "connectCan" << id << "assetId";
+            QTest::newRow(qPrintable(QStringLiteral("immobilisation, trailing ") + name))
+                << "fetchImmobilisation" << id << "assetId";
+            QTest::newRow(qPrintable(QStringLiteral("map context, trailing ") + name))
+                << "fetchMapContext" << id << "assetId";
+            QTest::newRow(qPrintable(QStringLiteral("client choice, trailing ") + name))
+                << "selectClient" << QStringLiteral("2") + QLatin1String(end) << "clientId";
+        }
+    }
+
+    void idsWithALineEndAreRefused()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, id);
+        QFETCH(QString, argument);
+        SimClient client(sim(), QStringLiteral("admin"));
+        const int reads = client.session.reads;
+        const auto refused = [&]() -> LiveMapArgumentError {
+            if (call == QLatin1String("connectCan"))
+                return failureOf<LiveMapArgumentError>(client.api->connectCan(id));
+            if (call == QLatin1String("fetchImmobilisation"))
+                return failureOf<LiveMapArgumentError>(client.api->fetchImmobilisation({}, id));
+            if (call == QLatin1String("fetchMapContext"))
+                return failureOf<LiveMapArgumentError>(client.api->fetchMapContext({}, id));
+            return failureOf<LiveMapArgumentError>(client.api->selectClient({}, id));
+        }();
+        QCOMPARE(refused.name(), argument);
+        QCOMPARE(client.session.reads, reads);
+    }
+
     // ---- the request rules --------------------------------------------------------------
 
     void writesCarryTheCsrfTokenAndReadsDoNot()

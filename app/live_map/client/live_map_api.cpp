@@ -63,16 +63,17 @@ bool isMapClientPath(const QString& path)
         QStringLiteral("/map-view/native-watchlist-facts/"), QStringLiteral("/map-view/all-other-data/"),
         QStringLiteral("/map-view/records-since/"),
     };
-    static const QRegularExpression prestart(
-        QStringLiteral("^/map-view/native-prestart/[1-9]\\d*/(?:photos/[1-9]\\d*|signature)/$"));
-    static const QRegularExpression dashcam(QStringLiteral("^/map-view/native-dashcam/media/[1-9]\\d*/$"));
+    static const QRegularExpression prestart = validation::wholeStringPattern(
+        QStringLiteral("/map-view/native-prestart/[1-9]\\d*/(?:photos/[1-9]\\d*|signature)/"));
+    static const QRegularExpression dashcam =
+        validation::wholeStringPattern(QStringLiteral("/map-view/native-dashcam/media/[1-9]\\d*/"));
     return paths.contains(path) || prestart.match(path).hasMatch() || dashcam.match(path).hasMatch();
 }
 
 bool isMapClientId(const QString& id)
 {
     // Anchored at the very end: "$" alone would let a trailing line feed into the header.
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9]\\d*")));
+    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("[1-9]\\d*"));
     return pattern.match(id).hasMatch();
 }
 
@@ -291,7 +292,7 @@ std::optional<QString> LiveMapApi::serverError(const Reply& reply)
 
 std::optional<int> LiveMapApi::boundedRetryAfter(const std::optional<QByteArray>& value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,3}$"));
+    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("[1-9][0-9]{0,3}"));
     if (!value || !pattern.match(QString::fromLatin1(*value)).hasMatch())
         return std::nullopt;
     const int seconds = value->toInt();

@@ -1,6 +1,7 @@
 #include "live_map/client/live_map_bootstrap.h"
 
 #include "core/html/html_document.h"
+#include "core/validation.h"
 #include "live_map/client/live_map_exception.h"
 
 #include <QRegularExpression>
@@ -43,7 +44,7 @@ QString unescapeEntities(QString text)
 
 bool isGoogleKey(QStringView text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^AIza[A-Za-z0-9_-]+$"));
+    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("AIza[A-Za-z0-9_-]+"));
     return pattern.match(text).hasMatch();
 }
 
@@ -93,7 +94,7 @@ MapScope readMapScope(const HtmlDocument& page, const QUrl& origin)
             throw LiveMapException(live_map_text::cannotLoadClientChoices.toString());
         return scope;
     }
-    static const QRegularExpression idPattern(QStringLiteral("^[1-9]\\d*$"));
+    static const QRegularExpression idPattern = validation::wholeStringPattern(QStringLiteral("[1-9]\\d*"));
     QSet<QString> taken;
     for (const HtmlElement& option : selector.select(u"option")) {
         const QString value = option.attributeOr(u"value");
@@ -122,7 +123,7 @@ std::optional<QString> csrfFromSetCookie(QByteArrayView setCookie)
 std::optional<QString> csrfFromForm(QStringView html)
 {
     static const QRegularExpression input(QStringLiteral("<input\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression token(QStringLiteral("^[A-Za-z0-9]+$"));
+    static const QRegularExpression token = validation::wholeStringPattern(QStringLiteral("[A-Za-z0-9]+"));
     for (QRegularExpressionMatchIterator it = input.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         const QStringView tag = match.capturedView(0);

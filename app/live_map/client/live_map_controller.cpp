@@ -1,6 +1,7 @@
 #include "live_map/client/live_map_controller.h"
 
 #include "core/clock.h"
+#include "core/validation.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/completion.h"
 
@@ -856,7 +857,7 @@ QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
     QHash<QString, Json> tools;
     std::exception_ptr failure;
     try {
-        static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+        static const QRegularExpression digits = validation::wholeStringPattern(QStringLiteral("\\d+"));
         if (client && !digits.match(*client).hasMatch())
             throw LiveMapFormatError(QStringLiteral("Invalid Bluetooth page."));
         qint64 offset = 0;
@@ -972,7 +973,7 @@ QCoro::Task<> LiveMapController::showSearchClient(QString clientId)
         notify();
         co_return;
     }
-    static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,9}$"));
+    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("[1-9][0-9]{0,9}"));
     if (!pattern.match(clientId).hasMatch() || clientId.toLongLong() >= 2147483648LL) {
         m_error = live_map_text::invalidSearchClient.toString();
         notify();

@@ -29,7 +29,7 @@ Json fleetBody(const QString& assetId)
 
 bool isDecimalId(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[1-9]\\d*$"));
+    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("[1-9]\\d*"));
     return pattern.match(text).hasMatch();
 }
 

@@ -1,3 +1,4 @@
+#include "core/validation.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_api_private.h"
 #include "live_map/client/page_text.h"
@@ -16,7 +17,7 @@ constexpr qsizetype maxStatsIds = 50000;
 
 void checkAssetId(const QString& assetId)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[1-9]\\d*$"));
+    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("[1-9]\\d*"));
     if (!pattern.match(assetId).hasMatch())
         throw LiveMapArgumentError(QStringLiteral("assetId"), live_map_text::invalidAssetId.toString());
 }
@@ -37,7 +38,7 @@ LiveMapApi::QueryItems windowQuery(const QString& assetId, const AssetHistoryWin
 
 QString LiveMapApi::statsIdsText(const QStringList& ids)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[1-9]\\d*$"));
+    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("[1-9]\\d*"));
     QStringList unique;
     QSet<QString> seen;
     for (const QString& id : ids) {

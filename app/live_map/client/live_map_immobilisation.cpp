@@ -1,6 +1,7 @@
 #include "live_map/client/live_map_immobilisation.h"
 
 #include "core/html/html_document.h"
+#include "core/validation.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_api_private.h"
 #include "live_map/client/page_text.h"
@@ -18,7 +19,7 @@ constexpr QStringView commandFailure = u"Command failure.";
 
 void checkAssetId(const QString& assetId)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[1-9]\\d*$"));
+    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("[1-9]\\d*"));
     if (!pattern.match(assetId).hasMatch())
         throw LiveMapArgumentError(QStringLiteral("assetId"), live_map_text::invalidAssetId.toString());
 }

@@ -27,7 +27,7 @@ constexpr std::chrono::seconds cameraWait{30};
 bool isCameraId(const QString& text)
 {
     // Anchored at the very end: "$" alone would let a trailing line feed into the header.
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9]\\d{0,18}")));
+    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("[1-9]\\d{0,18}"));
     if (!pattern.match(text).hasMatch())
         return false;
     bool ok = false;
@@ -244,8 +244,7 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
 
 QCoro::Task<Json> LiveMapApi::postDashcamRequest(RequestContext context, Json body, QString csrf, QString session)
 {
-    static const QRegularExpression clientPattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,9}")));
+    static const QRegularExpression clientPattern = validation::wholeStringPattern(QStringLiteral("[1-9][0-9]{0,9}"));
     static const QString requestPath = QStringLiteral("/map-view/native-dashcam/request/");
     Json copy = std::move(body);
     const std::optional<QString> client = asset_values::string(jsonMember(copy, "client_id"));
@@ -269,9 +268,9 @@ QCoro::Task<Json> LiveMapApi::postDashcamRequest(RequestContext context, Json bo
 
 QCoro::Task<QByteArray> LiveMapApi::nativePrestartMedia(RequestContext context, QString path, QString session)
 {
-    static const QRegularExpression pathPattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("/map-view/native-prestart/[1-9]\\d*/(?:photos/[1-9]\\d*|signature)/")));
-    static const QRegularExpression assetPattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9]\\d{0,9}")));
+    static const QRegularExpression pathPattern = validation::wholeStringPattern(
+        QStringLiteral("/map-view/native-prestart/[1-9]\\d*/(?:photos/[1-9]\\d*|signature)/"));
+    static const QRegularExpression assetPattern = validation::wholeStringPattern(QStringLiteral("[1-9]\\d{0,9}"));
     const QUrl reference(path, QUrl::StrictMode);
     const QUrlQuery query(reference);
     const QList<std::pair<QString, QString>> items = query.queryItems(QUrl::FullyDecoded);

@@ -1,5 +1,6 @@
 #include "core/html/html_document.h"
 #include "core/serial_chain.h"
+#include "core/validation.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_api_private.h"
 #include "live_map/client/page_text.h"
@@ -126,7 +127,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::loadBootstrap(RequestContext context, 
 
 QCoro::Task<LiveMapBootstrap> LiveMapApi::selectClient(RequestContext context, QString clientId)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[1-9]\\d*$"));
+    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("[1-9]\\d*"));
     if (!pattern.match(clientId).hasMatch())
         throw LiveMapArgumentError(QStringLiteral("clientId"), live_map_text::invalidClientId.toString());
     const std::optional<QString> expected = currentSession();

@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/validation.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_api_private.h"
 
@@ -103,7 +104,7 @@ QCoro::Task<std::unique_ptr<LiveMapSocket>> LiveMapApi::connectFleet()
 
 QCoro::Task<std::unique_ptr<LiveMapSocket>> LiveMapApi::connectCan(QString assetId)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    static const QRegularExpression digits = validation::wholeStringPattern(QStringLiteral("\\d+"));
     if (!digits.match(assetId).hasMatch())
         throw LiveMapArgumentError(QStringLiteral("assetId"), live_map_text::invalidAssetId.toString());
     auto opening = connect(QStringLiteral("/ws/asset-view/canbus-stream/") + assetId + u'/');

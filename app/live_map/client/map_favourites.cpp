@@ -1,5 +1,6 @@
 #include "live_map/client/map_favourites.h"
 
+#include "core/validation.h"
 #include "live_map/client/live_map_exception.h"
 
 #include <QRegularExpression>
@@ -10,7 +11,7 @@ MapFavouriteRef::MapFavouriteRef(QString assetId, std::optional<QString> clientI
     : m_assetId(std::move(assetId))
     , m_clientId(std::move(clientId))
 {
-    static const QRegularExpression pattern(QStringLiteral("^[1-9]\\d*$"));
+    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("[1-9]\\d*"));
     if (!pattern.match(m_assetId).hasMatch())
         throw LiveMapFormatError(live_map_text::invalidFavouriteReference.toString());
 }

@@ -1,6 +1,7 @@
 #include "live_map/client/web_map_stats.h"
 
 #include "core/html/html_document.h"
+#include "core/validation.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_exception.h"
 
@@ -266,7 +267,7 @@ Json lowFuel(TileReader& reader)
         fail(u"Invalid fuel threshold.");
     const double threshold = numberOf(labelMatch.captured(1));
     const qint64 tracked = countOf(labelMatch.captured(2));
-    static const QRegularExpression id(QStringLiteral("^[1-9]\\d*$"));
+    static const QRegularExpression id = validation::wholeStringPattern(QStringLiteral("[1-9]\\d*"));
     static const QRegularExpression reading(QStringLiteral("^(.+) ([\\d.]+)%$"));
     Json assets = Json::array();
     for (const HtmlElement& element : reader.m_body.select(u"[data-drill-asset]")) {

@@ -1,5 +1,6 @@
 #include "webview/page/page_scripts.h"
 
+#include "core/validation.h"
 #include <QFile>
 #include <QRegularExpression>
 
@@ -19,7 +20,8 @@ QString readResource(const QString& path)
 
 bool isIdentifier(const QString& name)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$]{0,63}$"));
+    static const QRegularExpression identifier =
+        validation::wholeStringPattern(QStringLiteral("[A-Za-z_$][A-Za-z0-9_$]{0,63}"));
     static const QStringList reserved = {
         QStringLiteral("arguments"), QStringLiteral("await"),      QStringLiteral("break"),
         QStringLiteral("case"),      QStringLiteral("catch"),      QStringLiteral("class"),
