@@ -22,6 +22,7 @@
 #include "support/platform/fake_web_auth_flow.h"
 #include "support/qml/qml_harness.h"
 #include "support/sim/simulator_fixture.h"
+#include "support/wait_until.h"
 #include "vantorel_version.h"
 #include "webview/page/profile_preferences.h"
 #include "webview/page/profile_preferences_script.h"
@@ -39,6 +40,7 @@
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineNavigationRequest>
 #include <QtWebEngineQuick>
 
 #include <algorithm>
@@ -58,6 +60,34 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int pageTimeoutMs = 30000;
+
+/// Counts, by path, the navigations the engine asks one page's web view about. The page's own
+/// handler was connected first, so a counted navigation has already been decided.
+class NavigationWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit NavigationWatch(WebviewPage& page)
+    {
+        auto* slot = page.view()->findChild<QQuickItem*>(QStringLiteral("webview-page-slot"));
+        const QList<QQuickItem*> views = slot ? slot->childItems() : QList<QQuickItem*>();
+        for (QQuickItem* view : views)
+            connect(view, SIGNAL(navigationRequested(QWebEngineNavigationRequest*)), this,
+                    SLOT(onNavigationRequested(QWebEngineNavigationRequest*)));
+        m_watching = !views.isEmpty();
+    }
+
+    bool watching() const { return m_watching; }
+    int count(const QString& path) const { return m_paths.count(path); }
+
+private slots:
+    void onNavigationRequested(QWebEngineNavigationRequest* request) { m_paths.append(request->url().path()); }
+
+private:
+    QStringList m_paths;
+    bool m_watching = false;
+};
 
 /// Plays the workspace for these tests: it holds the pages of its tabs, shows them in the
 /// window, turns popups into tabs and counts what the pages report.
@@ -94,6 +124,11 @@ public:
             return true;
         };
         c.onCloseRequested = [this] { ++closeRequested; };
+        c.onPageChanged = [this](const WebviewPageStatus& status) {
+            if (status.loading && !busy)
+                ++loadsBegun;
+            busy = status.loading;
+        };
         options.active = true;
         pages.push_back(m_factory.create(options));
         auto* page = static_cast<WebviewPage*>(pages.back().get());
@@ -120,6 +155,9 @@ public:
     int accountDeleted = 0;
     int notifications = 0;
     int closeRequested = 0;
+    /// How often a page of the workspace went from shown to loading.
+    int loadsBegun = 0;
+    bool busy = false;
     bool popupsAtOnce = true;
     std::optional<WebPopupRequest> heldPopup;
     QList<NativeMapTabRequest> maps;
@@ -263,7 +301,7 @@ private:
         options.websiteUserId = accountId(username);
         WebviewPage& page = tabs.open(options);
         const QUrl expected = m_sim->url(start);
-        if (!QTest::qWaitFor(
+        if (!waitUntil(
                 [&] { return !page.isWaitingForExchange() && page.currentUrl() == expected && !page.status().loading; },
                 pageTimeoutMs))
             throw std::runtime_error("The page did not sign in and open its start page.");
@@ -275,6 +313,15 @@ private:
     /// Clicks the element `id` of the page as a person does: a press and release over it in the window.
     void clickAsPerson(WebviewPage& page, const QString& id)
     {
+        // A person clicks what has stopped moving: the page's own bar gives way to the
+        // workspace's header first, which moves everything below it up.
+        QVERIFY2(waitUntil(
+                     [&] {
+                         const DesktopWebChromeState chrome = page.chromeState();
+                         return chrome.ready && page.currentUrl() && chrome.url == page.currentUrl()->toString();
+                     },
+                     pageTimeoutMs),
+                 "The page's header was not taken over.");
         const Json centre =
             run(page,
                 QStringLiteral("(function () { var e = document.getElementById('%1');"
@@ -289,9 +336,8 @@ private:
 
     static bool waitForUrl(WebviewPage& page, const QUrl& url)
     {
-        return QTest::qWaitFor(
-            [&] { return page.currentUrl() == url && !page.status().loading && page.status().reopenable; },
-            pageTimeoutMs);
+        return waitUntil([&] { return page.currentUrl() == url && !page.status().loading && page.status().reopenable; },
+                         pageTimeoutMs);
     }
 
 private slots:
@@ -512,7 +558,6 @@ private slots:
         tabs->popupsAtOnce = false;
         run(page, QStringLiteral("document.getElementById('guide-open-window').click(); true"));
         QTRY_VERIFY_WITH_TIMEOUT(tabs->heldPopup.has_value(), pageTimeoutMs);
-        QTest::qWait(200);
         WebviewPage& popup = tabs->openPopup(*tabs->heldPopup);
         QVERIFY(waitForUrl(popup, m_sim->url(QStringLiteral("/guides/"))));
         QTRY_COMPARE_WITH_TIMEOUT(popup.status().title, QStringLiteral("Guides | Vantorel"), pageTimeoutMs);
@@ -525,6 +570,7 @@ private slots:
         m_launcher.launched.clear();
         auto tabs = workspace();
         WebviewPage& page = signIn(*tabs, QStringLiteral("dispatch"), QStringLiteral("/guides/getting-started/"));
+        const int loadsBefore = tabs->loadsBegun;
         clickAsPerson(page, QStringLiteral("guide-manual"));
         QTRY_COMPARE_WITH_TIMEOUT(m_launcher.launched.size(), 1, pageTimeoutMs);
         QCOMPARE(m_launcher.launched[0], QUrl(QStringLiteral("https://www.example.com/tracker-manual")));
@@ -537,11 +583,23 @@ private slots:
         run(page, QStringLiteral("document.getElementById('guide-manual').click(); true"));
         run(page, QStringLiteral("location.href = 'https://www.example.com/scripted'; true"));
         run(page, QStringLiteral("location.href = 'zoommtg://join?meeting=1'; true"));
-        QTest::qWait(1000);
+        const QStringList blocked{QStringLiteral("https://www.example.com/tracker-manual"),
+                                  QStringLiteral("https://www.example.com/scripted"), QStringLiteral("zoommtg://join"),
+                                  QStringLiteral("https://video.example.com/")};
+        const auto allBlocked = [&] {
+            const QString all = log.lines().join(QLatin1Char('\n'));
+            return std::all_of(blocked.cbegin(), blocked.cend(), [&](const QString& address) {
+                return all.contains(QStringLiteral("navigation off the platform blocked: ") + address);
+            });
+        };
+        QVERIFY2(waitUntil(allBlocked, pageTimeoutMs), qPrintable(log.lines().join(QLatin1Char('\n'))));
         QCOMPARE(m_launcher.launched.size(), 2);
-        QVERIFY(log.lines()
-                    .join(QLatin1Char('\n'))
-                    .contains(QStringLiteral("navigation off the platform blocked: https://video.example.com/")));
+        // None of them began a load: the page and the header the workspace took over stayed.
+        QCOMPARE(tabs->loadsBegun, loadsBefore);
+        QVERIFY(page.chromeState().ready);
+        QCOMPARE(
+            run(page, QStringLiteral("document.querySelector('nav.navbar').getAttribute('data-vn-desktop-chrome')")),
+            Json("1"));
         QCOMPARE(page.currentUrl(), std::optional<QUrl>(m_sim->url(QStringLiteral("/guides/getting-started/"))));
         QCOMPARE(run(page, QStringLiteral("location.pathname")), Json("/guides/getting-started/"));
     }
@@ -553,7 +611,8 @@ private slots:
         run(page, QStringLiteral("document.getElementById('guide-live-map').click(); true"));
         QTRY_COMPARE_WITH_TIMEOUT(tabs->maps.size(), 1, pageTimeoutMs);
         QVERIFY(tabs->maps[0].isPlainLiveMap());
-        QTest::qWait(300);
+        // The link was cancelled when the map opened: the page's document stays.
+        QCOMPARE(run(page, QStringLiteral("location.pathname")), Json("/guides/getting-started/"));
         QCOMPARE(page.currentUrl(), std::optional<QUrl>(m_sim->url(QStringLiteral("/guides/getting-started/"))));
     }
 
@@ -652,13 +711,17 @@ private slots:
 
     void sessionExpiryReachesTheOwnerOnce()
     {
+        LogCapture log;
         auto tabs = workspace();
         WebviewPage& page = signIn(*tabs, QStringLiteral("workshop"), QStringLiteral("/guides/"));
         QVERIFY(m_sim->control().expireSessionsOf(accountId(QStringLiteral("workshop"))) > 0);
         run(page, QStringLiteral("location.href = '/apps/'; true"));
         QTRY_COMPARE_WITH_TIMEOUT(tabs->authExpired, 1, pageTimeoutMs);
         run(page, QStringLiteral("location.href = '/inductions/'; true"));
-        QTest::qWait(1000);
+        // The second page is sent to the sign-in as well; the cookies are listed before the
+        // expiry would be reported again.
+        QVERIFY(waitUntil([&] { return log.lines().filter(QStringLiteral("[VN-COOKIE] at authExpired:")).size() == 2; },
+                          pageTimeoutMs));
         QCOMPARE(tabs->authExpired, 1);
         QVERIFY(!page.canUseDesktopChrome());
         QVERIFY(!page.canRefresh());
@@ -671,8 +734,10 @@ private slots:
         QVERIFY(m_sim->control().deleteAccount(accountId(QStringLiteral("workshop"))));
         run(page, QStringLiteral("location.href = '/apps/'; true"));
         QTRY_COMPARE_WITH_TIMEOUT(tabs->accountDeleted, 1, pageTimeoutMs);
+        NavigationWatch navigations(page);
+        QVERIFY(navigations.watching());
         run(page, QStringLiteral("location.href = '/account-deleted/'; true"));
-        QTest::qWait(1000);
+        QVERIFY(waitUntil([&] { return navigations.count(QStringLiteral("/account-deleted/")) == 1; }, pageTimeoutMs));
         QCOMPARE(tabs->accountDeleted, 1);
     }
 };

@@ -187,7 +187,17 @@ QuickWebEngineView::~QuickWebEngineView()
         pending.reject(
             std::make_exception_ptr(WebPageScriptException("The page went away before the script finished.")));
     m_scripts.clear();
-    delete m_item;
+    if (!m_askingPage) {
+        delete m_item;
+        return;
+    }
+    // The page's answer to a navigation ended the view (the session ended): the engine is still
+    // inside the item's signal, so the item, cut off from the page, goes once that has returned.
+    m_item->disconnect(this);
+    m_item->setProperty("webChannel", QVariant::fromValue(static_cast<QQmlWebChannel*>(nullptr)));
+    m_item->setParentItem(nullptr);
+    m_item->setVisible(false);
+    m_item->deleteLater();
 }
 
 void QuickWebEngineView::applySetup(const WebViewSetup& setup)
@@ -393,8 +403,10 @@ void QuickWebEngineView::onNavigationRequested(QWebEngineNavigationRequest* requ
     const WebNavigation::Kind kind = kindOf(request->navigationType());
     if (!m_attached) {
         // No page listens yet: hold the window's first document back until one does.
-        if (main)
+        if (main) {
             m_deferredNavigation = url;
+            m_refusedFirstDocument = url;
+        }
         request->reject();
         return;
     }
@@ -411,7 +423,14 @@ void QuickWebEngineView::onNavigationRequested(QWebEngineNavigationRequest* requ
     if (main && std::exchange(m_windowUserStarted, false))
         userStarted = true;
     WebNavigation navigation(url, main, kind, userStarted);
+    QPointer<QuickWebEngineView> self(this);
+    m_askingPage = true;
     emit navigationRequested(&navigation);
+    if (!self) {
+        request->reject();
+        return;
+    }
+    m_askingPage = false;
     // An accepted address of another scheme would go to the system's handler: never.
     if (!navigation.isCancelled() && !loadsInTheView(url))
         navigation.cancel();
@@ -455,6 +474,12 @@ void QuickWebEngineView::onLoadingChanged(const QWebEngineLoadingInfo& info)
         emit loadStopped(url);
         return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
+        if (m_refusedFirstDocument && *m_refusedFirstDocument == url
+            && info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain) {
+            // Our own refusal, not the load of the page that came since.
+            m_refusedFirstDocument.reset();
+            return;
+        }
         m_loading = false;
         if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
             // The platform answered with an error page: the document is shown.
@@ -492,7 +517,12 @@ void QuickWebEngineView::onTitleChanged()
 
 void QuickWebEngineView::onProgressChanged()
 {
-    emit progressChanged(m_item->property("loadProgress").toInt());
+    const int progress = m_item->property("loadProgress").toInt();
+    // The engine's progress also falls for a navigation that never loads in the view (one the
+    // page refused, or an address for another app): the document stays, and so does its header.
+    if (progress < 100 && !m_loading)
+        return;
+    emit progressChanged(progress);
 }
 
 void QuickWebEngineView::onCloseRequested()

@@ -116,8 +116,13 @@ private:
     std::optional<bool> m_permissionAnswer;
     bool m_attached = true;
     std::optional<QUrl> m_deferredNavigation;
+    /// The window's first document as refused until a page listened: the engine reports that
+    /// refusal as a failed load, at times only after the page is there.
+    std::optional<QUrl> m_refusedFirstDocument;
     bool m_settingUrl = false;
     bool m_loading = false;
+    /// Within the page's answer to a navigation the engine asks about.
+    bool m_askingPage = false;
     /// The last main-document navigation the page let through, and whether a person started it.
     std::optional<QUrl> m_navigatingUrl;
     bool m_navigationUserStarted = false;
