@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -82,6 +83,18 @@ public:
     bool inboxCountRunning() const { return m_inboxCountRunning; }
     void setInboxCountRunning(bool running) { m_inboxCountRunning = running; }
 
+    // ---- the platform's menu for the home ----
+    struct HomeMenu
+    {
+        std::optional<QVariantList> catalogue;
+        bool loading = false;
+        std::optional<QString> error;
+        /// A load was started (or there is no reader), so the home does not wait for one.
+        bool attempted = false;
+    };
+    HomeMenu& homeMenu() { return m_homeMenu; }
+    const HomeMenu& homeMenu() const { return m_homeMenu; }
+
     // ---- the assistant check ----
     AssistantAccessCheck* assistantService() const { return m_assistantService.get(); }
     void setAssistantService(std::unique_ptr<AssistantAccessCheck> service);
@@ -129,6 +142,8 @@ private:
     int m_inboxCount = 0;
     bool m_hubAnswered = false;
     bool m_inboxCountRunning = false;
+
+    HomeMenu m_homeMenu;
 
     std::unique_ptr<AssistantAccessCheck> m_assistantService;
     std::optional<QString> m_assistantAccount;

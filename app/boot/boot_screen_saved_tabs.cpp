@@ -223,10 +223,6 @@ void BootScreenState::resetSavedTabs()
     ++m_sessionGeneration;
     ++m_resetCounter;
     dropWorkspace();
-    m_sidebarCatalogue.reset();
-    m_sidebarLoading = false;
-    m_sidebarError.reset();
-    m_sidebarAttempted = false;
     ++m_sidebarGeneration;
     m_startupTabsPending.reset();
     clearNativeHub();

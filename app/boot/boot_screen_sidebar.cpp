@@ -16,29 +16,29 @@ void BootScreenState::ensureHomeSidebarCatalog(bool force)
         return;
     const std::optional<QVariantList> primary = workspace() ? workspace()->primaryNavigationCatalog() : std::nullopt;
     if (force || !primary) {
-        if (!force && (m_sidebarCatalogue || m_sidebarAttempted))
+        if (!force && (m_account->homeMenu().catalogue || m_account->homeMenu().attempted))
             return;
-        if (m_sidebarLoading)
+        if (m_account->homeMenu().loading)
             return;
         if (!m_services.makeSidebarCatalogue) {
             // No menu reader on this build: the sidebar keeps its quick actions only.
-            m_sidebarAttempted = true;
+            m_account->homeMenu().attempted = true;
             redraw();
             return;
         }
-        m_sidebarAttempted = true;
+        m_account->homeMenu().attempted = true;
         const quint64 generation = ++m_sidebarGeneration;
-        m_sidebarLoading = true;
-        m_sidebarError.reset();
+        m_account->homeMenu().loading = true;
+        m_account->homeMenu().error.reset();
         redraw();
         auto load = loadHomeSidebarCatalog(generation);
         Q_UNUSED(load)
         return;
     }
-    if (m_sidebarCatalogue != primary) {
-        m_sidebarCatalogue = primary;
-        m_sidebarLoading = false;
-        m_sidebarError.reset();
+    if (m_account->homeMenu().catalogue != primary) {
+        m_account->homeMenu().catalogue = primary;
+        m_account->homeMenu().loading = false;
+        m_account->homeMenu().error.reset();
         redraw();
     }
 }
@@ -58,12 +58,13 @@ QCoro::Task<> BootScreenState::loadHomeSidebarCatalog(quint64 generation)
     }
     if (!alive(self) || m_sidebarGeneration != generation)
         co_return;
-    m_sidebarLoading = false;
+    m_account->homeMenu().loading = false;
     if (catalogue) {
-        m_sidebarCatalogue = catalogue;
-        m_sidebarError.reset();
+        m_account->homeMenu().catalogue = catalogue;
+        m_account->homeMenu().error.reset();
     } else {
-        m_sidebarError = QStringLiteral("Could not load your navigation menu. Check your connection and try again.");
+        m_account->homeMenu().error =
+            QStringLiteral("Could not load your navigation menu. Check your connection and try again.");
     }
     redraw();
 }

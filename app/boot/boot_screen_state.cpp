@@ -191,8 +191,8 @@ void BootScreenState::build()
     activateNavigatedWorkspaceRecovery();
     if (m_signedIn && view() == BootView::signedIn) {
         const bool home = homeShowing();
-        if (home && !m_sidebarCatalogue && !m_sidebarLoading && !m_sidebarAttempted
-            && !(workspace() && workspace()->primaryNavigationCatalog())) {
+        if (home && !m_account->homeMenu().catalogue && !m_account->homeMenu().loading
+            && !m_account->homeMenu().attempted && !(workspace() && workspace()->primaryNavigationCatalog())) {
             QPointer<BootScreenState> self(this);
             afterFrame([this, self] {
                 if (alive(self))
@@ -824,11 +824,11 @@ void BootScreenState::updateLauncher()
     inputs.offlineStatus = m_offlineStatus;
     inputs.inboxCount = m_account->inboxCount();
     const std::optional<QVariantList> primary = workspace() ? workspace()->primaryNavigationCatalog() : std::nullopt;
-    const std::optional<QVariantList> catalogue = primary ? primary : m_sidebarCatalogue;
+    const std::optional<QVariantList> catalogue = primary ? primary : m_account->homeMenu().catalogue;
     inputs.catalogueApps = catalogue.value_or(QVariantList());
-    inputs.catalogueLoading =
-        m_sidebarLoading || (homeShowing() && !catalogue && !m_sidebarError && !m_sidebarAttempted);
-    inputs.catalogueError = m_sidebarError.value_or(QString());
+    inputs.catalogueLoading = m_account->homeMenu().loading
+        || (homeShowing() && !catalogue && !m_account->homeMenu().error && !m_account->homeMenu().attempted);
+    inputs.catalogueError = m_account->homeMenu().error.value_or(QString());
 
     QPointer<BootScreenState> self(this);
     auto guarded = [this, self](std::function<void()> action) {

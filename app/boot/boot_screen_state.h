@@ -387,10 +387,6 @@ private:
     std::optional<bool> m_logoutAnswer;
 
     // Home sidebar and assistant.
-    std::optional<QVariantList> m_sidebarCatalogue;
-    bool m_sidebarLoading = false;
-    std::optional<QString> m_sidebarError;
-    bool m_sidebarAttempted = false;
     quint64 m_sidebarGeneration = 0;
     quint64 m_assistantGeneration = 0;
 
