@@ -356,6 +356,11 @@ void PlatformSimulator::writeResponse(QTcpSocket* socket, const SimResponse& res
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
     socket->write(response.serialize(request.method == "HEAD"));
+    // A client that asks to close gets its reply and then the end of the connection.
+    if (request.headers.value("connection").compare("close", Qt::CaseInsensitive) == 0) {
+        socket->flush();
+        socket->disconnectFromHost();
+    }
 }
 
 } // namespace vantorel::sim

@@ -166,19 +166,30 @@ void SingleShotRequest::onReadable()
     if (!m_headRead) {
         if (!parseHead())
             return;
+        if (m_streaming) {
+            // The body's reader sets its own time-out for each piece.
+            m_timer->stop();
+            m_waiter.wake();
+            return;
+        }
         m_timer->start(m_bodyTimeout);
+    }
+    if (m_streaming) {
+        if (!m_buffer.isEmpty()) {
+            if (m_gapTimer)
+                m_timer->stop();
+            m_waiter.wake();
+        }
+        return;
     }
     if (bodyComplete())
         finish(HttpExchange::Failure::none);
 }
 
-QCoro::Task<SingleShotRequest::Result> SingleShotRequest::send(QByteArray method, QUrl url,
-                                                               QList<std::pair<QByteArray, QByteArray>> headers,
-                                                               QByteArray body, QSslConfiguration ssl,
-                                                               std::chrono::milliseconds headTimeout,
-                                                               std::chrono::milliseconds bodyTimeout)
+void SingleShotRequest::connectAndSend(QByteArray method, const QUrl& url,
+                                       const QList<std::pair<QByteArray, QByteArray>>& headers, const QByteArray& body,
+                                       const QSslConfiguration& ssl, std::chrono::milliseconds headTimeout)
 {
-    m_bodyTimeout = bodyTimeout;
     const bool secure = url.scheme() == u"https";
     const int port = url.port(defaultPortOf(url));
     QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
@@ -212,9 +223,11 @@ QCoro::Task<SingleShotRequest::Result> SingleShotRequest::send(QByteArray method
         onReadable();
         if (m_done)
             return;
-        // A body without length or chunks ends with the connection; anything else broke off.
-        if (m_headRead && !m_contentLength && !m_chunked) {
-            m_result.body = m_buffer;
+        // A streamed body, or one without length or chunks, ends with the connection; anything
+        // else broke off.
+        if (m_headRead && (m_streaming || (!m_contentLength && !m_chunked))) {
+            if (!m_streaming)
+                m_result.body = m_buffer;
             finish(HttpExchange::Failure::none);
         } else {
             finish(HttpExchange::Failure::socket);
@@ -236,10 +249,46 @@ QCoro::Task<SingleShotRequest::Result> SingleShotRequest::send(QByteArray method
         else
             m_socket->connectToHost(url.host(), quint16(port));
     }
+}
+
+QCoro::Task<SingleShotRequest::Result> SingleShotRequest::send(QByteArray method, QUrl url,
+                                                               QList<std::pair<QByteArray, QByteArray>> headers,
+                                                               QByteArray body, QSslConfiguration ssl,
+                                                               std::chrono::milliseconds headTimeout,
+                                                               std::chrono::milliseconds bodyTimeout)
+{
+    m_bodyTimeout = bodyTimeout;
+    connectAndSend(std::move(method), url, headers, body, ssl, headTimeout);
     while (!m_done)
         co_await m_waiter.next();
     // A copy: QCoro moves from an lvalue handed to co_return.
     co_return Result(m_result);
+}
+
+QCoro::Task<bool> SingleShotRequest::open(QByteArray method, QUrl url, QList<std::pair<QByteArray, QByteArray>> headers,
+                                          QByteArray body, QSslConfiguration ssl, std::chrono::milliseconds headTimeout)
+{
+    m_streaming = true;
+    connectAndSend(std::move(method), url, headers, body, ssl, headTimeout);
+    while (!m_headRead && !m_done)
+        co_await m_waiter.next();
+    co_return m_headRead;
+}
+
+QCoro::Task<std::optional<QByteArray>> SingleShotRequest::nextChunk(std::chrono::milliseconds gap)
+{
+    if (m_buffer.isEmpty() && !m_done) {
+        m_gapTimer = true;
+        m_timer->start(gap);
+        while (m_buffer.isEmpty() && !m_done)
+            co_await m_waiter.next();
+    }
+    // A failure drops what arrived with it: the body is incomplete either way.
+    if (m_result.failure != HttpExchange::Failure::none || m_buffer.isEmpty())
+        co_return std::nullopt;
+    QByteArray chunk = std::move(m_buffer);
+    m_buffer.clear();
+    co_return chunk;
 }
 
 } // namespace vantorel

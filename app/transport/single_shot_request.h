@@ -29,6 +29,8 @@ class Timer;
 /// One HTTP/1.1 request on a connection of its own, written and read here rather than by Qt's
 /// HTTP stack, which sends a request again when its connection drops before the reply. For
 /// state-changing requests that must reach the platform at most once: nothing is ever resent.
+/// Also for downloads that must see every byte the server sends: Qt's stack stops reading at
+/// the stated length, so a body longer than it would pass unseen.
 class SingleShotRequest : public QObject
 {
     Q_OBJECT
@@ -52,10 +54,27 @@ public:
                              QByteArray body, QSslConfiguration ssl, std::chrono::milliseconds headTimeout,
                              std::chrono::milliseconds bodyTimeout);
 
+    /// Sends like send() and returns once the head has arrived (true) or the request failed
+    /// (false). The body is then read with nextChunk(): every byte up to the end of the
+    /// connection, whatever the head says of its length.
+    QCoro::Task<bool> open(QByteArray method, QUrl url, QList<std::pair<QByteArray, QByteArray>> headers,
+                           QByteArray body, QSslConfiguration ssl, std::chrono::milliseconds headTimeout);
+    /// The next piece of an opened body, allowing `gap` of silence; none once the connection
+    /// has ended or on failure.
+    QCoro::Task<std::optional<QByteArray>> nextChunk(std::chrono::milliseconds gap);
+
+    int statusCode() const { return m_result.statusCode; }
+    /// Lower-case names; repeated headers joined by ", ".
+    const QHash<QByteArray, QByteArray>& headers() const { return m_result.headers; }
+    QByteArray header(const QByteArray& lowerName) const { return m_result.headers.value(lowerName); }
+    HttpExchange::Failure failure() const { return m_result.failure; }
+
     /// Ends the request now with `reason` (nothing happens once it has ended).
     void abort(HttpExchange::Failure reason);
 
 private:
+    void connectAndSend(QByteArray method, const QUrl& url, const QList<std::pair<QByteArray, QByteArray>>& headers,
+                        const QByteArray& body, const QSslConfiguration& ssl, std::chrono::milliseconds headTimeout);
     void finish(HttpExchange::Failure failure);
     void onReadable();
     bool parseHead();
@@ -68,6 +87,8 @@ private:
     bool m_headRead = false;
     bool m_done = false;
     bool m_chunked = false;
+    bool m_streaming = false;
+    bool m_gapTimer = false;
     std::chrono::milliseconds m_bodyTimeout{0};
     std::optional<qint64> m_contentLength;
     Result m_result;

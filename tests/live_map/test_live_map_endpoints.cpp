@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace vantorel {
@@ -1057,6 +1059,12 @@ private slots:
             200, withType("image/jpeg") + QList<std::pair<QByteArray, QByteArray>>{{"Content-Length", "134217729"}},
             jpeg, false) << live_map_text::cameraFileUnreadable.toString()
                                                   << 0;
+        QTest::newRow("a body one byte longer than its stated length") << rawReply(
+            200,
+            withType("image/jpeg")
+                + QList<std::pair<QByteArray, QByteArray>>{{"Content-Length", QByteArray::number(jpeg.size() - 1)}},
+            jpeg, false) << live_map_text::cameraFileTooLarge.toString()
+                                                                       << 0;
         QTest::newRow("no stated length") << rawReply(200, withType("image/jpeg"), jpeg, false)
                                           << live_map_text::cameraFileUnreadable.toString() << 0;
         QTest::newRow("another type") << rawReply(200, withType("image/png"), jpeg)
@@ -1103,8 +1111,8 @@ private slots:
         const QString asset = assetOf(1);
         const QString media = QString::number(asset.toLongLong() * 100 + 1);
         const QString folders = camerasFolderCount();
-        // Twice: the HTTP stack sends a GET once more when a connection breaks before any reply.
-        sim().control().dropBeforeReply(QStringLiteral("/map-view/native-dashcam/media/%1/").arg(media), 2);
+        // The download has a connection of its own that never sends a request twice.
+        sim().control().dropBeforeReply(QStringLiteral("/map-view/native-dashcam/media/%1/").arg(media), 1);
         QCOMPARE(failureOf<LiveMapException>(client.api->downloadDashcamMedia(asset, QStringLiteral("1"),
                                                                               client.cookies.sessionId,
                                                                               QStringLiteral("2"), {}, media))
@@ -1142,6 +1150,63 @@ private slots:
                                                                               QStringLiteral("2"), {}, media))
                      .message(),
                  live_map_text::cameraNoSpace.toString());
+    }
+
+    // A server that keeps the connection open after the stated length: what comes within the
+    // grace makes the file too long, silence makes it whole.
+    void aConnectionLeftOpenAfterTheStatedLength_data()
+    {
+        QTest::addColumn<bool>("oneMoreByte");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("silence") << false << QString();
+        QTest::newRow("one more byte a second later") << true << live_map_text::cameraFileTooLarge.toString();
+    }
+
+    void aConnectionLeftOpenAfterTheStatedLength()
+    {
+        QFETCH(bool, oneMoreByte);
+        QFETCH(QString, message);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QPointer<QTcpSocket> peer;
+        const QByteArray jpeg = QByteArray::fromHex("ffd8ffe0") + QByteArray(99, 'j');
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            peer = server.nextPendingConnection();
+            connect(peer, &QTcpSocket::readyRead, peer, [&] {
+                if (!peer->readAll().contains("\r\n\r\n"))
+                    return;
+                peer->write(rawReply(200,
+                                     {{"Content-Type", "image/jpeg"},
+                                      {"x-vantorel-map-website-user", "2"},
+                                      {"x-vantorel-map-asset", "5"},
+                                      {"x-vantorel-map-client", "1"}},
+                                     jpeg));
+            });
+        });
+        FakeClock clock;
+        LiveMapApiOptions options;
+        options.clock = &clock;
+        testing::SessionHolder session{QStringLiteral("session-1")};
+        LiveMapApi api(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())), session.reader(), options);
+        auto download =
+            start(api.downloadDashcamMedia(QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("session-1"),
+                                           QStringLiteral("2"), {}, QStringLiteral("501")));
+        // The session is checked once before the request, after the head and after the body
+        // (one piece on this connection); then the download waits for the connection's end.
+        QVERIFY(waitUntil([&] { return session.reads >= 3; }));
+        QCoreApplication::processEvents();
+        clock.advance(1s);
+        QVERIFY(!download.isDone());
+        if (oneMoreByte) {
+            peer->write("j");
+            QVERIFY(waitUntil([&] { return download.isDone(); }));
+            QCOMPARE(download.failure<LiveMapException>().message(), message);
+        } else {
+            clock.advance(1s);
+            const QString path = download.get(2000);
+            QCOMPARE(QFileInfo(path).size(), jpeg.size());
+            QDir(QFileInfo(path).path()).removeRecursively();
+        }
     }
 
     void mp4SignatureAndIds()

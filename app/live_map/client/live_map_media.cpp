@@ -1,15 +1,17 @@
 #include "core/clock.h"
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
-#include "transport/http_exchange.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_api_private.h"
 #include "live_map/client/page_text.h"
+#include "transport/http_exchange.h"
+#include "transport/single_shot_request.h"
 
+#include "config.h"
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+
+#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -23,6 +25,9 @@ constexpr qint64 maxPrestartImageBytes = 20971520;
 constexpr std::chrono::milliseconds viewerPoll{250};
 constexpr std::chrono::seconds downloadCap{180};
 constexpr std::chrono::seconds cameraWait{30};
+// How long a server that keeps the connection open after the stated length may stay silent
+// before the file counts as whole.
+constexpr std::chrono::seconds closeGrace{2};
 
 bool isCameraId(const QString& text)
 {
@@ -143,10 +148,15 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
         request.setRawHeader("Cookie", "sessionid=" + session.toUtf8());
         request.setRawHeader("Referer", url(QStringLiteral("/map/")).toString(QUrl::FullyEncoded).toUtf8());
         request.setRawHeader("X-Vantorel-Map-Client", clientId.toUtf8());
-        HttpExchange exchange(network().get(request), *m_clock, held.trigger, cameraWait);
+        // On a connection of its own, read to its end: Qt's HTTP stack stops at the stated
+        // length, and a file longer than it says must not pass as whole.
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        for (const QByteArray& name : request.rawHeaderList())
+            headers.append({name, request.rawHeader(name)});
+        SingleShotRequest exchange(*m_clock, held.trigger);
         QObject::connect(this, &LiveMapApi::closing, &exchange,
                          [&exchange] { exchange.abort(HttpExchange::Failure::other); });
-        auto head = exchange.waitForHead();
+        auto head = exchange.open("GET", request.url(), headers, {}, VantorelConfig::sslConfiguration(), cameraWait);
         const bool headed = co_await head;
         ensureAlive(life);
         if (!headed)
@@ -193,9 +203,11 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
         qint64 total = 0;
         QByteArray signature;
         for (;;) {
-            auto next = exchange.nextChunk(cameraWait);
+            auto next = exchange.nextChunk(total == statedLength ? closeGrace : cameraWait);
             const std::optional<QByteArray> chunk = co_await next;
             ensureAlive(life);
+            if (!chunk && total == statedLength && exchange.failure() == HttpExchange::Failure::timedOut)
+                break;
             if (!chunk) {
                 // The head was a sound 200, so a connection that breaks or closes now has cut
                 // the file short: that is the file's fault, not a missing connection.
