@@ -76,19 +76,18 @@ WebViewCookieStore& AuthGate::openCookies()
 
 bool AuthGate::isCurrent(const Ticket& ticket) const
 {
-    return ticket.generation == m_shared.m_generation && !m_shared.m_signedOut;
+    return m_shared.m_generation.isCurrent(ticket.generation) && !m_shared.m_signedOut;
 }
 
 AuthGate::Ticket AuthGate::capture() const
 {
-    return Ticket{m_shared.m_generation};
+    return Ticket{m_shared.m_generation.current()};
 }
 
 AuthGate::Ticket AuthGate::advance(bool signedOut)
 {
-    ++m_shared.m_generation;
     m_shared.m_signedOut = signedOut;
-    return Ticket{m_shared.m_generation};
+    return Ticket{m_shared.m_generation.next()};
 }
 
 bool AuthGate::isAcceptableSessionValue(const QString& replacement)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/auth_exception.h"
+#include "core/generation.h"
 #include "core/serial_chain.h"
 #include "platform/web_cookie.h"
 
@@ -39,7 +40,7 @@ public:
     AuthGateShared(const AuthGateShared&) = delete;
     AuthGateShared& operator=(const AuthGateShared&) = delete;
 
-    quint64 generation() const { return m_generation; }
+    quint64 generation() const { return m_generation.value(); }
     bool signedOut() const { return m_signedOut; }
 
     /// The state of the running process.
@@ -48,7 +49,7 @@ public:
 private:
     friend class AuthGate;
 
-    quint64 m_generation = 0;
+    Generation m_generation;
     bool m_signedOut = false;
     SerialChain m_queue;
 };
@@ -129,7 +130,7 @@ public:
 private:
     struct Ticket
     {
-        quint64 generation;
+        Generation::Token generation;
     };
 
     bool isCurrent(const Ticket& ticket) const;

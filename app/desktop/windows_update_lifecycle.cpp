@@ -185,11 +185,11 @@ bool WindowsUpdateLifecycle::isRegistered(const QObject* owner) const
     return false;
 }
 
-std::optional<QString> WindowsUpdateLifecycle::readiness(quint64 generation, quint64 registrations,
+std::optional<QString> WindowsUpdateLifecycle::readiness(const Generation::Token& generation, quint64 registrations,
                                                          const QList<Checkpoint>& checkpoints) const
 {
     // A screen that came or went meanwhile was not asked.
-    if (generation != m_generation || registrations != m_registrations)
+    if (!generation.isCurrent() || registrations != m_registrations)
         return finishWorkMessage;
     for (const Checkpoint& c : checkpoints)
         if (c.canPrepare && !c.canPrepare())
@@ -197,7 +197,7 @@ std::optional<QString> WindowsUpdateLifecycle::readiness(quint64 generation, qui
     return std::nullopt;
 }
 
-QCoro::Task<> WindowsUpdateLifecycle::runCheckpoints(quint64 generation, std::shared_ptr<Race> race)
+QCoro::Task<> WindowsUpdateLifecycle::runCheckpoints(Generation::Token generation, std::shared_ptr<Race> race)
 {
     const std::shared_ptr<bool> alive = m_alive;
     NextTurn turn;
@@ -249,7 +249,7 @@ QCoro::Task<bool> WindowsUpdateLifecycle::prepare()
         co_return joined;
     }
     const std::shared_ptr<bool> alive = m_alive;
-    const quint64 generation = ++m_generation;
+    const Generation::Token generation = m_generation.next();
     m_preparing = true;
     m_message.reset();
     if (m_releaseFocus)
@@ -273,11 +273,11 @@ QCoro::Task<bool> WindowsUpdateLifecycle::prepare()
     }
     bool answer = false;
     // A cancellation or a newer preparation took over: this one changes nothing.
-    if (generation == m_generation) {
+    if (generation.isCurrent()) {
         if (race->ready) {
             answer = true;
         } else {
-            ++m_generation;
+            m_generation.invalidate();
             m_message = race->refusal;
             m_preparing = false;
             emit changed();
@@ -291,7 +291,7 @@ QCoro::Task<bool> WindowsUpdateLifecycle::prepare()
 
 void WindowsUpdateLifecycle::cancel()
 {
-    ++m_generation;
+    m_generation.invalidate();
     if (m_pending) {
         // Callers that joined it hear false now; the running preparation ends without effect.
         m_pending->settle(false);

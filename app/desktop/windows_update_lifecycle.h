@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/generation.h"
 #include "engine/method_channel.h"
 
 #include <QList>
@@ -73,7 +74,7 @@ public:
     bool isPreparing() const { return m_preparing; }
     /// Why the last preparation was refused; cleared when a new one starts.
     std::optional<QString> message() const { return m_message; }
-    quint64 generation() const { return m_generation; }
+    quint64 generation() const { return m_generation.value(); }
 
     /// Asks the host whether updates are offered to this installation; no answer, a platform
     /// error and a missing host all count as false.
@@ -102,9 +103,9 @@ private:
         Prepare prepare;
     };
     QString messageText() const { return m_message.value_or(QString()); }
-    std::optional<QString> readiness(quint64 generation, quint64 registrations,
+    std::optional<QString> readiness(const Generation::Token& generation, quint64 registrations,
                                      const QList<Checkpoint>& checkpoints) const;
-    QCoro::Task<> runCheckpoints(quint64 generation, std::shared_ptr<Race> race);
+    QCoro::Task<> runCheckpoints(Generation::Token generation, std::shared_ptr<Race> race);
     QCoro::Task<> answerHost(std::shared_ptr<engine::MethodResult> result);
 
     Clock& m_clock;
@@ -114,7 +115,7 @@ private:
 
     QList<Checkpoint> m_checkpoints;
     quint64 m_registrations = 0;
-    quint64 m_generation = 0;
+    Generation m_generation;
     bool m_preparing = false;
     std::optional<QString> m_message;
     std::shared_ptr<Outcome> m_pending;

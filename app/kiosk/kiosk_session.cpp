@@ -48,7 +48,7 @@ void KioskSession::moveTo(std::optional<qint64> assetId)
 void KioskSession::signIn(const QString& operatorName)
 {
     m_operator = operatorName;
-    ++m_generation;
+    m_generation.invalidate();
     touch();
     emit changed();
 }
@@ -56,7 +56,7 @@ void KioskSession::signIn(const QString& operatorName)
 void KioskSession::signOut()
 {
     m_operator.reset();
-    ++m_generation;
+    m_generation.invalidate();
     emit changed();
 }
 

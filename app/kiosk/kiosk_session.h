@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/generation.h"
+
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
@@ -42,7 +44,7 @@ public:
     bool operatorSignedIn() const { return m_operator.has_value(); }
     std::optional<QString> operatorName() const { return m_operator; }
     std::optional<qint64> boundAssetId() const { return m_boundAssetId; }
-    quint64 generation() const { return m_generation; }
+    quint64 generation() const { return m_generation.value(); }
 
 signals:
     void changed();
@@ -53,7 +55,7 @@ private:
     Clock& m_clock;
     std::optional<QString> m_operator;
     std::optional<qint64> m_boundAssetId;
-    quint64 m_generation = 0;
+    Generation m_generation;
     qint64 m_lastActivityMs = 0;
 };
 

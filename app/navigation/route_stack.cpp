@@ -150,7 +150,7 @@ Route* RouteStack::push(Route* route)
     m_model->beginInsertRows({}, row, row);
     m_model->m_routes.push_back(route);
     m_model->endInsertRows();
-    ++m_generation;
+    m_generation.invalidate();
     refreshCovered();
     emit changed();
     emit pushed(route, previous);
@@ -167,7 +167,7 @@ bool RouteStack::pop(const QVariant& result)
     m_model->beginRemoveRows({}, row, row);
     m_model->m_routes.pop_back();
     m_model->endRemoveRows();
-    ++m_generation;
+    m_generation.invalidate();
     refreshCovered();
     Route* previous = top();
     emit changed();
@@ -183,12 +183,12 @@ QCoro::Task<bool> RouteStack::maybePop(QVariant result)
         co_return false;
     QPointer<RouteStack> self(this);
     QPointer<Route> route(top());
-    const quint64 generation = m_generation;
+    const Generation::Token generation = m_generation.current();
     const bool allowed = co_await route->consultPopGuards();
     if (!allowed || !self || !route)
         co_return false;
     // The stack moved on while the guard was asking; the answer is about a stale state.
-    if (self->m_generation != generation || self->top() != route)
+    if (!generation.isCurrent() || self->top() != route)
         co_return false;
     co_return self->pop(result);
 }
@@ -213,7 +213,7 @@ Route* RouteStack::replace(Route* oldRoute, Route* replacement, const QVariant& 
     m_model->beginInsertRows({}, row, row);
     m_model->m_routes.insert(m_model->m_routes.begin() + row, replacement);
     m_model->endInsertRows();
-    ++m_generation;
+    m_generation.invalidate();
     refreshCovered();
     emit changed();
     emit replaced(replacement, oldRoute);
@@ -233,7 +233,7 @@ void RouteStack::remove(Route* route)
     m_model->beginRemoveRows({}, row, row);
     m_model->m_routes.erase(m_model->m_routes.begin() + row);
     m_model->endRemoveRows();
-    ++m_generation;
+    m_generation.invalidate();
     refreshCovered();
     emit changed();
     emit removed(route, previous);

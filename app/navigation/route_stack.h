@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/generation.h"
 #include "navigation/frame_source.h"
 #include "navigation/route.h"
 
@@ -153,7 +154,7 @@ private:
     std::vector<RouteObserver*> m_observers;
     PostFrameCallbacks m_afterFrame;
     WindowFrameSource m_windowFrames;
-    quint64 m_generation = 0;
+    Generation m_generation;
 };
 
 } // namespace vantorel

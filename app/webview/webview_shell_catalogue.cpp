@@ -92,7 +92,7 @@ QCoro::Task<> WebviewShellState::loadNavigationCatalog(QString tabId)
             m_navigationCatalogs.insert(session, *catalogue);
             m_navigationErrors.remove(session);
             if (t->profile.isPrimary()) {
-                ++m_primaryCatalogGeneration;
+                m_primaryCatalogGeneration.invalidate();
                 m_primaryCatalogLoading = false;
             }
         } else {
@@ -124,7 +124,7 @@ void WebviewShellState::clearNavigationCatalog(const WebSessionProfile& profile)
     m_navigationErrors.remove(session);
     m_attemptedSessions.remove(session);
     if (profile.isPrimary()) {
-        ++m_primaryCatalogGeneration;
+        m_primaryCatalogGeneration.invalidate();
         m_primaryCatalogLoading = false;
     }
     if (m_mobileMenuRequest && m_mobileMenuRequest->profile.identifier() == session && m_mobileMenuRequest->loading)
@@ -165,7 +165,7 @@ void WebviewShellState::ensureDesktopSidebarCatalog(const WebSessionProfile& pro
     if (!profile.isPrimary() || !m_services.loadPrimaryCatalogOverHttp || !m_services.readNavigationCatalog)
         return;
     m_attemptedSessions.insert(session);
-    const quint64 generation = ++m_primaryCatalogGeneration;
+    const Generation::Token generation = m_primaryCatalogGeneration.next();
     setState([&] {
         m_primaryCatalogLoading = true;
         m_navigationErrors.remove(session);
@@ -173,7 +173,7 @@ void WebviewShellState::ensureDesktopSidebarCatalog(const WebSessionProfile& pro
     loadPrimaryCatalogOverHttp(generation);
 }
 
-QCoro::Task<> WebviewShellState::loadPrimaryCatalogOverHttp(quint64 generation)
+QCoro::Task<> WebviewShellState::loadPrimaryCatalogOverHttp(Generation::Token generation)
 {
     const std::shared_ptr<bool> alive = m_alive;
     std::optional<Json> catalogue;
@@ -189,7 +189,7 @@ QCoro::Task<> WebviewShellState::loadPrimaryCatalogOverHttp(quint64 generation)
         vnLog(u"[VN-NAV]", QStringLiteral("catalogue load failed (") + exceptionTypeName(error) + QLatin1Char(')'));
     }
     const QString primary = WebSessionProfile::primary().identifier();
-    if (!m_mounted || generation != m_primaryCatalogGeneration)
+    if (!m_mounted || !generation.isCurrent())
         co_return;
     if (catalogue && sessionEnded(WebSessionProfile::primary()))
         co_return;

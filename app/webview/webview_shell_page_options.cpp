@@ -103,7 +103,7 @@ void WebviewShellState::clearPrimaryProfileCache()
 {
     m_primaryProfile = PrimaryProfileCache{};
     m_pendingFeedbackTabId.reset();
-    ++m_primaryCatalogGeneration;
+    m_primaryCatalogGeneration.invalidate();
     m_primaryCatalogLoading = false;
     const QString primary = WebSessionProfile::primary().identifier();
     m_navigationErrors.remove(primary);

@@ -47,7 +47,7 @@ QString withoutBadState(QString text)
 
 bool WebviewShellState::workspaceCurrent(quint64 generation) const
 {
-    return m_mounted && generation == m_workspaceGeneration && m_workspaceAccount.has_value();
+    return m_mounted && generation == m_workspaceGeneration.value() && m_workspaceAccount.has_value();
 }
 
 void WebviewShellState::scheduleWorkspaceSave()
@@ -169,7 +169,7 @@ QCoro::Task<> WebviewShellState::flushWorkspace(bool failOnError)
 QCoro::Task<> WebviewShellState::writeWorkspace(bool failOnError)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const quint64 generation = m_workspaceGeneration;
+    const quint64 generation = m_workspaceGeneration.value();
     if (!workspaceCurrent(generation))
         co_return;
     std::exception_ptr failure;
@@ -219,7 +219,7 @@ void WebviewShellState::cancelWorkspaceRestoration()
 {
     if (!m_restoring || !m_workspaceAccount)
         return;
-    ++m_workspaceGeneration;
+    m_workspaceGeneration.invalidate();
     m_restoring = false;
     m_saving = true;
     startRecoveryTimer();
@@ -228,7 +228,7 @@ void WebviewShellState::cancelWorkspaceRestoration()
 
 void WebviewShellState::deactivateWorkspace()
 {
-    ++m_workspaceGeneration;
+    m_workspaceGeneration.invalidate();
     stopTimers();
     m_workspaceAccount.reset();
     m_saving = false;
@@ -266,7 +266,7 @@ QCoro::Task<SavedTabsRestoreResult> WebviewShellState::restoreWorkspace(Workspac
         co_return SavedTabsRestoreResult{};
     deactivateWorkspace();
     m_workspaceAccount = account;
-    const quint64 generation = m_workspaceGeneration;
+    const quint64 generation = m_workspaceGeneration.value();
     m_restoring = true;
     const std::shared_ptr<bool> alive = m_alive;
     SavedTabsRestoreResult answer;

@@ -80,7 +80,7 @@ void WebviewShellState::dispose()
         finishMobileMenu(m_mobileMenuRequest);
         m_mobileMenuRequest.reset();
     }
-    ++m_workspaceGeneration;
+    m_workspaceGeneration.invalidate();
     for (const TabPtr& tab : m_tabs)
         tab->page.reset();
     m_layouts.clear();
@@ -574,12 +574,12 @@ bool WebviewShellState::canPrepareUpdate() const
 QCoro::Task<bool> WebviewShellState::prepareUpdate()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const quint64 generation = m_workspaceGeneration;
+    const quint64 generation = m_workspaceGeneration.value();
     QCoro::Task<> writing = flushWorkspace(true);
     co_await std::move(writing);
     if (!*alive)
         co_return false;
-    co_return canPrepareUpdate() && generation == m_workspaceGeneration;
+    co_return canPrepareUpdate() && generation == m_workspaceGeneration.value();
 }
 
 } // namespace vantorel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/generation.h"
 #include "desktop/saved_tab_entry.h"
 #include "desktop/workspace_account.h"
 #include "desktop/workspace_layout_controller.h"
@@ -281,7 +282,7 @@ public:
     /// Remembers a closing tab for reopening (newest first, at most 20).
     void rememberClosedTab(const WorkspaceTabSnapshot& snapshot);
     std::optional<WorkspaceAccount> workspaceAccount() const { return m_workspaceAccount; }
-    quint64 workspaceGeneration() const { return m_workspaceGeneration; }
+    quint64 workspaceGeneration() const { return m_workspaceGeneration.value(); }
     bool isSaving() const { return m_saving; }
     bool isRestoring() const { return m_restoring; }
     bool workspaceCurrent(quint64 generation) const;
@@ -555,7 +556,7 @@ private:
     QCoro::Task<bool> prepareUpdate();
     QCoro::Task<> writeWorkspace(bool failOnError);
     QCoro::Task<> refreshAccountSync();
-    QCoro::Task<> loadPrimaryCatalogOverHttp(quint64 generation);
+    QCoro::Task<> loadPrimaryCatalogOverHttp(Generation::Token generation);
     WorkspaceSessionSnapshot buildSnapshot() const;
 
     WebviewShellConfig m_config;
@@ -580,7 +581,7 @@ private:
     QSet<qint64> m_pendingUserSessions;
 
     std::optional<WorkspaceAccount> m_workspaceAccount;
-    quint64 m_workspaceGeneration = 0;
+    Generation m_workspaceGeneration;
     bool m_restoring = false;
     bool m_saving = false;
     bool m_failureReported = false;
@@ -595,7 +596,7 @@ private:
     QHash<QString, std::pair<QString, quint64>> m_navigationReaders;
     QHash<QString, QString> m_navigationErrors;
     bool m_primaryCatalogLoading = false;
-    quint64 m_primaryCatalogGeneration = 0;
+    Generation m_primaryCatalogGeneration;
     std::map<int, bool> m_sidebarOpen;
     QSet<int> m_sidebarShown;
     bool m_aiShown = false;

@@ -106,7 +106,7 @@ QCoro::Task<> WebviewShellState::reopenClosedTab()
     QHash<QString, QString> resolution;
     std::optional<quint64> generation;
     if (m_workspaceAccount)
-        generation = m_workspaceGeneration;
+        generation = m_workspaceGeneration.value();
     const SavedTabsRestoreResult result = restoreWorkspaceTabs({snapshot}, resolution, generation);
     if (!m_mounted)
         co_return;

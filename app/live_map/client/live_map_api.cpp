@@ -163,7 +163,7 @@ QNetworkAccessManager& LiveMapApi::network()
 
 void LiveMapApi::invalidateBootstrap()
 {
-    ++m_bootstrapGeneration;
+    m_bootstrapGeneration.invalidate();
     m_bootstrapCache.reset();
     m_bootstrapInFlight.reset();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/generation.h"
 #include "core/json.h"
 #include "live_map/client/asset_history_window.h"
 #include "live_map/client/live_map_asset.h"
@@ -288,7 +289,7 @@ private:
 
     std::optional<LiveMapBootstrap> m_bootstrapCache;
     std::shared_ptr<PendingBootstrap> m_bootstrapInFlight;
-    quint64 m_bootstrapGeneration = 0;
+    Generation m_bootstrapGeneration;
 
     std::optional<QString> m_mapClientId;
     bool m_allClients = false;

@@ -40,13 +40,13 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::bootstrap(RequestContext context, bool
     }
     auto pending = std::make_shared<PendingBootstrap>();
     m_bootstrapInFlight = pending;
-    const quint64 generation = m_bootstrapGeneration;
+    const Generation::Token generation = m_bootstrapGeneration.current();
     try {
         auto load = loadBootstrap(context, session);
         LiveMapBootstrap result = co_await load;
         ensureAlive(life);
         // A load that an invalidation overtook is returned to its caller but never cached.
-        if (currentSession() == session && generation == m_bootstrapGeneration && !life->closed)
+        if (currentSession() == session && generation.isCurrent() && !life->closed)
             m_bootstrapCache = result;
         if (m_bootstrapInFlight == pending)
             m_bootstrapInFlight.reset();
