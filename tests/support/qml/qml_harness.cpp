@@ -21,11 +21,11 @@ QMutex problemsMutex;
 QStringList* activeProblems = nullptr;
 QtMessageHandler chainedHandler = nullptr;
 
-// The web engine's line on a machine without a GPU, printed when its graphics start (which can
-// be after a harness is made), whatever the app's QML does.
+// The web engine's line on a machine without a GPU (it ends in a line feed), printed when its
+// graphics start (which can be after a harness is made), whatever the app's QML does.
 bool isGraphicsBackendNotice(const QString& message)
 {
-    return message == QLatin1String("No suitable graphics backend found");
+    return QStringView(message).trimmed() == QLatin1String("No suitable graphics backend found");
 }
 
 // Qt's web channel script in a page complains when a document that replaced another receives
