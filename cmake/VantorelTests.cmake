@@ -23,4 +23,7 @@ function(vantorel_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox --disable-background-networking --disable-component-update --disable-sync;VANTOREL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+  if(VANTOREL_SANITIZER_TEST_ENVIRONMENT)
+    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT ${VANTOREL_SANITIZER_TEST_ENVIRONMENT})
+  endif()
 endfunction()
