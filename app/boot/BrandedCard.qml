@@ -36,60 +36,71 @@ Rectangle {
             fillMode: Image.PreserveAspectFit
         }
         Item { Layout.fillHeight: true }
-        Rectangle {
-            objectName: "card-surface"
+        // The card is the light theme's paper in every theme, so it takes that theme's colours.
+        VNThemeScope {
+            id: paper
             Layout.alignment: Qt.AlignHCenter
             Layout.fillWidth: true
             Layout.maximumWidth: 440
-            implicitHeight: body.implicitHeight + 48
-            radius: 16
-            color: "white"
-
-            ColumnLayout {
-                id: body
+            implicitHeight: surface.implicitHeight
+            theme: VNTheme.VNTheme.light
+            glass: false
+            Rectangle {
+                id: surface
+                objectName: "card-surface"
                 anchors.fill: parent
-                anchors.margins: 24
-                spacing: 10
-                Text {
-                    objectName: "card-title"
-                    Layout.fillWidth: true
-                    text: card.title
-                    color: "#1C2733"
-                    font.pixelSize: 22
-                    font.weight: 600
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                }
-                Text {
-                    objectName: "card-message"
-                    Layout.fillWidth: true
-                    visible: card.message !== ""
-                    text: card.message
-                    color: "#6B7885"
-                    font.pixelSize: 15
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                }
-                TextEdit {
-                    objectName: "card-detail"
-                    Layout.fillWidth: true
-                    visible: card.detail !== ""
-                    text: card.detail
-                    readOnly: true
-                    selectByMouse: true
-                    color: "#6B7885"
-                    font.family: "Menlo"
-                    font.pixelSize: 11
-                    horizontalAlignment: TextEdit.AlignHCenter
-                    wrapMode: TextEdit.Wrap
-                }
-                VNButton {
-                    objectName: "card-button"
-                    Layout.fillWidth: true
-                    Layout.topMargin: 8
-                    text: card.buttonLabel
-                    colour: card.VN.brandAccent
-                    onClicked: card.activated()
+                implicitHeight: body.implicitHeight + 48
+                radius: 16
+                color: surface.VN.cardColour
+
+                ColumnLayout {
+                    id: body
+                    anchors.fill: parent
+                    anchors.margins: 24
+                    spacing: 10
+                    Text {
+                        objectName: "card-title"
+                        Layout.fillWidth: true
+                        text: card.title
+                        color: surface.VN.ink
+                        font.pixelSize: 22
+                        font.weight: 600
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        objectName: "card-message"
+                        Layout.fillWidth: true
+                        visible: card.message !== ""
+                        text: card.message
+                        textFormat: Text.PlainText
+                        color: surface.VN.muted
+                        font.pixelSize: 15
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                    }
+                    TextEdit {
+                        objectName: "card-detail"
+                        Layout.fillWidth: true
+                        visible: card.detail !== ""
+                        text: card.detail
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        color: surface.VN.muted
+                        font.family: "Menlo"
+                        font.pixelSize: 11
+                        horizontalAlignment: TextEdit.AlignHCenter
+                        wrapMode: TextEdit.Wrap
+                    }
+                    VNButton {
+                        objectName: "card-button"
+                        Layout.fillWidth: true
+                        Layout.topMargin: 8
+                        text: card.buttonLabel
+                        colour: card.VN.brandAccent
+                        onClicked: card.activated()
+                    }
                 }
             }
         }

@@ -20,13 +20,14 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 380)
         VNCard {
+            id: box
             width: parent.width
             ColumnLayout {
                 width: parent.width
                 spacing: 14
                 Text {
                     text: "Log out?"
-                    color: dialog.VN.ink
+                    color: box.VN.ink
                     font.pixelSize: 18
                     font.weight: 600
                 }
@@ -34,7 +35,8 @@ Item {
                     objectName: "logout-text"
                     Layout.fillWidth: true
                     text: dialog.text
-                    color: dialog.VN.muted
+                    // Body text, not a hint: in ink, which reads on the card in every theme.
+                    color: box.VN.ink
                     font.pixelSize: 14
                     wrapMode: Text.Wrap
                 }
@@ -44,7 +46,7 @@ Item {
                     VNButton {
                         Layout.fillWidth: true
                         text: "Cancel"
-                        colour: dialog.VN.field
+                        colour: box.VN.field
                         onClicked: dialog.answered(false)
                     }
                     VNButton {

@@ -22,16 +22,36 @@ Rectangle {
 
         Text {
             text: "You"
-            color: sidebar.VN.muted
+            color: sidebar.VN.mutedOnCard
             font.pixelSize: 12
         }
         Repeater {
             model: sidebar.launcher.quickActions
             ItemDelegate {
+                id: quick
                 required property var modelData
                 Layout.fillWidth: true
                 text: modelData.label
                 highlighted: modelData.selected
+                background: Rectangle {
+                    radius: 8
+                    color: quick.highlighted ? Qt.rgba(sidebar.VN.accent.r, sidebar.VN.accent.g, sidebar.VN.accent.b, 0.15)
+                         : quick.hovered ? Qt.rgba(sidebar.VN.ink.r, sidebar.VN.ink.g, sidebar.VN.ink.b, 0.06)
+                         : "transparent"
+                    border.width: quick.visualFocus ? 2 : 0
+                    border.color: sidebar.VN.focusRing
+                }
+                contentItem: Row {
+                    spacing: 10
+                    VNIcon { name: quick.modelData.icon; size: 20; color: sidebar.VN.ink }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: quick.text
+                        textFormat: Text.PlainText
+                        color: sidebar.VN.ink
+                        font.pixelSize: 14
+                    }
+                }
                 ToolTip.text: modelData.tooltip
                 ToolTip.visible: hovered
                 onClicked: sidebar.launcher.activateQuickAction(modelData.key)
@@ -52,7 +72,8 @@ Rectangle {
                 objectName: "sidebar-error"
                 Layout.fillWidth: true
                 text: sidebar.launcher.catalogueError
-                color: sidebar.VN.muted
+                textFormat: Text.PlainText
+                color: sidebar.VN.mutedOnCard
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
             }

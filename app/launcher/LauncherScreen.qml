@@ -32,13 +32,16 @@ Rectangle {
             Layout.leftMargin: 6
             Layout.preferredWidth: 40
             Layout.preferredHeight: 40
-            text: "\u2630"
+            focusPolicy: Qt.StrongFocus
+            contentItem: VNIcon { name: "menu"; color: home.VN.ink }
             ToolTip.text: home.launcher.sidebarToggleTooltip
             ToolTip.visible: hovered
             background: Rectangle {
                 radius: 8
                 color: home.launcher.sidebarOpen ? Qt.rgba(home.VN.accent.r, home.VN.accent.g, home.VN.accent.b, 0.15)
                                                  : "transparent"
+                border.width: parent.visualFocus ? 2 : 0
+                border.color: home.VN.focusRing
             }
             onClicked: home.launcher.toggleSidebar()
         }
@@ -107,20 +110,23 @@ Rectangle {
                 visible: !home.launcher.hostToolbarMirrors
                          && (home.launcher.searchOffered || home.launcher.inboxOffered)
                 spacing: 12
-                Button {
+                HomeButton {
                     visible: home.launcher.searchOffered
                     text: "Search"
+                    iconName: "search"
                     onClicked: home.launcher.search()
                 }
-                Button {
+                HomeButton {
                     objectName: "launcher-inbox"
+                    iconName: "inbox"
                     visible: home.launcher.inboxOffered
                     text: home.launcher.inboxBadge === "" ? "Inbox" : "Inbox (" + home.launcher.inboxBadge + ")"
                     onClicked: home.launcher.inbox()
                 }
             }
-            Button {
+            HomeButton {
                 objectName: "launcher-resume"
+                iconName: "tab"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.bottomMargin: visible ? 12 : 0
                 visible: home.launcher.resumeOffered
@@ -151,16 +157,20 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: !home.launcher.hostToolbarMirrors
                 spacing: 0
-                ItemDelegate {
+                HomeButton {
                     objectName: "launcher-profile"
                     Layout.fillWidth: true
+                    flat: true
+                    iconName: "person"
                     text: "My profile"
                     onClicked: home.launcher.openProfile()
                 }
                 Rectangle { Layout.fillWidth: true; height: 1; color: home.VN.border }
-                ItemDelegate {
+                HomeButton {
                     objectName: "launcher-logout"
                     Layout.fillWidth: true
+                    flat: true
+                    iconName: "logout"
                     text: "Log out"
                     onClicked: home.launcher.logOut()
                 }

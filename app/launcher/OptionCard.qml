@@ -22,16 +22,13 @@ VNCard {
         spacing: 0
         RowLayout {
             Layout.fillWidth: true
-            Text {
-                text: iconGlyphs[card.option.icon] || "\u25CF"
-                readonly property var iconGlyphs: ({ "speed": "\u25D4", "map": "\u25CE", "machine": "\u25A3",
-                    "service": "\u2692", "apps": "\u25A6", "checklist": "\u2611", "bookmarks": "\u2750",
-                    "antenna": "\u2301" })
-                color: card.VN.theme == VNTheme.light ? card.VN.brand : card.VN.ink
-                font.pixelSize: 28
+            VNIcon {
+                name: card.option.icon
+                size: 28
+                color: card.VN.theme == VNTheme.VNTheme.light ? card.VN.brand : card.VN.ink
             }
             Item { Layout.fillWidth: true }
-            Text { text: "\u203A"; color: card.VN.muted; font.pixelSize: 22 }
+            VNIcon { name: "chevron_right"; size: 22; color: card.VN.muted }
         }
         Text {
             Layout.topMargin: 14
@@ -46,7 +43,7 @@ VNCard {
             Layout.topMargin: 4
             Layout.fillWidth: true
             text: card.option.subtitle
-            color: card.VN.muted
+            color: card.VN.mutedOnCard
             font.pixelSize: 13
             lineHeight: 1.3
             wrapMode: Text.Wrap
@@ -78,7 +75,7 @@ VNCard {
             Layout.topMargin: visible ? 8 : 0
             visible: card.option.footnote !== ""
             text: card.option.footnote
-            color: card.VN.accent
+            color: card.VN.accentText
             font.pixelSize: 12
             font.weight: 600
         }

@@ -51,11 +51,11 @@ QList<LauncherScreenState::Option> LauncherScreenState::optionList() const
                  QStringLiteral("Live locations and asset status"), QStringLiteral("map"), m_actions.openLiveMap});
     if (m_actions.openAssetControl)
         list.append({QStringLiteral("launcher-option-asset-control"), QStringLiteral("Asset Control"),
-                     QStringLiteral("Browse your fleet and asset details"), QStringLiteral("machine"),
+                     QStringLiteral("Browse your fleet and asset details"), QStringLiteral("precision_manufacturing"),
                      m_actions.openAssetControl});
     if (m_actions.openMaintenance)
         list.append({QStringLiteral("launcher-option-maintenance"), QStringLiteral("Maintenance"),
-                     QStringLiteral("Work orders, parts and servicing"), QStringLiteral("service"),
+                     QStringLiteral("Work orders, parts and servicing"), QStringLiteral("build_circle"),
                      m_actions.openMaintenance});
     list.append({QStringLiteral("launcher-option-apps"), appName() + QStringLiteral(" Apps"),
                  QStringLiteral("All platform apps and tools"), QStringLiteral("apps"), m_actions.openApps});
@@ -72,7 +72,7 @@ QList<LauncherScreenState::Option> LauncherScreenState::extraOptionList() const
         list.append({QStringLiteral("launcher-option-saved-tabs"), QStringLiteral("Saved tabs"),
                      QStringLiteral("Your pages and tab sets"), QStringLiteral("bookmarks"), m_actions.openSavedTabs});
     list.append({QStringLiteral("launcher-option-install-tracker"), QStringLiteral("Install tracker"),
-                 QStringLiteral("Set up and test a tracker"), QStringLiteral("antenna"), m_actions.installTracker});
+                 QStringLiteral("Set up and test a tracker"), QStringLiteral("sensors"), m_actions.installTracker});
     return list;
 }
 
@@ -175,7 +175,7 @@ QVariantList LauncherScreenState::quickActions() const
         quick(QStringLiteral("home"), QStringLiteral("Home"), QStringLiteral("App home"), QStringLiteral("home"), true),
         quick(QStringLiteral("dash"), QStringLiteral("Dash"), QStringLiteral("Dashboard"), QStringLiteral("speed"),
               false),
-        quick(QStringLiteral("apps"), QStringLiteral("Apps"), QStringLiteral("All apps"), QStringLiteral("grid"),
+        quick(QStringLiteral("apps"), QStringLiteral("Apps"), QStringLiteral("All apps"), QStringLiteral("grid_view"),
               false)};
 }
 

@@ -165,8 +165,52 @@ private slots:
         QVERIFY(isShown(harness, QStringLiteral("boot-workspace")));
     }
 
+    void keyboardReachesAndOpensTheHomesCards()
+    {
+        applyTheme(QStringLiteral("light"));
+        BootFixture f;
+        f.storeSignedIn();
+        BootScreenState& boot = f.make();
+        f.frame();
+        QmlHarness harness(QSize(1000, 720));
+        QVERIFY(harness.loadInline(bootView, {{QStringLiteral("bootState"), QVariant::fromValue(&boot)}}));
+        QVERIFY(isShown(harness, QStringLiteral("boot-home")));
+        harness.window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(harness.window()));
+
+        auto* dashboard = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("launcher-option-dashboard")));
+        auto* liveMap = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("launcher-option-live-map")));
+        QVERIFY(dashboard && liveMap);
+        // Tab walks the header, the sidebar and the quick buttons before it reaches the cards.
+        for (int presses = 0; presses < 40 && !dashboard->hasActiveFocus(); ++presses)
+            QTest::keyClick(harness.window(), Qt::Key_Tab);
+        QVERIFY(dashboard->hasActiveFocus());
+        const auto ringOf = [](QQuickItem* card) {
+            const auto rings = card->findChildren<QQuickItem*>(QStringLiteral("vn-card-focus"));
+            return rings.isEmpty() ? nullptr : rings.first();
+        };
+        QVERIFY(ringOf(dashboard) && ringOf(dashboard)->isVisible());
+        QVERIFY(ringOf(liveMap) && !ringOf(liveMap)->isVisible());
+        QTest::keyClick(harness.window(), Qt::Key_Tab);
+        QVERIFY(liveMap->hasActiveFocus());
+        QVERIFY(!ringOf(dashboard)->isVisible() && ringOf(liveMap)->isVisible());
+        QTest::keyClick(harness.window(), Qt::Key_Backtab);
+        QVERIFY(dashboard->hasActiveFocus());
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("home-light-focus"));
+
+        // Enter opens the focused card's page in the web workspace.
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        f.frame();
+        QVERIFY(!isShown(harness, QStringLiteral("boot-home")));
+        QVERIFY(isShown(harness, QStringLiteral("boot-workspace")));
+    }
+
+    void logoutPrompt_data() { themes_data(); }
     void logoutPrompt()
     {
+        QFETCH(QString, theme);
+        applyTheme(theme);
         BootFixture f;
         f.storeSignedIn();
         BootScreenState& boot = f.make([](BootScreenServices& s) { s.confirmLogout = nullptr; });
@@ -180,7 +224,15 @@ private slots:
         QCOMPARE(
             textOf(harness, QStringLiteral("logout-text")),
             QStringLiteral("You will need to sign in again to use %1 on this device.").arg(VantorelConfig::appName()));
-        harness.saveScreenshot(QStringLiteral("boot-logout-prompt"));
+        // The body is drawn in the card's own ink, not in a grey from outside the card.
+        const VNColumn column = theme == QLatin1String("light") ? VNColumn::light
+            : theme == QLatin1String("dark")                    ? VNColumn::dark
+                                                                : VNColumn::glass;
+        QCOMPARE(harness.find(QStringLiteral("logout-text"))->property("color").value<QColor>(),
+                 VNPalette::ink(column));
+        harness.saveScreenshot(theme == QLatin1String("light")       ? QStringLiteral("boot-logout-prompt")
+                                   : theme == QLatin1String("glass") ? QStringLiteral("logout-dialog-glass")
+                                                                     : QStringLiteral("boot-logout-prompt-dark"));
         QMetaObject::invokeMethod(harness.find(QStringLiteral("logout-confirm")), "clicked");
         f.frame();
         QCOMPARE(boot.view(), BootView::welcome);

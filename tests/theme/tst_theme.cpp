@@ -5,13 +5,16 @@
 #include "prestart/ui/vn.h"
 #include "prestart/ui/vn_backdrop_blur.h"
 #include "prestart/ui/vn_component_styles.h"
+#include "prestart/ui/vn_icons.h"
 #include "prestart/ui/vn_theme_host_item.h"
 #include "prestart/ui/vn_theme_scope.h"
 #include "support/qml/qml_harness.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,6 +134,11 @@ private slots:
     void sheetBorderFollowsOverflow();
     void smokeEveryBlockInEveryTheme_data();
     void smokeEveryBlockInEveryTheme();
+    void everyTextReadsOnItsSurface_data();
+    void everyTextReadsOnItsSurface();
+    void iconsAreDrawnFromTheFont_data();
+    void iconsAreDrawnFromTheFont();
+    void anIconTheFontLacksFailsTheView();
 
 private:
     QTemporaryDir m_dir;
@@ -1093,4 +1101,131 @@ Navigator {
 }
 
 QTEST_MAIN(TestTheme)
+
+namespace {
+
+QColor over(const QColor& top, const QColor& bottom)
+{
+    const double a = top.alphaF();
+    auto mix = [a](double t, double b) { return t * a + b * (1 - a); };
+    return QColor::fromRgbF(float(mix(top.redF(), bottom.redF())), float(mix(top.greenF(), bottom.greenF())),
+                            float(mix(top.blueF(), bottom.blueF())));
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+void TestTheme::everyTextReadsOnItsSurface_data()
+{
+    QTest::addColumn<QColor>("foreground");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<double>("minimum");
+
+    const VNBrandColours& brand = VNBrandColours::current();
+    constexpr double text = 4.5;
+    constexpr double large = 3.0; // icons, focus rings and large text
+    const struct
+    {
+        const char* name;
+        VNColumn column;
+        QColor backdrop; // what the page's own surface is drawn over
+    } columns[] = {{"light", VNColumn::light, argb(0xFFFFFFFF)},
+                   {"dark", VNColumn::dark, argb(0xFF000000)},
+                   // Glass lies over the wallpaper under the host's scrim (black at 20 % at the
+                   // top); the brand's light gradient stop stands for a light wallpaper.
+                   {"glass", VNColumn::glass, over(argb(0x33000000), brand.brandLight)}};
+    for (const auto& c : columns) {
+        const QColor page = over(VNPalette::surface(c.column), c.backdrop);
+        const QColor card = over(VNPalette::cardColour(c.column), page);
+        const QColor field = over(VNPalette::field(c.column), page);
+        const QColor ink = VNPalette::ink(c.column);
+        const QColor muted = VNPalette::muted(c.column);
+        auto row = [&](const char* what, const QColor& foreground, const QColor& background, double minimum) {
+            QTest::addRow("%s: %s", c.name, what) << over(foreground, background) << background << minimum;
+        };
+        // The home's page: the menu button, the quick buttons, "Resume web tabs" and the footer.
+        row("menu icon on the page", ink, page, large);
+        row("flat button label on the page", ink, page, text);
+        row("button label on its field", ink, field, text);
+        row("focus ring on the page", VNPalette::focusRing(c.column), page, large);
+        // An option card and the sidebar, both on the card colour.
+        row("card title", VNTextStyle::heading(c.column).color, card, text);
+        row("card subtitle", VNPalette::mutedOnCard(c.column), card, text);
+        row("card footnote", VNPalette::accentText(c.column, brand), card, text);
+        row("card icon", c.column == VNColumn::light ? brand.brand : ink, card, large);
+        row("card chevron", muted, card, large);
+        row("focus ring on a card", VNPalette::focusRing(c.column), card, large);
+        row("sidebar label", VNPalette::mutedOnCard(c.column), card, text);
+        row("sidebar entry", ink, card, text);
+        // The log-out dialog is a card too.
+        row("dialog body", VNTextStyle::body(c.column).color, card, text);
+    }
+    // The sign-in cards are light paper on the brand gradient in every theme.
+    const QColor paper = VNPalette::cardColour(VNColumn::light);
+    QTest::addRow("sign-in card: title") << VNPalette::ink(VNColumn::light) << paper << text;
+    QTest::addRow("sign-in card: message and detail") << VNPalette::muted(VNColumn::light) << paper << text;
+    // Button labels are large text on their fill.
+    for (const QColor& fill : {brand.brandAccent, argb(0xFFC0392B)})
+        QTest::addRow("button label on %s", qPrintable(fill.name())) << vnOnColour(fill) << fill << large;
+}
+
+void TestTheme::everyTextReadsOnItsSurface()
+{
+    QFETCH(QColor, foreground);
+    QFETCH(QColor, background);
+    QFETCH(double, minimum);
+    const double ratio = contrastRatio(foreground, background);
+    QVERIFY2(
+        ratio >= minimum,
+        qPrintable(QStringLiteral("%1 on %2: %3:1").arg(foreground.name(), background.name()).arg(ratio, 0, 'f', 2)));
+}
+
+void TestTheme::iconsAreDrawnFromTheFont_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<uint>("codepoint"); // as the font's codepoints file gives it
+    QTest::newRow("home") << "home" << 0xe88au;
+    QTest::newRow("map") << "map" << 0xe55bu;
+    QTest::newRow("asset control") << "precision_manufacturing" << 0xf049u;
+    QTest::newRow("maintenance") << "build_circle" << 0xef48u;
+    QTest::newRow("pre-starts") << "checklist" << 0xe6b1u;
+    QTest::newRow("log out") << "logout" << 0xe9bau;
+    QTest::newRow("profile") << "person" << 0xe7fdu;
+    QTest::newRow("menu") << "menu" << 0xe5d2u;
+}
+
+void TestTheme::iconsAreDrawnFromTheFont()
+{
+    QFETCH(QString, name);
+    QFETCH(uint, codepoint);
+    QCOMPARE(VNIcons::codepoint(name), std::optional<char32_t>(codepoint));
+    VNIcons icons;
+    QVERIFY(!icons.family().isEmpty());
+    const QString glyph = icons.glyph(name);
+    QCOMPARE(glyph, QString::fromUcs4(reinterpret_cast<const char32_t*>(&codepoint), 1));
+    // The font really has a glyph there, so the icon is not drawn as a blank.
+    QFont font(icons.family());
+    font.setPixelSize(24);
+    const QRawFont raw = QRawFont::fromFont(font);
+    QVERIFY(raw.isValid());
+    QVERIFY(raw.supportsCharacter(char32_t(codepoint)));
+}
+
+void TestTheme::anIconTheFontLacksFailsTheView()
+{
+    QVERIFY(!VNIcons::codepoint(QStringLiteral("home_outline")));
+    testing::QmlHarness harness(QSize(100, 100));
+    QVERIFY(harness.loadInline(QByteArrayLiteral("import QtQuick\nimport Vantorel.Theme\n"
+                                                 "Item { VNIcon { name: \"home_outline\" } }")));
+    const QStringList problems = harness.takeProblems();
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems.first().contains(QLatin1String("no icon named \"home_outline\"")), qPrintable(problems.first()));
+}
+
 #include "tst_theme.moc"

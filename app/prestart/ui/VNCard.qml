@@ -18,6 +18,12 @@ Item {
     signal tapped()
     default property alias content: slot.data
 
+    // A tappable card is a keyboard stop too: Tab reaches it, Enter or Space opens it.
+    activeFocusOnTab: tappable
+    Keys.onReturnPressed: card.tapped()
+    Keys.onEnterPressed: card.tapped()
+    Keys.onSpacePressed: card.tapped()
+
     implicitWidth: slot.implicitWidth + leftPadding + rightPadding + 2 * margin
     implicitHeight: slot.implicitHeight + topPadding + bottomPadding + 2 * margin
 
@@ -66,6 +72,16 @@ Item {
                 id: slot
                 anchors.fill: parent
             }
+        }
+        Rectangle {
+            objectName: "vn-card-focus"
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: card.VN.cardShadow.radius + 3
+            color: "transparent"
+            border.width: 2
+            border.color: card.VN.focusRing
+            visible: card.activeFocus
         }
         TapHandler {
             id: tap

@@ -257,6 +257,35 @@ QColor headerColour(VNColumn column, const VNBrandColours& brand)
     return column == VNColumn::glass ? withOpacity(brand.brand, 0.45) : brand.brand;
 }
 
+QColor focusRing(VNColumn column)
+{
+    // The ink reads on every surface of its column; the brand accent does not on all.
+    return ink(column);
+}
+
+QColor accentText(VNColumn column, const VNBrandColours& brand)
+{
+    const QColor base = accent(column, brand);
+    const QColor card = cardColour(column);
+    if (card.alpha() != 255)
+        return base;
+    const auto contrast = [&card](const QColor& colour) {
+        const double a = relativeLuminance(colour);
+        const double b = relativeLuminance(card);
+        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    };
+    const QColor toward = column == VNColumn::dark ? QColor(Qt::white) : QColor(Qt::black);
+    QColor readable = base;
+    for (double t = 0.05; contrast(readable) < 4.5 && t <= 1.0; t += 0.05)
+        readable = mixColours(base, toward, t);
+    return readable;
+}
+
+QColor mutedOnCard(VNColumn column)
+{
+    return column == VNColumn::glass ? ink(column) : muted(column);
+}
+
 } // namespace VNPalette
 
 VNTextStyle VNTextStyle::small(VNColumn column)

@@ -176,6 +176,14 @@ QColor surface(VNColumn column);
 QColor border(VNColumn column);
 QColor accent(VNColumn column, const VNBrandColours& brand);
 QColor headerColour(VNColumn column, const VNBrandColours& brand);
+/// The ring around the control that has the keyboard focus.
+QColor focusRing(VNColumn column);
+/// The accent for text on a card: the accent, darkened (or lightened in the dark column)
+/// just enough to read as small text on the card colour.
+QColor accentText(VNColumn column, const VNBrandColours& brand);
+/// Secondary text on a card: muted, but white in glass, whose translucent cards over a light
+/// wallpaper leave no room below it.
+QColor mutedOnCard(VNColumn column);
 } // namespace VNPalette
 
 /// The brand gradient: `brand` to `brandLight`, left to right.

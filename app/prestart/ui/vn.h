@@ -86,6 +86,10 @@ class VN : public QObject
     Q_PROPERTY(vantorel::VNCardShadow cardShadow READ cardShadow NOTIFY changed)
     Q_PROPERTY(qreal cardBorderWidth READ cardBorderWidth NOTIFY changed)
     Q_PROPERTY(vantorel::VNMaterialTheme materialTheme READ materialTheme NOTIFY changed)
+    // Appended, so that QML compiled against the earlier list keeps its property indices.
+    Q_PROPERTY(QColor focusRing READ focusRing NOTIFY changed)
+    Q_PROPERTY(QColor accentText READ accentText NOTIFY changed)
+    Q_PROPERTY(QColor mutedOnCard READ mutedOnCard NOTIFY changed)
 
 public:
     explicit VN(QObject* attachee);
@@ -109,6 +113,9 @@ public:
     QColor border() const { return VNPalette::border(column()); }
     QColor accent() const { return VNPalette::accent(column(), VNBrandColours::current()); }
     QColor headerColour() const { return VNPalette::headerColour(column(), VNBrandColours::current()); }
+    QColor focusRing() const { return VNPalette::focusRing(column()); }
+    QColor accentText() const { return VNPalette::accentText(column(), VNBrandColours::current()); }
+    QColor mutedOnCard() const { return VNPalette::mutedOnCard(column()); }
 
     QColor brand() const { return VNBrandColours::current().brand; }
     QColor brandAccent() const { return VNBrandColours::current().brandAccent; }
