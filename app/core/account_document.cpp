@@ -1,4 +1,5 @@
 #include "core/account_document.h"
+#include "core/origin.h"
 
 #include "core/digest.h"
 #include "core/uuid.h"
@@ -22,15 +23,6 @@ namespace vantorel {
 namespace {
 
 using Error = AccountDocumentError;
-
-int defaultPort(const QString& scheme)
-{
-    if (scheme == u"https" || scheme == u"wss")
-        return 443;
-    if (scheme == u"http" || scheme == u"ws")
-        return 80;
-    return -1;
-}
 
 std::filesystem::path nativePath(const QString& path)
 {
@@ -91,7 +83,7 @@ QString serialisedOrigin(const QUrl& address)
         host = u'[' + host + u']';
     QString origin = scheme + QStringLiteral("://") + host;
     const int port = address.port();
-    if (port >= 0 && port != defaultPort(scheme))
+    if (port >= 0 && port != web_origin::defaultPort(scheme))
         origin += u':' + QString::number(port);
     return origin;
 }

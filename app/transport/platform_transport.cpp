@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "core/clock.h"
+#include "core/origin.h"
 #include "transport/http_exchange.h"
 #include "transport/single_shot_request.h"
 
@@ -17,20 +18,6 @@ namespace {
 
 using Kind = TransportFailure::Kind;
 using Stage = TransportFailure::Stage;
-
-int defaultPort(const QString& scheme)
-{
-    if (scheme == u"https" || scheme == u"wss")
-        return 443;
-    if (scheme == u"http" || scheme == u"ws")
-        return 80;
-    return -1;
-}
-
-int portOf(const QUrl& url)
-{
-    return url.port(defaultPort(url.scheme()));
-}
 
 std::optional<QUrl> parseLocation(const std::optional<QByteArray>& location)
 {
@@ -116,8 +103,7 @@ bool PlatformTransport::isClosed() const
 
 bool PlatformTransport::sameOrigin(const QUrl& url) const
 {
-    return url.scheme() == m_origin.scheme() && url.host() == m_origin.host() && portOf(url) == portOf(m_origin)
-        && url.userInfo().isEmpty();
+    return web_origin::sameOrigin(url, m_origin) && url.userInfo().isEmpty();
 }
 
 std::optional<QUrl> PlatformTransport::locationOnOrigin(const std::optional<QByteArray>& location) const

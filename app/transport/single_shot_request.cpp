@@ -1,6 +1,7 @@
 #include "transport/single_shot_request.h"
 
 #include "core/clock.h"
+#include "core/origin.h"
 
 #include <QSslSocket>
 
@@ -25,11 +26,6 @@ HttpExchange::Failure failureOf(QAbstractSocket::SocketError error)
     default:
         return HttpExchange::Failure::socket;
     }
-}
-
-int defaultPortOf(const QUrl& url)
-{
-    return url.scheme() == u"https" ? 443 : 80;
 }
 
 } // namespace
@@ -191,14 +187,14 @@ void SingleShotRequest::connectAndSend(QByteArray method, const QUrl& url,
                                        const QSslConfiguration& ssl, std::chrono::milliseconds headTimeout)
 {
     const bool secure = url.scheme() == u"https";
-    const int port = url.port(defaultPortOf(url));
+    const int port = web_origin::effectivePort(url);
     QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
     if (target.isEmpty())
         target = "/";
     if (url.hasQuery())
         target += '?' + url.query(QUrl::FullyEncoded).toUtf8();
     QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
-    if (port != defaultPortOf(url))
+    if (port != web_origin::defaultPort(url.scheme()))
         host += ':' + QByteArray::number(port);
     QByteArray bytes = method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
     for (const auto& [name, value] : headers)

@@ -1,5 +1,7 @@
 #include "webview/native_map_link.h"
 
+#include "core/origin.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -7,19 +9,13 @@ namespace vantorel {
 
 namespace {
 
-int defaultPort(const QString& scheme)
-{
-    return scheme == QLatin1String("https") ? 443 : 80;
-}
-
 bool sameOriginMapPath(const QUrl& url, const QUrl& origin)
 {
     const QString scheme = url.scheme();
     if (!url.isValid() || url.authority().isEmpty()
         || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) || scheme != origin.scheme())
         return false;
-    if (url.host().isEmpty() || url.host().compare(origin.host(), Qt::CaseInsensitive) != 0
-        || url.port(defaultPort(scheme)) != origin.port(defaultPort(origin.scheme())))
+    if (url.host().isEmpty() || !web_origin::sameOrigin(url, origin))
         return false;
     if (!url.userInfo().isEmpty() || !origin.userInfo().isEmpty())
         return false;

@@ -1,6 +1,7 @@
 #include "live_map/client/live_map_bootstrap.h"
 
 #include "core/html/html_document.h"
+#include "core/origin.h"
 #include "core/validation.h"
 #include "live_map/client/live_map_exception.h"
 
@@ -48,15 +49,9 @@ bool isGoogleKey(QStringView text)
     return pattern.match(text).hasMatch();
 }
 
-int portOf(const QUrl& url)
-{
-    return url.port(url.scheme() == u"https" ? 443 : url.scheme() == u"http" ? 80 : -1);
-}
-
 bool onOrigin(const QUrl& url, const QUrl& origin)
 {
-    return url.scheme() == origin.scheme() && url.host() == origin.host() && portOf(url) == portOf(origin)
-        && url.userInfo().isEmpty();
+    return web_origin::sameOrigin(url, origin) && url.userInfo().isEmpty();
 }
 
 bool isClientSelectorValid(const HtmlElement& selector, const QUrl& origin)

@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/origin.h"
 #include "core/validation.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_api_private.h"
@@ -43,7 +44,7 @@ QCoro::Task<> runConnector(SocketConnector connector, QUrl url, QList<std::pair<
 QString originText(const QUrl& origin)
 {
     QString text = origin.scheme() + QStringLiteral("://") + origin.host(QUrl::FullyEncoded);
-    const int defaultPort = origin.scheme() == u"https" ? 443 : 80;
+    const int defaultPort = web_origin::defaultPort(origin.scheme());
     if (origin.port(defaultPort) != defaultPort)
         text += u':' + QString::number(origin.port());
     return text;

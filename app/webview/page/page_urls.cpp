@@ -1,6 +1,7 @@
 #include "webview/page/page_urls.h"
 
 #include "config.h"
+#include "core/origin.h"
 
 namespace vantorel::page_urls {
 
@@ -9,13 +10,6 @@ namespace {
 bool platformPathIs(const QUrl& address, QLatin1String path)
 {
     return isPlatformUrl(address) && normalisedPath(address) == path;
-}
-
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    const int defaultPort = a.scheme() == QLatin1String("http") ? 80 : 443;
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(defaultPort) == b.port(defaultPort);
 }
 
 } // namespace
@@ -90,7 +84,7 @@ bool isNativeNotificationsEntry(const QString& urlText, const QUrl& origin)
         return false;
     if (origin.scheme() != QLatin1String("https") && origin.scheme() != QLatin1String("http"))
         return false;
-    if (!sameOrigin(url, origin) || !url.userInfo().isEmpty() || !origin.userInfo().isEmpty())
+    if (!web_origin::sameOrigin(url, origin) || !url.userInfo().isEmpty() || !origin.userInfo().isEmpty())
         return false;
     return url.path() == entryPath && !url.hasQuery() && !url.hasFragment() && urlText.endsWith(entryPath);
 }
@@ -98,7 +92,7 @@ bool isNativeNotificationsEntry(const QString& urlText, const QUrl& origin)
 bool isPlainMapUrl(const QUrl& address)
 {
     const QUrl origin = VantorelConfig::homeUrl();
-    if (!sameOrigin(address, origin) || !address.userInfo().isEmpty())
+    if (!web_origin::sameOrigin(address, origin) || !address.userInfo().isEmpty())
         return false;
     const QString path = address.path();
     return (path == QLatin1String("/map") || path == QLatin1String("/map/")) && !address.hasQuery()

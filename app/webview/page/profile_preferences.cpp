@@ -1,5 +1,6 @@
 #include "webview/page/profile_preferences.h"
 
+#include "core/origin.h"
 #include "core/validation.h"
 
 #include <QSet>
@@ -30,13 +31,6 @@ bool isThemeName(const QString& name)
     return name == QLatin1String("light") || name == QLatin1String("dark") || name == QLatin1String("glass");
 }
 
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    const auto defaultPort = [](const QUrl& url) { return url.scheme() == QLatin1String("http") ? 80 : 443; };
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(defaultPort(a)) == b.port(defaultPort(b));
-}
-
 } // namespace
 
 ProfilePreferences ProfilePreferences::fromMessage(const Json& received, const QUrl& origin)
@@ -63,7 +57,8 @@ ProfilePreferences ProfilePreferences::fromMessage(const Json& received, const Q
 
     const QUrl url(urlText, QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
-        || url.authority().isEmpty() || url.host().isEmpty() || !url.userInfo().isEmpty() || !sameOrigin(url, origin))
+        || url.authority().isEmpty() || url.host().isEmpty() || !url.userInfo().isEmpty()
+        || !web_origin::sameOrigin(url, origin))
         refuse("Profile preferences have an invalid origin.");
 
     const Json* themes = jsonMember(*message, "themes");
