@@ -1,10 +1,10 @@
-# QtTest bakes the absolute source and build folders of each test into its objects (for
-# QFINDTESTDATA, which no test here uses); fixed values keep those objects alike in every clone,
-# so that a clone in another folder reuses the compile cache.
-function(vantorel_test_folders_fixed target)
-  set_property(TARGET ${target} PROPERTY QT_TESTCASE_BUILDDIR ".")
-  target_compile_options(${target} PRIVATE -UQT_TESTCASE_SOURCEDIR "-DQT_TESTCASE_SOURCEDIR=\".\"")
-endfunction()
+# QtTest bakes each test's absolute source and build folders into its objects (for
+# QFINDTESTDATA, which no test here uses). Fixed values keep the compile lines of test objects
+# alike in every clone, so that a clone in another folder reuses the compile cache.
+get_target_property(test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER test_definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+list(APPEND test_definitions "QT_TESTCASE_BUILDDIR=\".\"" "QT_TESTCASE_SOURCEDIR=\".\"")
+set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${test_definitions}")
 
 # vantorel_add_test(NAME tst_core SOURCES ... [LIBS ...] [TIMEOUT s])
 # One QtTest binary per area, registered with CTest and run offscreen.
@@ -14,7 +14,6 @@ function(vantorel_add_test)
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   vantorel_warnings(${T_NAME})
-  vantorel_test_folders_fixed(${T_NAME})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
     BUILD_RPATH "${VANTOREL_DATA_DIR}")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
