@@ -189,7 +189,7 @@ bool WebviewShellState::openNativeHistoryTab(const NativeHistoryTabRequest& requ
 
 bool WebviewShellState::openNativeMaintenanceTab(const std::optional<NativeMaintenanceTabRequest>& request)
 {
-    if (!m_mounted || !m_config.maintenanceBuilder)
+    if (!m_mounted || !m_config.offersNativeArea(QStringLiteral("maintenance")))
         return false;
     const NativeMaintenanceTabRequest normalised =
         NativeMaintenanceTabRequest::fromJson(request.value_or(NativeMaintenanceTabRequest{}).toJson());
@@ -210,7 +210,7 @@ bool WebviewShellState::openNativeMaintenanceTab(const std::optional<NativeMaint
 
 bool WebviewShellState::openNativeAssetControlTab(const std::optional<NativeAssetControlTabRequest>& request)
 {
-    if (!m_mounted || !m_config.assetControlBuilder)
+    if (!m_mounted || !m_config.offersNativeArea(QStringLiteral("assetControl")))
         return false;
     const NativeAssetControlTabRequest normalised =
         NativeAssetControlTabRequest::fromJson(request.value_or(NativeAssetControlTabRequest{}).toJson());

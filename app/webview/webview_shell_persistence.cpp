@@ -81,8 +81,9 @@ void WebviewShellState::stopTimers()
 
 std::optional<WorkspaceTabSnapshot> WebviewShellState::captureWorkspaceTab(const WebviewTab& t) const
 {
-    if (!t.open || sessionEnded(t.profile) || (t.nativeAssetControl && !m_config.assetControlBuilder)
-        || (t.nativeMaintenance && !m_config.maintenanceBuilder))
+    if (!t.open || sessionEnded(t.profile)
+        || (t.nativeAssetControl && !m_config.offersNativeArea(QStringLiteral("assetControl")))
+        || (t.nativeMaintenance && !m_config.offersNativeArea(QStringLiteral("maintenance"))))
         return std::nullopt;
     WorkspaceTabSnapshot snapshot;
     snapshot.id = t.id;
@@ -277,8 +278,10 @@ QCoro::Task<SavedTabsRestoreResult> WebviewShellState::restoreWorkspace(Workspac
             co_return SavedTabsRestoreResult{};
 
         for (const WorkspaceTabSnapshot& closed : snapshot.recentlyClosed) {
-            if ((closed.kind == WorkspaceTabKind::AssetControl && !m_config.assetControlBuilder)
-                || (closed.kind == WorkspaceTabKind::Maintenance && !m_config.maintenanceBuilder))
+            if ((closed.kind == WorkspaceTabKind::AssetControl
+                 && !m_config.offersNativeArea(QStringLiteral("assetControl")))
+                || (closed.kind == WorkspaceTabKind::Maintenance
+                    && !m_config.offersNativeArea(QStringLiteral("maintenance"))))
                 continue;
             if (m_recentlyClosed.size() < maxRecentlyClosed)
                 m_recentlyClosed.append(closed);
@@ -389,8 +392,8 @@ SavedTabsRestoreResult WebviewShellState::restoreWorkspaceTabs(const QList<Works
         const bool available =
             (s.kind == WorkspaceTabKind::Map && (m_config.liveMapBuilder || m_config.mapRequestBuilder))
             || (s.kind == WorkspaceTabKind::History && m_config.historyBuilder)
-            || (s.kind == WorkspaceTabKind::Maintenance && m_config.maintenanceBuilder)
-            || (s.kind == WorkspaceTabKind::AssetControl && m_config.assetControlBuilder)
+            || (s.kind == WorkspaceTabKind::Maintenance && m_config.offersNativeArea(QStringLiteral("maintenance")))
+            || (s.kind == WorkspaceTabKind::AssetControl && m_config.offersNativeArea(QStringLiteral("assetControl")))
             || (s.kind == WorkspaceTabKind::Prestart && m_config.prestartBuilder);
         if (!available) {
             result.failures.append(s.title + QStringLiteral(": this native view is unavailable."));

@@ -117,8 +117,9 @@ void WebviewShellState::setKeyboardVisible(bool visible)
 
 void WebviewShellState::reconfigure(WebviewShellConfig config)
 {
-    const bool maintenanceWithdrawn = m_config.maintenanceBuilder && !config.maintenanceBuilder;
-    const bool assetControlWithdrawn = m_config.assetControlBuilder && !config.assetControlBuilder;
+    const bool areaWithdrawn =
+        std::any_of(m_config.nativeAreaBuilders.begin(), m_config.nativeAreaBuilders.end(),
+                    [&](const auto& entry) { return entry.second && !config.offersNativeArea(entry.first); });
     const auto changedIdentity = [](const QString& before, const QString& after) {
         return !before.trimmed().isEmpty() && !after.trimmed().isEmpty() && before.trimmed() != after.trimmed();
     };
@@ -134,14 +135,14 @@ void WebviewShellState::reconfigure(WebviewShellConfig config)
         clearNavigationCatalog(WebSessionProfile::primary());
         clearPrimaryProfileCache();
     }
-    if (!maintenanceWithdrawn && !assetControlWithdrawn) {
+    if (!areaWithdrawn) {
         ++m_revision;
         emit workspaceChanged();
         return;
     }
     const auto unavailable = [this](const WebviewTab& t) {
-        return (t.nativeAssetControl && !m_config.assetControlBuilder)
-            || (t.nativeMaintenance && !m_config.maintenanceBuilder);
+        return (t.nativeAssetControl && !m_config.offersNativeArea(QStringLiteral("assetControl")))
+            || (t.nativeMaintenance && !m_config.offersNativeArea(QStringLiteral("maintenance")));
     };
     for (const TabPtr& t : m_tabs)
         if (unavailable(*t)) {
@@ -152,8 +153,8 @@ void WebviewShellState::reconfigure(WebviewShellConfig config)
         }
     std::erase_if(m_tabs, [&](const TabPtr& t) { return unavailable(*t); });
     m_recentlyClosed.removeIf([this](const WorkspaceTabSnapshot& s) {
-        return (s.kind == WorkspaceTabKind::AssetControl && !m_config.assetControlBuilder)
-            || (s.kind == WorkspaceTabKind::Maintenance && !m_config.maintenanceBuilder);
+        return (s.kind == WorkspaceTabKind::AssetControl && !m_config.offersNativeArea(QStringLiteral("assetControl")))
+            || (s.kind == WorkspaceTabKind::Maintenance && !m_config.offersNativeArea(QStringLiteral("maintenance")));
     });
     if (!selected()) {
         const QList<TabPtr> open = visibleTabs();

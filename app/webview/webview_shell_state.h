@@ -22,6 +22,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,8 +86,8 @@ struct WebviewShellConfig
     Builder<NativeMapTabRequest> mapRequestBuilder;
     Builder<NativeHistoryTabRequest> historyBuilder;
     Builder<NativePrestartTabRequest> prestartBuilder;
-    Builder<NativeMaintenanceTabRequest> maintenanceBuilder;
-    Builder<NativeAssetControlTabRequest> assetControlBuilder;
+    /// The content of each native area's tab, by the area's tab kind.
+    std::map<QString, std::function<QObject*(const Json& request)>> nativeAreaBuilders;
     std::function<void()> onOpenNativeSearch;
     std::function<void()> onOpenNativeInbox;
     std::function<void()> onOpenMyAccount;
@@ -98,6 +99,17 @@ struct WebviewShellConfig
     std::function<void()> onOpenTraining;
     bool isSuperuser = false;
     bool assistantAvailable = false;
+
+    bool offersNativeArea(const QString& kind) const
+    {
+        const auto it = nativeAreaBuilders.find(kind);
+        return it != nativeAreaBuilders.end() && bool(it->second);
+    }
+    bool offersAnyNativeArea() const
+    {
+        return std::any_of(nativeAreaBuilders.begin(), nativeAreaBuilders.end(),
+                           [](const auto& entry) { return bool(entry.second); });
+    }
     std::function<void(int)> onTabCountChanged;
     /// The primary session's catalogue when the boot screen already has it.
     std::optional<Json> initialNavigationCatalog;

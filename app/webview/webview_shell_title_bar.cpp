@@ -112,8 +112,7 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
     const int panes = it->second->paneCount();
     const bool live = t && !sessionEnded(t->profile);
     const PrimaryProfileCache& profile = m_primaryProfile;
-    const bool anyShortcut =
-        m_config.onHome || m_config.liveMapBuilder || m_config.assetControlBuilder || m_config.maintenanceBuilder;
+    const bool anyShortcut = m_config.onHome || m_config.liveMapBuilder || m_config.offersAnyNativeArea();
     const bool sidebarShown = desktopNativeSidebarVisibleIn(windowId, t.get());
 
     // A page's own header controls beside a web tab: none while it loads or shows a failure; its
@@ -148,8 +147,8 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
         {QStringLiteral("homeDivider"), anyShortcut},
         {QStringLiteral("appHome"), bool(m_config.onHome)},
         {QStringLiteral("openMap"), bool(m_config.liveMapBuilder)},
-        {QStringLiteral("openAssetControl"), bool(m_config.assetControlBuilder)},
-        {QStringLiteral("openMaintenance"), bool(m_config.maintenanceBuilder)},
+        {QStringLiteral("openAssetControl"), m_config.offersNativeArea(QStringLiteral("assetControl"))},
+        {QStringLiteral("openMaintenance"), m_config.offersNativeArea(QStringLiteral("maintenance"))},
         {QStringLiteral("returnTabs"), windowId != mainViewId},
         {QStringLiteral("accountControls"),
          bool(m_config.onOpenNativeSearch) || bool(m_config.onOpenNativeInbox) || m_config.preferencesSync.has_value()},
@@ -192,10 +191,10 @@ void WebviewShellState::titleBarAction(int windowId, const QString& action, doub
         if (m_config.liveMapBuilder)
             openNativeMapTab();
     } else if (action == QLatin1String("assetControl")) {
-        if (m_config.assetControlBuilder)
+        if (m_config.offersNativeArea(QStringLiteral("assetControl")))
             openNativeAssetControlTab();
     } else if (action == QLatin1String("maintenance")) {
-        if (m_config.maintenanceBuilder)
+        if (m_config.offersNativeArea(QStringLiteral("maintenance")))
             openNativeMaintenanceTab();
     } else if (action == QLatin1String("mergePanes")) {
         mergePanes();

@@ -82,14 +82,9 @@ WebviewShellConfig WebviewWorkspace::shellConfig(const WebWorkspaceInputs& input
     c.liveMapBuilder = [] { return nullptr; };
     c.mapRequestBuilder = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
     c.historyBuilder = [](const NativeHistoryTabRequest&) -> QObject* { return nullptr; };
-    c.assetControlBuilder = inputs.nativeAreas.contains(QStringLiteral("assetControl"))
-        ? WebviewShellConfig::Builder<NativeAssetControlTabRequest>(
-            [](const NativeAssetControlTabRequest&) -> QObject* { return nullptr; })
-        : WebviewShellConfig::Builder<NativeAssetControlTabRequest>();
-    c.maintenanceBuilder = inputs.nativeAreas.contains(QStringLiteral("maintenance"))
-        ? WebviewShellConfig::Builder<NativeMaintenanceTabRequest>(
-            [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; })
-        : WebviewShellConfig::Builder<NativeMaintenanceTabRequest>();
+    c.nativeAreaBuilders.clear();
+    for (const QString& kind : inputs.nativeAreas)
+        c.nativeAreaBuilders.emplace(kind, [](const Json&) -> QObject* { return nullptr; });
     return c;
 }
 

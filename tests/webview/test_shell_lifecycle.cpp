@@ -21,7 +21,7 @@ private slots:
     {
         ShellFixture f;
         WebviewShellConfig config;
-        config.maintenanceBuilder = [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; };
+        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         f.shell->activateWorkspaceRecovery(testAccount);
         f.shell->openNativeMaintenanceTab();
@@ -59,7 +59,7 @@ private slots:
         ShellFixture f;
         int homes = 0;
         WebviewShellConfig config;
-        config.maintenanceBuilder = [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; };
+        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         if (withHome)
             config.onHome = [&] { ++homes; };
         f.start(config);
@@ -72,7 +72,7 @@ private slots:
         closed.maintenance = NativeMaintenanceTabRequest{};
         f.shell->rememberClosedTab(closed);
         WebviewShellConfig without = f.shell->config();
-        without.maintenanceBuilder = {};
+        without.nativeAreaBuilders.erase(QStringLiteral("maintenance"));
         f.shell->reconfigure(without);
         QVERIFY(f.shell->recentlyClosed().isEmpty());
         f.frame();

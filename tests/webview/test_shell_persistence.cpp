@@ -180,7 +180,7 @@ private slots:
     {
         ShellFixture f;
         WebviewShellConfig config;
-        config.maintenanceBuilder = [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; };
+        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         f.pageOf(QStringLiteral("0"))->reportLoaded(page("/reset-password/"), QStringLiteral("Reset"));
         QVERIFY(!f.shell->captureWorkspaceTab(*f.shell->tab(QStringLiteral("0"))));
@@ -188,7 +188,7 @@ private slots:
         const auto maintenance = f.shell->selected();
         QVERIFY(f.shell->captureWorkspaceTab(*maintenance));
         WebviewShellConfig without = f.shell->config();
-        without.maintenanceBuilder = {};
+        without.nativeAreaBuilders.erase(QStringLiteral("maintenance"));
         f.shell->reconfigure(without);
         QVERIFY(!f.shell->captureWorkspaceTab(*maintenance));
     }

@@ -265,7 +265,7 @@ private slots:
     {
         ShellFixture f;
         WebviewShellConfig config;
-        config.maintenanceBuilder = [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; };
+        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         QVERIFY(f.shell->openNativeMaintenanceTab());
         QVERIFY(f.shell->openNativeMaintenanceTab());

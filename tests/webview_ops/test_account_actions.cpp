@@ -212,7 +212,7 @@ private slots:
         OpsFixture f;
         WebviewShellConfig config;
         config.assistantAvailable = true;
-        config.maintenanceBuilder = [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; };
+        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         // Offered by the configuration alone: no page has reported on the assistant yet.
         QVERIFY(f.shell->canUseNativeAi());

@@ -143,7 +143,7 @@ private slots:
         QFETCH(bool, closed);
         OpsFixture f;
         WebviewShellConfig config;
-        config.maintenanceBuilder = [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; };
+        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         f.shell->openNativeMaintenanceTab();
         const QString id = f.selected();
@@ -169,7 +169,7 @@ private slots:
     {
         OpsFixture f;
         WebviewShellConfig config;
-        config.maintenanceBuilder = [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; };
+        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         f.shell->openNativeMaintenanceTab();
         const QString id = f.selected();
@@ -190,7 +190,7 @@ private slots:
     {
         OpsFixture f;
         WebviewShellConfig config;
-        config.maintenanceBuilder = [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; };
+        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         f.openLoaded(QStringLiteral("/jobs/"), QStringLiteral("Jobs"));
         f.shell->openNativeMaintenanceTab();

@@ -179,8 +179,8 @@ private slots:
         if (given) {
             config.onHome = [&] { ++homes; };
             config.liveMapBuilder = [] { return nullptr; };
-            config.maintenanceBuilder = [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; };
-            config.assetControlBuilder = [](const NativeAssetControlTabRequest&) -> QObject* { return nullptr; };
+            config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
+            config.nativeAreaBuilders[QStringLiteral("assetControl")] = [](const Json&) -> QObject* { return nullptr; };
         }
         f.start(config);
         const QVariantMap bar = f.shell->titleBar(0);
@@ -287,8 +287,8 @@ private slots:
         if (inputs) {
             config.onHome = [&homes] { ++homes; };
             config.liveMapBuilder = [] { return nullptr; };
-            config.assetControlBuilder = [](const NativeAssetControlTabRequest&) -> QObject* { return nullptr; };
-            config.maintenanceBuilder = [](const NativeMaintenanceTabRequest&) -> QObject* { return nullptr; };
+            config.nativeAreaBuilders[QStringLiteral("assetControl")] = [](const Json&) -> QObject* { return nullptr; };
+            config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
             config.onOpenNativeSearch = [&searches] { ++searches; };
             config.onOpenNativeInbox = [&inboxes] { ++inboxes; };
             config.inboxUnread = 7;
