@@ -187,20 +187,23 @@ bool WebviewShellState::openNativeHistoryTab(const NativeHistoryTabRequest& requ
     return true;
 }
 
-bool WebviewShellState::openNativeMaintenanceTab(const std::optional<NativeMaintenanceTabRequest>& request)
+template <typename Request>
+bool WebviewShellState::openNativeAreaTab(const QString& kind, const std::optional<Request>& request,
+                                          std::optional<Request> WebviewTab::*inTab,
+                                          std::optional<Request> MakeTabOptions::*inOptions)
 {
-    if (!m_mounted || !m_config.offersNativeArea(QStringLiteral("maintenance")))
+    if (!m_mounted || !m_config.offersNativeArea(kind))
         return false;
-    const NativeMaintenanceTabRequest normalised =
-        NativeMaintenanceTabRequest::fromJson(request.value_or(NativeMaintenanceTabRequest{}).toJson());
+    // Read back from its JSON so that two requests that mean the same tab compare equal.
+    const Request normalised = Request::fromJson(request.value_or(Request{}).toJson());
     const QByteArray key = encodeJson(normalised.toJson());
     for (const TabPtr& t : visibleTabs())
-        if (t->nativeMaintenance && encodeJson(t->nativeMaintenance->toJson()) == key) {
+        if ((*t.*inTab) && encodeJson((*t.*inTab)->toJson()) == key) {
             selectTab(t->id);
             return true;
         }
     MakeTabOptions options;
-    options.nativeMaintenance = normalised;
+    options.*inOptions = normalised;
     options.offerNative = false;
     const TabPtr t = makeTab(options);
     t->status = WebviewPageStatus{normalised.title(), false, 0xFF000000, false, std::nullopt, false, false};
@@ -208,25 +211,16 @@ bool WebviewShellState::openNativeMaintenanceTab(const std::optional<NativeMaint
     return true;
 }
 
+bool WebviewShellState::openNativeMaintenanceTab(const std::optional<NativeMaintenanceTabRequest>& request)
+{
+    return openNativeAreaTab(QStringLiteral("maintenance"), request, &WebviewTab::nativeMaintenance,
+                             &MakeTabOptions::nativeMaintenance);
+}
+
 bool WebviewShellState::openNativeAssetControlTab(const std::optional<NativeAssetControlTabRequest>& request)
 {
-    if (!m_mounted || !m_config.offersNativeArea(QStringLiteral("assetControl")))
-        return false;
-    const NativeAssetControlTabRequest normalised =
-        NativeAssetControlTabRequest::fromJson(request.value_or(NativeAssetControlTabRequest{}).toJson());
-    const QByteArray key = encodeJson(normalised.toJson());
-    for (const TabPtr& t : visibleTabs())
-        if (t->nativeAssetControl && encodeJson(t->nativeAssetControl->toJson()) == key) {
-            selectTab(t->id);
-            return true;
-        }
-    MakeTabOptions options;
-    options.nativeAssetControl = normalised;
-    options.offerNative = false;
-    const TabPtr t = makeTab(options);
-    t->status = WebviewPageStatus{normalised.title(), false, 0xFF000000, false, std::nullopt, false, false};
-    setState([&] { addTab(t); });
-    return true;
+    return openNativeAreaTab(QStringLiteral("assetControl"), request, &WebviewTab::nativeAssetControl,
+                             &MakeTabOptions::nativeAssetControl);
 }
 
 bool WebviewShellState::openNativePrestartTab(const NativePrestartTabRequest& request)

@@ -528,6 +528,11 @@ signals:
     void workspaceChanged();
 
 private:
+    /// Selects the open tab of the same request, or opens one; false while the area is not offered.
+    template <typename Request>
+    bool openNativeAreaTab(const QString& kind, const std::optional<Request>& request,
+                           std::optional<Request> WebviewTab::*inTab,
+                           std::optional<Request> MakeTabOptions::*inOptions);
     void runProfileToolbarAction(const QString& actionId, const QString& tabId);
     void startMobileMenuCatalog(const std::shared_ptr<MobileMenuRequest>& request, bool freshDocument = false);
     void prepareMobileMenuCatalog(const std::shared_ptr<MobileMenuRequest>& request);
