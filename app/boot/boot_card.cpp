@@ -63,10 +63,13 @@ std::optional<BootCard> cardFor(const BootFlags& flags, const QString& appName)
         return BootCard{QStringLiteral("Sign in to %1").arg(appName), quiet ? QString() : sentence, detail,
                         QStringLiteral("Sign In"), BootCardAction::signInAfterError};
     }
-    case BootView::welcome:
-        return BootCard{QStringLiteral("Welcome to %1").arg(appName),
-                        QStringLiteral("Sign in to use %1 on this device.").arg(appName), QString(),
-                        QStringLiteral("Sign In"), BootCardAction::signInFromWelcome};
+    case BootView::welcome: {
+        QString message = QStringLiteral("Sign in to use %1 on this device.").arg(appName);
+        if (flags.signInForgotten)
+            message += QStringLiteral(" Your sign-in won't be remembered on this computer.");
+        return BootCard{QStringLiteral("Welcome to %1").arg(appName), message, QString(), QStringLiteral("Sign In"),
+                        BootCardAction::signInFromWelcome};
+    }
     case BootView::starting:
     case BootView::signedIn:
         break;

@@ -49,6 +49,8 @@ struct BootFlags
     bool signedIn = false;
     bool signInStarted = false;
     bool errorWasCancellation = false;
+    /// The secure store is memory only, so a sign-in ends with the process.
+    bool signInForgotten = false;
 };
 
 /// One branded card of the sign-in path.

@@ -220,6 +220,7 @@ BootFlags BootScreenState::flags() const
     flags.signedIn = m_signedIn;
     flags.signInStarted = m_signInStarted;
     flags.errorWasCancellation = m_errorWasCancellation;
+    flags.signInForgotten = m_services.secureStoreLasts && !m_services.secureStoreLasts();
     return flags;
 }
 

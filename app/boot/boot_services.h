@@ -79,6 +79,8 @@ struct BootScreenServices
     Clock* clock = nullptr;
     AuthGate* gate = nullptr;
     SecureStore* secureStore = nullptr;
+    /// Whether the secure store outlives the process; empty counts as yes.
+    std::function<bool()> secureStoreLasts;
     DeepLinkSource* deepLinks = nullptr;
     Connectivity* connectivity = nullptr;
     AppLifecycle* lifecycle = nullptr;

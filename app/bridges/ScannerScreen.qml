@@ -28,8 +28,10 @@ Rectangle {
         ToolButton {
             objectName: "scanner-close"
             anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
-            text: "\u2715"
-            palette.buttonText: screen.VN.onColour(bar.color)
+            contentItem: VNIcon {
+                name: "close"
+                color: screen.VN.onColour(bar.color)
+            }
             ToolTip.text: "Close scanner"
             ToolTip.visible: hovered
             Accessible.name: "Close scanner"

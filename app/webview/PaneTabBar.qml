@@ -1,4 +1,5 @@
 import QtQuick
+import Vantorel.Theme
 
 // The tab bar of one pane: its tabs (each draggable onto any bar of the window) and the
 // workspace controls. What it shows comes from WebviewShellState.paneTabBar().
@@ -54,12 +55,12 @@ Rectangle {
                     color: root.foreground
                     font.pixelSize: 13
                 }
-                Text {
+                VNIcon {
                     objectName: "webview-tab-close-" + tabItem.modelData.id
                     anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
-                    text: "\u2715"
+                    name: "close"
                     color: root.foreground
-                    font.pixelSize: 11
+                    size: 14
                     TapHandler { onTapped: root.shell.requestCloseTab(tabItem.modelData.id) }
                 }
                 TapHandler { onTapped: root.shell.selectTab(tabItem.modelData.id) }
@@ -108,8 +109,8 @@ Rectangle {
 
         WorkspaceBarButton {
             objectName: "workspace-new-tab"
-            glyph: "+"
-            glyphSize: 20
+            iconName: "add"
+            iconSize: 20
             tooltip: "New tab"
             foreground: root.foreground
             onActivated: {
@@ -120,7 +121,7 @@ Rectangle {
         WorkspaceBarButton {
             objectName: "workspace-reopen-tab"
             visible: root.bar.canReopenClosedTab === true
-            glyph: "\u21BA"
+            iconName: "restore"
             tooltip: "Reopen closed tab"
             foreground: root.foreground
             onActivated: root.shell.requestReopenClosedTab()

@@ -1,4 +1,5 @@
 import QtQuick
+import Vantorel.Theme
 
 // The asset settings page over the whole app: a title bar with a close button over the page.
 Rectangle {
@@ -30,11 +31,11 @@ Rectangle {
             height: 40
             radius: 20
             color: closeTap.pressed ? "#2d3440" : "transparent"
-            Text {
+            VNIcon {
                 anchors.centerIn: parent
-                text: "\u2715"
+                name: "close"
                 color: "white"
-                font.pixelSize: 18
+                size: 20
             }
             TapHandler { id: closeTap; onTapped: root.screen.close() }
         }

@@ -27,7 +27,7 @@ Item {
             visible: root.bar.sidebarToggle === true
             anchors { left: parent.left; leftMargin: 6; verticalCenter: parent.verticalCenter }
             width: visible ? 40 : 0
-            glyph: "\u2630"
+            iconName: "menu"
             tooltip: root.bar.sidebarTooltip || ""
             foreground: root.foreground
             highlighted: root.bar.sidebarShown === true
@@ -101,7 +101,7 @@ Item {
             WorkspaceBarButton {
                 objectName: "workspace-app-home"
                 visible: root.bar.appHome === true
-                glyph: "\u2302"
+                iconName: "home"
                 tooltip: "App home"
                 foreground: root.foreground
                 onActivated: root.shell.titleBarAction(0, "home", root.width)
@@ -109,7 +109,7 @@ Item {
             WorkspaceBarButton {
                 objectName: "workspace-open-map"
                 visible: root.bar.openMap === true
-                glyph: "\u25CE"
+                iconName: "my_location"
                 tooltip: "Open map"
                 foreground: root.foreground
                 onActivated: root.shell.titleBarAction(0, "map", root.width)
@@ -117,7 +117,7 @@ Item {
             WorkspaceBarButton {
                 objectName: "workspace-open-asset-control"
                 visible: root.bar.openAssetControl === true
-                glyph: "\u2699"
+                iconName: "settings"
                 tooltip: "Open native Asset Control"
                 foreground: root.foreground
                 onActivated: root.shell.titleBarAction(0, "assetControl", root.width)
@@ -125,7 +125,7 @@ Item {
             WorkspaceBarButton {
                 objectName: "workspace-open-maintenance"
                 visible: root.bar.openMaintenance === true
-                glyph: "\u2692"
+                iconName: "build"
                 tooltip: "Open native maintenance"
                 foreground: root.foreground
                 onActivated: root.shell.titleBarAction(0, "maintenance", root.width)
@@ -144,7 +144,7 @@ Item {
                 WorkspaceBarButton {
                     objectName: "workspace-account-search"
                     visible: root.bar.accountSearch === true
-                    glyph: "\u2315"
+                    iconName: "search"
                     tooltip: "Search my account"
                     foreground: root.foreground
                     onActivated: root.shell.titleBarAction(0, "search", root.width)
@@ -152,7 +152,7 @@ Item {
                 WorkspaceBarButton {
                     objectName: "workspace-inbox"
                     visible: root.bar.inbox === true
-                    glyph: "\u2709"
+                    iconName: "mail"
                     tooltip: root.bar.inboxTooltip || ""
                     badge: root.bar.inboxBadge || ""
                     foreground: root.foreground
@@ -177,8 +177,8 @@ Item {
                     width: 36
                     height: 36
                     anchors.verticalCenter: parent.verticalCenter
-                    glyph: "\u2726"
-                    glyphSize: 17
+                    iconName: "auto_awesome"
+                    iconSize: 17
                     tooltip: "Vantorel AI"
                     foreground: root.foreground
                     highlighted: root.bar.nativeAssistantShown === true
@@ -204,9 +204,9 @@ Item {
                         required property var modelData
                         objectName: modelData.key
                         width: modelData.label !== "" ? Math.max(40, accountLabel.implicitWidth + 20) : 40
-                        glyph: modelData.label !== "" ? "" : (modelData.action === "ai" ? "\u2726"
-                            : modelData.action === "notifications" ? "\u2709"
-                            : modelData.action === "feedback" ? "\u270E" : "\u2630")
+                        iconName: modelData.label !== "" ? "" : (modelData.action === "ai" ? "auto_awesome"
+                            : modelData.action === "notifications" ? "mail"
+                            : modelData.action === "feedback" ? "edit" : "menu")
                         tooltip: modelData.tooltip
                         badge: modelData.badge
                         highlighted: modelData.selected

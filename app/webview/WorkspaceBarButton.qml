@@ -1,17 +1,18 @@
 import QtQuick
 import QtQuick.Controls
+import Vantorel.Theme
 
-// One button of the workspace's bars: a glyph in the bar's foreground colour, its tooltip on
+// One button of the workspace's bars: an icon of the theme's icon font in the bar's foreground colour, its tooltip on
 // hover, a tinted background while highlighted and an optional badge.
 Item {
     id: button
 
-    property string glyph: ""
+    property string iconName: ""
     property string tooltip: ""
     property color foreground: "white"
     property bool highlighted: false
     property string badge: ""
-    property int glyphSize: 18
+    property int iconSize: 18
 
     signal activated()
 
@@ -25,12 +26,11 @@ Item {
         color: button.foreground
         opacity: button.highlighted ? 0.16 : (hover.hovered ? 0.12 : 0)
     }
-    Text {
+    VNIcon {
         anchors.centerIn: parent
-        text: button.glyph
-        textFormat: Text.PlainText
+        name: button.iconName
+        size: button.iconSize
         color: button.foreground
-        font.pixelSize: button.glyphSize
     }
     Rectangle {
         objectName: button.objectName + "-badge"

@@ -188,6 +188,34 @@ private slots:
         QCOMPARE(int(card.action), action);
     }
 
+    void forgottenSignIn_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("forgotten");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("welcome, memory store") << "welcome" << true << true;
+        QTest::newRow("welcome, keyring") << "welcome" << false << false;
+        QTest::newRow("locked, memory store") << "locked" << true << false;
+        QTest::newRow("sign-in failed, memory store") << "failed" << true << false;
+    }
+
+    void forgottenSignIn()
+    {
+        QFETCH(QString, which);
+        QFETCH(bool, forgotten);
+        QFETCH(bool, warned);
+        BootFlags flags;
+        flags.welcome = true;
+        flags.unlockFailed = which == QLatin1String("locked");
+        if (which == QLatin1String("failed"))
+            flags.bootError = QStringLiteral("The sign-in failed.");
+        flags.signInForgotten = forgotten;
+        const BootCard card = boot_card::cardFor(flags, app).value();
+        const QString sentence = QStringLiteral("Your sign-in won't be remembered on this computer.");
+        QCOMPARE(card.message.count(sentence), warned ? 1 : 0);
+        QCOMPARE(card.detail.contains(sentence), false);
+    }
+
     void routes_data()
     {
         QTest::addColumn<bool>("before");

@@ -37,6 +37,31 @@ private slots:
         QVERIFY(f.flow.requests().isEmpty());
     }
 
+    void welcomeSaysWhenTheSignInIsNotKept_data()
+    {
+        QTest::addColumn<int>("lasts");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("memory store") << 0 << true;
+        QTest::newRow("keyring") << 1 << false;
+        QTest::newRow("not told") << -1 << false;
+    }
+
+    void welcomeSaysWhenTheSignInIsNotKept()
+    {
+        QFETCH(int, lasts);
+        QFETCH(bool, warned);
+        BootFixture f;
+        BootScreenState& boot = f.make([lasts](BootScreenServices& s) {
+            if (lasts >= 0)
+                s.secureStoreLasts = [lasts] { return lasts == 1; };
+        });
+        f.frame();
+        QCOMPARE(boot.view(), BootView::welcome);
+        const QString sentence = QStringLiteral("Your sign-in won't be remembered on this computer.");
+        QCOMPARE(boot.cardMessage().count(sentence), warned ? 1 : 0);
+        QVERIFY(boot.cardMessage().startsWith(QStringLiteral("Sign in to use ")));
+    }
+
     void welcomeButtonSignsInAndPutsTheWorkspaceInFront()
     {
         BootFixture f;

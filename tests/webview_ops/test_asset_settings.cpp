@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Webview();
 
 namespace vantorel {
@@ -17,7 +18,11 @@ class AssetSettingsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qml_register_types_Vantorel_Webview(); }
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_Webview();
+    }
 
     void addressRule_data()
     {

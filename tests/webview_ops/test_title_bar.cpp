@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Webview();
 
 namespace vantorel {
@@ -50,7 +51,11 @@ class TitleBarAndTabBarsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qml_register_types_Vantorel_Webview(); }
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_Webview();
+    }
 
     void droppingOnATabBarCountsTheTabsOwnSlot_data()
     {

@@ -131,6 +131,7 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     s.clock = &clock;
     s.gate = m_gate.get();
     s.secureStore = m_inputs.secureStore;
+    s.secureStoreLasts = m_inputs.secureStoreLasts;
     s.deepLinks = m_inputs.deepLinks;
     s.connectivity = m_connectivity.get();
     s.lifecycle = m_lifecycle.get();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -42,6 +43,8 @@ public:
         QNetworkAccessManager* network = nullptr;
         /// Where the sign-in and the device's credentials are kept; must outlive the wiring.
         SecureStore* secureStore = nullptr;
+        /// Whether `secureStore` outlives the process; empty counts as yes.
+        std::function<bool()> secureStoreLasts;
         /// The device's unlock; none means this host's (none, passthrough).
         std::unique_ptr<LocalAuthentication> localAuthentication;
         RouteStack* routes = nullptr;

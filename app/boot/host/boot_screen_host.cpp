@@ -77,6 +77,9 @@ void BootScreenHost::componentComplete()
     inputs.engine = qmlEngine(this);
     inputs.network = app_network::find(inputs.engine);
     inputs.secureStore = &ApplicationSecureStore::instance();
+    inputs.secureStoreLasts = [] {
+        return ApplicationSecureStore::instance().backend() != ApplicationSecureStore::Backend::memory;
+    };
     inputs.routes = m_routes;
     inputs.messageBar = m_messageBar;
     inputs.deepLinks = m_deepLinks;

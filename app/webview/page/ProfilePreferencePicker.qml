@@ -10,7 +10,7 @@ VNThemeScope {
 
     property var picker
 
-    theme: picker ? picker.vnTheme : VNTheme.light
+    theme: picker ? picker.vnTheme : VNTheme.VNTheme.light
     focus: true
     Keys.onEscapePressed: root.picker.close()
     Keys.onBackPressed: root.picker.close()
@@ -40,7 +40,9 @@ VNThemeScope {
                 }
                 ToolButton {
                     objectName: "profile-preference-close"
-                    text: "✕"
+                    contentItem: VNIcon {
+                        name: "close"
+                    }
                     enabled: root.picker ? !root.picker.pending : false
                     ToolTip.text: "Close"
                     ToolTip.visible: hovered
@@ -88,10 +90,9 @@ VNThemeScope {
                         anchors.leftMargin: 8
                         anchors.rightMargin: 8
                         spacing: 10
-                        Text {
-                            text: row.modelData.selected ? "\u25C9" : "\u25CB"
-                            color: root.VN.ink
-                            font.pixelSize: 18
+                        VNIcon {
+                            name: row.modelData.selected ? "radio_button_checked" : "radio_button_unchecked"
+                            size: 20
                         }
                         Text {
                             Layout.fillWidth: true

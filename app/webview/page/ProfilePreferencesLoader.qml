@@ -10,7 +10,7 @@ VNThemeScope {
 
     property var loader
 
-    theme: loader ? loader.vnTheme : VNTheme.light
+    theme: loader ? loader.vnTheme : VNTheme.VNTheme.light
 
     Item {
         // Laid out but never seen, focused or announced.

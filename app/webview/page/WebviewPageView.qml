@@ -20,9 +20,12 @@ Rectangle {
         color: root.page.backgroundColour
         ToolButton {
             anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
-            text: "\u2190"
-            palette.buttonText: root.page.dark ? "white" : "black"
+            contentItem: VNIcon {
+                name: "arrow_back"
+                color: root.page.dark ? "white" : "black"
+            }
             ToolTip.text: "Back"
+            Accessible.name: "Back"
             ToolTip.visible: hovered
             onClicked: root.page.back()
         }
@@ -35,9 +38,12 @@ Rectangle {
         ToolButton {
             visible: root.page.offersHome
             anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
-            text: "\u2302"
-            palette.buttonText: root.page.dark ? "white" : "black"
+            contentItem: VNIcon {
+                name: "home"
+                color: root.page.dark ? "white" : "black"
+            }
             ToolTip.text: "App home"
+            Accessible.name: "App home"
             ToolTip.visible: hovered
             onClicked: root.page.home()
         }
