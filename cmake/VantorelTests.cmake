@@ -20,8 +20,13 @@ function(vantorel_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # A runtime folder per test: the app's single-instance socket lives there, so two tests (or two
+  # clones) running at once never hand their links to each other. Qt wants it private (0700).
+  set(runtime_dir "${CMAKE_BINARY_DIR}/test-runtime/${T_NAME}")
+  file(MAKE_DIRECTORY "${runtime_dir}")
+  file(CHMOD "${runtime_dir}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox --disable-background-networking --disable-component-update --disable-sync;VANTOREL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+    ENVIRONMENT "XDG_RUNTIME_DIR=${runtime_dir};QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox --disable-background-networking --disable-component-update --disable-sync;VANTOREL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
   if(VANTOREL_SANITIZER_TEST_ENVIRONMENT)
     set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT ${VANTOREL_SANITIZER_TEST_ENVIRONMENT})
   endif()
