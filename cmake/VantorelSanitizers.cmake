@@ -10,5 +10,12 @@ if(VANTOREL_SANITIZE)
     -fno-omit-frame-pointer)
   add_compile_options(${VANTOREL_SANITIZER_FLAGS})
   add_link_options(${VANTOREL_SANITIZER_FLAGS})
-  set(VANTOREL_SANITIZER_TEST_ENVIRONMENT "UBSAN_OPTIONS=print_stacktrace=1")
+  # The tests' environment, which child processes (the host that tst_e2e_quit starts) inherit:
+  # - halt_on_error: the first report ends the process, with a non-zero exit code;
+  # - print_stacktrace: a UBSan report says where it came from;
+  # - new_delete_type_mismatch=0: the web engine's Chromium frees its own objects with sized
+  #   deletes of a base type, inside Debian's library, when a web view goes away.
+  set(VANTOREL_SANITIZER_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=halt_on_error=1:new_delete_type_mismatch=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
