@@ -40,7 +40,7 @@ void BootScreenState::ensureNativeHub(const SavedTabsAccount& account, const QSt
 void BootScreenState::clearNativeHub(bool closeRoutes)
 {
     Q_UNUSED(closeRoutes) // no hub page is pushed until the hub's own pages exist
-    ++m_inboxCountGeneration;
+    m_inboxCountGeneration.invalidate();
     m_deviceAlerts->clearAccount();
     m_account->closeHub();
 }
@@ -60,7 +60,7 @@ QCoro::Task<> BootScreenState::refreshInboxCount()
     QPointer<BootScreenState> self(this);
     m_account->setInboxCountRunning(true);
     NativeHubApi* client = m_account->hubClient();
-    const quint64 generation = m_inboxCountGeneration;
+    const quint64 generation = m_inboxCountGeneration.value();
     std::optional<int> count;
     std::optional<int> failedStatus;
     try {
@@ -82,7 +82,7 @@ QCoro::Task<> BootScreenState::refreshInboxCount()
     if (!self || self->m_account->hubClient() != client)
         co_return;
     m_account->setInboxCountRunning(false);
-    if (!m_mounted || m_inboxCountGeneration != generation)
+    if (!m_mounted || m_inboxCountGeneration.value() != generation)
         co_return;
     if (count) {
         onInboxCount(*count);

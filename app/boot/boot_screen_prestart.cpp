@@ -190,7 +190,7 @@ QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
     HandsetUse credential = co_await use;
     if (!alive(self) || credential == HandsetUse::none)
         co_return std::nullopt;
-    const quint64 deviceGeneration = m_deviceGeneration;
+    const quint64 deviceGeneration = m_deviceGeneration.value();
     Q_UNUSED(deviceGeneration)
     if (!m_offlineCoordinator) {
         // The sync and drain are the pre-start data layer's; without them there is no round.
@@ -290,7 +290,7 @@ QCoro::Task<> BootScreenState::configureCurrentPrestart()
     if (!session)
         co_return;
     QPointer<BootScreenState> self(this);
-    const quint64 generation = ++m_currentPrestartGeneration;
+    const quint64 generation = m_currentPrestartGeneration.next().value();
     if (!m_currentPrestartEnabled || !m_webSessionReady || !m_signedIn || m_accountDeleted) {
         session->clear();
         co_return;
@@ -302,7 +302,7 @@ QCoro::Task<> BootScreenState::configureCurrentPrestart()
     try {
         auto use = handsetUse();
         const HandsetUse credential = co_await use;
-        if (!alive(self) || m_currentPrestartGeneration != generation)
+        if (!alive(self) || m_currentPrestartGeneration.value() != generation)
             co_return;
         if (credential != HandsetUse::full) {
             session->clear();
@@ -310,21 +310,22 @@ QCoro::Task<> BootScreenState::configureCurrentPrestart()
         }
         auto stores = offlineStores();
         co_await stores;
-        if (!alive(self) || m_currentPrestartGeneration != generation)
+        if (!alive(self) || m_currentPrestartGeneration.value() != generation)
             co_return;
         auto tokenRead = handsetIdentity().token();
         const std::optional<QString> token = co_await tokenRead;
-        if (!alive(self) || m_currentPrestartGeneration != generation)
+        if (!alive(self) || m_currentPrestartGeneration.value() != generation)
             co_return;
         if (token != m_configuredKey) {
             m_configuredKey = token;
             ++m_configurationCount;
         }
-        session->configure(nullptr, CurrentPrestartSession::PersonRecord{m_deviceGeneration, m_configurationCount},
+        session->configure(nullptr,
+                           CurrentPrestartSession::PersonRecord{m_deviceGeneration.value(), m_configurationCount},
                            QVariantMap{{QStringLiteral("mode"), QStringLiteral("user")}});
         session->resume();
     } catch (...) {
-        if (alive(self) && m_currentPrestartGeneration == generation)
+        if (alive(self) && m_currentPrestartGeneration.value() == generation)
             session->clear();
     }
 }
@@ -333,7 +334,7 @@ void BootScreenState::disableCurrentPrestart()
 {
     m_currentPrestartEnabled = false;
     m_webSessionReady = false;
-    ++m_currentPrestartGeneration;
+    m_currentPrestartGeneration.invalidate();
     m_configuredKey.reset();
     if (m_services.currentPrestart)
         m_services.currentPrestart->clear();
@@ -345,10 +346,11 @@ QCoro::Task<bool> BootScreenState::openNativePrestart(QUrl link)
     if (!read)
         co_return false;
     QPointer<BootScreenState> self(this);
-    const quint64 device = m_deviceGeneration;
-    const quint64 session = m_sessionGeneration;
+    const quint64 device = m_deviceGeneration.value();
+    const quint64 session = m_sessionGeneration.value();
     auto current = [&] {
-        return alive(self) && m_deviceGeneration == device && m_sessionGeneration == session && !m_accountDeleted;
+        return alive(self) && m_deviceGeneration.value() == device && m_sessionGeneration.value() == session
+            && !m_accountDeleted;
     };
     auto use = handsetUse();
     HandsetUse credential = co_await use;
@@ -434,7 +436,7 @@ QCoro::Task<> BootScreenState::retirePersonalCredential()
         if (!self)
             co_return;
         m_personalCredentialRetired = true;
-        ++m_deviceGeneration;
+        m_deviceGeneration.invalidate();
         ++m_resetCounter;
         m_offlineCoordinator.reset();
         auto stores = offlineStores();
@@ -482,7 +484,7 @@ QCoro::Task<> BootScreenState::forgetWhatThisDeviceWas()
 {
     SecureStore* store = m_services.secureStore;
     disableCurrentPrestart();
-    ++m_deviceGeneration;
+    m_deviceGeneration.invalidate();
     ++m_resetCounter;
     m_offlineCoordinator.reset();
     if (m_services.kioskSession)

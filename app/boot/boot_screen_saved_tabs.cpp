@@ -43,7 +43,7 @@ QCoro::Task<SavedTabsAccount> BootScreenState::verifySavedTabsAccount(quint64 ge
     auto secondRead = readCookie();
     const std::optional<QString> after = co_await secondRead;
     if (!self || !cookie || cookie->isEmpty() || after != cookie || !savedTabsAvailable()
-        || m_sessionGeneration != generation)
+        || m_sessionGeneration.value() != generation)
         throw SavedTabsAccountException(QStringLiteral("Your account changed. Open saved tabs again."));
 
     acceptPrimaryWorkspace(account.accountNamespace());
@@ -62,10 +62,10 @@ QCoro::Task<> BootScreenState::maybeOpenStartupTabs()
         co_return;
     m_startupTabsTried = true;
     QPointer<BootScreenState> self(this);
-    const quint64 generation = m_sessionGeneration;
+    const quint64 generation = m_sessionGeneration.value();
     const quint64 navigation = m_navigationCounter;
     auto stillIdle = [this, self, generation, navigation] {
-        return alive(self) && m_sessionGeneration == generation && m_navigationCounter == navigation
+        return alive(self) && m_sessionGeneration.value() == generation && m_navigationCounter == navigation
             && !m_webWorkspaceShown && !m_pendingWebAddress && !m_pendingSignInToken
             && (!m_services.routes || m_services.routes->depth() <= 1);
     };
@@ -127,7 +127,7 @@ QCoro::Task<> BootScreenState::restoreTabs(SavedTabsAccount account, QList<Saved
         throw SavedTabsAccountException(QStringLiteral("A tab set is already opening."));
     QPointer<BootScreenState> self(this);
     m_restoring = true;
-    const quint64 generation = m_sessionGeneration;
+    const quint64 generation = m_sessionGeneration.value();
     std::exception_ptr failure;
     try {
         auto verify = verifySavedTabsAccount(generation);
@@ -142,12 +142,12 @@ QCoro::Task<> BootScreenState::restoreTabs(SavedTabsAccount account, QList<Saved
             redraw();
             auto framed = waitForFrame();
             co_await framed;
-            if (alive(self) && m_sessionGeneration == generation) {
+            if (alive(self) && m_sessionGeneration.value() == generation) {
                 if (!workspace())
                     throw SavedTabsAccountException(QStringLiteral("The web workspace could not be opened."));
                 auto reopen = workspace()->restoreSavedTabs(tabs, selectedTabId);
                 const SavedTabsRestoreResult result = co_await reopen;
-                if (alive(self) && m_sessionGeneration == generation && !result.failures.isEmpty()) {
+                if (alive(self) && m_sessionGeneration.value() == generation && !result.failures.isEmpty()) {
                     if (result.opened > 0 || result.alreadyOpen > 0)
                         savedTabsMessage(QStringLiteral("Some tabs could not open: ")
                                          + result.failures.join(QStringLiteral("; ")));
@@ -175,7 +175,7 @@ QCoro::Task<> BootScreenState::saveTabs(SavedTabsSnapshot snapshot)
     }
     QPointer<BootScreenState> self(this);
     m_saving = true;
-    const quint64 generation = m_sessionGeneration;
+    const quint64 generation = m_sessionGeneration.value();
     try {
         auto first = verifySavedTabsAccount(generation);
         const SavedTabsAccount account = co_await first;
@@ -186,14 +186,14 @@ QCoro::Task<> BootScreenState::saveTabs(SavedTabsSnapshot snapshot)
         const std::optional<SavedTabSet> set = co_await dialog;
         if (self)
             m_saveDialogOpen = false;
-        if (set && alive(self) && m_sessionGeneration == generation) {
+        if (set && alive(self) && m_sessionGeneration.value() == generation) {
             auto second = verifySavedTabsAccount(generation);
             const SavedTabsAccount again = co_await second;
             if (again.accountNamespace() != account.accountNamespace())
                 throw SavedTabsAccountException(QStringLiteral("Your account changed. Save the tabs again."));
             auto load = savedTabsStore().load(account);
             SavedTabsDocument document = co_await load;
-            if (alive(self) && m_sessionGeneration == generation) {
+            if (alive(self) && m_sessionGeneration.value() == generation) {
                 document.sets.append(*set);
                 auto save = savedTabsStore().save(account, document);
                 co_await save;
@@ -220,10 +220,10 @@ QCoro::Task<> BootScreenState::saveTabs(SavedTabsSnapshot snapshot)
 
 void BootScreenState::resetSavedTabs()
 {
-    ++m_sessionGeneration;
+    m_sessionGeneration.invalidate();
     ++m_resetCounter;
     dropWorkspace();
-    ++m_sidebarGeneration;
+    m_sidebarGeneration.invalidate();
     m_startupTabsPending.reset();
     clearNativeHub();
     clearNativeAiAvailability();

@@ -27,7 +27,7 @@ void BootScreenState::ensureHomeSidebarCatalog(bool force)
             return;
         }
         m_account->homeMenu().attempted = true;
-        const quint64 generation = ++m_sidebarGeneration;
+        const quint64 generation = m_sidebarGeneration.next().value();
         m_account->homeMenu().loading = true;
         m_account->homeMenu().error.reset();
         redraw();
@@ -56,7 +56,7 @@ QCoro::Task<> BootScreenState::loadHomeSidebarCatalog(quint64 generation)
             catalogue.reset();
         }
     }
-    if (!alive(self) || m_sidebarGeneration != generation)
+    if (!alive(self) || m_sidebarGeneration.value() != generation)
         co_return;
     m_account->homeMenu().loading = false;
     if (catalogue) {
@@ -81,7 +81,7 @@ void BootScreenState::ensureNativeAiAvailability(const QString& sessionCookie, c
             return;
         account.setAssistantService(m_services.makeAssistantCheck());
     }
-    const quint64 generation = ++m_assistantGeneration;
+    const quint64 generation = m_assistantGeneration.next().value();
     account.setAssistantChecking(true);
     auto running = runAssistantCheck(generation, account.assistantService(), sessionCookie, accountNamespace);
     Q_UNUSED(running)
@@ -93,7 +93,7 @@ QCoro::Task<> BootScreenState::runAssistantCheck(quint64 generation, AssistantAc
     QPointer<BootScreenState> self(this);
     auto ask = service->checkAvailable(sessionCookie);
     const std::optional<bool> answer = co_await ask;
-    if (!alive(self) || m_assistantGeneration != generation
+    if (!alive(self) || m_assistantGeneration.value() != generation
         || !m_account->assistantCheckedFor(accountNamespace, sessionCookie))
         co_return;
     if (m_account->finishAssistantCheck(answer))
@@ -102,7 +102,7 @@ QCoro::Task<> BootScreenState::runAssistantCheck(quint64 generation, AssistantAc
 
 void BootScreenState::clearNativeAiAvailability()
 {
-    ++m_assistantGeneration;
+    m_assistantGeneration.invalidate();
     m_account->clearAssistant();
 }
 
@@ -142,13 +142,13 @@ QCoro::Task<> BootScreenState::openTrainingVideos()
     if (!VantorelConfig::trainingPath())
         co_return;
     QPointer<BootScreenState> self(this);
-    const quint64 generation = m_sessionGeneration;
+    const quint64 generation = m_sessionGeneration.value();
     QUrl address = VantorelConfig::trainingSiteUrl(*VantorelConfig::trainingPath());
     if (m_services.resolveTrainingUrl) {
         auto resolve = m_services.resolveTrainingUrl();
         address = co_await resolve;
     }
-    if (!alive(self) || m_sessionGeneration != generation)
+    if (!alive(self) || m_sessionGeneration.value() != generation)
         co_return;
     const bool opened = m_services.urlLauncher && m_services.urlLauncher->launch(address);
     if (!opened)

@@ -476,7 +476,7 @@ void BootScreenState::onLifecycleChanged()
     const bool returned = foreground && !m_foreground;
     m_foreground = foreground;
     if (!foreground) {
-        ++m_currentPrestartGeneration;
+        m_currentPrestartGeneration.invalidate();
         if (m_services.currentPrestart)
             m_services.currentPrestart->suspend();
         return;
@@ -905,7 +905,7 @@ QCoro::Task<WebWorkspaceHandle*> BootScreenState::showWorkspace()
     if (!savedTabsAvailable())
         co_return nullptr;
     QPointer<BootScreenState> self(this);
-    const quint64 generation = m_sessionGeneration;
+    const quint64 generation = m_sessionGeneration.value();
     m_pendingWebAddress.reset();
     m_pendingSignInToken.reset();
     m_webWorkspaceShown = true;
@@ -913,7 +913,7 @@ QCoro::Task<WebWorkspaceHandle*> BootScreenState::showWorkspace()
     redraw();
     auto framed = waitForFrame();
     co_await framed;
-    if (!alive(self) || m_sessionGeneration != generation)
+    if (!alive(self) || m_sessionGeneration.value() != generation)
         co_return nullptr;
     co_return workspace();
 }
@@ -958,7 +958,7 @@ void BootScreenState::activateNavigatedWorkspaceRecovery()
     if (!savedTabsAvailable() || m_startupTabsPending
         || !(m_webWorkspaceShown || m_pendingWebAddress || m_pendingSignInToken))
         return;
-    const quint64 generation = m_sessionGeneration;
+    const quint64 generation = m_sessionGeneration.value();
     const SavedTabsAccount account = *m_account->verifiedAccount();
     m_recoveryScheduled = true;
     QPointer<BootScreenState> self(this);
@@ -967,7 +967,7 @@ void BootScreenState::activateNavigatedWorkspaceRecovery()
             return;
         m_recoveryScheduled = false;
         const std::optional<SavedTabsAccount>& verified = m_account->verifiedAccount();
-        if (!m_mounted || m_sessionGeneration != generation || !verified
+        if (!m_mounted || m_sessionGeneration.value() != generation || !verified
             || verified->accountNamespace() != account.accountNamespace())
             return;
         if (!m_startupTabsPending && workspace())

@@ -5,6 +5,7 @@
 #include "boot/boot_services.h"
 #include "boot/shared_run.h"
 #include "boot/web_workspace_handle.h"
+#include "core/generation.h"
 #include "desktop/native_tab_requests.h"
 #include "kiosk/kiosk_handset.h"
 #include "launcher/launcher_screen_state.h"
@@ -137,7 +138,7 @@ public:
     std::optional<QString> pendingSignInToken() const { return m_pendingSignInToken; }
     bool bootInFlight() const { return m_bootInFlight; }
     bool foreground() const { return m_foreground; }
-    quint64 sessionGeneration() const { return m_sessionGeneration; }
+    quint64 sessionGeneration() const { return m_sessionGeneration.value(); }
     quint64 navigationCounter() const { return m_navigationCounter; }
     std::optional<SavedTabsAccount> verifiedWorkspaceAccount() const { return m_account->verifiedAccount(); }
     bool currentPrestartEnabled() const { return m_currentPrestartEnabled; }
@@ -229,7 +230,7 @@ public:
     QCoro::Task<> leaveKioskMode();
     void openRuptela();
     bool personalCredentialRetired() const { return m_personalCredentialRetired; }
-    quint64 deviceGeneration() const { return m_deviceGeneration; }
+    quint64 deviceGeneration() const { return m_deviceGeneration.value(); }
     int resetCounter() const { return m_resetCounter; }
 
     // ---- saved tabs ----
@@ -372,7 +373,7 @@ private:
     bool m_webWorkspaceShown = false;
     bool m_webWorkspaceBuilt = false;
     bool m_recoveryScheduled = false;
-    quint64 m_sessionGeneration = 0;
+    Generation m_sessionGeneration;
     quint64 m_navigationCounter = 0;
     bool m_welcome = false;
     bool m_currentPrestartEnabled = false;
@@ -387,8 +388,8 @@ private:
     std::optional<bool> m_logoutAnswer;
 
     // Home sidebar and assistant.
-    quint64 m_sidebarGeneration = 0;
-    quint64 m_assistantGeneration = 0;
+    Generation m_sidebarGeneration;
+    Generation m_assistantGeneration;
 
     // Saved tabs and start-up tabs.
     std::unique_ptr<SavedTabsStore> m_savedTabsStore;
@@ -404,7 +405,7 @@ private:
 
     // Notification hub.
     std::unique_ptr<NativeDeviceAlerts> m_deviceAlerts;
-    quint64 m_inboxCountGeneration = 0;
+    Generation m_inboxCountGeneration;
     std::unique_ptr<NativeHubRouteGuard> m_hubGuard;
 
     // Pre-start and offline data.
@@ -415,7 +416,7 @@ private:
     std::unique_ptr<OutboundQueue> m_outboundQueue;
     std::unique_ptr<HandsetIdentity> m_handsetIdentity;
     std::unique_ptr<ServerCapabilities> m_capabilities;
-    quint64 m_currentPrestartGeneration = 0;
+    Generation m_currentPrestartGeneration;
     quint64 m_configurationCount = 0;
     std::optional<QString> m_configuredKey;
     bool m_personalCredentialRetired = false;
@@ -424,7 +425,7 @@ private:
     std::unique_ptr<QueueDrain> m_queueDrain;
     std::unique_ptr<OfflineCoordinator> m_offlineCoordinator;
     bool m_syncRunning = false;
-    quint64 m_deviceGeneration = 0;
+    Generation m_deviceGeneration;
     /// One sync in flight, shared by every caller; one opening of the two databases.
     SharedRun<std::optional<QString>> m_syncRun;
     SharedRun<bool> m_storesRun;

@@ -62,7 +62,7 @@ QCoro::Task<std::optional<QString>> readExpectedSession(AuthGate* gate, std::opt
 
 bool BootScreenState::stillCurrent(quint64 generation) const
 {
-    return m_mounted && m_sessionGeneration == generation && m_signedIn && !m_welcome && !m_accountDeleted;
+    return m_mounted && m_sessionGeneration.value() == generation && m_signedIn && !m_welcome && !m_accountDeleted;
 }
 
 QCoro::Task<std::optional<QString>> BootScreenState::readCookie()
@@ -73,7 +73,7 @@ QCoro::Task<std::optional<QString>> BootScreenState::readCookie()
 
 std::unique_ptr<LiveMapApi> BootScreenState::createHistoryApi(std::optional<QString> expectedSession)
 {
-    const quint64 generation = m_sessionGeneration;
+    const quint64 generation = m_sessionGeneration.value();
     QPointer<BootScreenState> self(this);
     AuthGate* gate = m_services.gate;
     NativeHistorySession::SessionSource source = [gate, expectedSession] {
@@ -112,7 +112,7 @@ QCoro::Task<SavedTabsAccount> BootScreenState::resolveAccount()
 QCoro::Task<MapViewScope> BootScreenState::verifyMapAccount()
 {
     QPointer<BootScreenState> self(this);
-    const quint64 generation = m_sessionGeneration;
+    const quint64 generation = m_sessionGeneration.value();
     auto firstRead = readCookie();
     const std::optional<QString> cookie = co_await firstRead;
     if (!cookie || cookie->isEmpty())
@@ -259,7 +259,7 @@ QCoro::Task<bool> BootScreenState::refreshNativeWorkspaceAccess()
     if (!m_mounted || !m_signedIn || m_welcome)
         co_return false;
     QPointer<BootScreenState> self(this);
-    const quint64 generation = m_sessionGeneration;
+    const quint64 generation = m_sessionGeneration.value();
     std::exception_ptr failure;
     try {
         auto verify = verifyMapAccount();
@@ -268,8 +268,8 @@ QCoro::Task<bool> BootScreenState::refreshNativeWorkspaceAccess()
         failure = std::current_exception();
     }
     if (!failure)
-        co_return alive(self) && m_sessionGeneration == generation;
-    if (alive(self) && m_sessionGeneration == generation) {
+        co_return alive(self) && m_sessionGeneration.value() == generation;
+    if (alive(self) && m_sessionGeneration.value() == generation) {
         // Only a definite answer withdraws the gated workspaces; a network blip keeps them, with
         // their open tabs and unsaved edits.
         if (isDefiniteRefusal(failure)) {
@@ -323,7 +323,7 @@ QCoro::Task<std::unique_ptr<AssetControlRepository>> BootScreenState::createAsse
     const QString signInAgain = QStringLiteral("Sign in again to open Asset Control.");
     const QString sessionChanged = QStringLiteral("Your session changed or expired. Reopen Asset Control.");
     QPointer<BootScreenState> self(this);
-    const quint64 generation = m_sessionGeneration;
+    const quint64 generation = m_sessionGeneration.value();
     auto firstRead = readCookie();
     const std::optional<QString> cookie = co_await firstRead;
     if (!cookie || cookie->isEmpty())
@@ -339,7 +339,7 @@ QCoro::Task<std::unique_ptr<AssetControlRepository>> BootScreenState::createAsse
     if (failure) {
         auto again = readCookie();
         const std::optional<QString> now = co_await again;
-        const bool current = alive(self) && m_sessionGeneration == generation;
+        const bool current = alive(self) && m_sessionGeneration.value() == generation;
         if (current && now == cookie) {
             bool signIn = false;
             try {
@@ -357,7 +357,7 @@ QCoro::Task<std::unique_ptr<AssetControlRepository>> BootScreenState::createAsse
         const bool vanished = !now || now->isEmpty();
         throw AssetControlException(sessionChanged, Flags{false, true, !(current && vanished), false});
     }
-    if (!alive(self) || m_sessionGeneration != generation)
+    if (!alive(self) || m_sessionGeneration.value() != generation)
         throw AssetControlException(QStringLiteral("Your account changed. Reopen Asset Control."),
                                     Flags{false, true, true, false});
     auto thirdRead = readCookie();
@@ -378,7 +378,7 @@ QCoro::Task<std::unique_ptr<MaintenanceRepository>> BootScreenState::createMaint
 {
     using Flags = MaintenanceException::Flags;
     QPointer<BootScreenState> self(this);
-    const quint64 generation = m_sessionGeneration;
+    const quint64 generation = m_sessionGeneration.value();
     auto firstRead = readCookie();
     const std::optional<QString> cookie = co_await firstRead;
     if (!cookie || cookie->isEmpty())
@@ -387,7 +387,7 @@ QCoro::Task<std::unique_ptr<MaintenanceRepository>> BootScreenState::createMaint
     co_await verify;
     auto again = readCookie();
     const std::optional<QString> after = co_await again;
-    if (alive(self) && m_sessionGeneration == generation && after == cookie) {
+    if (alive(self) && m_sessionGeneration.value() == generation && after == cookie) {
         if (!nativeAreaAvailable(QStringLiteral("maintenance")))
             throw MaintenanceException(
                 QStringLiteral("Native Maintenance is currently available to test accounts only."), Flags{}, 403);
