@@ -126,7 +126,7 @@ std::variant<MapScope, SimResponse> RequestContext::mapScope(bool mapClientPath,
         return scope;
     }
     if (mapClientPath && request.hasHeader("x-vantorel-map-client")) {
-        static const QRegularExpression id(QStringLiteral("^[1-9][0-9]{0,9}$"));
+        static const QRegularExpression id(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,9}")));
         const QString value = QString::fromLatin1(request.header("x-vantorel-map-client"));
         if (!id.match(value).hasMatch() || !visible.contains(value.toInt()))
             return SimResponse::json({{"error", "This client is not available to your account."}}, 403);

@@ -9,7 +9,8 @@ namespace vantorel::sim::route_values {
 
 std::optional<qint64> id(const QString& text, int maxDigits, qint64 maximum)
 {
-    const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,%1}$").arg(maxDigits - 1));
+    const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,%1}").arg(maxDigits - 1)));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;

@@ -26,9 +26,12 @@ Route& Router::add(const QString& path, QByteArrayList methods, RouteKind kind, 
 Route& Router::addPattern(const QString& pattern, QByteArrayList methods, RouteKind kind, RouteHandler handler)
 {
     Route r;
-    r.pattern = QRegularExpression(pattern);
-    if (!r.pattern.isValid() || !pattern.startsWith(QLatin1Char('^')) || !pattern.endsWith(QLatin1Char('$')))
-        throw std::logic_error("route pattern must be valid and anchored: " + pattern.toStdString());
+    if (!pattern.startsWith(QLatin1Char('^')) || !pattern.endsWith(QLatin1Char('$')))
+        throw std::logic_error("route pattern must be written anchored: " + pattern.toStdString());
+    // "$" would also match before a final line feed: the path must match as a whole.
+    r.pattern = QRegularExpression(QRegularExpression::anchoredPattern(pattern.mid(1, pattern.size() - 2)));
+    if (!r.pattern.isValid())
+        throw std::logic_error("route pattern must be valid: " + pattern.toStdString());
     r.methods = std::move(methods);
     r.kind = kind;
     r.handler = std::move(handler);

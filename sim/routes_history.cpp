@@ -213,8 +213,8 @@ bool isOperation(const json& op)
 {
     static const QSet<QString> kinds{QStringLiteral("favourite"), QStringLiteral("bookmark"), QStringLiteral("view"),
                                      QStringLiteral("tabset")};
-    static const QRegularExpression uuid(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression uuid(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")));
     if (!op.is_object() || op.size() != 6)
         return false;
     for (const char* key : {"op_id", "kind", "key", "base_revision", "deleted", "value"})

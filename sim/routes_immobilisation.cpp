@@ -33,7 +33,7 @@ QString commandLabel(const QString& action)
 
 SimResponse immobilisationPage(RequestContext& ctx)
 {
-    static const QRegularExpression idPattern(QStringLiteral("^[1-9][0-9]{0,9}$"));
+    static const QRegularExpression idPattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,9}")));
     const QString idText = ctx.request.query.queryItemValue(QStringLiteral("asset_id"));
     if (!idPattern.match(idText).hasMatch() || idText.toLongLong() > 2147483647)
         return SimResponse::htmlError(400, QStringLiteral("Bad request"), QStringLiteral("An asset id is required."));

@@ -138,7 +138,7 @@ SimResponse mapScript(RequestContext& ctx)
 
 std::optional<int> idFrom(const json& value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(0|[1-9][0-9]{0,9})$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("(0|[1-9][0-9]{0,9})")));
     QString text;
     if (value.is_string())
         text = QString::fromStdString(value.get<std::string>());
@@ -179,7 +179,7 @@ SimResponse withScope(SimResponse r, const MapScope& scope)
 SimResponse setClient(RequestContext& ctx)
 {
     const QString value = ctx.request.form().queryItemValue(QStringLiteral("client"), QUrl::FullyDecoded);
-    static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,9}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,9}")));
     if (!pattern.match(value).hasMatch() || !ctx.sim.fleet().client(value.toInt()))
         return SimResponse::htmlError(400, QStringLiteral("Bad request"), QStringLiteral("Choose a valid client."));
     const int id = value.toInt();
@@ -247,7 +247,7 @@ SimResponse lastLocation(RequestContext& ctx)
 
 std::optional<int> nativeId(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,9}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,9}")));
     if (!pattern.match(text).hasMatch() || text.toLongLong() > 2147483647)
         return std::nullopt;
     return text.toInt();

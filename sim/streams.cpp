@@ -47,7 +47,8 @@ std::optional<std::pair<StreamHub::Kind, int>> StreamHub::classify(const QString
 {
     if (path == FleetPath)
         return std::make_pair(Kind::Fleet, 0);
-    static const QRegularExpression can(QStringLiteral("^/ws/asset-view/canbus-stream/(\\d{1,12})/$"));
+    static const QRegularExpression can(
+        QRegularExpression::anchoredPattern(QStringLiteral("/ws/asset-view/canbus-stream/(\\d{1,12})/")));
     const auto m = can.match(path);
     if (m.hasMatch()) {
         const qint64 id = m.captured(1).toLongLong();

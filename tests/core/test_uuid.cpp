@@ -56,8 +56,8 @@ private slots:
 
     void versionFourIsRandomLowerCase()
     {
-        static const QRegularExpression form(
-            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        static const QRegularExpression form(QRegularExpression::anchoredPattern(
+            QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
         QSet<QString> seen;
         for (int i = 0; i < 200; ++i) {
             const QString id = uuidV4();

@@ -147,7 +147,8 @@ struct PageRig
             co_return;
         };
         s.kioskTokenFromNavigation = [](const QUrl& url) -> std::optional<QString> {
-            static const QRegularExpression path(QStringLiteral("^/kiosk/([A-Za-z0-9_-]{40,})/$"));
+            static const QRegularExpression path(
+                QRegularExpression::anchoredPattern(QStringLiteral("/kiosk/([A-Za-z0-9_-]{40,})/")));
             const auto match = path.match(url.path());
             if (!VantorelConfig::isPlatformUrl(url) || !match.hasMatch())
                 return std::nullopt;

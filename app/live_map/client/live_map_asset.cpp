@@ -397,8 +397,8 @@ QString hexToDecimal(QStringView hex)
 
 bool isNumberLiteral(QStringView text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[+-]?(?:(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?|NaN|Infinity)$"));
+    static const QRegularExpression pattern = validation::wholeStringPattern(
+        QStringLiteral("[+-]?(?:(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?|NaN|Infinity)"));
     return pattern.match(text).hasMatch();
 }
 

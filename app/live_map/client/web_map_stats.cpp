@@ -76,7 +76,7 @@ qint64 countOf(const QString& text)
 {
     QString digits = text;
     digits.remove(u',');
-    static const QRegularExpression pattern(QStringLiteral("^\\d+$"));
+    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("\\d+"));
     bool ok = false;
     const qint64 value = digits.toLongLong(&ok);
     if (!pattern.match(digits).hasMatch() || !ok)
@@ -89,7 +89,8 @@ double numberOf(const QString& text)
 {
     QString digits = text;
     digits.remove(u',');
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
+    static const QRegularExpression pattern =
+        validation::wholeStringPattern(QStringLiteral("[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?"));
     bool ok = false;
     const double value = digits.toDouble(&ok);
     if (!pattern.match(digits).hasMatch() || !ok || !std::isfinite(value) || value < 0)
@@ -230,7 +231,7 @@ Json activeFaults(TileReader& reader)
         if (metric.startsWith(u"sev_"))
             severities.insert(metric);
     }
-    static const QRegularExpression chipText(QStringLiteral("^(.+):\\s*([\\d,]+)$"));
+    static const QRegularExpression chipText = validation::wholeStringPattern(QStringLiteral("(.+):\\s*([\\d,]+)"));
     Json entries = Json::array();
     for (const HtmlElement& chip : reader.m_body.select(u".ac2-chip[data-drill]")) {
         const QString metric = chip.attributeOr(u"data-drill");
@@ -268,7 +269,7 @@ Json lowFuel(TileReader& reader)
     const double threshold = numberOf(labelMatch.captured(1));
     const qint64 tracked = countOf(labelMatch.captured(2));
     static const QRegularExpression id = validation::wholeStringPattern(QStringLiteral("[1-9]\\d*"));
-    static const QRegularExpression reading(QStringLiteral("^(.+) ([\\d.]+)%$"));
+    static const QRegularExpression reading = validation::wholeStringPattern(QStringLiteral("(.+) ([\\d.]+)%"));
     Json assets = Json::array();
     for (const HtmlElement& element : reader.m_body.select(u"[data-drill-asset]")) {
         const QString assetId = element.attributeOr(u"data-drill-asset");
@@ -285,9 +286,10 @@ Json lowFuel(TileReader& reader)
 
 Json engineHours(TileReader& reader)
 {
-    static const QRegularExpression hero(QStringLiteral("^([\\d,.]+) h$"));
-    static const QRegularExpression yesterday(QStringLiteral("^([\\d,.]+) h yesterday$"));
-    static const QRegularExpression reporting(QStringLiteral("^[\\d,]+ reporting$"));
+    static const QRegularExpression hero = validation::wholeStringPattern(QStringLiteral("([\\d,.]+) h"));
+    static const QRegularExpression yesterday =
+        validation::wholeStringPattern(QStringLiteral("([\\d,.]+) h yesterday"));
+    static const QRegularExpression reporting = validation::wholeStringPattern(QStringLiteral("[\\d,]+ reporting"));
     const QRegularExpressionMatch heroMatch = hero.match(reader.m_body.selectFirst(u".ac2-tile-hero__num").text());
     std::optional<double> yesterdayHours;
     std::optional<qint64> reportingCount;

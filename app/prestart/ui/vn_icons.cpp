@@ -15,7 +15,8 @@ QHash<QString, char32_t> readCodepoints()
     QFile file(QStringLiteral(":/vantorel/icons/codepoints.scss"));
     if (!file.open(QIODevice::ReadOnly))
         return codepoints;
-    static const QRegularExpression entry(QStringLiteral("^\\s*\"([a-z0-9_]+)\":\\s*([0-9a-f]{4,6}),?\\s*$"));
+    static const QRegularExpression entry(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\s*\"([a-z0-9_]+)\":\\s*([0-9a-f]{4,6}),?\\s*")));
     for (const QByteArray& line : file.readAll().split('\n')) {
         const auto match = entry.match(QString::fromLatin1(line));
         if (match.hasMatch())

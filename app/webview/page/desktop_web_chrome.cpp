@@ -191,7 +191,7 @@ DesktopWebChromeState stateFromMessage(const Json& message)
 std::optional<QRgb> parseCssColor(QStringView text)
 {
     static const QRegularExpression functional(QStringLiteral("rgba?\\(([0-9]+)\\s*,\\s*([0-9]+)\\s*,\\s*([0-9]+)"));
-    static const QRegularExpression hex(QStringLiteral("^#([0-9A-Fa-f]{6})$"));
+    static const QRegularExpression hex = validation::wholeStringPattern(QStringLiteral("#([0-9A-Fa-f]{6})"));
     const QString trimmed = text.trimmed().toString();
     if (const QRegularExpressionMatch match = functional.match(trimmed); match.hasMatch())
         return qRgb(byteModulo(match.capturedView(1)), byteModulo(match.capturedView(2)),
