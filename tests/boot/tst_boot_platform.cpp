@@ -36,8 +36,7 @@ private slots:
     void initTestCase()
     {
         m_sim = std::make_unique<SimulatorFixture>();
-        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_sim->port()),
-                                           QList<QSslCertificate>{m_sim->caCertificate()});
+        m_sim->useAsAppPlatform();
     }
     void cleanupTestCase()
     {

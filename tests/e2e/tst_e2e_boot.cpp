@@ -75,8 +75,7 @@ private slots:
         QVERIFY(environmentRoot().isValid());
         StandardDirectories::redirectForTesting(environmentRoot().path());
         m_sim = std::make_unique<SimulatorFixture>();
-        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_sim->port()),
-                                           QList<QSslCertificate>{m_sim->caCertificate()});
+        m_sim->useAsAppPlatform();
         finish(BrowserEnvironment::initialize());
         qml_register_types_Vantorel_Navigation();
         qml_register_types_Vantorel_Theme();
@@ -145,8 +144,7 @@ private slots:
         const auto trustTheSimulatorAgain = qScopeGuard([this] {
             if (m_run.state)
                 stopApp();
-            VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_sim->port()),
-                                               QList<QSslCertificate>{m_sim->caCertificate()});
+            m_sim->useAsAppPlatform();
             m_signInWindows = 0;
         });
 

@@ -346,8 +346,7 @@ private slots:
         QVERIFY(m_directories.isValid());
         StandardDirectories::redirectForTesting(m_directories.path());
         m_sim = std::make_unique<SimulatorFixture>();
-        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_sim->port()),
-                                           QList<QSslCertificate>{m_sim->caCertificate()});
+        m_sim->useAsAppPlatform();
         QCoro::waitFor(BrowserEnvironment::initialize());
         m_gate = std::make_unique<AuthGate>(m_store, BrowserEnvironment::cookies(), m_localAuthentication, m_signInFlow,
                                             Clock::system());

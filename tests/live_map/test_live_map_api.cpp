@@ -52,8 +52,7 @@ private slots:
     void initTestCase()
     {
         m_fixture = std::make_unique<SimulatorFixture>();
-        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_fixture->port()),
-                                           QList<QSslCertificate>{m_fixture->caCertificate()});
+        m_fixture->useAsAppPlatform();
     }
 
     void cleanupTestCase()
@@ -427,8 +426,7 @@ private slots:
         VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(sim().port()), QList<QSslCertificate>{});
         const LiveMapException failure =
             failureOf<LiveMapException>(client.api->fetchMapContext({}, firstAssetOf(sim(), 1)));
-        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(sim().port()),
-                                           QList<QSslCertificate>{sim().caCertificate()});
+        sim().useAsAppPlatform();
         QCOMPARE(failure.message(), live_map_text::couldNotConnect.toString());
         QVERIFY(failure.connectionFailure());
     }

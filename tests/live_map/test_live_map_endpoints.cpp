@@ -112,8 +112,7 @@ private slots:
     void initTestCase()
     {
         m_fixture = std::make_unique<SimulatorFixture>();
-        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_fixture->port()),
-                                           QList<QSslCertificate>{m_fixture->caCertificate()});
+        m_fixture->useAsAppPlatform();
     }
 
     void cleanupTestCase()

@@ -36,8 +36,7 @@ private slots:
     void initTestCase()
     {
         m_sim = std::make_unique<SimulatorFixture>();
-        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_sim->port()),
-                                           QList<QSslCertificate>{m_sim->caCertificate()});
+        m_sim->useAsAppPlatform();
     }
     void cleanup() { m_sim->control().clearFaults(); }
     void cleanupTestCase()
@@ -90,10 +89,7 @@ private slots:
         closed.close();
         VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(port),
                                            QList<QSslCertificate>{m_sim->caCertificate()});
-        const auto restore = qScopeGuard([this] {
-            VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_sim->port()),
-                                               QList<QSslCertificate>{m_sim->caCertificate()});
-        });
+        const auto restore = qScopeGuard([this] { m_sim->useAsAppPlatform(); });
         QNetworkAccessManager network;
         Reachability reachability(Reachability::platformProbe(network, Clock::system()), Clock::system());
         QCOMPARE(finish(reachability.check(true)), Reachable::no);

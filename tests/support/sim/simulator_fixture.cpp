@@ -1,5 +1,6 @@
 #include "support/sim/simulator_fixture.h"
 
+#include "config.h"
 #include "sim/platform_simulator.h"
 
 #include <QMetaObject>
@@ -66,6 +67,11 @@ SimulatorFixture::~SimulatorFixture()
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
+}
+
+void SimulatorFixture::useAsAppPlatform() const
+{
+    VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_port), QList<QSslCertificate>{m_ca});
 }
 
 QSslConfiguration SimulatorFixture::sslConfiguration() const

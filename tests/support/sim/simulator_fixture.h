@@ -37,6 +37,8 @@ public:
 
     QSslCertificate caCertificate() const { return m_ca; }
     QByteArray caPem() const { return m_ca.toPem(); }
+    /// Points the app's platform host at this simulator and trusts its certificate.
+    void useAsAppPlatform() const;
     /// The default configuration with the simulator's certificate added: set it on each request or socket.
     QSslConfiguration sslConfiguration() const;
 
