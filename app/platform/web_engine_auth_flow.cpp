@@ -17,6 +17,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vantorel {
@@ -78,7 +79,11 @@ WebEngineAuthFlow::WebEngineAuthFlow(Clock& clock, QObject* parent)
 
 WebEngineAuthFlow::~WebEngineAuthFlow()
 {
-    tearDown();
+    m_closing = true;
+    leaveInOrder();
+    // No later turn of the event loop is left to this object: the same order, at once.
+    for (const QPointer<QObject>& piece : m_leaving)
+        delete piece.data();
 }
 
 QCoro::Task<QUrl> WebEngineAuthFlow::authenticate(WebAuthRequest request)
@@ -222,15 +227,40 @@ void WebEngineAuthFlow::complete(const QUrl& callback)
 void WebEngineAuthFlow::tearDown()
 {
     m_closing = true;
-    // Window (with its view) first, then the engine that made it, then the profile it used.
-    if (m_window) {
+    const bool releasing = !m_leaving.empty();
+    leaveInOrder();
+    if (!releasing)
+        releaseNext();
+}
+
+void WebEngineAuthFlow::leaveInOrder()
+{
+    QPointer<QObject> view = m_window ? m_window->property("view").value<QObject*>() : nullptr;
+    if (view)
+        disconnect(view, nullptr, this, nullptr);
+    if (m_window)
         m_window->hide();
-        m_window->deleteLater();
+    // The view (and its page) goes while its window still exists, then the window, the engine
+    // that made them and last the profile the page used; each on a later turn of the event loop,
+    // never inside one of the web engine's own signals.
+    for (QObject* piece : {view.data(), static_cast<QObject*>(m_window.data()),
+                           static_cast<QObject*>(m_engine.release()), static_cast<QObject*>(m_ownProfile.data())})
+        if (piece && std::find(m_leaving.begin(), m_leaving.end(), piece) == m_leaving.end())
+            m_leaving.emplace_back(piece);
+    m_ownProfile = nullptr;
+}
+
+void WebEngineAuthFlow::releaseNext()
+{
+    while (!m_leaving.empty() && !m_leaving.front())
+        m_leaving.pop_front();
+    if (m_leaving.empty()) {
+        emit released();
+        return;
     }
-    if (m_engine)
-        m_engine.release()->deleteLater();
-    if (m_ownProfile)
-        m_ownProfile->deleteLater();
+    QObject* next = m_leaving.front();
+    connect(next, &QObject::destroyed, this, &WebEngineAuthFlow::releaseNext, Qt::QueuedConnection);
+    next->deleteLater();
 }
 
 } // namespace vantorel

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -35,10 +36,14 @@ public:
 
     /// The window of the running flow, or null.
     QQuickWindow* window() const { return m_window; }
+    /// True while the last flow's window, engine or profile has not yet gone.
+    bool isReleasing() const { return !m_leaving.empty(); }
 
 signals:
     /// The window of a new flow is on screen.
     void windowOpened(QQuickWindow* window);
+    /// The last piece of a finished flow's window has gone.
+    void released();
 
 private slots:
     void onNavigationRequested(QWebEngineNavigationRequest* request);
@@ -51,6 +56,8 @@ private:
     void complete(const QUrl& callback);
     void failLoad(const QWebEngineLoadingInfo& info);
     void tearDown();
+    void leaveInOrder();
+    void releaseNext();
 
     Clock& m_clock;
     WebAuthRequest m_request;
@@ -62,6 +69,8 @@ private:
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickWebEngineProfile> m_ownProfile;
+    // What a finished flow still has to let go of, in the order it goes.
+    std::deque<QPointer<QObject>> m_leaving;
     std::unique_ptr<SchemeHandler> m_schemeHandler;
 };
 

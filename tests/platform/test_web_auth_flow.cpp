@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QHttpServer>
 #include <QHttpServerResponse>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -69,6 +70,13 @@ private:
     quint16 m_tlsPort = 0;
     sim::TlsIdentity m_identity = sim::TlsIdentity::generate();
     std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<WebEngineAuthFlow> m_flow;
+
+    WebEngineAuthFlow& newFlow()
+    {
+        m_flow = std::make_unique<WebEngineAuthFlow>(*m_clock);
+        return *m_flow;
+    }
 
     QUrl address(const QString& path) const
     {
@@ -122,6 +130,14 @@ private slots:
         m_clock = std::make_unique<FakeClock>(QDateTime::currentMSecsSinceEpoch());
     }
 
+    // A test ends when its sign-in window has really gone, not while the engine still takes it down.
+    void cleanup()
+    {
+        if (m_flow)
+            QTRY_VERIFY_WITH_TIMEOUT(!m_flow->isReleasing(), 30000);
+        m_flow.reset();
+    }
+
     void cleanupTestCase()
     {
         VantorelConfig::overrideForTesting(std::nullopt);
@@ -155,7 +171,7 @@ private slots:
         QFETCH(QString, token);
         QFETCH(QString, scheme);
 
-        WebEngineAuthFlow flow(*m_clock);
+        WebEngineAuthFlow& flow = newFlow();
         QSignalSpy opened(&flow, &WebEngineAuthFlow::windowOpened);
         const Outcome outcome = complete(run(flow, request(path)));
         QVERIFY2(outcome.callback.has_value(), outcome.failure ? qPrintable(outcome.failure->message()) : "no result");
@@ -169,7 +185,7 @@ private slots:
 
     void closingTheWindowCancels()
     {
-        WebEngineAuthFlow flow(*m_clock);
+        WebEngineAuthFlow& flow = newFlow();
         connect(&flow, &WebEngineAuthFlow::windowOpened, this,
                 [](QQuickWindow* window) { QMetaObject::invokeMethod(window, &QWindow::close, Qt::QueuedConnection); });
         const Outcome outcome = complete(run(flow, request(QStringLiteral("/idle"))));
@@ -181,7 +197,7 @@ private slots:
 
     void runningOutOfTimeFailsWithItsOwnText()
     {
-        WebEngineAuthFlow flow(*m_clock);
+        WebEngineAuthFlow& flow = newFlow();
         WebAuthRequest slow = request(QStringLiteral("/idle"));
         slow.timeout = 5000ms;
         auto pending = run(flow, slow);
@@ -199,7 +215,7 @@ private slots:
 
     void aFinishedFlowCanRunAgain()
     {
-        WebEngineAuthFlow flow(*m_clock);
+        WebEngineAuthFlow& flow = newFlow();
         const Outcome first = complete(run(flow, request(QStringLiteral("/login-redirect"))));
         QVERIFY(first.callback);
         const Outcome second = complete(run(flow, request(QStringLiteral("/login-script"))));
@@ -219,7 +235,7 @@ private slots:
         QFETCH(bool, trusted);
         VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_tlsPort),
                                            trusted ? QList{m_identity.certificate()} : QList<QSslCertificate>{});
-        WebEngineAuthFlow flow(*m_clock);
+        WebEngineAuthFlow& flow = newFlow();
         WebAuthRequest secure = request(QString());
         secure.address = QUrl(QStringLiteral("https://127.0.0.1:%1/login-redirect").arg(m_tlsPort));
         secure.timeout = 60000ms;
@@ -247,7 +263,7 @@ private slots:
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
         const quint16 port = closed.serverPort();
         closed.close();
-        WebEngineAuthFlow flow(*m_clock);
+        WebEngineAuthFlow& flow = newFlow();
         WebAuthRequest refused = request(QString());
         refused.address = QUrl(QStringLiteral("http://127.0.0.1:%1/app-logout/").arg(port));
         const Outcome outcome = complete(run(flow, refused));
@@ -261,7 +277,7 @@ private slots:
 
     void escapeCancels()
     {
-        WebEngineAuthFlow flow(*m_clock);
+        WebEngineAuthFlow& flow = newFlow();
         connect(&flow, &WebEngineAuthFlow::windowOpened, this, [](QQuickWindow* window) {
             QTimer::singleShot(0, window, [window] {
                 QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -273,6 +289,41 @@ private slots:
         QVERIFY(outcome.failure);
         QCOMPARE(outcome.failure->kind(), PlatformException::Kind::cancelled);
         QTRY_VERIFY(flow.window() == nullptr);
+    }
+
+    void theWindowGoesBeforeTheProfile_data()
+    {
+        QTest::addColumn<bool>("dropTheFlow");
+        QTest::newRow("on later turns of the event loop") << false;
+        QTest::newRow("with the flow object") << true;
+    }
+
+    void theWindowGoesBeforeTheProfile()
+    {
+        QFETCH(bool, dropTheFlow);
+        WebEngineAuthFlow& flow = newFlow();
+        // Shared: the pieces may go after a failed check has left this function.
+        auto gone = std::make_shared<QStringList>();
+        QPointer<QObject> profile;
+        connect(&flow, &WebEngineAuthFlow::windowOpened, this, [gone, &profile](QQuickWindow* window) {
+            auto* view = window->property("view").value<QObject*>();
+            profile = view->property("profile").value<QObject*>();
+            for (auto [piece, name] : {std::pair<QObject*, QString>{view, QStringLiteral("view")},
+                                       {window, QStringLiteral("window")},
+                                       {profile.data(), QStringLiteral("profile")}})
+                connect(piece, &QObject::destroyed, [gone, name] { *gone << name; });
+        });
+        const Outcome outcome = complete(run(flow, request(QStringLiteral("/login-redirect"))));
+        QVERIFY(outcome.callback);
+        QVERIFY(profile);
+        if (dropTheFlow) {
+            m_flow.reset();
+        } else {
+            // Nothing is taken down inside the event that ended the flow.
+            QCOMPARE(*gone, QStringList());
+            QTRY_VERIFY_WITH_TIMEOUT(!flow.isReleasing(), 30000);
+        }
+        QCOMPARE(*gone, (QStringList{QStringLiteral("view"), QStringLiteral("window"), QStringLiteral("profile")}));
     }
 
     void callbackSchemesOfAFlow_data()
