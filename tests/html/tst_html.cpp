@@ -1,6 +1,9 @@
 #include "core/html/html_document.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <ctime>
 
 namespace vantorel {
 
@@ -39,6 +42,37 @@ const char* const samplePage = R"(<!doctype html>
   <a id="a2">No link</a>
 </body>
 </html>)";
+
+QString repeated(const char* piece, int times)
+{
+    return QString::fromLatin1(piece).repeated(times);
+}
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The peak resident size since the last reset, in bytes; writing "5" to clear_refs resets it.
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+bool resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
 
 } // namespace
 
@@ -216,6 +250,59 @@ private slots:
         const HtmlDocument document(html);
         QCOMPARE(document.select(u"b").size(), 1);
         QVERIFY(document.documentElement().text().endsWith(u'x'));
+    }
+
+    void hostilePagesAreCheapOrRefused_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::newRow("20,000 nested div") << repeated("<div>", 20000);
+        QTest::newRow("50,000 nested div") << repeated("<div>", 50000);
+        QTest::newRow("misnested a and b, 360 KB") << repeated("<a><b>", 60000);
+        QTest::newRow("misnested a and b with attributes") << repeated("<a x><b y>t", 40000);
+        QTest::newRow("nested tables") << repeated("<table><tr><td>", 20000);
+        QTest::newRow("deep, then flat") << repeated("<span>", 4000) + repeated("<div></div>", 100000);
+    }
+
+    void hostilePagesAreCheapOrRefused()
+    {
+        QFETCH(QString, html);
+        QVERIFY(resetPeakResident());
+        const qint64 before = peakResidentBytes();
+        const double start = threadCpuSeconds();
+        try {
+            const HtmlDocument document(html);
+            QVERIFY(!document.documentElement().isNull());
+        } catch (const HtmlRefused&) {
+        }
+        const double seconds = threadCpuSeconds() - start;
+        const qint64 grown = peakResidentBytes() - before;
+        QVERIFY2(seconds < 1.0, qPrintable(QStringLiteral("%1 s").arg(seconds)));
+        QVERIFY2(grown < 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes").arg(grown)));
+    }
+
+    void largePlainPagesStillParse_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("rows");
+        QString table = QStringLiteral("<table>%1</table>").arg(repeated("<tr><td>0123456789abcd</td></tr>", 131000));
+        table += QString(4 * 1024 * 1024 - table.size(), u' ');
+        QTest::newRow("a table of exactly 4 MiB") << table << 131000;
+        QTest::newRow("10,000 options, end tags left out")
+            << QStringLiteral("<select>%1</select>").arg(repeated("<option>x", 10000)) << 10000;
+    }
+
+    void largePlainPagesStillParse()
+    {
+        QFETCH(QString, html);
+        QFETCH(int, rows);
+        const HtmlDocument document(html);
+        QCOMPARE(document.select(u"tr, option").size(), rows);
+    }
+
+    void overTheCapIsRefused()
+    {
+        QVERIFY_THROWS_EXCEPTION(HtmlRefused, HtmlDocument(QString(4 * 1024 * 1024 + 1, u'x')));
+        QVERIFY_THROWS_EXCEPTION(HtmlRefused, HtmlDocument(repeated("<div>", 50000)));
     }
 };
 

@@ -211,6 +211,12 @@ private slots:
         QTest::newRow("superuser without choices") << rawHtml(
             QStringLiteral("<html data-superuser=\"true\"><script>mapboxgl.accessToken='pk.x'</script></html>"))
                                                    << live_map_text::cannotLoadClientChoices.toString();
+        QTest::newRow("nested past what a page needs") << rawHtml(
+            superuserPage(QStringLiteral("<option value=\"2\">Two</option>"), QStringLiteral("<div>").repeated(50000)))
+                                                       << live_map_text::unexpectedMapData.toString();
+        QTest::newRow("over 4 MiB") << rawHtml(
+            superuserPage(QStringLiteral("<option value=\"2\">Two</option>"), QString(4 * 1024 * 1024, u'x')))
+                                    << live_map_text::unexpectedMapData.toString();
     }
 
     void bootstrapFailures()
@@ -973,6 +979,19 @@ private slots:
                                   rawHtml(QStringLiteral("<dd class=\"status-value\">only one</dd>")));
         QCOMPARE(failureOf<LiveMapException>(client.api->fetchImmobilisation({}, asset)).message(),
                  live_map_text::unexpectedImmobilisationData.toString());
+    }
+
+    void immobilisationPageTooTangledToRead()
+    {
+        const QString html =
+            QStringLiteral("<dd class=\"status-value\">Mobilised</dd>") + QStringLiteral("<a><b>").repeated(60000);
+        try {
+            LiveMapImmobilisation::fromPage(QStringLiteral("5"), html,
+                                            QUrl(QStringLiteral("https://fleet.example.test")));
+            QFAIL("the page was read");
+        } catch (const LiveMapException& error) {
+            QCOMPARE(error.message(), live_map_text::unexpectedImmobilisationData.toString());
+        }
     }
 
     void immobilisationLinksAndLog()

@@ -5,33 +5,170 @@
 #include <QByteArray>
 #include <QRegularExpression>
 
+#include <csetjmp>
+#include <cstdlib>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace vantorel {
 
 namespace html_detail {
 
+namespace {
+
+// Twice the largest page any reader is allowed to fetch; the live map's pages are far smaller.
+constexpr qsizetype maxSourceBytes = 4 * 1024 * 1024;
+
+// The parser walks its stack of open elements for most tags, so its work grows with the sum of
+// the nodes' depths. Real pages stay far below this; hostile nesting and misnested formatting
+// tags reach it within a fraction of a second instead of running for minutes.
+constexpr quint64 maxDepthSum = quint64(1) << 26;
+
+/// The parser's allocator: every block is listed, so that a parse given up half-way can free
+/// all it made, and node-sized blocks remember their depth in the tree.
+struct ParserArena
+{
+    struct alignas(std::max_align_t) Block
+    {
+        Block* previous;
+        Block* next;
+    };
+
+    std::jmp_buf escape;
+    Block* blocks = nullptr;
+    std::unordered_map<const void*, quint32> nodeDepths;
+    const GumboNode* unmeasured = nullptr;
+    quint64 depthSum = 0;
+
+    // Called before the next node is made: by then the previous one has been placed.
+    void measure()
+    {
+        if (!unmeasured)
+            return;
+        const GumboNode* node = unmeasured;
+        unmeasured = nullptr;
+        // A block of a node's size can also be text: only a parent that is itself one of our
+        // node-sized blocks is trusted.
+        quint32 depth = 1;
+        if (const auto parent = nodeDepths.find(node->parent); node->parent && parent != nodeDepths.end())
+            depth = parent->second + 1;
+        nodeDepths.find(node)->second = depth;
+        depthSum += depth;
+        if (depthSum > maxDepthSum)
+            std::longjmp(escape, 1);
+    }
+
+    bool remember(const void* node) noexcept
+    {
+        try {
+            nodeDepths.emplace(node, 0);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+    static void* allocate(void* userdata, size_t size)
+    {
+        auto* arena = static_cast<ParserArena*>(userdata);
+        const bool node = size == sizeof(GumboNode);
+        if (node)
+            arena->measure();
+        auto* block = static_cast<Block*>(std::calloc(1, sizeof(Block) + size));
+        if (!block)
+            std::longjmp(arena->escape, 1);
+        block->previous = nullptr;
+        block->next = arena->blocks;
+        if (arena->blocks)
+            arena->blocks->previous = block;
+        arena->blocks = block;
+        void* data = block + 1;
+        if (node) {
+            if (!arena->remember(data))
+                std::longjmp(arena->escape, 1);
+            arena->unmeasured = static_cast<const GumboNode*>(data);
+        }
+        return data;
+    }
+
+    static void deallocate(void* userdata, void* data)
+    {
+        if (!data)
+            return;
+        auto* arena = static_cast<ParserArena*>(userdata);
+        if (arena->unmeasured == data)
+            arena->unmeasured = nullptr;
+        arena->nodeDepths.erase(data);
+        Block* block = static_cast<Block*>(data) - 1;
+        if (block->previous)
+            block->previous->next = block->next;
+        else
+            arena->blocks = block->next;
+        if (block->next)
+            block->next->previous = block->previous;
+        std::free(block);
+    }
+
+    void freeAll()
+    {
+        while (blocks) {
+            Block* next = blocks->next;
+            std::free(blocks);
+            blocks = next;
+        }
+        nodeDepths.clear();
+        unmeasured = nullptr;
+    }
+};
+
+// No object with a destructor lives between setjmp and a longjmp out of the parser.
+GumboOutput* parseOrGiveUp(ParserArena* arena, const GumboOptions* options, const QByteArray& source)
+{
+    if (setjmp(arena->escape) != 0)
+        return nullptr;
+    return gumbo_parse_with_options(options, source.constData(), static_cast<size_t>(source.size()));
+}
+
+} // namespace
+
 /// Owns the parser's output; every HtmlElement of the document shares it.
 struct ParsedDocument
 {
     explicit ParsedDocument(const QString& html)
         : source(html.toUtf8())
-        , output(
-              gumbo_parse_with_options(&kGumboDefaultOptions, source.constData(), static_cast<size_t>(source.size())))
     {
-        if (!output)
-            throw std::runtime_error("The HTML parser could not run.");
+        if (source.size() > maxSourceBytes)
+            throw HtmlRefused();
+        options.allocator = &ParserArena::allocate;
+        options.deallocator = &ParserArena::deallocate;
+        options.userdata = &arena;
+        // Recorded errors each copy the stack of open elements; nothing reads them.
+        options.max_errors = 0;
+        output = parseOrGiveUp(&arena, &options, source);
+        if (!output) {
+            arena.freeAll();
+            throw HtmlRefused();
+        }
+        // Only the parse is bounded; the finished tree needs no more bookkeeping.
+        arena.nodeDepths = {};
+        arena.unmeasured = nullptr;
     }
 
-    ~ParsedDocument() { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+    ~ParsedDocument()
+    {
+        gumbo_destroy_output(&options, output);
+        arena.freeAll();
+    }
 
     ParsedDocument(const ParsedDocument&) = delete;
     ParsedDocument& operator=(const ParsedDocument&) = delete;
 
     // The output points into the source buffer, so it lives as long as the output.
     QByteArray source;
-    GumboOutput* output;
+    ParserArena arena;
+    GumboOptions options = kGumboDefaultOptions;
+    GumboOutput* output = nullptr;
 };
 
 } // namespace html_detail

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 struct GumboInternalNode;
 
@@ -96,11 +97,22 @@ private:
     std::unique_ptr<html_detail::SelectorParts> m_parsed;
 };
 
+/// A page too large or too tangled to parse in bounded time and memory; no page we read is.
+class HtmlRefused : public std::runtime_error
+{
+public:
+    HtmlRefused()
+        : std::runtime_error("The page is too large or too deeply nested to read.")
+    { }
+};
+
 /// An HTML page parsed as browsers parse it (gumbo, the HTML5 algorithm), answering the
 /// element, attribute, text and selector queries of the page readers.
 class HtmlDocument
 {
 public:
+    /// Throws HtmlRefused for a page of more than 4 MiB of UTF-8 or one whose nesting would make
+    /// the parse take seconds.
     explicit HtmlDocument(const QString& html);
 
     /// The root element ("html"; the parser always makes one).

@@ -485,7 +485,8 @@ QCoro::Task<qint64> LiveMapApi::fetchOwnProfileId(RequestContext context)
     options.html = true;
     auto sent = request(std::move(context), "GET", QStringLiteral("/profile/"), std::move(options));
     const Reply reply = co_await sent;
-    const HtmlDocument page(page_text::decodeDeclared(reply.body, reply.header("content-type").value_or(QByteArray())));
+    const HtmlDocument page = page_text::parsePage(
+        page_text::decodeDeclared(reply.body, reply.header("content-type").value_or(QByteArray())));
     QSet<QString> ids;
     const LiveMapException unverified(live_map_text::cannotVerifyPreferences.toString());
     for (const HtmlElement& frame : page.select(u"iframe[src]")) {

@@ -63,7 +63,7 @@ QString immobilisationActionName(LiveMapImmobilisationAction action)
 
 LiveMapImmobilisation LiveMapImmobilisation::fromPage(const QString& assetId, const QString& html, const QUrl& origin)
 {
-    const HtmlDocument page(html);
+    const HtmlDocument page = page_text::parsePage(html, live_map_text::unexpectedImmobilisationData);
     const QList<HtmlElement> values = page.select(u".status-value");
     if (values.size() != 2)
         throw LiveMapException(live_map_text::unexpectedImmobilisationData.toString());

@@ -72,7 +72,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::loadBootstrap(RequestContext context, 
     const Reply page = co_await pageRequest;
     ensureAlive(life);
     const QString html = page_text::decodeDeclared(page.body, page.header("content-type").value_or(QByteArray()));
-    const HtmlDocument document(html);
+    const HtmlDocument document = page_text::parsePage(html);
     const map_page::MapScope scope = map_page::readMapScope(document, m_origin);
     const WebMapStatsDescriptors stats = webMapStatsDescriptors(document);
 

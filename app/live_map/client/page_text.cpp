@@ -58,4 +58,13 @@ QByteArray mediaType(QByteArrayView contentType)
     return (semicolon < 0 ? contentType : contentType.first(semicolon)).trimmed().toByteArray().toLower();
 }
 
+HtmlDocument parsePage(const QString& html, QStringView unexpected)
+{
+    try {
+        return HtmlDocument(html);
+    } catch (const HtmlRefused&) {
+        throw LiveMapException(unexpected.toString());
+    }
+}
+
 } // namespace vantorel::page_text

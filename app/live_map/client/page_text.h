@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/html/html_document.h"
+#include "live_map/client/live_map_exception.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -16,5 +19,9 @@ QString decodeDeclared(QByteArrayView bytes, QByteArrayView contentType);
 
 /// The Content-Type's media type, before any ";", trimmed and lower-cased.
 QByteArray mediaType(QByteArrayView contentType);
+
+/// Parses a page; one too large or too tangled to read fails as a LiveMapException with
+/// `unexpected`.
+HtmlDocument parsePage(const QString& html, QStringView unexpected = live_map_text::unexpectedMapData);
 
 } // namespace vantorel::page_text

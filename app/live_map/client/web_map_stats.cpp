@@ -4,6 +4,7 @@
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/client/page_text.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -411,7 +412,7 @@ Json parseWebMapStatsTile(const QString& tile, const QString& title, const QStri
 {
     if (!web_map_stats::isTile(tile))
         fail(u"Unknown fleet statistic.");
-    const HtmlDocument document(html);
+    const HtmlDocument document = page_text::parsePage(html);
     const QList<HtmlElement> bodies = document.select(u".ac2-tile-body");
     if (bodies.size() != 1)
         fail(u"Invalid fleet statistic.");
