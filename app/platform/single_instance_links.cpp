@@ -3,11 +3,13 @@
 #include "branding/brand.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "core/private_files.h"
 #include "platform/timed_wait.h"
 
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 
 #include <QCoro/QCoroSignal>
 
@@ -28,24 +30,6 @@ QString currentUserId()
     return QString::number(::getuid());
 #else
     return qEnvironmentVariable("USERNAME");
-#endif
-}
-
-// Only a process of the same user may hand links over; the socket's file mode says so too,
-// this checks the peer itself.
-bool peerIsSameUser(QLocalSocket* socket)
-{
-#ifdef Q_OS_LINUX
-    struct ucred credentials
-    { };
-    socklen_t length = sizeof(credentials);
-    const int descriptor = static_cast<int>(socket->socketDescriptor());
-    if (descriptor < 0 || ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return false;
-    return credentials.uid == ::getuid();
-#else
-    Q_UNUSED(socket);
-    return true;
 #endif
 }
 
@@ -131,6 +115,23 @@ private:
     bool m_done = false;
 };
 
+// The socket's file mode keeps other users out too; this checks the peer itself.
+bool SingleInstanceLinks::peerIsSameUser(qintptr descriptor)
+{
+#ifdef Q_OS_LINUX
+    struct ucred credentials
+    { };
+    socklen_t length = sizeof(credentials);
+    if (descriptor < 0
+        || ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+#else
+    Q_UNUSED(descriptor);
+    return true;
+#endif
+}
+
 QString SingleInstanceLinks::serverNameFor(const QString& brandKey, const QString& userId)
 {
     return brandKey + QStringLiteral("-links-") + userId;
@@ -139,10 +140,17 @@ QString SingleInstanceLinks::serverNameFor(const QString& brandKey, const QStrin
 QString SingleInstanceLinks::defaultServerName()
 {
     const QString name = serverNameFor(Brand::current().key(), currentUserId());
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return QDir(runtime).filePath(name);
-    return name;
+    // Never a shared folder: whoever binds the name there would receive the launch links.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        if (data.isEmpty())
+            return {};
+        folder = QDir(data).filePath(QStringLiteral("run"));
+        if (!private_files::ensureFolder(folder))
+            return {};
+    }
+    return QDir(folder).filePath(name);
 }
 
 QList<QUrl> SingleInstanceLinks::linksIn(const QStringList& arguments)
@@ -157,12 +165,12 @@ QList<QUrl> SingleInstanceLinks::linksIn(const QStringList& arguments)
 }
 
 QCoro::Task<SingleInstanceLinks::Startup> SingleInstanceLinks::start(QStringList arguments, QString serverName,
-                                                                     Clock& clock)
+                                                                     Clock& clock, PeerCheck samePeer)
 {
     const QList<QUrl> links = linksIn(arguments);
 
     QLocalSocket socket;
-    {
+    if (!serverName.isEmpty()) {
         TimedWait connected(clock, handOverTimeout);
         QObject::connect(&socket, &QLocalSocket::connected, &connected, &TimedWait::succeed);
         QObject::connect(&socket, &QLocalSocket::errorOccurred, &connected, &TimedWait::fail);
@@ -171,7 +179,10 @@ QCoro::Task<SingleInstanceLinks::Startup> SingleInstanceLinks::start(QStringList
             connected.succeed();
         else if (socket.state() == QLocalSocket::UnconnectedState)
             connected.fail();
-        if (co_await connected.result()) {
+        const bool reached = co_await connected.result();
+        if (reached && !samePeer(socket.socketDescriptor())) {
+            vnLog(u"[VN-LINK]", u"the single-instance socket belongs to another user; nothing handed over");
+        } else if (reached) {
             QByteArray message;
             for (const QUrl& link : links)
                 message += link.toString(QUrl::FullyEncoded).toUtf8() + '\n';
@@ -202,16 +213,19 @@ QCoro::Task<SingleInstanceLinks::Startup> SingleInstanceLinks::start(QStringList
     std::optional<QUrl> launchLink;
     if (!links.isEmpty())
         launchLink = links.first();
-    std::unique_ptr<SingleInstanceLinks> instance(new SingleInstanceLinks(launchLink, serverName, clock));
-    if (!instance->listen())
+    std::unique_ptr<SingleInstanceLinks> instance(
+        new SingleInstanceLinks(launchLink, serverName, clock, std::move(samePeer)));
+    if (serverName.isEmpty() || !instance->listen())
         vnLog(u"[VN-LINK]", u"could not take the single-instance socket; later starts cannot hand links over");
     co_return Startup{false, std::move(instance)};
 }
 
-SingleInstanceLinks::SingleInstanceLinks(std::optional<QUrl> launchLink, QString serverName, Clock& clock)
+SingleInstanceLinks::SingleInstanceLinks(std::optional<QUrl> launchLink, QString serverName, Clock& clock,
+                                         PeerCheck samePeer)
     : m_launchLink(std::move(launchLink))
     , m_serverName(std::move(serverName))
     , m_clock(clock)
+    , m_samePeer(std::move(samePeer))
 { }
 
 SingleInstanceLinks::~SingleInstanceLinks() = default;
@@ -240,7 +254,7 @@ bool SingleInstanceLinks::isListening() const
 void SingleInstanceLinks::accept()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!peerIsSameUser(socket)) {
+        if (!m_samePeer(socket->socketDescriptor())) {
             vnLog(u"[VN-LINK]", u"refused a hand-over from another user");
             socket->abort();
             socket->deleteLater();

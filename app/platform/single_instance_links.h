@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -37,14 +38,23 @@ public:
     static constexpr int maxHandOverBytes = 64 * 1024;
     static constexpr std::chrono::milliseconds handOverTimeout{3000};
 
+    /// Whether the process at the other end of a connected local socket (its descriptor) runs
+    /// as this user.
+    using PeerCheck = std::function<bool(qintptr descriptor)>;
+    static bool peerIsSameUser(qintptr descriptor);
+
     /// Connects to the running instance named `serverName` and hands it the links among
-    /// `arguments`, or becomes the running instance when there is none.
-    static QCoro::Task<Startup> start(QStringList arguments, QString serverName, Clock& clock);
+    /// `arguments`, or becomes the running instance when there is none. A listener that is not
+    /// of this user gets nothing, and this process becomes the instance. `samePeer` vets both
+    /// the listener found here and the later starts that connect to this instance.
+    static QCoro::Task<Startup> start(QStringList arguments, QString serverName, Clock& clock,
+                                      PeerCheck samePeer = &SingleInstanceLinks::peerIsSameUser);
 
     /// The socket name for a brand and a user: one running instance per brand and user.
     static QString serverNameFor(const QString& brandKey, const QString& userId);
-    /// serverNameFor() of the build's brand and the current user, in the user's runtime folder
-    /// when there is one.
+    /// serverNameFor() of the build's brand and the current user, in the user's private runtime
+    /// folder, or in a private folder of the app's own when the system gives none; empty when
+    /// neither can be had.
     static QString defaultServerName();
 
     /// Every argument that reads as an absolute address (a scheme and something after it), in
@@ -62,7 +72,7 @@ public:
 private:
     class Connection;
 
-    SingleInstanceLinks(std::optional<QUrl> launchLink, QString serverName, Clock& clock);
+    SingleInstanceLinks(std::optional<QUrl> launchLink, QString serverName, Clock& clock, PeerCheck samePeer);
     bool listen();
     void accept();
     void deliver(const QList<QUrl>& links);
@@ -71,6 +81,7 @@ private:
     bool m_launchLinkTaken = false;
     QString m_serverName;
     Clock& m_clock;
+    PeerCheck m_samePeer;
     QLocalServer* m_server = nullptr;
 };
 

@@ -5,8 +5,12 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,10 +51,14 @@ private:
 
     QString freshName() { return m_folder.filePath(QStringLiteral("links-%1").arg(++m_names)); }
 
-    SingleInstanceLinks::Startup start(const QStringList& arguments, const QString& name)
+    SingleInstanceLinks::Startup start(const QStringList& arguments, const QString& name,
+                                       SingleInstanceLinks::PeerCheck samePeer = &SingleInstanceLinks::peerIsSameUser)
     {
-        return complete(SingleInstanceLinks::start(arguments, name, m_clock));
+        return complete(SingleInstanceLinks::start(arguments, name, m_clock, std::move(samePeer)));
     }
+
+    // What a peer check says of a process of another user.
+    static bool otherUser(qintptr) { return false; }
 
 private slots:
     void linksAmongTheArguments_data()
@@ -192,6 +200,73 @@ private slots:
         m_clock.advance(1ms);
         QTRY_VERIFY(peer.state() == QLocalSocket::UnconnectedState);
         QCOMPARE(received.count(), 0);
+    }
+
+    void aListenerOfAnotherUserGetsNoLink()
+    {
+        const QString name = freshName();
+        QLocalServer squatter;
+        QVERIFY(squatter.listen(name));
+        QList<QLocalSocket*> peers;
+        connect(&squatter, &QLocalServer::newConnection, this, [&] {
+            while (QLocalSocket* peer = squatter.nextPendingConnection())
+                peers << peer;
+        });
+
+        const auto startup = start({"app", "https://app.fleet.test/launch?token=secret"}, name, &otherUser);
+        QVERIFY(!startup.handedOver);
+        QVERIFY(startup.links);
+        QCOMPARE(complete(startup.links->initialLink()),
+                 QUrl(QStringLiteral("https://app.fleet.test/launch?token=secret")));
+        QTRY_COMPARE(peers.size(), 1);
+        // Whatever was written arrives before the end of the connection.
+        QTRY_VERIFY(peers.first()->state() == QLocalSocket::UnconnectedState);
+        QCOMPARE(peers.first()->readAll(), QByteArray());
+    }
+
+    void aLaterStartOfAnotherUserIsRefused()
+    {
+        const QString name = freshName();
+        const auto first = start({"app"}, name, &otherUser);
+        QVERIFY(first.links && first.links->isListening());
+        QSignalSpy received(first.links.get(), &DeepLinkSource::linkReceived);
+        QLocalSocket peer;
+        peer.connectToServer(name);
+        QVERIFY(peer.waitForConnected(5000));
+        // Refused at once, before anything is read: a write now would only meet a closed socket.
+        QTRY_VERIFY(peer.state() == QLocalSocket::UnconnectedState);
+        QCOMPARE(received.count(), 0);
+    }
+
+    void theDefaultNameLiesInAPrivateFolder_data()
+    {
+        QTest::addColumn<bool>("runtimeFolderSet");
+        QTest::newRow("runtime folder open to others") << true;
+        QTest::newRow("no runtime folder") << false;
+    }
+
+    void theDefaultNameLiesInAPrivateFolder()
+    {
+        QFETCH(bool, runtimeFolderSet);
+        const QByteArray kept = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", kept); });
+        const QString open = m_folder.filePath(QStringLiteral("open-runtime"));
+        QVERIFY(QDir().mkpath(open));
+        QVERIFY(QFile::setPermissions(open,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        if (runtimeFolderSet)
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open));
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+
+        const QString name = SingleInstanceLinks::defaultServerName();
+        QVERIFY(!name.isEmpty());
+        const QFileInfo folder(QFileInfo(name).path());
+        QVERIFY2(folder.isDir(), qPrintable(folder.filePath()));
+        QCOMPARE(folder.ownerId(), uint(getuid()));
+        QCOMPARE(folder.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void theDefaultNameBelongsToTheBrandAndTheUser()

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace vantorel::private_files {
+
+/// Makes `folder` and whichever of its parents are missing, each readable by its owner alone
+/// (0700), and narrows `folder` itself to 0700 when it already existed wider. False when the
+/// folder is not there afterwards.
+bool ensureFolder(const QString& folder);
+
+/// Narrows an existing file to its owner (0600). False when it exists and stays wider.
+bool restrictFile(const QString& path);
+
+/// Creates `path` empty, readable by its owner alone, when there is no file yet; narrows an
+/// existing one as restrictFile() does. False when neither worked.
+bool ensureFile(const QString& path);
+
+} // namespace vantorel::private_files
