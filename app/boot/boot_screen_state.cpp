@@ -4,11 +4,11 @@
 
 #include "auth/auth_gate.h"
 #include "boot/boot_route.h"
-#include "boot/native_areas.h"
 #include "branding/brand.h"
 #include "config.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "desktop/native_areas.h"
 #include "kiosk/kiosk_identity.h"
 #include "kiosk/kiosk_session.h"
 #include "launcher/launcher_screen_state.h"
@@ -849,12 +849,13 @@ void BootScreenState::updateLauncher()
     if (workspace() && workspace()->hasOpenTabs())
         actions.resumeWebTabs = guarded([this] { resumeWebWorkspace(); });
     actions.installTracker = guarded([this] { openWebWorkspace(QUrl(VantorelConfig::installerUrl())); });
-    const QString maintenance = QStringLiteral("maintenance");
-    const QString assetControl = QStringLiteral("assetControl");
-    if (nativeAreaAvailable(maintenance))
-        actions.openMaintenance = guarded([this, detached, maintenance] { detached(openNativeArea(maintenance)); });
-    if (nativeAreaAvailable(assetControl))
-        actions.openAssetControl = guarded([this, detached, assetControl] { detached(openNativeArea(assetControl)); });
+    if (m_services.nativeAreas)
+        for (const NativeArea& area : m_services.nativeAreas->all())
+            if (nativeAreaAvailable(area.kind)) {
+                const QString kind = area.kind;
+                actions.areaCards.append({area.card.key, area.card.title, area.card.subtitle, area.card.icon,
+                                          guarded([this, detached, kind] { detached(openNativeArea(kind)); })});
+            }
     actions.reloadCatalogue = guarded([this] { ensureHomeSidebarCatalog(true); });
     actions.openSidebarPage = [this, self](const QString& url) {
         if (alive(self))

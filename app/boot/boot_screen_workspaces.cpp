@@ -5,9 +5,9 @@
 #include "auth/auth_gate.h"
 #include "boot/boot_exception.h"
 #include "boot/boot_screen_state.h"
-#include "boot/native_areas.h"
 #include "config.h"
 #include "core/debug_log.h"
+#include "desktop/native_areas.h"
 #include "live_map/client/native_history_session.h"
 #include "maintenance/maintenance_access.h"
 

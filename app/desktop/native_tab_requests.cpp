@@ -44,17 +44,6 @@ QString historyText(const Json& object, const char* key, int limit)
     return *text;
 }
 
-std::optional<QString> optionalId(const Json& object, const char* key, const char* message)
-{
-    const Json* value = jsonMember(object, key);
-    if (isAbsent(value))
-        return std::nullopt;
-    const std::optional<QString> text = jsonString(*value);
-    if (!text || !isTabRequestId(*text))
-        fail(message);
-    return text;
-}
-
 // Times of history requests carry their zone: "Z" or an offset.
 std::optional<QDateTime> parseZonedTime(const QString& text)
 {
@@ -93,6 +82,17 @@ const QStringList& historyProviders()
 bool isTabRequestId(const QString& text)
 {
     return validation::isEntityId(text, 2147483647);
+}
+
+std::optional<QString> optionalTabRequestId(const Json& object, const char* key, const char* message)
+{
+    const Json* value = jsonMember(object, key);
+    if (isAbsent(value))
+        return std::nullopt;
+    const std::optional<QString> text = jsonString(*value);
+    if (!text || !isTabRequestId(*text))
+        fail(message);
+    return text;
 }
 
 // --- map ---------------------------------------------------------------------------------
@@ -337,83 +337,6 @@ Json NativePrestartTabRequest::toJson() const
     if (m_clientId)
         json["client_id"] = jsonText(*m_clientId);
     json["asset_label"] = jsonText(m_assetLabel);
-    return json;
-}
-
-// --- asset control -----------------------------------------------------------------------
-
-NativeAssetControlTabRequest NativeAssetControlTabRequest::fromJson(const Json& json)
-{
-    if (!json.is_object())
-        fail("Invalid Asset Control metadata.");
-    static const QSet<QString> keys{QStringLiteral("scope_type"), QStringLiteral("scope_id"),
-                                    QStringLiteral("asset_id")};
-    for (auto it = json.begin(); it != json.end(); ++it)
-        if (!keys.contains(QString::fromStdString(it.key())))
-            fail("Invalid Asset Control metadata.");
-    static const QStringList scopes{QStringLiteral("all"), QStringLiteral("client"), QStringLiteral("customer"),
-                                    QStringLiteral("site")};
-    const Json* type = jsonMember(json, "scope_type");
-    const std::optional<QString> scopeType = type ? jsonString(*type) : std::nullopt;
-    if (!scopeType || !scopes.contains(*scopeType))
-        fail("Invalid Asset Control scope.");
-    NativeAssetControlTabRequest request;
-    request.scopeType = *scopeType;
-    request.scopeId = optionalId(json, "scope_id", "Invalid Asset Control record.");
-    if ((*scopeType == QLatin1String("all")) == request.scopeId.has_value())
-        fail("Invalid Asset Control scope.");
-    request.assetId = optionalId(json, "asset_id", "Invalid Asset Control record.");
-    return request;
-}
-
-Json NativeAssetControlTabRequest::toJson() const
-{
-    Json json = Json::object();
-    json["scope_type"] = jsonText(scopeType);
-    if (scopeId)
-        json["scope_id"] = jsonText(*scopeId);
-    if (assetId)
-        json["asset_id"] = jsonText(*assetId);
-    return json;
-}
-
-// --- maintenance -------------------------------------------------------------------------
-
-QString NativeMaintenanceTabRequest::title() const
-{
-    static const QHash<QString, QString> labels{
-        {QStringLiteral("orders"), QStringLiteral("Work orders")},
-        {QStringLiteral("guides"), QStringLiteral("Work order guides")},
-        {QStringLiteral("parts"), QStringLiteral("Parts")},
-        {QStringLiteral("service"), QStringLiteral("Service notifications")},
-        {QStringLiteral("rules"), QStringLiteral("Maintenance rules")},
-    };
-    return QStringLiteral("Maintenance · ") + labels.value(section, section);
-}
-
-NativeMaintenanceTabRequest NativeMaintenanceTabRequest::fromJson(const Json& json)
-{
-    static const QStringList sections{QStringLiteral("orders"), QStringLiteral("guides"), QStringLiteral("parts"),
-                                      QStringLiteral("service"), QStringLiteral("rules")};
-    const Json* value = json.is_object() ? jsonMember(json, "section") : nullptr;
-    const std::optional<QString> section = value ? jsonString(*value) : std::nullopt;
-    if (!section || !sections.contains(*section))
-        fail("Invalid maintenance section.");
-    NativeMaintenanceTabRequest request;
-    request.section = *section;
-    request.recordId = optionalId(json, "record_id", "Invalid maintenance record.");
-    request.clientId = optionalId(json, "client_id", "Invalid maintenance record.");
-    return request;
-}
-
-Json NativeMaintenanceTabRequest::toJson() const
-{
-    Json json = Json::object();
-    json["section"] = jsonText(section);
-    if (recordId)
-        json["record_id"] = jsonText(*recordId);
-    if (clientId)
-        json["client_id"] = jsonText(*clientId);
     return json;
 }
 

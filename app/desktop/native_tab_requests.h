@@ -99,33 +99,11 @@ private:
     std::optional<QString> m_clientId;
 };
 
-/// The asset control workspace in a scope ("all", "client", "customer" or "site").
-class NativeAssetControlTabRequest
-{
-public:
-    QString scopeType = QStringLiteral("all");
-    std::optional<QString> scopeId;
-    std::optional<QString> assetId;
-
-    QString title() const { return QStringLiteral("Asset Control"); }
-    static NativeAssetControlTabRequest fromJson(const Json& json);
-    Json toJson() const;
-};
-
-/// The maintenance workspace on one section ("orders", "guides", "parts", "service", "rules").
-class NativeMaintenanceTabRequest
-{
-public:
-    QString section = QStringLiteral("orders");
-    std::optional<QString> recordId;
-    std::optional<QString> clientId;
-
-    QString title() const;
-    static NativeMaintenanceTabRequest fromJson(const Json& json);
-    Json toJson() const;
-};
-
 /// The identifier rule of tab requests: "^[1-9]\d{0,9}$" and at most 2147483647.
 bool isTabRequestId(const QString& text);
+
+/// An optional identifier member of a tab request: none when absent or null; throws
+/// WorkspaceFormatException with `message` when it is not one.
+std::optional<QString> optionalTabRequestId(const Json& object, const char* key, const char* message);
 
 } // namespace vantorel

@@ -50,43 +50,59 @@ SerialChain& fileChain()
 
 } // namespace
 
-QString workspaceTabKindName(WorkspaceTabKind kind)
+namespace {
+
+const QList<std::pair<WorkspaceTabKind, QString>>& builtInKinds()
 {
-    switch (kind) {
-    case WorkspaceTabKind::Web:
-        return QStringLiteral("web");
-    case WorkspaceTabKind::Map:
-        return QStringLiteral("map");
-    case WorkspaceTabKind::History:
-        return QStringLiteral("history");
-    case WorkspaceTabKind::Maintenance:
-        return QStringLiteral("maintenance");
-    case WorkspaceTabKind::AssetControl:
-        return QStringLiteral("assetControl");
-    case WorkspaceTabKind::Prestart:
-        return QStringLiteral("prestart");
-    }
+    static const QList<std::pair<WorkspaceTabKind, QString>> kinds{
+        {WorkspaceTabKind::Web, QStringLiteral("web")},
+        {WorkspaceTabKind::Map, QStringLiteral("map")},
+        {WorkspaceTabKind::History, QStringLiteral("history")},
+        {WorkspaceTabKind::Prestart, QStringLiteral("prestart")},
+    };
+    return kinds;
+}
+
+const NativeArea& requireArea(const NativeAreas& areas, const QString& kind)
+{
+    const NativeArea* area = areas.find(kind);
+    if (!area)
+        throw std::invalid_argument("Unknown workspace tab kind.");
+    return *area;
+}
+
+} // namespace
+
+QString WorkspaceTabSnapshot::kindName() const
+{
+    if (kind == WorkspaceTabKind::NativeArea)
+        return area ? area->kind : QString();
+    for (const auto& [k, name] : builtInKinds())
+        if (k == kind)
+            return name;
     return {};
 }
 
-WorkspaceTabSnapshot WorkspaceTabSnapshot::fromJson(const Json& json, const QUrl& origin)
+WorkspaceTabSnapshot WorkspaceTabSnapshot::fromJson(const Json& json, const QUrl& origin, const NativeAreas& areas)
 {
     const Json& object = requireObject(&json);
     WorkspaceTabSnapshot tab;
     tab.id = workspaceText(jsonMember(object, "id"), 128);
     tab.title = workspaceText(jsonMember(object, "title"), 512);
     const QString kind = workspaceText(jsonMember(object, "kind"), 16);
-    static const QList<WorkspaceTabKind> kinds{WorkspaceTabKind::Web,          WorkspaceTabKind::Map,
-                                               WorkspaceTabKind::History,      WorkspaceTabKind::Maintenance,
-                                               WorkspaceTabKind::AssetControl, WorkspaceTabKind::Prestart};
-    bool known = false;
-    for (WorkspaceTabKind k : kinds)
-        if (workspaceTabKindName(k) == kind) {
+    bool builtIn = false;
+    for (const auto& [k, name] : builtInKinds())
+        if (name == kind) {
             tab.kind = k;
-            known = true;
+            builtIn = true;
         }
-    if (!known)
-        throw std::invalid_argument("Unknown workspace tab kind.");
+    if (!builtIn) {
+        const NativeArea& area = requireArea(areas, kind);
+        tab.kind = WorkspaceTabKind::NativeArea;
+        const Json& request = requireObject(jsonMember(object, area.member().toStdString()));
+        tab.area = NativeAreaTab{kind, area.readRequest(request)};
+        return tab;
+    }
     switch (tab.kind) {
     case WorkspaceTabKind::Web: {
         SavedTabEntry entry = SavedTabEntry::fromJson(requireObject(jsonMember(object, "web")));
@@ -98,12 +114,6 @@ WorkspaceTabSnapshot WorkspaceTabSnapshot::fromJson(const Json& json, const QUrl
     case WorkspaceTabKind::History:
         tab.history = NativeHistoryTabRequest::fromJson(requireObject(jsonMember(object, "history")));
         break;
-    case WorkspaceTabKind::Maintenance:
-        tab.maintenance = NativeMaintenanceTabRequest::fromJson(requireObject(jsonMember(object, "maintenance")));
-        break;
-    case WorkspaceTabKind::AssetControl:
-        tab.assetControl = NativeAssetControlTabRequest::fromJson(requireObject(jsonMember(object, "asset_control")));
-        break;
     case WorkspaceTabKind::Prestart:
         tab.prestart = NativePrestartTabRequest::fromJson(requireObject(jsonMember(object, "prestart")));
         break;
@@ -111,39 +121,40 @@ WorkspaceTabSnapshot WorkspaceTabSnapshot::fromJson(const Json& json, const QUrl
         if (const Json* map = jsonMember(object, "map"))
             tab.map = NativeMapTabRequest::fromJson(requireObject(map));
         break;
+    case WorkspaceTabKind::NativeArea:
+        break;
     }
     return tab;
 }
 
-Json WorkspaceTabSnapshot::toJson() const
+Json WorkspaceTabSnapshot::toJson(const NativeAreas& areas) const
 {
     Json json = Json::object();
     json["id"] = jsonText(id);
     json["title"] = jsonText(title);
-    json["kind"] = jsonText(workspaceTabKindName(kind));
+    json["kind"] = jsonText(kindName());
     if (web)
         json["web"] = web->toJson();
     if (history)
         json["history"] = history->toJson();
     if (map)
         json["map"] = map->toJson();
-    if (maintenance)
-        json["maintenance"] = maintenance->toJson();
-    if (assetControl)
-        json["asset_control"] = assetControl->toJson();
     if (prestart)
         json["prestart"] = prestart->toJson();
+    if (area)
+        json[requireArea(areas, area->kind).member().toStdString()] = area->request;
     return json;
 }
 
-WorkspaceWindowSnapshot WorkspaceWindowSnapshot::fromJson(const Json& json, const QUrl& origin)
+WorkspaceWindowSnapshot WorkspaceWindowSnapshot::fromJson(const Json& json, const QUrl& origin,
+                                                          const NativeAreas& areas)
 {
     const Json& object = requireObject(&json);
     WorkspaceWindowSnapshot window;
     QSet<QString> ids;
     QHash<QString, QString> identity;
     for (const Json& entry : requireList(jsonMember(object, "tabs"), 100)) {
-        WorkspaceTabSnapshot tab = WorkspaceTabSnapshot::fromJson(requireObject(&entry), origin);
+        WorkspaceTabSnapshot tab = WorkspaceTabSnapshot::fromJson(requireObject(&entry), origin, areas);
         if (ids.contains(tab.id))
             fail("Duplicate workspace tab.");
         ids.insert(tab.id);
@@ -175,13 +186,13 @@ WorkspaceWindowSnapshot WorkspaceWindowSnapshot::fromJson(const Json& json, cons
     return window;
 }
 
-Json WorkspaceWindowSnapshot::toJson() const
+Json WorkspaceWindowSnapshot::toJson(const NativeAreas& areas) const
 {
     Json json = Json::object();
     json["id"] = jsonText(id);
     Json list = Json::array();
     for (const WorkspaceTabSnapshot& tab : tabs)
-        list.push_back(tab.toJson());
+        list.push_back(tab.toJson(areas));
     json["tabs"] = std::move(list);
     json["layout"] = layout;
     if (geometry)
@@ -192,12 +203,13 @@ Json WorkspaceWindowSnapshot::toJson() const
     return json;
 }
 
-WorkspaceSessionSnapshot WorkspaceSessionSnapshot::fromJson(const Json& json, const QUrl& origin)
+WorkspaceSessionSnapshot WorkspaceSessionSnapshot::fromJson(const Json& json, const QUrl& origin,
+                                                            const NativeAreas& areas)
 {
     const Json& object = requireObject(&json);
     WorkspaceSessionSnapshot session;
     for (const Json& entry : requireList(jsonMember(object, "windows"), 8))
-        session.windows.append(WorkspaceWindowSnapshot::fromJson(requireObject(&entry), origin));
+        session.windows.append(WorkspaceWindowSnapshot::fromJson(requireObject(&entry), origin, areas));
     QSet<QString> windowIds;
     QSet<QString> tabIds;
     int tabCount = 0;
@@ -218,20 +230,20 @@ WorkspaceSessionSnapshot WorkspaceSessionSnapshot::fromJson(const Json& json, co
         session.activeWindow = workspaceText(active, 128);
     if (const Json* closed = jsonMember(object, "recently_closed"))
         for (const Json& entry : requireList(closed, 20))
-            session.recentlyClosed.append(WorkspaceTabSnapshot::fromJson(requireObject(&entry), origin));
+            session.recentlyClosed.append(WorkspaceTabSnapshot::fromJson(requireObject(&entry), origin, areas));
     return session;
 }
 
-Json WorkspaceSessionSnapshot::toJson() const
+Json WorkspaceSessionSnapshot::toJson(const NativeAreas& areas) const
 {
     Json json = Json::object();
     Json windowList = Json::array();
     for (const WorkspaceWindowSnapshot& window : windows)
-        windowList.push_back(window.toJson());
+        windowList.push_back(window.toJson(areas));
     json["windows"] = std::move(windowList);
     Json closed = Json::array();
     for (const WorkspaceTabSnapshot& tab : recentlyClosed)
-        closed.push_back(tab.toJson());
+        closed.push_back(tab.toJson(areas));
     json["recently_closed"] = std::move(closed);
     json["active_window"] = jsonText(activeWindow);
     return json;
@@ -249,8 +261,9 @@ AccountDocumentKind workspaceFiles()
 
 } // namespace
 
-WorkspaceSessionStore::WorkspaceSessionStore(DirectoryFunction supportDirectory)
-    : m_documents(workspaceFiles(), fileChain(), std::move(supportDirectory))
+WorkspaceSessionStore::WorkspaceSessionStore(const NativeAreas& areas, DirectoryFunction supportDirectory)
+    : m_areas(areas)
+    , m_documents(workspaceFiles(), fileChain(), std::move(supportDirectory))
 { }
 
 DocumentAccount WorkspaceSessionStore::documentAccount(const WorkspaceAccount& account)
@@ -306,7 +319,8 @@ namespace {
 
 // Plain coroutines with by-value parameters; no temporaries inside the co_await expressions:
 // g++ 12 destroys such temporaries twice.
-QCoro::Task<WorkspaceSessionSnapshot> readDocument(QCoro::Task<std::optional<OrderedJson>> reading, QUrl origin)
+QCoro::Task<WorkspaceSessionSnapshot> readDocument(QCoro::Task<std::optional<OrderedJson>> reading, QUrl origin,
+                                                   const NativeAreas* areas)
 {
     std::optional<OrderedJson> payload;
     try {
@@ -316,7 +330,7 @@ QCoro::Task<WorkspaceSessionSnapshot> readDocument(QCoro::Task<std::optional<Ord
     }
     if (!payload)
         co_return WorkspaceSessionSnapshot{};
-    co_return WorkspaceSessionSnapshot::fromJson(Json(*payload), origin);
+    co_return WorkspaceSessionSnapshot::fromJson(Json(*payload), origin, *areas);
 }
 
 QCoro::Task<> writeDocument(QCoro::Task<> writing)
@@ -334,15 +348,16 @@ QCoro::Task<> writeDocument(QCoro::Task<> writing)
 QCoro::Task<WorkspaceSessionSnapshot> WorkspaceSessionStore::load(WorkspaceAccount account) const
 {
     const DocumentAccount document = documentAccount(account);
-    return readDocument(m_documents.read(document), account.origin);
+    return readDocument(m_documents.read(document), account.origin, &m_areas);
 }
 
 QCoro::Task<> WorkspaceSessionStore::save(WorkspaceAccount account, WorkspaceSessionSnapshot snapshot) const
 {
     const DocumentAccount document = documentAccount(account);
     // Written through the reader first: nothing that could not be loaded back is ever stored.
-    const WorkspaceSessionSnapshot checked = WorkspaceSessionSnapshot::fromJson(snapshot.toJson(), account.origin);
-    OrderedJson payload(checked.toJson());
+    const WorkspaceSessionSnapshot checked =
+        WorkspaceSessionSnapshot::fromJson(snapshot.toJson(m_areas), account.origin, m_areas);
+    OrderedJson payload(checked.toJson(m_areas));
     return writeDocument(m_documents.write(document, std::move(payload)));
 }
 

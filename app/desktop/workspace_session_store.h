@@ -2,6 +2,7 @@
 
 #include "core/account_document.h"
 #include "core/json.h"
+#include "desktop/native_areas.h"
 #include "desktop/native_tab_requests.h"
 #include "desktop/saved_tab_entry.h"
 #include "desktop/workspace_account.h"
@@ -18,17 +19,14 @@
 
 namespace vantorel {
 
+/// The kinds of saved tab; a native area's tab is named by its area.
 enum class WorkspaceTabKind {
     Web,
     Map,
     History,
-    Maintenance,
-    AssetControl,
-    Prestart
+    Prestart,
+    NativeArea
 };
-
-/// The JSON name of a kind ("web", "map", "history", "maintenance", "assetControl", "prestart").
-QString workspaceTabKindName(WorkspaceTabKind kind);
 
 /// One saved tab of a workspace: a web page by its saved entry, or a native tab by its request.
 struct WorkspaceTabSnapshot
@@ -39,12 +37,15 @@ struct WorkspaceTabSnapshot
     std::optional<SavedTabEntry> web;
     std::optional<NativeHistoryTabRequest> history;
     std::optional<NativeMapTabRequest> map;
-    std::optional<NativeMaintenanceTabRequest> maintenance;
-    std::optional<NativeAssetControlTabRequest> assetControl;
     std::optional<NativePrestartTabRequest> prestart;
+    /// The tab of a native area (kind NativeArea).
+    std::optional<NativeAreaTab> area;
 
-    static WorkspaceTabSnapshot fromJson(const Json& json, const QUrl& origin);
-    Json toJson() const;
+    /// The kind as the file names it ("web", "map", "history", "prestart" or the area's kind).
+    QString kindName() const;
+    /// Tabs of native areas are read through `areas`; a kind none of them has is refused.
+    static WorkspaceTabSnapshot fromJson(const Json& json, const QUrl& origin, const NativeAreas& areas);
+    Json toJson(const NativeAreas& areas) const;
 };
 
 /// One saved window: its tabs and its split layout (a layout snapshot).
@@ -55,8 +56,8 @@ struct WorkspaceWindowSnapshot
     Json layout = Json::object();
     std::optional<QRectF> geometry;
 
-    static WorkspaceWindowSnapshot fromJson(const Json& json, const QUrl& origin);
-    Json toJson() const;
+    static WorkspaceWindowSnapshot fromJson(const Json& json, const QUrl& origin, const NativeAreas& areas);
+    Json toJson(const NativeAreas& areas) const;
 };
 
 /// A whole saved workspace: windows, the recently closed tabs and the active window.
@@ -66,20 +67,21 @@ struct WorkspaceSessionSnapshot
     QList<WorkspaceTabSnapshot> recentlyClosed;
     QString activeWindow = QStringLiteral("primary");
 
-    static WorkspaceSessionSnapshot fromJson(const Json& json, const QUrl& origin);
-    Json toJson() const;
+    static WorkspaceSessionSnapshot fromJson(const Json& json, const QUrl& origin, const NativeAreas& areas);
+    Json toJson(const NativeAreas& areas) const;
 };
 
 /// Reads and writes the workspace file of one account under "workspaces" in the
 /// application-support directory, as the account's workspaces document; work on one file runs
-/// one step after another.
+/// one step after another. Tabs of native areas are read and written through the areas given.
 class WorkspaceSessionStore
 {
 public:
     static constexpr qint64 maxFileBytes = 1048576;
 
     using DirectoryFunction = std::function<QString()>;
-    explicit WorkspaceSessionStore(DirectoryFunction supportDirectory);
+    /// `areas` must outlive the store.
+    WorkspaceSessionStore(const NativeAreas& areas, DirectoryFunction supportDirectory);
 
     /// The saved workspace, or an empty one when there is none; throws WorkspaceFormatException,
     /// JsonDecodeError or a file error.
@@ -94,6 +96,7 @@ private:
     /// Throws WorkspaceFormatException for an account without a file.
     static DocumentAccount documentAccount(const WorkspaceAccount& account);
 
+    const NativeAreas& m_areas;
     AccountDocumentStore m_documents;
 };
 

@@ -49,14 +49,9 @@ QList<LauncherScreenState::Option> LauncherScreenState::optionList() const
                  QStringLiteral("Fleet status and alerts"), QStringLiteral("speed"), m_actions.openDashboard});
     list.append({QStringLiteral("launcher-option-live-map"), QStringLiteral("Live Map"),
                  QStringLiteral("Live locations and asset status"), QStringLiteral("map"), m_actions.openLiveMap});
-    if (m_actions.openAssetControl)
-        list.append({QStringLiteral("launcher-option-asset-control"), QStringLiteral("Asset Control"),
-                     QStringLiteral("Browse your fleet and asset details"), QStringLiteral("precision_manufacturing"),
-                     m_actions.openAssetControl});
-    if (m_actions.openMaintenance)
-        list.append({QStringLiteral("launcher-option-maintenance"), QStringLiteral("Maintenance"),
-                     QStringLiteral("Work orders, parts and servicing"), QStringLiteral("build_circle"),
-                     m_actions.openMaintenance});
+    for (const LauncherAreaCard& card : m_actions.areaCards)
+        if (card.open)
+            list.append({card.key, card.title, card.subtitle, card.icon, card.open});
     list.append({QStringLiteral("launcher-option-apps"), appName() + QStringLiteral(" Apps"),
                  QStringLiteral("All platform apps and tools"), QStringLiteral("apps"), m_actions.openApps});
     list.append({QStringLiteral("launcher-option-prestarts"), QStringLiteral("Pre-starts"),

@@ -14,8 +14,19 @@ namespace vantorel {
 
 class Clock;
 
+/// The card of a native area on the home: its key, texts and icon, and what a tap does.
+struct LauncherAreaCard
+{
+    QString key;
+    QString title;
+    QString subtitle;
+    QString icon;
+    std::function<void()> open;
+};
+
 /// What the native home can do, handed in by the boot screen. An empty function is an action
-/// the home does not offer (resume web tabs, maintenance, asset control, saved tabs…).
+/// the home does not offer (resume web tabs, saved tabs…); the native areas it offers come as
+/// their cards.
 struct LauncherActions
 {
     std::function<void()> openDashboard;
@@ -29,8 +40,8 @@ struct LauncherActions
     std::function<void()> installTracker;
     std::function<void()> search;
     std::function<void()> inbox;
-    std::function<void()> openMaintenance;
-    std::function<void()> openAssetControl;
+    /// The offered native areas' cards, shown after the live map in this order.
+    QList<LauncherAreaCard> areaCards;
     std::function<void()> reloadCatalogue;
     /// A page chosen in the sidebar, by its address as the menu gave it.
     std::function<void(const QString& url)> openSidebarPage;

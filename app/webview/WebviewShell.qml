@@ -114,21 +114,16 @@ Item {
                 foreground: root.foreground
                 onActivated: root.shell.titleBarAction(0, "map", root.width)
             }
-            WorkspaceBarButton {
-                objectName: "workspace-open-asset-control"
-                visible: root.bar.openAssetControl === true
-                iconName: "settings"
-                tooltip: "Open native Asset Control"
-                foreground: root.foreground
-                onActivated: root.shell.titleBarAction(0, "assetControl", root.width)
-            }
-            WorkspaceBarButton {
-                objectName: "workspace-open-maintenance"
-                visible: root.bar.openMaintenance === true
-                iconName: "build"
-                tooltip: "Open native maintenance"
-                foreground: root.foreground
-                onActivated: root.shell.titleBarAction(0, "maintenance", root.width)
+            Repeater {
+                model: root.bar.areaButtons || []
+                delegate: WorkspaceBarButton {
+                    required property var modelData
+                    objectName: modelData.objectName
+                    iconName: modelData.icon
+                    tooltip: modelData.tooltip
+                    foreground: root.foreground
+                    onActivated: root.shell.titleBarAction(0, modelData.kind, root.width)
+                }
             }
 
             Row {

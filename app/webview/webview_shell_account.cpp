@@ -70,7 +70,8 @@ void WebviewShellState::toggleNativeAiSidebar(int windowId)
         m_aiMounted = true;
         m_aiShown = true;
         m_aiWindowId = windowId;
-        m_aiAgent = inWindow && inWindow->nativeMaintenance ? QStringLiteral("maintenance") : QStringLiteral("fleet");
+        const NativeArea* area = inWindow ? areaOf(*inWindow) : nullptr;
+        m_aiAgent = area ? area->assistantAgent : QStringLiteral("fleet");
     });
 }
 

@@ -187,40 +187,25 @@ bool WebviewShellState::openNativeHistoryTab(const NativeHistoryTabRequest& requ
     return true;
 }
 
-template <typename Request>
-bool WebviewShellState::openNativeAreaTab(const QString& kind, const std::optional<Request>& request,
-                                          std::optional<Request> WebviewTab::*inTab,
-                                          std::optional<Request> MakeTabOptions::*inOptions)
+bool WebviewShellState::openNativeAreaTab(const QString& kind, const std::optional<Json>& request)
 {
-    if (!m_mounted || !m_config.offersNativeArea(kind))
+    const NativeArea* area = m_mounted ? offeredArea(kind) : nullptr;
+    if (!area)
         return false;
-    // Read back from its JSON so that two requests that mean the same tab compare equal.
-    const Request normalised = Request::fromJson(request.value_or(Request{}).toJson());
-    const QByteArray key = encodeJson(normalised.toJson());
+    // Read back by the area so that two requests that mean the same tab compare equal.
+    const NativeAreaTab wanted{kind, area->readRequest(request)};
     for (const TabPtr& t : visibleTabs())
-        if ((*t.*inTab) && encodeJson((*t.*inTab)->toJson()) == key) {
+        if (t->nativeArea == wanted) {
             selectTab(t->id);
             return true;
         }
     MakeTabOptions options;
-    options.*inOptions = normalised;
+    options.nativeArea = wanted;
     options.offerNative = false;
     const TabPtr t = makeTab(options);
-    t->status = WebviewPageStatus{normalised.title(), false, 0xFF000000, false, std::nullopt, false, false};
+    t->status = WebviewPageStatus{area->titleOf(wanted.request), false, 0xFF000000, false, std::nullopt, false, false};
     setState([&] { addTab(t); });
     return true;
-}
-
-bool WebviewShellState::openNativeMaintenanceTab(const std::optional<NativeMaintenanceTabRequest>& request)
-{
-    return openNativeAreaTab(QStringLiteral("maintenance"), request, &WebviewTab::nativeMaintenance,
-                             &MakeTabOptions::nativeMaintenance);
-}
-
-bool WebviewShellState::openNativeAssetControlTab(const std::optional<NativeAssetControlTabRequest>& request)
-{
-    return openNativeAreaTab(QStringLiteral("assetControl"), request, &WebviewTab::nativeAssetControl,
-                             &MakeTabOptions::nativeAssetControl);
 }
 
 bool WebviewShellState::openNativePrestartTab(const NativePrestartTabRequest& request)

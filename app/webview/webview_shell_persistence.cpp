@@ -81,9 +81,7 @@ void WebviewShellState::stopTimers()
 
 std::optional<WorkspaceTabSnapshot> WebviewShellState::captureWorkspaceTab(const WebviewTab& t) const
 {
-    if (!t.open || sessionEnded(t.profile)
-        || (t.nativeAssetControl && !m_config.offersNativeArea(QStringLiteral("assetControl")))
-        || (t.nativeMaintenance && !m_config.offersNativeArea(QStringLiteral("maintenance"))))
+    if (!t.open || sessionEnded(t.profile) || areaWithdrawn(t))
         return std::nullopt;
     WorkspaceTabSnapshot snapshot;
     snapshot.id = t.id;
@@ -110,11 +108,8 @@ std::optional<WorkspaceTabSnapshot> WebviewShellState::captureWorkspaceTab(const
     case WebviewTabKind::Map:
         snapshot.kind = WorkspaceTabKind::Map;
         break;
-    case WebviewTabKind::Maintenance:
-        snapshot.kind = WorkspaceTabKind::Maintenance;
-        break;
-    case WebviewTabKind::AssetControl:
-        snapshot.kind = WorkspaceTabKind::AssetControl;
+    case WebviewTabKind::NativeArea:
+        snapshot.kind = WorkspaceTabKind::NativeArea;
         break;
     case WebviewTabKind::Prestart:
         snapshot.kind = WorkspaceTabKind::Prestart;
@@ -126,9 +121,8 @@ std::optional<WorkspaceTabSnapshot> WebviewShellState::captureWorkspaceTab(const
     if (!t.isWebTab()) {
         snapshot.history = t.nativeHistory;
         snapshot.map = t.nativeMapRequest;
-        snapshot.maintenance = t.nativeMaintenance;
-        snapshot.assetControl = t.nativeAssetControl;
         snapshot.prestart = t.nativePrestart;
+        snapshot.area = t.nativeArea;
     }
     return snapshot;
 }
@@ -278,10 +272,7 @@ QCoro::Task<SavedTabsRestoreResult> WebviewShellState::restoreWorkspace(Workspac
             co_return SavedTabsRestoreResult{};
 
         for (const WorkspaceTabSnapshot& closed : snapshot.recentlyClosed) {
-            if ((closed.kind == WorkspaceTabKind::AssetControl
-                 && !m_config.offersNativeArea(QStringLiteral("assetControl")))
-                || (closed.kind == WorkspaceTabKind::Maintenance
-                    && !m_config.offersNativeArea(QStringLiteral("maintenance"))))
+            if (areaWithdrawn(closed))
                 continue;
             if (m_recentlyClosed.size() < maxRecentlyClosed)
                 m_recentlyClosed.append(closed);
@@ -391,9 +382,7 @@ SavedTabsRestoreResult WebviewShellState::restoreWorkspaceTabs(const QList<Works
             break;
         const bool available =
             (s.kind == WorkspaceTabKind::Map && (m_config.liveMapBuilder || m_config.mapRequestBuilder))
-            || (s.kind == WorkspaceTabKind::History && m_config.historyBuilder)
-            || (s.kind == WorkspaceTabKind::Maintenance && m_config.offersNativeArea(QStringLiteral("maintenance")))
-            || (s.kind == WorkspaceTabKind::AssetControl && m_config.offersNativeArea(QStringLiteral("assetControl")))
+            || (s.kind == WorkspaceTabKind::History && m_config.historyBuilder) || (s.area && offeredArea(s.area->kind))
             || (s.kind == WorkspaceTabKind::Prestart && m_config.prestartBuilder);
         if (!available) {
             result.failures.append(s.title + QStringLiteral(": this native view is unavailable."));
@@ -418,9 +407,8 @@ SavedTabsRestoreResult WebviewShellState::restoreWorkspaceTabs(const QList<Works
         options.isNativeMap = s.kind == WorkspaceTabKind::Map;
         options.nativeMapRequest = s.map;
         options.nativeHistory = s.history;
-        options.nativeMaintenance = s.maintenance;
-        options.nativeAssetControl = s.assetControl;
         options.nativePrestart = s.prestart;
+        options.nativeArea = s.area;
         const TabPtr t = makeTab(options);
         t->status = WebviewPageStatus{s.title, false, 0xFF000000, false, std::nullopt, false, false};
         setState([&] { addTab(t); });

@@ -98,10 +98,12 @@ std::optional<QUrl> WebviewShellState::mobileMenuCurrentUrl(const WebviewTab* t)
     switch (t->kind()) {
     case WebviewTabKind::Map:
         return QUrl(origin + QStringLiteral("/map/"));
-    case WebviewTabKind::AssetControl:
-        return QUrl(origin + QStringLiteral("/asset-control-2/"));
-    case WebviewTabKind::Maintenance:
-        return QUrl(origin + QStringLiteral("/service-reminders/"));
+    case WebviewTabKind::NativeArea: {
+        const NativeArea* area = areaOf(*t);
+        if (area && !area->platformPath.isEmpty())
+            return QUrl(origin + area->platformPath);
+        break;
+    }
     case WebviewTabKind::History:
         return QUrl(origin + QStringLiteral("/location-history/"));
     case WebviewTabKind::Prestart:

@@ -117,7 +117,7 @@ void WebviewShellState::setKeyboardVisible(bool visible)
 
 void WebviewShellState::reconfigure(WebviewShellConfig config)
 {
-    const bool areaWithdrawn =
+    const bool anyWithdrawn =
         std::any_of(m_config.nativeAreaBuilders.begin(), m_config.nativeAreaBuilders.end(),
                     [&](const auto& entry) { return entry.second && !config.offersNativeArea(entry.first); });
     const auto changedIdentity = [](const QString& before, const QString& after) {
@@ -135,27 +135,20 @@ void WebviewShellState::reconfigure(WebviewShellConfig config)
         clearNavigationCatalog(WebSessionProfile::primary());
         clearPrimaryProfileCache();
     }
-    if (!areaWithdrawn) {
+    if (!anyWithdrawn) {
         ++m_revision;
         emit workspaceChanged();
         return;
     }
-    const auto unavailable = [this](const WebviewTab& t) {
-        return (t.nativeAssetControl && !m_config.offersNativeArea(QStringLiteral("assetControl")))
-            || (t.nativeMaintenance && !m_config.offersNativeArea(QStringLiteral("maintenance")));
-    };
     for (const TabPtr& t : m_tabs)
-        if (unavailable(*t)) {
+        if (areaWithdrawn(*t)) {
             t->open = false;
             t->closeGuard.reset();
             t->readinessGuard.reset();
             t->readinessCheck.reset();
         }
-    std::erase_if(m_tabs, [&](const TabPtr& t) { return unavailable(*t); });
-    m_recentlyClosed.removeIf([this](const WorkspaceTabSnapshot& s) {
-        return (s.kind == WorkspaceTabKind::AssetControl && !m_config.offersNativeArea(QStringLiteral("assetControl")))
-            || (s.kind == WorkspaceTabKind::Maintenance && !m_config.offersNativeArea(QStringLiteral("maintenance")));
-    });
+    std::erase_if(m_tabs, [&](const TabPtr& t) { return areaWithdrawn(*t); });
+    m_recentlyClosed.removeIf([this](const WorkspaceTabSnapshot& s) { return areaWithdrawn(s); });
     if (!selected()) {
         const QList<TabPtr> open = visibleTabs();
         m_selectedId = open.isEmpty() ? std::nullopt : std::optional<QString>(open.first()->id);
@@ -176,6 +169,48 @@ void WebviewShellState::reconfigure(WebviewShellConfig config)
     });
 }
 
+// --- native areas -------------------------------------------------------------------------
+
+const NativeArea* WebviewShellState::offeredArea(const QString& kind) const
+{
+    if (!m_services.nativeAreas || !m_config.offersNativeArea(kind))
+        return nullptr;
+    return m_services.nativeAreas->find(kind);
+}
+
+QList<const NativeArea*> WebviewShellState::offeredAreas() const
+{
+    QList<const NativeArea*> offered;
+    if (m_services.nativeAreas)
+        for (const NativeArea& area : m_services.nativeAreas->all())
+            if (m_config.offersNativeArea(area.kind))
+                offered.append(&area);
+    return offered;
+}
+
+bool WebviewShellState::areaWithdrawn(const WebviewTab& t) const
+{
+    return t.nativeArea && !offeredArea(t.nativeArea->kind);
+}
+
+bool WebviewShellState::areaWithdrawn(const WorkspaceTabSnapshot& s) const
+{
+    return s.area && !offeredArea(s.area->kind);
+}
+
+const NativeArea* WebviewShellState::areaOf(const WebviewTab& t) const
+{
+    return t.nativeArea && m_services.nativeAreas ? m_services.nativeAreas->find(t.nativeArea->kind) : nullptr;
+}
+
+QString WebviewShellState::tabIcon(const WebviewTab& t) const
+{
+    if (!t.nativeArea)
+        return webviewTabKindIcon(t.kind());
+    const NativeArea* area = areaOf(t);
+    return area ? area->tabIcon : QString();
+}
+
 // --- tabs ---------------------------------------------------------------------------------
 
 WebviewShellState::TabPtr WebviewShellState::makeTab(MakeTabOptions options)
@@ -186,10 +221,9 @@ WebviewShellState::TabPtr WebviewShellState::makeTab(MakeTabOptions options)
     tab->initialRequest = std::move(options.initialRequest);
     tab->initialToken = std::move(options.initialToken);
     tab->isNativeMap = options.isNativeMap;
-    tab->nativeAssetControl = std::move(options.nativeAssetControl);
+    tab->nativeArea = std::move(options.nativeArea);
     tab->nativeEntry = options.nativeEntry;
     tab->nativeHistory = std::move(options.nativeHistory);
-    tab->nativeMaintenance = std::move(options.nativeMaintenance);
     tab->nativeMapRequest = std::move(options.nativeMapRequest);
     tab->nativePrestart = std::move(options.nativePrestart);
     tab->offerNative = options.offerNative;
@@ -396,7 +430,7 @@ QList<WebviewTabInfo> WebviewShellState::searchableTabs() const
         info.sessionLabel = t->profile.label();
         info.sessionEmail = t->profile.email();
         info.sessionColour = t->profile.accent();
-        info.icon = webviewTabKindIcon(t->kind());
+        info.icon = tabIcon(*t);
         info.isWebTab = t->isWebTab();
         out.append(info);
     }

@@ -86,7 +86,8 @@ struct WebviewShellConfig
     Builder<NativeMapTabRequest> mapRequestBuilder;
     Builder<NativeHistoryTabRequest> historyBuilder;
     Builder<NativePrestartTabRequest> prestartBuilder;
-    /// The content of each native area's tab, by the area's tab kind.
+    /// The content of each native area's tab, by the area's tab kind; an area is offered when
+    /// it has a builder here and a description among the services' native areas.
     std::map<QString, std::function<QObject*(const Json& request)>> nativeAreaBuilders;
     std::function<void()> onOpenNativeSearch;
     std::function<void()> onOpenNativeInbox;
@@ -146,6 +147,9 @@ struct WebviewShellServices
     std::function<std::optional<QUrl>(const QString& address)> navigationPageAddress;
     /// Runs the theme and client choices; without it they are not offered.
     ProfilePreferencePresenter* profilePreferences = nullptr;
+    /// What the native areas' tabs are (kind, request, title, icon, button); without them no
+    /// area's tab opens or is restored.
+    const NativeAreas* nativeAreas = nullptr;
 };
 
 /// The web workspace: platform pages and native screens as tabs in the panes of its window,
@@ -198,10 +202,9 @@ public:
         std::optional<WebPageRequest> initialRequest;
         std::optional<QString> initialToken;
         bool isNativeMap = false;
-        std::optional<NativeAssetControlTabRequest> nativeAssetControl;
+        std::optional<NativeAreaTab> nativeArea;
         bool nativeEntry = true;
         std::optional<NativeHistoryTabRequest> nativeHistory;
-        std::optional<NativeMaintenanceTabRequest> nativeMaintenance;
         std::optional<NativeMapTabRequest> nativeMapRequest;
         std::optional<NativePrestartTabRequest> nativePrestart;
         bool offerNative = true;
@@ -251,8 +254,14 @@ public:
     // --- native tabs, deep links and pages ------------------------------------------------
     void openNativeMapTab(const std::optional<NativeMapTabRequest>& request = std::nullopt);
     bool openNativeHistoryTab(const NativeHistoryTabRequest& request);
-    bool openNativeMaintenanceTab(const std::optional<NativeMaintenanceTabRequest>& request = std::nullopt);
-    bool openNativeAssetControlTab(const std::optional<NativeAssetControlTabRequest>& request = std::nullopt);
+    /// Selects the open tab of the area with the same request, or opens one (the area's default
+    /// request without one); false while the area is not offered. Throws WorkspaceFormatException
+    /// for a request the area does not read.
+    bool openNativeAreaTab(const QString& kind, const std::optional<Json>& request = std::nullopt);
+    /// The area of `kind` when the workspace offers it.
+    const NativeArea* offeredArea(const QString& kind) const;
+    /// The offered areas, in the order they were registered.
+    QList<const NativeArea*> offeredAreas() const;
     bool openNativePrestartTab(const NativePrestartTabRequest& request);
     Q_INVOKABLE void openDeepLink(const QUrl& address, bool offerNative = true);
     /// A native history screen's title report.
@@ -457,13 +466,14 @@ public:
                                        bool integrated = false, bool paneHeader = false) const;
     /// What the title bar of window `windowId` shows: "paneCount", "summary", "backLabel",
     /// "backEnabled", "backGoesHome", "foregroundColour", "backgroundColour", "sidebarToggle",
-    /// "sidebarShown", "sidebarTooltip", "homeDivider", "appHome", "openMap", "openAssetControl",
-    /// "openMaintenance", "returnTabs", "accountControls", "accountSearch", "inbox",
+    /// "sidebarShown", "sidebarTooltip", "homeDivider", "appHome", "openMap", "open<Kind>" for
+    /// each native area, "areaButtons" (kind, objectName, icon, tooltip of the offered areas),
+    /// "returnTabs", "accountControls", "accountSearch", "inbox",
     /// "inboxTooltip", "inboxBadge", "nativeControls", "nativeAssistant", "nativeAssistantShown",
     /// "webControls", "webHeader", "webButtons" (key, action, tooltip, label, badge, selected).
     Q_INVOKABLE QVariantMap titleBar(int windowId) const;
-    /// A title bar button of window `windowId`: "back", "sidebar", "home", "map",
-    /// "assetControl", "maintenance", "mergePanes", "search", "inbox", "assistant".
+    /// A title bar button of window `windowId`: "back", "sidebar", "home", "map", a native
+    /// area's kind, "mergePanes", "search", "inbox", "assistant".
     Q_INVOKABLE void titleBarAction(int windowId, const QString& action, double viewportWidth = 0);
     Q_INVOKABLE void tabDragStarted(const QString& id);
     Q_INVOKABLE void tabDragCancelled();
@@ -528,11 +538,13 @@ signals:
     void workspaceChanged();
 
 private:
-    /// Selects the open tab of the same request, or opens one; false while the area is not offered.
-    template <typename Request>
-    bool openNativeAreaTab(const QString& kind, const std::optional<Request>& request,
-                           std::optional<Request> WebviewTab::*inTab,
-                           std::optional<Request> MakeTabOptions::*inOptions);
+    /// The description of a native area tab's area (offered or not); none for other tabs.
+    const NativeArea* areaOf(const WebviewTab& tab) const;
+    /// The icon of a tab in tab lists (a native area's from its description).
+    QString tabIcon(const WebviewTab& tab) const;
+    /// Whether a tab or a saved tab belongs to a native area the workspace no longer offers.
+    bool areaWithdrawn(const WebviewTab& tab) const;
+    bool areaWithdrawn(const WorkspaceTabSnapshot& snapshot) const;
     void runProfileToolbarAction(const QString& actionId, const QString& tabId);
     void startMobileMenuCatalog(const std::shared_ptr<MobileMenuRequest>& request, bool freshDocument = false);
     void prepareMobileMenuCatalog(const std::shared_ptr<MobileMenuRequest>& request);

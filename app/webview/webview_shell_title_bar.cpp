@@ -75,7 +75,7 @@ QVariantMap WebviewShellState::paneTabBar(int windowId, const QString& paneId, b
                                     {QStringLiteral("sessionLabel"), t->profile.label()},
                                     {QStringLiteral("sessionEmail"), t->profile.email().value_or(QString())},
                                     {QStringLiteral("sessionColour"), colourName(t->profile.accent())},
-                                    {QStringLiteral("icon"), webviewTabKindIcon(t->kind())},
+                                    {QStringLiteral("icon"), tabIcon(*t)},
                                     {QStringLiteral("isWebTab"), t->isWebTab()},
                                     {QStringLiteral("canRefresh"), canRefreshTab(*t)}});
         }
@@ -112,7 +112,8 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
     const int panes = it->second->paneCount();
     const bool live = t && !sessionEnded(t->profile);
     const PrimaryProfileCache& profile = m_primaryProfile;
-    const bool anyShortcut = m_config.onHome || m_config.liveMapBuilder || m_config.offersAnyNativeArea();
+    const QList<const NativeArea*> areas = offeredAreas();
+    const bool anyShortcut = m_config.onHome || m_config.liveMapBuilder || !areas.isEmpty();
     const bool sidebarShown = desktopNativeSidebarVisibleIn(windowId, t.get());
 
     // A page's own header controls beside a web tab: none while it loads or shows a failure; its
@@ -132,7 +133,15 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
             {QStringLiteral("badge"), button.badge},
             {QStringLiteral("selected"), button.selected},
         });
-    return QVariantMap{
+    QVariantList areaButtons;
+    for (const NativeArea* area : areas)
+        areaButtons.append(QVariantMap{
+            {QStringLiteral("kind"), area->kind},
+            {QStringLiteral("objectName"), area->button.objectName},
+            {QStringLiteral("icon"), area->button.icon},
+            {QStringLiteral("tooltip"), area->button.tooltip},
+        });
+    QVariantMap bar{
         {QStringLiteral("paneCount"), panes},
         {QStringLiteral("summary"),
          QString::number(panes) + QStringLiteral(" panes · ") + (t ? status.title : QStringLiteral("Workspace"))},
@@ -147,8 +156,7 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
         {QStringLiteral("homeDivider"), anyShortcut},
         {QStringLiteral("appHome"), bool(m_config.onHome)},
         {QStringLiteral("openMap"), bool(m_config.liveMapBuilder)},
-        {QStringLiteral("openAssetControl"), m_config.offersNativeArea(QStringLiteral("assetControl"))},
-        {QStringLiteral("openMaintenance"), m_config.offersNativeArea(QStringLiteral("maintenance"))},
+        {QStringLiteral("areaButtons"), areaButtons},
         {QStringLiteral("returnTabs"), windowId != mainViewId},
         {QStringLiteral("accountControls"),
          bool(m_config.onOpenNativeSearch) || bool(m_config.onOpenNativeInbox) || m_config.preferencesSync.has_value()},
@@ -170,6 +178,11 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
         {QStringLiteral("sendFeedback"), profile.feedback != false},
         {QStringLiteral("logout"), bool(m_config.onSignOut)},
     };
+    if (m_services.nativeAreas)
+        for (const NativeArea& area : m_services.nativeAreas->all())
+            bar.insert(QStringLiteral("open") + area.kind.left(1).toUpper() + area.kind.mid(1),
+                       bool(offeredArea(area.kind)));
+    return bar;
 }
 
 void WebviewShellState::titleBarAction(int windowId, const QString& action, double viewportWidth)
@@ -190,12 +203,8 @@ void WebviewShellState::titleBarAction(int windowId, const QString& action, doub
     } else if (action == QLatin1String("map")) {
         if (m_config.liveMapBuilder)
             openNativeMapTab();
-    } else if (action == QLatin1String("assetControl")) {
-        if (m_config.offersNativeArea(QStringLiteral("assetControl")))
-            openNativeAssetControlTab();
-    } else if (action == QLatin1String("maintenance")) {
-        if (m_config.offersNativeArea(QStringLiteral("maintenance")))
-            openNativeMaintenanceTab();
+    } else if (offeredArea(action)) {
+        openNativeAreaTab(action);
     } else if (action == QLatin1String("mergePanes")) {
         mergePanes();
     } else if (action == QLatin1String("search")) {

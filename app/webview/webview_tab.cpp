@@ -11,10 +11,7 @@ QString webviewTabKindIcon(WebviewTabKind kind)
         return QStringLiteral("history");
     case WebviewTabKind::Prestart:
         return QStringLiteral("fact_check_outlined");
-    case WebviewTabKind::Maintenance:
-        return QStringLiteral("build_circle_outlined");
-    case WebviewTabKind::AssetControl:
-        return QStringLiteral("precision_manufacturing_outlined");
+    case WebviewTabKind::NativeArea:
     case WebviewTabKind::Web:
         break;
     }
@@ -25,10 +22,8 @@ WebviewTabKind WebviewTab::kind() const
 {
     if (isNativeMap)
         return WebviewTabKind::Map;
-    if (nativeMaintenance)
-        return WebviewTabKind::Maintenance;
-    if (nativeAssetControl)
-        return WebviewTabKind::AssetControl;
+    if (nativeArea)
+        return WebviewTabKind::NativeArea;
     if (nativePrestart)
         return WebviewTabKind::Prestart;
     if (nativeHistory)

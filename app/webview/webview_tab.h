@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/native_areas.h"
 #include "desktop/native_tab_requests.h"
 #include "desktop/native_workspace_back_action.h"
 #include "webview/web_page_host.h"
@@ -22,11 +23,11 @@ enum class WebviewTabKind {
     Map,
     History,
     Prestart,
-    Maintenance,
-    AssetControl
+    NativeArea
 };
 
-/// The icon name of a tab kind in tab summaries; empty for web tabs.
+/// The icon name of a tab kind in tab summaries; empty for web tabs and for native areas,
+/// whose icon their area gives.
 QString webviewTabKindIcon(WebviewTabKind kind);
 
 /// One tab of the web workspace: a platform page (with its page host) or a native screen.
@@ -43,8 +44,8 @@ struct WebviewTab
     std::optional<NativeMapTabRequest> nativeMapRequest;
     std::optional<NativeHistoryTabRequest> nativeHistory;
     std::optional<NativePrestartTabRequest> nativePrestart;
-    std::optional<NativeMaintenanceTabRequest> nativeMaintenance;
-    std::optional<NativeAssetControlTabRequest> nativeAssetControl;
+    /// The tab of a native area, by the area's kind and its request.
+    std::optional<NativeAreaTab> nativeArea;
 
     std::shared_ptr<const CloseGuard> closeGuard;
     std::shared_ptr<const CloseGuard> readinessGuard;

@@ -136,11 +136,7 @@ void WebviewWorkspace::openNativeHistoryTab(const NativeHistoryTabRequest& reque
 
 bool WebviewWorkspace::openNativeTab(const QString& kind, const Json& request)
 {
-    if (kind == QLatin1String("assetControl"))
-        return m_state->openNativeAssetControlTab(NativeAssetControlTabRequest::fromJson(request));
-    if (kind == QLatin1String("maintenance"))
-        return m_state->openNativeMaintenanceTab(NativeMaintenanceTabRequest::fromJson(request));
-    return false;
+    return m_state->openNativeAreaTab(kind, request);
 }
 
 WorkspaceAccount WebviewWorkspace::workspaceAccount(const SavedTabsAccount& account)

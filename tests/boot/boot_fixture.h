@@ -1,11 +1,13 @@
 #pragma once
 
+#include "asset_control/asset_control_tab_request.h"
 #include "auth/auth_gate.h"
 #include "auth/test_support.h"
 #include "boot/boot_screen_state.h"
-#include "boot/native_areas.h"
 #include "config.h"
+#include "desktop/native_areas.h"
 #include "kiosk/kiosk_session.h"
+#include "maintenance/maintenance_tab_request.h"
 #include "navigation/frame_source.h"
 #include "navigation/message_bar_host.h"
 #include "platform/app_lifecycle.h"

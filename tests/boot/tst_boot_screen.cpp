@@ -1,7 +1,7 @@
 #include "boot/boot_fixture.h"
 
 #include "boot/boot_exception.h"
-#include "boot/native_areas.h"
+#include "desktop/native_areas.h"
 #include "desktop/workspace_format_exception.h"
 #include "launcher/launcher_screen_state.h"
 #include "prestart/handset_identity.h"

@@ -1,7 +1,9 @@
 #include "desktop_test_registry.h"
 
+#include "asset_control/asset_control_tab_request.h"
 #include "desktop/native_tab_requests.h"
 #include "desktop/workspace_format_exception.h"
+#include "maintenance/maintenance_tab_request.h"
 
 #include <QTest>
 

@@ -1,6 +1,7 @@
 #include "desktop_test_registry.h"
 #include "task_wait.h"
 
+#include "desktop/native_areas.h"
 #include "desktop/workspace_format_exception.h"
 #include "desktop/workspace_session_store.h"
 
@@ -69,7 +70,7 @@ private slots:
         QVERIFY(fixture.open(QIODevice::ReadOnly));
         const QByteArray written = fixture.readAll();
         QTemporaryDir dir;
-        const WorkspaceSessionStore store([path = dir.path()] { return path; });
+        const WorkspaceSessionStore store(standardNativeAreas(), [path = dir.path()] { return path; });
         const QString path = store.filePath(account);
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         {
@@ -78,10 +79,10 @@ private slots:
             file.write(written);
         }
         const WorkspaceSessionSnapshot snapshot = wait(store.load(account));
-        QSet<int> kinds;
+        QSet<QString> kinds;
         for (const WorkspaceWindowSnapshot& w : snapshot.windows)
             for (const WorkspaceTabSnapshot& tab : w.tabs)
-                kinds.insert(int(tab.kind));
+                kinds.insert(tab.kindName());
         QCOMPARE(kinds.size(), 6);
         QCOMPARE(snapshot.recentlyClosed.size(), 1);
 
@@ -95,7 +96,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_store = std::make_unique<WorkspaceSessionStore>([dir = m_dir->path()] { return dir; });
+        m_store = std::make_unique<WorkspaceSessionStore>(standardNativeAreas(), [dir = m_dir->path()] { return dir; });
     }
 
     void missingFileIsEmpty()
@@ -179,6 +180,38 @@ private slots:
             "\"layout\":{\"focused\":\"p\",\"root\":{\"type\":\"pane\",\"id\":\"p\",\"tabs\":[\"0\"]}}}]}}")
                                                 << "Unsafe workspace page address.";
     }
+    void loadRefusesAnAreaTab_data()
+    {
+        QTest::addColumn<QByteArray>("tab");
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("an area's tab without its request")
+            << QByteArray(R"({"id":"0","title":"A","kind":"assetControl"})") << true << "Invalid workspace object.";
+        QTest::newRow("its request under the kind's name, not the area's member")
+            << QByteArray(R"({"id":"0","title":"A","kind":"assetControl","assetControl":{"scope_type":"all"}})") << true
+            << "Invalid workspace object.";
+        QTest::newRow("a request the area refuses")
+            << QByteArray(R"({"id":"0","title":"A","kind":"maintenance","maintenance":{"section":"Parts"}})") << true
+            << "Invalid maintenance section.";
+        QTest::newRow("an area the store was not given")
+            << QByteArray(R"({"id":"0","title":"A","kind":"maintenance","maintenance":{"section":"parts"}})") << false
+            << "Unknown workspace tab kind.";
+    }
+    void loadRefusesAnAreaTab()
+    {
+        QFETCH(QByteArray, tab);
+        QFETCH(bool, registered);
+        QFETCH(QString, message);
+        writeFile("{\"version\":1,\"account\":\"https://fleet.example.test|42\",\"workspace\":{\"windows\":[{"
+                  "\"id\":\"primary\",\"tabs\":["
+                  + tab
+                  + "],\"layout\":{\"focused\":\"p\",\"root\":{\"type\":\"pane\",\"id\":\"p\",\"tabs\":[\"0\"]}}}]}}");
+        const NativeAreas none;
+        const WorkspaceSessionStore store(registered ? standardNativeAreas() : none,
+                                          [dir = m_dir->path()] { return dir; });
+        QCOMPARE(failure([&] { wait(store.load(account)); }), message);
+    }
+
     void loadRefuses()
     {
         QFETCH(QByteArray, file);

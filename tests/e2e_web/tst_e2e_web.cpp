@@ -183,12 +183,14 @@ public:
         m_frames->setWindow(window);
         config.onSignedIn = [this] { ++signedIn; };
         config.onAuthExpired = [this] { ++authExpired; };
-        store = std::make_shared<WorkspaceSessionStore>([supportDirectory] { return supportDirectory; });
+        store = std::make_shared<WorkspaceSessionStore>(standardNativeAreas(),
+                                                        [supportDirectory] { return supportDirectory; });
         WebviewShellServices services;
         services.clock = &clock;
         services.pages = &factory;
         services.frames = m_frames.get();
         services.store = store;
+        services.nativeAreas = &standardNativeAreas();
         workspace = std::make_unique<WebviewWorkspace>(std::move(config), std::move(services), &engine);
         // Tabs out of sight keep their web views in the window, behind the workspace.
         m_holder->setParentItem(area);
@@ -455,8 +457,9 @@ private slots:
         inputs.websiteUserId = accountId(username);
         const QList<QUrl> addresses{m_sim->url(QStringLiteral("/guides/")), m_sim->url(QStringLiteral("/apps/")),
                                     m_sim->url(QStringLiteral("/inductions/"))};
-        const QString filePath =
-            WorkspaceSessionStore([&] { return support.path(); }).filePath(WebviewWorkspace::workspaceAccount(account));
+        const QString filePath = WorkspaceSessionStore(standardNativeAreas(), [&] {
+                                     return support.path();
+                                 }).filePath(WebviewWorkspace::workspaceAccount(account));
         auto* area = qobject_cast<QQuickItem*>(m_harness->root());
         QList<QPointer<QObject>> firstRun;
 

@@ -224,9 +224,13 @@ private slots:
         LauncherActions actions;
         actions.openLiveMap = [&] { opened = QStringLiteral("map"); };
         if (assetControl)
-            actions.openAssetControl = [&] { opened = QStringLiteral("asset control"); };
+            actions.areaCards.append({QStringLiteral("launcher-option-asset-control"), QStringLiteral("Asset Control"),
+                                      QStringLiteral("Browse"), QStringLiteral("precision_manufacturing"),
+                                      [&] { opened = QStringLiteral("asset control"); }});
         if (maintenance)
-            actions.openMaintenance = [&] { opened = QStringLiteral("maintenance"); };
+            actions.areaCards.append({QStringLiteral("launcher-option-maintenance"), QStringLiteral("Maintenance"),
+                                      QStringLiteral("Servicing"), QStringLiteral("build_circle"),
+                                      [&] { opened = QStringLiteral("maintenance"); }});
         state.setActions(actions);
         QCOMPARE(keysOf(state.options()), keys);
         QCOMPARE(cardWithKey(state.options(), "launcher-option-apps").value("title").toString(),

@@ -4,6 +4,7 @@
 #include "fake_page_host.h"
 
 #include "config.h"
+#include "desktop/native_areas.h"
 #include "navigation/frame_source.h"
 #include "navigation/message_bar_host.h"
 #include "support/core/fake_clock.h"
@@ -36,11 +37,14 @@ struct ShellFixture
     QTemporaryDir dir;
     std::shared_ptr<WorkspaceSessionStore> store;
     std::unique_ptr<WebviewShellState> shell;
+    const NativeAreas* areas;
 
-    ShellFixture()
+    /// `areas` (the app's unless given) must outlive the fixture.
+    explicit ShellFixture(const NativeAreas& areas = standardNativeAreas())
+        : areas(&areas)
     {
         VantorelConfig::overrideForTesting(QStringLiteral("fleet.example.test"));
-        store = std::make_shared<WorkspaceSessionStore>([path = dir.path()] { return path; });
+        store = std::make_shared<WorkspaceSessionStore>(areas, [path = dir.path()] { return path; });
     }
     ~ShellFixture()
     {
@@ -50,9 +54,16 @@ struct ShellFixture
 
     WebviewShellState& start(WebviewShellConfig config = {})
     {
-        shell = std::make_unique<WebviewShellState>(std::move(config),
-                                                    WebviewShellServices{&clock, &pages, &frames, &messages, store});
+        shell = std::make_unique<WebviewShellState>(std::move(config), services());
         return *shell;
+    }
+
+    /// The workspace's services over this fixture's fakes, with the app's native areas.
+    WebviewShellServices services()
+    {
+        WebviewShellServices s{&clock, &pages, &frames, &messages, store};
+        s.nativeAreas = areas;
+        return s;
     }
 
     /// The page host the workspace made for a tab.

@@ -1,6 +1,7 @@
 #include "webview_test_registry.h"
 
 #include "desktop/windows_update_lifecycle.h"
+#include "maintenance/maintenance_tab_request.h"
 #include "shell_fixture.h"
 
 #include <QTest>
@@ -24,7 +25,7 @@ private slots:
         config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         f.shell->activateWorkspaceRecovery(testAccount);
-        f.shell->openNativeMaintenanceTab();
+        f.shell->openNativeAreaTab(QStringLiteral("maintenance"));
         const auto tab = f.shell->selected();
         tab->closeGuard = std::make_shared<const WebviewTab::CloseGuard>([]() -> QCoro::Task<bool> { co_return true; });
         WindowsUpdateLifecycle& updates = WindowsUpdateLifecycle::instance();
@@ -63,13 +64,13 @@ private slots:
         if (withHome)
             config.onHome = [&] { ++homes; };
         f.start(config);
-        f.shell->openNativeMaintenanceTab();
+        f.shell->openNativeAreaTab(QStringLiteral("maintenance"));
         f.shell->closeTabInWorkspace(f.shell->tab(QStringLiteral("0")));
         WorkspaceTabSnapshot closed;
         closed.id = QStringLiteral("m");
         closed.title = QStringLiteral("Maintenance · Work orders");
-        closed.kind = WorkspaceTabKind::Maintenance;
-        closed.maintenance = NativeMaintenanceTabRequest{};
+        closed.kind = WorkspaceTabKind::NativeArea;
+        closed.area = NativeAreaTab{QStringLiteral("maintenance"), NativeMaintenanceTabRequest{}.toJson()};
         f.shell->rememberClosedTab(closed);
         WebviewShellConfig without = f.shell->config();
         without.nativeAreaBuilders.erase(QStringLiteral("maintenance"));

@@ -2,6 +2,9 @@
 
 #include "shell_fixture.h"
 
+#include "desktop/workspace_format_exception.h"
+#include "saved_tabs/saved_tabs_account.h"
+
 #include <QTest>
 
 namespace vantorel {
@@ -62,6 +65,30 @@ Json balancedPanes(int from, int count)
                 {"ratio", 0.5},
                 {"first", balancedPanes(from, half)},
                 {"second", balancedPanes(from + half, count - half)}};
+}
+
+// An area this app does not have, known only by its description.
+NativeAreas reportsOnly()
+{
+    NativeAreas areas;
+    NativeArea reports{QStringLiteral("reports"),
+                       [](const std::optional<Json>& json) {
+                           const Json request = json.value_or(Json{{"period", "week"}});
+                           const Json* period = request.is_object() ? jsonMember(request, "period") : nullptr;
+                           if (!period || !period->is_string())
+                               throw WorkspaceFormatException("Invalid report.");
+                           return Json{{"period", *period}};
+                       },
+                       [](const std::optional<SavedTabsAccount>&) { return true; }};
+    reports.requestMember = QStringLiteral("report");
+    reports.title = [](const Json& request) {
+        return QStringLiteral("Reports · ") + QString::fromStdString(request["period"].get<std::string>());
+    };
+    reports.tabIcon = QStringLiteral("summarize");
+    reports.button = {QStringLiteral("workspace-open-reports"), QStringLiteral("summarize"),
+                      QStringLiteral("Open reports")};
+    areas.add(std::move(reports));
+    return areas;
 }
 
 } // namespace
@@ -184,7 +211,7 @@ private slots:
         f.start(config);
         f.pageOf(QStringLiteral("0"))->reportLoaded(page("/reset-password/"), QStringLiteral("Reset"));
         QVERIFY(!f.shell->captureWorkspaceTab(*f.shell->tab(QStringLiteral("0"))));
-        f.shell->openNativeMaintenanceTab();
+        f.shell->openNativeAreaTab(QStringLiteral("maintenance"));
         const auto maintenance = f.shell->selected();
         QVERIFY(f.shell->captureWorkspaceTab(*maintenance));
         WebviewShellConfig without = f.shell->config();
@@ -384,6 +411,59 @@ private slots:
         f.shell->openTab(page("/a/"));
         f.clock.advance(40000ms);
         QCOMPARE(f.readFile(), broken);
+    }
+
+    void anAreaPlugsInThroughItsDescriptionAlone()
+    {
+        const NativeAreas areas = reportsOnly();
+        ShellFixture f(areas);
+        WebviewShellConfig config;
+        config.nativeAreaBuilders[QStringLiteral("reports")] = [](const Json&) -> QObject* { return nullptr; };
+        f.start(config);
+        f.shell->activateWorkspaceRecovery(testAccount);
+        const int before = f.shell->openTabCount();
+        QVERIFY(f.shell->openNativeAreaTab(QStringLiteral("reports"), Json{{"period", "month"}, {"extra", 1}}));
+        const QString id = *f.shell->selectedTabId();
+        f.shell->selectTab(QStringLiteral("0"));
+        // The same request once the area has read it: the open tab, not a second one.
+        QVERIFY(f.shell->openNativeAreaTab(QStringLiteral("reports"), Json{{"period", "month"}}));
+        QCOMPARE(*f.shell->selectedTabId(), id);
+        QCOMPARE(f.shell->openTabCount(), before + 1);
+        QCOMPARE(f.shell->tabStatus(*f.shell->selected()).title, QStringLiteral("Reports · month"));
+        QVERIFY_THROWS_EXCEPTION(WorkspaceFormatException,
+                                 f.shell->openNativeAreaTab(QStringLiteral("reports"), Json{{"period", 3}}));
+        QVERIFY(!f.shell->openNativeAreaTab(QStringLiteral("maintenance")));
+        QCOMPARE(f.shell->searchableTabs().last().icon, QStringLiteral("summarize"));
+        const QVariantMap bar = f.shell->titleBar(0);
+        QVERIFY(bar.value(QStringLiteral("openReports")).toBool());
+        const QVariantList buttons = bar.value(QStringLiteral("areaButtons")).toList();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons[0].toMap().value(QStringLiteral("objectName")).toString(),
+                 QStringLiteral("workspace-open-reports"));
+        QCOMPARE(buttons[0].toMap().value(QStringLiteral("kind")).toString(), QStringLiteral("reports"));
+
+        f.frame();
+        f.clock.advance(800ms);
+        const Json saved = decodeJson(f.readFile());
+        const Json& tabs = saved["workspace"]["windows"][0]["tabs"];
+        const auto reportTab =
+            std::find_if(tabs.begin(), tabs.end(), [](const Json& t) { return t["kind"] == "reports"; });
+        QVERIFY(reportTab != tabs.end());
+        QCOMPARE(encodeJson((*reportTab)["report"]), encodeJson(Json{{"period", "month"}}));
+
+        ShellFixture g(areas);
+        g.writeFile(f.readFile());
+        g.start(config);
+        const SavedTabsRestoreResult result = waitTask(g.shell->restoreWorkspace(testAccount));
+        QVERIFY(result.failures.isEmpty());
+        QList<std::shared_ptr<WebviewTab>> restored;
+        for (const auto& t : g.shell->visibleTabs())
+            if (t->nativeArea)
+                restored.append(t);
+        QCOMPARE(restored.size(), 1);
+        QCOMPARE(restored[0]->nativeArea->kind, QStringLiteral("reports"));
+        QCOMPARE(encodeJson(restored[0]->nativeArea->request), encodeJson(Json{{"period", "month"}}));
+        QCOMPARE(g.shell->tabStatus(*restored[0]).title, QStringLiteral("Reports · month"));
     }
 
     void savedWorkspaceRoundTrip()

@@ -1,5 +1,6 @@
 #include "webview_test_registry.h"
 
+#include "maintenance/maintenance_tab_request.h"
 #include "shell_fixture.h"
 
 #include <QTest>
@@ -258,7 +259,7 @@ private slots:
         QCOMPARE(f.shell->openTabCount(), 1);
         QVERIFY(!f.shell->openNativeHistoryTab(
             NativeHistoryTabRequest(QStringLiteral("7"), QString(), std::nullopt, QDate(2024, 3, 5))));
-        QVERIFY(!f.shell->openNativeMaintenanceTab());
+        QVERIFY(!f.shell->openNativeAreaTab(QStringLiteral("maintenance")));
     }
 
     void maintenanceTabsDeduplicateByRequest()
@@ -267,12 +268,12 @@ private slots:
         WebviewShellConfig config;
         config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
-        QVERIFY(f.shell->openNativeMaintenanceTab());
-        QVERIFY(f.shell->openNativeMaintenanceTab());
+        QVERIFY(f.shell->openNativeAreaTab(QStringLiteral("maintenance")));
+        QVERIFY(f.shell->openNativeAreaTab(QStringLiteral("maintenance")));
         QCOMPARE(f.shell->openTabCount(), 2);
         NativeMaintenanceTabRequest parts;
         parts.section = QStringLiteral("parts");
-        QVERIFY(f.shell->openNativeMaintenanceTab(parts));
+        QVERIFY(f.shell->openNativeAreaTab(QStringLiteral("maintenance"), parts.toJson()));
         QCOMPARE(f.shell->openTabCount(), 3);
         QCOMPARE(f.shell->tabStatus(*f.shell->selected()).title, QStringLiteral("Maintenance · Parts"));
     }

@@ -1,5 +1,6 @@
 #include "shell_fixture.h"
 
+#include "maintenance/maintenance_tab_request.h"
 #include "webview/webview_workspace.h"
 
 #include <QGuiApplication>
@@ -49,7 +50,7 @@ private slots:
         ShellFixture f;
         WebWorkspaceConfig config;
         config.initialUrl = page("/fleet/");
-        WebviewWorkspace workspace(config, WebviewShellServices{&f.clock, &f.pages, &f.frames, &f.messages, f.store});
+        WebviewWorkspace workspace(config, f.services());
         const auto first = waitTask(workspace.restoreWorkspace(account()));
         QVERIFY(first.has_value());
         const auto second = waitTask(workspace.restoreWorkspace(account()));
@@ -62,7 +63,7 @@ private slots:
         int inbox = 0;
         WebWorkspaceConfig config;
         config.onOpenNativeInbox = [&] { ++inbox; };
-        WebviewWorkspace workspace(config, WebviewShellServices{&f.clock, &f.pages, &f.frames, &f.messages, f.store});
+        WebviewWorkspace workspace(config, f.services());
         QVERIFY(!workspace.openNativeTab(QStringLiteral("maintenance"), NativeMaintenanceTabRequest{}.toJson()));
         WebWorkspaceInputs inputs;
         inputs.workspaceActive = true;

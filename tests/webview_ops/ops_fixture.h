@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config.h"
+#include "desktop/native_areas.h"
 #include "navigation/frame_source.h"
 #include "navigation/message_bar_host.h"
 #include "navigation/route_stack.h"
@@ -178,7 +179,7 @@ struct OpsFixture
     OpsFixture()
     {
         VantorelConfig::overrideForTesting(QStringLiteral("fleet.example.test"));
-        store = std::make_shared<WorkspaceSessionStore>([path = dir.path()] { return path; });
+        store = std::make_shared<WorkspaceSessionStore>(standardNativeAreas(), [path = dir.path()] { return path; });
         routes.setFrameSource(&frames);
         services.clock = &clock;
         services.pages = &pages;
@@ -186,6 +187,7 @@ struct OpsFixture
         services.messages = &messages;
         services.store = store;
         services.routes = &routes;
+        services.nativeAreas = &standardNativeAreas();
     }
     ~OpsFixture()
     {

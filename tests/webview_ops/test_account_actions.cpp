@@ -216,7 +216,7 @@ private slots:
         f.start(config);
         // Offered by the configuration alone: no page has reported on the assistant yet.
         QVERIFY(f.shell->canUseNativeAi());
-        QVERIFY(f.shell->openNativeMaintenanceTab());
+        QVERIFY(f.shell->openNativeAreaTab(QStringLiteral("maintenance")));
         f.shell->toggleNativeAiSidebar(0);
         QVERIFY(f.shell->aiSidebarVisibleIn(0, f.shell->selected().get()));
         QCOMPARE(f.shell->aiSidebarAgent(), QStringLiteral("maintenance"));

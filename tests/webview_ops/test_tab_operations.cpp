@@ -3,6 +3,7 @@
 
 #include "core/debug_log.h"
 #include "desktop/task_wait.h"
+#include "maintenance/maintenance_tab_request.h"
 #include "webview/webview_workspace.h"
 
 #include <QQmlComponent>
@@ -145,7 +146,7 @@ private slots:
         WebviewShellConfig config;
         config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
-        f.shell->openNativeMaintenanceTab();
+        f.shell->openNativeAreaTab(QStringLiteral("maintenance"));
         const QString id = f.selected();
         QStringList log;
         DebugLog::instance().flush();
@@ -171,7 +172,7 @@ private slots:
         WebviewShellConfig config;
         config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
-        f.shell->openNativeMaintenanceTab();
+        f.shell->openNativeAreaTab(QStringLiteral("maintenance"));
         const QString id = f.selected();
         int asked = 0;
         f.shell->tab(id)->closeGuard = std::make_shared<const WebviewTab::CloseGuard>([&]() -> QCoro::Task<bool> {
@@ -193,7 +194,7 @@ private slots:
         config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         f.openLoaded(QStringLiteral("/jobs/"), QStringLiteral("Jobs"));
-        f.shell->openNativeMaintenanceTab();
+        f.shell->openNativeAreaTab(QStringLiteral("maintenance"));
         const QString id = f.selected();
         f.shell->tab(id)->closeGuard = std::make_shared<const WebviewTab::CloseGuard>(
             [&]() -> QCoro::Task<bool> { return answerLater(f.clock, true); });
@@ -271,8 +272,8 @@ private slots:
         WorkspaceTabSnapshot gone;
         gone.id = QStringLiteral("41");
         gone.title = QStringLiteral("Workshop");
-        gone.kind = WorkspaceTabKind::Maintenance;
-        gone.maintenance = NativeMaintenanceTabRequest{};
+        gone.kind = WorkspaceTabKind::NativeArea;
+        gone.area = NativeAreaTab{QStringLiteral("maintenance"), NativeMaintenanceTabRequest{}.toJson()};
         f.shell->rememberClosedTab(gone);
         testing::waitTask(f.shell->reopenClosedTab());
         QCOMPARE(f.shell->recentlyClosed().size(), 1);

@@ -1,9 +1,9 @@
 #include "boot/host/boot_app_wiring.h"
 
 #include "auth/auth_gate.h"
-#include "boot/native_areas.h"
 #include "config.h"
 #include "core/clock.h"
+#include "desktop/native_areas.h"
 #include "desktop/workspace_session_store.h"
 #include "kiosk/kiosk_identity.h"
 #include "kiosk/kiosk_session.h"
@@ -75,8 +75,8 @@ BootAppWiring::BootAppWiring(Inputs inputs)
     m_urlLauncher = std::make_unique<DesktopUrlLauncher>();
     m_wallpapers = std::make_unique<WallpaperCache>(documentsDirectoryTask, *m_inputs.network, clock);
     m_kioskIdentity = std::make_unique<KioskIdentity>(*m_inputs.secureStore);
-    m_workspaceStore =
-        std::make_shared<WorkspaceSessionStore>([] { return StandardDirectories::applicationSupport(); });
+    m_workspaceStore = std::make_shared<WorkspaceSessionStore>(
+        standardNativeAreas(), [] { return StandardDirectories::applicationSupport(); });
     setWindow(m_inputs.window);
 
     AuthGate* gate = m_gate.get();
@@ -171,6 +171,7 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     shell.routes = m_inputs.routes;
     shell.secureStore = m_inputs.secureStore;
     shell.profilePreferences = m_profilePreferences.get();
+    shell.nativeAreas = s.nativeAreas;
     QQmlEngine* engine = m_inputs.engine;
     s.makeWebWorkspace = [shell, engine](WebWorkspaceConfig config) -> std::unique_ptr<WebWorkspaceHandle> {
         return std::make_unique<WebviewWorkspace>(std::move(config), shell, engine);

@@ -1,4 +1,4 @@
-#include "boot/native_areas.h"
+#include "desktop/native_areas.h"
 
 #include <stdexcept>
 
@@ -6,7 +6,8 @@ namespace vantorel {
 
 void NativeAreas::add(NativeArea area)
 {
-    if (area.kind.isEmpty() || !area.readRequest || !area.allowed)
+    // A cast, not "!": the rule's account type is only declared here, and "!" would look it up.
+    if (area.kind.isEmpty() || !area.readRequest || !static_cast<bool>(area.allowed))
         throw std::logic_error("A native area needs a kind, a request reader and an access rule.");
     if (find(area.kind))
         throw std::logic_error("A native area of this kind is registered already.");
