@@ -78,8 +78,8 @@ void WebviewShellState::toggleNativeAiSidebar(int windowId)
 void WebviewShellState::performDesktopChromeAction(DesktopWebChromeAction action)
 {
     // The native inbox stands in for every page's notifications.
-    if (action == DesktopWebChromeAction::Notifications && m_config.onOpenNativeInbox) {
-        m_config.onOpenNativeInbox();
+    if (action == DesktopWebChromeAction::Notifications && m_config.screens.onOpenNativeInbox) {
+        m_config.screens.onOpenNativeInbox();
         return;
     }
     const TabPtr t = selected();
@@ -164,8 +164,8 @@ QCoro::Task<> WebviewShellState::openMobileProfile(QString tabId)
     if (!*alive || !m_mounted || !m_config.workspaceActive || !t || !t->open || selected() != t
         || sessionEnded(t->profile) || !workspaceRouteIsCurrent())
         co_return;
-    if (t->profile.isPrimary() && m_config.onOpenMyAccount) {
-        m_config.onOpenMyAccount();
+    if (t->profile.isPrimary() && m_config.screens.onOpenMyAccount) {
+        m_config.screens.onOpenMyAccount();
         co_return;
     }
     openScopedWebPage(t, QUrl(VantorelConfig::profileUrl()));
@@ -183,8 +183,8 @@ QCoro::Task<> WebviewShellState::logoutMobileProfile(QString tabId)
         closeUserSession(t->profile);
         co_return;
     }
-    if (m_config.onSignOut)
-        m_config.onSignOut();
+    if (m_config.account.onSignOut)
+        m_config.account.onSignOut();
 }
 
 void WebviewShellState::closeUserSession(const WebSessionProfile& profile)
@@ -304,13 +304,13 @@ void WebviewShellState::profileMenuAction(int windowId, const QString& action)
     } else if (action == QLatin1String("help")) {
         openMobileProfilePage(t->id, QUrl(VantorelConfig::helpUrl()));
     } else if (action == QLatin1String("training")) {
-        if (m_config.onOpenTraining)
-            m_config.onOpenTraining();
+        if (m_config.screens.onOpenTraining)
+            m_config.screens.onOpenTraining();
     } else if (action == QLatin1String("feedback")) {
         if (cache.feedback != false)
             openDesktopFeedback(t->id);
     } else if (action == QLatin1String("logout")) {
-        if (m_config.onSignOut)
+        if (m_config.account.onSignOut)
             logoutMobileProfile(t->id);
     }
 }

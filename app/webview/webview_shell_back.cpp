@@ -124,8 +124,8 @@ void WebviewShellState::returnToPreviousContext(const QString& tabId)
     const TabPtr previous = previousBackTab(t.get());
     if (!previous) {
         m_selectionHistory.clear();
-        if (m_config.onHome)
-            m_config.onHome();
+        if (m_config.screens.onHome)
+            m_config.screens.onHome();
         return;
     }
     // Stepping back drops the history after the tab returned to and records nothing.

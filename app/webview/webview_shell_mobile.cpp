@@ -55,9 +55,9 @@ MobileTabSwitcher WebviewShellState::mobileTabSwitcher() const
     const auto it = m_layouts.find(m_focusedWindowId);
     switcher.hasSplit = it != m_layouts.end() && it->second->paneCount() > 1;
     switcher.canSplit = mobileCanSplit(m_viewportWidth);
-    switcher.offersSavedTabs = bool(m_config.onOpenSavedTabs);
-    switcher.offersSaveSet = bool(m_config.onSaveTabSet);
-    switcher.offersSaveTab = bool(m_config.onSaveTab);
+    switcher.offersSavedTabs = bool(m_config.screens.onOpenSavedTabs);
+    switcher.offersSaveSet = bool(m_config.reports.onSaveTabSet);
+    switcher.offersSaveTab = bool(m_config.reports.onSaveTab);
     switcher.offersMergePanes = switcher.hasSplit;
     switcher.canReopenClosedTab = canReopenClosedTab();
     switcher.canSaveCurrentTab = canSaveCurrentTab();

@@ -40,8 +40,8 @@ WebPageHostOptions WebviewShellState::pageOptionsFor(const TabPtr& t)
     WebPageCallbacks& c = options.callbacks;
     if (profile.isPrimary()) {
         options.websiteUserId = m_config.websiteUserId;
-        c.onTokenSpent = m_config.onTokenSpent;
-        c.onSignedIn = m_config.onSignedIn;
+        c.onTokenSpent = m_config.account.onTokenSpent;
+        c.onSignedIn = m_config.account.onSignedIn;
         // The primary session's expiry is the boot screen's to handle, after the shell forgot
         // what that session's pages had told it.
         c.onAuthExpired = [this] {
@@ -49,13 +49,13 @@ WebPageHostOptions WebviewShellState::pageOptionsFor(const TabPtr& t)
                 return;
             clearNavigationCatalog(WebSessionProfile::primary());
             clearPrimaryProfileCache();
-            if (m_config.onAuthExpired)
-                m_config.onAuthExpired();
+            if (m_config.account.onAuthExpired)
+                m_config.account.onAuthExpired();
         };
-        c.onAccountDeleted = m_config.onAccountDeleted;
-        c.onOpenOfflinePrestarts = m_config.onOpenOfflinePrestarts;
-        c.onOpenNativePrestart = m_config.onOpenNativePrestart;
-        c.onKioskEnrolled = m_config.onKioskEnrolled;
+        c.onAccountDeleted = m_config.account.onAccountDeleted;
+        c.onOpenOfflinePrestarts = m_config.screens.onOpenOfflinePrestarts;
+        c.onOpenNativePrestart = m_config.screens.onOpenNativePrestart;
+        c.onKioskEnrolled = m_config.account.onKioskEnrolled;
     } else {
         // Another user's session ends inside the workspace only.
         c.onAuthExpired = [this, profile] { endSession(profile, isolatedSessionExpired); };
@@ -70,16 +70,16 @@ WebPageHostOptions WebviewShellState::pageOptionsFor(const TabPtr& t)
         };
         c.onSessionError = [this, profile](const QString& message) { endSession(profile, message); };
     }
-    c.onHome = m_config.onHome;
-    c.onPageAddress = m_config.onPageAddress;
+    c.onHome = m_config.screens.onHome;
+    c.onPageAddress = m_config.reports.onPageAddress;
     c.onPageChanged = [this, id](const WebviewPageStatus& status) { onPageChanged(id, status); };
     c.onDesktopChromeChanged = [this, id](const DesktopWebChromeState& state) { onDesktopChromeChanged(id, state); };
     c.onPopupRequested = [this, id](const WebPopupRequest& request) { return openPopup(id, request); };
-    if (profile.isPrimary() && m_config.mapRequestBuilder)
+    if (profile.isPrimary() && m_config.builders.mapRequest)
         c.onOpenNativeMap = [this, id](const NativeMapTabRequest& request) {
             return openNativeMapFromWeb(id, request);
         };
-    if (profile.isPrimary() && m_config.onOpenNativeInbox)
+    if (profile.isPrimary() && m_config.screens.onOpenNativeInbox)
         c.onOpenNativeNotifications = [this, id] { return openNativeNotificationsFromWeb(id); };
     c.onRequestUserSession = [this](const QUrl& address, const std::optional<QString>& label) {
         requestUserSession(address, label);

@@ -97,7 +97,7 @@ bool WebviewShellState::openPopup(const QString& tabId, const WebPopupRequest& r
     if (!m_mounted || !opener)
         return false;
     const QString method = request.method.isEmpty() ? QStringLiteral("GET") : request.method.toUpper();
-    if (request.url && method == QLatin1String("GET") && opener->profile.isPrimary() && m_config.mapRequestBuilder
+    if (request.url && method == QLatin1String("GET") && opener->profile.isPrimary() && m_config.builders.mapRequest
         && VantorelConfig::isPlatformUrl(*request.url)) {
         if (auto mapRequest = nativeMapRequestFromWebUrl(*request.url, QUrl(VantorelConfig::platformOrigin()))) {
             if (m_services.pages)
@@ -132,7 +132,7 @@ bool WebviewShellState::openNativeMapFromWeb(const QString& tabId, const NativeM
 {
     const TabPtr t = tab(tabId);
     if (!m_mounted || !t || !t->profile.isPrimary() || sessionEnded(WebSessionProfile::primary())
-        || !m_config.mapRequestBuilder)
+        || !m_config.builders.mapRequest)
         return false;
     focusWindow(t->viewId);
     openNativeMapTab(request.isEmpty() ? std::nullopt : std::optional<NativeMapTabRequest>(request));
@@ -143,9 +143,9 @@ bool WebviewShellState::openNativeNotificationsFromWeb(const QString& tabId)
 {
     const TabPtr t = tab(tabId);
     if (!m_mounted || !m_config.workspaceActive || !t || !t->profile.isPrimary() || t->id != m_selectedId
-        || sessionEnded(WebSessionProfile::primary()) || !m_config.onOpenNativeInbox)
+        || sessionEnded(WebSessionProfile::primary()) || !m_config.screens.onOpenNativeInbox)
         return false;
-    m_config.onOpenNativeInbox();
+    m_config.screens.onOpenNativeInbox();
     return true;
 }
 
@@ -153,7 +153,7 @@ bool WebviewShellState::openNativeNotificationsFromWeb(const QString& tabId)
 
 void WebviewShellState::openNativeMapTab(const std::optional<NativeMapTabRequest>& request)
 {
-    if (!m_config.liveMapBuilder && !m_config.mapRequestBuilder)
+    if (!m_config.builders.liveMap && !m_config.builders.mapRequest)
         return;
     for (const TabPtr& t : visibleTabs()) {
         if (!t->isNativeMap)
@@ -176,7 +176,7 @@ void WebviewShellState::openNativeMapTab(const std::optional<NativeMapTabRequest
 
 bool WebviewShellState::openNativeHistoryTab(const NativeHistoryTabRequest& request)
 {
-    if (!m_mounted || !m_config.historyBuilder)
+    if (!m_mounted || !m_config.builders.history)
         return false;
     MakeTabOptions options;
     options.nativeHistory = request;
@@ -210,7 +210,7 @@ bool WebviewShellState::openNativeAreaTab(const QString& kind, const std::option
 
 bool WebviewShellState::openNativePrestartTab(const NativePrestartTabRequest& request)
 {
-    if (!m_mounted || !m_config.prestartBuilder)
+    if (!m_mounted || !m_config.builders.prestart)
         return false;
     const NativePrestartTabRequest normalised = NativePrestartTabRequest::fromJson(request.toJson());
     for (const TabPtr& t : visibleTabs())

@@ -381,9 +381,10 @@ SavedTabsRestoreResult WebviewShellState::restoreWorkspaceTabs(const QList<Works
         if (!m_mounted || !stillCurrent())
             break;
         const bool available =
-            (s.kind == WorkspaceTabKind::Map && (m_config.liveMapBuilder || m_config.mapRequestBuilder))
-            || (s.kind == WorkspaceTabKind::History && m_config.historyBuilder) || (s.area && offeredArea(s.area->kind))
-            || (s.kind == WorkspaceTabKind::Prestart && m_config.prestartBuilder);
+            (s.kind == WorkspaceTabKind::Map && (m_config.builders.liveMap || m_config.builders.mapRequest))
+            || (s.kind == WorkspaceTabKind::History && m_config.builders.history)
+            || (s.area && offeredArea(s.area->kind))
+            || (s.kind == WorkspaceTabKind::Prestart && m_config.builders.prestart);
         if (!available) {
             result.failures.append(s.title + QStringLiteral(": this native view is unavailable."));
             continue;

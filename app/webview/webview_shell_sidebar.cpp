@@ -222,7 +222,7 @@ void WebviewShellState::openAiSidebarLink(const QUrl& url)
     if (!m_mounted)
         return;
     if (VantorelConfig::isPlatformUrl(url)) {
-        if (m_config.mapRequestBuilder)
+        if (m_config.builders.mapRequest)
             if (auto request = nativeMapRequestFromWebUrl(url, QUrl(VantorelConfig::platformOrigin()))) {
                 openNativeMapTab(request);
                 return;

@@ -118,8 +118,8 @@ void WebviewShellState::setKeyboardVisible(bool visible)
 void WebviewShellState::reconfigure(WebviewShellConfig config)
 {
     const bool anyWithdrawn =
-        std::any_of(m_config.nativeAreaBuilders.begin(), m_config.nativeAreaBuilders.end(),
-                    [&](const auto& entry) { return entry.second && !config.offersNativeArea(entry.first); });
+        std::any_of(m_config.builders.areas.begin(), m_config.builders.areas.end(),
+                    [&](const auto& entry) { return entry.second && !config.builders.offersArea(entry.first); });
     const auto changedIdentity = [](const QString& before, const QString& after) {
         return !before.trimmed().isEmpty() && !after.trimmed().isEmpty() && before.trimmed() != after.trimmed();
     };
@@ -155,7 +155,7 @@ void WebviewShellState::reconfigure(WebviewShellConfig config)
         if (!open.isEmpty())
             m_focusedWindowId = open.first()->viewId;
     }
-    if (visibleTabs().isEmpty() && !m_config.onHome) {
+    if (visibleTabs().isEmpty() && !m_config.screens.onHome) {
         MakeTabOptions home;
         home.targetUrl = VantorelConfig::homeUrl();
         TabPtr t = makeTab(home);
@@ -164,8 +164,8 @@ void WebviewShellState::reconfigure(WebviewShellConfig config)
     }
     afterFrame([this] {
         setState();
-        if (visibleTabs().isEmpty() && m_config.onHome)
-            m_config.onHome();
+        if (visibleTabs().isEmpty() && m_config.screens.onHome)
+            m_config.screens.onHome();
     });
 }
 
@@ -173,7 +173,7 @@ void WebviewShellState::reconfigure(WebviewShellConfig config)
 
 const NativeArea* WebviewShellState::offeredArea(const QString& kind) const
 {
-    if (!m_services.nativeAreas || !m_config.offersNativeArea(kind))
+    if (!m_services.nativeAreas || !m_config.builders.offersArea(kind))
         return nullptr;
     return m_services.nativeAreas->find(kind);
 }
@@ -183,7 +183,7 @@ QList<const NativeArea*> WebviewShellState::offeredAreas() const
     QList<const NativeArea*> offered;
     if (m_services.nativeAreas)
         for (const NativeArea& area : m_services.nativeAreas->all())
-            if (m_config.offersNativeArea(area.kind))
+            if (m_config.builders.offersArea(area.kind))
                 offered.append(&area);
     return offered;
 }
@@ -367,11 +367,11 @@ void WebviewShellState::reportTabCount()
     if (count == m_reportedTabCount)
         return;
     m_reportedTabCount = count;
-    if (!m_config.onTabCountChanged)
+    if (!m_config.reports.onTabCountChanged)
         return;
     afterFrame([this] {
-        if (m_mounted && m_config.onTabCountChanged)
-            m_config.onTabCountChanged(openTabCount());
+        if (m_mounted && m_config.reports.onTabCountChanged)
+            m_config.reports.onTabCountChanged(openTabCount());
     });
 }
 

@@ -57,63 +57,86 @@ struct AccountSyncState
     std::function<QCoro::Task<>()> refresh;
 };
 
-/// How the boot screen configures the web workspace (absent callbacks and builders switch
-/// their feature off).
-struct WebviewShellConfig
+/// What the primary session's pages tell of the signed-in account, for the boot screen to act
+/// on; another user's session ends inside the workspace instead.
+struct WebviewAccountActions
+{
+    std::function<void()> onTokenSpent;
+    std::function<void()> onSignedIn;
+    std::function<void()> onAuthExpired;
+    std::function<void()> onAccountDeleted;
+    std::function<void()> onKioskEnrolled;
+    /// The profile menu's "Log out"; without it the entry is not offered.
+    std::function<void()> onSignOut;
+};
+
+/// The app's own screens outside the workspace that it opens; an absent one is not offered.
+struct WebviewAppScreens
+{
+    std::function<void()> onHome;
+    std::function<void()> onOpenOfflinePrestarts;
+    /// Opens a pre-start link natively; true when it was handled.
+    std::function<QCoro::Task<bool>(const QUrl&)> onOpenNativePrestart;
+    std::function<void()> onOpenSavedTabs;
+    std::function<void()> onOpenNativeSearch;
+    std::function<void()> onOpenNativeInbox;
+    std::function<void()> onOpenMyAccount;
+    std::function<void()> onOpenTraining;
+};
+
+/// What the workspace reports as its pages and tabs change, and the tabs it hands over to keep.
+struct WebviewWorkspaceReports
+{
+    std::function<void(const QUrl&)> onPageAddress;
+    std::function<void(const QList<WorkspaceTabSnapshot>&)> onSaveTab;
+    std::function<void(const QList<WorkspaceTabSnapshot>&)> onSaveTabSet;
+    std::function<void(int)> onTabCountChanged;
+};
+
+/// The content of native tabs; a kind without its builder is not offered.
+struct WebviewNativeTabBuilders
 {
     template <typename Request>
     using Builder = std::function<QObject*(const Request&)>;
 
-    std::optional<QString> initialToken;
-    std::function<void()> onTokenSpent;
-    std::function<void()> onSignedIn;
-    std::optional<QUrl> initialUrl;
-    bool offerNative = false;
-    std::function<void()> onAuthExpired;
-    std::function<void()> onAccountDeleted;
-    std::function<void()> onOpenOfflinePrestarts;
-    std::function<QCoro::Task<bool>(const QUrl&)> onOpenNativePrestart;
-    std::function<void()> onHome;
-    std::function<void()> onSignOut;
-    std::function<void()> onKioskEnrolled;
-    QString appVersion = QStringLiteral(VANTOREL_VERSION);
-    bool workspaceActive = true;
-    std::function<void(const QUrl&)> onPageAddress;
-    std::function<void(const QList<WorkspaceTabSnapshot>&)> onSaveTab;
-    std::function<void(const QList<WorkspaceTabSnapshot>&)> onSaveTabSet;
-    std::function<void()> onOpenSavedTabs;
-    std::function<QObject*()> liveMapBuilder;
-    Builder<NativeMapTabRequest> mapRequestBuilder;
-    Builder<NativeHistoryTabRequest> historyBuilder;
-    Builder<NativePrestartTabRequest> prestartBuilder;
+    std::function<QObject*()> liveMap;
+    Builder<NativeMapTabRequest> mapRequest;
+    Builder<NativeHistoryTabRequest> history;
+    Builder<NativePrestartTabRequest> prestart;
     /// The content of each native area's tab, by the area's tab kind; an area is offered when
     /// it has a builder here and a description among the services' native areas.
-    std::map<QString, std::function<QObject*(const Json& request)>> nativeAreaBuilders;
-    std::function<void()> onOpenNativeSearch;
-    std::function<void()> onOpenNativeInbox;
-    std::function<void()> onOpenMyAccount;
+    std::map<QString, std::function<QObject*(const Json& request)>> areas;
+
+    bool offersArea(const QString& kind) const
+    {
+        const auto it = areas.find(kind);
+        return it != areas.end() && bool(it->second);
+    }
+};
+
+/// How the boot screen configures the web workspace: the account's inputs and four groups of
+/// callbacks by role (absent callbacks and builders switch their feature off).
+struct WebviewShellConfig
+{
+    std::optional<QString> initialToken;
+    std::optional<QUrl> initialUrl;
+    bool offerNative = false;
+    QString appVersion = QStringLiteral(VANTOREL_VERSION);
+    bool workspaceActive = true;
     std::optional<qint64> websiteUserId;
     int inboxUnread = 0;
     std::optional<AccountSyncState> preferencesSync;
     QString accountEmail;
     QString accountName;
-    std::function<void()> onOpenTraining;
     bool isSuperuser = false;
     bool assistantAvailable = false;
-
-    bool offersNativeArea(const QString& kind) const
-    {
-        const auto it = nativeAreaBuilders.find(kind);
-        return it != nativeAreaBuilders.end() && bool(it->second);
-    }
-    bool offersAnyNativeArea() const
-    {
-        return std::any_of(nativeAreaBuilders.begin(), nativeAreaBuilders.end(),
-                           [](const auto& entry) { return bool(entry.second); });
-    }
-    std::function<void(int)> onTabCountChanged;
     /// The primary session's catalogue when the boot screen already has it.
     std::optional<Json> initialNavigationCatalog;
+
+    WebviewAccountActions account;
+    WebviewAppScreens screens;
+    WebviewWorkspaceReports reports;
+    WebviewNativeTabBuilders builders;
 };
 
 /// What the workspace is built with: time, pages, frames, messages and its file.

@@ -88,14 +88,14 @@ void WebviewShellState::closeTabNow(const QString& id)
                 : std::optional<QString>(remaining[std::min(position, remaining.size() - 1)]->id);
         }
         collectClosedPages();
-        if (visibleTabs().isEmpty() && !m_config.onHome) {
+        if (visibleTabs().isEmpty() && !m_config.screens.onHome) {
             MakeTabOptions home;
             home.targetUrl = QUrl(VantorelConfig::platformOrigin());
             addTab(makeTab(home));
         }
     });
-    if (visibleTabs().isEmpty() && m_config.onHome)
-        m_config.onHome();
+    if (visibleTabs().isEmpty() && m_config.screens.onHome)
+        m_config.screens.onHome();
 }
 
 QCoro::Task<> WebviewShellState::reopenClosedTab()
@@ -154,8 +154,8 @@ QList<WorkspaceTabSnapshot> WebviewShellState::captureTabs(const QList<TabPtr>& 
 
 void WebviewShellState::saveCurrentSet()
 {
-    if (m_config.onSaveTabSet)
-        m_config.onSaveTabSet(captureTabs());
+    if (m_config.reports.onSaveTabSet)
+        m_config.reports.onSaveTabSet(captureTabs());
 }
 
 void WebviewShellState::saveCurrentTab()
@@ -167,15 +167,15 @@ void WebviewShellState::saveCurrentTab()
 void WebviewShellState::saveTab(const QString& id)
 {
     const TabPtr t = tab(id);
-    if (!t || !t->isWebTab() || !m_config.onSaveTab)
+    if (!t || !t->isWebTab() || !m_config.reports.onSaveTab)
         return;
-    m_config.onSaveTab(captureTabs({t}));
+    m_config.reports.onSaveTab(captureTabs({t}));
 }
 
 bool WebviewShellState::canSaveCurrentTab() const
 {
     const TabPtr t = selected();
-    return m_config.onSaveTab && t && t->isWebTab() && !sessionEnded(t->profile);
+    return m_config.reports.onSaveTab && t && t->isWebTab() && !sessionEnded(t->profile);
 }
 
 bool WebviewShellState::canRefreshTab(const WebviewTab& t) const

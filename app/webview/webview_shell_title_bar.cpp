@@ -93,8 +93,8 @@ QVariantMap WebviewShellState::paneTabBar(int windowId, const QString& paneId, b
         {QStringLiteral("canMoveToNewWindow"), false},
         {QStringLiteral("canSplit"), true},
         {QStringLiteral("canReopenClosedTab"), !m_recentlyClosed.isEmpty()},
-        {QStringLiteral("canSaveTab"), bool(m_config.onSaveTab)},
-        {QStringLiteral("canSaveSet"), bool(m_config.onSaveTabSet)},
+        {QStringLiteral("canSaveTab"), bool(m_config.reports.onSaveTab)},
+        {QStringLiteral("canSaveSet"), bool(m_config.reports.onSaveTabSet)},
         {QStringLiteral("acceptsDrops"), !controlsOnly},
         {QStringLiteral("integrated"), integrated},
     };
@@ -113,7 +113,7 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
     const bool live = t && !sessionEnded(t->profile);
     const PrimaryProfileCache& profile = m_primaryProfile;
     const QList<const NativeArea*> areas = offeredAreas();
-    const bool anyShortcut = m_config.onHome || m_config.liveMapBuilder || !areas.isEmpty();
+    const bool anyShortcut = m_config.screens.onHome || m_config.builders.liveMap || !areas.isEmpty();
     const bool sidebarShown = desktopNativeSidebarVisibleIn(windowId, t.get());
 
     // A page's own header controls beside a web tab: none while it loads or shows a failure; its
@@ -124,7 +124,7 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
         chrome = t->chromeState;
     const bool assistantShown = t && t->profile.isPrimary() && aiSidebarVisibleIn(windowId, t.get());
     for (const DesktopWebChromeButton& button :
-         DesktopWebChromeActions::buttons(chrome, !m_config.onOpenNativeInbox, assistantShown))
+         DesktopWebChromeActions::buttons(chrome, !m_config.screens.onOpenNativeInbox, assistantShown))
         webButtons.append(QVariantMap{
             {QStringLiteral("key"), button.key},
             {QStringLiteral("action"), button.key.mid(QStringLiteral("desktop-web-").size())},
@@ -154,14 +154,15 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
         {QStringLiteral("sidebarShown"), sidebarShown},
         {QStringLiteral("sidebarTooltip"), sidebarShown ? QStringLiteral("Hide menu") : QStringLiteral("Show menu")},
         {QStringLiteral("homeDivider"), anyShortcut},
-        {QStringLiteral("appHome"), bool(m_config.onHome)},
-        {QStringLiteral("openMap"), bool(m_config.liveMapBuilder)},
+        {QStringLiteral("appHome"), bool(m_config.screens.onHome)},
+        {QStringLiteral("openMap"), bool(m_config.builders.liveMap)},
         {QStringLiteral("areaButtons"), areaButtons},
         {QStringLiteral("returnTabs"), windowId != mainViewId},
         {QStringLiteral("accountControls"),
-         bool(m_config.onOpenNativeSearch) || bool(m_config.onOpenNativeInbox) || m_config.preferencesSync.has_value()},
-        {QStringLiteral("accountSearch"), bool(m_config.onOpenNativeSearch)},
-        {QStringLiteral("inbox"), bool(m_config.onOpenNativeInbox)},
+         bool(m_config.screens.onOpenNativeSearch) || bool(m_config.screens.onOpenNativeInbox)
+             || m_config.preferencesSync.has_value()},
+        {QStringLiteral("accountSearch"), bool(m_config.screens.onOpenNativeSearch)},
+        {QStringLiteral("inbox"), bool(m_config.screens.onOpenNativeInbox)},
         {QStringLiteral("inboxTooltip"), inboxTooltip(m_config.inboxUnread)},
         {QStringLiteral("inboxBadge"), inboxBadge(m_config.inboxUnread)},
         {QStringLiteral("nativeControls"), live && !t->isWebTab()},
@@ -176,7 +177,7 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
         {QStringLiteral("usersPermissions"), profile.usersPermissions != false},
         {QStringLiteral("systemSettings"), profile.systemSettings != false},
         {QStringLiteral("sendFeedback"), profile.feedback != false},
-        {QStringLiteral("logout"), bool(m_config.onSignOut)},
+        {QStringLiteral("logout"), bool(m_config.account.onSignOut)},
     };
     if (m_services.nativeAreas)
         for (const NativeArea& area : m_services.nativeAreas->all())
@@ -191,8 +192,8 @@ void WebviewShellState::titleBarAction(int windowId, const QString& action, doub
         return;
     if (action == QLatin1String("home")) {
         // Only the primary window exists here, so nothing needs bringing forward first.
-        if (m_config.onHome)
-            m_config.onHome();
+        if (m_config.screens.onHome)
+            m_config.screens.onHome();
         return;
     }
     focusWindow(windowId);
@@ -201,18 +202,18 @@ void WebviewShellState::titleBarAction(int windowId, const QString& action, doub
     } else if (action == QLatin1String("sidebar")) {
         toggleDesktopNativeSidebar(windowId, viewportWidth > 0 ? std::optional<double>(viewportWidth) : std::nullopt);
     } else if (action == QLatin1String("map")) {
-        if (m_config.liveMapBuilder)
+        if (m_config.builders.liveMap)
             openNativeMapTab();
     } else if (offeredArea(action)) {
         openNativeAreaTab(action);
     } else if (action == QLatin1String("mergePanes")) {
         mergePanes();
     } else if (action == QLatin1String("search")) {
-        if (m_config.onOpenNativeSearch)
-            m_config.onOpenNativeSearch();
+        if (m_config.screens.onOpenNativeSearch)
+            m_config.screens.onOpenNativeSearch();
     } else if (action == QLatin1String("inbox")) {
-        if (m_config.onOpenNativeInbox)
-            m_config.onOpenNativeInbox();
+        if (m_config.screens.onOpenNativeInbox)
+            m_config.screens.onOpenNativeInbox();
     } else if (action == QLatin1String("assistant")) {
         toggleNativeAiSidebar(windowId);
     }

@@ -36,7 +36,7 @@ BackPresentation WebviewShellState::backPresentation(const WebviewTab* t, bool i
         return BackPresentation{false, false, QStringLiteral("Back"), false};
     if (const TabPtr previous = previousBackTab(t))
         return BackPresentation{true, false, QStringLiteral("Back to ") + tabStatus(*previous).title, false};
-    if (m_config.onHome)
+    if (m_config.screens.onHome)
         return BackPresentation{true, true, QStringLiteral("Home"), false};
     return BackPresentation{false, false, QStringLiteral("Back"), false};
 }
@@ -83,11 +83,11 @@ QList<DuoToolbarAction> WebviewShellState::duoActions(const WebviewTab* t, const
                           QStringLiteral("square.on.square")};
     tabs.badge = openTabCount();
     actions.append(tabs);
-    if (m_config.onHome)
+    if (m_config.screens.onHome)
         actions.append({QStringLiteral("home"), QStringLiteral("Home"), QStringLiteral("house")});
     if (showBack)
         actions.append({QStringLiteral("back"), backLabel, QStringLiteral("chevron.backward")});
-    if (m_config.onOpenNativeSearch)
+    if (m_config.screens.onOpenNativeSearch)
         actions.append(
             {QStringLiteral("search"), QStringLiteral("Search my account"), QStringLiteral("magnifyingglass")});
     if (assistant) {
@@ -118,10 +118,10 @@ QList<DuoToolbarAction> WebviewShellState::duoActions(const WebviewTab* t, const
             {QStringLiteral("sync.refresh"), QStringLiteral("Refresh now"), QStringLiteral("arrow.clockwise")});
         actions.append(entry);
     }
-    if (m_config.onOpenNativeInbox || headerState.notifications) {
+    if (m_config.screens.onOpenNativeInbox || headerState.notifications) {
         DuoToolbarAction bell{QStringLiteral("notifications"), QStringLiteral("My notifications"),
                               QStringLiteral("bell")};
-        bell.badge = m_config.onOpenNativeInbox ? m_config.inboxUnread : headerState.notificationCount;
+        bell.badge = m_config.screens.onOpenNativeInbox ? m_config.inboxUnread : headerState.notificationCount;
         actions.append(bell);
     }
     DuoToolbarAction profile{QStringLiteral("profile"), QStringLiteral("My profile"),
@@ -149,7 +149,7 @@ QList<DuoToolbarAction> WebviewShellState::duoActions(const WebviewTab* t, const
     profile.menu.append(item("profile.guides", "Help", "questionmark.circle", "support"));
     if (offerFeedback)
         profile.menu.append(item("profile.feedback", "Send feedback", "text.bubble", "support"));
-    if (t && (!t->profile.isPrimary() || m_config.onSignOut)) {
+    if (t && (!t->profile.isPrimary() || m_config.account.onSignOut)) {
         DuoToolbarAction logout = item("profile.logout", t->profile.isPrimary() ? "Logout" : "Close user session",
                                        "rectangle.portrait.and.arrow.right", "session");
         logout.destructive = true;
@@ -167,14 +167,14 @@ void WebviewShellState::handleDuoAction(const QString& actionId, const QString& 
     if (actionId == QLatin1String("back")) {
         handleBack();
     } else if (actionId == QLatin1String("home")) {
-        if (m_config.onHome)
-            m_config.onHome();
+        if (m_config.screens.onHome)
+            m_config.screens.onHome();
     } else if (actionId == QLatin1String("search")) {
-        if (m_config.onOpenNativeSearch)
-            m_config.onOpenNativeSearch();
+        if (m_config.screens.onOpenNativeSearch)
+            m_config.screens.onOpenNativeSearch();
     } else if (actionId == QLatin1String("notifications")) {
-        if (m_config.onOpenNativeInbox)
-            m_config.onOpenNativeInbox();
+        if (m_config.screens.onOpenNativeInbox)
+            m_config.screens.onOpenNativeInbox();
         else if (t && t->page)
             t->page->performDesktopChromeAction(DesktopWebChromeAction::Notifications);
     } else if (actionId == QLatin1String("ai") || actionId == QLatin1String("profile.ai")) {

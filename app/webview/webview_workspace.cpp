@@ -39,21 +39,23 @@ WebviewShellConfig WebviewWorkspace::shellConfig(const WebWorkspaceInputs& input
     c.initialUrl = m_config.initialUrl;
     c.offerNative = m_config.offerNative;
     c.appVersion = m_config.appVersion;
-    c.onTokenSpent = m_config.onTokenSpent;
-    c.onSignedIn = m_config.onSignedIn;
-    c.onAuthExpired = m_config.onAuthExpired;
-    c.onAccountDeleted = m_config.onAccountDeleted;
-    c.onHome = m_config.onHome;
-    c.onSignOut = m_config.onSignOut;
-    c.onOpenOfflinePrestarts = m_config.onOpenOfflinePrestarts;
+    c.account.onTokenSpent = m_config.onTokenSpent;
+    c.account.onSignedIn = m_config.onSignedIn;
+    c.account.onAuthExpired = m_config.onAuthExpired;
+    c.account.onAccountDeleted = m_config.onAccountDeleted;
+    c.screens.onHome = m_config.onHome;
+    c.account.onSignOut = m_config.onSignOut;
+    c.screens.onOpenOfflinePrestarts = m_config.onOpenOfflinePrestarts;
     if (m_config.onOpenNativePrestart)
-        c.onOpenNativePrestart = [open = m_config.onOpenNativePrestart](const QUrl& link) { return open(link); };
-    c.onPageAddress = m_config.onPageAddress;
-    c.onOpenSavedTabs = m_config.onOpenSavedTabs;
-    c.onOpenNativeSearch = m_config.onOpenNativeSearch;
-    c.onOpenNativeInbox = inputs.inboxOffered ? m_config.onOpenNativeInbox : std::function<void()>();
-    c.onOpenTraining = m_config.onOpenTraining;
-    c.onTabCountChanged = m_config.onTabCountChanged;
+        c.screens.onOpenNativePrestart = [open = m_config.onOpenNativePrestart](const QUrl& link) {
+            return open(link);
+        };
+    c.reports.onPageAddress = m_config.onPageAddress;
+    c.screens.onOpenSavedTabs = m_config.onOpenSavedTabs;
+    c.screens.onOpenNativeSearch = m_config.onOpenNativeSearch;
+    c.screens.onOpenNativeInbox = inputs.inboxOffered ? m_config.onOpenNativeInbox : std::function<void()>();
+    c.screens.onOpenTraining = m_config.onOpenTraining;
+    c.reports.onTabCountChanged = m_config.onTabCountChanged;
     // One tab is offered when a single tab is saved; every open web tab when the set is.
     const auto saver = [this](const std::function<void(const SavedTabsSnapshot&)>& save, bool single) {
         return [this, save, single](const QList<WorkspaceTabSnapshot>& captured) {
@@ -67,8 +69,9 @@ WebviewShellConfig WebviewWorkspace::shellConfig(const WebWorkspaceInputs& input
                                    selectedTab ? std::optional<QString>(selectedTab->id) : std::nullopt));
         };
     };
-    c.onSaveTab = m_config.onSaveTab ? saver(m_config.onSaveTab, true) : decltype(c.onSaveTab)();
-    c.onSaveTabSet = m_config.onSaveTabSet ? saver(m_config.onSaveTabSet, false) : decltype(c.onSaveTabSet)();
+    c.reports.onSaveTab = m_config.onSaveTab ? saver(m_config.onSaveTab, true) : decltype(c.reports.onSaveTab)();
+    c.reports.onSaveTabSet =
+        m_config.onSaveTabSet ? saver(m_config.onSaveTabSet, false) : decltype(c.reports.onSaveTabSet)();
 
     c.workspaceActive = inputs.workspaceActive;
     c.websiteUserId = inputs.websiteUserId;
@@ -79,12 +82,12 @@ WebviewShellConfig WebviewWorkspace::shellConfig(const WebWorkspaceInputs& input
     c.inboxUnread = inputs.inboxUnread;
     // The native screens are drawn by the boot screen's workspaces; the shell only needs to
     // know which kinds are offered.
-    c.liveMapBuilder = [] { return nullptr; };
-    c.mapRequestBuilder = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
-    c.historyBuilder = [](const NativeHistoryTabRequest&) -> QObject* { return nullptr; };
-    c.nativeAreaBuilders.clear();
+    c.builders.liveMap = [] { return nullptr; };
+    c.builders.mapRequest = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
+    c.builders.history = [](const NativeHistoryTabRequest&) -> QObject* { return nullptr; };
+    c.builders.areas.clear();
     for (const QString& kind : inputs.nativeAreas)
-        c.nativeAreaBuilders.emplace(kind, [](const Json&) -> QObject* { return nullptr; });
+        c.builders.areas.emplace(kind, [](const Json&) -> QObject* { return nullptr; });
     return c;
 }
 

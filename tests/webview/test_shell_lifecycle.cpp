@@ -22,7 +22,7 @@ private slots:
     {
         ShellFixture f;
         WebviewShellConfig config;
-        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
+        config.builders.areas[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         f.shell->activateWorkspaceRecovery(testAccount);
         f.shell->openNativeAreaTab(QStringLiteral("maintenance"));
@@ -60,9 +60,9 @@ private slots:
         ShellFixture f;
         int homes = 0;
         WebviewShellConfig config;
-        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
+        config.builders.areas[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         if (withHome)
-            config.onHome = [&] { ++homes; };
+            config.screens.onHome = [&] { ++homes; };
         f.start(config);
         f.shell->openNativeAreaTab(QStringLiteral("maintenance"));
         f.shell->closeTabInWorkspace(f.shell->tab(QStringLiteral("0")));
@@ -73,7 +73,7 @@ private slots:
         closed.area = NativeAreaTab{QStringLiteral("maintenance"), NativeMaintenanceTabRequest{}.toJson()};
         f.shell->rememberClosedTab(closed);
         WebviewShellConfig without = f.shell->config();
-        without.nativeAreaBuilders.erase(QStringLiteral("maintenance"));
+        without.builders.areas.erase(QStringLiteral("maintenance"));
         f.shell->reconfigure(without);
         QVERIFY(f.shell->recentlyClosed().isEmpty());
         f.frame();
@@ -106,7 +106,7 @@ private slots:
         ShellFixture f;
         int opened = 0;
         WebviewShellConfig config;
-        config.onOpenNativeInbox = [&] { ++opened; };
+        config.screens.onOpenNativeInbox = [&] { ++opened; };
         f.start(config);
         f.shell->openTab(page("/a/"));
         auto& background = f.pageOf(QStringLiteral("0"))->options().callbacks;

@@ -207,7 +207,7 @@ private slots:
     {
         ShellFixture f;
         WebviewShellConfig config;
-        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
+        config.builders.areas[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         f.pageOf(QStringLiteral("0"))->reportLoaded(page("/reset-password/"), QStringLiteral("Reset"));
         QVERIFY(!f.shell->captureWorkspaceTab(*f.shell->tab(QStringLiteral("0"))));
@@ -215,7 +215,7 @@ private slots:
         const auto maintenance = f.shell->selected();
         QVERIFY(f.shell->captureWorkspaceTab(*maintenance));
         WebviewShellConfig without = f.shell->config();
-        without.nativeAreaBuilders.erase(QStringLiteral("maintenance"));
+        without.builders.areas.erase(QStringLiteral("maintenance"));
         f.shell->reconfigure(without);
         QVERIFY(!f.shell->captureWorkspaceTab(*maintenance));
     }
@@ -418,7 +418,7 @@ private slots:
         const NativeAreas areas = reportsOnly();
         ShellFixture f(areas);
         WebviewShellConfig config;
-        config.nativeAreaBuilders[QStringLiteral("reports")] = [](const Json&) -> QObject* { return nullptr; };
+        config.builders.areas[QStringLiteral("reports")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         f.shell->activateWorkspaceRecovery(testAccount);
         const int before = f.shell->openTabCount();
@@ -471,7 +471,7 @@ private slots:
         ShellFixture f;
         WebviewShellConfig config;
         config.initialUrl = page("/fleet/");
-        config.historyBuilder = [](const NativeHistoryTabRequest&) -> QObject* { return nullptr; };
+        config.builders.history = [](const NativeHistoryTabRequest&) -> QObject* { return nullptr; };
         f.start(config);
         f.shell->activateWorkspaceRecovery(testAccount);
         f.pageOf(QStringLiteral("0"))->reportLoaded(page("/fleet/"), QStringLiteral("Fleet"));

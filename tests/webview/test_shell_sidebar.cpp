@@ -79,7 +79,7 @@ private slots:
     {
         ShellFixture f;
         WebviewShellConfig config;
-        config.liveMapBuilder = [] { return nullptr; };
+        config.builders.liveMap = [] { return nullptr; };
         f.start(config);
         DesktopWebChromeState ready;
         ready.ready = true;
@@ -149,7 +149,7 @@ private slots:
         ShellFixture f;
         RecordingLauncher launcher;
         WebviewShellConfig config;
-        config.mapRequestBuilder = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
+        config.builders.mapRequest = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
         f.shell = std::make_unique<WebviewShellState>(
             config, WebviewShellServices{&f.clock, &f.pages, &f.frames, &f.messages, f.store, &launcher, {}});
         f.shell->openAiSidebarLink(QUrl(QStringLiteral("https://elsewhere.test/doc")));

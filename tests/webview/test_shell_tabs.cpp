@@ -157,7 +157,7 @@ private slots:
         ShellFixture f;
         QList<int> reported;
         WebviewShellConfig config;
-        config.onTabCountChanged = [&](int n) { reported.append(n); };
+        config.reports.onTabCountChanged = [&](int n) { reported.append(n); };
         f.start(config);
         QVERIFY(reported.isEmpty());
         f.frame();
@@ -173,7 +173,7 @@ private slots:
     {
         ShellFixture f;
         WebviewShellConfig config;
-        config.historyBuilder = [](const NativeHistoryTabRequest&) -> QObject* { return nullptr; };
+        config.builders.history = [](const NativeHistoryTabRequest&) -> QObject* { return nullptr; };
         f.start(config);
         QVERIFY(f.shell->openNativeHistoryTab(
             NativeHistoryTabRequest(QStringLiteral("7"), QStringLiteral("Truck 7"), std::nullopt, QDate(2024, 3, 5))));
@@ -203,7 +203,7 @@ private slots:
         QFETCH(bool, dark);
         ShellFixture f;
         WebviewShellConfig config;
-        config.liveMapBuilder = [] { return nullptr; };
+        config.builders.liveMap = [] { return nullptr; };
         f.start(config);
         f.shell->setTheme(theme);
         f.shell->openNativeMapTab();
@@ -217,8 +217,8 @@ private slots:
     {
         ShellFixture f;
         WebviewShellConfig config;
-        config.liveMapBuilder = [] { return nullptr; };
-        config.mapRequestBuilder = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
+        config.builders.liveMap = [] { return nullptr; };
+        config.builders.mapRequest = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
         f.start(config);
         f.shell->openNativeMapTab();
         const QString live = *f.shell->selectedTabId();
@@ -240,7 +240,7 @@ private slots:
     {
         ShellFixture f;
         WebviewShellConfig config;
-        config.mapRequestBuilder = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
+        config.builders.mapRequest = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
         f.start(config);
         NativeMapTabRequest client;
         client.clientId = QStringLiteral("3");
@@ -266,7 +266,7 @@ private slots:
     {
         ShellFixture f;
         WebviewShellConfig config;
-        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
+        config.builders.areas[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         QVERIFY(f.shell->openNativeAreaTab(QStringLiteral("maintenance")));
         QVERIFY(f.shell->openNativeAreaTab(QStringLiteral("maintenance")));
@@ -282,7 +282,7 @@ private slots:
     {
         ShellFixture f;
         WebviewShellConfig config;
-        config.liveMapBuilder = [] { return nullptr; };
+        config.builders.liveMap = [] { return nullptr; };
         f.start(config);
         f.shell->openNativeMapTab();
         f.shell->openDeepLink(page("/fleet/"));
@@ -296,7 +296,7 @@ private slots:
     {
         ShellFixture f;
         WebviewShellConfig config;
-        config.liveMapBuilder = [] { return nullptr; };
+        config.builders.liveMap = [] { return nullptr; };
         f.start(config);
         f.shell->openNativeMapTab();
         f.shell->closeTabInWorkspace(f.shell->tab(QStringLiteral("0")));
@@ -341,7 +341,7 @@ private slots:
     {
         ShellFixture f;
         WebviewShellConfig config;
-        config.mapRequestBuilder = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
+        config.builders.mapRequest = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
         f.start(config);
         auto& callbacks = f.pageOf(QStringLiteral("0"))->options().callbacks;
         QVERIFY(callbacks.onPopupRequested(WebPopupRequest{page("/report/"), QStringLiteral("post"), 7}));

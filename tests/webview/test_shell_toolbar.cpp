@@ -65,9 +65,9 @@ private slots:
         ShellFixture f;
         WebviewShellConfig config;
         config.initialUrl = page("/fleet/");
-        config.liveMapBuilder = [] { return nullptr; };
+        config.builders.liveMap = [] { return nullptr; };
         if (withHome)
-            config.onHome = [] {};
+            config.screens.onHome = [] {};
         f.start(config);
         f.pageOf(QStringLiteral("0"))->reportLoaded(page("/fleet/"), QStringLiteral("Fleet"));
         if (setup == QLatin1String("keyboard")) {
@@ -101,7 +101,7 @@ private slots:
     {
         ShellFixture f;
         WebviewShellConfig config;
-        config.liveMapBuilder = [] { return nullptr; };
+        config.builders.liveMap = [] { return nullptr; };
         f.start(config);
         f.shell->openNativeMapTab();
         auto handler =
@@ -117,9 +117,9 @@ private slots:
     {
         ShellFixture f;
         WebviewShellConfig config;
-        config.onHome = [] {};
-        config.onSignOut = [] {};
-        config.onOpenNativeInbox = [] {};
+        config.screens.onHome = [] {};
+        config.account.onSignOut = [] {};
+        config.screens.onOpenNativeInbox = [] {};
         config.inboxUnread = 3;
         config.accountEmail = QStringLiteral("ann@fleet.test");
         config.isSuperuser = true;
@@ -183,7 +183,7 @@ private slots:
         ShellFixture f;
         int homes = 0;
         WebviewShellConfig config;
-        config.onHome = [&] { ++homes; };
+        config.screens.onHome = [&] { ++homes; };
         f.start(config);
         f.shell->openTab(page("/a/"));
         f.shell->handleDuoAction(QStringLiteral("home"), QStringLiteral("0"));
@@ -258,8 +258,8 @@ private slots:
         QList<QList<WorkspaceTabSnapshot>> saved;
         WebviewShellConfig config;
         config.initialUrl = page("/fleet/");
-        config.liveMapBuilder = [] { return nullptr; };
-        config.onSaveTab = [&](const QList<WorkspaceTabSnapshot>& tabs) { saved.append(tabs); };
+        config.builders.liveMap = [] { return nullptr; };
+        config.reports.onSaveTab = [&](const QList<WorkspaceTabSnapshot>& tabs) { saved.append(tabs); };
         f.start(config);
         f.pageOf(QStringLiteral("0"))->reportLoaded(page("/fleet/"), QStringLiteral("Fleet"));
         f.shell->saveCurrentTab();

@@ -95,7 +95,7 @@ private slots:
         int inbox = 0;
         OpsFixture f;
         WebviewShellConfig config;
-        config.onOpenNativeInbox = [&] { ++inbox; };
+        config.screens.onOpenNativeInbox = [&] { ++inbox; };
         f.start(config);
         const QString own = f.openLoaded(QStringLiteral("/a/"), QStringLiteral("A"));
         f.shell->chromeAction(0, QStringLiteral("notifications"));
@@ -122,7 +122,7 @@ private slots:
         QFETCH(bool, newTab);
         OpsFixture f;
         WebviewShellConfig config;
-        config.liveMapBuilder = [] { return nullptr; };
+        config.builders.liveMap = [] { return nullptr; };
         f.start(config);
         QString from;
         if (isolated) {
@@ -152,7 +152,7 @@ private slots:
     {
         OpsFixture f;
         WebviewShellConfig config;
-        config.liveMapBuilder = [] { return nullptr; };
+        config.builders.liveMap = [] { return nullptr; };
         f.start(config);
         f.shell->openNativeMapTab();
         const int tabs = f.shell->openTabCount();
@@ -188,7 +188,7 @@ private slots:
         int signOuts = 0;
         OpsFixture f;
         WebviewShellConfig config;
-        config.onSignOut = [&] { ++signOuts; };
+        config.account.onSignOut = [&] { ++signOuts; };
         f.start(config);
         const QString own = f.openLoaded(QStringLiteral("/a/"), QStringLiteral("A"));
         const QString first = openAs(f, dana(), QStringLiteral("/b/"));
@@ -212,7 +212,7 @@ private slots:
         OpsFixture f;
         WebviewShellConfig config;
         config.assistantAvailable = true;
-        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
+        config.builders.areas[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         // Offered by the configuration alone: no page has reported on the assistant yet.
         QVERIFY(f.shell->canUseNativeAi());

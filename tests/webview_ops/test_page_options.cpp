@@ -30,15 +30,15 @@ QString openAs(OpsFixture& f, const WebSessionProfile& profile, const QString& p
 WebviewShellConfig withCallbacks(int& expiries)
 {
     WebviewShellConfig config;
-    config.onTokenSpent = [] {};
-    config.onSignedIn = [] {};
-    config.onOpenOfflinePrestarts = [] {};
-    config.onOpenNativePrestart = [](const QUrl&) -> QCoro::Task<bool> { co_return true; };
-    config.onKioskEnrolled = [] {};
-    config.onAccountDeleted = [] {};
-    config.onAuthExpired = [&expiries] { ++expiries; };
+    config.account.onTokenSpent = [] {};
+    config.account.onSignedIn = [] {};
+    config.screens.onOpenOfflinePrestarts = [] {};
+    config.screens.onOpenNativePrestart = [](const QUrl&) -> QCoro::Task<bool> { co_return true; };
+    config.account.onKioskEnrolled = [] {};
+    config.account.onAccountDeleted = [] {};
+    config.account.onAuthExpired = [&expiries] { ++expiries; };
     config.websiteUserId = 3;
-    config.onHome = [] {};
+    config.screens.onHome = [] {};
     return config;
 }
 
@@ -83,7 +83,7 @@ private slots:
         OpsFixture f;
         QList<QList<WorkspaceTabSnapshot>> saves;
         WebviewShellConfig config = withCallbacks(expiries);
-        config.onSaveTab = [&](const QList<WorkspaceTabSnapshot>& tabs) { saves.append(tabs); };
+        config.reports.onSaveTab = [&](const QList<WorkspaceTabSnapshot>& tabs) { saves.append(tabs); };
         f.start(config);
         const QString own = f.openLoaded(QStringLiteral("/a/"), QStringLiteral("A"));
         const QString other = openAs(f, robin(), QStringLiteral("/users/"));

@@ -310,7 +310,7 @@ private slots:
         int homes = 0;
         OpsFixture f;
         WebviewShellConfig config;
-        config.onHome = [&] { ++homes; };
+        config.screens.onHome = [&] { ++homes; };
         f.start(config);
         f.shell->closeTabNow(QStringLiteral("0"));
         QCOMPARE(homes, 1); // closing the last tab shows the home
@@ -369,7 +369,7 @@ private slots:
         QFETCH(int, pops);
         OpsFixture f;
         WebviewShellConfig config;
-        config.liveMapBuilder = [] { return nullptr; };
+        config.builders.liveMap = [] { return nullptr; };
         f.start(config);
         f.openLoaded(QStringLiteral("/a/"), QStringLiteral("A"));
         f.shell->openNativeMapTab();
@@ -401,7 +401,7 @@ private slots:
     {
         OpsFixture f;
         WebviewShellConfig config;
-        config.liveMapBuilder = [] { return nullptr; };
+        config.builders.liveMap = [] { return nullptr; };
         f.start(config);
         f.shell->openNativeMapTab();
         const QString map = f.selected();

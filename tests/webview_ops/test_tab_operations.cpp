@@ -119,7 +119,7 @@ private slots:
         int homes = 0;
         WebviewShellConfig config;
         if (withHome)
-            config.onHome = [&] { ++homes; };
+            config.screens.onHome = [&] { ++homes; };
         f.start(config);
         f.shell->closeActiveTab();
         QCOMPARE(homes, withHome ? 1 : 0);
@@ -144,7 +144,7 @@ private slots:
         QFETCH(bool, closed);
         OpsFixture f;
         WebviewShellConfig config;
-        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
+        config.builders.areas[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         f.shell->openNativeAreaTab(QStringLiteral("maintenance"));
         const QString id = f.selected();
@@ -170,7 +170,7 @@ private slots:
     {
         OpsFixture f;
         WebviewShellConfig config;
-        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
+        config.builders.areas[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         f.shell->openNativeAreaTab(QStringLiteral("maintenance"));
         const QString id = f.selected();
@@ -191,7 +191,7 @@ private slots:
     {
         OpsFixture f;
         WebviewShellConfig config;
-        config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
+        config.builders.areas[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
         f.start(config);
         f.openLoaded(QStringLiteral("/jobs/"), QStringLiteral("Jobs"));
         f.shell->openNativeAreaTab(QStringLiteral("maintenance"));
@@ -284,7 +284,7 @@ private slots:
     {
         OpsFixture f;
         WebviewShellConfig config;
-        config.liveMapBuilder = [] { return nullptr; };
+        config.builders.liveMap = [] { return nullptr; };
         f.start(config);
         f.pageOf(QStringLiteral("0"))->reportLoaded(at(QStringLiteral("/")), QStringLiteral("Home"));
         const QString jobs = f.openLoaded(QStringLiteral("/jobs/"), QStringLiteral("Jobs"));
@@ -354,8 +354,8 @@ private slots:
         OpsFixture f;
         QList<QList<WorkspaceTabSnapshot>> saved;
         WebviewShellConfig config;
-        config.liveMapBuilder = [] { return nullptr; };
-        config.onSaveTab = [&](const QList<WorkspaceTabSnapshot>& tabs) { saved.append(tabs); };
+        config.builders.liveMap = [] { return nullptr; };
+        config.reports.onSaveTab = [&](const QList<WorkspaceTabSnapshot>& tabs) { saved.append(tabs); };
         f.start(config);
         f.openLoaded(QStringLiteral("/jobs/"), QStringLiteral("Jobs"));
         if (native)
@@ -382,7 +382,7 @@ private slots:
         QFETCH(bool, offered);
         OpsFixture f;
         WebviewShellConfig config;
-        config.liveMapBuilder = [] { return nullptr; };
+        config.builders.liveMap = [] { return nullptr; };
         f.start(config);
         QString id = f.openLoaded(QStringLiteral("/jobs/"), QStringLiteral("Jobs"));
         if (tab == "notRefreshable")

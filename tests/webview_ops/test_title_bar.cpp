@@ -139,7 +139,7 @@ private slots:
     {
         OpsFixture f;
         WebviewShellConfig config;
-        config.liveMapBuilder = [] { return nullptr; };
+        config.builders.liveMap = [] { return nullptr; };
         f.start(config);
         f.shell->openNativeMapTab();
         const QString map = f.selected();
@@ -182,10 +182,10 @@ private slots:
         WebviewShellConfig config;
         int homes = 0;
         if (given) {
-            config.onHome = [&] { ++homes; };
-            config.liveMapBuilder = [] { return nullptr; };
-            config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
-            config.nativeAreaBuilders[QStringLiteral("assetControl")] = [](const Json&) -> QObject* { return nullptr; };
+            config.screens.onHome = [&] { ++homes; };
+            config.builders.liveMap = [] { return nullptr; };
+            config.builders.areas[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
+            config.builders.areas[QStringLiteral("assetControl")] = [](const Json&) -> QObject* { return nullptr; };
         }
         f.start(config);
         const QVariantMap bar = f.shell->titleBar(0);
@@ -215,7 +215,7 @@ private slots:
         QFETCH(bool, web);
         OpsFixture f;
         WebviewShellConfig config;
-        config.liveMapBuilder = [] { return nullptr; };
+        config.builders.liveMap = [] { return nullptr; };
         f.start(config);
         if (selectedKind == QLatin1String("native")) {
             f.shell->openNativeMapTab();
@@ -290,12 +290,12 @@ private slots:
         int inboxes = 0;
         WebviewShellConfig config;
         if (inputs) {
-            config.onHome = [&homes] { ++homes; };
-            config.liveMapBuilder = [] { return nullptr; };
-            config.nativeAreaBuilders[QStringLiteral("assetControl")] = [](const Json&) -> QObject* { return nullptr; };
-            config.nativeAreaBuilders[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
-            config.onOpenNativeSearch = [&searches] { ++searches; };
-            config.onOpenNativeInbox = [&inboxes] { ++inboxes; };
+            config.screens.onHome = [&homes] { ++homes; };
+            config.builders.liveMap = [] { return nullptr; };
+            config.builders.areas[QStringLiteral("assetControl")] = [](const Json&) -> QObject* { return nullptr; };
+            config.builders.areas[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
+            config.screens.onOpenNativeSearch = [&searches] { ++searches; };
+            config.screens.onOpenNativeInbox = [&inboxes] { ++inboxes; };
             config.inboxUnread = 7;
             config.assistantAvailable = true;
         }
