@@ -3,7 +3,6 @@
 // list the views read after a merge.
 
 #include "core/json.h"
-#include "live_map/client/completion.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
 #include "support/core/fake_clock.h"

@@ -18,7 +18,7 @@ QCoro::Task<T> answerFrom(std::deque<FakeControllerClient::Answer<T>>& queue, co
     FakeControllerClient::Answer<T> answer = std::move(queue.front());
     queue.pop_front();
     if (answer.gate) {
-        auto opened = Completion::wait(answer.gate);
+        OneShot<> opened = *answer.gate;
         co_await opened;
     }
     co_return answer.make();
@@ -52,8 +52,8 @@ QCoro::Task<LiveMapAsset> FakeControllerClient::fetchAsset(MapFavouriteRef ref)
     assetReads.append(ref);
     ++assetReadsInFlight;
     mostAssetReadsInFlight = std::max(mostAssetReadsInFlight, assetReadsInFlight);
-    if (const std::shared_ptr<Completion> gate = assetGate) {
-        auto opened = Completion::wait(gate);
+    if (const std::optional<OneShot<>> gate = assetGate) {
+        OneShot<> opened = *gate;
         co_await opened;
     }
     --assetReadsInFlight;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "live_map/client/completion.h"
+#include "core/one_shot.h"
 #include "live_map/client/live_map_controller_client.h"
 
 #include <QList>
@@ -42,7 +42,7 @@ public:
     struct Answer
     {
         std::function<T()> make;
-        std::shared_ptr<Completion> gate;
+        std::optional<OneShot<>> gate;
     };
 
     std::deque<Answer<LiveMapBootstrap>> bootstraps;
@@ -68,7 +68,7 @@ public:
     QList<bool> allClientsModes;
     QList<QPointer<FakeLiveSocket>> sockets;
     /// Asset reads wait for this gate while it is set; the counters show how many overlap.
-    std::shared_ptr<Completion> assetGate;
+    std::optional<OneShot<>> assetGate;
     int assetReadsInFlight = 0;
     int mostAssetReadsInFlight = 0;
     int socketOpens = 0;
@@ -78,17 +78,17 @@ public:
     template <typename T>
     static Answer<T> value(T v)
     {
-        return {[v] { return v; }, nullptr};
+        return {[v] { return v; }, std::nullopt};
     }
 
     template <typename T, typename E>
     static Answer<T> failing(E error)
     {
-        return {[error]() -> T { throw error; }, nullptr};
+        return {[error]() -> T { throw error; }, std::nullopt};
     }
 
     template <typename T>
-    static Answer<T> held(T v, std::shared_ptr<Completion> gate)
+    static Answer<T> held(T v, OneShot<> gate)
     {
         return {[v] { return v; }, std::move(gate)};
     }

@@ -550,7 +550,7 @@ private slots:
         for (int i = 1; i <= 20; ++i)
             ids.append(QString::number(i));
         Harness h(ids);
-        h.client.assetGate = std::make_shared<Completion>();
+        h.client.assetGate = OneShot<>();
         h.client.assetReader = [&h](const MapFavouriteRef& ref) {
             const int id = ref.assetId().toInt();
             if (id == 3)
@@ -561,7 +561,7 @@ private slots:
         };
         auto started = start(h.controller->start());
         QVERIFY(testing::waitUntil([&] { return h.client.assetReadsInFlight == 8; }));
-        h.client.assetGate->complete();
+        h.client.assetGate->set();
         h.client.assetGate.reset();
         started.get();
         QCOMPARE(h.client.mostAssetReadsInFlight, 8);
@@ -678,12 +678,12 @@ private slots:
     void pauseDropsALateResult()
     {
         Harness h;
-        auto gate = std::make_shared<Completion>();
+        OneShot<> gate;
         h.client.fleets.push_back(Client::held(h.fleet({"1"}), gate));
         auto started = start(h.controller->start());
         QVERIFY(testing::waitUntil([&] { return h.client.fleetReads == 1; }));
         h.controller->pause();
-        gate->complete();
+        gate.set();
         started.get();
         QVERIFY(h.ids().isEmpty());
         QCOMPARE(h.client.socketOpens, 0);

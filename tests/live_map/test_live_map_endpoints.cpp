@@ -441,7 +441,7 @@ private slots:
     {
         QList<QUrl> urls;
         QList<QList<std::pair<QByteArray, QByteArray>>> headerLists;
-        auto gate = std::make_shared<Completion>();
+        OneShot<> gate;
         QPointer<FakeLiveSocket> late;
         LiveMapApiOptions options;
         FakeClock clock;
@@ -462,7 +462,7 @@ private slots:
         clock.advance(30s);
         QCOMPARE(opening.failure<LiveMapException>().message(), live_map_text::liveTimedOut.toString());
         // The handshake that completes afterwards has no owner and is closed at once.
-        gate->complete();
+        gate.set();
         QVERIFY(waitUntil([&] { return late.isNull(); }));
 
         const int reads = session.reads;
@@ -474,7 +474,7 @@ private slots:
         QVERIFY(!can->isEnded());
 
         // An https origin opens wss.
-        gate = std::make_shared<Completion>();
+        gate = OneShot<>();
         LiveMapApi secure(QUrl(QStringLiteral("https://fleet.example.test")), session.reader(), options);
         auto fleet = start(secure.connectFleet());
         QVERIFY(waitUntil([&] { return urls.size() == 2; }));
@@ -1440,11 +1440,9 @@ private slots:
     }
 
 private:
-    static QCoro::Task<std::unique_ptr<LiveMapSocket>> lateSocket(std::shared_ptr<Completion> gate,
-                                                                  QPointer<FakeLiveSocket>* late)
+    static QCoro::Task<std::unique_ptr<LiveMapSocket>> lateSocket(OneShot<> gate, QPointer<FakeLiveSocket>* late)
     {
-        auto opened = Completion::wait(gate);
-        co_await opened;
+        co_await gate;
         auto socket = std::make_unique<FakeLiveSocket>();
         *late = socket.get();
         co_return std::unique_ptr<LiveMapSocket>(std::move(socket));

@@ -1,7 +1,7 @@
 #include "live_map_tests.h"
 #include "task_runner.h"
 
-#include "live_map/client/completion.h"
+#include "core/one_shot.h"
 #include "live_map/client/native_history_session.h"
 
 #include <QTest>
@@ -19,13 +19,13 @@ struct ScriptedSource
 {
     std::optional<QString> value;
     bool fails = false;
-    std::shared_ptr<Completion> gate;
+    std::optional<OneShot<>> gate;
 
-    void hold() { gate = std::make_shared<Completion>(); }
+    void hold() { gate = OneShot<>(); }
     void release()
     {
         if (gate)
-            gate->complete();
+            gate->set();
     }
 
     NativeHistorySession::SessionSource source()
@@ -36,7 +36,7 @@ struct ScriptedSource
     static QCoro::Task<std::optional<QString>> answer(ScriptedSource* self)
     {
         if (self->gate) {
-            auto opened = Completion::wait(self->gate);
+            OneShot<> opened = *self->gate;
             co_await opened;
         }
         if (self->fails)

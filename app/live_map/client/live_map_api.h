@@ -36,7 +36,6 @@ namespace vantorel {
 
 class Clock;
 class HttpExchange;
-class Completion;
 
 /// Query or form fields in order.
 using LiveMapQueryItems = QList<std::pair<QString, QString>>;

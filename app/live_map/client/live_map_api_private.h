@@ -2,7 +2,7 @@
 
 // Private parts of LiveMapApi shared by its implementation files.
 
-#include "live_map/client/completion.h"
+#include "core/one_shot.h"
 #include "live_map/client/live_map_api.h"
 
 #include <QNetworkRequest>
@@ -20,7 +20,7 @@ struct LiveMapApi::Lifetime
 
 struct LiveMapApi::PendingBootstrap
 {
-    std::shared_ptr<Completion> done = std::make_shared<Completion>();
+    OneShot<> done;
     std::optional<LiveMapBootstrap> result;
     std::exception_ptr error;
 };

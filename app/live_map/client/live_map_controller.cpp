@@ -3,7 +3,6 @@
 #include "core/clock.h"
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
-#include "live_map/client/completion.h"
 
 #include <QRegularExpression>
 
@@ -50,14 +49,12 @@ std::exception_ptr signInOn401(std::exception_ptr error)
     return error;
 }
 
-QCoro::Task<> closeAndChain(std::shared_ptr<Completion> previous, std::unique_ptr<LiveMapSocket> socket,
-                            std::shared_ptr<Completion> next)
+QCoro::Task<> closeAndChain(OneShot<> previous, std::unique_ptr<LiveMapSocket> socket, OneShot<> next)
 {
     auto closing = closeAndRelease(std::move(socket));
     co_await closing;
-    auto earlier = Completion::wait(previous);
-    co_await earlier;
-    next->complete();
+    co_await previous;
+    next.set();
 }
 
 /// How the steps of a load failed (a task cannot carry a bare exception_ptr).
@@ -94,9 +91,8 @@ LiveMapController::LiveMapController(LiveMapControllerClient& client, std::optio
     , m_reconnectTimer(m_clock->createTimer(this))
     , m_staleTimer(m_clock->createTimer(this))
     , m_liveNotifyTimer(m_clock->createTimer(this))
-    , m_pendingStop(std::make_shared<Completion>())
 {
-    m_pendingStop->complete();
+    m_pendingStop.set();
     m_reconnectTimer->setSingleShot(true);
     m_liveNotifyTimer->setSingleShot(true);
     connect(m_liveNotifyTimer, &Timer::timeout, this, &LiveMapController::liveWindowEnded);
@@ -273,7 +269,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapController::bootstrapStep(bool force)
 
 QCoro::Task<> LiveMapController::waitForStop()
 {
-    auto stopped = Completion::wait(m_pendingStop);
+    OneShot<> stopped = m_pendingStop;
     co_await stopped;
 }
 
@@ -799,8 +795,8 @@ void LiveMapController::stopConnection()
     std::unique_ptr<LiveMapSocket> socket = std::move(m_socket);
     if (socket)
         socket->disconnect(this);
-    const std::shared_ptr<Completion> previous = m_pendingStop;
-    m_pendingStop = std::make_shared<Completion>();
+    const OneShot<> previous = m_pendingStop;
+    m_pendingStop = OneShot<>();
     closeAndChain(previous, std::move(socket), m_pendingStop);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/generation.h"
+#include "core/one_shot.h"
 #include "live_map/client/live_map_controller_client.h"
 
 #include <QDateTime>
@@ -21,7 +22,6 @@
 namespace vantorel {
 
 class Clock;
-class Completion;
 class Timer;
 
 /// Owner of the asset set of one live map: loads the assets of the map's scope, keeps them
@@ -191,7 +191,7 @@ private:
     Timer* m_liveNotifyTimer;
     bool m_staleSweepRunning = false;
     bool m_liveNotifyPending = false;
-    std::shared_ptr<Completion> m_pendingStop;
+    OneShot<> m_pendingStop;
     std::optional<quint64> m_tagRefreshGeneration;
     QMetaObject::Connection m_reconnectConnection;
 };

@@ -31,7 +31,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::bootstrap(RequestContext context, bool
         if (m_bootstrapCache)
             co_return LiveMapBootstrap(*m_bootstrapCache);
         if (const std::shared_ptr<PendingBootstrap> pending = m_bootstrapInFlight) {
-            auto finished = Completion::wait(pending->done);
+            OneShot<> finished = pending->done;
             co_await finished;
             if (pending->error)
                 std::rethrow_exception(pending->error);
@@ -51,13 +51,13 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::bootstrap(RequestContext context, bool
         if (m_bootstrapInFlight == pending)
             m_bootstrapInFlight.reset();
         pending->result = result;
-        pending->done->complete();
+        pending->done.set();
         co_return result;
     } catch (...) {
         if (!life->destroyed && m_bootstrapInFlight == pending)
             m_bootstrapInFlight.reset();
         pending->error = std::current_exception();
-        pending->done->complete();
+        pending->done.set();
         throw;
     }
 }

@@ -1,6 +1,6 @@
 #include "live_map/client/live_map_socket.h"
 
-#include "live_map/client/completion.h"
+#include "core/one_shot.h"
 #include "live_map/client/live_map_exception.h"
 
 #include <QMutex>
@@ -163,20 +163,19 @@ QCoro::Task<std::unique_ptr<LiveMapSocket>> openNative(QSslConfiguration ssl, QU
     }
     auto socket = std::make_unique<QWebSocket>(origin);
     socket->setSslConfiguration(ssl);
-    auto done = std::make_shared<Completion>();
+    OneShot<> done;
     auto failure = std::make_shared<std::optional<QAbstractSocket::SocketError>>();
     const QMetaObject::Connection connected =
-        QObject::connect(socket.get(), &QWebSocket::connected, done.get(), [done] { done->complete(); });
+        QObject::connect(socket.get(), &QWebSocket::connected, socket.get(), [done] { done.set(); });
     const QMetaObject::Connection failed =
-        QObject::connect(socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), done.get(),
+        QObject::connect(socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket.get(),
                          [done, failure](QAbstractSocket::SocketError error) {
                              if (!*failure)
                                  *failure = error;
-                             done->complete();
+                             done.set();
                          });
     socket->open(request);
-    auto settled = Completion::wait(done);
-    co_await settled;
+    co_await done;
     QObject::disconnect(connected);
     QObject::disconnect(failed);
     if (*failure)

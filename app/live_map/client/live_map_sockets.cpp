@@ -15,7 +15,7 @@ constexpr std::chrono::seconds handshakeTimeout{30};
 /// The meeting point of a connector that may finish after its caller stopped waiting.
 struct PendingSocket
 {
-    std::shared_ptr<Completion> done = std::make_shared<Completion>();
+    OneShot<> done;
     std::unique_ptr<LiveMapSocket> socket;
     std::exception_ptr error;
     bool timedOut = false;
@@ -38,7 +38,7 @@ QCoro::Task<> runConnector(SocketConnector connector, QUrl url, QList<std::pair<
         if (!pending->timedOut)
             pending->error = std::current_exception();
     }
-    pending->done->complete();
+    pending->done.set();
 }
 
 QString originText(const QUrl& origin)
@@ -67,13 +67,13 @@ QCoro::Task<std::unique_ptr<LiveMapSocket>> LiveMapApi::connect(QString path)
     auto pending = std::make_shared<PendingSocket>();
     const std::unique_ptr<Timer> timer(m_clock->createTimer(nullptr));
     timer->setSingleShot(true);
-    QObject::connect(timer.get(), &Timer::timeout, pending->done.get(), [pending] {
+    QObject::connect(timer.get(), &Timer::timeout, timer.get(), [pending] {
         pending->timedOut = true;
-        pending->done->complete();
+        pending->done.set();
     });
     timer->start(handshakeTimeout);
     runConnector(m_connector, target, headers, pending);
-    auto settled = Completion::wait(pending->done);
+    OneShot<> settled = pending->done;
     co_await settled;
     timer->stop();
     if (pending->timedOut) {
