@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace vantorel {
 
@@ -43,6 +44,13 @@ inline constexpr int maxJsonDepth = 512;
 Json decodeJson(QByteArrayView bytes);
 /// decodeJson() keeping the members of each object in file order.
 OrderedJson decodeOrderedJson(QByteArrayView bytes);
+
+/// The member names of the root object of a JSON text (or, with `member`, of the root's
+/// member object of that name), in the order the text has them. Sorted objects lose that
+/// order, and ordered ones search their members one by one on every insertion, which is
+/// quadratic for a large object; this reads the names alone. The text must already have
+/// passed strict decoding: anything else gives the names read so far.
+std::vector<std::string> objectKeysInOrder(QByteArrayView json, std::string_view member = {});
 
 /// Compact UTF-8 text of `value`. A string that is not valid UTF-8 is a programming error
 /// (std::invalid_argument).

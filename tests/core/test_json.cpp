@@ -1,6 +1,7 @@
 #include "core_test_registry.h"
 
 #include "core/json.h"
+#include "core/wire_json.h"
 
 #include <QTest>
 #include <QUrl>
@@ -39,6 +40,10 @@ private slots:
         QTest::newRow("negative zero integer") << QByteArray("-0") << QByteArray("0");
         QTest::newRow("exponent stays a decimal") << QByteArray("1e2") << QByteArray("100.0");
         QTest::newRow("deepest nesting allowed") << nested(maxJsonDepth) << nested(maxJsonDepth);
+        QTest::newRow("escaped byte-order mark in a name and a value is kept")
+            << QByteArray(R"({"\ufeffid":"\ufeff7"})")
+            << QByteArray("{\"\xef\xbb\xbfid\":\"\xef\xbb\xbf"
+                          "7\"}");
     }
 
     void decodesStrictJson()
@@ -46,6 +51,17 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QByteArray, compact);
         QCOMPARE(encodeJson(decodeJson(bytes)), compact);
+    }
+
+    void wireDecoderDecodesStrictJson_data() { decodesStrictJson_data(); }
+
+    void wireDecoderDecodesStrictJson()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, compact);
+        const Json value = decodeWireJson(bytes);
+        QCOMPARE(encodeJson(value), compact);
+        QVERIFY(value == decodeJson(bytes));
     }
 
     void refusesLooseJson_data()
@@ -74,6 +90,10 @@ private slots:
         QTest::newRow("one level too deep") << nested(maxJsonDepth + 1);
         QTest::newRow("NUL after the value") << QByteArray("1\0", 2);
         QTest::newRow("garbage hidden behind a NUL") << QByteArray("{}\0{\"x\":", 7);
+        QTest::newRow("NUL inside a string") << QByteArray("{\"a\":\"x\0y\"}", 11);
+        QTest::newRow("duplicate member behind a long object") << QByteArray(
+            R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,"k":11,"l":12,"m":13,"n":14,"o":15,"p":16,"q":17,"a":0})");
+        QTest::newRow("one level too deep inside an object") << QByteArray("{\"a\":" + nested(maxJsonDepth) + "}");
     }
 
     void refusesLooseJson()
@@ -81,6 +101,82 @@ private slots:
         QFETCH(QByteArray, bytes);
         QVERIFY_THROWS_EXCEPTION(JsonDecodeError, decodeJson(bytes));
         QVERIFY_THROWS_EXCEPTION(JsonDecodeError, decodeOrderedJson(bytes));
+    }
+
+    void wireDecoderRefusesLooseJson_data() { refusesLooseJson_data(); }
+
+    void wireDecoderRefusesLooseJson()
+    {
+        QFETCH(QByteArray, bytes);
+        // The same sentence as the strict decoder's: a frame's fault is shown as it says.
+        QString expected;
+        try {
+            decodeJson(bytes);
+        } catch (const JsonDecodeError& error) {
+            expected = QString::fromUtf8(error.what());
+        }
+        QVERIFY(!expected.isEmpty());
+        try {
+            decodeWireJson(bytes);
+            QFAIL("decodeWireJson() took loose JSON");
+        } catch (const JsonDecodeError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), expected);
+        }
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, decodeWireMembers(bytes, [](std::string_view, Json) {}));
+    }
+
+    void wireMembersComeInTextOrder_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QByteArray>("values");
+        QTest::newRow("names out of sorted order")
+            << QByteArray(R"({"z":1,"a":{"y":2.0,"b":[3]},"m":"x"})") << QStringList{"z", "a", "m"}
+            << QByteArray(R"([1,{"b":[3],"y":2.0},"x"])");
+        QTest::newRow("ids as a fleet has them")
+            << QByteArray(R"({"10":{},"9":{"id":9},"100":null})") << QStringList{"10", "9", "100"}
+            << QByteArray(R"([{},{"id":9},null])");
+        // Beyond 64 bits the SIMD parser gives up; the text is read all the same.
+        QTest::newRow("an integer past 64 bits") << QByteArray(R"({"b":18446744073709551616,"a":1})")
+                                                 << QStringList{"b", "a"} << QByteArray("[1.8446744073709552e+19,1]");
+        QTest::newRow("empty object") << QByteArray(" {} ") << QStringList{} << QByteArray("[]");
+    }
+
+    void wireMembersComeInTextOrder()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, names);
+        QFETCH(QByteArray, values);
+        QStringList seen;
+        Json taken = Json::array();
+        QVERIFY(decodeWireMembers(bytes, [&](std::string_view name, Json value) {
+            seen.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+            taken.push_back(std::move(value));
+        }));
+        QCOMPARE(seen, names);
+        QCOMPARE(encodeJson(taken), values);
+    }
+
+    void wireMembersOfSomethingElse_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a list") << QByteArray("[1,2]") << false;
+        QTest::newRow("a text") << QByteArray(R"("{}")") << false;
+        QTest::newRow("a list holding a repeated name") << QByteArray(R"([{"a":1,"a":1}])") << true;
+    }
+
+    void wireMembersOfSomethingElse()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
+        int taken = 0;
+        auto take = [&taken](std::string_view, Json) { ++taken; };
+        if (refused)
+            QVERIFY_THROWS_EXCEPTION(JsonDecodeError, decodeWireMembers(bytes, take));
+        else
+            QVERIFY(!decodeWireMembers(bytes, take));
+        QCOMPARE(taken, 0);
     }
 
     void orderedDecodingKeepsFileOrder()
@@ -130,6 +226,22 @@ private slots:
         if (hasInt64)
             QCOMPARE(*jsonInt64(value), int64);
         QCOMPARE(jsonDouble(value).has_value(), hasDouble);
+    }
+
+    void wireDecoderIntegersAndDecimals_data() { integersAndDecimals_data(); }
+
+    void wireDecoderIntegersAndDecimals()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, integer);
+        QFETCH(bool, hasInt64);
+        QFETCH(qint64, int64);
+        const Json value = decodeWireJson(bytes);
+        QCOMPARE(isJsonInteger(value), integer);
+        QCOMPARE(jsonInt64(value).has_value(), hasInt64);
+        if (hasInt64)
+            QCOMPARE(*jsonInt64(value), int64);
+        QVERIFY(value.type() == decodeJson(bytes).type());
     }
 
     void memberAndScalarReaders()

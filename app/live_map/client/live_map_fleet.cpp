@@ -1,7 +1,6 @@
 #include "core/html/html_document.h"
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
-#include "live_map/client/json_order.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_api_private.h"
 #include "live_map/client/page_text.h"
