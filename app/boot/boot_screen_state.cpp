@@ -56,6 +56,9 @@ BootScreenState::BootScreenState(BootScreenServices services, QObject* parent)
 BootScreenState::~BootScreenState()
 {
     dispose();
+    // No frame comes any more: each waiter resumes now, finds the screen gone and ends, rather
+    // than staying suspended past its owner.
+    wakeFrameWaiters();
 }
 
 // ---- start and end ----
@@ -130,18 +133,35 @@ void BootScreenState::afterFrame(std::function<void()> callback)
         m_services.frames->requestFrame();
 }
 
+namespace {
+
+// Resumed directly, not through a queued signal, so that the destructor can end every waiter.
+struct NextFrame
+{
+    std::vector<std::coroutine_handle<>>& waiters;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) { waiters.push_back(waiter); }
+    void await_resume() const noexcept { }
+};
+
+} // namespace
+
 QCoro::Task<> BootScreenState::waitForFrame()
 {
-    auto frame = std::make_shared<SharedRunSignal>();
     auto framed = std::make_shared<bool>(false);
-    afterFrame([frame, framed] {
+    afterFrame([this, framed] {
         *framed = true;
-        emit frame->done();
+        wakeFrameWaiters();
     });
-    if (!*framed) {
-        auto waited = qCoro(frame.get(), &SharedRunSignal::done);
-        co_await waited;
-    }
+    if (!*framed)
+        co_await NextFrame{m_frameWaiters};
+}
+
+void BootScreenState::wakeFrameWaiters()
+{
+    // Any frame after a waiter came is the frame it waits for.
+    for (std::coroutine_handle<> waiter : std::exchange(m_frameWaiters, {}))
+        waiter.resume();
 }
 
 void BootScreenState::redraw()

@@ -25,10 +25,12 @@
 
 #include <QCoro/QCoroTask>
 
+#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vantorel {
 
@@ -312,6 +314,7 @@ private:
                                          std::function<bool(WebWorkspaceHandle&)> open);
     /// Completes once the next frame has been presented.
     QCoro::Task<> waitForFrame();
+    void wakeFrameWaiters();
     QString cardField(QString BootCard::*field) const;
 
     // hub internals
@@ -334,6 +337,7 @@ private:
     Clock& m_clock;
     bool m_mounted = false;
     std::unique_ptr<PostFrameCallbacks> m_afterFrame;
+    std::vector<std::coroutine_handle<>> m_frameWaiters;
     /// Everything bound to the signed-in account; a fresh one after every sign-out.
     std::unique_ptr<AccountSession> m_account;
     bool m_building = false;

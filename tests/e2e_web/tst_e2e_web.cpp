@@ -370,10 +370,15 @@ private slots:
         m_factory = std::make_unique<WebviewPageFactory>(m_harness->engine(), BrowserEnvironment::profile(), services);
     }
 
+    // A page that went wakes its waiting scripts from the event loop: they end here, before the
+    // next test, and not never once the last test has returned.
+    void cleanup() { QCoreApplication::sendPostedEvents(); }
+
     void cleanupTestCase()
     {
         m_factory.reset();
         m_harness.reset();
+        QCoreApplication::sendPostedEvents();
         m_gate.reset();
         BrowserEnvironment::shutdown();
         m_sim.reset();

@@ -1,8 +1,28 @@
 #include "support/platform/fake_web_auth_flow.h"
 
-#include <QCoro/QCoroSignal>
+#include <utility>
 
 namespace vantorel {
+
+namespace {
+
+struct Ending
+{
+    std::coroutine_handle<>& waiter;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { waiter = handle; }
+    void await_resume() const noexcept { }
+};
+
+} // namespace
+
+FakeWebAuthFlow::~FakeWebAuthFlow()
+{
+    // A flow still waiting ends as a closed window would, now: no event reaches a fake that has
+    // gone, and a suspended flow would outlive it.
+    cancel();
+    resume();
+}
 
 void FakeWebAuthFlow::respondWith(const QUrl& callback)
 {
@@ -33,7 +53,7 @@ QCoro::Task<QUrl> FakeWebAuthFlow::authenticate(WebAuthRequest request)
 
     m_waiting = true;
     m_outcome.reset();
-    co_await qCoro(this, &FakeWebAuthFlow::ended);
+    co_await Ending{m_waiter};
     if (m_outcome)
         co_return *m_outcome;
     throw PlatformException(cancelledMessage(), PlatformException::Kind::cancelled);
@@ -45,7 +65,7 @@ void FakeWebAuthFlow::finish(const QUrl& callback)
         return;
     m_waiting = false;
     m_outcome = callback;
-    emit ended();
+    end();
 }
 
 void FakeWebAuthFlow::cancel()
@@ -54,7 +74,21 @@ void FakeWebAuthFlow::cancel()
         return;
     m_waiting = false;
     m_outcome.reset();
+    end();
+}
+
+void FakeWebAuthFlow::end()
+{
     emit ended();
+    // The flow goes on from the event loop, as a window's would; see the destructor.
+    QMetaObject::invokeMethod(
+        this, [this] { resume(); }, Qt::QueuedConnection);
+}
+
+void FakeWebAuthFlow::resume()
+{
+    if (std::coroutine_handle<> waiter = std::exchange(m_waiter, {}))
+        waiter.resume();
 }
 
 } // namespace vantorel

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 
+#include <coroutine>
 #include <optional>
 
 namespace vantorel {
@@ -18,6 +19,7 @@ class FakeWebAuthFlow : public QObject, public WebAuthFlow
 
 public:
     using QObject::QObject;
+    ~FakeWebAuthFlow() override;
 
     QCoro::Task<QUrl> authenticate(WebAuthRequest request) override;
 
@@ -47,6 +49,9 @@ private:
         wait
     };
 
+    void end();
+    void resume();
+
     Mode m_mode = Mode::wait;
     QUrl m_callback;
     QString m_message;
@@ -54,6 +59,7 @@ private:
     QList<WebAuthRequest> m_requests;
     bool m_waiting = false;
     std::optional<QUrl> m_outcome;
+    std::coroutine_handle<> m_waiter;
 };
 
 } // namespace vantorel
