@@ -14,8 +14,14 @@ if(VANTOREL_SANITIZE)
   # - halt_on_error: the first report ends the process, with a non-zero exit code;
   # - print_stacktrace: a UBSan report says where it came from;
   # - new_delete_type_mismatch=0: the web engine's Chromium frees its own objects with sized
-  #   deletes of a base type, inside Debian's library, when a web view goes away.
+  #   deletes of a base type, inside Debian's library, when a web view goes away;
+  # - fast_unwind_on_malloc=0: Debian's libraries keep no frame pointers, so only the slow
+  #   unwinder gives an allocation's whole stack, which the leak suppressions match against;
+  # - suppressions: reports inside Debian's libraries that are no fault of ours (see the files).
+  set(supp "${CMAKE_CURRENT_LIST_DIR}/sanitizers")
   set(VANTOREL_SANITIZER_TEST_ENVIRONMENT
-    "ASAN_OPTIONS=halt_on_error=1:new_delete_type_mismatch=0"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    "ASAN_OPTIONS=halt_on_error=1:new_delete_type_mismatch=0:fast_unwind_on_malloc=0"
+    "LSAN_OPTIONS=suppressions=${supp}/leaks.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${supp}/undefined.supp")
+  unset(supp)
 endif()
