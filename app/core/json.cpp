@@ -3,6 +3,7 @@
 #include "core/digest.h"
 
 #include <QMetaType>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <cmath>
@@ -126,7 +127,7 @@ QVariant toVariant(const J& value)
     case J::value_t::number_float:
         return value.template get<double>();
     case J::value_t::string:
-        return QString::fromStdString(value.template get_ref<const std::string&>());
+        return jsonQString(value.template get_ref<const std::string&>());
     case J::value_t::array: {
         QVariantList list;
         list.reserve(qsizetype(value.size()));
@@ -137,7 +138,7 @@ QVariant toVariant(const J& value)
     case J::value_t::object: {
         QVariantMap map;
         for (auto it = value.begin(); it != value.end(); ++it)
-            map.insert(QString::fromStdString(it.key()), toVariant(it.value()));
+            map.insert(jsonQString(it.key()), toVariant(it.value()));
         return map;
     }
     case J::value_t::binary:
@@ -219,6 +220,16 @@ private:
 };
 
 } // namespace
+
+QString jsonQString(std::string_view utf8)
+{
+    if (utf8.starts_with("\xEF\xBB\xBF")) {
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+    }
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
 
 Json decodeJson(QByteArrayView bytes)
 {

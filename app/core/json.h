@@ -110,12 +110,16 @@ std::optional<bool> jsonBool(const J& value)
     return value.template get<bool>();
 }
 
+/// JSON text (UTF-8) as a QString with every character kept: QString::fromUtf8 drops a
+/// leading U+FEFF, which would make "\uFEFF1" the same name or id as "1".
+QString jsonQString(std::string_view utf8);
+
 template <JsonValue J>
 std::optional<QString> jsonString(const J& value)
 {
     if (!value.is_string())
         return std::nullopt;
-    return QString::fromStdString(value.template get_ref<const std::string&>());
+    return jsonQString(value.template get_ref<const std::string&>());
 }
 
 /// The member `name` of an object; null when `object` is not an object or lacks it.

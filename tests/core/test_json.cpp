@@ -315,6 +315,19 @@ private slots:
         QCOMPARE(map.value("o").toMap().value("t").toBool(), true);
     }
 
+    void aLeadingByteOrderMarkIsKept()
+    {
+        const Json value = decodeJson("{\"1\":\"one\",\"\\uFEFF1\":\"\\uFEFF\\uFEFFtwo\"}");
+        const QVariantMap map = jsonToVariant(value).toMap();
+        QCOMPARE(map.keys(), (QStringList{QStringLiteral("1"), QStringLiteral("\uFEFF1")}));
+        QCOMPARE(map.value(QStringLiteral("\uFEFF1")).toString(), QStringLiteral("\uFEFF\uFEFFtwo"));
+        QCOMPARE(*jsonString(*jsonMember(value,
+                                         "\xEF\xBB\xBF"
+                                         "1")),
+                 QStringLiteral("\uFEFF\uFEFFtwo"));
+        QCOMPARE(*jsonString(*jsonMember(value, "1")), QStringLiteral("one"));
+    }
+
     void fromVariant_data()
     {
         QTest::addColumn<QVariant>("variant");

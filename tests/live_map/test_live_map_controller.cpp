@@ -186,6 +186,27 @@ private slots:
         QCOMPARE(h.controller->assets()[1].name(), QStringLiteral("Uno"));
     }
 
+    void aByteOrderMarkMakesAnotherId()
+    {
+        const LiveFleetMessage message = LiveFleetMessage::read({{"1", {{"name", "One"}}},
+                                                                 {"\xEF\xBB\xBF"
+                                                                  "1",
+                                                                  {{"name", "Impostor"}}}},
+                                                                nullptr);
+        QStringList ids;
+        for (const LiveFleetMessage::Entry& entry : message.entries())
+            ids << entry.assetId;
+        QCOMPARE(ids, (QStringList{QStringLiteral("1"), QStringLiteral("\uFEFF1")}));
+
+        Harness h;
+        h.startLive({"1"});
+        const QString name = h.controller->assetById("1")->name();
+        h.client.lastSocket()->send({{"\xEF\xBB\xBF"
+                                      "1",
+                                      {{"name", "Impostor"}}}});
+        QCOMPARE(h.controller->assetById("1")->name(), name);
+    }
+
     void unknownIdsChangeNothing()
     {
         Harness h;

@@ -56,7 +56,7 @@ LiveFleetMessage LiveFleetMessage::read(Json message, std::shared_ptr<const Live
     for (auto& [key, value] : message.get_ref<Json::object_t&>()) {
         if (!value.is_object())
             continue;
-        Entry entry{QString::fromStdString(key), LiveMapUpdate::read(std::move(value))};
+        Entry entry{jsonQString(key), LiveMapUpdate::read(std::move(value))};
         if (index)
             entry.place = index->places.value(entry.assetId, -1);
         entries->push_back(std::move(entry));
