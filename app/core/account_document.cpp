@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #ifdef Q_OS_WIN
@@ -177,8 +180,40 @@ AccountDocumentError::AccountDocumentError(Kind kind, Reason reason, const std::
 
 struct AccountDocumentStore::Config
 {
+    struct OpenedPaths
+    {
+        std::mutex lock;
+        QSet<QString> paths;
+    };
+
     AccountDocumentKind kind;
     BaseDirectory baseDirectory;
+    std::shared_ptr<OpenedPaths> opened = std::make_shared<OpenedPaths>();
+
+    // Once per path and store: a write that was killed half-way left its unique temporary
+    // sibling behind; nothing of this process writes one of them before its first open.
+    void tidyOnFirstOpen(const QString& path) const
+    {
+        {
+            const std::lock_guard guard(opened->lock);
+            if (opened->paths.contains(path))
+                return;
+            opened->paths.insert(path);
+        }
+        if (kind.temporaryName != TemporaryFileName::UniqueSibling)
+            return;
+        const QFileInfo target(path);
+        const QString name = target.fileName();
+        static const QString uuidPattern =
+            QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+        const QRegularExpression sibling(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(name) + QStringLiteral("\\.") + uuidPattern + QStringLiteral("\\.tmp")));
+        const QDir folder = target.absoluteDir();
+        for (const QString& entry : folder.entryList({name + QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden)) {
+            if (sibling.match(entry).hasMatch())
+                QFile::remove(folder.filePath(entry));
+        }
+    }
 
     QString filePath(const DocumentAccount& account) const
     {
@@ -220,6 +255,7 @@ struct AccountDocumentStore::Config
     std::optional<OrderedJson> readNow(const DocumentAccount& account) const
     {
         const QString path = filePath(account);
+        tidyOnFirstOpen(path);
         const QFileInfo info(path);
         if (!info.exists())
             return std::nullopt;
@@ -302,6 +338,7 @@ struct AccountDocumentStore::Config
     void replaceNow(const DocumentAccount& account, const OrderedJson& payload, const WriteCheck& check) const
     {
         const QString path = filePath(account);
+        tidyOnFirstOpen(path);
         if (check)
             check(DocumentWriteStage::BeforeEncoding);
         const QByteArray bytes = encode(account, payload);

@@ -443,6 +443,49 @@ private slots:
         QCOMPARE(f.temporaryFiles(), QStringList{QFileInfo(leftover).fileName()});
     }
 
+    void aKilledWritersSiblingIsRemovedOnTheNextOpen_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("next open reads") << false;
+        QTest::newRow("next open writes") << true;
+    }
+
+    void aKilledWritersSiblingIsRemovedOnTheNextOpen()
+    {
+        QFETCH(bool, write);
+        DocumentFixture f;
+        QVERIFY(settle(f.append(f.store, "a")).value);
+        const QByteArray document = f.fileBytes();
+        const QString name = QFileInfo(f.path()).fileName();
+        const QString killed = name + QStringLiteral(".123e4567-e89b-42d3-a456-426614174000.tmp");
+        // Names of other patterns, and the siblings of another document, are not this file's.
+        const QStringList others{
+            name + QStringLiteral(".tmp"), name + QStringLiteral(".123E4567-E89B-42D3-A456-426614174000.tmp"),
+            name + QStringLiteral(".not-a-uuid.tmp"),
+            QStringLiteral("0") + name.mid(1) + QStringLiteral(".123e4567-e89b-42d3-a456-426614174000.tmp")};
+        for (const QString& file : QStringList{killed} + others) {
+            QFile sibling(QDir(f.folder()).filePath(file));
+            QVERIFY(sibling.open(QIODevice::WriteOnly));
+            sibling.write("{\"version\":1, cut");
+        }
+
+        // The next open is the next start of the app: a store that has not opened the path yet.
+        SerialChain chain;
+        const AccountDocumentStore next(AccountDocumentKind::mapViews(), chain, [&f] { return f.base.path(); });
+        if (write) {
+            QVERIFY(settle(f.append(next, "b")).value);
+            QCOMPARE(f.fileBytes(), f.envelope(q("{'items':['a','b']}")));
+        } else {
+            QCOMPARE(encodeJson(**settle(next.read(f.account)).value), QByteArray(q("{'items':['a']}")));
+            QCOMPARE(f.fileBytes(), document);
+        }
+        QStringList left = f.temporaryFiles();
+        QStringList expected = others;
+        left.sort();
+        expected.sort();
+        QCOMPARE(left, expected);
+    }
+
     void failureBeforeTheRenameKeepsTheOldFile_data()
     {
         QTest::addColumn<bool>("fixedTemporaryName");
