@@ -1,7 +1,9 @@
 #include "asset_control/asset_control_access.h"
 
 #include "core/validation.h"
+#include "live_map/client/area_client_session.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_exception.h"
 
 namespace vantorel {
 
@@ -54,6 +56,62 @@ NativeAssetControlApi::~NativeAssetControlApi()
 void NativeAssetControlApi::close()
 {
     m_client->close();
+}
+
+QCoro::Task<std::unique_ptr<AssetControlRepository>>
+openAssetControlRepository(std::shared_ptr<AreaClientSession> session)
+{
+    using Flags = AssetControlException::Flags;
+    const QString signInAgain = QStringLiteral("Sign in again to open Asset Control.");
+    const QString sessionChanged = QStringLiteral("Your session changed or expired. Reopen Asset Control.");
+    const quint64 token = session->sessionToken();
+    auto firstRead = session->readCookie();
+    const std::optional<QString> cookie = co_await firstRead;
+    if (!cookie || cookie->isEmpty())
+        throw AssetControlException(signInAgain, Flags{false, true, false, false});
+
+    std::exception_ptr failure;
+    try {
+        auto verify = session->verifyAccount();
+        co_await verify;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        auto again = session->readCookie();
+        const std::optional<QString> now = co_await again;
+        const bool current = session->isCurrent(token);
+        if (current && now == cookie) {
+            bool signIn = false;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const SavedTabsAccountException& error) {
+                signIn = error.statusCode() == 401;
+            } catch (const LiveMapException& error) {
+                signIn = error.needsSignIn();
+            } catch (...) {
+            }
+            if (signIn)
+                throw AssetControlException(signInAgain, Flags{false, true, false, false});
+            std::rethrow_exception(failure);
+        }
+        const bool vanished = !now || now->isEmpty();
+        throw AssetControlException(sessionChanged, Flags{false, true, !(current && vanished), false});
+    }
+    if (!session->isCurrent(token))
+        throw AssetControlException(QStringLiteral("Your account changed. Reopen Asset Control."),
+                                    Flags{false, true, true, false});
+    auto thirdRead = session->readCookie();
+    const std::optional<QString> after = co_await thirdRead;
+    if (after != cookie) {
+        const bool vanished = !after || after->isEmpty();
+        throw AssetControlException(sessionChanged, Flags{false, true, !vanished, false});
+    }
+    if (!session->areaAvailable(QStringLiteral("assetControl")))
+        throw AssetControlException(
+            QStringLiteral("Native Asset Control is currently available to approved test accounts only."), Flags{},
+            403);
+    co_return std::make_unique<NativeAssetControlApi>(session->createClient(cookie), session->websiteUserId());
 }
 
 } // namespace vantorel

@@ -34,13 +34,12 @@
 
 namespace vantorel {
 
+class AreaClientSession;
 class AssetCache;
-class AssetControlRepository;
 class CacheDatabase;
 class HandsetIdentity;
 class KioskIdentity;
 class LauncherScreenState;
-class MaintenanceRepository;
 class NativeDeviceAlerts;
 class NativeHubApi;
 class NativeHubRouteGuard;
@@ -196,8 +195,9 @@ public:
     /// Opens the area's tab after a fresh account check (its default request without one);
     /// false when refused.
     QCoro::Task<bool> openNativeArea(QString kind, std::optional<Json> request = std::nullopt);
-    QCoro::Task<std::unique_ptr<AssetControlRepository>> createAssetControlRepository();
-    QCoro::Task<std::unique_ptr<MaintenanceRepository>> createMaintenanceRepository();
+    /// The signed-in session as an area's client factory sees it; it holds no reference that
+    /// outlives the boot screen.
+    std::shared_ptr<AreaClientSession> areaClientSession();
 
     // ---- notification hub ----
     void ensureNativeHub(const SavedTabsAccount& account, const QString& session);
@@ -286,6 +286,7 @@ private:
     void afterFrame(std::function<void()> callback);
     /// Whether a coroutine that waited may go on: its screen still exists and is mounted.
     static bool alive(const QPointer<BootScreenState>& self) { return self && self->m_mounted; }
+    class AreaSession;
 
     QCoro::Task<> runBoot(bool skipWelcome);
     QCoro::Task<> endSession();

@@ -1,15 +1,14 @@
-// The boot screen's map, history, asset-control and maintenance duties: the client factory of
-// every map-side workspace, the map account check, the account sync engines, the access gates
-// of the verified account and the openers of the native workspace tabs.
-#include "asset_control/asset_control_access.h"
+// The boot screen's map, history and native-area duties: the client factory of every map-side
+// workspace, the map account check, the account sync engines, the access gates of the verified
+// account, the openers of the native workspace tabs and the session the areas' clients open in.
 #include "auth/auth_gate.h"
 #include "boot/boot_exception.h"
 #include "boot/boot_screen_state.h"
 #include "config.h"
 #include "core/debug_log.h"
 #include "desktop/native_areas.h"
+#include "live_map/client/area_client_session.h"
 #include "live_map/client/native_history_session.h"
-#include "maintenance/maintenance_access.h"
 
 namespace vantorel {
 
@@ -317,84 +316,55 @@ QCoro::Task<bool> BootScreenState::openNativeArea(QString kind, std::optional<Js
     co_return co_await open;
 }
 
-QCoro::Task<std::unique_ptr<AssetControlRepository>> BootScreenState::createAssetControlRepository()
+class BootScreenState::AreaSession final : public AreaClientSession
 {
-    using Flags = AssetControlException::Flags;
-    const QString signInAgain = QStringLiteral("Sign in again to open Asset Control.");
-    const QString sessionChanged = QStringLiteral("Your session changed or expired. Reopen Asset Control.");
-    QPointer<BootScreenState> self(this);
-    const quint64 generation = m_sessionGeneration.value();
-    auto firstRead = readCookie();
-    const std::optional<QString> cookie = co_await firstRead;
-    if (!cookie || cookie->isEmpty())
-        throw AssetControlException(signInAgain, Flags{false, true, false, false});
+public:
+    explicit AreaSession(BootScreenState* boot)
+        : m_boot(boot)
+    { }
 
-    std::exception_ptr failure;
-    try {
-        auto verify = verifyMapAccount();
+    quint64 sessionToken() const override { return m_boot ? m_boot->m_sessionGeneration.value() : 0; }
+    bool isCurrent(quint64 token) const override
+    {
+        return alive(m_boot) && m_boot->m_sessionGeneration.value() == token;
+    }
+    QCoro::Task<std::optional<QString>> readCookie() override
+    {
+        if (!m_boot)
+            co_return std::nullopt;
+        auto read = m_boot->readCookie();
+        co_return co_await read;
+    }
+    QCoro::Task<> verifyAccount() override
+    {
+        // A boot screen that is gone checks nothing; the factory finds the session changed.
+        if (!m_boot)
+            co_return;
+        auto verify = m_boot->verifyMapAccount();
         co_await verify;
-    } catch (...) {
-        failure = std::current_exception();
     }
-    if (failure) {
-        auto again = readCookie();
-        const std::optional<QString> now = co_await again;
-        const bool current = alive(self) && m_sessionGeneration.value() == generation;
-        if (current && now == cookie) {
-            bool signIn = false;
-            try {
-                std::rethrow_exception(failure);
-            } catch (const SavedTabsAccountException& error) {
-                signIn = error.statusCode() == 401;
-            } catch (const LiveMapException& error) {
-                signIn = error.needsSignIn();
-            } catch (...) {
-            }
-            if (signIn)
-                throw AssetControlException(signInAgain, Flags{false, true, false, false});
-            std::rethrow_exception(failure);
-        }
-        const bool vanished = !now || now->isEmpty();
-        throw AssetControlException(sessionChanged, Flags{false, true, !(current && vanished), false});
+    bool areaAvailable(const QString& kind) const override
+    {
+        return alive(m_boot) && m_boot->nativeAreaAvailable(kind);
     }
-    if (!alive(self) || m_sessionGeneration.value() != generation)
-        throw AssetControlException(QStringLiteral("Your account changed. Reopen Asset Control."),
-                                    Flags{false, true, true, false});
-    auto thirdRead = readCookie();
-    const std::optional<QString> after = co_await thirdRead;
-    if (after != cookie) {
-        const bool vanished = !after || after->isEmpty();
-        throw AssetControlException(sessionChanged, Flags{false, true, !vanished, false});
+    std::unique_ptr<LiveMapApi> createClient(const std::optional<QString>& cookie) override
+    {
+        return m_boot ? m_boot->createHistoryApi(cookie) : nullptr;
     }
-    if (!alive(self) || !nativeAreaAvailable(QStringLiteral("assetControl")))
-        throw AssetControlException(
-            QStringLiteral("Native Asset Control is currently available to approved test accounts only."), Flags{},
-            403);
-    co_return std::make_unique<NativeAssetControlApi>(createHistoryApi(cookie),
-                                                      QString::number(m_account->verifiedAccount()->websiteUserId));
-}
+    QString websiteUserId() const override
+    {
+        const std::optional<SavedTabsAccount> account =
+            m_boot ? m_boot->m_account->verifiedAccount() : std::optional<SavedTabsAccount>();
+        return account ? QString::number(account->websiteUserId) : QString();
+    }
 
-QCoro::Task<std::unique_ptr<MaintenanceRepository>> BootScreenState::createMaintenanceRepository()
+private:
+    QPointer<BootScreenState> m_boot;
+};
+
+std::shared_ptr<AreaClientSession> BootScreenState::areaClientSession()
 {
-    using Flags = MaintenanceException::Flags;
-    QPointer<BootScreenState> self(this);
-    const quint64 generation = m_sessionGeneration.value();
-    auto firstRead = readCookie();
-    const std::optional<QString> cookie = co_await firstRead;
-    if (!cookie || cookie->isEmpty())
-        throw MaintenanceException(QStringLiteral("Sign in again to open Maintenance."), Flags{false, false, true});
-    auto verify = verifyMapAccount();
-    co_await verify;
-    auto again = readCookie();
-    const std::optional<QString> after = co_await again;
-    if (alive(self) && m_sessionGeneration.value() == generation && after == cookie) {
-        if (!nativeAreaAvailable(QStringLiteral("maintenance")))
-            throw MaintenanceException(
-                QStringLiteral("Native Maintenance is currently available to test accounts only."), Flags{}, 403);
-        co_return std::make_unique<NativeMaintenanceApi>(createHistoryApi(cookie),
-                                                         QString::number(m_account->verifiedAccount()->websiteUserId));
-    }
-    throw MaintenanceException(QStringLiteral("Your account changed. Reopen Maintenance."), Flags{false, false, true});
+    return std::make_shared<AreaSession>(this);
 }
 
 } // namespace vantorel

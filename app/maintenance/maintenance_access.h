@@ -2,6 +2,8 @@
 
 #include "saved_tabs/saved_tabs_account.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +13,7 @@
 
 namespace vantorel {
 
+class AreaClientSession;
 class LiveMapApi;
 
 /// A failure of maintenance: a sentence for the user, three flags and the HTTP status.
@@ -69,5 +72,11 @@ private:
     std::unique_ptr<LiveMapApi> m_client;
     QString m_websiteUserId;
 };
+
+/// The maintenance client of the session's verified account, after the session cookie, the
+/// account check and the access rule held; fails with MaintenanceException (or the account
+/// check's own failure).
+QCoro::Task<std::unique_ptr<MaintenanceRepository>>
+openMaintenanceRepository(std::shared_ptr<AreaClientSession> session);
 
 } // namespace vantorel

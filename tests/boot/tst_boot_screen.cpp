@@ -1,9 +1,11 @@
 #include "boot/boot_fixture.h"
 
+#include "asset_control/asset_control_access.h"
 #include "boot/boot_exception.h"
 #include "desktop/native_areas.h"
 #include "desktop/workspace_format_exception.h"
 #include "launcher/launcher_screen_state.h"
+#include "maintenance/maintenance_access.h"
 #include "prestart/handset_identity.h"
 
 #include <QMetaProperty>
@@ -649,6 +651,68 @@ private slots:
         f.frame();
         QVERIFY(finish(std::move(open)));
         QVERIFY(f.workspace->calls.contains(QStringLiteral("from home: asset control client")));
+    }
+
+    void anAreaClientOpensInTheSignedInSession_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("superuser");
+        QTest::addColumn<bool>("sessionKnown");
+        QTest::addColumn<QString>("message"); // empty when the client opens
+        QTest::addColumn<int>("status");      // of the failure; 0 for none
+        QTest::newRow("asset control for a superuser") << "assetControl" << true << true << "" << 0;
+        QTest::newRow("maintenance for a superuser") << "maintenance" << true << true << "" << 0;
+        QTest::newRow("asset control for anyone else")
+            << "assetControl" << false << true
+            << "Native Asset Control is currently available to approved test accounts only." << 403;
+        QTest::newRow("maintenance for anyone else")
+            << "maintenance" << false << true << "Native Maintenance is currently available to test accounts only."
+            << 403;
+        QTest::newRow("asset control when the platform has let the session go")
+            << "assetControl" << true << false << "Sign in again to open Asset Control." << 0;
+    }
+    void anAreaClientOpensInTheSignedInSession()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, superuser);
+        QFETCH(bool, sessionKnown);
+        QFETCH(QString, message);
+        QFETCH(int, status);
+        BootFixture f;
+        f.storeSignedIn();
+        f.prepared.account.isSuperuser = superuser;
+        BootScreenState& boot = f.make();
+        f.frame();
+        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+        if (!sessionKnown)
+            f.resolver->failure =
+                std::make_exception_ptr(SavedTabsAccountException(QStringLiteral("Your session has ended."), 401));
+
+        QString failure;
+        std::optional<int> failureStatus;
+        QString userId;
+        // The area's client, its user id read through its concrete type.
+        const auto open = [&](auto task, auto* clientType) {
+            f.frame();
+            try {
+                const auto repository = finish(std::move(task));
+                const auto* client = dynamic_cast<decltype(clientType)>(repository.get());
+                userId = client ? client->websiteUserId() : QStringLiteral("another client");
+            } catch (const AssetControlException& error) {
+                failure = error.message();
+                failureStatus = error.statusCode();
+            } catch (const MaintenanceException& error) {
+                failure = error.message();
+                failureStatus = error.statusCode();
+            }
+        };
+        if (kind == QLatin1String("assetControl"))
+            open(openAssetControlRepository(boot.areaClientSession()), static_cast<NativeAssetControlApi*>(nullptr));
+        else
+            open(openMaintenanceRepository(boot.areaClientSession()), static_cast<NativeMaintenanceApi*>(nullptr));
+        QCOMPARE(failure, message);
+        QCOMPARE(failureStatus.value_or(0), status);
+        QCOMPARE(userId, message.isEmpty() ? QStringLiteral("42") : QString());
     }
 
     void openingAGatedWorkspaceRunsTheAccountCheckFirst()
