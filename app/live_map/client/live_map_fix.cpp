@@ -31,34 +31,9 @@ std::optional<LocationKey> locationKeyOf(std::string_view name)
     return std::nullopt;
 }
 
-Json parsedText(const std::string& text)
-{
-    // Our own compact text of a value that was already checked once.
-    return Json::parse(text);
-}
-
-std::string compactText(const Json& value)
-{
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 } // namespace
 
-const Json& LiveFix::location() const
-{
-    if (!m_parsedLocation)
-        m_parsedLocation = hasLocation ? parsedText(locationText) : Json();
-    return *m_parsedLocation;
-}
-
-const Json& LiveFix::status() const
-{
-    if (!m_parsedStatus)
-        m_parsedStatus = hasStatus ? parsedText(statusText) : Json();
-    return *m_parsedStatus;
-}
-
-LiveFixPtr makeLiveFix(const Json* location, const Json* status)
+LiveFixPtr makeLiveFix(std::optional<Json> location, std::optional<Json> status)
 {
     const bool withLocation = location && location->is_object();
     if (!withLocation && !status)
@@ -66,7 +41,6 @@ LiveFixPtr makeLiveFix(const Json* location, const Json* status)
     auto fix = std::make_shared<LiveFix>();
     if (withLocation) {
         fix->hasLocation = true;
-        fix->locationText = compactText(*location);
         for (const auto& [name, value] : location->items()) {
             const std::optional<LocationKey> key = locationKeyOf(name);
             if (!key) {
@@ -102,11 +76,12 @@ LiveFixPtr makeLiveFix(const Json* location, const Json* status)
                 break;
             }
         }
+        fix->locationValue = std::move(*location);
     }
     if (status) {
         fix->hasStatus = true;
-        fix->statusText = compactText(*status);
-        fix->statusCode = statusCodeOf(status);
+        fix->statusCode = statusCodeOf(&*status);
+        fix->statusValue = std::move(*status);
     }
     return fix;
 }
@@ -147,19 +122,17 @@ LiveFixPtr combineFixes(const LiveFixPtr& older, const LiveFixPtr& newer)
         return newer;
     if (!newer->hasLocation && !newer->hasStatus)
         return older;
-    const bool bothLocations = older->hasLocation && newer->hasLocation;
-    Json merged;
-    const Json* location = nullptr;
-    if (bothLocations) {
-        merged = mergeObjects(older->location(), newer->location());
-        location = &merged;
-    } else if (newer->hasLocation) {
-        location = &newer->location();
-    } else if (older->hasLocation) {
-        location = &older->location();
-    }
-    const Json* status = newer->hasStatus ? &newer->status() : older->hasStatus ? &older->status() : nullptr;
-    return makeLiveFix(location, status);
+    std::optional<Json> location;
+    if (older->hasLocation && newer->hasLocation)
+        location = mergeObjects(older->location(), newer->location());
+    else if (newer->hasLocation)
+        location = newer->location();
+    else if (older->hasLocation)
+        location = older->location();
+    std::optional<Json> status;
+    if (newer->hasStatus || older->hasStatus)
+        status = newer->hasStatus ? newer->status() : older->status();
+    return makeLiveFix(std::move(location), std::move(status));
 }
 
 Json mergeObjects(const Json& old, Json partial)

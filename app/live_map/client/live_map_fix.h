@@ -39,15 +39,13 @@ enum LocationKey : std::uint8_t {
 };
 
 /// The newest live layer of an asset record: the location and status its stream updates set,
-/// kept as compact text with the values the map reads every frame already typed. The text is
-/// parsed back only when somebody asks for the objects, so a record merged from the stream
-/// costs a couple of allocations instead of a tree of them.
+/// as the frame's reader decoded them, with the values the map reads every frame already typed.
 ///
-/// Made on any thread (a frame is read off the UI thread); once handed over, read on one.
+/// Made on any thread (a frame is read off the UI thread); never changed once handed over.
 struct LiveFix
 {
     bool hasLocation = false;
-    std::string locationText;       // a JSON object
+    Json locationValue;             // an object when hasLocation
     std::uint32_t locationKeys = 0; // LocationKey bits present
     std::uint32_t objectKeys = 0;   // LocationKey bits whose value is an object
     bool otherLocationKeys = false; // members outside LocationKey
@@ -60,16 +58,12 @@ struct LiveFix
     std::optional<qint64> receiveTimeMs;      // "receive_time"
 
     bool hasStatus = false;
-    std::string statusText;
+    Json statusValue;
     std::string statusCode; // as LiveMapAsset::statusCode() reads the value
 
     bool has(LocationKey key) const { return (locationKeys & (1u << key)) != 0; }
-    const Json& location() const;
-    const Json& status() const;
-
-private:
-    mutable std::optional<Json> m_parsedLocation;
-    mutable std::optional<Json> m_parsedStatus;
+    const Json& location() const { return locationValue; }
+    const Json& status() const { return statusValue; }
 };
 
 using LiveFixPtr = std::shared_ptr<const LiveFix>;
@@ -92,9 +86,8 @@ struct FixShape
 /// nothing the newer lacks.
 bool replacesWhole(const FixShape& older, const LiveFix& newer);
 
-/// A fix of `location` (an object; null for none) and `status` (null for none); null when
-/// both are none.
-LiveFixPtr makeLiveFix(const Json* location, const Json* status);
+/// A fix of `location` (kept when an object) and `status`, taken over; null when both are none.
+LiveFixPtr makeLiveFix(std::optional<Json> location, std::optional<Json> status);
 /// `newer` laid over `older`: its members win, maps merge recursively. Shares `newer` (or
 /// `older`) whenever the other adds nothing, which is the usual case of a stream.
 LiveFixPtr combineFixes(const LiveFixPtr& older, const LiveFixPtr& newer);

@@ -1,5 +1,6 @@
 #include "core/html/html_document.h"
 #include "core/validation.h"
+#include "core/wire_json.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_api_private.h"
@@ -212,23 +213,25 @@ QCoro::Task<QList<LiveMapAsset>> LiveMapApi::fetchAssets(RequestContext context)
 
 QList<LiveMapAsset> LiveMapApi::decodeFleet(QByteArrayView body)
 {
-    Json fleet;
+    QList<LiveMapAsset> assets;
+    bool allObjects = true;
+    bool object = false;
     try {
-        fleet = vantorel::decodeJson(body);
+        // In the platform's order, record by record, as the text is read.
+        object = decodeWireMembers(body, [&](std::string_view id, Json value) {
+            allObjects = allObjects && value.is_object();
+            if (allObjects)
+                assets.append(
+                    LiveMapAsset::fromJson(QString::fromUtf8(id.data(), qsizetype(id.size())), std::move(value)));
+        });
     } catch (const JsonDecodeError&) {
         throw LiveMapException(live_map_text::unexpectedMapData.toString());
     }
-    if (!fleet.is_object())
+    if (!object)
         throw LiveMapException(live_map_text::unexpectedMapData.toString());
-    QList<LiveMapAsset> assets;
-    assets.reserve(qsizetype(fleet.size()));
-    // The fleet comes in the platform's order, which the sorted object lost.
-    for (const std::string& key : objectKeysInOrder(body)) {
-        Json& value = fleet[key];
-        if (!value.is_object())
-            throw LiveMapException(live_map_text::invalidFleetData.toString());
-        assets.append(LiveMapAsset::fromJson(QString::fromStdString(key), std::move(value)));
-    }
+    // Checked once the whole text is known to be JSON: unreadable text is the other fault.
+    if (!allObjects)
+        throw LiveMapException(live_map_text::invalidFleetData.toString());
     return assets;
 }
 

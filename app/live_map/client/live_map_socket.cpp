@@ -1,6 +1,7 @@
 #include "live_map/client/live_map_socket.h"
 
 #include "core/one_shot.h"
+#include "core/wire_json.h"
 #include "live_map/client/live_map_exception.h"
 
 #include <QMutex>
@@ -190,7 +191,7 @@ LiveMapSocket::ReadFrame LiveMapSocket::readFrame(const QByteArray& utf8, Frames
 {
     Json message;
     try {
-        message = decodeJson(utf8);
+        message = decodeWireJson(utf8);
     } catch (const JsonDecodeError& error) {
         return QString::fromUtf8(error.what());
     }

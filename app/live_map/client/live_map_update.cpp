@@ -26,12 +26,17 @@ LiveMapUpdate LiveMapUpdate::read(Json update)
             (*location)["record_time_device"] = (*location)["record_time"];
         }
     }
-    const auto status = members.find("status");
-    read.m_fix = makeLiveFix(location, status != members.end() ? &status->second : nullptr);
-    if (location)
+    std::optional<Json> locationValue;
+    if (location) {
+        locationValue = std::move(*location);
         members.erase("location");
-    if (status != members.end())
+    }
+    std::optional<Json> statusValue;
+    if (const auto status = members.find("status"); status != members.end()) {
+        statusValue = std::move(status->second);
         members.erase(status);
+    }
+    read.m_fix = makeLiveFix(std::move(locationValue), std::move(statusValue));
     if (!members.empty())
         read.m_others = std::move(update);
     return read;
