@@ -183,9 +183,8 @@ QuickWebEngineView::QuickWebEngineView(QQmlEngine& engine, QQuickWebEngineProfil
 
 QuickWebEngineView::~QuickWebEngineView()
 {
-    for (const Deferred<Json>& pending : std::as_const(m_scripts))
-        pending.reject(
-            std::make_exception_ptr(WebPageScriptException("The page went away before the script finished.")));
+    for (const OneShot<Json>& pending : std::as_const(m_scripts))
+        pending.fail(std::make_exception_ptr(WebPageScriptException("The page went away before the script finished.")));
     m_scripts.clear();
     if (!m_askingPage) {
         delete m_item;
@@ -312,7 +311,7 @@ QString QuickWebEngineView::title() const
 QCoro::Task<Json> QuickWebEngineView::runScript(QString script)
 {
     const int id = ++m_nextScript;
-    Deferred<Json> result;
+    OneShot<Json> result;
     m_scripts.insert(id, result);
     const QJSValue callback =
         m_callbackFactory.call({m_engine.toScriptValue(static_cast<QObject*>(this)), QJSValue(id)});
@@ -334,7 +333,7 @@ void QuickWebEngineView::scriptFinished(int id, const QString& json)
     } catch (const JsonDecodeError&) {
         value = Json();
     }
-    pending.resolve(std::move(value));
+    pending.set(std::move(value));
 }
 
 void QuickWebEngineView::answer(int callId, bool ok, const Json& value)

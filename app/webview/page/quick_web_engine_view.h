@@ -1,6 +1,6 @@
 #pragma once
 
-#include "webview/page/deferred.h"
+#include "core/one_shot.h"
 #include "webview/page/web_view.h"
 
 #include <QHash>
@@ -110,7 +110,7 @@ private:
     PageChannel* m_channel = nullptr;
     QJSValue m_callbackFactory;
     int m_nextScript = 0;
-    QHash<int, Deferred<Json>> m_scripts;
+    QHash<int, OneShot<Json>> m_scripts;
 
     QWebEngineNewWindowRequest* m_pendingWindow = nullptr;
     std::optional<bool> m_permissionAnswer;

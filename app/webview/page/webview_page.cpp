@@ -4,9 +4,9 @@
 #include "config.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "core/one_shot.h"
 #include "core/uuid.h"
 #include "webview/isolated_sessions.h"
-#include "webview/page/deferred.h"
 #include "webview/page/page_scripts.h"
 #include "webview/page/page_urls.h"
 #include "webview/page/web_session_settings.h"
@@ -559,9 +559,9 @@ QCoro::Task<Json> WebviewPage::evaluateAsync(QString body, Json arguments, std::
     const QString nonce = uuidV4();
     const QString script = page_scripts::asyncEvaluationScript(nonce, body, arguments);
 
-    Deferred<std::pair<bool, Json>> outcome;
+    OneShot<std::pair<bool, Json>> outcome;
     m_evaluations.insert(nonce, PendingEvaluation{[outcome](bool ok, Json value) {
-                             outcome.resolve({ok, std::move(value)});
+                             outcome.set({ok, std::move(value)});
                          }});
     std::unique_ptr<Timer> timer;
     if (m_services.clock) {
