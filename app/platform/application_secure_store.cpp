@@ -3,12 +3,11 @@
 #include "branding/brand.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "core/one_shot.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/memory_secure_store.h"
-#include "platform/timed_wait.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include <QCoro/QCoroSignal>
 
@@ -40,20 +39,20 @@ ApplicationSecureStore& ApplicationSecureStore::instance()
 QCoro::Task<> ApplicationSecureStore::decide()
 {
     m_probing = true;
-    TimedWait wait(m_clock, m_timeout);
+    OneShot<bool> answer(this);
+    answer.expireAfter(m_clock, m_timeout, false);
     // The probe runs on its own so a keyring that never answers only costs the time-out.
-    [](Probe probe, QPointer<TimedWait> target) -> QCoro::Task<> {
+    [](Probe probe, OneShot<bool> target) -> QCoro::Task<> {
         bool answered = false;
         try {
             answered = co_await probe();
         } catch (...) {
             answered = false;
         }
-        if (target)
-            answered ? target->succeed() : target->fail();
-    }(m_probe, QPointer<TimedWait>(&wait));
+        target.set(answered);
+    }(m_probe, answer);
 
-    const bool keyring = co_await wait.result();
+    const bool keyring = co_await answer;
     if (keyring) {
         m_chosen = m_keyringFactory();
         m_backend = Backend::keyring;

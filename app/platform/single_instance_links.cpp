@@ -3,15 +3,13 @@
 #include "branding/brand.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "core/one_shot.h"
 #include "core/private_files.h"
-#include "platform/timed_wait.h"
 
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
-
-#include <QCoro/QCoroSignal>
 
 #ifdef Q_OS_LINUX
 #include <sys/socket.h>
@@ -171,15 +169,16 @@ QCoro::Task<SingleInstanceLinks::Startup> SingleInstanceLinks::start(QStringList
 
     QLocalSocket socket;
     if (!serverName.isEmpty()) {
-        TimedWait connected(clock, handOverTimeout);
-        QObject::connect(&socket, &QLocalSocket::connected, &connected, &TimedWait::succeed);
-        QObject::connect(&socket, &QLocalSocket::errorOccurred, &connected, &TimedWait::fail);
+        OneShot<bool> connected;
+        connected.expireAfter(clock, handOverTimeout, false);
+        QObject::connect(&socket, &QLocalSocket::connected, &socket, [connected] { connected.set(true); });
+        QObject::connect(&socket, &QLocalSocket::errorOccurred, &socket, [connected] { connected.set(false); });
         socket.connectToServer(serverName);
         if (socket.state() == QLocalSocket::ConnectedState)
-            connected.succeed();
+            connected.set(true);
         else if (socket.state() == QLocalSocket::UnconnectedState)
-            connected.fail();
-        const bool reached = co_await connected.result();
+            connected.set(false);
+        const bool reached = co_await connected;
         if (reached && !samePeer(socket.socketDescriptor())) {
             vnLog(u"[VN-LINK]", u"the single-instance socket belongs to another user; nothing handed over");
         } else if (reached) {
@@ -187,22 +186,20 @@ QCoro::Task<SingleInstanceLinks::Startup> SingleInstanceLinks::start(QStringList
             for (const QUrl& link : links)
                 message += link.toString(QUrl::FullyEncoded).toUtf8() + '\n';
             message += '\n';
-            TimedWait answered(clock, handOverTimeout);
-            QByteArray reply;
-            QObject::connect(&socket, &QLocalSocket::readyRead, &answered, [&] {
-                reply += socket.readAll();
-                if (reply.contains(acknowledgement))
-                    answered.succeed();
+            OneShot<bool> answered;
+            answered.expireAfter(clock, handOverTimeout, false);
+            // Shared by value: the socket, and so these connections, outlive this block.
+            auto reply = std::make_shared<QByteArray>();
+            QObject::connect(&socket, &QLocalSocket::readyRead, &socket, [&socket, answered, reply] {
+                *reply += socket.readAll();
+                if (reply->contains(acknowledgement))
+                    answered.set(true);
             });
-            QObject::connect(&socket, &QLocalSocket::disconnected, &answered, [&] {
-                if (reply.contains(acknowledgement))
-                    answered.succeed();
-                else
-                    answered.fail();
-            });
+            QObject::connect(&socket, &QLocalSocket::disconnected, &socket,
+                             [answered, reply] { answered.set(reply->contains(acknowledgement)); });
             socket.write(message);
             socket.flush();
-            if (!co_await answered.result())
+            if (!co_await answered)
                 vnLog(u"[VN-LINK]", u"the running instance did not confirm the hand-over");
             socket.abort();
             co_return Startup{true, nullptr};

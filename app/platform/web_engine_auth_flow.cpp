@@ -5,7 +5,6 @@
 #include "platform/auth_callback_scheme.h"
 #include "platform/browser_environment.h"
 #include "platform/platform_exception.h"
-#include "platform/timed_wait.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -133,11 +132,12 @@ QCoro::Task<QUrl> WebEngineAuthFlow::authenticate(WebAuthRequest request)
     connect(view, SIGNAL(certificateError(QWebEngineCertificateError)), this,
             SLOT(onCertificateError(QWebEngineCertificateError)));
 
-    TimedWait wait(m_clock, request.timeout);
-    m_wait = &wait;
-    connect(window, &QWindow::visibleChanged, &wait, [this, &wait](bool visible) {
+    OneShot<WaitEnd> wait(this);
+    wait.expireAfter(m_clock, request.timeout, WaitEnd::timedOut);
+    m_wait = wait;
+    connect(window, &QWindow::visibleChanged, this, [this, wait](bool visible) {
         if (!visible && !m_closing)
-            wait.fail();
+            wait.set(WaitEnd::closed);
     });
 
     connect(view, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this, SLOT(onLoadingChanged(QWebEngineLoadingInfo)));
@@ -145,19 +145,18 @@ QCoro::Task<QUrl> WebEngineAuthFlow::authenticate(WebAuthRequest request)
     window->show();
     emit windowOpened(window);
 
-    const bool completed = co_await wait.result();
-    const bool timedOut = wait.timedOut();
-    m_wait = nullptr;
+    const WaitEnd end = co_await wait;
+    m_wait.reset();
     tearDown();
     m_running = false;
 
-    if (completed && m_callback)
+    if (end == WaitEnd::callback && m_callback)
         co_return *m_callback;
     if (m_loadFailure) {
         vnLog(u"[VN-BOOT]", u"sign-in page did not load");
         throw PlatformException(*m_loadFailure);
     }
-    if (timedOut) {
+    if (end == WaitEnd::timedOut) {
         vnLog(u"[VN-BOOT]", u"sign-in window timed out");
         throw PlatformException(timedOutMessage(), PlatformException::Kind::timedOut);
     }
@@ -198,7 +197,7 @@ void WebEngineAuthFlow::failLoad(const QWebEngineLoadingInfo& info)
         this,
         [this] {
             if (m_wait)
-                m_wait->fail();
+                m_wait->set(WaitEnd::closed);
         },
         Qt::QueuedConnection);
 }
@@ -219,7 +218,7 @@ void WebEngineAuthFlow::complete(const QUrl& callback)
         this,
         [this] {
             if (m_wait)
-                m_wait->succeed();
+                m_wait->set(WaitEnd::callback);
         },
         Qt::QueuedConnection);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/one_shot.h"
 #include "platform/web_auth_flow.h"
 
 #include <QObject>
@@ -19,7 +20,6 @@ class QWebEngineLoadingInfo;
 namespace vantorel {
 
 class Clock;
-class TimedWait;
 
 /// The sign-in window: a web view in a window of its own over an off-the-record profile
 /// (for an ephemeral request), which ends on the callback navigation, on close or Escape, on a
@@ -52,6 +52,12 @@ private slots:
 
 private:
     class SchemeHandler;
+    /// How the window's wait ended.
+    enum class WaitEnd {
+        callback,
+        closed,
+        timedOut
+    };
 
     void complete(const QUrl& callback);
     void failLoad(const QWebEngineLoadingInfo& info);
@@ -65,7 +71,7 @@ private:
     bool m_closing = false;
     std::optional<QUrl> m_callback;
     std::optional<QString> m_loadFailure;
-    TimedWait* m_wait = nullptr;
+    std::optional<OneShot<WaitEnd>> m_wait;
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickWebEngineProfile> m_ownProfile;

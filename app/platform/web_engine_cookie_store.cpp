@@ -3,13 +3,10 @@
 #include "core/clock.h"
 #include "core/debug_log.h"
 #include "platform/cookie_rules.h"
-#include "platform/timed_wait.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 #include <QWebEngineCookieStore>
-
-#include <QCoro/QCoroSignal>
 
 namespace vantorel {
 
@@ -71,16 +68,11 @@ WebEngineCookieStore::WebEngineCookieStore(QWebEngineCookieStore* store, Clock& 
     , m_store(store)
     , m_clock(clock)
     , m_timeouts(timeouts)
-    , m_loadWait(new TimedWait(clock, timeouts.firstLoad, this))
+    , m_firstAnswer(this)
 {
+    m_firstAnswer.expireAfter(clock, timeouts.firstLoad, false);
     connect(store, &QWebEngineCookieStore::cookieAdded, this, &WebEngineCookieStore::onAdded);
     connect(store, &QWebEngineCookieStore::cookieRemoved, this, &WebEngineCookieStore::onRemoved);
-    connect(m_loadWait, &TimedWait::settled, this, [this](bool ok) {
-        if (!ok)
-            vnLog(u"[VN-COOKIE]", u"cookie store gave no first answer in time; reading what it reported so far");
-        m_loaded = true;
-        emit loaded();
-    });
     store->loadAllCookies();
     QNetworkCookie marker(syncMarkerName, QByteArrayLiteral("1"));
     marker.setPath(QStringLiteral("/"));
@@ -99,7 +91,7 @@ void WebEngineCookieStore::onAdded(const QNetworkCookie& native)
     if (isSyncMarker(native)) {
         if (m_store)
             m_store->deleteCookie(QNetworkCookie(syncMarkerName), syncMarkerAddress);
-        m_loadWait->succeed();
+        m_firstAnswer.set(true);
         return;
     }
     const WebCookie cookie = fromNative(native);
@@ -108,7 +100,7 @@ void WebEngineCookieStore::onAdded(const QNetworkCookie& native)
     for (const Expectation& expectation : std::as_const(m_expectations)) {
         if (!expectation.removal && cookie_rules::sameSlot(expectation.cookie, cookie)
             && expectation.cookie.value == cookie.value)
-            expectation.wait->succeed();
+            expectation.seen.set(true);
     }
 }
 
@@ -122,7 +114,7 @@ void WebEngineCookieStore::onRemoved(const QNetworkCookie& native)
     });
     for (const Expectation& expectation : std::as_const(m_expectations)) {
         if (expectation.removal && cookie_rules::sameSlot(expectation.cookie, cookie))
-            expectation.wait->succeed();
+            expectation.seen.set(true);
     }
 }
 
@@ -137,8 +129,9 @@ QList<WebCookie> WebEngineCookieStore::mirrored() const
 
 QCoro::Task<> WebEngineCookieStore::firstLoad()
 {
-    if (!m_loaded)
-        co_await qCoro(this, &WebEngineCookieStore::loaded);
+    const bool answered = co_await m_firstAnswer;
+    if (!answered && !std::exchange(m_saidNoFirstAnswer, true))
+        vnLog(u"[VN-COOKIE]", u"cookie store gave no first answer in time; reading what it reported so far");
 }
 
 QCoro::Task<bool> WebEngineCookieStore::expect(bool removal, const WebCookie& cookie,
@@ -146,11 +139,12 @@ QCoro::Task<bool> WebEngineCookieStore::expect(bool removal, const WebCookie& co
 {
     if (!m_store)
         co_return false;
-    TimedWait wait(m_clock, m_timeouts.change);
-    m_expectations.append(Expectation{removal, cookie, &wait});
+    OneShot<bool> event(this);
+    event.expireAfter(m_clock, m_timeouts.change, false);
+    m_expectations.append(Expectation{removal, cookie, event});
     change();
-    const bool seen = co_await wait.result();
-    m_expectations.removeIf([&](const Expectation& expectation) { return expectation.wait == &wait; });
+    const bool seen = co_await event;
+    m_expectations.removeIf([&](const Expectation& expectation) { return expectation.seen == event; });
     co_return seen;
 }
 

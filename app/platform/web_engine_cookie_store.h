@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/one_shot.h"
 #include "platform/web_view_cookie_store.h"
 
 #include <QList>
@@ -16,7 +17,6 @@ class QWebEngineCookieStore;
 namespace vantorel {
 
 class Clock;
-class TimedWait;
 
 /// The cookie store of a Qt WebEngine profile, seen through a mirror: Qt's store can neither
 /// list its cookies nor say whether a change took, so the mirror follows its added and
@@ -48,10 +48,7 @@ public:
     QCoro::Task<bool> remove(QString domain, QString name, QString path, QUrl address) override;
 
     /// Whether the store has given its first answer (reads before that wait for it).
-    bool isLoaded() const { return m_loaded; }
-
-signals:
-    void loaded();
+    bool isLoaded() const { return m_firstAnswer.isSettled(); }
 
 private:
     struct Entry
@@ -63,7 +60,7 @@ private:
     {
         bool removal;
         WebCookie cookie; // slot, and the value for an addition
-        TimedWait* wait;
+        OneShot<bool> seen;
     };
 
     QCoro::Task<> firstLoad();
@@ -79,8 +76,9 @@ private:
     Timeouts m_timeouts;
     QList<Entry> m_entries;
     QList<Expectation> m_expectations;
-    bool m_loaded = false;
-    TimedWait* m_loadWait;
+    /// true once the store answered, false when it did not in time.
+    OneShot<bool> m_firstAnswer;
+    bool m_saidNoFirstAnswer = false;
 };
 
 } // namespace vantorel
