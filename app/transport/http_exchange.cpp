@@ -93,7 +93,7 @@ void HttpExchange::onHead()
     }
     m_headReady = true;
     m_timer->stop();
-    m_waiter.wake();
+    m_change.set();
 }
 
 void HttpExchange::onReadyRead()
@@ -107,7 +107,7 @@ void HttpExchange::onReadyRead()
         // A gap time-out ends with each piece; a whole-body time-out runs on.
         if (m_gapTimer)
             m_timer->stop();
-        m_waiter.wake();
+        m_change.set();
     }
 }
 
@@ -127,7 +127,7 @@ void HttpExchange::onFinished()
     m_timer->stop();
     if (m_failure == Failure::none)
         m_failure = classify(m_reply->error(), m_headReady);
-    m_waiter.wake();
+    m_change.set();
 }
 
 void HttpExchange::abort(Failure reason)
@@ -151,7 +151,8 @@ void HttpExchange::startTimer(std::chrono::milliseconds timeout)
 QCoro::Task<bool> HttpExchange::waitForHead()
 {
     while (!m_headReady && !m_finished) {
-        co_await m_waiter.next();
+        OneShot<> change = nextChange();
+        co_await change;
     }
     // A head that arrived counts even when the connection broke right after it: the body
     // read reports that failure, and the head may already decide the outcome.
@@ -163,7 +164,8 @@ QCoro::Task<bool> HttpExchange::readBody(std::chrono::milliseconds timeout)
     m_gapTimer = false;
     startTimer(timeout);
     while (!m_finished) {
-        co_await m_waiter.next();
+        OneShot<> change = nextChange();
+        co_await change;
     }
     m_body = std::move(m_pending);
     m_pending.clear();
@@ -176,7 +178,8 @@ QCoro::Task<std::optional<QByteArray>> HttpExchange::nextChunk(std::chrono::mill
         m_gapTimer = true;
         startTimer(gap);
         while (m_pending.isEmpty() && !m_finished) {
-            co_await m_waiter.next();
+            OneShot<> change = nextChange();
+            co_await change;
         }
     }
     // A failure drops what arrived with it: the body is incomplete either way.

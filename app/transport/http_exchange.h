@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transport/loop_waiter.h"
+#include "core/one_shot.h"
 #include "transport/request_context.h"
 
 #include <QByteArray>
@@ -11,7 +11,6 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
-#include <coroutine>
 #include <optional>
 
 class QNetworkReply;
@@ -61,6 +60,8 @@ public:
     void abort(Failure reason);
 
 private:
+    /// A fresh one-shot for the next change.
+    OneShot<> nextChange() { return m_change = OneShot<>(this); }
     void onHead();
     void onReadyRead();
     void onFinished();
@@ -77,7 +78,10 @@ private:
     QHash<QByteArray, QByteArray> m_headers;
     QByteArray m_body;
     QByteArray m_pending;
-    LoopWaiter m_waiter{this};
+    /// What the running wait waits for: a change while nobody waits is dropped, and several in
+    /// one pass resume the waiter once, from the event loop, so it may destroy this object and
+    /// its sources freely.
+    OneShot<> m_change;
 };
 
 } // namespace vantorel

@@ -60,7 +60,7 @@ void SingleShotRequest::finish(HttpExchange::Failure failure)
         m_socket->disconnect(this);
         m_socket->abort();
     }
-    m_waiter.wake();
+    m_change.set();
 }
 
 void SingleShotRequest::abort(HttpExchange::Failure reason)
@@ -165,7 +165,7 @@ void SingleShotRequest::onReadable()
         if (m_streaming) {
             // The body's reader sets its own time-out for each piece.
             m_timer->stop();
-            m_waiter.wake();
+            m_change.set();
             return;
         }
         m_timer->start(m_bodyTimeout);
@@ -174,7 +174,7 @@ void SingleShotRequest::onReadable()
         if (!m_buffer.isEmpty()) {
             if (m_gapTimer)
                 m_timer->stop();
-            m_waiter.wake();
+            m_change.set();
         }
         return;
     }
@@ -255,8 +255,10 @@ QCoro::Task<SingleShotRequest::Result> SingleShotRequest::send(QByteArray method
 {
     m_bodyTimeout = bodyTimeout;
     connectAndSend(std::move(method), url, headers, body, ssl, headTimeout);
-    while (!m_done)
-        co_await m_waiter.next();
+    while (!m_done) {
+        OneShot<> change = nextChange();
+        co_await change;
+    }
     // A copy: QCoro moves from an lvalue handed to co_return.
     co_return Result(m_result);
 }
@@ -266,8 +268,10 @@ QCoro::Task<bool> SingleShotRequest::open(QByteArray method, QUrl url, QList<std
 {
     m_streaming = true;
     connectAndSend(std::move(method), url, headers, body, ssl, headTimeout);
-    while (!m_headRead && !m_done)
-        co_await m_waiter.next();
+    while (!m_headRead && !m_done) {
+        OneShot<> change = nextChange();
+        co_await change;
+    }
     co_return m_headRead;
 }
 
@@ -276,8 +280,10 @@ QCoro::Task<std::optional<QByteArray>> SingleShotRequest::nextChunk(std::chrono:
     if (m_buffer.isEmpty() && !m_done) {
         m_gapTimer = true;
         m_timer->start(gap);
-        while (m_buffer.isEmpty() && !m_done)
-            co_await m_waiter.next();
+        while (m_buffer.isEmpty() && !m_done) {
+            OneShot<> change = nextChange();
+            co_await change;
+        }
     }
     // A failure drops what arrived with it: the body is incomplete either way.
     if (m_result.failure != HttpExchange::Failure::none || m_buffer.isEmpty())

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/one_shot.h"
 #include "transport/http_exchange.h"
-#include "transport/loop_waiter.h"
 #include "transport/request_context.h"
 
 #include <QByteArray>
@@ -14,7 +14,6 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
-#include <coroutine>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -73,6 +72,8 @@ public:
     void abort(HttpExchange::Failure reason);
 
 private:
+    /// A fresh one-shot for the next change.
+    OneShot<> nextChange() { return m_change = OneShot<>(this); }
     void connectAndSend(QByteArray method, const QUrl& url, const QList<std::pair<QByteArray, QByteArray>>& headers,
                         const QByteArray& body, const QSslConfiguration& ssl, std::chrono::milliseconds headTimeout);
     void finish(HttpExchange::Failure failure);
@@ -92,7 +93,10 @@ private:
     std::chrono::milliseconds m_bodyTimeout{0};
     std::optional<qint64> m_contentLength;
     Result m_result;
-    LoopWaiter m_waiter{this};
+    /// What the running wait waits for: a change while nobody waits is dropped, and several in
+    /// one pass resume the waiter once, from the event loop, so it may destroy this object and
+    /// its sources freely.
+    OneShot<> m_change;
 };
 
 } // namespace vantorel
