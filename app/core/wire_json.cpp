@@ -75,9 +75,10 @@ Json toJson(dom::element element, int depth)
 
 /// True when the SIMD parser cannot be trusted to refuse the text exactly as the strict
 /// decoder does: it stops at a NUL and would read past a byte-order mark in later versions.
+/// An empty view may have no data at all, which the SIMD parser would copy from.
 bool needsStrictDecoder(QByteArrayView bytes)
 {
-    return bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3)) || bytes.contains('\0');
+    return bytes.isEmpty() || bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3)) || bytes.contains('\0');
 }
 
 } // namespace
