@@ -2,6 +2,7 @@
 #include "core/origin.h"
 
 #include "core/digest.h"
+#include "core/private_files.h"
 #include "core/uuid.h"
 
 #include <QDir>
@@ -42,7 +43,9 @@ void writeFlushed(const QString& path, const QByteArray& bytes, bool mustBeNew)
     QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate;
     if (mustBeNew)
         mode |= QIODevice::NewOnly;
-    if (!file.open(mode))
+    // Documents hold an account's own data: only its user may read them.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!file.open(mode, ownerOnly) || !file.setPermissions(ownerOnly))
         throw Error(Error::Kind::WriteFailed, Error::Reason::FileSystem, "temporary file could not be created");
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw Error(Error::Kind::WriteFailed, Error::Reason::FileSystem, "temporary file could not be written");
@@ -191,7 +194,8 @@ struct AccountDocumentStore::Config
     std::shared_ptr<OpenedPaths> opened = std::make_shared<OpenedPaths>();
 
     // Once per path and store: a write that was killed half-way left its unique temporary
-    // sibling behind; nothing of this process writes one of them before its first open.
+    // sibling behind; nothing of this process writes one of them before its first open. Files
+    // and folders that are open to other users are narrowed to the owner.
     void tidyOnFirstOpen(const QString& path) const
     {
         {
@@ -200,6 +204,10 @@ struct AccountDocumentStore::Config
                 return;
             opened->paths.insert(path);
         }
+        // Folders and files of earlier versions were open to other users.
+        private_files::restrictFolder(baseOf(path));
+        private_files::restrictFolder(QFileInfo(path).absolutePath());
+        private_files::restrictFile(path);
         if (kind.temporaryName != TemporaryFileName::UniqueSibling)
             return;
         const QFileInfo target(path);
@@ -223,6 +231,13 @@ struct AccountDocumentStore::Config
         const QDir folder(kind.folder.isEmpty() ? base : QDir(base).filePath(kind.folder));
         return QDir::cleanPath(
             folder.absoluteFilePath(account.namespaceDigest() + kind.suffix + QStringLiteral(".json")));
+    }
+
+    // The base directory of a path that filePath() gave.
+    QString baseOf(const QString& path) const
+    {
+        const QString folder = QFileInfo(path).absolutePath();
+        return kind.folder.isEmpty() ? folder : QFileInfo(folder).absolutePath();
     }
 
     // The account members in the kind's form, in writing order.
@@ -345,7 +360,7 @@ struct AccountDocumentStore::Config
         if (bytes.size() > kind.maxBytes)
             throw Error(Error::Kind::TooLarge, Error::Reason::EncodingTooLarge, "the new document is over its cap");
 
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        if (!private_files::ensureFolder(baseOf(path)) || !private_files::ensureFolder(QFileInfo(path).absolutePath()))
             throw Error(Error::Kind::WriteFailed, Error::Reason::FileSystem,
                         "the document folder could not be created");
         if (check)

@@ -53,6 +53,14 @@ bool ensureFolder(const QString& folder)
     return true;
 }
 
+bool restrictFolder(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (::access(name.constData(), F_OK) != 0)
+        return true;
+    return narrow(name, 0700);
+}
+
 bool restrictFile(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -77,6 +85,11 @@ bool ensureFile(const QString& path)
 bool ensureFolder(const QString& folder)
 {
     return QDir().mkpath(folder);
+}
+
+bool restrictFolder(const QString&)
+{
+    return true;
 }
 
 bool restrictFile(const QString&)

@@ -9,6 +9,10 @@ namespace vantorel::private_files {
 /// folder is not there afterwards.
 bool ensureFolder(const QString& folder);
 
+/// Narrows an existing folder to its owner (0700); a missing one is left missing. False when it
+/// exists and stays wider.
+bool restrictFolder(const QString& folder);
+
 /// Narrows an existing file to its owner (0600). False when it exists and stays wider.
 bool restrictFile(const QString& path);
 

@@ -1,5 +1,6 @@
 #include "prestart/offline_databases.h"
 
+#include "core/private_files.h"
 #include "core/uuid.h"
 
 #include <QDir>
@@ -61,6 +62,8 @@ OfflineDatabase::OfflineDatabase(const QString& path, const QStringList& schema)
     , m_path(path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // Made (or narrowed) before SQLite opens it: its journals take the database file's mode.
+    private_files::ensureFile(path);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(path);
     if (!m_db.open())

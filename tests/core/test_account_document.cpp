@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <QTest>
+#include <sys/stat.h>
 
 #include <stdexcept>
 
@@ -29,6 +31,14 @@ public:
 };
 
 const QString platform = QStringLiteral("https://platform.example");
+
+// The permission bits of a file or folder, or -1 when it is missing.
+int modeOf(const QString& path)
+{
+    struct stat status
+    { };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
 
 // JSON text written with ' for " to keep the literals readable.
 QByteArray q(const char* text)
@@ -484,6 +494,37 @@ private slots:
         left.sort();
         expected.sort();
         QCOMPARE(left, expected);
+    }
+
+    void documentsAndFoldersAreTheOwnersAlone_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("a new document") << false;
+        QTest::newRow("an existing one open to others") << true;
+    }
+
+    void documentsAndFoldersAreTheOwnersAlone()
+    {
+        QFETCH(bool, existing);
+        DocumentFixture f;
+        QVERIFY(::chmod(QFile::encodeName(f.base.path()).constData(), 0755) == 0);
+        if (existing) {
+            f.putFile(f.envelope(q("{'items':['a']}")));
+            QVERIFY(::chmod(QFile::encodeName(f.folder()).constData(), 0755) == 0);
+            QVERIFY(::chmod(QFile::encodeName(f.path()).constData(), 0644) == 0);
+            QVERIFY(settle(f.store.read(f.account)).value);
+        } else {
+            int temporaryMode = -1;
+            const auto inspect = [&](DocumentWriteStage stage) {
+                if (stage == DocumentWriteStage::BeforeRename && f.temporaryFiles().size() == 1)
+                    temporaryMode = modeOf(QDir(f.folder()).filePath(f.temporaryFiles().first()));
+            };
+            QVERIFY(!settle(f.store.write(f.account, OrderedJson{{"items", {"a"}}}, inspect)).error);
+            QCOMPARE(temporaryMode, 0600);
+        }
+        QCOMPARE(modeOf(f.path()), 0600);
+        QCOMPARE(modeOf(f.folder()), 0700);
+        QCOMPARE(modeOf(f.base.path()), 0700);
     }
 
     void failureBeforeTheRenameKeepsTheOldFile_data()

@@ -1,0 +1,63 @@
+#include "prestart/offline_databases.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace vantorel;
+
+namespace {
+
+int modeOf(const QString& path)
+{
+    struct stat status
+    { };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+class TestOfflineDatabases : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theDatabasesAreTheOwnersAlone_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("made now") << false;
+        QTest::newRow("left open to others") << true;
+    }
+
+    void theDatabasesAreTheOwnersAlone()
+    {
+        QFETCH(bool, existing);
+        QTemporaryDir documents;
+        const QString cachePath = QDir(documents.path()).filePath(QString::fromLatin1(CacheDatabase::fileName));
+        const QString queuePath = QDir(documents.path()).filePath(QString::fromLatin1(QueueDatabase::fileName));
+        if (existing) {
+            {
+                CacheDatabase::open(documents.path());
+            }
+            {
+                QueueDatabase::open(documents.path());
+            }
+            QVERIFY(::chmod(QFile::encodeName(cachePath).constData(), 0644) == 0);
+            QVERIFY(::chmod(QFile::encodeName(queuePath).constData(), 0644) == 0);
+        }
+        const auto cache = CacheDatabase::open(documents.path());
+        AssetCache assets(*cache);
+        assets.upsertAsset(CachedAsset{3, QStringLiteral("T3"), QStringLiteral("Truck"), std::nullopt, false, true},
+                           {});
+        const auto queue = QueueDatabase::open(documents.path());
+        QCOMPARE(modeOf(cachePath), 0600);
+        QCOMPARE(modeOf(queuePath), 0600);
+        QCOMPARE(assets.searchAssets(QString()).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOfflineDatabases)
+#include "tst_offline_databases.moc"
