@@ -61,6 +61,27 @@ void writeFlushed(const QString& path, const QByteArray& bytes, bool mustBeNew)
         throw Error(Error::Kind::WriteFailed, Error::Reason::FileSystem, "temporary file could not be closed");
 }
 
+// What the file holds, sized by its length as last seen rather than by the cap, and at most one
+// byte past the cap: that byte tells a file that grew since its length was checked.
+QByteArray readUpTo(QFile& file, qint64 expected, qint64 cap)
+{
+    QByteArray bytes(qsizetype(std::min(expected, cap) + 1), Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > cap)
+                break;
+            bytes.resize(qsizetype(std::min(cap + 1, qint64(filled) * 2)));
+        }
+        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (got <= 0)
+            break;
+        filled += qsizetype(got);
+    }
+    bytes.truncate(filled);
+    return bytes;
+}
+
 void renameOver(const QString& from, const QString& to)
 {
     // QFile::rename refuses an existing target; the file system's rename replaces it in one step.
@@ -282,8 +303,7 @@ struct AccountDocumentStore::Config
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw Error(Error::Kind::ReadFailed, Error::Reason::FileSystem, "the document file could not be opened");
-        // One byte past the cap tells a file that grew since its length was checked.
-        const QByteArray bytes = file.read(kind.maxBytes + 1);
+        const QByteArray bytes = readUpTo(file, info.size(), kind.maxBytes);
         if (file.error() != QFileDevice::NoError)
             throw Error(Error::Kind::ReadFailed, Error::Reason::FileSystem, "the document file could not be read");
         if (bytes.size() > kind.maxBytes)

@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 
 #include <QTest>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -380,6 +382,33 @@ private slots:
         // Over the cap is refused before decoding: content that is not JSON gives the same reason.
         f.putFile(QByteArray(cap + 1, 'x'));
         verifyDocumentError(settle(f.store.read(f.account)), Kind::Unreadable, Reason::FileTooLarge);
+    }
+
+    void aSmallDocumentOfALargeKindCostsWhatItHolds()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer reserves its memory up front; an address-space limit tells nothing");
+#else
+        DocumentFixture f(AccountDocumentKind::nativeMapSync());
+        QCOMPARE(f.store.kind().maxBytes, qint64(33554432));
+        QVERIFY(!settle(f.store.write(f.account, OrderedJson{{"items", {"a"}}})).error);
+        // Room for the read of a small file, far from room for a buffer of the kind's cap.
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        QVERIFY(statm.open(QIODevice::ReadOnly));
+        const rlim_t used = rlim_t(statm.readAll().split(' ').first().toULongLong()) * rlim_t(::sysconf(_SC_PAGESIZE));
+        rlimit before{};
+        QVERIFY(::getrlimit(RLIMIT_AS, &before) == 0);
+        rlimit tight = before;
+        tight.rlim_cur = used + 8 * 1024 * 1024;
+        QVERIFY(::setrlimit(RLIMIT_AS, &tight) == 0);
+        bool read = false;
+        try {
+            read = f.store.readNow(f.account).has_value();
+        } catch (const std::bad_alloc&) {
+        }
+        QVERIFY(::setrlimit(RLIMIT_AS, &before) == 0);
+        QVERIFY(read);
+#endif
     }
 
     void writeCapIsCheckedOnTheEncoding()
