@@ -257,6 +257,10 @@ bool VantorelConfig::isAllowedPlatformOrigin(const QUrl& address)
 
 QUrl VantorelConfig::nativeWebEntryUrl(const QUrl& address)
 {
+    // Setting the query would clear the error of an address that does not parse (a NUL, CR or
+    // LF in it), making it look valid.
+    if (!address.isValid())
+        return address;
     const QUrl origin = homeUrl();
     if (address.scheme() != origin.scheme() || address.host().compare(origin.host(), Qt::CaseInsensitive) != 0
         || address.port(443) != origin.port(443) || !address.userInfo().isEmpty())

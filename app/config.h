@@ -63,7 +63,7 @@ public:
     static bool isPlatformUrl(const QUrl& address);
     static bool isAllowedPlatformOrigin(const QUrl& address);
     /// The address at which the web workspace opens a platform page: the home page always
-    /// opens with the dashboard scope "all".
+    /// opens with the dashboard scope "all". An address that is not valid comes back unchanged.
     static QUrl nativeWebEntryUrl(const QUrl& address);
 
     /// Certificates trusted beyond the system's (from VANTOREL_PLATFORM_CA); empty by default.

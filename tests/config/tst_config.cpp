@@ -230,6 +230,25 @@ private slots:
         QCOMPARE(VantorelConfig::nativeWebEntryUrl(QUrl(address)).toString(QUrl::FullyEncoded), expected);
     }
 
+    void nativeWebEntryOfAnInvalidAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("NUL in the query") << QStringLiteral("https://platform.test/?a=1") + QChar(0) + u'x';
+        QTest::newRow("NUL in the path") << QStringLiteral("https://platform.test/") + QChar(0);
+        QTest::newRow("CR and LF in the query") << QStringLiteral("https://platform.test/?a=1\r\nSet-Cookie:x");
+        QTest::newRow("LF in the path") << QStringLiteral("https://platform.test/\n");
+    }
+
+    void nativeWebEntryOfAnInvalidAddress()
+    {
+        QFETCH(QString, address);
+        const QUrl invalid(address, QUrl::StrictMode);
+        QVERIFY(!invalid.isValid());
+        const QUrl entry = VantorelConfig::nativeWebEntryUrl(invalid);
+        QVERIFY(!entry.isValid());
+        QCOMPARE(entry, invalid);
+    }
+
     void hostSettingFromEnvironment_data()
     {
         QTest::addColumn<QString>("value");

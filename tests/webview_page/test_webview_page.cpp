@@ -265,6 +265,26 @@ private slots:
         QCOMPARE(rig.view().loads.value(0).toString(QUrl::FullyEncoded), first);
     }
 
+    void anInvalidStartAddressIsNotLoaded_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("NUL") << QStringLiteral("https://app.fleet.test/?a=") + QChar(0);
+        QTest::newRow("CR") << QStringLiteral("https://app.fleet.test/?a=\r");
+        QTest::newRow("LF") << QStringLiteral("https://app.fleet.test/\n");
+    }
+
+    void anInvalidStartAddressIsNotLoaded()
+    {
+        QFETCH(QString, start);
+        PageRig rig;
+        rig.options.initialUrl = QUrl(start, QUrl::StrictMode);
+        rig.options.nativeEntry = true;
+        rig.make();
+        settleEvents();
+        QCOMPARE(rig.view().loads, QList<QUrl>());
+        QCOMPARE(rig.page->errorText(), QStringLiteral("Could not load this page. Please try again."));
+    }
+
     void aPrestartStartPageWaitsBehindABlankPageAndIsOffered()
     {
         PageRig rig;

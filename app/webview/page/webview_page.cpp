@@ -244,7 +244,20 @@ void WebviewPage::startFirstRequest()
         m_view->loadRequest(*m_options.initialRequest);
         return;
     }
-    m_view->load(firstUrl(), m_options.noCache);
+    const QUrl first = firstUrl();
+    if (!first.isValid()) {
+        showLoadFailure();
+        return;
+    }
+    m_view->load(first, m_options.noCache);
+}
+
+void WebviewPage::showLoadFailure()
+{
+    updatePage([this] {
+        m_loading = false;
+        m_errorText = QStringLiteral("Could not load this page. Please try again.");
+    });
 }
 
 QUrl WebviewPage::firstUrl() const
@@ -500,6 +513,10 @@ QCoro::Task<> WebviewPage::loadWebUrl(QUrl address, bool rewriteEntry)
     if (m_disposed || !m_view)
         co_return;
     const QUrl target = rewriteEntry ? VantorelConfig::nativeWebEntryUrl(address) : address;
+    if (!target.isValid()) {
+        showLoadFailure();
+        co_return;
+    }
     m_webFallback = m_prestarts->accepts(address) ? std::optional<QUrl>(address) : std::nullopt;
     m_pageLoaded = false;
     clearDesktopChrome();
@@ -513,10 +530,7 @@ QCoro::Task<> WebviewPage::loadWebUrl(QUrl address, bool rewriteEntry)
         m_view->load(target, false);
     } catch (const std::exception&) {
         if (!m_disposed)
-            updatePage([this] {
-                m_loading = false;
-                m_errorText = QStringLiteral("Could not load this page. Please try again.");
-            });
+            showLoadFailure();
     }
 }
 

@@ -70,6 +70,8 @@ public:
 
     /// The first address (the exchange, a held-back blank page, or the start page).
     QUrl firstUrl() const;
+    /// The page did not load: the sentence a failed load shows, nothing loading.
+    void showLoadFailure();
     /// Opens a platform map link as a native map tab; true when one opened.
     bool openNativeMapUrl(const QUrl& address);
     /// Also run by the profile preference page after it applied a theme.
