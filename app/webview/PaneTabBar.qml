@@ -1,8 +1,9 @@
 import QtQuick
 import Vantorel.Theme
+import Vantorel.Webview
 
 // The tab bar of one pane: its tabs (each draggable onto any bar of the window) and the
-// workspace controls. What it shows comes from WebviewShellState.paneTabBar().
+// workspace controls. What it shows comes from its WorkspacePaneBar.
 Rectangle {
     id: root
 
@@ -13,15 +14,19 @@ Rectangle {
     property bool integrated: false
     property bool paneHeader: false
 
-    // Read again on every workspace change.
-    readonly property var bar: shell && paneId !== "" && shell.workspaceRevision >= 0
-        ? shell.paneTabBar(windowId, paneId, controlsOnly, integrated, paneHeader) : ({})
-    readonly property var tabs: bar.tabs || []
-    readonly property color foreground: bar.foregroundColour || "white"
+    readonly property WorkspacePaneBar bar: WorkspacePaneBar {
+        shell: root.shell
+        windowId: root.windowId
+        paneId: root.paneId
+        controlsOnly: root.controlsOnly
+        integrated: root.integrated
+        paneHeader: root.paneHeader
+    }
+    readonly property color foreground: bar.foregroundColour
 
-    objectName: bar.key || "workspace-strip"
+    objectName: bar.key
     implicitHeight: 44
-    color: bar.backgroundColour || "black"
+    color: bar.backgroundColour
 
     Row {
         id: strip
@@ -30,18 +35,19 @@ Rectangle {
         clip: true
 
         Repeater {
-            model: root.tabs
+            model: root.bar.tabs
             delegate: Rectangle {
                 id: tabItem
-                required property var modelData
                 required property int index
-                readonly property string tabId: modelData.id
-                objectName: "webview-tab-" + modelData.id
+                required property string tabId
+                required property string title
+                required property string sessionColour
+                objectName: "webview-tab-" + tabId
                 width: 180
                 height: strip.height
-                color: modelData.id === root.bar.selectedId ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
-                border.color: modelData.sessionColour
-                border.width: modelData.id === root.bar.selectedId ? 1 : 0
+                color: tabId === root.bar.selectedId ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
+                border.color: sessionColour
+                border.width: tabId === root.bar.selectedId ? 1 : 0
 
                 Drag.active: dragHandler.active
                 Drag.keys: ["vantorel-workspace-tab"]
@@ -51,25 +57,25 @@ Rectangle {
                     anchors { fill: parent; leftMargin: 10; rightMargin: 30 }
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
-                    text: tabItem.modelData.title
+                    text: tabItem.title
                     color: root.foreground
                     font.pixelSize: 13
                 }
                 VNIcon {
-                    objectName: "webview-tab-close-" + tabItem.modelData.id
+                    objectName: "webview-tab-close-" + tabItem.tabId
                     anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
                     name: "close"
                     color: root.foreground
                     size: 14
-                    TapHandler { onTapped: root.shell.requestCloseTab(tabItem.modelData.id) }
+                    TapHandler { onTapped: root.shell.requestCloseTab(tabItem.tabId) }
                 }
-                TapHandler { onTapped: root.shell.selectTab(tabItem.modelData.id) }
+                TapHandler { onTapped: root.shell.selectTab(tabItem.tabId) }
                 DragHandler {
                     id: dragHandler
                     target: null
                     onActiveChanged: {
                         if (active)
-                            root.shell.tabDragStarted(tabItem.modelData.id)
+                            root.shell.tabDragStarted(tabItem.tabId)
                         else if (tabItem.Drag.drop() !== Qt.MoveAction)
                             root.shell.tabDragCancelled()
                     }
@@ -78,7 +84,7 @@ Rectangle {
                 DropArea {
                     anchors.fill: parent
                     keys: ["vantorel-workspace-tab"]
-                    enabled: root.bar.acceptsDrops === true
+                    enabled: root.bar.acceptsDrops
                     onDropped: (drop) => {
                         const at = tabItem.index + (drop.x > width / 2 ? 1 : 0)
                         if (root.shell.dropOnTabBar(root.windowId, root.paneId, drop.source.tabId, at))
@@ -93,9 +99,9 @@ Rectangle {
     DropArea {
         anchors { left: strip.left; leftMargin: strip.childrenRect.width; top: parent.top; bottom: parent.bottom; right: controls.left }
         keys: ["vantorel-workspace-tab"]
-        enabled: root.bar.acceptsDrops === true
+        enabled: root.bar.acceptsDrops
         onDropped: (drop) => {
-            if (root.shell.dropOnTabBar(root.windowId, root.paneId, drop.source.tabId, root.tabs.length))
+            if (root.shell.dropOnTabBar(root.windowId, root.paneId, drop.source.tabId, root.bar.tabs.count))
                 drop.accept(Qt.MoveAction)
         }
     }
@@ -103,7 +109,7 @@ Rectangle {
     Row {
         id: controls
         objectName: "workspace-controls"
-        visible: root.bar.showWorkspaceControls === true
+        visible: root.bar.showWorkspaceControls
         anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
         spacing: 4
 
@@ -120,7 +126,7 @@ Rectangle {
         }
         WorkspaceBarButton {
             objectName: "workspace-reopen-tab"
-            visible: root.bar.canReopenClosedTab === true
+            visible: root.bar.canReopenClosedTab
             iconName: "restore"
             tooltip: "Reopen closed tab"
             foreground: root.foreground

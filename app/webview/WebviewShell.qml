@@ -228,7 +228,7 @@ Item {
         height: 44
         shell: root.shell
         windowId: 0
-        paneId: root.shell && root.shell.workspaceRevision >= 0 ? root.shell.focusedPaneId(0) : ""
+        paneId: root.shell ? root.shell.focusedPane : ""
         integrated: true
     }
 

@@ -10,6 +10,7 @@
 #include "webview/mobile_workspace.h"
 #include "webview/profile_preference_request.h"
 #include "webview/webview_tab.h"
+#include "webview/workspace_tab_list_model.h"
 
 #include <QHash>
 #include <QObject>
@@ -114,6 +115,28 @@ struct WebviewNativeTabBuilders
     }
 };
 
+/// What a pane's tab bar shows and offers.
+struct PaneBarDescription
+{
+    QString key;
+    QList<WorkspaceTabRow> tabs;
+    QString selectedId;
+    QString backgroundColour;
+    QString foregroundColour;
+    bool showWorkspaceControls = true;
+    bool canMoveToOtherPane = false;
+    bool canMergePanes = false;
+    bool canMoveToNewWindow = false;
+    bool canSplit = true;
+    bool canReopenClosedTab = false;
+    bool canSaveTab = false;
+    bool canSaveSet = false;
+    bool acceptsDrops = true;
+    bool integrated = false;
+
+    friend bool operator==(const PaneBarDescription&, const PaneBarDescription&) = default;
+};
+
 /// How the boot screen configures the web workspace: the account's inputs and four groups of
 /// callbacks by role (absent callbacks and builders switch their feature off).
 struct WebviewShellConfig
@@ -195,6 +218,8 @@ class WebviewShellState : public QObject
     Q_PROPERTY(int openTabCount READ openTabCount NOTIFY workspaceChanged)
     Q_PROPERTY(int workspaceRevision READ workspaceRevision NOTIFY workspaceChanged)
     Q_PROPERTY(QObject* selectedPageView READ selectedPageView NOTIFY workspaceChanged)
+    /// The focused pane of the main window.
+    Q_PROPERTY(QString focusedPane READ focusedPaneOfMainView NOTIFY workspaceChanged)
 
 public:
     static constexpr int mainViewId = 0;
@@ -487,6 +512,9 @@ public:
     /// "canSaveSet", "acceptsDrops", "integrated".
     Q_INVOKABLE QVariantMap paneTabBar(int windowId, const QString& paneId, bool controlsOnly = false,
                                        bool integrated = false, bool paneHeader = false) const;
+    /// The same as a value; none for a window or pane that does not exist.
+    std::optional<PaneBarDescription> describePaneBar(int windowId, const QString& paneId, bool controlsOnly = false,
+                                                      bool integrated = false, bool paneHeader = false) const;
     /// What the title bar of window `windowId` shows: "paneCount", "summary", "backLabel",
     /// "backEnabled", "backGoesHome", "foregroundColour", "backgroundColour", "sidebarToggle",
     /// "sidebarShown", "sidebarTooltip", "homeDivider", "appHome", "openMap", "open<Kind>" for
@@ -592,6 +620,7 @@ private:
     QString topColourForView() const;
     bool darkTopForView() const;
     QObject* selectedPageView() const;
+    QString focusedPaneOfMainView() const { return focusedPaneId(mainViewId); }
 
     void syncWorkspace();
     void reportTabCount();

@@ -48,20 +48,21 @@ QString WebviewShellState::focusedPaneId(int windowId) const
     return it == m_layouts.end() ? QString() : it->second->focusedPaneId();
 }
 
-QVariantMap WebviewShellState::paneTabBar(int windowId, const QString& paneId, bool controlsOnly, bool integrated,
-                                          bool paneHeader) const
+std::optional<PaneBarDescription> WebviewShellState::describePaneBar(int windowId, const QString& paneId,
+                                                                     bool controlsOnly, bool integrated,
+                                                                     bool paneHeader) const
 {
     const auto it = m_layouts.find(windowId);
     if (it == m_layouts.end())
-        return {};
+        return std::nullopt;
     const std::optional<WorkspacePane> pane = it->second->paneById(paneId);
     if (!pane)
-        return {};
+        return std::nullopt;
     const TabPtr chosen = pane->selected ? tab(*pane->selected) : nullptr;
     const WebviewPageStatus status = chosen ? tabStatus(*chosen) : platformStatus();
     const bool severalPanes = it->second->paneCount() > 1;
 
-    QVariantList tabs;
+    PaneBarDescription bar;
     if (!controlsOnly)
         for (const QString& id : pane->tabs) {
             const TabPtr t = tab(id);
@@ -69,34 +70,60 @@ QVariantMap WebviewShellState::paneTabBar(int windowId, const QString& paneId, b
                 continue;
             const bool live = !sessionEnded(t->profile);
             const WebviewPageStatus shown = tabStatus(*t);
-            tabs.append(QVariantMap{{QStringLiteral("id"), t->id},
-                                    {QStringLiteral("title"), shown.title},
-                                    {QStringLiteral("loading"), live && shown.loading},
-                                    {QStringLiteral("sessionLabel"), t->profile.label()},
-                                    {QStringLiteral("sessionEmail"), t->profile.email().value_or(QString())},
-                                    {QStringLiteral("sessionColour"), colourName(t->profile.accent())},
-                                    {QStringLiteral("icon"), tabIcon(*t)},
-                                    {QStringLiteral("isWebTab"), t->isWebTab()},
-                                    {QStringLiteral("canRefresh"), canRefreshTab(*t)}});
+            bar.tabs.append(WorkspaceTabRow{t->id, shown.title, live && shown.loading, t->profile.label(),
+                                            t->profile.email().value_or(QString()), colourName(t->profile.accent()),
+                                            tabIcon(*t), t->isWebTab(), canRefreshTab(*t)});
         }
-    const QString key = controlsOnly ? QStringLiteral("workspace-strip-%1-%2-controls").arg(windowId).arg(paneId)
-                                     : QStringLiteral("workspace-strip-%1-%2").arg(windowId).arg(paneId);
+    bar.key = controlsOnly ? QStringLiteral("workspace-strip-%1-%2-controls").arg(windowId).arg(paneId)
+                           : QStringLiteral("workspace-strip-%1-%2").arg(windowId).arg(paneId);
+    bar.selectedId = pane->selected.value_or(QString());
+    bar.backgroundColour = colourName(status.topColour);
+    bar.foregroundColour = foregroundFor(status);
+    bar.showWorkspaceControls = !paneHeader;
+    bar.canMoveToOtherPane = severalPanes || windowId != mainViewId;
+    bar.canMergePanes = severalPanes;
+    bar.canReopenClosedTab = !m_recentlyClosed.isEmpty();
+    bar.canSaveTab = bool(m_config.reports.onSaveTab);
+    bar.canSaveSet = bool(m_config.reports.onSaveTabSet);
+    bar.acceptsDrops = !controlsOnly;
+    bar.integrated = integrated;
+    return bar;
+}
+
+QVariantMap WebviewShellState::paneTabBar(int windowId, const QString& paneId, bool controlsOnly, bool integrated,
+                                          bool paneHeader) const
+{
+    const std::optional<PaneBarDescription> bar =
+        describePaneBar(windowId, paneId, controlsOnly, integrated, paneHeader);
+    if (!bar)
+        return {};
+    QVariantList tabs;
+    for (const WorkspaceTabRow& row : bar->tabs)
+        tabs.append(QVariantMap{{QStringLiteral("id"), row.id},
+                                {QStringLiteral("title"), row.title},
+                                {QStringLiteral("loading"), row.loading},
+                                {QStringLiteral("sessionLabel"), row.sessionLabel},
+                                {QStringLiteral("sessionEmail"), row.sessionEmail},
+                                {QStringLiteral("sessionColour"), row.sessionColour},
+                                {QStringLiteral("icon"), row.icon},
+                                {QStringLiteral("isWebTab"), row.isWebTab},
+                                {QStringLiteral("canRefresh"), row.canRefresh}});
     return QVariantMap{
-        {QStringLiteral("key"), key},
+        {QStringLiteral("key"), bar->key},
         {QStringLiteral("tabs"), tabs},
-        {QStringLiteral("selectedId"), pane->selected.value_or(QString())},
-        {QStringLiteral("backgroundColour"), colourName(status.topColour)},
-        {QStringLiteral("foregroundColour"), foregroundFor(status)},
-        {QStringLiteral("showWorkspaceControls"), !paneHeader},
-        {QStringLiteral("canMoveToOtherPane"), severalPanes || windowId != mainViewId},
-        {QStringLiteral("canMergePanes"), severalPanes},
-        {QStringLiteral("canMoveToNewWindow"), false},
-        {QStringLiteral("canSplit"), true},
-        {QStringLiteral("canReopenClosedTab"), !m_recentlyClosed.isEmpty()},
-        {QStringLiteral("canSaveTab"), bool(m_config.reports.onSaveTab)},
-        {QStringLiteral("canSaveSet"), bool(m_config.reports.onSaveTabSet)},
-        {QStringLiteral("acceptsDrops"), !controlsOnly},
-        {QStringLiteral("integrated"), integrated},
+        {QStringLiteral("selectedId"), bar->selectedId},
+        {QStringLiteral("backgroundColour"), bar->backgroundColour},
+        {QStringLiteral("foregroundColour"), bar->foregroundColour},
+        {QStringLiteral("showWorkspaceControls"), bar->showWorkspaceControls},
+        {QStringLiteral("canMoveToOtherPane"), bar->canMoveToOtherPane},
+        {QStringLiteral("canMergePanes"), bar->canMergePanes},
+        {QStringLiteral("canMoveToNewWindow"), bar->canMoveToNewWindow},
+        {QStringLiteral("canSplit"), bar->canSplit},
+        {QStringLiteral("canReopenClosedTab"), bar->canReopenClosedTab},
+        {QStringLiteral("canSaveTab"), bar->canSaveTab},
+        {QStringLiteral("canSaveSet"), bar->canSaveSet},
+        {QStringLiteral("acceptsDrops"), bar->acceptsDrops},
+        {QStringLiteral("integrated"), bar->integrated},
     };
 }
 

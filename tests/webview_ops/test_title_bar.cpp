@@ -2,8 +2,10 @@
 #include "ops_test_registry.h"
 
 #include "support/qml/qml_harness.h"
+#include "webview/workspace_pane_bar.h"
 
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 void qml_register_types_Vantorel_Theme();
@@ -273,6 +275,52 @@ private slots:
         QVERIFY(f.shell->dropOnTabBar(0, left, QStringLiteral("3"), 0));
         QVERIFY(harness.waitForFrame());
         QVERIFY(harness.find(QStringLiteral("webview-tab-3")));
+    }
+
+    void thePaneBarFollowsTheWorkspace()
+    {
+        OpsFixture f;
+        f.start();
+        openFour(f);
+        WorkspacePaneBar bar;
+        bar.setShell(f.shell.get());
+        QCOMPARE(bar.key(), QStringLiteral("workspace-strip"));
+        QVERIFY(!bar.acceptsDrops());
+        bar.setPaneId(f.shell->focusedPaneId(0));
+        const auto ids = [&] {
+            QStringList list;
+            for (const WorkspaceTabRow& row : bar.tabs()->rows())
+                list.append(row.id);
+            return list;
+        };
+        QCOMPARE(ids(), focusedTabs(f));
+        QCOMPARE(bar.selectedId(), *f.shell->selectedTabId());
+        QVERIFY(bar.acceptsDrops());
+        QSignalSpy barChanges(&bar, &WorkspacePaneBar::barChanged);
+        QSignalSpy resets(bar.tabs(), &QAbstractItemModel::modelReset);
+
+        // A page's new title changes its row, not the bar.
+        const QString first = focusedTabs(f).at(1);
+        f.pageOf(first)->reportLoaded(at(QStringLiteral("/a/")), QStringLiteral("A again"));
+        f.frame();
+        QCOMPARE(bar.tabs()->rows().at(1).title, QStringLiteral("A again"));
+        QCOMPARE(barChanges.size(), 0);
+
+        f.shell->selectTab(first);
+        QCOMPARE(bar.selectedId(), first);
+        QCOMPARE(barChanges.size(), 1);
+
+        f.shell->closeTabNow(first);
+        QCOMPARE(ids(), focusedTabs(f));
+        QVERIFY(!ids().contains(first));
+        QVERIFY(bar.canReopenClosedTab());
+        QCOMPARE(resets.size(), 0);
+
+        // Once its workspace is gone the bar shows nothing.
+        f.shell.reset();
+        bar.setPaneId(QStringLiteral("elsewhere"));
+        QCOMPARE(bar.tabs()->rowCount(), 0);
+        QVERIFY(!bar.showWorkspaceControls());
     }
 
     void theTitleBarDrawsItsTrailingGroup_data()

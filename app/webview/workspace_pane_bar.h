@@ -1,0 +1,84 @@
+#pragma once
+
+#include "webview/webview_shell_state.h"
+#include "webview/workspace_tab_list_model.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace vantorel {
+
+/// The state a pane's tab bar binds to: which pane of which workspace it shows (set by the
+/// view), what the bar shows and offers, and its tabs as a list model. It follows every change
+/// of the workspace and notifies only when what it shows changed.
+class WorkspacePaneBar : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* shell READ shell WRITE setShell NOTIFY inputsChanged)
+    Q_PROPERTY(int windowId READ windowId WRITE setWindowId NOTIFY inputsChanged)
+    Q_PROPERTY(QString paneId READ paneId WRITE setPaneId NOTIFY inputsChanged)
+    Q_PROPERTY(bool controlsOnly READ controlsOnly WRITE setControlsOnly NOTIFY inputsChanged)
+    Q_PROPERTY(bool integrated READ integrated WRITE setIntegrated NOTIFY inputsChanged)
+    Q_PROPERTY(bool paneHeader READ paneHeader WRITE setPaneHeader NOTIFY inputsChanged)
+
+    Q_PROPERTY(QString key READ key NOTIFY barChanged)
+    Q_PROPERTY(QString selectedId READ selectedId NOTIFY barChanged)
+    Q_PROPERTY(QString backgroundColour READ backgroundColour NOTIFY barChanged)
+    Q_PROPERTY(QString foregroundColour READ foregroundColour NOTIFY barChanged)
+    Q_PROPERTY(bool showWorkspaceControls READ showWorkspaceControls NOTIFY barChanged)
+    Q_PROPERTY(bool canReopenClosedTab READ canReopenClosedTab NOTIFY barChanged)
+    Q_PROPERTY(bool acceptsDrops READ acceptsDrops NOTIFY barChanged)
+    Q_PROPERTY(QAbstractItemModel* tabs READ tabModel CONSTANT)
+
+public:
+    explicit WorkspacePaneBar(QObject* parent = nullptr);
+
+    QObject* shell() const { return m_shell; }
+    /// A WebviewShellState; anything else shows nothing.
+    void setShell(QObject* shell);
+    int windowId() const { return m_windowId; }
+    void setWindowId(int windowId);
+    QString paneId() const { return m_paneId; }
+    void setPaneId(const QString& paneId);
+    bool controlsOnly() const { return m_controlsOnly; }
+    void setControlsOnly(bool on);
+    bool integrated() const { return m_integrated; }
+    void setIntegrated(bool on);
+    bool paneHeader() const { return m_paneHeader; }
+    void setPaneHeader(bool on);
+
+    QString key() const { return m_bar.key; }
+    QString selectedId() const { return m_bar.selectedId; }
+    QString backgroundColour() const { return m_bar.backgroundColour; }
+    QString foregroundColour() const { return m_bar.foregroundColour; }
+    bool showWorkspaceControls() const { return m_bar.showWorkspaceControls; }
+    bool canReopenClosedTab() const { return m_bar.canReopenClosedTab; }
+    bool acceptsDrops() const { return m_bar.acceptsDrops; }
+    WorkspaceTabListModel* tabs() const { return m_tabs; }
+    QAbstractItemModel* tabModel() const { return m_tabs; }
+
+signals:
+    void inputsChanged();
+    void barChanged();
+
+private:
+    template <typename T>
+    void setInput(T& member, const T& value);
+    void refresh();
+
+    QPointer<WebviewShellState> m_shell;
+    QMetaObject::Connection m_connection;
+    int m_windowId = 0;
+    QString m_paneId;
+    bool m_controlsOnly = false;
+    bool m_integrated = false;
+    bool m_paneHeader = false;
+    /// What the bar shows besides its tabs (those are in the model).
+    PaneBarDescription m_bar;
+    WorkspaceTabListModel* m_tabs;
+};
+
+} // namespace vantorel
