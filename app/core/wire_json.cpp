@@ -2,6 +2,9 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 
@@ -73,12 +76,135 @@ Json toJson(dom::element element, int depth)
     return Json(nullptr);
 }
 
+/// Checks what the SIMD parser leaves to us (repeated names, depth) without building anything.
+void checkStrict(dom::element element, int depth)
+{
+    switch (element.type()) {
+    case dom::element_type::OBJECT: {
+        enter(depth);
+        const dom::object object(element);
+        // Objects are small: a scan of the names before beats a set.
+        std::string_view seen[32];
+        std::size_t count = 0;
+        std::unordered_set<std::string_view> many;
+        for (const dom::key_value_pair member : object) {
+            if (count < std::size(seen)) {
+                if (std::find(seen, seen + count, member.key) != seen + count)
+                    repeatedName();
+                seen[count++] = member.key;
+            } else {
+                if (many.empty())
+                    many.insert(seen, seen + count);
+                if (!many.insert(member.key).second)
+                    repeatedName();
+            }
+            checkStrict(member.value, depth + 1);
+        }
+        return;
+    }
+    case dom::element_type::ARRAY:
+        enter(depth);
+        for (const dom::element item : dom::array(element))
+            checkStrict(item, depth + 1);
+        return;
+    default:
+        return;
+    }
+}
+
+/// The text of each member value of the root object of strictly checked JSON text, in order.
+std::vector<std::string_view> memberValueSpans(std::string_view text)
+{
+    std::vector<std::string_view> spans;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* start = nullptr;
+    int depth = 0;
+    auto close = [&](const char* at) {
+        while (at > start && (at[-1] == ' ' || at[-1] == '\t' || at[-1] == '\n' || at[-1] == '\r'))
+            --at;
+        spans.emplace_back(start, std::size_t(at - start));
+        start = nullptr;
+    };
+    for (const char* p = begin; p < end; ++p) {
+        switch (*p) {
+        case '"':
+            // Strings hold most of the text: jump to a quote that no backslash escapes.
+            for (;;) {
+                p = static_cast<const char*>(std::memchr(p + 1, '"', std::size_t(end - p - 1)));
+                const char* back = p;
+                while (back[-1] == '\\')
+                    --back;
+                if ((p - back) % 2 == 0)
+                    break;
+            }
+            break;
+        case '{':
+        case '[':
+            ++depth;
+            break;
+        case '}':
+        case ']':
+            if (--depth == 0 && start)
+                close(p);
+            break;
+        case ',':
+            if (depth == 1)
+                close(p);
+            break;
+        case ':':
+            if (depth == 1) {
+                start = p + 1;
+                while (*start == ' ' || *start == '\t' || *start == '\n' || *start == '\r')
+                    ++start;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return spans;
+}
+
 /// True when the SIMD parser cannot be trusted to refuse the text exactly as the strict
 /// decoder does: it stops at a NUL and would read past a byte-order mark in later versions.
 /// An empty view may have no data at all, which the SIMD parser would copy from.
 bool needsStrictDecoder(QByteArrayView bytes)
 {
     return bytes.isEmpty() || bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3)) || bytes.contains('\0');
+}
+
+/// decodeWireRecords() over text the strict decoder read: each member written back compactly.
+bool recordsFromStrict(QByteArrayView bytes, std::span<const std::string_view> pick, QByteArray& buffer,
+                       const std::function<void(WireRecord&&)>& take)
+{
+    Json decoded = decodeJson(bytes);
+    if (!decoded.is_object())
+        return false;
+    std::vector<std::string> names = objectKeysInOrder(bytes);
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    buffer.clear();
+    for (const std::string& name : names) {
+        const QByteArray text = encodeJson(decoded[name]);
+        spans.emplace_back(buffer.size(), text.size());
+        buffer.append(text);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        WireRecord record;
+        record.name = names[i];
+        record.text = std::string_view(buffer.constData() + spans[i].first, std::size_t(spans[i].second));
+        const Json& value = decoded[names[i]];
+        record.isObject = value.is_object();
+        if (record.isObject) {
+            record.picked = Json::object();
+            for (std::string_view name : pick) {
+                if (const Json* member = jsonMember(value, name))
+                    record.picked[std::string(name)] = *member;
+            }
+        }
+        take(std::move(record));
+    }
+    return true;
 }
 
 } // namespace
@@ -123,6 +249,57 @@ bool decodeWireMembers(QByteArrayView bytes, const std::function<void(std::strin
             repeatedName();
         take(member.key, toJson(member.value, 1));
     }
+    return true;
+}
+
+} // namespace vantorel
+
+namespace vantorel {
+
+bool decodeWireRecords(QByteArrayView bytes, std::span<const std::string_view> pick, QByteArray& buffer,
+                       const std::function<void(WireRecord&&)>& take)
+{
+    if (needsStrictDecoder(bytes))
+        return recordsFromStrict(bytes, pick, buffer, take);
+    // One copy with the room the parsers read past the end; the records keep it.
+    buffer.clear();
+    buffer.reserve(bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    buffer.append(bytes.data(), bytes.size());
+    dom::parser parser;
+    dom::element root;
+    if (parser.parse(buffer.constData(), std::size_t(buffer.size()), false).get(root) != simdjson::SUCCESS)
+        return recordsFromStrict(bytes, pick, buffer, take);
+    if (root.type() != dom::element_type::OBJECT) {
+        checkStrict(root, 0);
+        return false;
+    }
+    checkStrict(root, 0);
+    const dom::object object(root);
+    std::vector<WireRecord> records;
+    records.reserve(object.size());
+    for (const dom::key_value_pair member : object) {
+        WireRecord record;
+        record.name = member.key;
+        record.isObject = member.value.type() == dom::element_type::OBJECT;
+        if (record.isObject) {
+            record.picked = Json::object();
+            for (std::string_view name : pick) {
+                dom::element value;
+                if (dom::object(member.value).at_key(name).get(value) == simdjson::SUCCESS)
+                    record.picked[std::string(name)] = toJson(value, 2);
+            }
+        }
+        records.push_back(std::move(record));
+    }
+    // The DOM keeps no places in the text: a scan of the checked text finds them.
+    const std::vector<std::string_view> spans =
+        memberValueSpans(std::string_view(buffer.constData(), std::size_t(buffer.size())));
+    if (spans.size() != records.size())
+        throw std::logic_error("The members of a checked JSON object were not found again");
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i].text = spans[i];
+    for (WireRecord& record : records)
+        take(std::move(record));
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "live_map_tests.h"
 
 #include "live_map/client/asset_values.h"
+#include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_asset.h"
 
 #include <QTest>
@@ -447,12 +448,93 @@ private slots:
             {"live": {"status": ["active", "green"], "location": {"latitude": 1, "longitude": 2}}}])");
     }
 
-    void liveLayerReadsAsThePlainMerge()
+    void liveLayerReadsAsThePlainMerge() { readsAsThePlainMerge(assetWith); }
+
+    void fleetRecordReadsAsThePlainMerge_data() { liveLayerReadsAsThePlainMerge_data(); }
+
+    // The same steps over a record that keeps its object as the fleet reply's text.
+    void fleetRecordReadsAsThePlainMerge() { readsAsThePlainMerge(fleetRecord); }
+
+    void fleetRecordsReadAsTheirObjects_data()
+    {
+        QTest::addColumn<QByteArray>("object");
+        QTest::newRow("a tracked asset") << QByteArray(
+            R"({"name": "Ute", "reference": "U-1", "status": ["active", "green"],
+            "categories": [{"id": 3, "name": "Utes"}], "manufacturer_details": {"make": "Toyota"},
+            "location": {"latitude": -27.4, "longitude": 153.0, "heading": 90, "address": "Depot",
+                         "ignition_input_status": 1, "record_time": "2024-03-05T10:00:00Z",
+                         "receive_time": "2024-03-05T10:00:05Z"}})");
+        QTest::newRow("no location, status as text") << QByteArray(R"({"name": "Tool", "status": "idle"})");
+        QTest::newRow("location that is not a map") << QByteArray(R"({"location": "gone", "status": null})");
+        QTest::newRow("a tag placing an asset without a position") << QByteArray(R"({"model": "no_tracker",
+            "bluetooth_beacons": [{"id": 5, "asset_id": 42, "name": "Drill", "latitude": -27.1, "longitude": 152.9,
+                                   "last_seen": "2024-03-05T09:00:00Z"}]})");
+        QTest::newRow("escaped byte-order mark and text")
+            << QByteArray(R"({"name": "\ufeffUte \u00e9", "\ufeffx": 1})");
+        // Past 64 bits the reply is read by the strict decoder: the record is the same.
+        QTest::newRow("an integer past 64 bits") << QByteArray(R"({"odometer": 18446744073709551616, "name": "Big"})");
+        QTest::newRow("empty object") << QByteArray("{}");
+    }
+
+    void fleetRecordsReadAsTheirObjects()
+    {
+        QFETCH(QByteArray, object);
+        const Json json = decodeJson(object);
+        const LiveMapAsset plain = assetWith(json);
+        QCOMPARE(plain.hasPosition(), plain.latitude().has_value() && plain.longitude().has_value());
+        const qint64 derivations = LiveMapAsset::positionDerivationCount();
+        const LiveMapAsset decoded = fleetRecord(json);
+        QCOMPARE(LiveMapAsset::positionDerivationCount(), derivations + 1);
+        // Derived on decoding; reading them again derives nothing.
+        QCOMPARE(decoded.hasPosition(), plain.hasPosition());
+        QCOMPARE(decoded.latitude(), plain.latitude());
+        QCOMPARE(decoded.heading(), plain.heading());
+        QCOMPARE(decoded.lastUpdatedMs(), plain.lastUpdatedMs());
+        QCOMPARE(decoded.recordTimeMs(), plain.recordTimeMs());
+        QCOMPARE(decoded.status(), plain.status());
+        QCOMPARE(decoded.statusCode(), plain.statusCode());
+        QCOMPARE(decoded.activityObservationTimes(), plain.activityObservationTimes());
+        QCOMPARE(LiveMapAsset::positionDerivationCount(), derivations + 1);
+        QCOMPARE(decoded.assetId(), QStringLiteral("42"));
+        QCOMPARE(decoded.mapPosition().has_value(), plain.mapPosition().has_value());
+        QCOMPARE(decoded.name(), plain.name());
+        QCOMPARE(decoded.searchText(), plain.searchText());
+        QCOMPARE(decoded.categoryIds(), plain.categoryIds());
+        QCOMPARE(decoded.bluetoothBeacons().size(), plain.bluetoothBeacons().size());
+        QCOMPARE(decoded.fieldNames(), plain.fieldNames());
+        QCOMPARE_JSON(decoded.data(), json);
+    }
+
+    void fleetKeepsThePlatformsOrderAndItsText()
+    {
+        const QByteArray reply = R"({"10": {"name": "Ten"}, "9": {"name": "Nine", "location": {"latitude": 1,
+            "longitude": 2}}, "100": {}})";
+        QList<LiveMapAsset> fleet = LiveMapApi::decodeFleet(reply);
+        QCOMPARE(fleet.size(), 3);
+        QCOMPARE(fleet[0].assetId(), QStringLiteral("10"));
+        QCOMPARE(fleet[1].assetId(), QStringLiteral("9"));
+        QCOMPARE(fleet[2].assetId(), QStringLiteral("100"));
+        // A record merged from one read before the reply is gone still reads its members.
+        const LiveMapAsset merged = fleet[1].mergeLiveUpdate(Json{{"status", "idle"}});
+        fleet.clear();
+        QCOMPARE(merged.name(), QStringLiteral("Nine"));
+        QCOMPARE(*merged.longitude(), 2.0);
+        QCOMPARE(merged.statusCode(), QStringLiteral("idle"));
+    }
+
+private:
+    static LiveMapAsset fleetRecord(Json object)
+    {
+        const QList<LiveMapAsset> fleet = LiveMapApi::decodeFleet(encodeJson(Json{{"42", object}}));
+        return fleet.first();
+    }
+
+    void readsAsThePlainMerge(LiveMapAsset (*made)(Json))
     {
         QFETCH(QByteArray, start);
         QFETCH(QByteArray, steps);
         Json expected = Json::parse(start.toStdString());
-        LiveMapAsset asset = assetWith(expected);
+        LiveMapAsset asset = made(expected);
         for (const Json& step : Json::parse(steps.toStdString())) {
             if (const Json* partial = jsonMember(step, "merge")) {
                 asset = asset.merge(*partial);
@@ -494,6 +576,7 @@ private slots:
         }
     }
 
+private slots:
     void mergingNullLocationDropsPositionAndActivity()
     {
         Json location = locationAt("2024-03-05T10:00:00Z");

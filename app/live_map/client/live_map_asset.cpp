@@ -187,7 +187,27 @@ struct BeaconValues
 struct RecordBase
 {
     QString assetId;
-    std::vector<Member> members; // sorted by key
+    // A record of a fleet reply keeps its object's text in the reply's one shared buffer and
+    // reads its members on first use: a fleet is mostly read for the values derived at once.
+    mutable QByteArray buffer;
+    mutable std::string_view text;
+    mutable bool unread = false;
+    mutable std::vector<Member> parsed; // sorted by key
+
+    const std::vector<Member>& members() const
+    {
+        if (unread) {
+            Json object = Json::parse(text);
+            parsed.reserve(object.size());
+            for (auto& [key, value] : object.get_ref<Json::object_t&>())
+                parsed.push_back(Member{key, std::move(value)});
+            unread = false;
+            // Once every record of a reply is read, its text goes.
+            text = {};
+            buffer = QByteArray();
+        }
+        return parsed;
+    }
 };
 
 struct AssetRecord
@@ -271,7 +291,7 @@ struct AssetRecord
         const auto over = std::lower_bound(changed.begin(), changed.end(), key, keyBeforePtr);
         if (over != changed.end() && (*over)->key == key)
             return &(*over)->value;
-        const std::vector<Member>& members = base->members;
+        const std::vector<Member>& members = base->members();
         const auto it = std::lower_bound(members.begin(), members.end(), key, keyBefore);
         return it != members.end() && it->key == key ? &it->value : nullptr;
     }
@@ -311,7 +331,7 @@ struct AssetRecord
     template <typename Visit>
     void forEachLowerMember(Visit visit) const
     {
-        const std::vector<Member>& kept = base->members;
+        const std::vector<Member>& kept = base->members();
         auto b = kept.begin();
         auto c = changed.begin();
         while (b != kept.end() || c != changed.end()) {
@@ -414,10 +434,10 @@ LiveMapAsset LiveMapAsset::fromJson(const QString& assetId, Json json)
     auto base = std::make_shared<live_map_detail::RecordBase>();
     base->assetId = assetId;
     if (json.is_object()) {
-        base->members.reserve(json.size());
+        base->parsed.reserve(json.size());
         // nlohmann keeps object members sorted by key, which is the order the record needs.
         for (auto& [key, value] : json.get_ref<Json::object_t&>())
-            base->members.push_back(Member{key, std::move(value)});
+            base->parsed.push_back(Member{key, std::move(value)});
     }
     record->base = std::move(base);
     if (const Json* location = record->field("location"); location && location->is_object())
@@ -588,6 +608,24 @@ const live_map_detail::BeaconValues& beaconsOf(const AssetRecord& record)
 qint64 LiveMapAsset::positionDerivationCount()
 {
     return positionDerivations.load();
+}
+
+LiveMapAsset LiveMapAsset::fromText(const QString& assetId, const QByteArray& buffer, std::string_view text,
+                                    Json picked)
+{
+    // The values the map reads of every asset come from the picked members now; the rest of
+    // the object stays text until somebody reads it.
+    LiveMapAsset asset = fromJson(assetId, std::move(picked));
+    positionOf(*asset.m_record);
+    asset.status();
+    auto base = std::make_shared<live_map_detail::RecordBase>();
+    base->assetId = assetId;
+    base->buffer = buffer;
+    base->text = text;
+    base->unread = true;
+    // Only this function holds the new record, so it may still change.
+    const_cast<AssetRecord&>(*asset.m_record).base = std::move(base);
+    return asset;
 }
 
 const Json* LiveMapAsset::location() const
@@ -910,7 +948,7 @@ LiveMapAsset LiveMapAsset::merge(Json partial) const
         auto folded = std::make_shared<live_map_detail::RecordBase>();
         folded->assetId = record->base->assetId;
         record->forEachMember([&folded](const std::string& key, const Json& value) {
-            folded->members.push_back(Member{key, value});
+            folded->parsed.push_back(Member{key, value});
         });
         record->base = std::move(folded);
         changed.clear();

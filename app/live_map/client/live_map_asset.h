@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -34,6 +35,13 @@ class LiveMapAsset
 public:
     /// A record of `json` (any value; a non-object gives an empty object) for `assetId`.
     static LiveMapAsset fromJson(const QString& assetId, Json json);
+
+    /// The names of the members fromText() needs decoded.
+    static constexpr std::array<std::string_view, 2> pickedFromText{"location", "status"};
+    /// A record of the object whose strictly checked text is `text`, inside `buffer`, which the
+    /// record shares; `picked` holds its members named in pickedFromText. The values the map
+    /// reads are derived now, the other members read on first use.
+    static LiveMapAsset fromText(const QString& assetId, const QByteArray& buffer, std::string_view text, Json picked);
 
     const QString& assetId() const;
 

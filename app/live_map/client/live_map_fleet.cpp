@@ -216,13 +216,15 @@ QList<LiveMapAsset> LiveMapApi::decodeFleet(QByteArrayView body)
     QList<LiveMapAsset> assets;
     bool allObjects = true;
     bool object = false;
+    QByteArray buffer;
     try {
-        // In the platform's order, record by record, as the text is read.
-        object = decodeWireMembers(body, [&](std::string_view id, Json value) {
-            allObjects = allObjects && value.is_object();
+        // In the platform's order, each record keeping its text in one buffer for all.
+        object = decodeWireRecords(body, LiveMapAsset::pickedFromText, buffer, [&](WireRecord&& record) {
+            allObjects = allObjects && record.isObject;
             if (allObjects)
                 assets.append(
-                    LiveMapAsset::fromJson(QString::fromUtf8(id.data(), qsizetype(id.size())), std::move(value)));
+                    LiveMapAsset::fromText(QString::fromUtf8(record.name.data(), qsizetype(record.name.size())), buffer,
+                                           record.text, std::move(record.picked)));
         });
     } catch (const JsonDecodeError&) {
         throw LiveMapException(live_map_text::unexpectedMapData.toString());
