@@ -62,7 +62,7 @@ QCoro::Task<BootScreenState::OfflineStores> BootScreenState::offlineStores()
     if (!m_assetCache || !m_outboundQueue) {
         QPointer<BootScreenState> self(this);
         // Callers that overlap share one opening of the databases.
-        auto opening = m_storesRun.join([this] { return openStores(); });
+        auto opening = sharedRun(m_storesRun, [this] { return openStores(); });
         co_await opening;
         if (!self)
             throw OfflineStorageException(QStringLiteral("The offline data on this device could not be opened."));
@@ -165,7 +165,7 @@ QCoro::Task<std::optional<QString>> BootScreenState::syncNow(bool force)
     std::exception_ptr failure;
     try {
         // Every caller shares the sync in flight, so two never drain the queue at once.
-        auto shared = m_syncRun.join([this, force] { return runSyncNow(force); });
+        auto shared = sharedRun(m_syncRun, [this, force] { return runSyncNow(force); });
         sentence = co_await shared;
     } catch (...) {
         failure = std::current_exception();

@@ -3,9 +3,9 @@
 #include "boot/account_session.h"
 #include "boot/boot_card.h"
 #include "boot/boot_services.h"
-#include "boot/shared_run.h"
 #include "boot/web_workspace_handle.h"
 #include "core/generation.h"
+#include "core/one_shot.h"
 #include "desktop/native_tab_requests.h"
 #include "kiosk/kiosk_handset.h"
 #include "launcher/launcher_screen_state.h"
@@ -432,8 +432,8 @@ private:
     bool m_syncRunning = false;
     Generation m_deviceGeneration;
     /// One sync in flight, shared by every caller; one opening of the two databases.
-    SharedRun<std::optional<QString>> m_syncRun;
-    SharedRun<bool> m_storesRun;
+    std::optional<OneShot<std::optional<QString>>> m_syncRun;
+    std::optional<OneShot<bool>> m_storesRun;
 
     // Kiosk.
     std::optional<QUrl> m_kioskStartAddress;
