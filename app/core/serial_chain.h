@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/one_shot.h"
+
 #include <QHash>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
-#include <coroutine>
-#include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace vantorel {
@@ -46,46 +47,36 @@ public:
     int size() const { return int(m_tails.size()); }
 
 private:
-    struct Link
-    {
-        bool done = false;
-        std::coroutine_handle<> waiter;
-    };
-
-    struct AfterPrevious
-    {
-        std::shared_ptr<Link> previous;
-        bool await_ready() const noexcept { return !previous || previous->done; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { previous->waiter = handle; }
-        void await_resume() const noexcept { }
-    };
-
-    // Ends a step however it leaves the coroutine: marks its link done and starts the next.
+    // Ends a step however it leaves the coroutine: settles its turn and lets the next start.
     struct StepEnd
     {
         SerialChain* chain;
         QString key;
-        std::shared_ptr<Link> link;
-        ~StepEnd() { chain->finish(key, link); }
+        OneShot<> done;
+        ~StepEnd() { chain->finish(key, done); }
     };
 
     template <typename T, typename Action>
     QCoro::Task<T> runStep(QString key, Action action)
     {
-        std::shared_ptr<Link> previous = m_tails.value(key);
-        auto link = std::make_shared<Link>();
-        m_tails.insert(key, link);
-        const StepEnd end{this, key, link};
+        std::optional<OneShot<>> previous;
+        if (const auto found = m_tails.constFind(key); found != m_tails.constEnd())
+            previous = found.value();
+        const OneShot<> done;
+        m_tails.insert(key, done);
+        const StepEnd end{this, key, done};
         // Named awaitables only: g++ 12 destroys class-type temporaries of a co_await operand twice.
-        AfterPrevious turn{std::move(previous)};
-        co_await turn;
+        if (previous) {
+            const OneShot<> turn = *previous;
+            co_await turn;
+        }
         auto step = action();
         co_return co_await step;
     }
 
-    void finish(const QString& key, const std::shared_ptr<Link>& link);
+    void finish(const QString& key, const OneShot<>& done);
 
-    QHash<QString, std::shared_ptr<Link>> m_tails;
+    QHash<QString, OneShot<>> m_tails;
 };
 
 } // namespace vantorel
