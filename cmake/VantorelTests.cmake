@@ -25,8 +25,12 @@ function(vantorel_add_test)
   set(runtime_dir "${CMAKE_BINARY_DIR}/test-runtime/${T_NAME}")
   file(MAKE_DIRECTORY "${runtime_dir}")
   file(CHMOD "${runtime_dir}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  # A temporary folder per test as well: a test that counts what the app leaves there must not
+  # see what another test binary (or clone) writes there at the same time.
+  set(temp_dir "${CMAKE_BINARY_DIR}/test-temp/${T_NAME}")
+  file(MAKE_DIRECTORY "${temp_dir}")
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "XDG_RUNTIME_DIR=${runtime_dir};QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox --disable-background-networking --disable-component-update --disable-sync;VANTOREL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+    ENVIRONMENT "TMPDIR=${temp_dir};XDG_RUNTIME_DIR=${runtime_dir};QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox --disable-background-networking --disable-component-update --disable-sync;VANTOREL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
   if(VANTOREL_SANITIZER_TEST_ENVIRONMENT)
     set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT ${VANTOREL_SANITIZER_TEST_ENVIRONMENT})
   endif()
