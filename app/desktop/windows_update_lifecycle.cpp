@@ -40,65 +40,6 @@ struct NextTurn
 
 } // namespace
 
-// What the checkpoints came to, or the time limit: the first to settle wins.
-struct WindowsUpdateLifecycle::Race
-{
-    bool settled = false;
-    bool ready = false;
-    QString refusal;
-    std::coroutine_handle<> waiter;
-
-    void settle(bool isReady, QString message = {})
-    {
-        if (settled)
-            return;
-        settled = true;
-        ready = isReady;
-        refusal = std::move(message);
-        if (auto handle = std::exchange(waiter, nullptr))
-            resumeLater(handle);
-    }
-};
-
-// The answer of one preparation, shared by every caller that joined it.
-struct WindowsUpdateLifecycle::Outcome
-{
-    bool settled = false;
-    bool answer = false;
-    std::vector<std::coroutine_handle<>> waiters;
-
-    void settle(bool value)
-    {
-        if (settled)
-            return;
-        settled = true;
-        answer = value;
-        for (std::coroutine_handle<> handle : std::exchange(waiters, {}))
-            resumeLater(handle);
-    }
-};
-
-namespace {
-
-// Awaiters hold the shared state: an awaitable may be copied on its way into co_await.
-struct AwaitRace
-{
-    std::shared_ptr<WindowsUpdateLifecycle::Race> race;
-    bool await_ready() const noexcept { return race->settled; }
-    void await_suspend(std::coroutine_handle<> handle) const { race->waiter = handle; }
-    void await_resume() const noexcept { }
-};
-
-struct JoinOutcome
-{
-    std::shared_ptr<WindowsUpdateLifecycle::Outcome> outcome;
-    bool await_ready() const noexcept { return outcome->settled; }
-    void await_suspend(std::coroutine_handle<> handle) const { outcome->waiters.push_back(handle); }
-    bool await_resume() const noexcept { return outcome->answer; }
-};
-
-} // namespace
-
 WindowsUpdateLifecycle& WindowsUpdateLifecycle::instance()
 {
     static WindowsUpdateLifecycle lifecycle(Clock::system());
@@ -123,7 +64,7 @@ WindowsUpdateLifecycle::~WindowsUpdateLifecycle()
 {
     *m_alive = false;
     if (m_pending)
-        m_pending->settle(false);
+        m_pending->set(false);
 }
 
 void WindowsUpdateLifecycle::initialize()
@@ -197,19 +138,19 @@ std::optional<QString> WindowsUpdateLifecycle::readiness(const Generation::Token
     return std::nullopt;
 }
 
-QCoro::Task<> WindowsUpdateLifecycle::runCheckpoints(Generation::Token generation, std::shared_ptr<Race> race)
+QCoro::Task<> WindowsUpdateLifecycle::runCheckpoints(Generation::Token generation, Race race)
 {
     const std::shared_ptr<bool> alive = m_alive;
     NextTurn turn;
     co_await turn;
-    if (!*alive || race->settled)
+    if (!*alive || race.isSettled())
         co_return;
     const quint64 registrations = m_registrations;
     const QList<Checkpoint> checkpoints = m_checkpoints;
     bool failed = false;
     try {
         if (const std::optional<QString> refusal = readiness(generation, registrations, checkpoints)) {
-            race->settle(false, *refusal);
+            race.set(refusal);
             co_return;
         }
         for (const Checkpoint& c : checkpoints) {
@@ -219,14 +160,14 @@ QCoro::Task<> WindowsUpdateLifecycle::runCheckpoints(Generation::Token generatio
                 done = co_await std::move(step);
             }
             // Past the time limit the step that was running finishes; no further step starts.
-            if (!*alive || race->settled)
+            if (!*alive || race.isSettled())
                 co_return;
             if (!done) {
-                race->settle(false, c.message.isEmpty() ? finishWorkMessage : c.message);
+                race.set(c.message.isEmpty() ? finishWorkMessage : c.message);
                 co_return;
             }
             if (const std::optional<QString> refusal = readiness(generation, registrations, checkpoints)) {
-                race->settle(false, *refusal);
+                race.set(refusal);
                 co_return;
             }
         }
@@ -235,16 +176,13 @@ QCoro::Task<> WindowsUpdateLifecycle::runCheckpoints(Generation::Token generatio
     }
     if (!*alive)
         co_return;
-    if (failed)
-        race->settle(false, savingFailedMessage);
-    else
-        race->settle(true);
+    race.set(failed ? std::optional<QString>(savingFailedMessage) : std::nullopt);
 }
 
 QCoro::Task<bool> WindowsUpdateLifecycle::prepare()
 {
     if (m_pending) {
-        const JoinOutcome join{m_pending};
+        const OneShot<bool> join = *m_pending;
         const bool joined = co_await join;
         co_return joined;
     }
@@ -256,36 +194,32 @@ QCoro::Task<bool> WindowsUpdateLifecycle::prepare()
         m_releaseFocus();
     emit changed();
 
-    const auto outcome = std::make_shared<Outcome>();
+    const OneShot<bool> outcome;
     m_pending = outcome;
-    const auto race = std::make_shared<Race>();
-    const std::unique_ptr<Timer> limit(m_clock.createTimer(nullptr));
-    limit->setSingleShot(true);
-    connect(limit.get(), &Timer::timeout, limit.get(), [race] { race->settle(false, savingFailedMessage); });
-    limit->start(timeLimit);
+    const Race race;
+    race.expireAfter(m_clock, timeLimit, std::optional<QString>(savingFailedMessage));
     runCheckpoints(generation, race);
-    const AwaitRace settling{race};
-    co_await settling;
+    const std::optional<QString> refusal = co_await race;
 
     if (!*alive) {
-        outcome->settle(false);
+        outcome.set(false);
         co_return false;
     }
     bool answer = false;
     // A cancellation or a newer preparation took over: this one changes nothing.
     if (generation.isCurrent()) {
-        if (race->ready) {
+        if (!refusal) {
             answer = true;
         } else {
             m_generation.invalidate();
-            m_message = race->refusal;
+            m_message = refusal;
             m_preparing = false;
             emit changed();
         }
     }
     if (m_pending == outcome)
         m_pending.reset();
-    outcome->settle(answer);
+    outcome.set(answer);
     co_return answer;
 }
 
@@ -294,7 +228,7 @@ void WindowsUpdateLifecycle::cancel()
     m_generation.invalidate();
     if (m_pending) {
         // Callers that joined it hear false now; the running preparation ends without effect.
-        m_pending->settle(false);
+        m_pending->set(false);
         m_pending.reset();
     }
     m_preparing = false;

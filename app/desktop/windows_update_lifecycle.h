@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/generation.h"
+#include "core/one_shot.h"
 #include "engine/method_channel.h"
 
 #include <QList>
@@ -86,10 +87,6 @@ public:
     /// item by default).
     void setFocusReleaser(std::function<void()> release) { m_releaseFocus = std::move(release); }
 
-    // Shared states of one preparation (defined with the implementation).
-    struct Outcome;
-    struct Race;
-
 signals:
     /// isPreparing() or message() may have changed.
     void changed();
@@ -105,7 +102,10 @@ private:
     QString messageText() const { return m_message.value_or(QString()); }
     std::optional<QString> readiness(const Generation::Token& generation, quint64 registrations,
                                      const QList<Checkpoint>& checkpoints) const;
-    QCoro::Task<> runCheckpoints(Generation::Token generation, std::shared_ptr<Race> race);
+    /// What the checkpoints came to, or the time limit, whichever settles first: no refusal
+    /// when the app is ready.
+    using Race = OneShot<std::optional<QString>>;
+    QCoro::Task<> runCheckpoints(Generation::Token generation, Race race);
     QCoro::Task<> answerHost(std::shared_ptr<engine::MethodResult> result);
 
     Clock& m_clock;
@@ -118,7 +118,8 @@ private:
     Generation m_generation;
     bool m_preparing = false;
     std::optional<QString> m_message;
-    std::shared_ptr<Outcome> m_pending;
+    /// The answer of the running preparation, shared by every caller that joined it.
+    std::optional<OneShot<bool>> m_pending;
 };
 
 } // namespace vantorel
