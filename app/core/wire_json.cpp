@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
@@ -166,6 +167,39 @@ std::vector<std::string_view> memberValueSpans(std::string_view text)
     return spans;
 }
 
+/// A parser for one text: a frame-sized text reuses this thread's, whose buffers then need no
+/// fresh pages; a larger one (a fleet) gets its own, so its buffers go when it is read.
+class ParserLease
+{
+public:
+    explicit ParserLease(std::size_t size)
+    {
+        if (size <= reusedUpTo && !busy) {
+            busy = true;
+            m_parser = &kept;
+        } else {
+            m_own.emplace(simdjson::SIMDJSON_MAXSIZE_BYTES);
+            m_parser = &*m_own;
+        }
+    }
+    ~ParserLease()
+    {
+        if (!m_own)
+            busy = false;
+    }
+    ParserLease(const ParserLease&) = delete;
+    ParserLease& operator=(const ParserLease&) = delete;
+
+    dom::parser& operator*() { return *m_parser; }
+
+private:
+    static constexpr std::size_t reusedUpTo = 8 * 1024 * 1024;
+    static inline thread_local dom::parser kept{simdjson::SIMDJSON_MAXSIZE_BYTES};
+    static inline thread_local bool busy = false;
+    dom::parser* m_parser = nullptr;
+    std::optional<dom::parser> m_own;
+};
+
 /// True when the SIMD parser cannot be trusted to refuse the text exactly as the strict
 /// decoder does: it stops at a NUL and would read past a byte-order mark in later versions.
 /// An empty view may have no data at all, which the SIMD parser would copy from.
@@ -213,21 +247,21 @@ Json decodeWireJson(QByteArrayView bytes)
 {
     if (needsStrictDecoder(bytes))
         return decodeJson(bytes);
-    dom::parser parser;
+    ParserLease parser(std::size_t(bytes.size()));
     dom::element root;
     // Anything the SIMD parser refuses, and integers beyond 64 bits that it cannot hold, go
     // to the strict decoder, so errors and results stay the same.
-    if (parser.parse(bytes.data(), std::size_t(bytes.size())).get(root) != simdjson::SUCCESS)
+    if ((*parser).parse(bytes.data(), std::size_t(bytes.size())).get(root) != simdjson::SUCCESS)
         return decodeJson(bytes);
     return toJson(root, 0);
 }
 
 bool decodeWireMembers(QByteArrayView bytes, const std::function<void(std::string_view, Json)>& take)
 {
-    dom::parser parser;
+    ParserLease parser(std::size_t(bytes.size()));
     dom::element root;
     if (needsStrictDecoder(bytes)
-        || parser.parse(bytes.data(), std::size_t(bytes.size())).get(root) != simdjson::SUCCESS) {
+        || (*parser).parse(bytes.data(), std::size_t(bytes.size())).get(root) != simdjson::SUCCESS) {
         Json decoded = decodeJson(bytes);
         if (!decoded.is_object())
             return false;

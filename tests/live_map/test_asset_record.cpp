@@ -522,6 +522,15 @@ private slots:
         QCOMPARE(merged.statusCode(), QStringLiteral("idle"));
     }
 
+    void aByteOrderMarkMakesAnotherFleetId()
+    {
+        const QList<LiveMapAsset> fleet =
+            LiveMapApi::decodeFleet(R"({"1": {"name": "One"}, "\ufeff1": {"name": "Impostor"}})");
+        QCOMPARE(fleet.size(), 2);
+        QCOMPARE(fleet[0].assetId(), QStringLiteral("1"));
+        QCOMPARE(fleet[1].assetId(), QStringLiteral("\uFEFF1"));
+    }
+
 private:
     static LiveMapAsset fleetRecord(Json object)
     {

@@ -207,6 +207,64 @@ private slots:
         QCOMPARE(h.controller->assetById("1")->name(), name);
     }
 
+    void framesReadAsTheirDecodedMessage_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("updates of three assets")
+            << QByteArray(R"({"7": {"status": ["active", "green"], "location": {"latitude": -27.4, "longitude": 153.0,
+                "record_time": "2024-03-05T10:00:00Z"}}, "3": {"name": "Three"}, "12": {"location": null}})");
+        QTest::newRow("members that are not updates are passed over")
+            << QByteArray(R"({"1": 5, "2": {"name": "Two"}, "3": [], "4": null})");
+        QTest::newRow("an escaped byte-order mark makes another id")
+            << QByteArray(R"({"1": {"name": "One"}, "\ufeff1": {"name": "Impostor"}})");
+        QTest::newRow("an integer past 64 bits") << QByteArray(R"({"1": {"odometer": 18446744073709551616}})");
+        QTest::newRow("no updates") << QByteArray("{}");
+    }
+
+    void framesReadAsTheirDecodedMessage()
+    {
+        QFETCH(QByteArray, frame);
+        auto index = std::make_shared<LiveFleetIndex>();
+        index->places = {{QStringLiteral("1"), 0}, {QStringLiteral("3"), 1}, {QStringLiteral("7"), 2}};
+        index->revision = 4;
+        const LiveMapSocket::ReadFrame read = LiveMapSocket::readFrame(frame, LiveMapSocket::Frames::fleet, index);
+        const auto* message = std::get_if<LiveFleetMessage>(&read);
+        QVERIFY(message);
+        const LiveFleetMessage expected = LiveFleetMessage::read(decodeJson(frame), index);
+        QCOMPARE_JSON(message->toJson(), expected.toJson());
+        QCOMPARE(message->indexRevision(), quint64(4));
+        QHash<QString, qsizetype> places;
+        for (const LiveFleetMessage::Entry& entry : message->entries())
+            places.insert(entry.assetId, entry.place);
+        QHash<QString, qsizetype> expectedPlaces;
+        for (const LiveFleetMessage::Entry& entry : expected.entries())
+            expectedPlaces.insert(entry.assetId, entry.place);
+        QCOMPARE(places, expectedPlaces);
+    }
+
+    void unreadableFramesAreMessageErrors_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a list") << QByteArray(R"([{"1": {}}])") << live_map_text::unexpectedLiveMessage.toString();
+        QTest::newRow("a text") << QByteArray(R"("{}")") << live_map_text::unexpectedLiveMessage.toString();
+        QTest::newRow("an id twice") << QByteArray(R"({"1": {}, "1": {"name": "Again"}})")
+                                     << QStringLiteral("JSON object repeats a member name");
+        QTest::newRow("a name twice inside an update")
+            << QByteArray(R"({"1": {"location": {"latitude": 1, "latitude": 2}}})")
+            << QStringLiteral("JSON object repeats a member name");
+    }
+
+    void unreadableFramesAreMessageErrors()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(QString, error);
+        const LiveMapSocket::ReadFrame read = LiveMapSocket::readFrame(frame, LiveMapSocket::Frames::fleet, nullptr);
+        const auto* text = std::get_if<QString>(&read);
+        QVERIFY(text);
+        QCOMPARE(*text, error);
+    }
+
     void unknownIdsChangeNothing()
     {
         Harness h;

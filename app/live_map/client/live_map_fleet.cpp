@@ -223,8 +223,7 @@ QList<LiveMapAsset> LiveMapApi::decodeFleet(QByteArrayView body)
             allObjects = allObjects && record.isObject;
             if (allObjects)
                 assets.append(
-                    LiveMapAsset::fromText(QString::fromUtf8(record.name.data(), qsizetype(record.name.size())), buffer,
-                                           record.text, std::move(record.picked)));
+                    LiveMapAsset::fromText(jsonQString(record.name), buffer, record.text, std::move(record.picked)));
         });
     } catch (const JsonDecodeError&) {
         throw LiveMapException(live_map_text::unexpectedMapData.toString());

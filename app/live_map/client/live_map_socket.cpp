@@ -189,17 +189,18 @@ QCoro::Task<std::unique_ptr<LiveMapSocket>> openNative(QSslConfiguration ssl, QU
 LiveMapSocket::ReadFrame LiveMapSocket::readFrame(const QByteArray& utf8, Frames frames,
                                                   std::shared_ptr<const LiveFleetIndex> index)
 {
-    Json message;
     try {
-        message = decodeWireJson(utf8);
+        if (frames == Frames::fleet)
+            return LiveFleetMessage::readText(utf8, std::move(index));
+        Json message = decodeWireJson(utf8);
+        if (!message.is_object())
+            return live_map_text::unexpectedLiveMessage.toString();
+        return message;
     } catch (const JsonDecodeError& error) {
         return QString::fromUtf8(error.what());
-    }
-    if (!message.is_object())
+    } catch (const std::invalid_argument&) {
         return live_map_text::unexpectedLiveMessage.toString();
-    if (frames == Frames::fleet)
-        return LiveFleetMessage::read(std::move(message), std::move(index));
-    return message;
+    }
 }
 
 void LiveMapSocket::deliverFrame(const QByteArray& utf8)

@@ -1,5 +1,6 @@
 #include "live_map/client/live_map_update.h"
 
+#include "core/wire_json.h"
 #include "live_map/client/asset_values.h"
 
 #include <stdexcept>
@@ -52,20 +53,37 @@ Json LiveMapUpdate::toJson() const
     return json;
 }
 
+void LiveFleetMessage::add(std::vector<Entry>& entries, QString assetId, Json value, const LiveFleetIndex* index)
+{
+    if (!value.is_object())
+        return;
+    Entry entry{std::move(assetId), LiveMapUpdate::read(std::move(value))};
+    if (index)
+        entry.place = index->places.value(entry.assetId, -1);
+    entries.push_back(std::move(entry));
+}
+
 LiveFleetMessage LiveFleetMessage::read(Json message, std::shared_ptr<const LiveFleetIndex> index)
 {
     if (!message.is_object())
         throw std::invalid_argument("A fleet message needs an object");
     auto entries = std::make_shared<std::vector<Entry>>();
     entries->reserve(message.size());
-    for (auto& [key, value] : message.get_ref<Json::object_t&>()) {
-        if (!value.is_object())
-            continue;
-        Entry entry{jsonQString(key), LiveMapUpdate::read(std::move(value))};
-        if (index)
-            entry.place = index->places.value(entry.assetId, -1);
-        entries->push_back(std::move(entry));
-    }
+    for (auto& [key, value] : message.get_ref<Json::object_t&>())
+        add(*entries, jsonQString(key), std::move(value), index.get());
+    LiveFleetMessage read;
+    read.m_entries = std::move(entries);
+    read.m_indexRevision = index ? index->revision : 0;
+    return read;
+}
+
+LiveFleetMessage LiveFleetMessage::readText(QByteArrayView text, std::shared_ptr<const LiveFleetIndex> index)
+{
+    auto entries = std::make_shared<std::vector<Entry>>();
+    const bool object = decodeWireMembers(
+        text, [&](std::string_view id, Json value) { add(*entries, jsonQString(id), std::move(value), index.get()); });
+    if (!object)
+        throw std::invalid_argument("A fleet message needs an object");
     LiveFleetMessage read;
     read.m_entries = std::move(entries);
     read.m_indexRevision = index ? index->revision : 0;

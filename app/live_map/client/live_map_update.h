@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "live_map/client/live_map_fix.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QMetaType>
 #include <QString>
@@ -65,6 +66,11 @@ public:
     /// up in `index` when there is one: a large fleet's lookups then cost the merge nothing.
     static LiveFleetMessage read(Json message, std::shared_ptr<const LiveFleetIndex> index = nullptr);
 
+    /// read() of a frame's text, each update taken as it is decoded, without a tree of the
+    /// whole frame. Throws JsonDecodeError for text that is not strict JSON and
+    /// std::invalid_argument for JSON that is not an object.
+    static LiveFleetMessage readText(QByteArrayView text, std::shared_ptr<const LiveFleetIndex> index = nullptr);
+
     const std::vector<Entry>& entries() const;
     bool isEmpty() const { return entries().empty(); }
     /// The revision of the index the places come from; 0 when read without one.
@@ -72,6 +78,8 @@ public:
     Json toJson() const;
 
 private:
+    static void add(std::vector<Entry>& entries, QString assetId, Json value, const LiveFleetIndex* index);
+
     std::shared_ptr<const std::vector<Entry>> m_entries;
     quint64 m_indexRevision = 0;
 };
