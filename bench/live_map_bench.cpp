@@ -4,7 +4,8 @@
 //
 // First a summary: each figure beside a plain reference measured in the same run on the same
 // bytes, with their ratio, then peak memory and the load average. `--summary-only` stops
-// there; the Google Benchmark runs follow otherwise.
+// there; the Google Benchmark runs follow otherwise, and `--benchmark_...` options run only
+// those, without the summary.
 
 #include "core/json.h"
 #include "core/wire_json.h"
@@ -576,9 +577,14 @@ BENCHMARK(assetListAfterMerge)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchma
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    vantorel::summary();
-    if (std::find_if(argv + 1, argv + argc, [](const char* arg) { return std::strcmp(arg, "--summary-only") == 0; })
-        != argv + argc)
+    auto given = [&](const char* prefix) {
+        return std::any_of(argv + 1, argv + argc,
+                           [prefix](const char* arg) { return std::strncmp(arg, prefix, std::strlen(prefix)) == 0; });
+    };
+    // Options of Google Benchmark pick runs of their own: the summary is left out then.
+    if (!given("--benchmark_"))
+        vantorel::summary();
+    if (given("--summary-only"))
         return 0;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
