@@ -1,4 +1,5 @@
 import QtQuick
+import Vantorel.Webview
 
 // The web workspace of the main window: the focused pane's tab strip, the title bar with the
 // back control, and the selected tab's page. Everything it shows comes from the shell state.
@@ -6,13 +7,14 @@ Item {
     id: root
 
     property QtObject shell: null
-    readonly property var tabs: shell ? shell.tabs : []
     readonly property color barColour: shell ? shell.topColour : "black"
     readonly property color foreground: shell && !shell.darkTop ? "black" : "white"
 
-    // What the title bar shows and offers, read again on every workspace change.
-    readonly property var titleBarState: shell && shell.workspaceRevision >= 0 ? shell.titleBar(0) : ({})
-    readonly property var bar: titleBarState
+    // What the title bar shows and offers.
+    readonly property WorkspaceTitleBar bar: WorkspaceTitleBar {
+        shell: root.shell
+        windowId: 0
+    }
 
     Rectangle {
         id: titleBar
@@ -24,13 +26,13 @@ Item {
         WorkspaceBarButton {
             id: sidebarToggle
             objectName: "workspace-native-sidebar-toggle"
-            visible: root.bar.sidebarToggle === true
+            visible: root.bar.sidebarToggle
             anchors { left: parent.left; leftMargin: 6; verticalCenter: parent.verticalCenter }
             width: visible ? 40 : 0
             iconName: "menu"
-            tooltip: root.bar.sidebarTooltip || ""
+            tooltip: root.bar.sidebarTooltip
             foreground: root.foreground
-            highlighted: root.bar.sidebarShown === true
+            highlighted: root.bar.sidebarShown
             onActivated: root.shell.titleBarAction(0, "sidebar", root.width)
         }
 
@@ -62,9 +64,9 @@ Item {
         // pane's bar; every pane's own header is the pane surface's.
         Text {
             objectName: "workspace-pane-summary"
-            visible: (root.titleBarState.paneCount || 1) > 1
+            visible: root.bar.paneCount > 1
             anchors { right: mergePanes.left; rightMargin: 16; verticalCenter: parent.verticalCenter }
-            text: root.titleBarState.summary || ""
+            text: root.bar.summary
             textFormat: Text.PlainText
             color: root.foreground
             font.pixelSize: 13
@@ -74,7 +76,7 @@ Item {
         Text {
             id: mergePanes
             objectName: "workspace-merge-panes"
-            visible: (root.titleBarState.paneCount || 1) > 1
+            visible: root.bar.paneCount > 1
             anchors { right: trailing.left; rightMargin: 16; verticalCenter: parent.verticalCenter }
             text: "Merge panes"
             color: root.foreground
@@ -92,7 +94,7 @@ Item {
 
             Item {
                 objectName: "workspace-home-divider"
-                visible: root.bar.homeDivider === true
+                visible: root.bar.homeDivider
                 width: 16
                 height: 20
                 anchors.verticalCenter: parent.verticalCenter
@@ -100,7 +102,7 @@ Item {
             }
             WorkspaceBarButton {
                 objectName: "workspace-app-home"
-                visible: root.bar.appHome === true
+                visible: root.bar.appHome
                 iconName: "home"
                 tooltip: "App home"
                 foreground: root.foreground
@@ -108,14 +110,14 @@ Item {
             }
             WorkspaceBarButton {
                 objectName: "workspace-open-map"
-                visible: root.bar.openMap === true
+                visible: root.bar.openMap
                 iconName: "my_location"
                 tooltip: "Open map"
                 foreground: root.foreground
                 onActivated: root.shell.titleBarAction(0, "map", root.width)
             }
             Repeater {
-                model: root.bar.areaButtons || []
+                model: root.bar.areaButtons
                 delegate: WorkspaceBarButton {
                     required property var modelData
                     objectName: modelData.objectName
@@ -128,7 +130,7 @@ Item {
 
             Row {
                 objectName: "workspace-account-controls"
-                visible: root.bar.accountControls === true
+                visible: root.bar.accountControls
                 anchors.verticalCenter: parent.verticalCenter
                 Item {
                     width: 16
@@ -138,7 +140,7 @@ Item {
                 }
                 WorkspaceBarButton {
                     objectName: "workspace-account-search"
-                    visible: root.bar.accountSearch === true
+                    visible: root.bar.accountSearch
                     iconName: "search"
                     tooltip: "Search my account"
                     foreground: root.foreground
@@ -146,10 +148,10 @@ Item {
                 }
                 WorkspaceBarButton {
                     objectName: "workspace-inbox"
-                    visible: root.bar.inbox === true
+                    visible: root.bar.inbox
                     iconName: "mail"
-                    tooltip: root.bar.inboxTooltip || ""
-                    badge: root.bar.inboxBadge || ""
+                    tooltip: root.bar.inboxTooltip
+                    badge: root.bar.inboxBadge
                     foreground: root.foreground
                     onActivated: root.shell.titleBarAction(0, "inbox", root.width)
                 }
@@ -157,7 +159,7 @@ Item {
 
             Row {
                 objectName: "workspace-native-controls"
-                visible: root.bar.nativeControls === true
+                visible: root.bar.nativeControls
                 anchors.verticalCenter: parent.verticalCenter
                 Item {
                     objectName: "workspace-native-controls-divider"
@@ -168,7 +170,7 @@ Item {
                 }
                 WorkspaceBarButton {
                     objectName: "workspace-native-ai"
-                    visible: root.bar.nativeAssistant === true
+                    visible: root.bar.nativeAssistant
                     width: 36
                     height: 36
                     anchors.verticalCenter: parent.verticalCenter
@@ -176,7 +178,7 @@ Item {
                     iconSize: 17
                     tooltip: "Vantorel AI"
                     foreground: root.foreground
-                    highlighted: root.bar.nativeAssistantShown === true
+                    highlighted: root.bar.nativeAssistantShown
                     onActivated: root.shell.titleBarAction(0, "assistant", root.width)
                 }
                 // The profile button and its menu take this place.
@@ -185,7 +187,7 @@ Item {
 
             Row {
                 objectName: "workspace-web-controls"
-                visible: root.bar.webHeader === true
+                visible: root.bar.webHeader
                 anchors.verticalCenter: parent.verticalCenter
                 Item {
                     width: 16
@@ -194,7 +196,7 @@ Item {
                     Rectangle { anchors.centerIn: parent; width: 1; height: parent.height; color: root.foreground; opacity: 0.3 }
                 }
                 Repeater {
-                    model: root.bar.webButtons || []
+                    model: root.bar.webButtons
                     delegate: WorkspaceBarButton {
                         required property var modelData
                         objectName: modelData.key

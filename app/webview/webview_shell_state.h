@@ -137,6 +137,50 @@ struct PaneBarDescription
     friend bool operator==(const PaneBarDescription&, const PaneBarDescription&) = default;
 };
 
+/// What a window's title bar shows and offers.
+struct TitleBarDescription
+{
+    int paneCount = 1;
+    QString summary;
+    QString backLabel;
+    bool backEnabled = false;
+    bool backGoesHome = false;
+    QString backgroundColour;
+    QString foregroundColour;
+    bool sidebarToggle = false;
+    bool sidebarShown = false;
+    QString sidebarTooltip;
+    bool homeDivider = false;
+    bool appHome = false;
+    bool openMap = false;
+    /// The offered native areas' buttons: kind, objectName, icon, tooltip.
+    QVariantList areaButtons;
+    /// Every registered area's kind and whether it is offered.
+    QList<std::pair<QString, bool>> areasOffered;
+    bool returnTabs = false;
+    bool accountControls = false;
+    bool accountSearch = false;
+    bool inbox = false;
+    QString inboxTooltip;
+    QString inboxBadge;
+    bool nativeControls = false;
+    bool webControls = false;
+    bool webHeader = false;
+    /// The page's own header buttons: key, action, tooltip, label, badge, selected.
+    QVariantList webButtons;
+    bool nativeAssistant = false;
+    bool nativeAssistantShown = false;
+    QString profileName;
+    QString clientLabel;
+    bool canSelectClient = true;
+    bool usersPermissions = true;
+    bool systemSettings = true;
+    bool sendFeedback = true;
+    bool logout = false;
+
+    friend bool operator==(const TitleBarDescription&, const TitleBarDescription&) = default;
+};
+
 /// How the boot screen configures the web workspace: the account's inputs and four groups of
 /// callbacks by role (absent callbacks and builders switch their feature off).
 struct WebviewShellConfig
@@ -523,6 +567,8 @@ public:
     /// "inboxTooltip", "inboxBadge", "nativeControls", "nativeAssistant", "nativeAssistantShown",
     /// "webControls", "webHeader", "webButtons" (key, action, tooltip, label, badge, selected).
     Q_INVOKABLE QVariantMap titleBar(int windowId) const;
+    /// The same as a value; none for a window that does not exist.
+    std::optional<TitleBarDescription> describeTitleBar(int windowId) const;
     /// A title bar button of window `windowId`: "back", "sidebar", "home", "map", a native
     /// area's kind, "mergePanes", "search", "inbox", "assistant".
     Q_INVOKABLE void titleBarAction(int windowId, const QString& action, double viewportWidth = 0);

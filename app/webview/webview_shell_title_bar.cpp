@@ -127,11 +127,11 @@ QVariantMap WebviewShellState::paneTabBar(int windowId, const QString& paneId, b
     };
 }
 
-QVariantMap WebviewShellState::titleBar(int windowId) const
+std::optional<TitleBarDescription> WebviewShellState::describeTitleBar(int windowId) const
 {
     const auto it = m_layouts.find(windowId);
     if (it == m_layouts.end())
-        return {};
+        return std::nullopt;
     const WorkspacePane focused = it->second->focusedPane();
     const TabPtr t = focused.selected ? tab(*focused.selected) : nullptr;
     const WebviewPageStatus status = t ? tabStatus(*t) : platformStatus();
@@ -140,19 +140,18 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
     const bool live = t && !sessionEnded(t->profile);
     const PrimaryProfileCache& profile = m_primaryProfile;
     const QList<const NativeArea*> areas = offeredAreas();
-    const bool anyShortcut = m_config.screens.onHome || m_config.builders.liveMap || !areas.isEmpty();
     const bool sidebarShown = desktopNativeSidebarVisibleIn(windowId, t.get());
 
+    TitleBarDescription bar;
     // A page's own header controls beside a web tab: none while it loads or shows a failure; its
     // bell only when no native inbox stands in for it.
-    QVariantList webButtons;
     DesktopWebChromeState chrome;
     if (live && t->isWebTab() && !status.loading && !status.failed)
         chrome = t->chromeState;
     const bool assistantShown = t && t->profile.isPrimary() && aiSidebarVisibleIn(windowId, t.get());
     for (const DesktopWebChromeButton& button :
          DesktopWebChromeActions::buttons(chrome, !m_config.screens.onOpenNativeInbox, assistantShown))
-        webButtons.append(QVariantMap{
+        bar.webButtons.append(QVariantMap{
             {QStringLiteral("key"), button.key},
             {QStringLiteral("action"), button.key.mid(QStringLiteral("desktop-web-").size())},
             {QStringLiteral("tooltip"), button.tooltip},
@@ -160,57 +159,95 @@ QVariantMap WebviewShellState::titleBar(int windowId) const
             {QStringLiteral("badge"), button.badge},
             {QStringLiteral("selected"), button.selected},
         });
-    QVariantList areaButtons;
     for (const NativeArea* area : areas)
-        areaButtons.append(QVariantMap{
+        bar.areaButtons.append(QVariantMap{
             {QStringLiteral("kind"), area->kind},
             {QStringLiteral("objectName"), area->button.objectName},
             {QStringLiteral("icon"), area->button.icon},
             {QStringLiteral("tooltip"), area->button.tooltip},
         });
-    QVariantMap bar{
-        {QStringLiteral("paneCount"), panes},
-        {QStringLiteral("summary"),
-         QString::number(panes) + QStringLiteral(" panes · ") + (t ? status.title : QStringLiteral("Workspace"))},
-        {QStringLiteral("backLabel"), back.label},
-        {QStringLiteral("backEnabled"), back.shown},
-        {QStringLiteral("backGoesHome"), back.goesHome},
-        {QStringLiteral("backgroundColour"), colourName(status.topColour)},
-        {QStringLiteral("foregroundColour"), foregroundFor(status)},
-        {QStringLiteral("sidebarToggle"), desktopNativeSidebarAvailable(t.get())},
-        {QStringLiteral("sidebarShown"), sidebarShown},
-        {QStringLiteral("sidebarTooltip"), sidebarShown ? QStringLiteral("Hide menu") : QStringLiteral("Show menu")},
-        {QStringLiteral("homeDivider"), anyShortcut},
-        {QStringLiteral("appHome"), bool(m_config.screens.onHome)},
-        {QStringLiteral("openMap"), bool(m_config.builders.liveMap)},
-        {QStringLiteral("areaButtons"), areaButtons},
-        {QStringLiteral("returnTabs"), windowId != mainViewId},
-        {QStringLiteral("accountControls"),
-         bool(m_config.screens.onOpenNativeSearch) || bool(m_config.screens.onOpenNativeInbox)
-             || m_config.preferencesSync.has_value()},
-        {QStringLiteral("accountSearch"), bool(m_config.screens.onOpenNativeSearch)},
-        {QStringLiteral("inbox"), bool(m_config.screens.onOpenNativeInbox)},
-        {QStringLiteral("inboxTooltip"), inboxTooltip(m_config.inboxUnread)},
-        {QStringLiteral("inboxBadge"), inboxBadge(m_config.inboxUnread)},
-        {QStringLiteral("nativeControls"), live && !t->isWebTab()},
-        {QStringLiteral("webControls"), live && t->isWebTab()},
-        {QStringLiteral("webHeader"), live && t->isWebTab() && DesktopWebChromeActions::shown(chrome)},
-        {QStringLiteral("webButtons"), webButtons},
-        {QStringLiteral("nativeAssistant"), live && !t->isWebTab() && canUseNativeAi()},
-        {QStringLiteral("nativeAssistantShown"), live && !t->isWebTab() && aiSidebarVisibleIn(windowId, t.get())},
-        {QStringLiteral("profileName"), desktopNativeAccountName()},
-        {QStringLiteral("clientLabel"), profile.clientLabel},
-        {QStringLiteral("canSelectClient"), profile.hasClients != false},
-        {QStringLiteral("usersPermissions"), profile.usersPermissions != false},
-        {QStringLiteral("systemSettings"), profile.systemSettings != false},
-        {QStringLiteral("sendFeedback"), profile.feedback != false},
-        {QStringLiteral("logout"), bool(m_config.account.onSignOut)},
-    };
     if (m_services.nativeAreas)
         for (const NativeArea& area : m_services.nativeAreas->all())
-            bar.insert(QStringLiteral("open") + area.kind.left(1).toUpper() + area.kind.mid(1),
-                       bool(offeredArea(area.kind)));
+            bar.areasOffered.append({area.kind, bool(offeredArea(area.kind))});
+    bar.paneCount = panes;
+    bar.summary =
+        QString::number(panes) + QStringLiteral(" panes · ") + (t ? status.title : QStringLiteral("Workspace"));
+    bar.backLabel = back.label;
+    bar.backEnabled = back.shown;
+    bar.backGoesHome = back.goesHome;
+    bar.backgroundColour = colourName(status.topColour);
+    bar.foregroundColour = foregroundFor(status);
+    bar.sidebarToggle = desktopNativeSidebarAvailable(t.get());
+    bar.sidebarShown = sidebarShown;
+    bar.sidebarTooltip = sidebarShown ? QStringLiteral("Hide menu") : QStringLiteral("Show menu");
+    bar.homeDivider = m_config.screens.onHome || m_config.builders.liveMap || !areas.isEmpty();
+    bar.appHome = bool(m_config.screens.onHome);
+    bar.openMap = bool(m_config.builders.liveMap);
+    bar.returnTabs = windowId != mainViewId;
+    bar.accountControls = bool(m_config.screens.onOpenNativeSearch) || bool(m_config.screens.onOpenNativeInbox)
+        || m_config.preferencesSync.has_value();
+    bar.accountSearch = bool(m_config.screens.onOpenNativeSearch);
+    bar.inbox = bool(m_config.screens.onOpenNativeInbox);
+    bar.inboxTooltip = inboxTooltip(m_config.inboxUnread);
+    bar.inboxBadge = inboxBadge(m_config.inboxUnread);
+    bar.nativeControls = live && !t->isWebTab();
+    bar.webControls = live && t->isWebTab();
+    bar.webHeader = live && t->isWebTab() && DesktopWebChromeActions::shown(chrome);
+    bar.nativeAssistant = live && !t->isWebTab() && canUseNativeAi();
+    bar.nativeAssistantShown = live && !t->isWebTab() && aiSidebarVisibleIn(windowId, t.get());
+    bar.profileName = desktopNativeAccountName();
+    bar.clientLabel = profile.clientLabel;
+    bar.canSelectClient = profile.hasClients != false;
+    bar.usersPermissions = profile.usersPermissions != false;
+    bar.systemSettings = profile.systemSettings != false;
+    bar.sendFeedback = profile.feedback != false;
+    bar.logout = bool(m_config.account.onSignOut);
     return bar;
+}
+
+QVariantMap WebviewShellState::titleBar(int windowId) const
+{
+    const std::optional<TitleBarDescription> bar = describeTitleBar(windowId);
+    if (!bar)
+        return {};
+    QVariantMap map{
+        {QStringLiteral("paneCount"), bar->paneCount},
+        {QStringLiteral("summary"), bar->summary},
+        {QStringLiteral("backLabel"), bar->backLabel},
+        {QStringLiteral("backEnabled"), bar->backEnabled},
+        {QStringLiteral("backGoesHome"), bar->backGoesHome},
+        {QStringLiteral("backgroundColour"), bar->backgroundColour},
+        {QStringLiteral("foregroundColour"), bar->foregroundColour},
+        {QStringLiteral("sidebarToggle"), bar->sidebarToggle},
+        {QStringLiteral("sidebarShown"), bar->sidebarShown},
+        {QStringLiteral("sidebarTooltip"), bar->sidebarTooltip},
+        {QStringLiteral("homeDivider"), bar->homeDivider},
+        {QStringLiteral("appHome"), bar->appHome},
+        {QStringLiteral("openMap"), bar->openMap},
+        {QStringLiteral("areaButtons"), bar->areaButtons},
+        {QStringLiteral("returnTabs"), bar->returnTabs},
+        {QStringLiteral("accountControls"), bar->accountControls},
+        {QStringLiteral("accountSearch"), bar->accountSearch},
+        {QStringLiteral("inbox"), bar->inbox},
+        {QStringLiteral("inboxTooltip"), bar->inboxTooltip},
+        {QStringLiteral("inboxBadge"), bar->inboxBadge},
+        {QStringLiteral("nativeControls"), bar->nativeControls},
+        {QStringLiteral("webControls"), bar->webControls},
+        {QStringLiteral("webHeader"), bar->webHeader},
+        {QStringLiteral("webButtons"), bar->webButtons},
+        {QStringLiteral("nativeAssistant"), bar->nativeAssistant},
+        {QStringLiteral("nativeAssistantShown"), bar->nativeAssistantShown},
+        {QStringLiteral("profileName"), bar->profileName},
+        {QStringLiteral("clientLabel"), bar->clientLabel},
+        {QStringLiteral("canSelectClient"), bar->canSelectClient},
+        {QStringLiteral("usersPermissions"), bar->usersPermissions},
+        {QStringLiteral("systemSettings"), bar->systemSettings},
+        {QStringLiteral("sendFeedback"), bar->sendFeedback},
+        {QStringLiteral("logout"), bar->logout},
+    };
+    for (const auto& [kind, offered] : bar->areasOffered)
+        map.insert(QStringLiteral("open") + kind.left(1).toUpper() + kind.mid(1), offered);
+    return map;
 }
 
 void WebviewShellState::titleBarAction(int windowId, const QString& action, double viewportWidth)

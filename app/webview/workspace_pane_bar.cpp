@@ -19,33 +19,10 @@ PaneBarDescription noPane()
 } // namespace
 
 WorkspacePaneBar::WorkspacePaneBar(QObject* parent)
-    : QObject(parent)
+    : WorkspaceViewState(parent)
     , m_bar(noPane())
     , m_tabs(new WorkspaceTabListModel(this))
 { }
-
-void WorkspacePaneBar::setShell(QObject* shell)
-{
-    WebviewShellState* state = qobject_cast<WebviewShellState*>(shell);
-    if (state == m_shell)
-        return;
-    disconnect(m_connection);
-    m_shell = state;
-    if (state)
-        m_connection = connect(state, &WebviewShellState::workspaceChanged, this, &WorkspacePaneBar::refresh);
-    emit inputsChanged();
-    refresh();
-}
-
-template <typename T>
-void WorkspacePaneBar::setInput(T& member, const T& value)
-{
-    if (member == value)
-        return;
-    member = value;
-    emit inputsChanged();
-    refresh();
-}
 
 void WorkspacePaneBar::setWindowId(int windowId)
 {
@@ -75,8 +52,8 @@ void WorkspacePaneBar::setPaneHeader(bool on)
 void WorkspacePaneBar::refresh()
 {
     std::optional<PaneBarDescription> described;
-    if (m_shell && !m_paneId.isEmpty())
-        described = m_shell->describePaneBar(m_windowId, m_paneId, m_controlsOnly, m_integrated, m_paneHeader);
+    if (workspace() && !m_paneId.isEmpty())
+        described = workspace()->describePaneBar(m_windowId, m_paneId, m_controlsOnly, m_integrated, m_paneHeader);
     PaneBarDescription bar = described ? std::move(*described) : noPane();
     m_tabs->setRows(bar.tabs);
     bar.tabs.clear();

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "webview/webview_shell_state.h"
 #include "webview/workspace_tab_list_model.h"
+#include "webview/workspace_view_state.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -13,11 +11,10 @@ namespace vantorel {
 /// The state a pane's tab bar binds to: which pane of which workspace it shows (set by the
 /// view), what the bar shows and offers, and its tabs as a list model. It follows every change
 /// of the workspace and notifies only when what it shows changed.
-class WorkspacePaneBar : public QObject
+class WorkspacePaneBar : public WorkspaceViewState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* shell READ shell WRITE setShell NOTIFY inputsChanged)
     Q_PROPERTY(int windowId READ windowId WRITE setWindowId NOTIFY inputsChanged)
     Q_PROPERTY(QString paneId READ paneId WRITE setPaneId NOTIFY inputsChanged)
     Q_PROPERTY(bool controlsOnly READ controlsOnly WRITE setControlsOnly NOTIFY inputsChanged)
@@ -36,9 +33,6 @@ class WorkspacePaneBar : public QObject
 public:
     explicit WorkspacePaneBar(QObject* parent = nullptr);
 
-    QObject* shell() const { return m_shell; }
-    /// A WebviewShellState; anything else shows nothing.
-    void setShell(QObject* shell);
     int windowId() const { return m_windowId; }
     void setWindowId(int windowId);
     QString paneId() const { return m_paneId; }
@@ -61,16 +55,11 @@ public:
     QAbstractItemModel* tabModel() const { return m_tabs; }
 
 signals:
-    void inputsChanged();
     void barChanged();
 
 private:
-    template <typename T>
-    void setInput(T& member, const T& value);
-    void refresh();
+    void refresh() override;
 
-    QPointer<WebviewShellState> m_shell;
-    QMetaObject::Connection m_connection;
     int m_windowId = 0;
     QString m_paneId;
     bool m_controlsOnly = false;

@@ -3,6 +3,7 @@
 
 #include "support/qml/qml_harness.h"
 #include "webview/workspace_pane_bar.h"
+#include "webview/workspace_title_bar.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -321,6 +322,43 @@ private slots:
         bar.setPaneId(QStringLiteral("elsewhere"));
         QCOMPARE(bar.tabs()->rowCount(), 0);
         QVERIFY(!bar.showWorkspaceControls());
+    }
+
+    void theTitleBarStateFollowsTheWorkspace()
+    {
+        OpsFixture f;
+        WebviewShellConfig config;
+        config.builders.areas[QStringLiteral("maintenance")] = [](const Json&) -> QObject* { return nullptr; };
+        f.start(config);
+        WorkspaceTitleBar bar;
+        bar.setShell(f.shell.get());
+        QCOMPARE(bar.areaButtons().size(), 1);
+        QCOMPARE(bar.areaButtons().first().toMap().value(QStringLiteral("kind")).toString(),
+                 QStringLiteral("maintenance"));
+        QCOMPARE(bar.paneCount(), 1);
+        QSignalSpy changes(&bar, &WorkspaceTitleBar::barChanged);
+
+        // A change of the workspace that the bar does not show is not a change of the bar.
+        f.shell->setState();
+        QCOMPARE(changes.size(), 0);
+
+        openFour(f);
+        QVERIFY(f.shell->splitTab(QStringLiteral("3"), WorkspaceSplitEdge::Right));
+        QCOMPARE(bar.paneCount(), 2);
+        QVERIFY(bar.summary().startsWith(QStringLiteral("2 panes · ")));
+        QVERIFY(changes.size() > 0);
+
+        WebviewShellConfig without = f.shell->config();
+        without.builders.areas.clear();
+        f.shell->reconfigure(without);
+        f.frame();
+        QVERIFY(bar.areaButtons().isEmpty());
+
+        // Once its workspace is gone the bar shows nothing.
+        f.shell.reset();
+        bar.setWindowId(1);
+        QCOMPARE(bar.paneCount(), 1);
+        QVERIFY(bar.summary().isEmpty());
     }
 
     void theTitleBarDrawsItsTrailingGroup_data()

@@ -1,0 +1,25 @@
+#include "webview/workspace_title_bar.h"
+
+namespace vantorel {
+
+WorkspaceTitleBar::WorkspaceTitleBar(QObject* parent)
+    : WorkspaceViewState(parent)
+{ }
+
+void WorkspaceTitleBar::setWindowId(int windowId)
+{
+    setInput(m_windowId, windowId);
+}
+
+void WorkspaceTitleBar::refresh()
+{
+    std::optional<TitleBarDescription> described =
+        workspace() ? workspace()->describeTitleBar(m_windowId) : std::nullopt;
+    TitleBarDescription bar = described ? std::move(*described) : TitleBarDescription{};
+    if (bar == m_bar)
+        return;
+    m_bar = std::move(bar);
+    emit barChanged();
+}
+
+} // namespace vantorel
