@@ -260,7 +260,6 @@ class WebviewShellState : public QObject
     Q_PROPERTY(QString topColour READ topColourForView NOTIFY workspaceChanged)
     Q_PROPERTY(bool darkTop READ darkTopForView NOTIFY workspaceChanged)
     Q_PROPERTY(int openTabCount READ openTabCount NOTIFY workspaceChanged)
-    Q_PROPERTY(int workspaceRevision READ workspaceRevision NOTIFY workspaceChanged)
     Q_PROPERTY(QObject* selectedPageView READ selectedPageView NOTIFY workspaceChanged)
     /// The focused pane of the main window.
     Q_PROPERTY(QString focusedPane READ focusedPaneOfMainView NOTIFY workspaceChanged)
