@@ -1,14 +1,33 @@
 #include "platform/web_engine_session.h"
 
+#include "config.h"
 #include "core/debug_log.h"
+#include "platform/auth_callback_scheme.h"
 #include "platform/web_engine_cookie_store.h"
 
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
 
 namespace vantorel {
+
+namespace {
+
+// Without a handler of the sign-in scheme the engine swaps a page that follows such a link for
+// a blocked placeholder and never asks whether to go; with one, it asks, and the page's policy
+// cancels the navigation. A request that still arrives (an image, say) is refused.
+class RefusingSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+};
+
+} // namespace
 
 std::unique_ptr<WebEngineSession> WebEngineSession::persistent(const QString& storagePath, Clock& clock)
 {
@@ -34,6 +53,9 @@ WebEngineSession::WebEngineSession(QQuickWebEngineProfile* profile, Clock& clock
     , m_engine(std::make_unique<QQmlEngine>())
 {
     m_profile->setParent(this);
+    if (isAuthCallbackSchemeRegistered())
+        m_profile->installUrlSchemeHandler(VantorelConfig::authCallbackScheme().toLatin1(),
+                                           new RefusingSchemeHandler(m_profile));
     // The mirror listens before the view below makes the store start reporting.
     m_cookies = std::make_unique<WebEngineCookieStore>(m_profile->cookieStore(), clock);
 

@@ -611,6 +611,34 @@ private slots:
         QCOMPARE(run(page, QStringLiteral("location.pathname")), Json("/guides/getting-started/"));
     }
 
+    void aSignInLinkInAPageLeavesThePageAsItWas()
+    {
+        LogCapture log;
+        m_launcher.launched.clear();
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("dispatch"), QStringLiteral("/guides/getting-started/"));
+        run(page,
+            QStringLiteral("const a = document.createElement('a'); a.id = 'sign-in-link';"
+                           "a.href = '%1://callback?token=t'; a.textContent = 'Sign in';"
+                           "document.body.prepend(a); true")
+                .arg(VantorelConfig::authCallbackScheme()));
+        run(page, QStringLiteral("window.vnStillHere = 'yes'; true"));
+        clickAsPerson(page, QStringLiteral("sign-in-link"));
+        QVERIFY2(waitUntil(
+                     [&] {
+                         return log.lines().join(u'\n').contains(QStringLiteral("navigation off the platform blocked: ")
+                                                                 + VantorelConfig::authCallbackScheme());
+                     },
+                     pageTimeoutMs),
+                 qPrintable(log.lines().join(QLatin1Char('\n'))));
+        // The same document, still on its address: nothing replaced it, nothing was launched.
+        QCOMPARE(run(page, QStringLiteral("window.vnStillHere || 'gone'")), Json("yes"));
+        QCOMPARE(run(page, QStringLiteral("location.href")),
+                 Json(m_sim->url(QStringLiteral("/guides/getting-started/")).toString().toStdString()));
+        QCOMPARE(page.currentUrl(), std::optional<QUrl>(m_sim->url(QStringLiteral("/guides/getting-started/"))));
+        QVERIFY(m_launcher.launched.isEmpty());
+    }
+
     void aMapLinkOpensTheNativeMap()
     {
         auto tabs = workspace();
