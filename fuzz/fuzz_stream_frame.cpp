@@ -1,0 +1,39 @@
+// Fleet stream frames: the reader that takes each update as it is decoded agrees with reading
+// the decoded tree (the same updates, or both a refusal), and an update survives its JSON form.
+#include "core/json.h"
+#include "live_map/client/live_map_update.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+
+using namespace vantorel;
+
+namespace {
+
+template <typename Read>
+std::optional<Json> attempt(Read read)
+{
+    try {
+        return read().toJson();
+    } catch (const JsonDecodeError&) {
+        return std::nullopt;
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArrayView text(reinterpret_cast<const char*>(data), qsizetype(size));
+    const std::optional<Json> streamed = attempt([&] { return LiveFleetMessage::readText(text); });
+    const std::optional<Json> tree = attempt([&] { return LiveFleetMessage::read(decodeJson(text)); });
+    if (streamed != tree)
+        std::abort();
+    if (streamed && attempt([&] { return LiveFleetMessage::read(*streamed); }) != streamed)
+        std::abort();
+    return 0;
+}
