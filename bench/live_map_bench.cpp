@@ -221,6 +221,18 @@ void readAsAView(const LiveMapController& controller)
     benchmark::DoNotOptimize(positioned);
 }
 
+/// The same once the view draws from the snapshot of the revision.
+void readSnapshotAsAView(const LiveMapController& controller)
+{
+    const std::shared_ptr<const FleetSnapshot> snapshot = controller.snapshot();
+    int positioned = 0;
+    for (const AssetHotValues& values : snapshot->values()) {
+        positioned += values.hasPosition() ? 1 : 0;
+        benchmark::DoNotOptimize(values.status);
+    }
+    benchmark::DoNotOptimize(positioned);
+}
+
 void decodeFleetReply(benchmark::State& state)
 {
     const QByteArray reply = fleetReply(int(state.range(0)));
@@ -551,6 +563,35 @@ void summarize(int count)
     const double total = median(merges) + median(lists) + median(releases);
     line("merge + list + release", count, total, "the references' sum",
          median(heapMerges) + median(handleLists) + median(handleReleases));
+
+    // The UI thread's part again with the view holding and reading the revision's snapshot.
+    std::vector<double> snapshotMerges;
+    std::vector<double> snapshotReads;
+    std::vector<double> snapshotReleases;
+    for (int round = 13; round <= 23; ++round) {
+        std::shared_ptr<const FleetSnapshot> shown = live.controller->snapshot();
+        live.clock.advance(std::chrono::milliseconds(130));
+        const LiveFleetMessage next =
+            LiveFleetMessage::read(streamMessage(count, round), live.client->socket->fleetIndex());
+        QElapsedTimer timer;
+        timer.start();
+        live.client->socket->send(next);
+        snapshotMerges.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        readSnapshotAsAView(*live.controller);
+        snapshotReads.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        shown.reset();
+        snapshotReleases.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    line("merge, the view on the snapshot", count, median(snapshotMerges), "one heap record per asset",
+         median(heapMerges));
+    line("the snapshot read after it", count, median(snapshotReads), "shared handles copied and read",
+         median(handleLists));
+    line("release of the old snapshot", count, median(snapshotReleases), "shared handles let go",
+         median(handleReleases));
+    line("merge + snapshot + release", count, median(snapshotMerges) + median(snapshotReads) + median(snapshotReleases),
+         "the references' sum", median(heapMerges) + median(handleLists) + median(handleReleases));
 }
 
 void summary()

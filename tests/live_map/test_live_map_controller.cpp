@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 namespace vantorel {
 
 using testing::FakeControllerClient;
@@ -96,6 +98,24 @@ struct Harness
     }
 };
 
+/// Where the snapshot of the current revision differs from what the records read; empty when
+/// it holds exactly their values.
+QString snapshotMismatch(const LiveMapController& controller)
+{
+    const std::shared_ptr<const FleetSnapshot> snapshot = controller.snapshot();
+    if (snapshot->revision() != controller.revision())
+        return QStringLiteral("revision %1 for %2").arg(snapshot->revision()).arg(controller.revision());
+    const QList<LiveMapAsset> assets = controller.assets();
+    if (snapshot->size() != assets.size() || snapshot->assetIds().size() != assets.size())
+        return QStringLiteral("%1 values for %2 assets").arg(snapshot->size()).arg(assets.size());
+    for (qsizetype place = 0; place < assets.size(); ++place) {
+        if (snapshot->assetIds().value(place) != assets[place].assetId()
+            || !(snapshot->at(place) == AssetHotValues::of(assets[place])))
+            return QStringLiteral("asset %1 at %2").arg(assets[place].assetId()).arg(place);
+    }
+    return {};
+}
+
 } // namespace
 
 class ControllerTest : public QObject
@@ -159,6 +179,35 @@ private slots:
         QVERIFY(second.isSharedWith(h.controller->assets()));
     }
 
+    void snapshotPerRevisionHoldsWhatTheRecordsRead()
+    {
+        Harness h;
+        h.startLive({"1", "2", "3"});
+        const std::shared_ptr<const FleetSnapshot> first = h.controller->snapshot();
+        QCOMPARE(h.controller->snapshot(), first);
+        QCOMPARE(snapshotMismatch(*h.controller), QString());
+        QCOMPARE(first->assetIds(), (QStringList{"1", "2", "3"}));
+        QCOMPARE(first->at(1).status.value(), LiveMapStatus::active);
+
+        h.clock.advance(1s);
+        h.client.lastSocket()->send({{"2", {{"location", {{"latitude", -27.6}, {"heading", 90}}}}}});
+        const std::shared_ptr<const FleetSnapshot> second = h.controller->snapshot();
+        QVERIFY(second != first);
+        QCOMPARE(second->at(1).latitude, -27.6);
+        QCOMPARE(second->at(1).longitude, 153.0);
+        QCOMPARE(second->at(1).heading, 90.0);
+        QCOMPARE(snapshotMismatch(*h.controller), QString());
+        // A snapshot handed out before the merge keeps the values of its revision.
+        QCOMPARE(first->at(1).latitude, -27.4);
+        QVERIFY(std::isnan(first->at(1).heading));
+
+        // The sweep's demotions reach the snapshot; the one held stays as it was.
+        h.clock.advance(10min);
+        QCOMPARE(h.controller->snapshot()->at(0).status.value(), LiveMapStatus::normal);
+        QCOMPARE(second->at(0).status.value(), LiveMapStatus::active);
+        QCOMPARE(snapshotMismatch(*h.controller), QString());
+    }
+
     void frameReadAgainstAnEarlierSetMergesById()
     {
         Harness h;
@@ -184,6 +233,7 @@ private slots:
         // Read against the current set, the places are used as they are.
         socket->send({{"1", {{"name", "Uno"}}}});
         QCOMPARE(h.controller->assets()[1].name(), QStringLiteral("Uno"));
+        QCOMPARE(snapshotMismatch(*h.controller), QString());
     }
 
     void aByteOrderMarkMakesAnotherId()
@@ -621,6 +671,7 @@ private slots:
         QCOMPARE(h.client.bootstrapForces.last(), true);
         QCOMPARE(h.ids(), (QStringList{"1", "2"}));
         QVERIFY(h.controller->connected());
+        QCOMPARE(snapshotMismatch(*h.controller), QString());
     }
 
     void selectionOfAnOrdinaryAccount()
@@ -650,6 +701,7 @@ private slots:
         QCOMPARE(h.client.assetReads.size(), 20);
         h.clock.advance(15s);
         QCOMPARE(h.client.assetReads.size(), 40);
+        QCOMPARE(snapshotMismatch(*h.controller), QString());
     }
 
     void selectionFailuresOfAnOrdinaryAccount_data()
@@ -817,6 +869,7 @@ private slots:
         QVERIFY(h.controller->assetById("1")->bluetoothBeacons().isEmpty());
         QCOMPARE(h.controller->assetById("2")->bluetoothBeacons().size(), 2);
         QCOMPARE(h.controller->assetById("2")->bluetoothBeacons()[1].name(), QStringLiteral("Grinder"));
+        QCOMPARE(snapshotMismatch(*h.controller), QString());
     }
 
     void badTagPageChangesNothing()
@@ -848,6 +901,7 @@ private slots:
         h.clock.advance(60s);
         QVERIFY(h.controller->assetById("1")->bluetoothBeacons().isEmpty());
         QVERIFY(h.controller->connected());
+        QCOMPARE(snapshotMismatch(*h.controller), QString());
     }
 
     void disposeStopsEverything()

@@ -133,6 +133,13 @@ QList<LiveMapAsset> LiveMapController::assets() const
     return m_assetList;
 }
 
+std::shared_ptr<const FleetSnapshot> LiveMapController::snapshot() const
+{
+    if (!m_snapshot || m_snapshot->revision() != m_revision)
+        m_snapshot = std::make_shared<const FleetSnapshot>(m_revision, m_hotValues, m_hotIds);
+    return m_snapshot;
+}
+
 std::optional<LiveMapAsset> LiveMapController::assetById(const QString& assetId) const
 {
     const auto it = m_index.constFind(assetId);
@@ -572,6 +579,7 @@ QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBoots
         throw LiveMapFormatError(QStringLiteral("Incomplete asset selection snapshot."));
     m_assets = std::move(loaded);
     m_index = loadedIndex;
+    rebuildHotValues();
     publishIndex();
     ++m_revision;
     m_lastUpdatedMs = nowMs();
@@ -610,6 +618,7 @@ void LiveMapController::replaceSet(QList<LiveMapAsset> assets, bool stamp)
         demotedInto(list, index, asset, now);
     m_assets = std::move(list);
     m_index = std::move(index);
+    rebuildHotValues();
     publishIndex();
     ++m_revision;
     if (stamp)
@@ -620,8 +629,30 @@ void LiveMapController::clearSet()
 {
     m_assets.clear();
     m_index.clear();
+    rebuildHotValues();
     publishIndex();
     ++m_revision;
+}
+
+void LiveMapController::rebuildHotValues()
+{
+    auto values = std::make_shared<std::vector<AssetHotValues>>();
+    auto ids = std::make_shared<QStringList>();
+    values->reserve(std::size_t(m_assets.size()));
+    ids->reserve(m_assets.size());
+    for (const LiveMapAsset& asset : std::as_const(m_assets)) {
+        values->push_back(AssetHotValues::of(asset));
+        ids->append(asset.assetId());
+    }
+    m_hotValues = std::move(values);
+    m_hotIds = std::move(ids);
+}
+
+void LiveMapController::storeHotValues(qsizetype place)
+{
+    if (m_hotValues.use_count() > 1)
+        m_hotValues = std::make_shared<std::vector<AssetHotValues>>(*m_hotValues);
+    (*m_hotValues)[std::size_t(place)] = AssetHotValues::of(m_assets[place]);
 }
 
 void LiveMapController::publishIndex()
@@ -719,6 +750,7 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
             continue;
         LiveMapAsset& stored = m_assets[place];
         stored = stored.mergeLiveUpdate(entry.update).demoteStale(now);
+        storeHotValues(place);
         changed = true;
     }
     if (!changed)
@@ -822,10 +854,12 @@ void LiveMapController::sweep()
         return;
     const qint64 now = nowMs();
     bool demoted = false;
-    for (LiveMapAsset& asset : m_assets) {
+    for (qsizetype place = 0; place < m_assets.size(); ++place) {
+        LiveMapAsset& asset = m_assets[place];
         LiveMapAsset swept = asset.demoteStale(now);
         if (!swept.isSameRecord(asset)) {
             asset = std::move(swept);
+            storeHotValues(place);
             demoted = true;
         }
     }
@@ -902,6 +936,7 @@ QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
             if (!asset.bluetoothBeacons().isEmpty())
                 asset = asset.merge(Json{{"bluetooth_beacons", Json::array()}});
         }
+        rebuildHotValues();
         ++m_revision;
         notify();
         co_return;
@@ -912,6 +947,7 @@ QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
             continue;
         asset = asset.merge(Json{{"bluetooth_beacons", found == tools.cend() ? Json::array() : *found}});
     }
+    rebuildHotValues();
     ++m_revision;
     notify();
 }

@@ -2,6 +2,7 @@
 
 #include "core/generation.h"
 #include "core/one_shot.h"
+#include "live_map/client/fleet_snapshot.h"
 #include "live_map/client/live_map_controller_client.h"
 
 #include <QDateTime>
@@ -66,6 +67,9 @@ public:
     /// The assets in map order; the list is built on the first read of a revision and shared
     /// until the next change of the set.
     QList<LiveMapAsset> assets() const;
+    /// The values the views draw and filter by, of this revision; one shared snapshot per
+    /// revision, never changed after it is handed out.
+    std::shared_ptr<const FleetSnapshot> snapshot() const;
     std::optional<LiveMapAsset> assetById(const QString& assetId) const;
     int assetCount() const { return int(m_assets.size()); }
     bool loading() const { return m_loading; }
@@ -137,6 +141,10 @@ private:
     void recordError(std::exception_ptr error);
     void replaceSet(QList<LiveMapAsset> assets, bool stamp);
     void clearSet();
+    /// The hot values of every asset again, after the set changed as a whole.
+    void rebuildHotValues();
+    /// The hot values of the asset at `place`, written in place.
+    void storeHotValues(qsizetype place);
     /// Gives the stream's reader the index of the set as it now is.
     void publishIndex();
     void demotedInto(QList<LiveMapAsset>& target, QHash<QString, qsizetype>& index, const LiveMapAsset& asset,
@@ -169,6 +177,11 @@ private:
     quint64 m_indexRevision = 0;
     qint64 m_revision = 0;
     mutable QList<LiveMapAsset> m_assetList;
+    // Index-addressed like m_assets. Shared with the snapshot of its revision; the first write
+    // after one was handed out copies it, so a snapshot never changes.
+    std::shared_ptr<std::vector<AssetHotValues>> m_hotValues = std::make_shared<std::vector<AssetHotValues>>();
+    std::shared_ptr<const QStringList> m_hotIds = std::make_shared<const QStringList>();
+    mutable std::shared_ptr<const FleetSnapshot> m_snapshot;
     mutable std::optional<qint64> m_assetListRevision;
     std::optional<qint64> m_lastUpdatedMs;
     std::optional<LiveMapBootstrap> m_preparedBootstrap;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "live_map/client/live_map_status.h"
+
+#include <QStringList>
+
+#include <QtGlobal>
+
+#include <limits>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace vantorel {
+
+class LiveMapAsset;
+
+/// The values the canvas and the lists read of one asset on every frame, copied out of its
+/// record so that a view reads a whole fleet without touching a record. Only values the record
+/// derives while it is made: anything read from the rest of its object would parse it.
+struct AssetHotValues
+{
+    static constexpr double none = std::numeric_limits<double>::quiet_NaN();
+
+    double latitude = none; // of the drawn position; none when the asset is not drawn
+    double longitude = none;
+    double heading = none;
+    std::optional<qint64> lastUpdatedMs;
+    LiveMapStatus status; // the record's status as stored (demoted when stale)
+
+    static AssetHotValues of(const LiveMapAsset& asset);
+    bool hasPosition() const { return latitude == latitude && longitude == longitude; }
+    bool operator==(const AssetHotValues& other) const;
+};
+static_assert(std::is_trivially_copyable_v<AssetHotValues>);
+
+/// One revision of an asset set as the views read it, in map order. Never changed once made, so
+/// every reader of the revision shares one. The values are plain data, so that the copy a merge
+/// makes while a view holds the previous snapshot is one block copy.
+class FleetSnapshot
+{
+public:
+    FleetSnapshot(qint64 revision, std::shared_ptr<const std::vector<AssetHotValues>> values,
+                  std::shared_ptr<const QStringList> assetIds);
+
+    qint64 revision() const { return m_revision; }
+    qsizetype size() const { return qsizetype(m_values->size()); }
+    const AssetHotValues& at(qsizetype place) const { return (*m_values)[std::size_t(place)]; }
+    const std::vector<AssetHotValues>& values() const { return *m_values; }
+    /// The ids in the same order, shared by every snapshot of one set.
+    const QStringList& assetIds() const { return *m_assetIds; }
+
+private:
+    qint64 m_revision;
+    std::shared_ptr<const std::vector<AssetHotValues>> m_values;
+    std::shared_ptr<const QStringList> m_assetIds;
+};
+
+} // namespace vantorel
