@@ -5,6 +5,7 @@
 #include "core/debug_log.h"
 #include "core/one_shot.h"
 #include "core/private_files.h"
+#include "platform/hand_over_message.h"
 
 #include <QDir>
 #include <QLocalServer>
@@ -29,17 +30,6 @@ QString currentUserId()
 #else
     return qEnvironmentVariable("USERNAME");
 #endif
-}
-
-QUrl linkFrom(const QString& text)
-{
-    const QUrl link(text, QUrl::StrictMode);
-    if (!link.isValid() || link.isRelative() || link.scheme().size() < 2)
-        return {};
-    // "scheme:" alone names nothing.
-    if (link.toString(QUrl::RemoveScheme).isEmpty())
-        return {};
-    return link;
 }
 
 } // namespace
@@ -78,25 +68,16 @@ private:
             drop();
             return;
         }
-        const qsizetype end = m_buffer.indexOf("\n\n");
-        if (end < 0 && !m_buffer.startsWith('\n'))
+        const std::optional<QList<QUrl>> links = hand_over::read(m_buffer);
+        if (!links)
             return;
         m_done = true;
         m_timer->stop();
-        const QByteArray body = m_buffer.startsWith('\n') ? QByteArray() : m_buffer.left(end);
-        QList<QUrl> links;
-        for (const QByteArray& line : body.split('\n')) {
-            if (links.size() >= maxLinksPerHandOver)
-                break;
-            const QUrl link = linkFrom(QString::fromUtf8(line));
-            if (!link.isEmpty())
-                links << link;
-        }
         m_socket->write(acknowledgement);
         m_socket->flush();
         m_socket->disconnectFromServer();
         if (m_owner)
-            m_owner->deliver(links);
+            m_owner->deliver(*links);
     }
 
     void drop()
@@ -155,7 +136,7 @@ QList<QUrl> SingleInstanceLinks::linksIn(const QStringList& arguments)
 {
     QList<QUrl> links;
     for (const QString& argument : arguments) {
-        const QUrl link = linkFrom(argument);
+        const QUrl link = hand_over::linkFrom(argument);
         if (!link.isEmpty())
             links << link;
     }
@@ -182,10 +163,7 @@ QCoro::Task<SingleInstanceLinks::Startup> SingleInstanceLinks::start(QStringList
         if (reached && !samePeer(socket.socketDescriptor())) {
             vnLog(u"[VN-LINK]", u"the single-instance socket belongs to another user; nothing handed over");
         } else if (reached) {
-            QByteArray message;
-            for (const QUrl& link : links)
-                message += link.toString(QUrl::FullyEncoded).toUtf8() + '\n';
-            message += '\n';
+            const QByteArray message = hand_over::message(links);
             OneShot<bool> answered;
             answered.expireAfter(clock, handOverTimeout, false);
             // Shared by value: the socket, and so these connections, outlive this block.

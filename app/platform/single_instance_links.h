@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/deep_links.h"
+#include "platform/hand_over_message.h"
 
 #include <QList>
 #include <QPointer>
@@ -34,7 +35,7 @@ public:
     };
 
     /// Limits on what one later start may hand over.
-    static constexpr int maxLinksPerHandOver = 16;
+    static constexpr int maxLinksPerHandOver = hand_over::maxLinks;
     static constexpr int maxHandOverBytes = 64 * 1024;
     static constexpr std::chrono::milliseconds handOverTimeout{3000};
 

@@ -1,5 +1,6 @@
 #include "platform_tests.h"
 
+#include "platform/hand_over_message.h"
 #include "platform/single_instance_links.h"
 #include "support/core/fake_clock.h"
 
@@ -88,6 +89,26 @@ private slots:
         for (const QUrl& link : SingleInstanceLinks::linksIn(arguments))
             found << link.toString();
         QCOMPARE(found, links);
+    }
+
+    void aLinkReadsTheSameLaunchedOrHandedOver_data()
+    {
+        QTest::addColumn<QString>("argument");
+
+        QTest::newRow("platform link") << QStringLiteral("https://app.fleet.test/a?x=1&y=%20");
+        QTest::newRow("hash inside the fragment") << QStringLiteral("vantorel://open/inbox#a#b");
+        QTest::newRow("non-ASCII path") << QStringLiteral("https://app.fleet.test/\u00e9t\u00e9");
+    }
+
+    void aLinkReadsTheSameLaunchedOrHandedOver()
+    {
+        QFETCH(QString, argument);
+        const QList<QUrl> launched = SingleInstanceLinks::linksIn({argument});
+        QCOMPARE(launched.size(), 1);
+        const std::optional<QList<QUrl>> handedOver = hand_over::read(hand_over::message(launched));
+        QVERIFY(handedOver);
+        QCOMPARE(*handedOver, launched);
+        QCOMPARE(handedOver->first().fragment(), launched.first().fragment());
     }
 
     void theFirstStartKeepsItsLaunchLinkForOneRead()
