@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+// The test classes of the fleet binary; tst_fleet.cpp runs each in turn.
+namespace vantorel {
+
+std::unique_ptr<QObject> makeFleetColumnsTest();
+
+} // namespace vantorel

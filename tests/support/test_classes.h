@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <QObject>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vantorel::testing {
+
+using TestClassFactory = std::function<std::unique_ptr<QObject>()>;
+
+/// Runs each test class in turn and gives the number of classes that failed.
+/// VANTOREL_TEST_CLASS=<name> runs only the class whose name ends with it, for working on it.
+inline int runTestClasses(const std::vector<TestClassFactory>& tests, int argc, char** argv)
+{
+    const QByteArray only = qgetenv("VANTOREL_TEST_CLASS");
+    int failed = 0;
+    for (const auto& make : tests) {
+        const std::unique_ptr<QObject> test = make();
+        if (!only.isEmpty() && !QByteArray(test->metaObject()->className()).endsWith(only))
+            continue;
+        failed += QTest::qExec(test.get(), argc, argv) != 0 ? 1 : 0;
+    }
+    return failed;
+}
+
+} // namespace vantorel::testing
