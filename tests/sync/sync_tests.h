@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+// The test classes of the account sync binary; tst_sync.cpp runs each in turn.
+namespace vantorel {
+
+std::unique_ptr<QObject> makePreferenceRulesTest();
+
+} // namespace vantorel

@@ -1,0 +1,15 @@
+#include "sync_tests.h"
+
+#include "support/test_classes.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return vantorel::testing::runTestClasses(
+        {
+            vantorel::makePreferenceRulesTest,
+        },
+        argc, argv);
+}
