@@ -8,5 +8,6 @@
 namespace vantorel {
 
 std::unique_ptr<QObject> makeFleetColumnsTest();
+std::unique_ptr<QObject> makeFleetTelemetryTest();
 
 } // namespace vantorel

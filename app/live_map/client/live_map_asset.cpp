@@ -230,7 +230,8 @@ struct AssetRecord
         std::optional<QString> searchBase;
         std::optional<BeaconValues> beacons;
         std::optional<Json> data;
-        std::optional<Json> fixedLocation; // the live location over the one below it
+        std::optional<Json> fixedLocation;                   // the live location over the one below it
+        std::vector<std::shared_ptr<const void>> areaValues; // by LiveMapAsset::newDerivedSlot()
     };
     mutable std::unique_ptr<Derived> derivedValues;
 
@@ -608,6 +609,20 @@ const live_map_detail::BeaconValues& beaconsOf(const AssetRecord& record)
 qint64 LiveMapAsset::positionDerivationCount()
 {
     return positionDerivations.load();
+}
+
+int LiveMapAsset::newDerivedSlot()
+{
+    static std::atomic<int> next{0};
+    return next++;
+}
+
+std::shared_ptr<const void>& LiveMapAsset::derivedSlot(int slot) const
+{
+    std::vector<std::shared_ptr<const void>>& values = m_record->derived().areaValues;
+    if (std::size_t(slot) >= values.size())
+        values.resize(std::size_t(slot) + 1);
+    return values[std::size_t(slot)];
 }
 
 LiveMapAsset LiveMapAsset::fromText(const QString& assetId, const QByteArray& buffer, std::string_view text,

@@ -124,7 +124,23 @@ public:
     /// each record does it at most once, which tests check by reading this.
     static qint64 positionDerivationCount();
 
+    /// A slot for a value that another area derives from records (see derivedValue()); take
+    /// one per kind of value, once.
+    static int newDerivedSlot();
+    /// The value in `slot`, made by `make(*this)` on first use and kept with the record: it
+    /// lives as long as the record, and a merge starts the new record without it.
+    template <typename T, typename Make>
+    const T& derivedValue(int slot, Make&& make) const
+    {
+        std::shared_ptr<const void>& stored = derivedSlot(slot);
+        if (!stored)
+            stored = std::make_shared<const T>(make(*this));
+        return *static_cast<const T*>(stored.get());
+    }
+
 private:
+    std::shared_ptr<const void>& derivedSlot(int slot) const;
+
     explicit LiveMapAsset(std::shared_ptr<const live_map_detail::AssetRecord> record);
 
     std::shared_ptr<const live_map_detail::AssetRecord> m_record;
