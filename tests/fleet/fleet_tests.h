@@ -9,5 +9,6 @@ namespace vantorel {
 
 std::unique_ptr<QObject> makeFleetColumnsTest();
 std::unique_ptr<QObject> makeFleetTelemetryTest();
+std::unique_ptr<QObject> makeFleetTableTest();
 
 } // namespace vantorel

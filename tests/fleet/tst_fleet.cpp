@@ -11,6 +11,7 @@ int main(int argc, char** argv)
         {
             vantorel::makeFleetColumnsTest,
             vantorel::makeFleetTelemetryTest,
+            vantorel::makeFleetTableTest,
         },
         argc, argv);
 }

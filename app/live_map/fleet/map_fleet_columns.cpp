@@ -1,12 +1,18 @@
 #include "live_map/fleet/map_fleet_columns.h"
 
 #include "core/validation.h"
+#include "live_map/client/asset_values.h"
+#include "live_map/fleet/map_fleet_telemetry.h"
 #include "live_map/gauges/gauge_keys.h"
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
+
+#include <algorithm>
+#include <atomic>
 
 namespace vantorel {
 
@@ -115,7 +121,204 @@ bool hasGaugeKeyControl(QStringView key)
     return false;
 }
 
+std::atomic<qint64> gaugeMerges{0};
+
+QString gaugeLabelPrefix(GaugeSource source)
+{
+    switch (source) {
+    case GaugeSource::can:
+    case GaugeSource::counter:
+        return QStringLiteral("CAN · ");
+    case GaugeSource::meter:
+        return QStringLiteral("Meter · ");
+    case GaugeSource::telematics:
+        break;
+    }
+    return QStringLiteral("Tracker · ");
+}
+
+// The category text of the record itself: its "category_name", else its "categories" named.
+QString derivedCategory(const LiveMapAsset& asset)
+{
+    if (const Json* name = asset.field("category_name"); name && name->is_string()) {
+        const QString trimmed = jsonQString(name->get_ref<const std::string&>()).trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    const Json* categories = asset.field("categories");
+    if (!categories || !categories->is_array())
+        return {};
+    QStringList names;
+    for (const Json& item : *categories) {
+        QString name;
+        if (item.is_object()) {
+            const Json* named = jsonMember(item, "name");
+            name = named ? asset_values::text(named) : QString();
+        } else if (item.is_number() || item.is_string()) {
+            name = u'#' + asset_values::text(&item);
+        }
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+MapFleetSortValue flag(const LiveMapAsset& asset, std::string_view key)
+{
+    const Json* location = asset.location();
+    const Json* value = location ? jsonMember(*location, key) : nullptr;
+    if (!value)
+        return {};
+    if (value->is_boolean())
+        return value->get<bool>() ? 1.0 : 0.0;
+    if (value->is_number()) {
+        const double number = value->get<double>();
+        if (number == 1 || number == 0)
+            return number;
+        return {};
+    }
+    if (value->is_string()) {
+        const QString text = jsonQString(value->get_ref<const std::string&>()).toLower().trimmed();
+        if (text == u"true" || text == u"1")
+            return 1.0;
+        if (text == u"false" || text == u"0")
+            return 0.0;
+    }
+    return {};
+}
+
+template <typename T>
+MapFleetSortValue orNone(const std::optional<T>& value)
+{
+    if (!value)
+        return {};
+    if constexpr (std::is_arithmetic_v<T>)
+        return MapFleetSortValue(std::in_place_type<double>, double(*value));
+    else
+        return MapFleetSortValue(*value);
+}
+
+MapFleetSortValue gaugeSortValue(const LiveMapAsset& asset, const QString& key)
+{
+    const GaugeValue* gauge = mapFleetAssetGauges(asset).find(key);
+    if (!gauge || !gauge->isUsable())
+        return {};
+    if (const std::optional<double> number = gauge->number())
+        return *number;
+    return asset_values::text(&*gauge->value);
+}
+
 } // namespace
+
+int MapFleetFuelSortValue::compareTo(const MapFleetFuelSortValue& other) const
+{
+    if (unit == other.unit)
+        return value < other.value ? -1 : (value > other.value ? 1 : 0);
+    return unit == u"L" ? -1 : 1;
+}
+
+const LiveGaugeState& mapFleetAssetGauges(const LiveMapAsset& asset)
+{
+    static const int slot = LiveMapAsset::newDerivedSlot();
+    return asset.derivedValue<LiveGaugeState>(slot, [](const LiveMapAsset& record) {
+        ++gaugeMerges;
+        LiveGaugeState state;
+        state.mergeAsset(record);
+        return state;
+    });
+}
+
+qint64 mapFleetGaugeMergeCount()
+{
+    return gaugeMerges.load();
+}
+
+QList<QPair<QString, QString>> discoverMapFleetColumns(const QList<LiveMapAsset>& assets, const QStringList& keptIds)
+{
+    QList<QPair<QString, QString>> found;
+    QSet<QString> seen;
+    for (const LiveMapAsset& asset : assets) {
+        for (const GaugeValue& value : mapFleetAssetGauges(asset).available()) {
+            if (value.source == GaugeSource::telematics && value.key.startsWith(QLatin1String("__telematics__")))
+                continue; // the fixed columns show these
+            const QString id = mapFleetGaugeColumnId(value.key);
+            if (seen.contains(id) || !isMapFleetColumnId(id))
+                continue;
+            seen.insert(id);
+            found.append({id, gaugeLabelPrefix(value.source) + value.label});
+        }
+    }
+    for (const QString& id : keptIds) {
+        if (map_fleet_columns::isFixedId(id) || seen.contains(id) || !isMapFleetColumnId(id))
+            continue;
+        seen.insert(id);
+        found.append({id, mapFleetColumnLabel(id)});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        const int byLabel = a.second.toLower().compare(b.second.toLower());
+        return byLabel != 0 ? byLabel < 0 : a.first < b.first;
+    });
+    QList<QPair<QString, QString>> columns;
+    for (const FixedColumn& column : fixedColumns())
+        columns.append({column.id, column.label});
+    columns.append(found);
+    return columns;
+}
+
+MapFleetSortValue mapFleetColumnSortValue(const LiveMapAsset& asset, const QString& id, const MapFleetLookups& lookups,
+                                          qint64 nowMs)
+{
+    if (map_fleet_columns::isTelemetryId(id)) {
+        const FleetTelemetryReading* reading = mapFleetAssetTelemetry(asset).find(id);
+        if (!reading)
+            return {};
+        if (id == u"fuel")
+            return MapFleetFuelSortValue{reading->number.value_or(0), reading->unit};
+        return orNone(reading->number);
+    }
+    if (const std::optional<QString> tracker = map_fleet_columns::trackerGaugeName(id))
+        return gaugeSortValue(asset, QStringLiteral("__telematics__") + *tracker);
+    if (id.startsWith(gaugePrefix)) {
+        const std::optional<QString> key = map_fleet_columns::gaugeKey(id);
+        return key ? gaugeSortValue(asset, *key) : MapFleetSortValue();
+    }
+    const auto looked = [&asset](const MapFleetAssetText& lookup) { return lookup ? lookup(asset) : std::nullopt; };
+    if (id == u"reference")
+        return asset.reference();
+    if (id == u"name")
+        return asset.name();
+    if (id == u"status")
+        return asset.effectiveStatus(nowMs).label();
+    if (id == u"reported")
+        return orNone(asset.lastUpdatedMs());
+    if (id == u"site") {
+        if (const std::optional<QString> site = looked(lookups.siteName))
+            return *site;
+        const Json* raw = asset.field("site_name");
+        return raw && !raw->is_null() ? MapFleetSortValue(asset_values::text(raw)) : MapFleetSortValue();
+    }
+    if (id == u"client")
+        return looked(lookups.clientName).value_or(asset.clientName());
+    if (id == u"serial")
+        return asset.serialNumber();
+    if (id == u"category")
+        return looked(lookups.categoryNames).value_or(derivedCategory(asset));
+    if (id == u"address")
+        return orNone(asset.address());
+    if (id == u"recorded")
+        return orNone(asset.recordTimeMs());
+    if (id == u"ignition")
+        return flag(asset, "ignition_input_status");
+    if (id == u"movement")
+        return flag(asset, "movement_trip_status");
+    if (id == u"heading")
+        return asset.hasPosition() ? orNone(asset.heading()) : MapFleetSortValue();
+    if (id == u"latitude")
+        return asset.hasPosition() ? orNone(asset.latitude()) : MapFleetSortValue();
+    if (id == u"longitude")
+        return asset.hasPosition() ? orNone(asset.longitude()) : MapFleetSortValue();
+    return {};
+}
 
 namespace map_fleet_columns {
 

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "live_map/client/live_map_asset.h"
+#include "live_map/gauges/live_gauge_state.h"
+
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <variant>
 
 namespace vantorel {
 
@@ -26,6 +33,44 @@ bool isTelemetryId(const QString& id);
 std::optional<QString> gaugeKey(const QString& id);
 
 } // namespace map_fleet_columns
+
+/// The fuel column's sort value: litre readings sort before percentages.
+struct MapFleetFuelSortValue
+{
+    double value = 0;
+    /// "L" or "%".
+    QString unit;
+
+    int compareTo(const MapFleetFuelSortValue& other) const;
+    bool operator==(const MapFleetFuelSortValue&) const = default;
+};
+
+/// What a column sorts an asset by: nothing, a number, a text or a fuel value.
+using MapFleetSortValue = std::variant<std::monostate, double, QString, MapFleetFuelSortValue>;
+
+/// A name the screen looks up for an asset (its site, client or categories), or none.
+using MapFleetAssetText = std::function<std::optional<QString>(const LiveMapAsset&)>;
+
+/// The lookups a column's sort value may use; an empty one is not asked.
+struct MapFleetLookups
+{
+    MapFleetAssetText categoryNames;
+    MapFleetAssetText clientName;
+    MapFleetAssetText siteName;
+};
+
+/// The gauge readings of an asset record, merged once per record and kept with it.
+const LiveGaugeState& mapFleetAssetGauges(const LiveMapAsset& asset);
+/// How many times gauge readings have been merged from a record so far in this process.
+qint64 mapFleetGaugeMergeCount();
+
+/// Every column that can be offered for `assets`: the fixed columns in table order, then the
+/// gauge columns the assets report and the valid gauge ids of `keptIds`, ordered by label.
+QList<QPair<QString, QString>> discoverMapFleetColumns(const QList<LiveMapAsset>& assets, const QStringList& keptIds);
+
+/// The value `id` sorts `asset` by; `nowMs` is when the status is judged.
+MapFleetSortValue mapFleetColumnSortValue(const LiveMapAsset& asset, const QString& id, const MapFleetLookups& lookups,
+                                          qint64 nowMs);
 
 /// True for the fixed ids and for valid gauge column ids.
 bool isMapFleetColumnId(const QString& id);
