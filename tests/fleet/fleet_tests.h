@@ -10,5 +10,6 @@ namespace vantorel {
 std::unique_ptr<QObject> makeFleetColumnsTest();
 std::unique_ptr<QObject> makeFleetTelemetryTest();
 std::unique_ptr<QObject> makeFleetTableTest();
+std::unique_ptr<QObject> makeStatusFilterTest();
 
 } // namespace vantorel
