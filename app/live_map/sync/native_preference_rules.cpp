@@ -36,16 +36,6 @@ namespace {
     throw NativePreferencesFormatError(QString::fromUtf8(message));
 }
 
-bool hasExactMembers(const OrderedJson& object, std::initializer_list<std::string_view> names)
-{
-    if (!object.is_object() || object.size() != names.size())
-        return false;
-    for (const std::string_view name : names)
-        if (!object.contains(name))
-            return false;
-    return true;
-}
-
 std::optional<QString> stringOf(const OrderedJson* value)
 {
     return value ? jsonString(*value) : std::nullopt;
@@ -263,6 +253,16 @@ void validateTabSet(const QString& key, const OrderedJson& value, const QUrl& or
 }
 
 } // namespace
+
+bool hasExactMembers(const OrderedJson& object, std::initializer_list<std::string_view> names)
+{
+    if (!object.is_object() || object.size() != names.size())
+        return false;
+    for (const std::string_view name : names)
+        if (!object.contains(name))
+            return false;
+    return true;
+}
 
 bool isEntityId(QStringView text)
 {

@@ -6,8 +6,10 @@
 #include <QStringView>
 #include <QUrl>
 
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace vantorel {
 
@@ -44,6 +46,8 @@ namespace native_preference_rules {
 inline constexpr qint64 maxEntityId = 2147483647;
 inline constexpr int maxKeyLength = 128;
 
+/// An object whose member names are exactly `names`.
+bool hasExactMembers(const OrderedJson& object, std::initializer_list<std::string_view> names);
 /// "^[1-9][0-9]{0,9}$" and at most 2147483647.
 bool isEntityId(QStringView text);
 /// A UUID in lower-case hexadecimal only.

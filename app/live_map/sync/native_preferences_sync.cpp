@@ -1,0 +1,627 @@
+#include "live_map/sync/native_preferences_sync.h"
+
+#include "config.h"
+#include "core/account_document.h"
+#include "core/debug_log.h"
+#include "core/one_shot.h"
+#include "core/serial_chain.h"
+#include "core/uuid.h"
+#include "live_map/sync/native_preference_rules.h"
+#include "live_map/sync/native_preferences_state.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QPointer>
+#include <QPromise>
+#include <QSet>
+#include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
+
+#include <atomic>
+#include <exception>
+#include <vector>
+
+namespace vantorel {
+
+namespace rules = native_preference_rules;
+
+namespace {
+
+const QString closedMessage = QStringLiteral("Map sync account is closed.");
+const QString unavailableMessage = QStringLiteral("Account sync is unavailable. Saved local changes will retry.");
+const QString conflictMessage = QStringLiteral("Another device changed a saved item. Its latest version was kept.");
+
+[[noreturn]] void fail(const char* message)
+{
+    throw NativePreferencesFormatError(QString::fromUtf8(message));
+}
+
+// Every engine of the process shares these: one chain of links and one run per state file.
+SerialChain& diskTails()
+{
+    static SerialChain chain;
+    return chain;
+}
+
+struct Run
+{
+    OneShot<> done;
+};
+
+QHash<QString, std::shared_ptr<Run>>& networkTails()
+{
+    static QHash<QString, std::shared_ptr<Run>> runs;
+    return runs;
+}
+
+// Runs `work` on the thread pool; its value or exception comes back through the future.
+template <typename Result, typename Work>
+QFuture<Result> onPool(Work work)
+{
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        try {
+            promise->addResult(work());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+struct Counts
+{
+    int pending = 0;
+    qint64 conflicts = 0;
+};
+
+Counts countsOf(const NativePreferencesDocument& document)
+{
+    return {int(document.outbox.size()), document.conflicts};
+}
+
+struct Accepted
+{
+    bool hasMore = false;
+    QHash<QString, QString> unusable;
+};
+
+struct Queued
+{
+    bool any = false;
+    Counts counts;
+};
+
+// A store of the item unless a newer revision is already there.
+void storeUnlessNewer(NativePreferencesDocument& document, NativePreferenceEntry entry)
+{
+    const QString identity = entry.identity();
+    if (const NativePreferenceEntry* stored = document.entries.find(identity);
+        stored && *rules::revisionValue(stored->revision) > *rules::revisionValue(entry.revision))
+        return;
+    document.entries.insert(identity, std::move(entry));
+}
+
+Accepted applyReply(NativePreferencesDocument& document, const NativePreferencesReply& reply,
+                    const QList<OrderedJson>& sent)
+{
+    if (*rules::revisionValue(reply.cursor) < *rules::revisionValue(document.cursor))
+        fail("Map sync cursor moved backwards.");
+
+    for (const NativePreferenceEntry& entry : reply.entries) {
+        document.unavailable.remove(entry.identity());
+        storeUnlessNewer(document, entry);
+    }
+
+    QSet<QString> dropped;
+    for (const QString& identity : reply.unavailable) {
+        document.unavailable.insert(identity);
+        document.entries.remove(identity);
+        document.imported.insert(identity);
+        dropped.insert(identity);
+    }
+
+    QSet<QString> settled;
+    for (auto it = reply.conflicts.cbegin(); it != reply.conflicts.cend(); ++it) {
+        document.entries.insert(it->identity(), *it);
+        settled.insert(it->identity());
+        ++document.conflicts;
+    }
+
+    QHash<QString, const OrderedJson*> sentById;
+    for (const OrderedJson& operation : sent)
+        sentById.insert(*jsonString(operation["op_id"]), &operation);
+    for (const QString& id : reply.rejected) {
+        const OrderedJson& operation = *sentById.value(id);
+        const QString identity = *jsonString(operation["kind"]) + u'|' + *jsonString(operation["key"]);
+        settled.insert(identity);
+        document.entries.remove(identity);
+        document.unavailable.insert(identity);
+        document.imported.insert(identity);
+    }
+
+    // An acknowledged write is the account's item now, whether or not the reply echoes it.
+    for (auto it = reply.revisions.cbegin(); it != reply.revisions.cend(); ++it) {
+        const OrderedJson& operation = *sentById.value(it.key());
+        NativePreferenceEntry entry;
+        entry.kind = *jsonString(operation["kind"]);
+        entry.key = *jsonString(operation["key"]);
+        if (settled.contains(entry.identity()) || dropped.contains(entry.identity()))
+            continue;
+        entry.revision = it.value();
+        entry.deleted = operation["deleted"].get<bool>();
+        if (!entry.deleted)
+            entry.value = operation["value"];
+        storeUnlessNewer(document, std::move(entry));
+    }
+
+    QList<NativePreferencesPending> kept;
+    kept.reserve(document.outbox.size());
+    for (NativePreferencesPending& pending : document.outbox) {
+        const QString id = pending.opId();
+        const QString identity = pending.itemKey();
+        if (reply.acknowledged.contains(id) || reply.conflicts.contains(id) || settled.contains(identity)
+            || dropped.contains(identity))
+            continue;
+        if (pending.after && reply.acknowledged.contains(*pending.after)) {
+            const auto revision = reply.revisions.constFind(*pending.after);
+            if (pending.sent || revision == reply.revisions.cend())
+                fail("Invalid dependent map edit.");
+            pending.operation["base_revision"] = revision->toStdString();
+            pending.after.reset();
+        }
+        kept.append(std::move(pending));
+    }
+    document.outbox = std::move(kept);
+
+    const bool unchanged = *rules::revisionValue(reply.cursor) == *rules::revisionValue(document.cursor);
+    document.cursor = reply.cursor;
+    if (reply.hasMore && unchanged)
+        fail("Map sync page did not advance.");
+    return {reply.hasMore, reply.unusable};
+}
+
+} // namespace
+
+QString nativePreferencesStateName(NativePreferencesSyncState state)
+{
+    switch (state) {
+    case NativePreferencesSyncState::local:
+        return QStringLiteral("local");
+    case NativePreferencesSyncState::syncing:
+        return QStringLiteral("syncing");
+    case NativePreferencesSyncState::synced:
+        return QStringLiteral("synced");
+    case NativePreferencesSyncState::pending:
+        return QStringLiteral("pending");
+    case NativePreferencesSyncState::unavailable:
+        return QStringLiteral("unavailable");
+    }
+    return {};
+}
+
+struct NativePreferencesSync::Core
+{
+    DocumentAccount account;
+    QUrl origin;
+    Transport transport;
+    SupportDirectory supportDirectory;
+    NativePreferencesStatus status;
+    std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>>(false);
+    QPointer<NativePreferencesSync> owner;
+
+    bool isClosed() const { return closed->load(); }
+
+    NativePreferencesStateFile stateFile() const
+    {
+        return NativePreferencesStateFile(account, origin, supportDirectory ? supportDirectory() : QString());
+    }
+
+    void publish(NativePreferencesSyncState state, Counts counts, std::optional<QString> message)
+    {
+        if (isClosed())
+            return;
+        status = NativePreferencesStatus{state, counts.pending, counts.conflicts, std::move(message)};
+        if (owner)
+            emit owner->statusChanged();
+    }
+
+    void publishUnavailable()
+    {
+        publish(NativePreferencesSyncState::unavailable, {status.pending, status.conflicts}, unavailableMessage);
+    }
+
+    /// One link of the file's chain: read, `action`, write when it asks, all on a worker thread.
+    template <typename Result, typename Action>
+    static QCoro::Task<Result> link(std::shared_ptr<Core> core, Action action)
+    {
+        const NativePreferencesStateFile file = core->stateFile();
+        const std::shared_ptr<std::atomic<bool>> closed = core->closed;
+        auto step = diskTails().run(file.path(), [file, closed, action]() -> QCoro::Task<Result> {
+            QFuture<Result> work = onPool<Result>([file, closed, action]() {
+                NativePreferencesDocument document = file.read();
+                bool write = false;
+                Result result = action(document, write);
+                if (write)
+                    file.write(document, [closed] { return !closed->load(); });
+                return result;
+            });
+            co_return co_await work;
+        });
+        co_return co_await step;
+    }
+
+    static QCoro::Task<Json> exchange(std::shared_ptr<Core> core, QString cursor, std::optional<Json> operations)
+    {
+        auto call = core->transport(std::move(cursor), std::move(operations));
+        co_return co_await call;
+    }
+
+    static QCoro::Task<bool> accept(std::shared_ptr<Core> core, Json reply, QList<OrderedJson> sent)
+    {
+        const qint64 userId = core->account.websiteUserId();
+        const QUrl origin = core->origin;
+        const std::shared_ptr<std::atomic<bool>> closed = core->closed;
+        auto step = link<Accepted>(
+            core,
+            [reply = std::move(reply), sent, userId, origin, closed](NativePreferencesDocument& document, bool& write) {
+                const NativePreferencesReply parsed =
+                    NativePreferencesReply::parse(OrderedJson(reply), userId, sent, origin);
+                if (closed->load())
+                    return Accepted{};
+                Accepted accepted = applyReply(document, parsed, sent);
+                write = true;
+                return accepted;
+            });
+        const Accepted accepted = co_await step;
+        for (auto it = accepted.unusable.cbegin(); it != accepted.unusable.cend(); ++it)
+            vnLog(logtag::sync,
+                  QStringLiteral("skipped a synced item that breaks its kind's rules (%1): %2")
+                      .arg(it.key().section(u'|', 0, 0), it.value()));
+        co_return accepted.hasMore && !core->isClosed();
+    }
+
+    static QCoro::Task<QString> cursorOf(std::shared_ptr<Core> core)
+    {
+        auto step = link<QString>(core, [](NativePreferencesDocument& document, bool&) { return document.cursor; });
+        co_return co_await step;
+    }
+
+    static QCoro::Task<> pullWhile(std::shared_ptr<Core> core, bool more)
+    {
+        while (more && !core->isClosed()) {
+            const QString cursor = co_await cursorOf(core);
+            Json reply = co_await exchange(core, cursor, std::nullopt);
+            more = co_await accept(core, std::move(reply), {});
+        }
+    }
+
+    static QList<OrderedJson> takeBatch(NativePreferencesDocument& document, bool& write)
+    {
+        QList<OrderedJson> batch;
+        qint64 size = 512;
+        for (NativePreferencesPending& pending : document.outbox) {
+            if (pending.after)
+                continue;
+            if (batch.size() == maxOperationsPerUpload)
+                break;
+            size += encodeJson(pending.operation).size() + 1;
+            if (size > maxUploadBytes)
+                break;
+            pending.sent = true;
+            batch.append(pending.operation);
+        }
+        write = !batch.isEmpty();
+        return batch;
+    }
+
+    // One run; false when it failed (the status then says so).
+    static QCoro::Task<bool> runOnce(std::shared_ptr<Core> core)
+    {
+        try {
+            const Counts start = co_await link<Counts>(
+                core, [](NativePreferencesDocument& document, bool&) { return countsOf(document); });
+            core->publish(NativePreferencesSyncState::syncing, start, std::nullopt);
+            co_await pullWhile(core, true);
+            for (int upload = 0; upload < maxUploadsPerRun && !core->isClosed(); ++upload) {
+                const QList<OrderedJson> batch = co_await link<QList<OrderedJson>>(core, &Core::takeBatch);
+                if (batch.isEmpty())
+                    break;
+                const QString cursor = co_await cursorOf(core);
+                Json operations = Json::array();
+                for (const OrderedJson& operation : batch)
+                    operations.push_back(Json(operation));
+                Json reply = co_await exchange(core, cursor, std::move(operations));
+                const bool more = co_await accept(core, std::move(reply), batch);
+                co_await pullWhile(core, more);
+            }
+            const Counts end = co_await link<Counts>(
+                core, [](NativePreferencesDocument& document, bool&) { return countsOf(document); });
+            core->publish(end.pending > 0 ? NativePreferencesSyncState::pending : NativePreferencesSyncState::synced,
+                          end, end.conflicts >= 1 ? std::optional<QString>(conflictMessage) : std::nullopt);
+            co_return true;
+        } catch (const std::exception& error) {
+            vnLog(logtag::sync, QStringLiteral("a sync run failed: %1").arg(QString::fromUtf8(error.what())));
+        } catch (...) {
+            vnLog(logtag::sync, QStringLiteral("a sync run failed"));
+        }
+        core->publishUnavailable();
+        co_return false;
+    }
+
+    static QCoro::Task<> refresh(std::shared_ptr<Core> core)
+    {
+        if (core->isClosed())
+            co_return;
+        QString path;
+        try {
+            path = core->stateFile().path();
+        } catch (...) {
+            core->publishUnavailable();
+            co_return;
+        }
+        QHash<QString, std::shared_ptr<Run>>& runs = networkTails();
+        if (const std::shared_ptr<Run> running = runs.value(path)) {
+            const OneShot<> done = running->done;
+            co_await done;
+            co_return;
+        }
+        const auto run = std::make_shared<Run>();
+        runs.insert(path, run);
+        bool again = true;
+        while (again) {
+            const bool succeeded = co_await runOnce(core);
+            again = false;
+            // A change queued while the run was uploading still waits: send it now.
+            if (succeeded && !core->isClosed()) {
+                auto unsent = link<bool>(core, [](NativePreferencesDocument& document, bool&) {
+                    for (const NativePreferencesPending& pending : std::as_const(document.outbox))
+                        if (!pending.sent)
+                            return true;
+                    return false;
+                });
+                try {
+                    again = co_await unsent;
+                } catch (...) {
+                    core->publishUnavailable();
+                }
+            }
+        }
+        if (runs.value(path) == run)
+            runs.remove(path);
+        run->done.set();
+    }
+
+    static OrderedJson operationOf(const QString& opId, const NativePreferenceEntry& item, const QString& baseRevision)
+    {
+        return OrderedJson{{"op_id", opId.toStdString()},   {"kind", item.kind.toStdString()},
+                           {"key", item.key.toStdString()}, {"base_revision", baseRevision.toStdString()},
+                           {"deleted", item.deleted},       {"value", item.deleted ? OrderedJson() : *item.value}};
+    }
+
+    static QString legacyOpId(const QString& accountNamespace, const NativePreferenceEntry& item)
+    {
+        return uuidV5Url(accountNamespace + QStringLiteral("|legacy|") + item.kind + u'|' + item.key + u'|'
+                         + canonicalHash(Json(*item.value)));
+    }
+
+    static Queued queueAll(NativePreferencesDocument& document, const QList<NativePreferenceEntry>& items, bool legacy,
+                           const QString& accountNamespace)
+    {
+        QHash<QString, qsizetype> last;
+        std::vector<bool> removed(size_t(document.outbox.size()), false);
+        for (qsizetype i = 0; i < document.outbox.size(); ++i)
+            last.insert(document.outbox[i].itemKey(), i);
+        qsizetype live = document.outbox.size();
+        bool any = false;
+        for (const NativePreferenceEntry& item : items) {
+            const QString identity = item.identity();
+            if (legacy
+                && (document.imported.contains(identity) || document.entries.contains(identity)
+                    || document.unavailable.contains(identity) || last.contains(identity)))
+                continue;
+            if (live >= maxLocalItems)
+                fail("Too many pending map changes.");
+            if (legacy)
+                document.imported.insert(identity);
+            const NativePreferenceEntry* stored = document.entries.find(identity);
+            QString base = stored ? stored->revision : QStringLiteral("0");
+            std::optional<QString> after;
+            if (const auto previous = last.constFind(identity); previous != last.constEnd()) {
+                NativePreferencesPending& earlier = document.outbox[*previous];
+                if (earlier.sent) {
+                    after = earlier.opId();
+                } else {
+                    base = *jsonString(earlier.operation["base_revision"]);
+                    after = earlier.after;
+                    removed[size_t(*previous)] = true;
+                    --live;
+                }
+            }
+            NativePreferencesPending pending;
+            pending.operation = operationOf(legacy ? legacyOpId(accountNamespace, item) : uuidV4(), item, base);
+            if (encodeJson(pending.operation).size() > maxOperationBytes)
+                fail("This saved map preference is too large to sync.");
+            pending.after = after;
+            last.insert(identity, document.outbox.size());
+            document.outbox.append(std::move(pending));
+            removed.push_back(false);
+            ++live;
+            document.unavailable.remove(identity);
+            any = true;
+        }
+        if (live != document.outbox.size()) {
+            QList<NativePreferencesPending> kept;
+            kept.reserve(live);
+            for (qsizetype i = 0; i < document.outbox.size(); ++i)
+                if (!removed[size_t(i)])
+                    kept.append(std::move(document.outbox[i]));
+            document.outbox = std::move(kept);
+        }
+        return {any, countsOf(document)};
+    }
+
+    static QCoro::Task<> takeChanges(std::shared_ptr<Core> core, QList<NativePreferenceEntry> items, bool legacy)
+    {
+        if (core->isClosed())
+            throw NativePreferencesStateError(closedMessage);
+        if (items.size() > maxLocalItems)
+            fail("Too many legacy map preferences.");
+        QSet<QString> seen;
+        for (const NativePreferenceEntry& item : std::as_const(items)) {
+            rules::identity(item.kind, item.key);
+            if (seen.contains(item.identity()))
+                fail("Duplicate local map change.");
+            seen.insert(item.identity());
+            if (legacy && item.deleted)
+                fail("Legacy imports cannot contain deletions.");
+            rules::validateValue(item.kind, item.key, item.deleted, item.value ? &*item.value : nullptr, core->origin);
+        }
+        const std::shared_ptr<std::atomic<bool>> closed = core->closed;
+        const QString accountNamespace = core->account.accountNamespace();
+        auto step = link<Queued>(core,
+                                 [items = std::move(items), legacy, closed,
+                                  accountNamespace](NativePreferencesDocument& document, bool& write) {
+                                     if (closed->load())
+                                         throw NativePreferencesStateError(closedMessage);
+                                     const Queued queued = queueAll(document, items, legacy, accountNamespace);
+                                     write = queued.any;
+                                     return queued;
+                                 });
+        const Queued queued = co_await step;
+        if (queued.any)
+            core->publish(NativePreferencesSyncState::pending, queued.counts, std::nullopt);
+    }
+
+    static QList<NativePreferenceEntry> itemsOf(const NativePreferencesDocument& document, const QString& kind)
+    {
+        const QString prefix = kind + u'|';
+        QHash<QString, const NativePreferencesPending*> overlay;
+        QStringList added;
+        for (const NativePreferencesPending& pending : document.outbox) {
+            const QString identity = pending.itemKey();
+            if (!identity.startsWith(prefix))
+                continue;
+            if (!overlay.contains(identity) && !document.entries.contains(identity))
+                added.append(identity);
+            overlay.insert(identity, &pending);
+        }
+        const auto fromOperation = [](const NativePreferencesPending& pending) {
+            NativePreferenceEntry entry;
+            entry.kind = *jsonString(pending.operation["kind"]);
+            entry.key = *jsonString(pending.operation["key"]);
+            entry.revision = *jsonString(pending.operation["base_revision"]);
+            entry.deleted = pending.operation["deleted"].get<bool>();
+            if (!entry.deleted)
+                entry.value = pending.operation["value"];
+            return entry;
+        };
+        QList<NativePreferenceEntry> result;
+        const auto keep = [&](NativePreferenceEntry entry, const QString& identity) {
+            if (!entry.deleted && !document.unavailable.contains(identity))
+                result.append(std::move(entry));
+        };
+        document.entries.forEach([&](const QString& identity, const NativePreferenceEntry& stored) {
+            if (stored.kind != kind)
+                return;
+            if (const NativePreferencesPending* pending = overlay.value(identity))
+                keep(fromOperation(*pending), identity);
+            else
+                keep(stored, identity);
+        });
+        for (const QString& identity : std::as_const(added))
+            keep(fromOperation(*overlay.value(identity)), identity);
+        return result;
+    }
+
+    static QCoro::Task<QList<NativePreferenceEntry>> entries(std::shared_ptr<Core> core, QString kind)
+    {
+        if (core->isClosed())
+            co_return {};
+        if (!rules::isKind(kind))
+            fail("Invalid map preference kind.");
+        auto step = link<QList<NativePreferenceEntry>>(
+            core, [kind](NativePreferencesDocument& document, bool&) { return itemsOf(document, kind); });
+        QList<NativePreferenceEntry> items = co_await step;
+        if (core->isClosed())
+            co_return {};
+        co_return items;
+    }
+};
+
+NativePreferencesSync::NativePreferencesSync(const QUrl& origin, Transport transport, qint64 websiteUserId,
+                                             SupportDirectory supportDirectory, QObject* parent)
+    : QObject(parent)
+{
+    if (!VantorelConfig::isAllowedPlatformOrigin(origin) || origin.host().isEmpty() || !origin.userInfo().isEmpty()
+        || websiteUserId < 1)
+        fail("Invalid map sync account.");
+    const QString serialised = serialisedOrigin(origin);
+    m_core = std::make_shared<Core>(Core{DocumentAccount(serialised, websiteUserId),
+                                         QUrl(serialised),
+                                         std::move(transport),
+                                         std::move(supportDirectory),
+                                         {}});
+    m_core->owner = this;
+}
+
+NativePreferencesSync::~NativePreferencesSync()
+{
+    m_core->owner = nullptr;
+}
+
+QString NativePreferencesSync::origin() const
+{
+    return m_core->account.origin();
+}
+
+qint64 NativePreferencesSync::websiteUserId() const
+{
+    return m_core->account.websiteUserId();
+}
+
+QString NativePreferencesSync::accountNamespace() const
+{
+    return m_core->account.accountNamespace();
+}
+
+bool NativePreferencesSync::isDisposed() const
+{
+    return m_core->isClosed();
+}
+
+const NativePreferencesStatus& NativePreferencesSync::status() const
+{
+    return m_core->status;
+}
+
+QCoro::Task<> NativePreferencesSync::refresh()
+{
+    return Core::refresh(m_core);
+}
+
+QCoro::Task<> NativePreferencesSync::applyChanges(QList<NativePreferenceEntry> changes)
+{
+    return Core::takeChanges(m_core, std::move(changes), false);
+}
+
+QCoro::Task<> NativePreferencesSync::importLegacyBatch(QList<NativePreferenceEntry> items)
+{
+    return Core::takeChanges(m_core, std::move(items), true);
+}
+
+QCoro::Task<QList<NativePreferenceEntry>> NativePreferencesSync::entries(QString kind)
+{
+    return Core::entries(m_core, std::move(kind));
+}
+
+void NativePreferencesSync::dispose()
+{
+    m_core->closed->store(true);
+}
+
+} // namespace vantorel
