@@ -8,5 +8,6 @@
 namespace vantorel {
 
 std::unique_ptr<QObject> makePreferenceRulesTest();
+std::unique_ptr<QObject> makeSyncEngineTest();
 
 } // namespace vantorel
