@@ -119,12 +119,15 @@ Item {
             Repeater {
                 model: root.bar.areaButtons
                 delegate: WorkspaceBarButton {
-                    required property var modelData
-                    objectName: modelData.objectName
-                    iconName: modelData.icon
-                    tooltip: modelData.tooltip
+                    required property string buttonName
+                    required property string buttonAction
+                    required property string buttonIcon
+                    required property string buttonTooltip
+                    objectName: buttonName
+                    iconName: buttonIcon
+                    tooltip: buttonTooltip
                     foreground: root.foreground
-                    onActivated: root.shell.titleBarAction(0, modelData.kind, root.width)
+                    onActivated: root.shell.titleBarAction(0, buttonAction, root.width)
                 }
             }
 
@@ -198,22 +201,27 @@ Item {
                 Repeater {
                     model: root.bar.webButtons
                     delegate: WorkspaceBarButton {
-                        required property var modelData
-                        objectName: modelData.key
-                        width: modelData.label !== "" ? Math.max(40, accountLabel.implicitWidth + 20) : 40
-                        iconName: modelData.label !== "" ? "" : (modelData.action === "ai" ? "auto_awesome"
-                            : modelData.action === "notifications" ? "mail"
-                            : modelData.action === "feedback" ? "edit" : "menu")
-                        tooltip: modelData.tooltip
-                        badge: modelData.badge
-                        highlighted: modelData.selected
+                        id: webButton
+                        required property string buttonName
+                        required property string buttonAction
+                        required property string buttonIcon
+                        required property string buttonTooltip
+                        required property string buttonLabel
+                        required property string buttonBadge
+                        required property bool buttonSelected
+                        objectName: buttonName
+                        width: buttonLabel !== "" ? Math.max(40, accountLabel.implicitWidth + 20) : 40
+                        iconName: buttonIcon
+                        tooltip: buttonTooltip
+                        badge: buttonBadge
+                        highlighted: buttonSelected
                         foreground: root.foreground
-                        onActivated: root.shell.chromeAction(0, modelData.action)
+                        onActivated: root.shell.chromeAction(0, buttonAction)
                         Text {
                             id: accountLabel
                             anchors.centerIn: parent
-                            visible: modelData.label !== ""
-                            text: modelData.label
+                            visible: webButton.buttonLabel !== ""
+                            text: webButton.buttonLabel
                             textFormat: Text.PlainText
                             color: root.foreground
                             font.pixelSize: 13

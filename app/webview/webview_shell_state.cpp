@@ -27,7 +27,9 @@ WebviewShellState::WebviewShellState(WebviewShellConfig config, WebviewShellServ
     , m_config(std::move(config))
     , m_services(std::move(services))
     , m_postFrame(std::make_unique<PostFrameCallbacks>())
+    , m_tabList(new WorkspaceTabListModel(this))
 {
+    connect(this, &WebviewShellState::workspaceChanged, this, &WebviewShellState::refreshTabList);
     if (!m_services.clock)
         m_services.clock = &Clock::system();
     m_postFrame->setFrameSource(m_services.frames);
@@ -525,27 +527,12 @@ WebviewShellState::TabPtr WebviewShellState::windowSelection(int viewId)
 
 // --- view adapters ------------------------------------------------------------------------
 
-QVariantList WebviewShellState::tabsForView() const
+void WebviewShellState::refreshTabList()
 {
-    QVariantList out;
     std::optional<WorkspacePane> pane;
     if (auto it = m_layouts.find(m_focusedWindowId); it != m_layouts.end())
         pane = it->second->focusedPane();
-    const QStringList order = pane ? pane->tabs : QStringList{};
-    for (const QString& id : order) {
-        const TabPtr t = tab(id);
-        if (!t)
-            continue;
-        const WebviewPageStatus status = tabStatus(*t);
-        out.append(QVariantMap{{QStringLiteral("id"), t->id},
-                               {QStringLiteral("title"), status.title},
-                               {QStringLiteral("loading"), status.loading},
-                               {QStringLiteral("isWebTab"), t->isWebTab()},
-                               {QStringLiteral("selected"), t->id == m_selectedId},
-                               {QStringLiteral("sessionLabel"), t->profile.label()},
-                               {QStringLiteral("sessionColour"), colourText(t->profile.accent())}});
-    }
-    return out;
+    m_tabList->setRows(pane ? tabRows(pane->tabs) : QList<WorkspaceTabRow>{});
 }
 
 QString WebviewShellState::titleForView() const

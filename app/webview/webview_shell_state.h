@@ -10,6 +10,7 @@
 #include "webview/mobile_workspace.h"
 #include "webview/profile_preference_request.h"
 #include "webview/webview_tab.h"
+#include "webview/workspace_bar_button_list_model.h"
 #include "webview/workspace_tab_list_model.h"
 
 #include <QHash>
@@ -19,7 +20,6 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
-#include <QVariantList>
 
 #include <QCoro/QCoroTask>
 
@@ -153,8 +153,8 @@ struct TitleBarDescription
     bool homeDivider = false;
     bool appHome = false;
     bool openMap = false;
-    /// The offered native areas' buttons: kind, objectName, icon, tooltip.
-    QVariantList areaButtons;
+    /// The offered native areas' buttons; their action is the area's kind.
+    QList<WorkspaceBarButtonRow> areaButtons;
     /// Every registered area's kind and whether it is offered.
     QList<std::pair<QString, bool>> areasOffered;
     bool returnTabs = false;
@@ -166,8 +166,8 @@ struct TitleBarDescription
     bool nativeControls = false;
     bool webControls = false;
     bool webHeader = false;
-    /// The page's own header buttons: key, action, tooltip, label, badge, selected.
-    QVariantList webButtons;
+    /// The page's own header buttons.
+    QList<WorkspaceBarButtonRow> webButtons;
     bool nativeAssistant = false;
     bool nativeAssistantShown = false;
     QString profileName;
@@ -178,6 +178,12 @@ struct TitleBarDescription
     bool sendFeedback = true;
     bool logout = false;
 
+    /// Whether the registered area of `kind` is offered.
+    bool offersArea(const QString& kind) const
+    {
+        return std::any_of(areasOffered.begin(), areasOffered.end(),
+                           [&](const auto& area) { return area.first == kind && area.second; });
+    }
     friend bool operator==(const TitleBarDescription&, const TitleBarDescription&) = default;
 };
 
@@ -252,7 +258,8 @@ struct WebviewShellServices
 class WebviewShellState : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVariantList tabs READ tabsForView NOTIFY workspaceChanged)
+    /// The tabs of the focused window's focused pane.
+    Q_PROPERTY(QAbstractItemModel* tabs READ tabModel CONSTANT)
     Q_PROPERTY(QString selectedTabId READ selectedTabIdForView NOTIFY workspaceChanged)
     Q_PROPERTY(QString title READ titleForView NOTIFY workspaceChanged)
     Q_PROPERTY(QString backLabel READ backLabelForView NOTIFY workspaceChanged)
@@ -327,6 +334,8 @@ public:
     std::optional<QString> selectedTabId() const { return m_selectedId; }
     const QStringList& selectionHistory() const { return m_selectionHistory; }
     QList<WebviewTabInfo> searchableTabs() const;
+    /// The tabs of the focused window's focused pane, as its tab bar shows them.
+    WorkspaceTabListModel* tabList() const { return m_tabList; }
     int openTabCount() const;
     bool hasOpenTabs() const { return openTabCount() > 0; }
     int workspaceRevision() const { return m_revision; }
@@ -548,25 +557,11 @@ public:
     /// The panes of window `windowId` in tree order (ids).
     Q_INVOKABLE QStringList paneIds(int windowId) const;
     Q_INVOKABLE QString focusedPaneId(int windowId) const;
-    /// What a pane's tab bar shows and offers: "key", "tabs" (id, title, loading,
-    /// sessionLabel, sessionEmail, sessionColour, icon, isWebTab, canRefresh), "selectedId",
-    /// "backgroundColour", "foregroundColour", "showWorkspaceControls", "canMoveToOtherPane",
-    /// "canMergePanes", "canMoveToNewWindow", "canSplit", "canReopenClosedTab", "canSaveTab",
-    /// "canSaveSet", "acceptsDrops", "integrated".
-    Q_INVOKABLE QVariantMap paneTabBar(int windowId, const QString& paneId, bool controlsOnly = false,
-                                       bool integrated = false, bool paneHeader = false) const;
-    /// The same as a value; none for a window or pane that does not exist.
+    /// What a pane's tab bar shows and offers; none for a window or pane that does not exist.
     std::optional<PaneBarDescription> describePaneBar(int windowId, const QString& paneId, bool controlsOnly = false,
                                                       bool integrated = false, bool paneHeader = false) const;
-    /// What the title bar of window `windowId` shows: "paneCount", "summary", "backLabel",
-    /// "backEnabled", "backGoesHome", "foregroundColour", "backgroundColour", "sidebarToggle",
-    /// "sidebarShown", "sidebarTooltip", "homeDivider", "appHome", "openMap", "open<Kind>" for
-    /// each native area, "areaButtons" (kind, objectName, icon, tooltip of the offered areas),
-    /// "returnTabs", "accountControls", "accountSearch", "inbox",
-    /// "inboxTooltip", "inboxBadge", "nativeControls", "nativeAssistant", "nativeAssistantShown",
-    /// "webControls", "webHeader", "webButtons" (key, action, tooltip, label, badge, selected).
-    Q_INVOKABLE QVariantMap titleBar(int windowId) const;
-    /// The same as a value; none for a window that does not exist.
+    /// What the title bar of window `windowId` shows and offers; none for a window that does not
+    /// exist.
     std::optional<TitleBarDescription> describeTitleBar(int windowId) const;
     /// A title bar button of window `windowId`: "back", "sidebar", "home", "map", a native
     /// area's kind, "mergePanes", "search", "inbox", "assistant".
@@ -656,8 +651,12 @@ private:
     QCoro::Task<> runBackStep();
     bool supportsFeedback(const WebviewTab& candidate, const WebviewTab& from, bool webOnly) const;
 
+    /// What a tab bar shows of the tabs `ids` (ids of no tab are skipped).
+    QList<WorkspaceTabRow> tabRows(const QStringList& ids) const;
+    void refreshTabList();
+
     // view adapters
-    QVariantList tabsForView() const;
+    QAbstractItemModel* tabModel() const { return m_tabList; }
     QString selectedTabIdForView() const { return m_selectedId.value_or(QString()); }
     QString titleForView() const;
     QString backLabelForView() const;
@@ -694,6 +693,7 @@ private:
     bool m_keyboardVisible = false;
 
     std::vector<TabPtr> m_tabs;
+    WorkspaceTabListModel* m_tabList;
     int m_tabCounter = 0;
     std::optional<QString> m_selectedId;
     QStringList m_selectionHistory;

@@ -24,6 +24,19 @@ QString foregroundFor(const WebviewPageStatus& status)
     return status.isDark() ? QStringLiteral("#ffffffff") : QStringLiteral("#ff000000");
 }
 
+// A labelled button shows its label; the others an icon for what they open.
+WorkspaceBarButtonRow webButton(const DesktopWebChromeButton& button)
+{
+    const QString action = button.key.mid(QStringLiteral("desktop-web-").size());
+    QString icon;
+    if (button.label.isEmpty())
+        icon = action == QLatin1String("ai")           ? QStringLiteral("auto_awesome")
+            : action == QLatin1String("notifications") ? QStringLiteral("mail")
+            : action == QLatin1String("feedback")      ? QStringLiteral("edit")
+                                                       : QStringLiteral("menu");
+    return WorkspaceBarButtonRow{button.key, action, icon, button.tooltip, button.label, button.badge, button.selected};
+}
+
 WebviewPageStatus platformStatus()
 {
     WebviewPageStatus status;
@@ -48,6 +61,22 @@ QString WebviewShellState::focusedPaneId(int windowId) const
     return it == m_layouts.end() ? QString() : it->second->focusedPaneId();
 }
 
+QList<WorkspaceTabRow> WebviewShellState::tabRows(const QStringList& ids) const
+{
+    QList<WorkspaceTabRow> rows;
+    for (const QString& id : ids) {
+        const TabPtr t = tab(id);
+        if (!t)
+            continue;
+        const bool live = !sessionEnded(t->profile);
+        const WebviewPageStatus shown = tabStatus(*t);
+        rows.append(WorkspaceTabRow{t->id, shown.title, live && shown.loading, t->profile.label(),
+                                    t->profile.email().value_or(QString()), colourName(t->profile.accent()),
+                                    tabIcon(*t), t->isWebTab(), canRefreshTab(*t)});
+    }
+    return rows;
+}
+
 std::optional<PaneBarDescription> WebviewShellState::describePaneBar(int windowId, const QString& paneId,
                                                                      bool controlsOnly, bool integrated,
                                                                      bool paneHeader) const
@@ -64,16 +93,7 @@ std::optional<PaneBarDescription> WebviewShellState::describePaneBar(int windowI
 
     PaneBarDescription bar;
     if (!controlsOnly)
-        for (const QString& id : pane->tabs) {
-            const TabPtr t = tab(id);
-            if (!t)
-                continue;
-            const bool live = !sessionEnded(t->profile);
-            const WebviewPageStatus shown = tabStatus(*t);
-            bar.tabs.append(WorkspaceTabRow{t->id, shown.title, live && shown.loading, t->profile.label(),
-                                            t->profile.email().value_or(QString()), colourName(t->profile.accent()),
-                                            tabIcon(*t), t->isWebTab(), canRefreshTab(*t)});
-        }
+        bar.tabs = tabRows(pane->tabs);
     bar.key = controlsOnly ? QStringLiteral("workspace-strip-%1-%2-controls").arg(windowId).arg(paneId)
                            : QStringLiteral("workspace-strip-%1-%2").arg(windowId).arg(paneId);
     bar.selectedId = pane->selected.value_or(QString());
@@ -88,43 +108,6 @@ std::optional<PaneBarDescription> WebviewShellState::describePaneBar(int windowI
     bar.acceptsDrops = !controlsOnly;
     bar.integrated = integrated;
     return bar;
-}
-
-QVariantMap WebviewShellState::paneTabBar(int windowId, const QString& paneId, bool controlsOnly, bool integrated,
-                                          bool paneHeader) const
-{
-    const std::optional<PaneBarDescription> bar =
-        describePaneBar(windowId, paneId, controlsOnly, integrated, paneHeader);
-    if (!bar)
-        return {};
-    QVariantList tabs;
-    for (const WorkspaceTabRow& row : bar->tabs)
-        tabs.append(QVariantMap{{QStringLiteral("id"), row.id},
-                                {QStringLiteral("title"), row.title},
-                                {QStringLiteral("loading"), row.loading},
-                                {QStringLiteral("sessionLabel"), row.sessionLabel},
-                                {QStringLiteral("sessionEmail"), row.sessionEmail},
-                                {QStringLiteral("sessionColour"), row.sessionColour},
-                                {QStringLiteral("icon"), row.icon},
-                                {QStringLiteral("isWebTab"), row.isWebTab},
-                                {QStringLiteral("canRefresh"), row.canRefresh}});
-    return QVariantMap{
-        {QStringLiteral("key"), bar->key},
-        {QStringLiteral("tabs"), tabs},
-        {QStringLiteral("selectedId"), bar->selectedId},
-        {QStringLiteral("backgroundColour"), bar->backgroundColour},
-        {QStringLiteral("foregroundColour"), bar->foregroundColour},
-        {QStringLiteral("showWorkspaceControls"), bar->showWorkspaceControls},
-        {QStringLiteral("canMoveToOtherPane"), bar->canMoveToOtherPane},
-        {QStringLiteral("canMergePanes"), bar->canMergePanes},
-        {QStringLiteral("canMoveToNewWindow"), bar->canMoveToNewWindow},
-        {QStringLiteral("canSplit"), bar->canSplit},
-        {QStringLiteral("canReopenClosedTab"), bar->canReopenClosedTab},
-        {QStringLiteral("canSaveTab"), bar->canSaveTab},
-        {QStringLiteral("canSaveSet"), bar->canSaveSet},
-        {QStringLiteral("acceptsDrops"), bar->acceptsDrops},
-        {QStringLiteral("integrated"), bar->integrated},
-    };
 }
 
 std::optional<TitleBarDescription> WebviewShellState::describeTitleBar(int windowId) const
@@ -151,21 +134,10 @@ std::optional<TitleBarDescription> WebviewShellState::describeTitleBar(int windo
     const bool assistantShown = t && t->profile.isPrimary() && aiSidebarVisibleIn(windowId, t.get());
     for (const DesktopWebChromeButton& button :
          DesktopWebChromeActions::buttons(chrome, !m_config.screens.onOpenNativeInbox, assistantShown))
-        bar.webButtons.append(QVariantMap{
-            {QStringLiteral("key"), button.key},
-            {QStringLiteral("action"), button.key.mid(QStringLiteral("desktop-web-").size())},
-            {QStringLiteral("tooltip"), button.tooltip},
-            {QStringLiteral("label"), button.label},
-            {QStringLiteral("badge"), button.badge},
-            {QStringLiteral("selected"), button.selected},
-        });
+        bar.webButtons.append(webButton(button));
     for (const NativeArea* area : areas)
-        bar.areaButtons.append(QVariantMap{
-            {QStringLiteral("kind"), area->kind},
-            {QStringLiteral("objectName"), area->button.objectName},
-            {QStringLiteral("icon"), area->button.icon},
-            {QStringLiteral("tooltip"), area->button.tooltip},
-        });
+        bar.areaButtons.append(
+            WorkspaceBarButtonRow{area->button.objectName, area->kind, area->button.icon, area->button.tooltip});
     if (m_services.nativeAreas)
         for (const NativeArea& area : m_services.nativeAreas->all())
             bar.areasOffered.append({area.kind, bool(offeredArea(area.kind))});
@@ -203,51 +175,6 @@ std::optional<TitleBarDescription> WebviewShellState::describeTitleBar(int windo
     bar.sendFeedback = profile.feedback != false;
     bar.logout = bool(m_config.account.onSignOut);
     return bar;
-}
-
-QVariantMap WebviewShellState::titleBar(int windowId) const
-{
-    const std::optional<TitleBarDescription> bar = describeTitleBar(windowId);
-    if (!bar)
-        return {};
-    QVariantMap map{
-        {QStringLiteral("paneCount"), bar->paneCount},
-        {QStringLiteral("summary"), bar->summary},
-        {QStringLiteral("backLabel"), bar->backLabel},
-        {QStringLiteral("backEnabled"), bar->backEnabled},
-        {QStringLiteral("backGoesHome"), bar->backGoesHome},
-        {QStringLiteral("backgroundColour"), bar->backgroundColour},
-        {QStringLiteral("foregroundColour"), bar->foregroundColour},
-        {QStringLiteral("sidebarToggle"), bar->sidebarToggle},
-        {QStringLiteral("sidebarShown"), bar->sidebarShown},
-        {QStringLiteral("sidebarTooltip"), bar->sidebarTooltip},
-        {QStringLiteral("homeDivider"), bar->homeDivider},
-        {QStringLiteral("appHome"), bar->appHome},
-        {QStringLiteral("openMap"), bar->openMap},
-        {QStringLiteral("areaButtons"), bar->areaButtons},
-        {QStringLiteral("returnTabs"), bar->returnTabs},
-        {QStringLiteral("accountControls"), bar->accountControls},
-        {QStringLiteral("accountSearch"), bar->accountSearch},
-        {QStringLiteral("inbox"), bar->inbox},
-        {QStringLiteral("inboxTooltip"), bar->inboxTooltip},
-        {QStringLiteral("inboxBadge"), bar->inboxBadge},
-        {QStringLiteral("nativeControls"), bar->nativeControls},
-        {QStringLiteral("webControls"), bar->webControls},
-        {QStringLiteral("webHeader"), bar->webHeader},
-        {QStringLiteral("webButtons"), bar->webButtons},
-        {QStringLiteral("nativeAssistant"), bar->nativeAssistant},
-        {QStringLiteral("nativeAssistantShown"), bar->nativeAssistantShown},
-        {QStringLiteral("profileName"), bar->profileName},
-        {QStringLiteral("clientLabel"), bar->clientLabel},
-        {QStringLiteral("canSelectClient"), bar->canSelectClient},
-        {QStringLiteral("usersPermissions"), bar->usersPermissions},
-        {QStringLiteral("systemSettings"), bar->systemSettings},
-        {QStringLiteral("sendFeedback"), bar->sendFeedback},
-        {QStringLiteral("logout"), bar->logout},
-    };
-    for (const auto& [kind, offered] : bar->areasOffered)
-        map.insert(QStringLiteral("open") + kind.left(1).toUpper() + kind.mid(1), offered);
-    return map;
 }
 
 void WebviewShellState::titleBarAction(int windowId, const QString& action, double viewportWidth)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "core/keyed_list_model.h"
+
 #include <QList>
 #include <QString>
 
@@ -19,16 +20,14 @@ struct WorkspaceTabRow
     bool isWebTab = true;
     bool canRefresh = true;
 
+    const QString& key() const { return id; }
     friend bool operator==(const WorkspaceTabRow&, const WorkspaceTabRow&) = default;
 };
 
-/// The tabs of one pane's bar as a list model for its view: a new list is applied as the
-/// removals, moves, insertions and changed rows that lead to it, so delegates of tabs that
-/// stay are kept.
-class WorkspaceTabListModel : public QAbstractListModel
+/// The tabs of one pane's bar, or of the workspace's focused pane, as a list model for its view.
+class WorkspaceTabListModel : public KeyedListModel<WorkspaceTabRow>
 {
     Q_OBJECT
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
     enum Role {
@@ -43,23 +42,12 @@ public:
         CanRefreshRole
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const QList<WorkspaceTabRow>& rows() const { return m_rows; }
-    /// Tab ids are unique within `rows`.
-    void setRows(const QList<WorkspaceTabRow>& rows);
-
-signals:
-    void countChanged();
-
 private:
-    int indexOf(const QString& id, int from) const;
-
-    QList<WorkspaceTabRow> m_rows;
+    QVariant value(const WorkspaceTabRow& row, int role) const override;
 };
 
 } // namespace vantorel

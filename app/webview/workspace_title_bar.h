@@ -3,14 +3,13 @@
 #include "webview/workspace_view_state.h"
 
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace vantorel {
 
 /// The state a window's title bar binds to: which workspace window it shows (set by the view)
-/// and what the bar shows and offers. It follows every change of the workspace and notifies
-/// only when what it shows changed.
+/// and what the bar shows and offers, its rows of buttons as list models. It follows every
+/// change of the workspace and notifies only when what it shows changed.
 class WorkspaceTitleBar : public WorkspaceViewState
 {
     Q_OBJECT
@@ -25,7 +24,7 @@ class WorkspaceTitleBar : public WorkspaceViewState
     Q_PROPERTY(bool homeDivider READ homeDivider NOTIFY barChanged)
     Q_PROPERTY(bool appHome READ appHome NOTIFY barChanged)
     Q_PROPERTY(bool openMap READ openMap NOTIFY barChanged)
-    Q_PROPERTY(QVariantList areaButtons READ areaButtons NOTIFY barChanged)
+    Q_PROPERTY(QAbstractItemModel* areaButtons READ areaButtonModel CONSTANT)
     Q_PROPERTY(bool accountControls READ accountControls NOTIFY barChanged)
     Q_PROPERTY(bool accountSearch READ accountSearch NOTIFY barChanged)
     Q_PROPERTY(bool inbox READ inbox NOTIFY barChanged)
@@ -35,7 +34,7 @@ class WorkspaceTitleBar : public WorkspaceViewState
     Q_PROPERTY(bool nativeAssistant READ nativeAssistant NOTIFY barChanged)
     Q_PROPERTY(bool nativeAssistantShown READ nativeAssistantShown NOTIFY barChanged)
     Q_PROPERTY(bool webHeader READ webHeader NOTIFY barChanged)
-    Q_PROPERTY(QVariantList webButtons READ webButtons NOTIFY barChanged)
+    Q_PROPERTY(QAbstractItemModel* webButtons READ webButtonModel CONSTANT)
 
 public:
     explicit WorkspaceTitleBar(QObject* parent = nullptr);
@@ -43,7 +42,6 @@ public:
     int windowId() const { return m_windowId; }
     void setWindowId(int windowId);
 
-    const TitleBarDescription& bar() const { return m_bar; }
     int paneCount() const { return m_bar.paneCount; }
     QString summary() const { return m_bar.summary; }
     bool sidebarToggle() const { return m_bar.sidebarToggle; }
@@ -52,7 +50,8 @@ public:
     bool homeDivider() const { return m_bar.homeDivider; }
     bool appHome() const { return m_bar.appHome; }
     bool openMap() const { return m_bar.openMap; }
-    QVariantList areaButtons() const { return m_bar.areaButtons; }
+    WorkspaceBarButtonListModel* areaButtons() const { return m_areaButtons; }
+    QAbstractItemModel* areaButtonModel() const { return m_areaButtons; }
     bool accountControls() const { return m_bar.accountControls; }
     bool accountSearch() const { return m_bar.accountSearch; }
     bool inbox() const { return m_bar.inbox; }
@@ -62,7 +61,8 @@ public:
     bool nativeAssistant() const { return m_bar.nativeAssistant; }
     bool nativeAssistantShown() const { return m_bar.nativeAssistantShown; }
     bool webHeader() const { return m_bar.webHeader; }
-    QVariantList webButtons() const { return m_bar.webButtons; }
+    WorkspaceBarButtonListModel* webButtons() const { return m_webButtons; }
+    QAbstractItemModel* webButtonModel() const { return m_webButtons; }
 
 signals:
     void barChanged();
@@ -71,7 +71,10 @@ private:
     void refresh() override;
 
     int m_windowId = 0;
+    /// What the bar shows besides its rows of buttons (those are in the models).
     TitleBarDescription m_bar;
+    WorkspaceBarButtonListModel* m_areaButtons;
+    WorkspaceBarButtonListModel* m_webButtons;
 };
 
 } // namespace vantorel

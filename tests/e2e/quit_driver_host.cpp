@@ -5,6 +5,7 @@
 #include "e2e/sign_in_page_script.h"
 #include "host/host_run.h"
 
+#include <QAbstractItemModel>
 #include <QGuiApplication>
 #include <QMetaMethod>
 #include <QPointer>
@@ -53,6 +54,12 @@ QObject* findByClass(QObject* root, const char* className)
 QObject* objectProperty(QObject* object, const char* name)
 {
     return object ? object->property(name).value<QObject*>() : nullptr;
+}
+
+// A row's value of the role a view names `role`, as a delegate reads it.
+QVariant roleValue(const QAbstractItemModel& model, int row, const QByteArray& role)
+{
+    return model.data(model.index(row, 0), model.roleNames().key(role, -1));
 }
 
 /// One step after another, each waiting on its condition; a step that never comes fails the run.
@@ -152,7 +159,8 @@ private:
     bool openWebTab()
     {
         QObject* workspace = shell();
-        if (!workspace || workspace->property("tabs").toList().isEmpty())
+        const auto* tabs = qobject_cast<QAbstractItemModel*>(objectProperty(workspace, "tabs"));
+        if (!tabs || tabs->rowCount() == 0)
             return false;
         const QUrl apps(QStringLiteral("https://%1/apps/").arg(qEnvironmentVariable("VANTOREL_PLATFORM_HOST")));
         QMetaObject::invokeMethod(workspace, "openTab", Q_ARG(QUrl, apps), Q_ARG(bool, false));
@@ -163,11 +171,11 @@ private:
     {
         bool web = false;
         bool native = false;
-        for (const QVariant& tab : shell()->property("tabs").toList()) {
-            const QVariantMap fields = tab.toMap();
-            if (!fields.value(QStringLiteral("isWebTab")).toBool())
+        const auto* tabs = qobject_cast<QAbstractItemModel*>(objectProperty(shell(), "tabs"));
+        for (int row = 0; tabs && row < tabs->rowCount(); ++row) {
+            if (!roleValue(*tabs, row, "isWebTab").toBool())
                 native = true;
-            else if (!fields.value(QStringLiteral("loading")).toBool())
+            else if (!roleValue(*tabs, row, "loading").toBool())
                 web = true;
         }
         return web && native;

@@ -434,13 +434,11 @@ private slots:
                                  f.shell->openNativeAreaTab(QStringLiteral("reports"), Json{{"period", 3}}));
         QVERIFY(!f.shell->openNativeAreaTab(QStringLiteral("maintenance")));
         QCOMPARE(f.shell->searchableTabs().last().icon, QStringLiteral("summarize"));
-        const QVariantMap bar = f.shell->titleBar(0);
-        QVERIFY(bar.value(QStringLiteral("openReports")).toBool());
-        const QVariantList buttons = bar.value(QStringLiteral("areaButtons")).toList();
-        QCOMPARE(buttons.size(), 1);
-        QCOMPARE(buttons[0].toMap().value(QStringLiteral("objectName")).toString(),
-                 QStringLiteral("workspace-open-reports"));
-        QCOMPARE(buttons[0].toMap().value(QStringLiteral("kind")).toString(), QStringLiteral("reports"));
+        const TitleBarDescription bar = f.shell->describeTitleBar(0).value();
+        QVERIFY(bar.offersArea(QStringLiteral("reports")));
+        QCOMPARE(bar.areaButtons.size(), 1);
+        QCOMPARE(bar.areaButtons[0].objectName, QStringLiteral("workspace-open-reports"));
+        QCOMPARE(bar.areaButtons[0].action, QStringLiteral("reports"));
 
         f.frame();
         f.clock.advance(800ms);

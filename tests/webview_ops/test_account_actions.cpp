@@ -167,13 +167,13 @@ private slots:
         OpsFixture f;
         f.start();
         QVERIFY(!f.shell->primaryProfile().usersPermissions);
-        QCOMPARE(f.shell->titleBar(0).value(QStringLiteral("usersPermissions")).toBool(), true);
+        QCOMPARE(f.shell->describeTitleBar(0).value().usersPermissions, true);
         DesktopWebChromeState chrome;
         chrome.ready = true;
         chrome.usersPermissions = false;
         chrome.url = at(QStringLiteral("/")).toString();
         f.pageOf(QStringLiteral("0"))->reportChrome(chrome);
-        QCOMPARE(f.shell->titleBar(0).value(QStringLiteral("usersPermissions")).toBool(), false);
+        QCOMPARE(f.shell->describeTitleBar(0).value().usersPermissions, false);
     }
 
     void loggingOut_data()

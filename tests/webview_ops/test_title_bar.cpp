@@ -97,8 +97,8 @@ private slots:
         QVERIFY(!f.shell->dropOnTabBar(0, QStringLiteral("pane-404"), QStringLiteral("1"), 0));
         QVERIFY(!f.shell->dropOnTabBar(3, pane, QStringLiteral("1"), 0));
         QCOMPARE(focusedTabs(f), (QStringList{"0", "1", "2", "3"}));
-        QCOMPARE(f.shell->paneTabBar(0, pane, true).value(QStringLiteral("acceptsDrops")).toBool(), false);
-        QCOMPARE(f.shell->paneTabBar(0, pane).value(QStringLiteral("acceptsDrops")).toBool(), true);
+        QCOMPARE(f.shell->describePaneBar(0, pane, true).value().acceptsDrops, false);
+        QCOMPARE(f.shell->describePaneBar(0, pane).value().acceptsDrops, true);
     }
 
     void whatATabBarOffers_data()
@@ -129,13 +129,13 @@ private slots:
         if (twoPanes)
             QVERIFY(f.shell->splitTab(QStringLiteral("3"), WorkspaceSplitEdge::Right));
         const QString pane = f.shell->paneIds(0).first();
-        const QVariantMap bar = f.shell->paneTabBar(0, pane, controlsOnly, !paneHeader, paneHeader);
-        QCOMPARE(bar.value(QStringLiteral("canMoveToOtherPane")).toBool(), otherPane);
-        QCOMPARE(bar.value(QStringLiteral("canMergePanes")).toBool(), merge);
-        QCOMPARE(bar.value(QStringLiteral("showWorkspaceControls")).toBool(), controls);
-        QCOMPARE(bar.value(QStringLiteral("canMoveToNewWindow")).toBool(), false);
-        QCOMPARE(bar.value(QStringLiteral("tabs")).toList().size(), tabs);
-        QCOMPARE(bar.value(QStringLiteral("key")).toString().endsWith(QLatin1String("-controls")), controlsOnly);
+        const PaneBarDescription bar = f.shell->describePaneBar(0, pane, controlsOnly, !paneHeader, paneHeader).value();
+        QCOMPARE(bar.canMoveToOtherPane, otherPane);
+        QCOMPARE(bar.canMergePanes, merge);
+        QCOMPARE(bar.showWorkspaceControls, controls);
+        QCOMPARE(bar.canMoveToNewWindow, false);
+        QCOMPARE(bar.tabs.size(), tabs);
+        QCOMPARE(bar.key.endsWith(QLatin1String("-controls")), controlsOnly);
     }
 
     void tabSummariesOfNativeAndEndedTabs()
@@ -147,17 +147,16 @@ private slots:
         f.shell->openNativeMapTab();
         const QString map = f.selected();
         f.shell->setTheme(QStringLiteral("light"));
-        const QVariantMap bar = f.shell->paneTabBar(0, f.shell->focusedPaneId(0));
-        const QVariantList tabs = bar.value(QStringLiteral("tabs")).toList();
-        QCOMPARE(tabs.size(), 2);
-        const QVariantMap mapTab = tabs.at(1).toMap();
-        QCOMPARE(mapTab.value(QStringLiteral("id")).toString(), map);
-        QCOMPARE(mapTab.value(QStringLiteral("icon")).toString(), QStringLiteral("map_outlined"));
-        QCOMPARE(mapTab.value(QStringLiteral("isWebTab")).toBool(), false);
-        QCOMPARE(tabs.at(0).toMap().value(QStringLiteral("icon")).toString(), QString());
+        const PaneBarDescription bar = f.shell->describePaneBar(0, f.shell->focusedPaneId(0)).value();
+        QCOMPARE(bar.tabs.size(), 2);
+        const WorkspaceTabRow& mapTab = bar.tabs.at(1);
+        QCOMPARE(mapTab.id, map);
+        QCOMPARE(mapTab.icon, QStringLiteral("map_outlined"));
+        QCOMPARE(mapTab.isWebTab, false);
+        QCOMPARE(bar.tabs.at(0).icon, QString());
         // A native tab in the light theme has a light bar, so its text is black.
-        QCOMPARE(bar.value(QStringLiteral("backgroundColour")).toString(), QStringLiteral("#fff4f6f8"));
-        QCOMPARE(bar.value(QStringLiteral("foregroundColour")).toString(), QStringLiteral("#ff000000"));
+        QCOMPARE(bar.backgroundColour, QStringLiteral("#fff4f6f8"));
+        QCOMPARE(bar.foregroundColour, QStringLiteral("#ff000000"));
     }
 
     void titleBarWithPanesShowsASummary()
@@ -165,11 +164,11 @@ private slots:
         OpsFixture f;
         f.start();
         openFour(f);
-        QCOMPARE(f.shell->titleBar(0).value(QStringLiteral("paneCount")).toInt(), 1);
+        QCOMPARE(f.shell->describeTitleBar(0).value().paneCount, 1);
         QVERIFY(f.shell->splitTab(QStringLiteral("2"), WorkspaceSplitEdge::Right));
-        QCOMPARE(f.shell->titleBar(0).value(QStringLiteral("summary")).toString(), QStringLiteral("2 panes · B"));
+        QCOMPARE(f.shell->describeTitleBar(0).value().summary, QStringLiteral("2 panes · B"));
         f.shell->titleBarAction(0, QStringLiteral("mergePanes"));
-        QCOMPARE(f.shell->titleBar(0).value(QStringLiteral("paneCount")).toInt(), 1);
+        QCOMPARE(f.shell->describeTitleBar(0).value().paneCount, 1);
     }
 
     void titleBarShortcutsFollowTheirInputs_data()
@@ -191,10 +190,12 @@ private slots:
             config.builders.areas[QStringLiteral("assetControl")] = [](const Json&) -> QObject* { return nullptr; };
         }
         f.start(config);
-        const QVariantMap bar = f.shell->titleBar(0);
-        for (const char* key : {"homeDivider", "appHome", "openMap", "openAssetControl", "openMaintenance"})
-            QCOMPARE(bar.value(QLatin1String(key)).toBool(), given);
-        QCOMPARE(bar.value(QStringLiteral("returnTabs")).toBool(), false);
+        const TitleBarDescription bar = f.shell->describeTitleBar(0).value();
+        for (const bool shown :
+             {bar.homeDivider, bar.appHome, bar.openMap, bar.offersArea(QStringLiteral("assetControl")),
+              bar.offersArea(QStringLiteral("maintenance"))})
+            QCOMPARE(shown, given);
+        QCOMPARE(bar.returnTabs, false);
         const int tabsBefore = f.shell->openTabCount();
         f.shell->titleBarAction(0, QStringLiteral("map"));
         f.shell->titleBarAction(0, QStringLiteral("home"));
@@ -234,9 +235,9 @@ private slots:
             f.shell->setState([&] { f.shell->addTab(t); });
             f.shell->endSession(profile, QStringLiteral("This user account has been deleted."));
         }
-        const QVariantMap bar = f.shell->titleBar(0);
-        QCOMPARE(bar.value(QStringLiteral("nativeControls")).toBool(), native);
-        QCOMPARE(bar.value(QStringLiteral("webControls")).toBool(), web);
+        const TitleBarDescription bar = f.shell->describeTitleBar(0).value();
+        QCOMPARE(bar.nativeControls, native);
+        QCOMPARE(bar.webControls, web);
     }
 
     void assistantPanelLiveResize()
@@ -324,6 +325,43 @@ private slots:
         QVERIFY(!bar.showWorkspaceControls());
     }
 
+    // The workspace's own tab list is the focused pane's, updated in place as views need.
+    void theWorkspaceTabListFollowsTheFocusedPane()
+    {
+        OpsFixture f;
+        f.start();
+        openFour(f);
+        auto* tabs = qobject_cast<QAbstractItemModel*>(f.shell->property("tabs").value<QObject*>());
+        QCOMPARE(tabs, f.shell->tabList());
+        const auto ids = [&] {
+            QStringList list;
+            for (const WorkspaceTabRow& row : f.shell->tabList()->rows())
+                list.append(row.id);
+            return list;
+        };
+        QCOMPARE(ids(), (QStringList{"0", "1", "2", "3"}));
+        QSignalSpy resets(tabs, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(tabs, &QAbstractItemModel::dataChanged);
+
+        QVERIFY(f.shell->splitTab(QStringLiteral("3"), WorkspaceSplitEdge::Right));
+        QCOMPARE(ids(), focusedTabs(f));
+        QCOMPARE(ids(), QStringList{"3"});
+        const QString left = f.shell->paneIds(0).first();
+        f.shell->focusPane(0, left);
+        QCOMPARE(ids(), (QStringList{"0", "1", "2"}));
+
+        f.pageOf(QStringLiteral("1"))->reportLoaded(at(QStringLiteral("/a/")), QStringLiteral("A again"));
+        f.frame();
+        QCOMPARE(f.shell->tabList()->rows().at(1).title, QStringLiteral("A again"));
+        QVERIFY(changes.size() > 0);
+        const int titleRole = tabs->roleNames().key("title");
+        QCOMPARE(tabs->data(tabs->index(1, 0), titleRole).toString(), QStringLiteral("A again"));
+
+        f.shell->closeTabNow(QStringLiteral("2"));
+        QCOMPARE(ids(), (QStringList{"0", "1"}));
+        QCOMPARE(resets.size(), 0);
+    }
+
     void theTitleBarStateFollowsTheWorkspace()
     {
         OpsFixture f;
@@ -332,9 +370,8 @@ private slots:
         f.start(config);
         WorkspaceTitleBar bar;
         bar.setShell(f.shell.get());
-        QCOMPARE(bar.areaButtons().size(), 1);
-        QCOMPARE(bar.areaButtons().first().toMap().value(QStringLiteral("kind")).toString(),
-                 QStringLiteral("maintenance"));
+        QCOMPARE(bar.areaButtons()->rows().size(), 1);
+        QCOMPARE(bar.areaButtons()->rows().first().action, QStringLiteral("maintenance"));
         QCOMPARE(bar.paneCount(), 1);
         QSignalSpy changes(&bar, &WorkspaceTitleBar::barChanged);
 
@@ -352,13 +389,54 @@ private slots:
         without.builders.areas.clear();
         f.shell->reconfigure(without);
         f.frame();
-        QVERIFY(bar.areaButtons().isEmpty());
+        QVERIFY(bar.areaButtons()->rows().isEmpty());
 
         // Once its workspace is gone the bar shows nothing.
         f.shell.reset();
         bar.setWindowId(1);
         QCOMPARE(bar.paneCount(), 1);
         QVERIFY(bar.summary().isEmpty());
+    }
+
+    // The page header's buttons as the title bar's view reads them: an icon for what each
+    // opens, the account button its label instead.
+    void thePageHeaderButtonsInTheTitleBar()
+    {
+        OpsFixture f;
+        WebviewShellConfig config;
+        config.builders.liveMap = [] { return nullptr; };
+        f.start(config);
+        const QString web = f.openLoaded(QStringLiteral("/a/"), QStringLiteral("A"));
+        DesktopWebChromeState header;
+        header.ready = true;
+        header.navigation = true;
+        header.ai = true;
+        header.notifications = true;
+        header.notificationCount = 3;
+        header.account = true;
+        header.userName = QStringLiteral("Kim");
+        header.documentId = QStringLiteral("doc-1");
+        f.shell->onDesktopChromeChanged(web, header);
+        WorkspaceTitleBar bar;
+        bar.setShell(f.shell.get());
+        const QAbstractItemModel& buttons = *bar.webButtons();
+        const QHash<int, QByteArray> roles = buttons.roleNames();
+        QStringList shown;
+        for (int row = 0; row < buttons.rowCount(); ++row) {
+            QStringList fields;
+            for (const char* role : {"buttonName", "buttonAction", "buttonIcon", "buttonLabel", "buttonBadge"})
+                fields.append(buttons.data(buttons.index(row, 0), roles.key(role)).toString());
+            shown.append(fields.join(QLatin1Char('|')));
+        }
+        QCOMPARE(shown,
+                 (QStringList{"desktop-web-navigation|navigation|menu||", "desktop-web-ai|ai|auto_awesome||",
+                              "desktop-web-notifications|notifications|mail||3", "desktop-web-account|account||Kim|"}));
+
+        // Beside a native tab the page's buttons go, and come back with the page.
+        f.shell->openNativeMapTab();
+        QCOMPARE(buttons.rowCount(), 0);
+        f.shell->selectTab(web);
+        QCOMPARE(buttons.rowCount(), 4);
     }
 
     void theTitleBarDrawsItsTrailingGroup_data()

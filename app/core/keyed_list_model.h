@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QSet>
+
+#include <type_traits>
+#include <utility>
+
+namespace vantorel {
+
+/// The signals every keyed list model gives its view, apart from the row type.
+class KeyedListModelBase : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+signals:
+    void countChanged();
+};
+
+/// A list model for a view whose rows arrive as whole lists: a new list is applied as the
+/// removals, moves, insertions and changed rows that lead to it, never as a reset, so the
+/// delegates of rows that stay are kept. `Row` has `key()`, unique within a list, and `==`.
+template <typename Row>
+class KeyedListModel : public KeyedListModelBase
+{
+public:
+    using KeyedListModelBase::KeyedListModelBase;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.parent().isValid() || index.row() >= m_rows.size())
+            return {};
+        return value(m_rows.at(index.row()), role);
+    }
+
+    const QList<Row>& rows() const { return m_rows; }
+
+    void setRows(const QList<Row>& rows)
+    {
+        const int countBefore = rowCount();
+        QSet<Key> wanted;
+        for (const Row& row : rows)
+            wanted.insert(row.key());
+        for (int i = int(m_rows.size()) - 1; i >= 0; --i)
+            if (!wanted.contains(m_rows.at(i).key())) {
+                beginRemoveRows({}, i, i);
+                m_rows.removeAt(i);
+                endRemoveRows();
+            }
+        // Row by row: the row is here already, further down (moved up), or new (inserted).
+        for (int i = 0; i < rows.size(); ++i) {
+            const Row& row = rows.at(i);
+            const int at = indexOf(row.key(), i);
+            if (at < 0) {
+                beginInsertRows({}, i, i);
+                m_rows.insert(i, row);
+                endInsertRows();
+                continue;
+            }
+            if (at != i) {
+                beginMoveRows({}, at, at, {}, i);
+                m_rows.move(at, i);
+                endMoveRows();
+            }
+            if (m_rows.at(i) != row) {
+                m_rows[i] = row;
+                emit dataChanged(index(i), index(i));
+            }
+        }
+        if (rowCount() != countBefore)
+            emit countChanged();
+    }
+
+protected:
+    using Key = std::decay_t<decltype(std::declval<const Row&>().key())>;
+
+    /// What `row` holds for `role`; an unknown role gives an invalid value.
+    virtual QVariant value(const Row& row, int role) const = 0;
+
+private:
+    int indexOf(const Key& key, int from) const
+    {
+        for (int i = from; i < m_rows.size(); ++i)
+            if (m_rows.at(i).key() == key)
+                return i;
+        return -1;
+    }
+
+    QList<Row> m_rows;
+};
+
+} // namespace vantorel
