@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QMetaProperty>
 #include <QSet>
 
 #include <type_traits>
@@ -24,12 +25,20 @@ signals:
 
 /// A list model for a view whose rows arrive as whole lists: a new list is applied as the
 /// removals, moves, insertions and changed rows that lead to it, never as a reset, so the
-/// delegates of rows that stay are kept. `Row` has `key()`, unique within a list, and `==`.
+/// delegates of rows that stay are kept. `Row` is a gadget whose properties are the roles, named
+/// as views read them; it has `key()`, unique within a list, and `==`.
 template <typename Row>
 class KeyedListModel : public KeyedListModelBase
 {
 public:
     using KeyedListModelBase::KeyedListModelBase;
+
+    /// The role of the row's property `name`; -1 when it has none.
+    static int role(const char* name)
+    {
+        const int property = Row::staticMetaObject.indexOfProperty(name);
+        return property < 0 ? -1 : firstRole + property;
+    }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
@@ -37,9 +46,20 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || index.parent().isValid() || index.row() >= m_rows.size())
+        const QMetaObject& meta = Row::staticMetaObject;
+        const int property = role - firstRole;
+        if (!index.isValid() || index.parent().isValid() || index.row() >= m_rows.size() || property < 0
+            || property >= meta.propertyCount())
             return {};
-        return value(m_rows.at(index.row()), role);
+        return meta.property(property).readOnGadget(&m_rows.at(index.row()));
+    }
+    QHash<int, QByteArray> roleNames() const override
+    {
+        QHash<int, QByteArray> names;
+        const QMetaObject& meta = Row::staticMetaObject;
+        for (int property = 0; property < meta.propertyCount(); ++property)
+            names.insert(firstRole + property, meta.property(property).name());
+        return names;
     }
 
     const QList<Row>& rows() const { return m_rows; }
@@ -80,13 +100,10 @@ public:
             emit countChanged();
     }
 
-protected:
+private:
+    static constexpr int firstRole = Qt::UserRole + 1;
     using Key = std::decay_t<decltype(std::declval<const Row&>().key())>;
 
-    /// What `row` holds for `role`; an unknown role gives an invalid value.
-    virtual QVariant value(const Row& row, int role) const = 0;
-
-private:
     int indexOf(const Key& key, int from) const
     {
         for (int i = from; i < m_rows.size(); ++i)

@@ -7,8 +7,20 @@
 namespace vantorel {
 
 /// One button of a row of the title bar: a native area's shortcut or a page's header button.
+/// Its roles are named apart from the button item's own properties, which a delegate cannot
+/// declare again.
 struct WorkspaceBarButtonRow
 {
+    Q_GADGET
+    Q_PROPERTY(QString buttonName MEMBER objectName)
+    Q_PROPERTY(QString buttonAction MEMBER action)
+    Q_PROPERTY(QString buttonIcon MEMBER icon)
+    Q_PROPERTY(QString buttonTooltip MEMBER tooltip)
+    Q_PROPERTY(QString buttonLabel MEMBER label)
+    Q_PROPERTY(QString buttonBadge MEMBER badge)
+    Q_PROPERTY(bool buttonSelected MEMBER selected)
+
+public:
     QString objectName;
     /// What the bar's action call is given: the area's kind, or the header button's action.
     QString action;
@@ -24,28 +36,6 @@ struct WorkspaceBarButtonRow
 };
 
 /// A row of title bar buttons as a list model for its view.
-class WorkspaceBarButtonListModel : public KeyedListModel<WorkspaceBarButtonRow>
-{
-    Q_OBJECT
-
-public:
-    // Named apart from the button item's own properties, which a delegate cannot redeclare.
-    enum Role {
-        ObjectNameRole = Qt::UserRole + 1,
-        ActionRole,
-        IconRole,
-        TooltipRole,
-        LabelRole,
-        BadgeRole,
-        SelectedRole
-    };
-
-    using KeyedListModel::KeyedListModel;
-
-    QHash<int, QByteArray> roleNames() const override;
-
-private:
-    QVariant value(const WorkspaceBarButtonRow& row, int role) const override;
-};
+using WorkspaceBarButtonListModel = KeyedListModel<WorkspaceBarButtonRow>;
 
 } // namespace vantorel

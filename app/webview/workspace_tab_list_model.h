@@ -2,14 +2,25 @@
 
 #include "core/keyed_list_model.h"
 
-#include <QList>
 #include <QString>
 
 namespace vantorel {
 
-/// What a pane's tab bar shows of one tab.
+/// What a pane's tab bar shows of one tab; its properties are the roles its view reads.
 struct WorkspaceTabRow
 {
+    Q_GADGET
+    Q_PROPERTY(QString tabId MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(bool loading MEMBER loading)
+    Q_PROPERTY(QString sessionLabel MEMBER sessionLabel)
+    Q_PROPERTY(QString sessionEmail MEMBER sessionEmail)
+    Q_PROPERTY(QString sessionColour MEMBER sessionColour)
+    Q_PROPERTY(QString icon MEMBER icon)
+    Q_PROPERTY(bool isWebTab MEMBER isWebTab)
+    Q_PROPERTY(bool canRefresh MEMBER canRefresh)
+
+public:
     QString id;
     QString title;
     bool loading = false;
@@ -25,29 +36,6 @@ struct WorkspaceTabRow
 };
 
 /// The tabs of one pane's bar, or of the workspace's focused pane, as a list model for its view.
-class WorkspaceTabListModel : public KeyedListModel<WorkspaceTabRow>
-{
-    Q_OBJECT
-
-public:
-    enum Role {
-        TabIdRole = Qt::UserRole + 1,
-        TitleRole,
-        LoadingRole,
-        SessionLabelRole,
-        SessionEmailRole,
-        SessionColourRole,
-        IconRole,
-        IsWebTabRole,
-        CanRefreshRole
-    };
-
-    using KeyedListModel::KeyedListModel;
-
-    QHash<int, QByteArray> roleNames() const override;
-
-private:
-    QVariant value(const WorkspaceTabRow& row, int role) const override;
-};
+using WorkspaceTabListModel = KeyedListModel<WorkspaceTabRow>;
 
 } // namespace vantorel

@@ -27,7 +27,7 @@ QStringList titlesIn(const WorkspaceTabListModel& model)
 {
     QStringList titles;
     for (int i = 0; i < model.rowCount(); ++i)
-        titles.append(model.data(model.index(i), WorkspaceTabListModel::TitleRole).toString());
+        titles.append(model.data(model.index(i), WorkspaceTabListModel::role("title")).toString());
     return titles;
 }
 
@@ -105,8 +105,8 @@ private slots:
         model.setRows(rowsOf(QStringLiteral("c d b*")));
         QVERIFY(b.isValid());
         QCOMPARE(b.row(), 2);
-        QCOMPARE(b.data(WorkspaceTabListModel::TabIdRole).toString(), QStringLiteral("b"));
-        QCOMPARE(b.data(WorkspaceTabListModel::TitleRole).toString(), QStringLiteral("b*"));
+        QCOMPARE(b.data(WorkspaceTabListModel::role("tabId")).toString(), QStringLiteral("b"));
+        QCOMPARE(b.data(WorkspaceTabListModel::role("title")).toString(), QStringLiteral("b*"));
     }
 
     void rolesAreNamedForTheView()
@@ -114,7 +114,12 @@ private slots:
         const QHash<int, QByteArray> roles = WorkspaceTabListModel().roleNames();
         for (const char* name : {"tabId", "title", "loading", "sessionLabel", "sessionEmail", "sessionColour", "icon",
                                  "isWebTab", "canRefresh"})
-            QVERIFY2(roles.values().contains(name), name);
+            QCOMPARE(roles.value(WorkspaceTabListModel::role(name)), QByteArray(name));
+        QCOMPARE(WorkspaceTabListModel::role("id"), -1);
+        WorkspaceTabListModel model;
+        model.setRows(rowsOf(QStringLiteral("a")));
+        QVERIFY(!model.data(model.index(0), Qt::DisplayRole).isValid());
+        QVERIFY(!model.data(model.index(0), Qt::UserRole + 1 + int(roles.size())).isValid());
     }
 };
 

@@ -39,6 +39,17 @@ bool shows(const testing::QmlHarness& harness, const QString& key)
     return item && item->property("visible").toBool();
 }
 
+// A ready page header with its navigation and notification buttons.
+DesktopWebChromeState pageHeader()
+{
+    DesktopWebChromeState header;
+    header.ready = true;
+    header.navigation = true;
+    header.notifications = true;
+    header.documentId = QStringLiteral("doc-1");
+    return header;
+}
+
 void click(testing::QmlHarness& harness, const QString& key)
 {
     auto* item = qobject_cast<QQuickItem*>(harness.find(key));
@@ -407,15 +418,11 @@ private slots:
         config.builders.liveMap = [] { return nullptr; };
         f.start(config);
         const QString web = f.openLoaded(QStringLiteral("/a/"), QStringLiteral("A"));
-        DesktopWebChromeState header;
-        header.ready = true;
-        header.navigation = true;
+        DesktopWebChromeState header = pageHeader();
         header.ai = true;
-        header.notifications = true;
         header.notificationCount = 3;
         header.account = true;
         header.userName = QStringLiteral("Kim");
-        header.documentId = QStringLiteral("doc-1");
         f.shell->onDesktopChromeChanged(web, header);
         WorkspaceTitleBar bar;
         bar.setShell(f.shell.get());
@@ -465,12 +472,7 @@ private slots:
         }
         f.start(config);
         const QString web = f.openLoaded(QStringLiteral("/a/"), QStringLiteral("A"));
-        DesktopWebChromeState header;
-        header.ready = true;
-        header.navigation = true;
-        header.notifications = true;
-        header.documentId = QStringLiteral("doc-1");
-        f.shell->onDesktopChromeChanged(web, header);
+        f.shell->onDesktopChromeChanged(web, pageHeader());
         f.shell->requestCloseTab(f.shell->visibleTabs().first()->id);
         testing::QmlHarness harness(QSize(1200, 400));
         QVERIFY(harness.load(QUrl(QStringLiteral("qrc:/Vantorel/Webview/WebviewShell.qml")),
