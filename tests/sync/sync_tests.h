@@ -9,5 +9,7 @@ namespace vantorel {
 
 std::unique_ptr<QObject> makePreferenceRulesTest();
 std::unique_ptr<QObject> makeSyncEngineTest();
+std::unique_ptr<QObject> makeFloatingPanelLayoutTest();
+std::unique_ptr<QObject> makeFavouritesControllerTest();
 
 } // namespace vantorel

@@ -11,6 +11,8 @@ int main(int argc, char** argv)
         {
             vantorel::makePreferenceRulesTest,
             vantorel::makeSyncEngineTest,
+            vantorel::makeFloatingPanelLayoutTest,
+            vantorel::makeFavouritesControllerTest,
         },
         argc, argv);
 }

@@ -12,7 +12,7 @@ MapFavouriteRef::MapFavouriteRef(QString assetId, std::optional<QString> clientI
     , m_clientId(std::move(clientId))
 {
     static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("[1-9]\\d*"));
-    if (!pattern.match(m_assetId).hasMatch())
+    if (!pattern.match(m_assetId).hasMatch() || (m_clientId && !pattern.match(*m_clientId).hasMatch()))
         throw LiveMapFormatError(live_map_text::invalidFavouriteReference.toString());
 }
 

@@ -17,8 +17,8 @@ namespace vantorel {
 class MapFavouriteRef
 {
 public:
-    /// Throws LiveMapFormatError "Invalid favourite asset reference." unless the asset id
-    /// matches "^[1-9]\d*$".
+    /// Throws LiveMapFormatError "Invalid favourite asset reference." unless the asset id, and
+    /// the client id when there is one, match "^[1-9]\d*$".
     explicit MapFavouriteRef(QString assetId, std::optional<QString> clientId = std::nullopt);
 
     const QString& assetId() const { return m_assetId; }
