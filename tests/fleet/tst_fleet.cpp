@@ -13,6 +13,8 @@ int main(int argc, char** argv)
             vantorel::makeFleetTelemetryTest,
             vantorel::makeFleetTableTest,
             vantorel::makeStatusFilterTest,
+            vantorel::makeFleetTreeTest,
+            vantorel::makeFleetSearchTest,
         },
         argc, argv);
 }

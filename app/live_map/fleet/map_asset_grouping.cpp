@@ -1,0 +1,110 @@
+#include "live_map/fleet/map_asset_grouping.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace vantorel {
+
+namespace {
+
+bool isValidPoint(const GeoPoint& point)
+{
+    return std::isfinite(point.latitude) && std::isfinite(point.longitude) && std::abs(point.latitude) <= 90
+        && std::abs(point.longitude) <= 180;
+}
+
+double radians(double degrees)
+{
+    return degrees * std::numbers::pi / 180;
+}
+
+} // namespace
+
+std::optional<double> mapAssetDistanceMeters(const LiveMapAsset& asset, const std::optional<GeoPoint>& point)
+{
+    if (!point || !isValidPoint(*point))
+        return std::nullopt;
+    const std::optional<GeoPoint> position = asset.mapPosition();
+    if (!position || !std::isfinite(position->latitude) || !std::isfinite(position->longitude))
+        return std::nullopt;
+    const double deltaLatitude = position->latitude - point->latitude;
+    // The short way round, across the antimeridian where that is shorter.
+    double deltaLongitude = std::fmod(position->longitude - point->longitude + 180, 360);
+    if (deltaLongitude < 0)
+        deltaLongitude += 360;
+    deltaLongitude -= 180;
+    const double sinLatitude = std::sin(radians(deltaLatitude) / 2);
+    const double sinLongitude = std::sin(radians(deltaLongitude) / 2);
+    const double h = std::clamp(sinLatitude * sinLatitude
+                                    + std::cos(radians(point->latitude)) * std::cos(radians(position->latitude))
+                                        * sinLongitude * sinLongitude,
+                                0.0, 1.0);
+    return 12'742'017.6 * std::asin(std::sqrt(h)); // twice the mean Earth radius
+}
+
+QString formatMapAssetDistance(double meters)
+{
+    if (!std::isfinite(meters) || meters < 0)
+        return QStringLiteral("—");
+    if (meters >= 1000) {
+        QString kilometres = QString::number(meters / 1000, 'f', 1);
+        if (kilometres.endsWith(QLatin1String(".0")))
+            kilometres.chop(2);
+        return kilometres + QStringLiteral(" km");
+    }
+    return QString::number(qint64(std::round(meters))) + QStringLiteral(" m");
+}
+
+bool mapAssetMatchesCategoryGroup(const LiveMapAsset& asset, const QString& groupId)
+{
+    if (groupId == QLatin1String("category:uncategorised"))
+        return asset.categoryIds().isEmpty();
+    static const QLatin1String prefix("category:");
+    if (!groupId.startsWith(prefix))
+        return false;
+    const std::optional<QString> id = normalizeMapCategoryId(Json(groupId.sliced(prefix.size()).toStdString()));
+    return id && asset.categoryIds().contains(*id);
+}
+
+const QList<MapAssetGrouping>& MapAssetGrouping::values()
+{
+    static const QList<MapAssetGrouping> list{category, distance, none};
+    return list;
+}
+
+MapAssetGrouping MapAssetGrouping::fromWire(const std::optional<QString>& name)
+{
+    for (const MapAssetGrouping grouping : values()) {
+        if (name && grouping.wireName() == *name)
+            return grouping;
+    }
+    return category;
+}
+
+QString MapAssetGrouping::wireName() const
+{
+    switch (m_value) {
+    case category:
+        return QStringLiteral("category");
+    case distance:
+        return QStringLiteral("distance");
+    case none:
+        return QStringLiteral("none");
+    }
+    return {};
+}
+
+QString MapAssetGrouping::label() const
+{
+    switch (m_value) {
+    case category:
+        return QStringLiteral("Category");
+    case distance:
+        return QStringLiteral("Distance from me");
+    case none:
+        return QStringLiteral("Ungrouped");
+    }
+    return {};
+}
+
+} // namespace vantorel

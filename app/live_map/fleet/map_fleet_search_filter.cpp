@@ -1,0 +1,111 @@
+#include "live_map/fleet/map_fleet_search_filter.h"
+
+#include "live_map/fleet/map_fleet_tree.h"
+
+namespace vantorel {
+
+namespace map_fleet_metadata {
+
+bool hasCategory(const Json* categories, const QString& id)
+{
+    if (!categories || !categories->is_array())
+        return false;
+    for (const Json& item : *categories) {
+        const Json* value = item.is_object() ? jsonMember(item, "id") : &item;
+        if (map_fleet_metadata::id(value) == id)
+            return true;
+    }
+    return false;
+}
+
+} // namespace map_fleet_metadata
+
+MapFleetSearchFilter::MapFleetSearchFilter(QString type, QString id, QString label, std::optional<QString> clientId)
+    : m_type(std::move(type))
+    , m_id(std::move(id))
+    , m_label(std::move(label))
+    , m_clientId(std::move(clientId))
+{ }
+
+QString MapFleetSearchFilter::typeLabel() const
+{
+    if (m_type == u"client")
+        return QStringLiteral("Client");
+    if (m_type == u"customer")
+        return QStringLiteral("Customer");
+    if (m_type == u"site")
+        return QStringLiteral("Site");
+    if (m_type == u"asset")
+        return QStringLiteral("Asset");
+    if (m_type == u"category")
+        return QStringLiteral("Category");
+    return QStringLiteral("Filter");
+}
+
+QString MapFleetSearchFilter::key() const
+{
+    return m_type + u'-' + m_id;
+}
+
+bool MapFleetSearchFilter::matches(const LiveMapAsset& asset, const Json* metadata,
+                                   const std::optional<QString>& fallbackClientId) const
+{
+    namespace meta = map_fleet_metadata;
+    const Json* sites = metadata ? jsonMember(*metadata, "sites") : nullptr;
+    const Json* customers = metadata ? jsonMember(*metadata, "customers") : nullptr;
+
+    const std::optional<QString> siteId = meta::id(asset.field("site_id"));
+    const Json* site = meta::entry(sites, siteId);
+    std::optional<QString> customerId = meta::id(asset.field("customer_id"));
+    if (!customerId && site)
+        customerId = meta::id(jsonMember(*site, "customer_id"));
+    const Json* customer = meta::entry(customers, customerId);
+    std::optional<QString> clientId = meta::id(asset.field("client_id"));
+    if (!clientId && customer)
+        clientId = meta::id(jsonMember(*customer, "client_id"));
+    if (!clientId && fallbackClientId) {
+        const Json fallback(fallbackClientId->toStdString());
+        clientId = meta::id(&fallback);
+    }
+
+    if (m_clientId && clientId && *clientId != *m_clientId)
+        return false;
+    if (m_type == u"client")
+        return clientId == m_id;
+    if (m_type == u"customer")
+        return customerId == m_id;
+    if (m_type == u"site")
+        return siteId == m_id;
+    if (m_type == u"asset")
+        return asset.assetId() == m_id;
+    if (m_type == u"category") {
+        // A category of a named client needs the asset's client to be known.
+        if (m_clientId && clientId != m_clientId)
+            return false;
+        return meta::hasCategory(asset.field("categories"), m_id);
+    }
+    return false;
+}
+
+MapFleetScopeBar::MapFleetScopeBar(bool allSelected, bool favouritesOnly, std::function<void()> onAllAssets,
+                                   std::function<void()> onFavourites, bool enabled)
+    : m_allSelected(allSelected)
+    , m_favouritesOnly(favouritesOnly)
+    , m_onAllAssets(std::move(onAllAssets))
+    , m_onFavourites(std::move(onFavourites))
+    , m_enabled(enabled)
+{ }
+
+void MapFleetScopeBar::pressAllAssets() const
+{
+    if (m_enabled && m_onAllAssets)
+        m_onAllAssets();
+}
+
+void MapFleetScopeBar::pressFavourites() const
+{
+    if (m_enabled && m_onFavourites)
+        m_onFavourites();
+}
+
+} // namespace vantorel

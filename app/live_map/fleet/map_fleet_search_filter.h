@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/json.h"
+#include "live_map/client/live_map_asset.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vantorel {
+
+/// The client, customer, site, asset or category that the fleet search pinned the panel to.
+class MapFleetSearchFilter
+{
+public:
+    /// `type` is "client", "customer", "site", "asset" or "category"; any other type is kept
+    /// but matches nothing.
+    MapFleetSearchFilter(QString type, QString id, QString label, std::optional<QString> clientId = std::nullopt);
+
+    const QString& type() const { return m_type; }
+    const QString& id() const { return m_id; }
+    /// The entity's name, as the user sees it.
+    const QString& label() const { return m_label; }
+    /// The client the entity belongs to, when the search knows it.
+    const std::optional<QString>& clientId() const { return m_clientId; }
+
+    /// "Client", "Customer", "Site", "Asset", "Category", or "Filter" for another type.
+    QString typeLabel() const;
+    /// The type, "-" and the id.
+    QString key() const;
+
+    /// Whether the asset belongs to the filtered fleet; `metadata` (with "sites" and
+    /// "customers") resolves the asset's customer and client, `fallbackClientId` is the map's
+    /// client for assets that name none.
+    bool matches(const LiveMapAsset& asset, const Json* metadata, const std::optional<QString>& fallbackClientId) const;
+
+    bool operator==(const MapFleetSearchFilter&) const = default;
+
+private:
+    QString m_type;
+    QString m_id;
+    QString m_label;
+    std::optional<QString> m_clientId;
+};
+
+namespace map_fleet_metadata {
+
+/// True when `categories` is a list of which an item (or an item's "id") is the id `id`.
+bool hasCategory(const Json* categories, const QString& id);
+
+} // namespace map_fleet_metadata
+
+/// The scope bar of the compact fleet panel: all assets or favourites only.
+class MapFleetScopeBar
+{
+public:
+    MapFleetScopeBar(bool allSelected, bool favouritesOnly, std::function<void()> onAllAssets,
+                     std::function<void()> onFavourites, bool enabled);
+
+    /// "All assets" shows selected.
+    bool allSelected() const { return m_allSelected; }
+    /// "Favourites" shows selected and its star filled.
+    bool favouritesOnly() const { return m_favouritesOnly; }
+    /// False while the map switches clients: neither choice reacts.
+    bool enabled() const { return m_enabled; }
+    void pressAllAssets() const;
+    void pressFavourites() const;
+
+private:
+    bool m_allSelected;
+    bool m_favouritesOnly;
+    std::function<void()> m_onAllAssets;
+    std::function<void()> m_onFavourites;
+    bool m_enabled;
+};
+
+} // namespace vantorel
