@@ -1,0 +1,140 @@
+// The fleet list's models on fleets of 1,000, 10,000 and 100,000 assets shaped as the platform
+// simulator serves them: sorting by a column, the Status tab's count table, a search filter
+// over the fleet and the client/customer/site tree. One line per operation and size, with the
+// load average before and after.
+
+#include "core/json.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/fleet/map_fleet_search_filter.h"
+#include "live_map/fleet/map_fleet_stats_panel.h"
+#include "live_map/fleet/map_fleet_table.h"
+#include "live_map/fleet/map_fleet_tree.h"
+#include "sim/asset_json.h"
+#include "sim/fleet.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+namespace vantorel {
+
+namespace {
+
+struct FleetFixture
+{
+    QList<LiveMapAsset> assets;
+    QList<LiveMapClient> clients;
+    Json metadata;
+    qint64 nowMs = 0;
+};
+
+const FleetFixture& fixture(int count)
+{
+    static std::map<int, FleetFixture> fixtures;
+    auto found = fixtures.find(count);
+    if (found != fixtures.end())
+        return found->second;
+    QFile file(QStringLiteral(":/sim/data/fleet.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the simulator's fleet data is missing");
+    FleetFixture made;
+    made.nowMs = QDateTime(QDate(2025, 3, 12), QTime(9, 30)).toMSecsSinceEpoch();
+    const sim::Fleet fleet = sim::Fleet::generate(file.readAll(), count, 7, made.nowMs);
+    const sim::AssetJson json(fleet);
+    made.assets.reserve(qsizetype(fleet.assets().size()));
+    for (const sim::FleetAsset& asset : fleet.assets())
+        made.assets.append(LiveMapAsset::fromJson(QString::number(asset.id), json.full(asset)));
+    made.metadata = {{"clients", Json::object()}, {"sites", Json::object()}, {"customers", Json::object()}};
+    for (const sim::FleetClient& client : fleet.clients()) {
+        made.clients.append({QString::number(client.id), client.name});
+        made.metadata["clients"][std::to_string(client.id)] = {{"name", client.name.toStdString()}};
+    }
+    for (const sim::FleetSite& site : fleet.sites())
+        made.metadata["sites"][std::to_string(site.id)] = {{"name", site.name.toStdString()}};
+    return fixtures.emplace(count, std::move(made)).first->second;
+}
+
+void sortByColumn(benchmark::State& state, const QString& column)
+{
+    const FleetFixture& fleet = fixture(int(state.range(0)));
+    sortFleetAssets(fleet.assets, column, true, {}, fleet.nowMs); // readings are read once per record
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sortFleetAssets(fleet.assets, column, true, {}, fleet.nowMs));
+}
+
+void sortByName(benchmark::State& state)
+{
+    sortByColumn(state, QStringLiteral("name"));
+}
+
+void sortByFuel(benchmark::State& state)
+{
+    sortByColumn(state, QStringLiteral("fuel"));
+}
+
+void fleetSummary(benchmark::State& state)
+{
+    const FleetFixture& fleet = fixture(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MapFleetSummary(fleet.assets, fleet.nowMs));
+}
+
+void searchFilterMatches(benchmark::State& state)
+{
+    const FleetFixture& fleet = fixture(int(state.range(0)));
+    const MapFleetSearchFilter filter(QStringLiteral("site"), QStringLiteral("12"), QStringLiteral("Depot"),
+                                      fleet.clients.value(0).value);
+    for (auto _ : state) {
+        qsizetype matched = 0;
+        for (const LiveMapAsset& asset : fleet.assets)
+            matched += filter.matches(asset, &fleet.metadata, std::nullopt) ? 1 : 0;
+        benchmark::DoNotOptimize(matched);
+    }
+}
+
+void treeBuild(benchmark::State& state)
+{
+    const FleetFixture& fleet = fixture(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MapFleetTree(fleet.assets, fleet.clients, {}, &fleet.metadata, std::nullopt));
+}
+
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    double one = 0;
+    double five = 0;
+    double fifteen = 0;
+    file >> one >> five >> fifteen;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+    return text;
+}
+
+} // namespace
+
+} // namespace vantorel
+
+BENCHMARK(vantorel::sortByName)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(vantorel::sortByFuel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(vantorel::fleetSummary)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(vantorel::searchFilterMatches)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(vantorel::treeBuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    std::printf("load average before: %s\n", vantorel::loadAverage().c_str());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("load average after: %s\n", vantorel::loadAverage().c_str());
+    return 0;
+}
