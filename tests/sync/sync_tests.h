@@ -11,5 +11,7 @@ std::unique_ptr<QObject> makePreferenceRulesTest();
 std::unique_ptr<QObject> makeSyncEngineTest();
 std::unique_ptr<QObject> makeFloatingPanelLayoutTest();
 std::unique_ptr<QObject> makeFavouritesControllerTest();
+std::unique_ptr<QObject> makePreferenceReplyTest();
+std::unique_ptr<QObject> makeStateFileTest();
 
 } // namespace vantorel

@@ -10,6 +10,8 @@ int main(int argc, char** argv)
     return vantorel::testing::runTestClasses(
         {
             vantorel::makePreferenceRulesTest,
+            vantorel::makePreferenceReplyTest,
+            vantorel::makeStateFileTest,
             vantorel::makeSyncEngineTest,
             vantorel::makeFloatingPanelLayoutTest,
             vantorel::makeFavouritesControllerTest,
