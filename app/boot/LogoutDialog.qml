@@ -53,7 +53,7 @@ Item {
                         objectName: "logout-confirm"
                         Layout.fillWidth: true
                         text: dialog.confirmLabel
-                        colour: "#C0392B"
+                        colour: box.VN.materialTheme.error
                         onClicked: dialog.answered(true)
                     }
                 }

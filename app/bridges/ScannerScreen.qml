@@ -89,7 +89,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: state.errorText !== ""
                 text: state.errorText
-                color: "#d6453d"
+                color: VN.materialTheme.error
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 font.pixelSize: 14

@@ -64,7 +64,7 @@ VNCard {
                         id: badgeText
                         anchors.centerIn: parent
                         text: parent.modelData.text
-                        color: "white"
+                        color: card.VN.onColour(parent.modelData.colour)
                         font.pixelSize: 11
                         font.bold: true
                     }

@@ -6,19 +6,20 @@ Rectangle {
     id: root
 
     property QtObject screen: null
-    color: "#111418"
+    readonly property color foreground: VN.onColour(appBar.color)
+    color: VN.surface
 
     Rectangle {
         id: appBar
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 56
-        color: "#1c2128"
+        color: VN.headerColour
 
         Text {
             objectName: "web-settings-title"
             anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
             text: root.screen ? root.screen.title : ""
-            color: "white"
+            color: root.foreground
             font.pixelSize: 17
             font.weight: Font.DemiBold
         }
@@ -30,11 +31,12 @@ Rectangle {
             width: 40
             height: 40
             radius: 20
-            color: closeTap.pressed ? "#2d3440" : "transparent"
+            color: closeTap.pressed ? Qt.rgba(root.foreground.r, root.foreground.g, root.foreground.b, 0.12)
+                                    : "transparent"
             VNIcon {
                 anchors.centerIn: parent
                 name: "close"
-                color: "white"
+                color: root.foreground
                 size: 20
             }
             TapHandler { id: closeTap; onTapped: root.screen.close() }

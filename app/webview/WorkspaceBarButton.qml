@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Vantorel.Theme
 
 // One button of the workspace's bars: an icon of the theme's icon font in the bar's foreground colour, its tooltip on
-// hover, a tinted background while highlighted and an optional badge.
+// hover, a tinted background while highlighted and an optional badge in the theme's error colours.
 Item {
     id: button
 
@@ -39,13 +39,13 @@ Item {
         height: 16
         width: Math.max(16, badgeText.implicitWidth + 8)
         radius: 8
-        color: "#d32f2f"
+        color: button.VN.materialTheme.error
         Text {
             id: badgeText
             anchors.centerIn: parent
             text: button.badge
             textFormat: Text.PlainText
-            color: "white"
+            color: button.VN.materialTheme.onError
             font.pixelSize: 10
             font.weight: Font.DemiBold
         }

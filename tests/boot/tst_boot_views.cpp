@@ -233,6 +233,9 @@ private slots:
         harness.saveScreenshot(theme == QLatin1String("light")       ? QStringLiteral("boot-logout-prompt")
                                    : theme == QLatin1String("glass") ? QStringLiteral("logout-dialog-glass")
                                                                      : QStringLiteral("boot-logout-prompt-dark"));
+        // Logging out is drawn in the theme's error colour.
+        QCOMPARE(harness.find(QStringLiteral("logout-confirm"))->property("colour").value<QColor>(),
+                 QColor::fromRgba(0xFFC0392B));
         QMetaObject::invokeMethod(harness.find(QStringLiteral("logout-confirm")), "clicked");
         f.frame();
         QCOMPARE(boot.view(), BootView::welcome);

@@ -506,6 +506,9 @@ private slots:
         if (!inputs)
             return;
         QCOMPARE(harness.find(QStringLiteral("workspace-inbox"))->property("badge").toString(), QStringLiteral("7"));
+        // The badge is drawn in the theme's error colours.
+        QCOMPARE(harness.find(QStringLiteral("workspace-inbox-badge"))->property("color").value<QColor>(),
+                 QColor::fromRgba(0xFFC0392B));
         harness.saveScreenshot(QStringLiteral("workspace-title-bar"));
 
         click(harness, QStringLiteral("workspace-app-home"));

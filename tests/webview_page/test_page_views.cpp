@@ -155,6 +155,7 @@ private slots:
         QTRY_VERIFY(child(screen, "scanner-error")->isVisible());
         QCOMPARE(child(screen, "scanner-error")->property("text").toString(),
                  QStringLiteral("Enter a valid sticker code or link."));
+        QCOMPARE(child(screen, "scanner-error")->property("color").value<QColor>(), QColor::fromRgba(0xFFC0392B));
         QCOMPARE(stack->depth(), 2);
         harness.saveScreenshot(QStringLiteral("scanner-invalid"));
     }
