@@ -7,13 +7,6 @@
 
 namespace vantorel {
 
-AssetControlException::AssetControlException(const QString& message, Flags flags, std::optional<int> statusCode)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-    , m_flags(flags)
-    , m_statusCode(statusCode)
-{ }
-
 QStringList nativeAssetControlAdmittedAddresses()
 {
     return {QStringLiteral("native-access-test@vantorel.example")};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/area_exception.h"
 #include "saved_tabs/saved_tabs_account.h"
 
 #include <QCoro/QCoroTask>
@@ -9,37 +10,29 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace vantorel {
 
 class AreaClientSession;
 class LiveMapApi;
 
+struct AssetControlFailureFlags
+{
+    bool serverUpdateRequired = false;
+    bool sessionLost = false;
+    bool accountChanged = false;
+    bool editConflict = false;
+};
+
 /// A failure of asset control: a sentence for the user, four flags and the HTTP status.
-class AssetControlException : public std::runtime_error
+class AssetControlException : public AreaException<AssetControlFailureFlags>
 {
 public:
-    struct Flags
-    {
-        bool serverUpdateRequired = false;
-        bool sessionLost = false;
-        bool accountChanged = false;
-        bool editConflict = false;
-    };
+    using Flags = AssetControlFailureFlags;
+    using AreaException::AreaException;
 
-    AssetControlException(const QString& message, Flags flags, std::optional<int> statusCode = std::nullopt);
-
-    QString message() const { return m_message; }
-    const Flags& flags() const { return m_flags; }
-    bool sessionLost() const { return m_flags.sessionLost; }
-    bool accountChanged() const { return m_flags.accountChanged; }
-    std::optional<int> statusCode() const { return m_statusCode; }
-
-private:
-    QString m_message;
-    Flags m_flags;
-    std::optional<int> m_statusCode;
+    bool sessionLost() const { return flags().sessionLost; }
+    bool accountChanged() const { return flags().accountChanged; }
 };
 
 /// The addresses admitted to native asset control besides superusers: one test account in the

@@ -6,13 +6,6 @@
 
 namespace vantorel {
 
-MaintenanceException::MaintenanceException(const QString& message, Flags flags, std::optional<int> statusCode)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-    , m_flags(flags)
-    , m_statusCode(statusCode)
-{ }
-
 QStringList nativeMaintenanceAdmittedAddresses()
 {
     return {QStringLiteral("native-access-test@vantorel.example")};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/area_exception.h"
 #include "saved_tabs/saved_tabs_account.h"
 
 #include <QCoro/QCoroTask>
@@ -9,35 +10,27 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace vantorel {
 
 class AreaClientSession;
 class LiveMapApi;
 
+struct MaintenanceFailureFlags
+{
+    bool serverUpdateRequired = false;
+    bool conflict = false;
+    bool reopen = false;
+};
+
 /// A failure of maintenance: a sentence for the user, three flags and the HTTP status.
-class MaintenanceException : public std::runtime_error
+class MaintenanceException : public AreaException<MaintenanceFailureFlags>
 {
 public:
-    struct Flags
-    {
-        bool serverUpdateRequired = false;
-        bool conflict = false;
-        bool reopen = false;
-    };
+    using Flags = MaintenanceFailureFlags;
+    using AreaException::AreaException;
 
-    MaintenanceException(const QString& message, Flags flags, std::optional<int> statusCode = std::nullopt);
-
-    QString message() const { return m_message; }
-    const Flags& flags() const { return m_flags; }
-    bool reopen() const { return m_flags.reopen; }
-    std::optional<int> statusCode() const { return m_statusCode; }
-
-private:
-    QString m_message;
-    Flags m_flags;
-    std::optional<int> m_statusCode;
+    bool reopen() const { return flags().reopen; }
 };
 
 /// The addresses admitted to native maintenance besides superusers: one test account in the
