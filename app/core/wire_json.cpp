@@ -338,3 +338,167 @@ bool decodeWireRecords(QByteArrayView bytes, std::span<const std::string_view> p
 }
 
 } // namespace vantorel
+
+namespace vantorel {
+
+namespace dom = simdjson::dom;
+
+struct WireValueAccess
+{
+    static_assert(sizeof(dom::element) <= sizeof(WireValue::m_element));
+    static_assert(std::is_trivially_copyable_v<dom::element>);
+
+    static WireValue make(dom::element element)
+    {
+        WireValue value;
+        std::memcpy(value.m_element, &element, sizeof element);
+        switch (element.type()) {
+        case dom::element_type::OBJECT:
+            value.m_kind = WireValue::Kind::object;
+            break;
+        case dom::element_type::ARRAY:
+            value.m_kind = WireValue::Kind::array;
+            break;
+        case dom::element_type::INT64:
+            value.m_kind = std::int64_t(element) >= 0 ? WireValue::Kind::unsignedInteger : WireValue::Kind::integer;
+            break;
+        case dom::element_type::UINT64:
+            value.m_kind = WireValue::Kind::unsignedInteger;
+            break;
+        case dom::element_type::DOUBLE:
+            value.m_kind = WireValue::Kind::decimal;
+            break;
+        case dom::element_type::STRING:
+            value.m_kind = WireValue::Kind::text;
+            break;
+        case dom::element_type::BOOL:
+            value.m_kind = WireValue::Kind::boolean;
+            break;
+        case dom::element_type::NULL_VALUE:
+            value.m_kind = WireValue::Kind::null;
+            break;
+        }
+        return value;
+    }
+
+    static dom::element element(const WireValue& value)
+    {
+        dom::element element;
+        std::memcpy(&element, value.m_element, sizeof element);
+        return element;
+    }
+};
+
+WireValue WireValue::of(const Json& json)
+{
+    WireValue value;
+    value.m_json = &json;
+    switch (json.type()) {
+    case Json::value_t::object:
+        value.m_kind = Kind::object;
+        break;
+    case Json::value_t::array:
+        value.m_kind = Kind::array;
+        break;
+    case Json::value_t::number_integer:
+        value.m_kind = Kind::integer;
+        break;
+    case Json::value_t::number_unsigned:
+        value.m_kind = Kind::unsignedInteger;
+        break;
+    case Json::value_t::number_float:
+        value.m_kind = Kind::decimal;
+        break;
+    case Json::value_t::string:
+        value.m_kind = Kind::text;
+        break;
+    case Json::value_t::boolean:
+        value.m_kind = Kind::boolean;
+        break;
+    default:
+        value.m_kind = Kind::null;
+        break;
+    }
+    return value;
+}
+
+bool WireValue::boolean() const
+{
+    return m_json ? m_json->get<bool>() : bool(WireValueAccess::element(*this));
+}
+
+std::int64_t WireValue::integer() const
+{
+    return m_json ? m_json->get<std::int64_t>() : std::int64_t(WireValueAccess::element(*this));
+}
+
+std::uint64_t WireValue::unsignedInteger() const
+{
+    if (m_json)
+        return m_json->get<std::uint64_t>();
+    const dom::element element = WireValueAccess::element(*this);
+    return element.type() == dom::element_type::INT64 ? std::uint64_t(std::int64_t(element)) : std::uint64_t(element);
+}
+
+double WireValue::decimal() const
+{
+    return m_json ? m_json->get<double>() : double(WireValueAccess::element(*this));
+}
+
+std::string_view WireValue::text() const
+{
+    if (m_json)
+        return m_json->get_ref<const std::string&>();
+    return std::string_view(WireValueAccess::element(*this));
+}
+
+void WireValue::forEachMember(FunctionRef<void(std::string_view, WireValue)> visit) const
+{
+    if (m_json) {
+        for (const auto& [name, value] : m_json->get_ref<const Json::object_t&>())
+            visit(name, of(value));
+        return;
+    }
+    for (const dom::key_value_pair member : dom::object(WireValueAccess::element(*this)))
+        visit(member.key, WireValueAccess::make(member.value));
+}
+
+void WireValue::forEachItem(FunctionRef<void(WireValue)> visit) const
+{
+    if (m_json) {
+        for (const Json& item : *m_json)
+            visit(of(item));
+        return;
+    }
+    for (const dom::element item : dom::array(WireValueAccess::element(*this)))
+        visit(WireValueAccess::make(item));
+}
+
+Json WireValue::toJson() const
+{
+    // Depth was checked when the text was read.
+    return m_json ? *m_json : vantorel::toJson(WireValueAccess::element(*this), 0);
+}
+
+bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, WireValue)> take)
+{
+    ParserLease parser(std::size_t(bytes.size()));
+    dom::element root;
+    if (needsStrictDecoder(bytes)
+        || (*parser).parse(bytes.data(), std::size_t(bytes.size())).get(root) != simdjson::SUCCESS) {
+        const Json decoded = decodeJson(bytes);
+        if (!decoded.is_object())
+            return false;
+        for (const std::string& name : objectKeysInOrder(bytes))
+            take(name, WireValue::of(decoded.at(name)));
+        return true;
+    }
+    checkStrict(root, 0);
+    if (root.type() != dom::element_type::OBJECT)
+        return false;
+    for (const dom::key_value_pair member : dom::object(root))
+        take(member.key, WireValueAccess::make(member.value));
+    return true;
+}
+
+} // namespace vantorel

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/function_ref.h"
 #include "core/json.h"
 
 #include <QByteArrayView>
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -19,6 +21,51 @@ Json decodeWireJson(QByteArrayView bytes);
 /// false (having checked the whole text) when the root is something else. A member handed over
 /// before a later fault is found stays handed over: the caller drops what it built on a throw.
 bool decodeWireMembers(QByteArrayView bytes, const std::function<void(std::string_view name, Json value)>& take);
+
+/// One value of strictly checked wire JSON, read where it lies, without a tree: numbers and
+/// texts come out typed, and only what a caller turns into Json becomes one. Valid only while
+/// the call that handed it over runs (or while the Json it was made of lives).
+class WireValue
+{
+public:
+    enum class Kind : std::uint8_t {
+        null,
+        boolean,
+        integer, // negative: non-negative integers are unsigned, as the strict decoder has them
+        unsignedInteger,
+        decimal,
+        text,
+        array,
+        object,
+    };
+
+    /// A view of a value already decoded.
+    static WireValue of(const Json& value);
+
+    Kind kind() const { return m_kind; }
+    bool boolean() const;
+    std::int64_t integer() const;
+    std::uint64_t unsignedInteger() const;
+    double decimal() const;
+    /// The unescaped UTF-8 of a text.
+    std::string_view text() const;
+    /// Each member of an object, in the text's order (a decoded object's: name order).
+    void forEachMember(FunctionRef<void(std::string_view name, WireValue value)> visit) const;
+    /// Each item of an array, in order.
+    void forEachItem(FunctionRef<void(WireValue item)> visit) const;
+    Json toJson() const;
+
+private:
+    friend struct WireValueAccess;
+    Kind m_kind = Kind::null;
+    const Json* m_json = nullptr; // a decoded value; else the parser's element below
+    alignas(8) unsigned char m_element[16] = {};
+};
+
+/// Reads `bytes` as decodeWireMembers() does, handing each member of a root object over as a
+/// WireValue in the text's order; returns false (having checked the whole text) when the root
+/// is something else. Every rule is checked before the first member is handed over.
+bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view name, WireValue value)> take);
 
 /// A member of a root object read by decodeWireRecords().
 struct WireRecord

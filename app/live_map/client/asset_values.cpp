@@ -218,8 +218,13 @@ std::optional<qint64> dateMs(const Json* value)
 {
     if (!value || !value->is_string())
         return std::nullopt;
+    return textDateMs(value->get_ref<const std::string&>());
+}
+
+std::optional<qint64> textDateMs(std::string_view utf8)
+{
     // Times are ASCII in practice: read them in place, without a text conversion.
-    std::string_view bytes = value->get_ref<const std::string&>();
+    std::string_view bytes = utf8;
     const bool ascii =
         std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
@@ -239,7 +244,7 @@ std::optional<qint64> dateMs(const Json* value)
         withZone[bytes.size()] = 'Z';
         return parseIso(std::string_view(withZone, bytes.size() + 1));
     }
-    const QString trimmed = QString::fromStdString(value->get_ref<const std::string&>()).trimmed();
+    const QString trimmed = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
     if (endsWithZone(trimmed))

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string_view>
 
 namespace vantorel::asset_values {
 
@@ -25,6 +26,8 @@ std::optional<double> number(const Json* value);
 /// or a space, hours, optional minutes, seconds and fraction, the zone), in milliseconds
 /// since the epoch, UTC. Text that does not parse gives none.
 std::optional<qint64> dateMs(const Json* value);
+/// dateMs() of a text's UTF-8.
+std::optional<qint64> textDateMs(std::string_view utf8);
 /// The ISO 8601 reading of dateMs() on a text that must carry its own zone.
 std::optional<qint64> parseIsoDateTimeMs(QStringView text);
 

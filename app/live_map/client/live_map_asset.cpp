@@ -230,7 +230,8 @@ struct AssetRecord
         std::optional<QString> searchBase;
         std::optional<BeaconValues> beacons;
         std::optional<Json> data;
-        std::optional<Json> fixedLocation;                   // the live location over the one below it
+        std::optional<Json> fixedLocation; // the live location over the one below it
+        std::optional<Json> fixedStatus;
         std::vector<std::shared_ptr<const void>> areaValues; // by LiveMapAsset::newDerivedSlot()
     };
     mutable std::unique_ptr<Derived> derivedValues;
@@ -274,8 +275,12 @@ struct AssetRecord
             }
             return &*fixed;
         }
-        if (fix->hasStatus && key == "status")
-            return &fix->status();
+        if (fix->hasStatus && key == "status") {
+            std::optional<Json>& fixed = derived().fixedStatus;
+            if (!fixed)
+                fixed = fix->status();
+            return &*fixed;
+        }
         return nullptr;
     }
 

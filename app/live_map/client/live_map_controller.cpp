@@ -658,7 +658,10 @@ void LiveMapController::storeHotValues(qsizetype place)
 void LiveMapController::publishIndex()
 {
     // Shares m_index's table, which is only ever replaced, never changed in place.
-    m_fleetIndex = std::make_shared<const LiveFleetIndex>(LiveFleetIndex{m_index, ++m_indexRevision});
+    auto index = std::make_shared<LiveFleetIndex>();
+    index->places = m_index;
+    index->revision = ++m_indexRevision;
+    m_fleetIndex = std::move(index);
     if (m_socket)
         m_socket->setFleetIndex(m_fleetIndex);
 }

@@ -3,6 +3,8 @@
 #include "live_map/client/asset_values.h"
 
 #include <array>
+#include <cmath>
+#include <tuple>
 
 namespace vantorel::live_map_detail {
 
@@ -31,59 +33,242 @@ std::optional<LocationKey> locationKeyOf(std::string_view name)
     return std::nullopt;
 }
 
+/// Fills a LiveFix from values read where they lie.
+class FixReader
+{
+public:
+    explicit FixReader(LiveFix& fix)
+        : m_fix(fix)
+    {
+        // Room for an update's usual times, address and status in one block.
+        m_fix.texts.reserve(160);
+    }
+
+    FixValue take(const WireValue& value)
+    {
+        FixValue kept;
+        switch (value.kind()) {
+        case WireValue::Kind::null:
+            kept.kind = FixValue::Kind::null;
+            break;
+        case WireValue::Kind::boolean:
+            kept.kind = FixValue::Kind::boolean;
+            kept.truth = value.boolean();
+            break;
+        case WireValue::Kind::integer:
+            kept.kind = FixValue::Kind::integer;
+            kept.integer = value.integer();
+            break;
+        case WireValue::Kind::unsignedInteger:
+            kept.kind = FixValue::Kind::unsignedInteger;
+            kept.unsignedInteger = value.unsignedInteger();
+            break;
+        case WireValue::Kind::decimal:
+            kept.kind = FixValue::Kind::decimal;
+            kept.decimal = value.decimal();
+            break;
+        case WireValue::Kind::text: {
+            kept.kind = FixValue::Kind::text;
+            std::tie(kept.at, kept.size) = keepText(value.text());
+            break;
+        }
+        case WireValue::Kind::array:
+        case WireValue::Kind::object:
+            kept.kind = FixValue::Kind::tree;
+            kept.at = std::uint32_t(m_fix.trees.size());
+            m_fix.trees.push_back(value.toJson());
+            break;
+        }
+        return kept;
+    }
+
+    /// A status is usually a short list of texts: kept as spans rather than a tree.
+    FixValue takeStatus(const WireValue& value)
+    {
+        if (value.kind() != WireValue::Kind::array)
+            return take(value);
+        bool texts = true;
+        std::size_t count = 0;
+        value.forEachItem([&](WireValue item) {
+            texts = texts && item.kind() == WireValue::Kind::text;
+            ++count;
+        });
+        if (!texts || count > m_fix.statusTexts.size())
+            return take(value);
+        FixValue kept;
+        kept.kind = FixValue::Kind::texts;
+        value.forEachItem([&](WireValue item) { m_fix.statusTexts[kept.size++] = keepText(item.text()); });
+        return kept;
+    }
+
+private:
+    std::pair<std::uint32_t, std::uint32_t> keepText(std::string_view text)
+    {
+        const auto at = std::uint32_t(m_fix.texts.size());
+        m_fix.texts.append(text);
+        return {at, std::uint32_t(text.size())};
+    }
+
+    LiveFix& m_fix;
+};
+
+std::string_view textOf(const LiveFix& fix, std::uint32_t at, std::uint32_t size)
+{
+    return std::string_view(fix.texts).substr(at, size);
+}
+
+Json jsonOf(const LiveFix& fix, const FixValue& value)
+{
+    switch (value.kind) {
+    case FixValue::Kind::absent:
+    case FixValue::Kind::null:
+        break;
+    case FixValue::Kind::boolean:
+        return Json(value.truth);
+    case FixValue::Kind::integer:
+        return Json(value.integer);
+    case FixValue::Kind::unsignedInteger:
+        return Json(value.unsignedInteger);
+    case FixValue::Kind::decimal:
+        return Json(value.decimal);
+    case FixValue::Kind::text:
+        return Json(std::string(textOf(fix, value.at, value.size)));
+    case FixValue::Kind::texts: {
+        Json list = Json::array();
+        for (std::uint32_t i = 0; i < value.size; ++i)
+            list.push_back(std::string(textOf(fix, fix.statusTexts[i].first, fix.statusTexts[i].second)));
+        return list;
+    }
+    case FixValue::Kind::tree:
+        return fix.trees[value.at];
+    }
+    return Json(nullptr);
+}
+
+std::optional<double> numberOf(const LiveFix& fix, const FixValue& value)
+{
+    double result = 0;
+    switch (value.kind) {
+    case FixValue::Kind::integer:
+        result = double(value.integer);
+        break;
+    case FixValue::Kind::unsignedInteger:
+        result = double(value.unsignedInteger);
+        break;
+    case FixValue::Kind::decimal:
+        result = value.decimal;
+        break;
+    case FixValue::Kind::text: {
+        const Json text = jsonOf(fix, value);
+        return asset_values::number(&text);
+    }
+    default:
+        return std::nullopt;
+    }
+    if (!std::isfinite(result))
+        return std::nullopt;
+    return result;
+}
+
+std::optional<qint64> dateOf(const LiveFix& fix, const FixValue& value)
+{
+    if (value.kind != FixValue::Kind::text)
+        return std::nullopt;
+    return asset_values::textDateMs(textOf(fix, value.at, value.size));
+}
+
+std::string statusCodeOfFix(const LiveFix& fix, const FixValue& value)
+{
+    switch (value.kind) {
+    case FixValue::Kind::text:
+        return std::string(textOf(fix, value.at, value.size));
+    case FixValue::Kind::texts:
+        if (value.size > 0)
+            return std::string(textOf(fix, fix.statusTexts[0].first, fix.statusTexts[0].second));
+        break;
+    case FixValue::Kind::tree:
+        break;
+    default:
+        return "unknown";
+    }
+    const Json status = jsonOf(fix, value);
+    return statusCodeOf(&status);
+}
+
 } // namespace
 
-LiveFixPtr makeLiveFix(std::optional<Json> location, std::optional<Json> status)
+Json LiveFix::location() const
 {
-    const bool withLocation = location && location->is_object();
+    if (!hasLocation)
+        return Json(nullptr);
+    Json object = Json::object();
+    for (std::size_t key = 0; key < locationValues.size(); ++key) {
+        if (locationValues[key].kind != FixValue::Kind::absent)
+            object[std::string(locationKeyNames[key])] = jsonOf(*this, locationValues[key]);
+    }
+    for (const auto& [name, value] : otherLocationMembers)
+        object[name] = value;
+    return object;
+}
+
+Json LiveFix::status() const
+{
+    return hasStatus ? jsonOf(*this, statusValue) : Json(nullptr);
+}
+
+LiveFixPtr readLiveFix(std::optional<WireValue> location, std::optional<WireValue> status, bool fillDeviceTime)
+{
+    const bool withLocation = location && location->kind() == WireValue::Kind::object;
     if (!withLocation && !status)
         return nullptr;
     auto fix = std::make_shared<LiveFix>();
+    FixReader reader(*fix);
     if (withLocation) {
         fix->hasLocation = true;
-        for (const auto& [name, value] : location->items()) {
+        location->forEachMember([&](std::string_view name, WireValue value) {
             const std::optional<LocationKey> key = locationKeyOf(name);
             if (!key) {
                 fix->otherLocationKeys = true;
-                continue;
+                fix->otherLocationMembers.emplace_back(std::string(name), value.toJson());
+                return;
             }
             fix->locationKeys |= 1u << *key;
-            if (value.is_object())
+            if (value.kind() == WireValue::Kind::object)
                 fix->objectKeys |= 1u << *key;
-            switch (*key) {
-            case latitudeKey:
-                fix->latitude = asset_values::number(&value);
-                break;
-            case longitudeKey:
-                fix->longitude = asset_values::number(&value);
-                break;
-            case headingKey:
-                fix->heading = asset_values::number(&value);
-                break;
-            case speedKey:
-                fix->speed = asset_values::number(&value);
-                break;
-            case recordTimeKey:
-                fix->recordTimeMs = asset_values::dateMs(&value);
-                break;
-            case recordTimeDeviceKey:
-                fix->recordTimeDeviceMs = asset_values::dateMs(&value);
-                break;
-            case receiveTimeKey:
-                fix->receiveTimeMs = asset_values::dateMs(&value);
-                break;
-            default:
-                break;
-            }
+            fix->locationValues[*key] = reader.take(value);
+        });
+        const auto& values = fix->locationValues;
+        fix->latitude = numberOf(*fix, values[latitudeKey]);
+        fix->longitude = numberOf(*fix, values[longitudeKey]);
+        fix->heading = numberOf(*fix, values[headingKey]);
+        fix->speed = numberOf(*fix, values[speedKey]);
+        fix->recordTimeMs = dateOf(*fix, values[recordTimeKey]);
+        fix->recordTimeDeviceMs = dateOf(*fix, values[recordTimeDeviceKey]);
+        fix->receiveTimeMs = dateOf(*fix, values[receiveTimeKey]);
+        // A device time left over from an earlier record must not outrank this record's time.
+        if (fillDeviceTime && !fix->has(recordTimeDeviceKey) && fix->recordTimeMs) {
+            fix->locationValues[recordTimeDeviceKey] = values[recordTimeKey];
+            fix->locationKeys |= 1u << recordTimeDeviceKey;
+            fix->recordTimeDeviceMs = fix->recordTimeMs;
         }
-        fix->locationValue = std::move(*location);
     }
     if (status) {
         fix->hasStatus = true;
-        fix->statusCode = statusCodeOf(&*status);
-        fix->statusValue = std::move(*status);
+        fix->statusValue = reader.takeStatus(*status);
+        fix->statusCode = statusCodeOfFix(*fix, fix->statusValue);
     }
     return fix;
+}
+
+LiveFixPtr makeLiveFix(std::optional<Json> location, std::optional<Json> status)
+{
+    std::optional<WireValue> locationValue;
+    std::optional<WireValue> statusValue;
+    if (location)
+        locationValue = WireValue::of(*location);
+    if (status)
+        statusValue = WireValue::of(*status);
+    return readLiveFix(locationValue, statusValue, false);
 }
 
 FixShape FixShape::of(const LiveFix* fix)

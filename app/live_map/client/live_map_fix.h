@@ -1,14 +1,18 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/wire_json.h"
 
 #include <QtGlobal>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vantorel::live_map_detail {
 
@@ -38,17 +42,47 @@ enum LocationKey : std::uint8_t {
     locationKeyCount,
 };
 
+/// One member value of a live layer as the frame had it: numbers and texts typed (a text is a
+/// span of its fix's texts), anything else kept as JSON in the fix's trees.
+struct FixValue
+{
+    enum class Kind : std::uint8_t {
+        absent,
+        null,
+        boolean,
+        integer,
+        unsignedInteger,
+        decimal,
+        text,
+        texts, // a short array of texts only: the fix's status texts
+        tree,
+    };
+
+    Kind kind = Kind::absent;
+    std::uint32_t at = 0; // text: offset in the fix's texts; tree: index in its trees
+    std::uint32_t size = 0;
+    union
+    {
+        bool truth;
+        std::int64_t integer;
+        std::uint64_t unsignedInteger;
+        double decimal = 0;
+    };
+};
+
 /// The newest live layer of an asset record: the location and status its stream updates set,
-/// as the frame's reader decoded them, with the values the map reads every frame already typed.
+/// read straight from the frame into typed members, with the values the map reads every frame
+/// already derived. The JSON of the location and status is made only when somebody asks.
 ///
 /// Made on any thread (a frame is read off the UI thread); never changed once handed over.
 struct LiveFix
 {
     bool hasLocation = false;
-    Json locationValue;             // an object when hasLocation
     std::uint32_t locationKeys = 0; // LocationKey bits present
     std::uint32_t objectKeys = 0;   // LocationKey bits whose value is an object
     bool otherLocationKeys = false; // members outside LocationKey
+    std::array<FixValue, locationKeyCount> locationValues;
+    std::vector<std::pair<std::string, Json>> otherLocationMembers;
     std::optional<double> latitude;
     std::optional<double> longitude;
     std::optional<double> heading;
@@ -58,12 +92,17 @@ struct LiveFix
     std::optional<qint64> receiveTimeMs;      // "receive_time"
 
     bool hasStatus = false;
-    Json statusValue;
+    FixValue statusValue;
     std::string statusCode; // as LiveMapAsset::statusCode() reads the value
 
+    std::string texts;
+    std::array<std::pair<std::uint32_t, std::uint32_t>, 4> statusTexts; // of FixValue::Kind::texts
+    std::vector<Json> trees;
+
     bool has(LocationKey key) const { return (locationKeys & (1u << key)) != 0; }
-    const Json& location() const { return locationValue; }
-    const Json& status() const { return statusValue; }
+    /// The location's object (when hasLocation) and the status, made on each call.
+    Json location() const;
+    Json status() const;
 };
 
 using LiveFixPtr = std::shared_ptr<const LiveFix>;
@@ -86,8 +125,11 @@ struct FixShape
 /// nothing the newer lacks.
 bool replacesWhole(const FixShape& older, const LiveFix& newer);
 
-/// A fix of `location` (kept when an object) and `status`, taken over; null when both are none.
+/// A fix of `location` (kept when an object) and `status`; null when both are none.
 LiveFixPtr makeLiveFix(std::optional<Json> location, std::optional<Json> status);
+/// The same of values read where they lie. With `fillDeviceTime`, a location without a device
+/// record time takes its record time (when that is a date) as that, as a stream update does.
+LiveFixPtr readLiveFix(std::optional<WireValue> location, std::optional<WireValue> status, bool fillDeviceTime);
 /// `newer` laid over `older`: its members win, maps merge recursively. Shares `newer` (or
 /// `older`) whenever the other adds nothing, which is the usual case of a stream.
 LiveFixPtr combineFixes(const LiveFixPtr& older, const LiveFixPtr& newer);

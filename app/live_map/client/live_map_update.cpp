@@ -13,33 +13,36 @@ LiveMapUpdate LiveMapUpdate::read(Json update)
 {
     if (!update.is_object())
         throw std::invalid_argument("A live update needs an object");
+    return read(WireValue::of(update));
+}
+
+LiveMapUpdate LiveMapUpdate::read(const WireValue& update)
+{
     LiveMapUpdate read;
-    auto& members = update.get_ref<Json::object_t&>();
-    Json* location = nullptr;
-    if (auto it = members.find("location"); it != members.end() && it->second.is_object()) {
-        location = &it->second;
-        read.m_locationObject = true;
-        read.m_recordMs = recordTimeOf(*location);
-        read.m_receiveMs = asset_values::dateMs(jsonMember(*location, "receive_time"));
-        read.m_activity = activityOf(*location);
-        if (!location->contains("record_time_device") && asset_values::dateMs(jsonMember(*location, "record_time"))) {
-            // A device time left over from an earlier record must not outrank this record's time.
-            (*location)["record_time_device"] = (*location)["record_time"];
+    std::optional<WireValue> location;
+    std::optional<WireValue> status;
+    update.forEachMember([&](std::string_view name, WireValue value) {
+        if (name == "location" && value.kind() == WireValue::Kind::object) {
+            location = value;
+        } else if (name == "status") {
+            status = value;
+        } else {
+            if (read.m_others.is_null())
+                read.m_others = Json::object();
+            read.m_others[std::string(name)] = value.toJson();
         }
-    }
-    std::optional<Json> locationValue;
+    });
+    read.m_fix = readLiveFix(location, status, true);
     if (location) {
-        locationValue = std::move(*location);
-        members.erase("location");
+        const LiveFix& fix = *read.m_fix;
+        read.m_locationObject = true;
+        read.m_recordMs = fix.recordTimeDeviceMs ? fix.recordTimeDeviceMs : fix.recordTimeMs;
+        read.m_receiveMs = fix.receiveTimeMs;
+        if (fix.has(ignitionKey))
+            read.m_activity.ignition = read.m_recordMs;
+        if (fix.has(movementKey))
+            read.m_activity.movement = read.m_recordMs;
     }
-    std::optional<Json> statusValue;
-    if (const auto status = members.find("status"); status != members.end()) {
-        statusValue = std::move(status->second);
-        members.erase(status);
-    }
-    read.m_fix = makeLiveFix(std::move(locationValue), std::move(statusValue));
-    if (!members.empty())
-        read.m_others = std::move(update);
     return read;
 }
 
@@ -53,13 +56,73 @@ Json LiveMapUpdate::toJson() const
     return json;
 }
 
-void LiveFleetMessage::add(std::vector<Entry>& entries, QString assetId, Json value, const LiveFleetIndex* index)
+namespace {
+
+/// The number of an id of decimal digits without a leading zero, short enough for 64 bits;
+/// 0 for any other id.
+std::uint64_t decimalId(std::string_view id)
 {
-    if (!value.is_object())
+    if (id.empty() || id.size() > 18 || id.front() == '0')
+        return 0;
+    std::uint64_t number = 0;
+    for (const char c : id) {
+        if (c < '0' || c > '9')
+            return 0;
+        number = number * 10 + std::uint64_t(c - '0');
+    }
+    return number;
+}
+
+} // namespace
+
+void LiveFleetIndex::build() const
+{
+    std::size_t size = 16;
+    m_shift = 60;
+    while (size < 2 * std::size_t(places.size())) {
+        size *= 2;
+        --m_shift;
+    }
+    m_slots.assign(size, Slot());
+    for (auto it = places.cbegin(); it != places.cend(); ++it) {
+        const std::string id = it.key().toStdString();
+        const std::uint64_t number = decimalId(id);
+        if (number == 0) {
+            m_otherIds.emplace(id, it.value());
+            continue;
+        }
+        std::size_t slot = std::size_t((number * 0x9E3779B97F4A7C15ull) >> m_shift);
+        while (m_slots[slot].id != 0)
+            slot = (slot + 1) & (size - 1);
+        m_slots[slot] = {number, it.value()};
+    }
+}
+
+qsizetype LiveFleetIndex::placeOf(std::string_view id) const
+{
+    std::call_once(m_built, [this] { build(); });
+    const std::uint64_t number = decimalId(id);
+    if (number == 0) {
+        const auto it = m_otherIds.find(std::string(id));
+        return it == m_otherIds.end() ? -1 : it->second;
+    }
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = std::size_t((number * 0x9E3779B97F4A7C15ull) >> m_shift);; slot = (slot + 1) & mask) {
+        if (m_slots[slot].id == number)
+            return m_slots[slot].place;
+        if (m_slots[slot].id == 0)
+            return -1;
+    }
+}
+
+void LiveFleetMessage::add(std::vector<Entry>& entries, std::string_view assetId, const WireValue& value,
+                           const LiveFleetIndex* index)
+{
+    if (value.kind() != WireValue::Kind::object)
         return;
-    Entry entry{std::move(assetId), LiveMapUpdate::read(std::move(value))};
+    Entry entry{jsonQString(assetId), LiveMapUpdate::read(value)};
     if (index)
-        entry.place = index->places.value(entry.assetId, -1);
+        entry.place = index->placeOf(assetId);
     entries.push_back(std::move(entry));
 }
 
@@ -70,7 +133,7 @@ LiveFleetMessage LiveFleetMessage::read(Json message, std::shared_ptr<const Live
     auto entries = std::make_shared<std::vector<Entry>>();
     entries->reserve(message.size());
     for (auto& [key, value] : message.get_ref<Json::object_t&>())
-        add(*entries, jsonQString(key), std::move(value), index.get());
+        add(*entries, key, WireValue::of(value), index.get());
     LiveFleetMessage read;
     read.m_entries = std::move(entries);
     read.m_indexRevision = index ? index->revision : 0;
@@ -80,8 +143,8 @@ LiveFleetMessage LiveFleetMessage::read(Json message, std::shared_ptr<const Live
 LiveFleetMessage LiveFleetMessage::readText(QByteArrayView text, std::shared_ptr<const LiveFleetIndex> index)
 {
     auto entries = std::make_shared<std::vector<Entry>>();
-    const bool object = decodeWireMembers(
-        text, [&](std::string_view id, Json value) { add(*entries, jsonQString(id), std::move(value), index.get()); });
+    const bool object =
+        readWireMembers(text, [&](std::string_view id, WireValue value) { add(*entries, id, value, index.get()); });
     if (!object)
         throw std::invalid_argument("A fleet message needs an object");
     LiveFleetMessage read;

@@ -8,8 +8,13 @@
 #include <QMetaType>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vantorel {
@@ -30,6 +35,9 @@ public:
 
 private:
     friend class LiveMapAsset;
+    friend class LiveFleetMessage;
+
+    static LiveMapUpdate read(const WireValue& update);
 
     live_map_detail::LiveFixPtr m_fix; // the location (when an object) and the status
     Json m_others;                     // every other member; null for none
@@ -46,6 +54,25 @@ struct LiveFleetIndex
 {
     QHash<QString, qsizetype> places;
     quint64 revision = 0; // 0 is no index
+
+    /// The place of the asset whose id has the UTF-8 `id`, or -1. Safe on any thread: the
+    /// first call builds a table that a frame's ids are looked up in without making a text of
+    /// each (`places` is not to change after that).
+    qsizetype placeOf(std::string_view id) const;
+
+private:
+    struct Slot
+    {
+        std::uint64_t id = 0; // a decimal id's number; 0: empty
+        qsizetype place = -1;
+    };
+
+    void build() const;
+
+    mutable std::once_flag m_built;
+    mutable std::vector<Slot> m_slots; // a power of two, at most half full
+    mutable int m_shift = 64;
+    mutable std::unordered_map<std::string, qsizetype> m_otherIds; // ids that are not plain decimals
 };
 
 /// A fleet stream message read ready to merge: the update of each member whose value is an
@@ -78,7 +105,8 @@ public:
     Json toJson() const;
 
 private:
-    static void add(std::vector<Entry>& entries, QString assetId, Json value, const LiveFleetIndex* index);
+    static void add(std::vector<Entry>& entries, std::string_view assetId, const WireValue& value,
+                    const LiveFleetIndex* index);
 
     std::shared_ptr<const std::vector<Entry>> m_entries;
     quint64 m_indexRevision = 0;
