@@ -13,5 +13,6 @@ std::unique_ptr<QObject> makeFleetTableTest();
 std::unique_ptr<QObject> makeStatusFilterTest();
 std::unique_ptr<QObject> makeFleetTreeTest();
 std::unique_ptr<QObject> makeFleetSearchTest();
+std::unique_ptr<QObject> makeWatchlistRuleTest();
 
 } // namespace vantorel

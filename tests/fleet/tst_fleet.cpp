@@ -15,6 +15,7 @@ int main(int argc, char** argv)
             vantorel::makeStatusFilterTest,
             vantorel::makeFleetTreeTest,
             vantorel::makeFleetSearchTest,
+            vantorel::makeWatchlistRuleTest,
         },
         argc, argv);
 }
