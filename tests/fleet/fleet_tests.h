@@ -14,5 +14,6 @@ std::unique_ptr<QObject> makeStatusFilterTest();
 std::unique_ptr<QObject> makeFleetTreeTest();
 std::unique_ptr<QObject> makeFleetSearchTest();
 std::unique_ptr<QObject> makeWatchlistRuleTest();
+std::unique_ptr<QObject> makeWatchlistFactsTest();
 
 } // namespace vantorel

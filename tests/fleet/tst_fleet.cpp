@@ -16,6 +16,7 @@ int main(int argc, char** argv)
             vantorel::makeFleetTreeTest,
             vantorel::makeFleetSearchTest,
             vantorel::makeWatchlistRuleTest,
+            vantorel::makeWatchlistFactsTest,
         },
         argc, argv);
 }

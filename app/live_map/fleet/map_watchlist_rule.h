@@ -7,9 +7,16 @@
 #include <QStringView>
 
 #include <array>
+#include <chrono>
 #include <optional>
 
 namespace vantorel {
+
+class MapWatchlistFacts;
+
+/// An absolute instant to the microsecond: readings stay current up to the very end of their
+/// window, which a millisecond clock would blur.
+using MapWatchlistTime = std::chrono::sys_time<std::chrono::microseconds>;
 
 /// The readings a watchlist rule can test, in the order the editor offers them.
 enum class MapWatchlistField {
@@ -72,6 +79,10 @@ public:
     MapWatchlistField field() const { return m_field; }
     MapWatchlistOperator op() const { return m_operator; }
     const Json& value() const { return m_value; }
+
+    /// Whether `facts` meet the rule at `at`: none when the reading is missing or stale, or is
+    /// not of the rule value's kind.
+    std::optional<bool> matches(const MapWatchlistFacts& facts, MapWatchlistTime at) const;
 
     bool operator==(const MapWatchlistRule& other) const;
 
