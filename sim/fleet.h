@@ -127,6 +127,7 @@ struct FleetAsset
     double engineHours = 0;
     double odometerKm = 0;
     double batteryV = 12.6;
+    qint64 idleSinceMs = 0;  // when it last stood with the ignition on; 0 when not known
     QList<int> tagIndexes;   // into Fleet::tags()
     QList<int> carriedTools; // asset ids of tool assets whose tags this reader sees
 

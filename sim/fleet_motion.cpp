@@ -137,6 +137,7 @@ void FleetMotion::advance(FleetAsset& a, double seconds)
 
 void FleetMotion::report(FleetAsset& a, QList<int>& changed)
 {
+    const Activity before = a.activity;
     const int elapsedTicks = std::max(1, m_tick - a.lastReportTick);
     a.lastReportTick = m_tick;
     const double seconds = double(elapsedTicks) * m_tickMs / 1000.0;
@@ -214,6 +215,8 @@ void FleetMotion::report(FleetAsset& a, QList<int>& changed)
         return; // the report that was due never arrives
     const qint64 now = m_clock.nowMs();
     a.recordMs = now - m_rng.between(100, 1500);
+    if (a.activity == Activity::Stopped && before != Activity::Stopped)
+        a.idleSinceMs = a.recordMs;
     a.receiveMs = now;
     changed.append(a.id);
     for (int toolId : std::as_const(a.carriedTools)) {

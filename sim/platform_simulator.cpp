@@ -134,6 +134,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addStatsRoutes(m_router);
     addMediaRoutes(m_router);
     addWebPageRoutes(m_router);
+    addWatchlistRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
 }

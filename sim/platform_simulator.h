@@ -78,6 +78,10 @@ public:
     void stepStream(int ticks);
     bool streamPaused() const { return !m_tickTimer.isActive(); }
 
+    /// Off, the platform predates watchlists: their readings endpoint answers 404.
+    bool watchlistsEnabled() const { return m_watchlistsEnabled; }
+    void setWatchlistsEnabled(bool on) { m_watchlistsEnabled = on; }
+
     /// The request handling behind the HTTP server (public for the server class only).
     bool handleHttp(SimRequest request, QTcpSocket* socket);
     /// The refusal of the last WebSocket upgrade that handleHttp turned down.
@@ -107,6 +111,7 @@ private:
     std::unique_ptr<SimHttpServer> m_server;
     std::unique_ptr<StreamHub> m_streams;
     quint16 m_port = 0;
+    bool m_watchlistsEnabled = true;
 };
 
 } // namespace vantorel::sim

@@ -14,6 +14,7 @@ void addHistoryRoutes(Router& router);        // routes_history.cpp: trips, anal
 void addStatsRoutes(Router& router);          // routes_stats.cpp: fleet statistics tiles and buckets
 void addMediaRoutes(Router& router);          // routes_media.cpp: camera media, pre-start images, tag sightings
 void addWebPageRoutes(Router& router);        // routes_web_pages.cpp: pages the app's web views treat apart
+void addWatchlistRoutes(Router& router);      // routes_watchlists.cpp: live readings that watchlist rules test
 
 /// A "next" address that stays on the platform: a path, never another host.
 QString safeNextPath(const QString& next);

@@ -146,6 +146,11 @@ void SimControl::failNextImmobilisationCommand(int assetId)
     });
 }
 
+void SimControl::setWatchlistsEnabled(bool on)
+{
+    run([on](PlatformSimulator& s) { s.setWatchlistsEnabled(on); });
+}
+
 void SimControl::pauseStream()
 {
     run([](PlatformSimulator& s) { s.pauseStream(); });

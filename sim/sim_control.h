@@ -50,6 +50,8 @@ public:
     int immobilisationCommandCount();
     /// The next command for the asset answers with a command failure.
     void failNextImmobilisationCommand(int assetId);
+    /// Off, the platform answers watchlist readings with 404, as one without watchlists does.
+    void setWatchlistsEnabled(bool on);
 
     // Streams
     void pauseStream();

@@ -15,5 +15,6 @@ std::unique_ptr<QObject> makeFleetTreeTest();
 std::unique_ptr<QObject> makeFleetSearchTest();
 std::unique_ptr<QObject> makeWatchlistRuleTest();
 std::unique_ptr<QObject> makeWatchlistFactsTest();
+std::unique_ptr<QObject> makeWatchlistFactsClientTest();
 
 } // namespace vantorel

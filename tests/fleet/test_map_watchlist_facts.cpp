@@ -1,4 +1,5 @@
 #include "fleet_tests.h"
+#include "json_members.h"
 
 #include "live_map/client/live_map_exception.h"
 #include "live_map/fleet/map_watchlist_facts.h"
@@ -21,16 +22,8 @@ MapWatchlistTime tenAm()
 /// The facts of asset 42 with `members` over a live, current report at 09:58.
 Json factsWith(const QByteArray& members)
 {
-    Json facts = decodeJson(R"({"asset_id": "42", "fresh": true, "observed_at": "2026-03-05T09:58:00Z"})");
-    facts.update(decodeJson(members));
-    for (auto it = facts.begin(); it != facts.end();) {
-        // A member set to the text "absent" is left out.
-        if (it->is_string() && it->get<std::string>() == "absent")
-            it = facts.erase(it);
-        else
-            ++it;
-    }
-    return facts;
+    return testing::withMembers(
+        decodeJson(R"({"asset_id": "42", "fresh": true, "observed_at": "2026-03-05T09:58:00Z"})"), members);
 }
 
 /// A reading as the table writes it: "none", "true", "false" or the number.

@@ -17,6 +17,7 @@ int main(int argc, char** argv)
             vantorel::makeFleetSearchTest,
             vantorel::makeWatchlistRuleTest,
             vantorel::makeWatchlistFactsTest,
+            vantorel::makeWatchlistFactsClientTest,
         },
         argc, argv);
 }
