@@ -120,6 +120,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     , m_fleet(Fleet::generate(resource(QStringLiteral(":/sim/data/fleet.json")), options.assets, options.seed,
                               m_clock->nowMs()))
     , m_assetJson(m_fleet)
+    , m_assetControl(m_fleet)
 {
     if (options.tickMs <= 0)
         throw std::invalid_argument("the stream interval must be positive");
@@ -135,6 +136,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addMediaRoutes(m_router);
     addWebPageRoutes(m_router);
     addWatchlistRoutes(m_router);
+    addAssetControlRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
 }

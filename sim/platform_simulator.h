@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/accounts.h"
+#include "sim/asset_control_ledger.h"
 #include "sim/asset_json.h"
 #include "sim/fault_plan.h"
 #include "sim/fleet.h"
@@ -59,6 +60,7 @@ public:
     Fleet& fleet() { return m_fleet; }
     FleetMotion& motion() { return *m_motion; }
     const AssetJson& assetJson() const { return m_assetJson; }
+    AssetControlLedger& assetControl() { return m_assetControl; }
     FaultPlan& faults() { return m_faults; }
     StreamHub& streams() { return *m_streams; }
     QList<ImmobilisationCommand>& immobilisationCommands() { return m_commands; }
@@ -100,6 +102,7 @@ private:
     SessionStore m_sessions;
     Fleet m_fleet;
     AssetJson m_assetJson;
+    AssetControlLedger m_assetControl;
     std::unique_ptr<FleetMotion> m_motion;
     FaultPlan m_faults;
     Router m_router;

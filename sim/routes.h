@@ -15,6 +15,7 @@ void addStatsRoutes(Router& router);          // routes_stats.cpp: fleet statist
 void addMediaRoutes(Router& router);          // routes_media.cpp: camera media, pre-start images, tag sightings
 void addWebPageRoutes(Router& router);        // routes_web_pages.cpp: pages the app's web views treat apart
 void addWatchlistRoutes(Router& router);      // routes_watchlists.cpp: live readings that watchlist rules test
+void addAssetControlRoutes(Router& router);   // routes_asset_control.cpp: editor data, bulk options, bulk changes
 
 /// A "next" address that stays on the platform: a path, never another host.
 QString safeNextPath(const QString& next);

@@ -1,5 +1,6 @@
 #include "asset_control/asset_control_access.h"
 
+#include "asset_control/native_asset_control_api.h"
 #include "core/validation.h"
 #include "live_map/client/area_client_session.h"
 #include "live_map/client/live_map_api.h"
@@ -31,24 +32,6 @@ QString assetControlId(const QString& text)
     if (!validation::isEntityId(text, 2147483647))
         throw std::invalid_argument("Invalid asset control identifier.");
     return text;
-}
-
-NativeAssetControlApi::NativeAssetControlApi(std::unique_ptr<LiveMapApi> client, QString websiteUserId)
-    : m_client(std::move(client))
-    , m_websiteUserId(assetControlId(websiteUserId))
-{
-    if (!m_client)
-        throw std::invalid_argument("Asset control needs a platform client.");
-}
-
-NativeAssetControlApi::~NativeAssetControlApi()
-{
-    close();
-}
-
-void NativeAssetControlApi::close()
-{
-    m_client->close();
 }
 
 QCoro::Task<std::unique_ptr<AssetControlRepository>>

@@ -55,24 +55,6 @@ public:
     virtual void close() = 0;
 };
 
-/// The asset-control client of one verified account: it owns the platform client made for the
-/// workspace and the account's website user id.
-class NativeAssetControlApi : public AssetControlRepository
-{
-public:
-    /// `websiteUserId` must be an asset-control identifier.
-    NativeAssetControlApi(std::unique_ptr<LiveMapApi> client, QString websiteUserId);
-    ~NativeAssetControlApi() override;
-
-    LiveMapApi& client() const { return *m_client; }
-    const QString& websiteUserId() const { return m_websiteUserId; }
-    void close() override;
-
-private:
-    std::unique_ptr<LiveMapApi> m_client;
-    QString m_websiteUserId;
-};
-
 /// The asset-control client of the session's verified account, after the session cookie, the
 /// account check and the access rule held throughout; fails with AssetControlException (or the
 /// account check's own failure).

@@ -1,6 +1,7 @@
 #include "boot/boot_fixture.h"
 
 #include "asset_control/asset_control_access.h"
+#include "asset_control/native_asset_control_api.h"
 #include "boot/boot_exception.h"
 #include "desktop/native_areas.h"
 #include "desktop/workspace_format_exception.h"

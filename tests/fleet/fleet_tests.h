@@ -16,5 +16,8 @@ std::unique_ptr<QObject> makeFleetSearchTest();
 std::unique_ptr<QObject> makeWatchlistRuleTest();
 std::unique_ptr<QObject> makeWatchlistFactsTest();
 std::unique_ptr<QObject> makeWatchlistFactsClientTest();
+std::unique_ptr<QObject> makeCategoryCatalogTest();
+std::unique_ptr<QObject> makeAssignmentRulesTest();
+std::unique_ptr<QObject> makeAssignmentSessionTest();
 
 } // namespace vantorel

@@ -18,6 +18,9 @@ int main(int argc, char** argv)
             vantorel::makeWatchlistRuleTest,
             vantorel::makeWatchlistFactsTest,
             vantorel::makeWatchlistFactsClientTest,
+            vantorel::makeCategoryCatalogTest,
+            vantorel::makeAssignmentRulesTest,
+            vantorel::makeAssignmentSessionTest,
         },
         argc, argv);
 }

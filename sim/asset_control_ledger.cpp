@@ -1,0 +1,23 @@
+#include "sim/asset_control_ledger.h"
+
+namespace vantorel::sim {
+
+AssetControlRecord& AssetControlLedger::record(const FleetAsset& asset)
+{
+    auto it = m_records.find(asset.id);
+    if (it == m_records.end()) {
+        AssetControlRecord fresh;
+        if (m_fleet.category(asset.categoryId))
+            fresh.categoryIds = {asset.categoryId};
+        fresh.siteId = m_fleet.site(asset.siteId) ? asset.siteId : 0;
+        it = m_records.insert(asset.id, fresh);
+    }
+    return *it;
+}
+
+QString AssetControlLedger::revisionText(const FleetAsset& asset)
+{
+    return QStringLiteral("%1:%2").arg(asset.id).arg(record(asset).revision);
+}
+
+} // namespace vantorel::sim
