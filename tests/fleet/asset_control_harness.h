@@ -10,6 +10,14 @@
 
 namespace vantorel::testing {
 
+inline const QString assetControlBulkPath = QStringLiteral("/native-asset-control/bulk/");
+inline const QString assetControlOptionsPath = QStringLiteral("/native-asset-control/bulk-options/");
+
+inline QString assetControlEditorPath(const QString& assetId)
+{
+    return QStringLiteral("/native-asset-control/assets/") + assetId + QStringLiteral("/edit/");
+}
+
 /// A signed-in demo account on the simulator and the asset-control client factory the live
 /// map gets for it: each call of factory() makes a new client over the account's session.
 struct AssetControlHarness

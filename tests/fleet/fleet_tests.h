@@ -19,5 +19,6 @@ std::unique_ptr<QObject> makeWatchlistFactsClientTest();
 std::unique_ptr<QObject> makeCategoryCatalogTest();
 std::unique_ptr<QObject> makeAssignmentRulesTest();
 std::unique_ptr<QObject> makeAssignmentSessionTest();
+std::unique_ptr<QObject> makeAssetControlApiTest();
 
 } // namespace vantorel

@@ -12,19 +12,16 @@
 
 namespace vantorel {
 
-using testing::AssetControlHarness;
-using testing::failureOf;
-using testing::run;
-using testing::SimulatorFixture;
+using namespace testing;
 
 namespace {
 
-const QString bulkPath = QStringLiteral("/native-asset-control/bulk/");
-const QString optionsPath = QStringLiteral("/native-asset-control/bulk-options/");
+const QString& bulkPath = assetControlBulkPath;
+const QString& optionsPath = assetControlOptionsPath;
 
 QString editorPath(const QString& assetId)
 {
-    return QStringLiteral("/native-asset-control/assets/") + assetId + QStringLiteral("/edit/");
+    return assetControlEditorPath(assetId);
 }
 
 bool always()

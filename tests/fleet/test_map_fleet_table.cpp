@@ -217,7 +217,7 @@ private slots:
         const QList<QPair<QString, QString>> gauges = columns.mid(23);
         const QList<QPair<QString, QString>> expected{
             {"gauge:Boost%20Pressure", "CAN · Boost Pressure"},  {"gauge:engine%20load", "CAN · engine load"},
-            {"gauge:Engine%20RPM", "CAN · Engine RPM"},        {"gauge:__meter_odo__1", "Meter · Ignition odometer"},
+            {"gauge:Engine%20RPM", "CAN · Engine RPM"},          {"gauge:__meter_odo__1", "Meter · Ignition odometer"},
             {"gauge:__analogue_raw__2", "Tracker · Analogue 2"},
         };
         QCOMPARE(gauges, expected);

@@ -21,6 +21,7 @@ int main(int argc, char** argv)
             vantorel::makeCategoryCatalogTest,
             vantorel::makeAssignmentRulesTest,
             vantorel::makeAssignmentSessionTest,
+            vantorel::makeAssetControlApiTest,
         },
         argc, argv);
 }
