@@ -1,0 +1,230 @@
+#include "live_map/task_runner.h"
+#include "support/qml/qml_harness.h"
+
+#include "core/json.h"
+#include "live_map/fleet/map_watchlist_editor.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_LiveMapFleet();
+
+namespace vantorel {
+
+using testing::start;
+using testing::waitUntil;
+
+namespace {
+
+QList<MapWatchlistRule> rulesOf(const QByteArray& json)
+{
+    return parseMapWatchlistRules(decodeJson(json));
+}
+
+QByteArray jsonOf(const QList<MapWatchlistRule>& rules)
+{
+    Json list = Json::array();
+    for (const MapWatchlistRule& rule : rules)
+        list.push_back(rule.toJson());
+    return encodeJson(list);
+}
+
+const QByteArray twoRules = R"([{"field":"ignition","operator":"eq","value":true},)"
+                            R"({"field":"idle_minutes","operator":"gte","value":20}])";
+
+} // namespace
+
+class WatchlistEditorTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Navigation();
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_LiveMapFleet();
+    }
+
+    void givesBackTheRulesItWasOpenedWith()
+    {
+        const QByteArray rules = R"([{"field":"ignition","operator":"eq","value":false},)"
+                                 R"({"field":"fuel_percent","operator":"lt","value":15.5},)"
+                                 R"({"field":"idle_minutes","operator":"gte","value":20}])";
+        MapWatchlistEditorState editor(false, rulesOf(rules));
+        QCOMPARE(editor.rows().size(), 3);
+        QCOMPARE(editor.rows().at(1).toMap().value("value"), QVariant(QStringLiteral("15.5")));
+        QVERIFY(editor.accept());
+        QCOMPARE(jsonOf(editor.result()->rules), rules);
+        QVERIFY(!editor.result()->name);
+    }
+
+    void buildsEachRuleWithItsCheck_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("rule");
+        const QByteArray refused;
+        QTest::newRow("a whole number stays whole")
+            << "idle_minutes"
+            << "gt"
+            << " 20 " << QByteArray(R"({"field":"idle_minutes","operator":"gt","value":20})");
+        QTest::newRow("a decimal stays decimal")
+            << "voltage"
+            << "lt"
+            << "11.8" << QByteArray(R"({"field":"voltage","operator":"lt","value":11.8})");
+        QTest::newRow("fuel of 100") << "fuel_percent"
+                                     << "lte"
+                                     << "100" << QByteArray(R"({"field":"fuel_percent","operator":"lte","value":100})");
+        QTest::newRow("fuel above 100") << "fuel_percent"
+                                        << "lte"
+                                        << "100.5" << refused;
+        QTest::newRow("a negative number") << "speed"
+                                           << "gt"
+                                           << "-1" << refused;
+        QTest::newRow("no number") << "speed"
+                                   << "gt"
+                                   << "" << refused;
+        QTest::newRow("words") << "speed"
+                               << "gt"
+                               << "fast" << refused;
+        QTest::newRow("a number in quotes") << "speed"
+                                            << "gt"
+                                            << "\"20\"" << refused;
+    }
+    void buildsEachRuleWithItsCheck()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, op);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, rule);
+        MapWatchlistEditorState editor(false, {});
+        editor.addRule();
+        editor.setField(0, field);
+        editor.setOperator(0, op);
+        editor.setValue(0, typed);
+        QCOMPARE(editor.accept(), !rule.isEmpty());
+        if (rule.isEmpty()) {
+            QCOMPARE(editor.errorText(), watchlist_text::invalidComparison.toString());
+            QVERIFY(!editor.result());
+            // The next edit clears the sentence.
+            editor.setValue(0, QStringLiteral("1"));
+            QVERIFY(editor.errorText().isEmpty());
+            return;
+        }
+        QCOMPARE(jsonOf(editor.result()->rules), '[' + rule + ']');
+    }
+
+    void fieldsAndOperatorsStayTestable()
+    {
+        MapWatchlistEditorState editor(false, rulesOf(twoRules));
+        // A boolean field takes only "eq".
+        editor.setOperator(0, QStringLiteral("lt"));
+        QCOMPARE(editor.rows().at(0).toMap().value("operator"), QVariant(QStringLiteral("eq")));
+        QCOMPARE(editor.rows().at(0).toMap().value("operators").toList().size(), 1);
+        QCOMPARE(editor.rows().at(1).toMap().value("operators").toList().size(), 5);
+        // Between numeric fields the operator and the number stay.
+        editor.setField(1, QStringLiteral("speed"));
+        QCOMPARE(editor.rows().at(1).toMap().value("operator"), QVariant(QStringLiteral("gte")));
+        QCOMPARE(editor.rows().at(1).toMap().value("value"), QVariant(QStringLiteral("20")));
+        // To a boolean field: "eq" and the default value.
+        editor.setField(1, QStringLiteral("movement"));
+        QVERIFY(editor.accept());
+        QCOMPARE(jsonOf(editor.result()->rules),
+                 QByteArray(R"([{"field":"ignition","operator":"eq","value":true},)"
+                            R"({"field":"movement","operator":"eq","value":true}])"));
+        // Unknown names change nothing.
+        editor.setField(0, QStringLiteral("rpm"));
+        editor.setOperator(0, QStringLiteral("ne"));
+        QCOMPARE(editor.rows().at(0).toMap().value("field"), QVariant(QStringLiteral("ignition")));
+    }
+
+    void holdsAtMostEightRules()
+    {
+        MapWatchlistEditorState editor(false, {});
+        for (int i = 0; i < 10; ++i)
+            editor.addRule();
+        QCOMPARE(editor.rows().size(), MapWatchlistRule::maxRules);
+        QVERIFY(!editor.canAddRule());
+        editor.removeRule(3);
+        editor.removeRule(42);
+        QCOMPARE(editor.rows().size(), 7);
+        QVERIFY(editor.canAddRule());
+    }
+
+    void savesAsANamedViewOnlyWhenOffered()
+    {
+        MapWatchlistEditorState offered(true, rulesOf(twoRules));
+        offered.setSaveAsView(true);
+        offered.setViewName(QStringLiteral("   "));
+        QVERIFY(!offered.canAccept());
+        QVERIFY(!offered.accept());
+        offered.setViewName(QStringLiteral("  Idle trucks  "));
+        QVERIFY(offered.accept());
+        QCOMPARE(offered.result()->name, std::optional<QString>(QStringLiteral("Idle trucks")));
+
+        MapWatchlistEditorState notOffered(false, rulesOf(twoRules));
+        notOffered.setSaveAsView(true);
+        notOffered.setViewName(QStringLiteral("Idle trucks"));
+        QVERIFY(!notOffered.saveAsView());
+        QVERIFY(notOffered.accept());
+        QVERIFY(!notOffered.result()->name);
+    }
+
+    void opensOverTheMapAndClosesWithTheRules_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("closesWithRules");
+        QTest::newRow("apply") << "watchlist-apply" << true;
+        QTest::newRow("cancel") << "watchlist-cancel" << false;
+    }
+    void opensOverTheMapAndClosesWithTheRules()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, closesWithRules);
+        testing::QmlHarness harness(QSize(600, 760));
+        QVERIFY(harness.loadInline(R"(
+import QtQuick
+import Vantorel.Navigation
+Navigator {
+    home: Item { objectName: "map" }
+})"));
+        auto* map = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("map")));
+        QVERIFY(map);
+        auto pending = start(showMapWatchlistEditor(map, true, rulesOf(twoRules)));
+        QVERIFY(waitUntil([&] { return harness.find(QStringLiteral("watchlist-apply")) != nullptr; }));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.find(QStringLiteral("watchlist-rule-1")));
+        QVERIFY(harness.find(QStringLiteral("watchlist-save-view"))->property("visible").toBool());
+        auto* editor = qobject_cast<MapWatchlistEditorState*>(
+            harness.find(QStringLiteral("watchlist-editor"))->property("editor").value<QObject*>());
+        QVERIFY(editor);
+        editor->removeRule(0);
+        editor->setSaveAsView(true);
+        editor->setViewName(QStringLiteral(" Idle "));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(QMetaObject::invokeMethod(harness.find(button), "clicked"));
+        const std::optional<MapWatchlistEditorResult> result = pending.get();
+        QCOMPARE(result.has_value(), closesWithRules);
+        if (closesWithRules) {
+            QCOMPARE(jsonOf(result->rules), QByteArray(R"([{"field":"idle_minutes","operator":"gte","value":20}])"));
+            QCOMPARE(result->name, std::optional<QString>(QStringLiteral("Idle")));
+        }
+        QVERIFY(waitUntil([&] { return harness.find(QStringLiteral("watchlist-apply")) == nullptr; }));
+    }
+};
+
+} // namespace vantorel
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    vantorel::WatchlistEditorTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fleet_views.moc"
