@@ -154,6 +154,8 @@ private slots:
     void clientChoiceScopesTheFleet();
     void mapClientHeader_data();
     void mapClientHeader();
+    void watchlistFacts_data();
+    void watchlistFacts();
     void everyStatusIsInTheFleet();
     void nativeAsset_data();
     void nativeAsset();
@@ -596,6 +598,69 @@ void TestSim::mapClientHeader()
     QVERIFY(!fleet.empty());
     for (const auto& a : fleet)
         QCOMPARE_JSON(a["client_id"], json(client));
+}
+
+void TestSim::watchlistFacts_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("client");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("status");
+    // "%1" stands for an asset of client 1, "%2" for one of client 2.
+    QTest::newRow("assets of the request's client")
+        << QByteArray(R"({"asset_ids": ["%1"]})") << QByteArray("1") << true << 200;
+    QTest::newRow("an asset of another client is left out")
+        << QByteArray(R"({"asset_ids": ["%1", "%2"]})") << QByteArray() << true << 200;
+    QTest::newRow("no asset ids") << QByteArray("{}") << QByteArray() << true << 400;
+    QTest::newRow("asset ids not a list") << QByteArray(R"({"asset_ids": "%1"})") << QByteArray() << true << 400;
+    QTest::newRow("an empty list") << QByteArray(R"({"asset_ids": []})") << QByteArray() << true << 400;
+    QTest::newRow("a number for an id") << QByteArray(R"({"asset_ids": [7]})") << QByteArray() << true << 400;
+    QTest::newRow("a leading zero") << QByteArray(R"({"asset_ids": ["07"]})") << QByteArray() << true << 400;
+    QTest::newRow("an id twice") << QByteArray(R"({"asset_ids": ["%1", "%1"]})") << QByteArray() << true << 400;
+    QTest::newRow("more than 500 ids") << QByteArray("many") << QByteArray() << true << 400;
+    QTest::newRow("a client the account does not see")
+        << QByteArray(R"({"asset_ids": ["%1"]})") << QByteArray("2") << true << 403;
+    QTest::newRow("a platform without watchlists")
+        << QByteArray(R"({"asset_ids": ["%1"]})") << QByteArray() << false << 404;
+}
+
+void TestSim::watchlistFacts()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, client);
+    QFETCH(bool, enabled);
+    QFETCH(int, status);
+    const QByteArray own = QByteArray::number(m_sim->control().assetIdsOfClient(1).first());
+    const QByteArray other = QByteArray::number(m_sim->control().assetIdsOfClient(2).first());
+    if (body == "many") {
+        QByteArrayList ids;
+        for (int id = 1; id <= 501; ++id)
+            ids.append('"' + QByteArray::number(id) + '"');
+        body = R"({"asset_ids": [)" + ids.join(',') + "]}";
+    }
+    body.replace("%1", own).replace("%2", other);
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    SimHeaders h = writeHeaders(*m_sim, s);
+    if (!client.isEmpty())
+        h.append({"X-Vantorel-Map-Client", client});
+    m_sim->control().setWatchlistsEnabled(enabled);
+    const SimHttpReply r = simHttp(*m_sim, "POST", QStringLiteral("/map-view/native-watchlist-facts/"), h, body);
+    m_sim->control().setWatchlistsEnabled(true);
+    QCOMPARE(r.status, status);
+    if (status != 200)
+        return;
+    const json reply = parse(r.body);
+    QCOMPARE_JSON(reply["version"], json(1));
+    QCOMPARE_JSON(reply["website_user_id"], json("2"));
+    QCOMPARE_JSON(reply["freshness_minutes"], json(15));
+    QVERIFY(reply["observed_at"].get<std::string>().back() == 'Z');
+    QCOMPARE(int(reply["assets"].size()), 1);
+    const json& facts = reply["assets"][0];
+    QCOMPARE_JSON(facts["asset_id"], json(own.toStdString()));
+    QVERIFY(facts["fresh"].is_boolean());
+    for (const char* key :
+         {"observed_at", "idle_since", "ignition", "movement", "idling", "fuel_percent", "voltage", "speed"})
+        QVERIFY2(facts.contains(key), key);
 }
 
 void TestSim::everyStatusIsInTheFleet()
