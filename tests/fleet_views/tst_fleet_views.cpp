@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 void qml_register_types_Vantorel_Navigation();
@@ -143,6 +144,21 @@ private slots:
         QCOMPARE(editor.rows().at(0).toMap().value("field"), QVariant(QStringLiteral("ignition")));
     }
 
+    void typingAValueKeepsTheRows()
+    {
+        MapWatchlistEditorState editor(false, rulesOf(twoRules));
+        QSignalSpy rows(&editor, &MapWatchlistEditorState::rowsChanged);
+        // The view's rows are rebuilt only for changes of shape, so a field being typed in
+        // keeps its focus.
+        editor.setValue(1, QStringLiteral("3"));
+        editor.setValue(1, QStringLiteral("35"));
+        QCOMPARE(rows.count(), 0);
+        QCOMPARE(editor.rows().at(1).toMap().value("value"), QVariant(QStringLiteral("35")));
+        editor.setOperator(1, QStringLiteral("lt"));
+        editor.addRule();
+        QCOMPARE(rows.count(), 2);
+    }
+
     void holdsAtMostEightRules()
     {
         MapWatchlistEditorState editor(false, {});
@@ -204,6 +220,13 @@ Navigator {
             harness.find(QStringLiteral("watchlist-editor"))->property("editor").value<QObject*>());
         QVERIFY(editor);
         editor->removeRule(0);
+        QVERIFY(harness.waitForFrame());
+        // Typed into the view, the value reaches the editor and the field stays the same item.
+        QObject* number = harness.find(QStringLiteral("watchlist-number-0"));
+        QVERIFY(number);
+        number->setProperty("text", QStringLiteral("35"));
+        QVERIFY(QMetaObject::invokeMethod(number, "textEdited"));
+        QCOMPARE(harness.find(QStringLiteral("watchlist-number-0")), number);
         editor->setSaveAsView(true);
         editor->setViewName(QStringLiteral(" Idle "));
         QVERIFY(harness.waitForFrame());
@@ -211,7 +234,7 @@ Navigator {
         const std::optional<MapWatchlistEditorResult> result = pending.get();
         QCOMPARE(result.has_value(), closesWithRules);
         if (closesWithRules) {
-            QCOMPARE(jsonOf(result->rules), QByteArray(R"([{"field":"idle_minutes","operator":"gte","value":20}])"));
+            QCOMPARE(jsonOf(result->rules), QByteArray(R"([{"field":"idle_minutes","operator":"gte","value":35}])"));
             QCOMPARE(result->name, std::optional<QString>(QStringLiteral("Idle")));
         }
         QVERIFY(waitUntil([&] { return harness.find(QStringLiteral("watchlist-apply")) == nullptr; }));

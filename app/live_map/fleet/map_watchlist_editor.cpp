@@ -114,7 +114,7 @@ void MapWatchlistEditorState::setSaveAsView(bool on)
     if (!m_canSaveView || on == m_saveAsView)
         return;
     m_saveAsView = on;
-    edited();
+    edited(false);
 }
 
 void MapWatchlistEditorState::setViewName(const QString& name)
@@ -122,7 +122,7 @@ void MapWatchlistEditorState::setViewName(const QString& name)
     if (name == m_viewName)
         return;
     m_viewName = name;
-    edited();
+    edited(false);
 }
 
 bool MapWatchlistEditorState::canAccept() const
@@ -135,7 +135,7 @@ void MapWatchlistEditorState::addRule()
     if (!canAddRule())
         return;
     m_rows.append(Row{});
-    edited();
+    edited(true);
 }
 
 void MapWatchlistEditorState::removeRule(int row)
@@ -143,7 +143,7 @@ void MapWatchlistEditorState::removeRule(int row)
     if (!isRow(row))
         return;
     m_rows.removeAt(row);
-    edited();
+    edited(true);
 }
 
 void MapWatchlistEditorState::setField(int row, const QString& wire)
@@ -160,7 +160,7 @@ void MapWatchlistEditorState::setField(int row, const QString& wire)
         edit.flag = true;
         edit.number.clear();
     }
-    edited();
+    edited(true);
 }
 
 void MapWatchlistEditorState::setOperator(int row, const QString& wire)
@@ -173,7 +173,7 @@ void MapWatchlistEditorState::setOperator(int row, const QString& wire)
         if (isBooleanWatchlistField(m_rows[row].field) && op != MapWatchlistOperator::eq)
             return;
         m_rows[row].op = op;
-        edited();
+        edited(true);
     }
 }
 
@@ -186,7 +186,7 @@ void MapWatchlistEditorState::setValue(int row, const QVariant& value)
         edit.flag = value.toBool();
     else
         edit.number = value.toString();
-    edited();
+    edited(false);
 }
 
 bool MapWatchlistEditorState::accept()
@@ -230,9 +230,11 @@ void MapWatchlistEditorState::setRoute(Route* route)
     m_route = route;
 }
 
-void MapWatchlistEditorState::edited()
+void MapWatchlistEditorState::edited(bool rows)
 {
     m_errorText.clear();
+    if (rows)
+        emit rowsChanged();
     emit changed();
 }
 

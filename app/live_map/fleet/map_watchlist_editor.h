@@ -32,9 +32,9 @@ struct MapWatchlistEditorResult
 class MapWatchlistEditorState : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(QVariantList fields READ fields CONSTANT)
-    Q_PROPERTY(bool canAddRule READ canAddRule NOTIFY changed)
+    Q_PROPERTY(bool canAddRule READ canAddRule NOTIFY rowsChanged)
     Q_PROPERTY(bool canSaveView READ canSaveView CONSTANT)
     Q_PROPERTY(bool saveAsView READ saveAsView WRITE setSaveAsView NOTIFY changed)
     Q_PROPERTY(QString viewName READ viewName WRITE setViewName NOTIFY changed)
@@ -80,6 +80,9 @@ public:
     void setRoute(Route* route);
 
 signals:
+    /// Rules added, removed, or given another field or operator. A typed value does not
+    /// count: the row's own field holds it, and rebuilding the rows would take its focus.
+    void rowsChanged();
     void changed();
 
 private:
@@ -92,7 +95,8 @@ private:
     };
 
     bool isRow(int row) const { return row >= 0 && row < m_rows.size(); }
-    void edited();
+    /// Clears the last sentence; with `rows`, the rows changed as well.
+    void edited(bool rows);
 
     bool m_canSaveView;
     QList<Row> m_rows;
