@@ -736,6 +736,8 @@ WebWorkspaceInputs BootScreenState::workspaceInputs() const
         if (sync && sync->accountNamespace() == verified->accountNamespace()) {
             const QString email = verified->email.value_or(QString()).trimmed();
             inputs.accountEmail = email.isEmpty() ? verified->name : email;
+            inputs.preferencesSync = WebWorkspaceSyncInput{sync->isDisposed(), sync->stateName(), sync->pendingCount(),
+                                                           sync->refreshAction()};
         }
         inputs.isSuperuser = verified->isSuperuser;
     }

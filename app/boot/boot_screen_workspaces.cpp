@@ -174,7 +174,14 @@ void BootScreenState::ensureMapSync(const MapViewScope& scope, const QString& se
         return;
     const auto makeTransport = [this](const QString& cookie) { return createHistoryApi(cookie); };
     const auto makeEngine = [this, &account](LiveMapApi& transport) {
-        return m_services.makeMapSync(account, transport);
+        std::unique_ptr<MapSyncEngine> engine = m_services.makeMapSync(account, transport);
+        // The toolbar follows the engine's state and pending count.
+        QPointer<BootScreenState> self(this);
+        engine->setChangeListener([this, self] {
+            if (alive(self))
+                redraw();
+        });
+        return engine;
     };
     if (m_account->ensureMapSync(scope.accountNamespace(), session, makeTransport, makeEngine))
         redraw();

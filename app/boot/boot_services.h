@@ -52,6 +52,13 @@ public:
     virtual void dispose() = 0;
     virtual bool isDisposed() const = 0;
     virtual QString accountNamespace() const = 0;
+    /// "local", "syncing", "synced", "pending" or "unavailable".
+    virtual QString stateName() const { return QStringLiteral("local"); }
+    virtual int pendingCount() const { return 0; }
+    /// Runs one sync pass and fails when the pass did; safe to keep after the engine is gone.
+    virtual std::function<QCoro::Task<>()> refreshAction() const { return {}; }
+    /// Called after every change of the state or the pending count.
+    virtual void setChangeListener(std::function<void()> listener) { Q_UNUSED(listener); }
 };
 
 /// The menu of the platform for the home sidebar: pages grouped by app, as the view lists them.

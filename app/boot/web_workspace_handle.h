@@ -42,6 +42,17 @@ struct NavigationPageChoice
 
 /// The inputs of the web workspace that change while it lives, given on every rebuild of the
 /// boot screen.
+/// What the toolbar shows of the account's preference sync.
+struct WebWorkspaceSyncInput
+{
+    bool disposed = false;
+    /// "local", "syncing", "pending", "synced" or "unavailable".
+    QString status;
+    int pendingCount = 0;
+    /// Runs one sync pass; fails when the pass fails.
+    std::function<QCoro::Task<>()> refresh;
+};
+
 struct WebWorkspaceInputs
 {
     bool workspaceActive = false;
@@ -54,6 +65,8 @@ struct WebWorkspaceInputs
     QStringList nativeAreas;
     bool inboxOffered = false;
     int inboxUnread = 0;
+    /// The verified account's preference sync, when it has one.
+    std::optional<WebWorkspaceSyncInput> preferencesSync;
 };
 
 /// What the boot screen hands a new web workspace: its start (the one-time sign-in token or a
