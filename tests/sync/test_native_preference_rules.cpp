@@ -196,6 +196,13 @@ private slots:
             << "view" << viewId << false << prefs(R"({"provider":null})") << option;
         QTest::newRow("view with null watchlist")
             << "view" << viewId << false << prefs(R"({"watchlist_rules":null})") << "Invalid watchlist rules.";
+        QTest::newRow("view with nine watchlist rules")
+            << "view" << viewId << false
+            << text(view(OrderedJson{{"watchlist_rules", OrderedJson::array({1, 2, 3, 4, 5, 6, 7, 8, 9})}}))
+            << "A watchlist supports up to eight rules.";
+        QTest::newRow("view with a watchlist rule of another shape")
+            << "view" << viewId << false << prefs(R"({"watchlist_rules":[{"field":"speed"}]})")
+            << "Invalid watchlist rule.";
         QTest::newRow("view switch not a bool")
             << "view" << viewId << false << prefs(R"({"clustering":1})") << "Invalid synced view switch.";
         QTest::newRow("view client not an id")

@@ -4,7 +4,9 @@
 #include "core/validation.h"
 #include "desktop/saved_tab_entry.h"
 #include "desktop/workspace_format_exception.h"
+#include "live_map/client/live_map_exception.h"
 #include "live_map/client/live_map_status.h"
+#include "live_map/fleet/map_watchlist_rule.h"
 #include "saved_tabs/saved_tabs_document.h"
 
 #include <QDateTime>
@@ -385,12 +387,11 @@ void validateValue(const QString& kind, const QString& key, bool deleted, const 
 
 void checkSyncedWatchlistRules(const OrderedJson& rules)
 {
-    // The shape every rule list has; the fleet models read each rule's field and operator.
-    if (!rules.is_array() || rules.size() > 8)
-        fail("Invalid watchlist rules.");
-    for (const OrderedJson& rule : rules)
-        if (!rule.is_object())
-            fail("Invalid watchlist rules.");
+    try {
+        parseMapWatchlistRules(Json(rules));
+    } catch (const LiveMapFormatError& error) {
+        throw NativePreferencesFormatError(error.message());
+    }
 }
 
 } // namespace native_preference_rules
