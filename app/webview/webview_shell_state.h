@@ -11,6 +11,7 @@
 #include "webview/profile_preference_request.h"
 #include "webview/webview_tab.h"
 #include "webview/workspace_bar_button_list_model.h"
+#include "webview/workspace_pane_list_model.h"
 #include "webview/workspace_tab_list_model.h"
 
 #include <QHash>
@@ -555,8 +556,11 @@ public:
 
     // --- title bar and pane tab bars (webview_shell_title_bar.cpp) --------------------------
     /// The panes of window `windowId` in tree order (ids).
-    Q_INVOKABLE QStringList paneIds(int windowId) const;
-    Q_INVOKABLE QString focusedPaneId(int windowId) const;
+    QStringList paneIds(int windowId) const;
+    QString focusedPaneId(int windowId) const;
+    /// What window `windowId` shows of its panes, in tree order; none for a window that does
+    /// not exist.
+    QList<WorkspacePaneRow> describePanes(int windowId) const;
     /// What a pane's tab bar shows and offers; none for a window or pane that does not exist.
     std::optional<PaneBarDescription> describePaneBar(int windowId, const QString& paneId, bool controlsOnly = false,
                                                       bool integrated = false, bool paneHeader = false) const;

@@ -55,6 +55,19 @@ QStringList WebviewShellState::paneIds(int windowId) const
     return ids;
 }
 
+QList<WorkspacePaneRow> WebviewShellState::describePanes(int windowId) const
+{
+    QList<WorkspacePaneRow> rows;
+    const auto it = m_layouts.find(windowId);
+    if (it == m_layouts.end())
+        return rows;
+    const QString focused = it->second->focusedPaneId();
+    for (const WorkspacePane& pane : it->second->panes())
+        rows.append(
+            WorkspacePaneRow{pane.id, pane.id == focused, pane.selected.value_or(QString()), int(pane.tabs.size())});
+    return rows;
+}
+
 QString WebviewShellState::focusedPaneId(int windowId) const
 {
     const auto it = m_layouts.find(windowId);

@@ -3,8 +3,10 @@
 
 #include "support/qml/qml_harness.h"
 #include "webview/workspace_pane_bar.h"
+#include "webview/workspace_pane_list.h"
 #include "webview/workspace_title_bar.h"
 
+#include <QAbstractItemModelTester>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -371,6 +373,57 @@ private slots:
         f.shell->closeTabNow(QStringLiteral("2"));
         QCOMPARE(ids(), (QStringList{"0", "1"}));
         QCOMPARE(resets.size(), 0);
+    }
+
+    void thePaneListFollowsTheWindowsPanes()
+    {
+        OpsFixture f;
+        f.start();
+        openFour(f);
+        WorkspacePaneList list;
+        QVERIFY(list.panes()->rows().isEmpty());
+        list.setShell(f.shell.get());
+        const auto shown = [&] {
+            QStringList rows;
+            for (const WorkspacePaneRow& row : list.panes()->rows())
+                rows.append(
+                    QStringLiteral("%1 %2 %3").arg(row.focused ? "*" : "-").arg(row.selectedTabId).arg(row.tabCount));
+            return rows;
+        };
+        QCOMPARE(shown(), QStringList{"* 3 4"});
+        QAbstractItemModelTester tester(list.panes(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(list.panes(), &QAbstractItemModel::modelReset);
+
+        QVERIFY(f.shell->splitTab(QStringLiteral("3"), WorkspaceSplitEdge::Right));
+        QCOMPARE(shown(), (QStringList{"- 2 3", "* 3 1"}));
+        const QString left = f.shell->paneIds(0).first();
+        QCOMPARE(list.panes()->rows().first().id, left);
+        f.shell->focusPane(0, left);
+        QCOMPARE(shown(), (QStringList{"* 2 3", "- 3 1"}));
+
+        // A view reads the same rows by their role names.
+        testing::QmlHarness harness(QSize(400, 100));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.Webview\nRow {\n"
+                                   "  property alias shell: panes.shell\n"
+                                   "  WorkspacePaneList { id: panes }\n"
+                                   "  Repeater { model: panes.panes; delegate: Text {\n"
+                                   "    required property string paneId; required property bool focused\n"
+                                   "    objectName: \"pane-\" + paneId; text: focused ? \"focused\" : \"\" } }\n}",
+                                   {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(f.shell.get())}}));
+        QCOMPARE(harness.find(QStringLiteral("pane-") + left)->property("text").toString(), QStringLiteral("focused"));
+
+        const QStringList split = f.shell->paneIds(0);
+        f.shell->mergePanes();
+        QCOMPARE(list.panes()->rowCount(), 1);
+        const QString kept = f.shell->paneIds(0).first();
+        QVERIFY(harness.find(QStringLiteral("pane-") + kept));
+        for (const QString& gone : split)
+            if (gone != kept)
+                QTRY_VERIFY(!harness.find(QStringLiteral("pane-") + gone));
+        QCOMPARE(resets.size(), 0);
+
+        list.setWindowId(3);
+        QVERIFY(list.panes()->rows().isEmpty());
     }
 
     void theTitleBarStateFollowsTheWorkspace()
