@@ -9,7 +9,9 @@
 #include "webview/page/profile_preference_presenter.h"
 #include "webview/page/profile_preferences_script.h"
 
+#include <QAbstractItemModel>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <map>
@@ -550,11 +552,20 @@ private slots:
             preferenceMessage(QStringLiteral("doc-1"), twoClients()), QUrl(QString::fromLatin1(testOrigin)));
         ProfilePreferencePickerState picker(preferences, true, QStringLiteral("light"),
                                             [](QString) -> QCoro::Task<bool> { co_return false; });
+        auto* items = qobject_cast<QAbstractItemModel*>(picker.property("items").value<QObject*>());
+        QVERIFY(items);
+        QSignalSpy resets(items, &QAbstractItemModel::modelReset);
         picker.setQuery(query);
         QStringList shown;
         for (const auto& item : picker.shownItems())
             shown.append(item.label);
         QCOMPARE(shown, labels);
+        // The view's list holds the same rows, changed in place.
+        QStringList listed;
+        for (int row = 0; row < items->rowCount(); ++row)
+            listed.append(items->data(items->index(row, 0), items->roleNames().key("label")).toString());
+        QCOMPARE(listed, labels);
+        QCOMPARE(resets.size(), 0);
         if (!empty.isEmpty())
             QCOMPARE(picker.emptyText(), empty);
     }
@@ -581,6 +592,13 @@ private slots:
         picker->select(QStringLiteral("7"));
         f.frame();
         QVERIFY(picker->pending());
+        // The view's row of the value being applied shows it.
+        const auto* items = qobject_cast<QAbstractItemModel*>(picker->property("items").value<QObject*>());
+        QStringList pendingRows;
+        for (int row = 0; items && row < items->rowCount(); ++row)
+            if (items->data(items->index(row, 0), items->roleNames().key("pending")).toBool())
+                pendingRows.append(items->data(items->index(row, 0), items->roleNames().key("value")).toString());
+        QCOMPARE(pendingRows, QStringList{QStringLiteral("7")});
         const int depth = f.routes.depth();
         picker->select(QStringLiteral("4"));
         picker->close();

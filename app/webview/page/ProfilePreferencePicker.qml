@@ -73,16 +73,19 @@ VNThemeScope {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
-                model: root.picker ? root.picker.items : []
+                model: root.picker ? root.picker.items : null
                 delegate: Rectangle {
                     id: row
-                    required property var modelData
-                    objectName: "profile-choice-" + modelData.value
+                    required property string value
+                    required property string label
+                    required property bool selected
+                    required property bool pending
+                    objectName: "profile-choice-" + value
                     width: ListView.view.width
                     height: 44
                     radius: 8
-                    color: modelData.selected ? Qt.rgba(root.VN.ink.r, root.VN.ink.g, root.VN.ink.b, 0.06)
-                                              : "transparent"
+                    color: selected ? Qt.rgba(root.VN.ink.r, root.VN.ink.g, root.VN.ink.b, 0.06)
+                                    : "transparent"
                     enabled: root.picker ? !root.picker.pending : false
 
                     RowLayout {
@@ -91,25 +94,25 @@ VNThemeScope {
                         anchors.rightMargin: 8
                         spacing: 10
                         VNIcon {
-                            name: row.modelData.selected ? "radio_button_checked" : "radio_button_unchecked"
+                            name: row.selected ? "radio_button_checked" : "radio_button_unchecked"
                             size: 20
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: row.modelData.label
+                            text: row.label
                             color: root.VN.ink
-                            font.weight: row.modelData.selected ? Font.DemiBold : Font.Normal
+                            font.weight: row.selected ? Font.DemiBold : Font.Normal
                             elide: Text.ElideRight
                         }
                         BusyIndicator {
-                            visible: row.modelData.pending
+                            visible: row.pending
                             running: visible
                             Layout.preferredWidth: 18
                             Layout.preferredHeight: 18
                         }
                     }
                     TapHandler {
-                        onTapped: root.picker.select(row.modelData.value)
+                        onTapped: root.picker.select(row.value)
                     }
                 }
             }

@@ -54,7 +54,9 @@ ProfilePreferencePickerState::ProfilePreferencePickerState(const ProfilePreferen
     , m_isClient(isClient)
     , m_theme(std::move(theme))
     , m_apply(std::move(apply))
+    , m_shown(new KeyedListModel<Item>(this))
 {
+    connect(this, &ProfilePreferencePickerState::changed, this, &ProfilePreferencePickerState::refreshShown);
     if (isClient) {
         for (const ProfileClientOption& client : preferences.clients())
             m_items.append({client.value, client.label, client.selected});
@@ -62,6 +64,7 @@ ProfilePreferencePickerState::ProfilePreferencePickerState(const ProfilePreferen
         for (const QString& value : preferences.themes())
             m_items.append({value, themeLabel(value), preferences.theme() == value});
     }
+    refreshShown();
 }
 
 ProfilePreferencePickerState::~ProfilePreferencePickerState()
@@ -86,21 +89,12 @@ QList<ProfilePreferencePickerState::Item> ProfilePreferencePickerState::shownIte
 {
     const QString needle = m_query.trimmed().toLower();
     QList<Item> shown;
-    for (const Item& item : m_items)
-        if (item.label.toLower().contains(needle))
+    for (Item item : m_items)
+        if (item.label.toLower().contains(needle)) {
+            item.pending = m_pending == item.value;
             shown.append(item);
+        }
     return shown;
-}
-
-QVariantList ProfilePreferencePickerState::items() const
-{
-    QVariantList list;
-    for (const Item& item : shownItems())
-        list.append(QVariantMap{{QStringLiteral("value"), item.value},
-                                {QStringLiteral("label"), item.label},
-                                {QStringLiteral("selected"), item.selected},
-                                {QStringLiteral("pending"), m_pending == item.value}});
-    return list;
 }
 
 QString ProfilePreferencePickerState::emptyText() const

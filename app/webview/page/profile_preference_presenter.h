@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/keyed_list_model.h"
 #include "prestart/ui/prestart_theme.h"
 #include "webview/page/profile_preferences.h"
 #include "webview/profile_preference_request.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -28,6 +28,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// One choice of a preference picker; its properties are the roles its view reads.
+struct ProfilePreferenceItem
+{
+    Q_GADGET
+    Q_PROPERTY(QString value MEMBER value)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(bool selected MEMBER selected)
+    Q_PROPERTY(bool pending MEMBER pending)
+
+public:
+    QString value;
+    QString label;
+    bool selected = false;
+    /// This value is being applied.
+    bool pending = false;
+
+    const QString& key() const { return value; }
+    friend bool operator==(const ProfilePreferenceItem&, const ProfilePreferenceItem&) = default;
+};
+
 /// The picker of one theme or client choice: the items, the search and the value being applied.
 class ProfilePreferencePickerState : public QObject
 {
@@ -39,19 +59,15 @@ class ProfilePreferencePickerState : public QObject
     Q_PROPERTY(QString theme READ theme CONSTANT)
     Q_PROPERTY(vantorel::VNThemeEnum::VNTheme vnTheme READ vnTheme CONSTANT)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
-    Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+    /// The shown items, as a list model that a search or a pending value changes in place.
+    Q_PROPERTY(QAbstractItemModel* items READ itemModel CONSTANT)
     Q_PROPERTY(bool pending READ pending NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
 
 public:
     using Apply = std::function<QCoro::Task<bool>(QString value)>;
-    struct Item
-    {
-        QString value;
-        QString label;
-        bool selected = false;
-    };
+    using Item = ProfilePreferenceItem;
 
     ProfilePreferencePickerState(const ProfilePreferences& preferences, bool isClient, QString theme, Apply apply,
                                  QObject* parent = nullptr);
@@ -63,8 +79,7 @@ public:
     VNTheme vnTheme() const { return vnThemeFromName(m_theme).value_or(VNTheme::light); }
     QString query() const { return m_query; }
     void setQuery(const QString& query);
-    /// The shown items as maps of "value", "label", "selected" and "pending".
-    QVariantList items() const;
+    /// The items whose label holds the search text.
     QList<Item> shownItems() const;
     bool pending() const { return m_pending.has_value(); }
     QString errorText() const { return m_error.value_or(QString()); }
@@ -84,8 +99,11 @@ signals:
 
 private:
     QCoro::Task<> run(QString value);
+    QAbstractItemModel* itemModel() const { return m_shown; }
+    void refreshShown() { m_shown->setRows(shownItems()); }
 
     QList<Item> m_items;
+    KeyedListModel<Item>* m_shown;
     bool m_isClient;
     QString m_theme;
     Apply m_apply;
