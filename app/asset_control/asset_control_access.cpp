@@ -15,16 +15,12 @@ QStringList nativeAssetControlAdmittedAddresses()
 
 bool nativeAssetControlRolloutAllowed(const std::optional<SavedTabsAccount>& account)
 {
-    if (!account)
-        return false;
-    if (account->isSuperuser)
-        return true;
-    if (!account->email)
-        return false;
-    for (const QChar c : *account->email)
-        if (c.unicode() > 0x7F)
-            return false;
-    return nativeAssetControlAdmittedAddresses().contains(account->email->toLower());
+    return nativeAreaAdmits(account, [](const QString& email) {
+        for (const QChar c : email)
+            if (c.unicode() > 0x7F)
+                return false;
+        return nativeAssetControlAdmittedAddresses().contains(email.toLower());
+    });
 }
 
 QString assetControlId(const QString& text)

@@ -13,13 +13,9 @@ QStringList nativeMaintenanceAdmittedAddresses()
 
 bool canUseNativeMaintenance(const std::optional<SavedTabsAccount>& account)
 {
-    if (!account)
-        return false;
-    if (account->isSuperuser)
-        return true;
-    if (!account->email)
-        return false;
-    return nativeMaintenanceAdmittedAddresses().contains(account->email->trimmed().toLower());
+    return nativeAreaAdmits(account, [](const QString& email) {
+        return nativeMaintenanceAdmittedAddresses().contains(email.trimmed().toLower());
+    });
 }
 
 NativeMaintenanceApi::NativeMaintenanceApi(std::unique_ptr<LiveMapApi> client, QString websiteUserId)

@@ -16,6 +16,16 @@ QString SavedTabsAccount::accountNamespace() const
     return originText + QLatin1Char('|') + QString::number(websiteUserId);
 }
 
+bool nativeAreaAdmits(const std::optional<SavedTabsAccount>& account,
+                      const std::function<bool(const QString& email)>& emailAdmitted)
+{
+    if (!account)
+        return false;
+    if (account->isSuperuser)
+        return true;
+    return account->email && emailAdmitted(*account->email);
+}
+
 SavedTabsAccountException::SavedTabsAccountException(const QString& message, std::optional<int> statusCode)
     : std::runtime_error(message.toStdString())
     , m_message(message)

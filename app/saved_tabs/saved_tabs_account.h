@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -25,6 +26,12 @@ struct SavedTabsAccount
     QString accountNamespace() const;
     bool sameAccount(const SavedTabsAccount& other) const { return accountNamespace() == other.accountNamespace(); }
 };
+
+/// The shape of the rule that admits an account to a native area in roll-out: a superuser
+/// always, an account without an e-mail never, any other one when `emailAdmitted` accepts its
+/// e-mail as it was given.
+bool nativeAreaAdmits(const std::optional<SavedTabsAccount>& account,
+                      const std::function<bool(const QString& email)>& emailAdmitted);
 
 /// A failure of a saved-tabs or account feature: a sentence for the user and, for some, the
 /// HTTP status that caused it.

@@ -570,6 +570,7 @@ private slots:
         QTest::addColumn<bool>("assetControl");
         QTest::addColumn<bool>("maintenance");
         QTest::newRow("a superuser without an e-mail") << true << "<none>" << true << true;
+        QTest::newRow("anyone else without an e-mail") << false << "<none>" << false << false;
         QTest::newRow("the admitted address in another case")
             << false << "Native-Access-Test@Vantorel.Example" << true << true;
         QTest::newRow("the admitted address with spaces")
