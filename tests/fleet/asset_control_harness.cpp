@@ -58,6 +58,13 @@ int AssetControlHarness::siteOf(const QString& assetId)
     return site;
 }
 
+void AssetControlHarness::setSite(const QString& assetId, int siteId)
+{
+    fixture.control().run([&](sim::PlatformSimulator& sim) {
+        sim.assetControl().record(*sim.fleet().asset(assetId.toInt())).siteId = siteId;
+    });
+}
+
 void AssetControlHarness::changeElsewhere(const QString& assetId)
 {
     fixture.control().run(

@@ -42,6 +42,8 @@ struct AssetControlHarness
     void setCategories(const QString& assetId, const QList<int>& categoryIds);
     QList<int> categoriesOf(const QString& assetId);
     int siteOf(const QString& assetId);
+    /// 0: no site.
+    void setSite(const QString& assetId, int siteId);
     /// A change saved elsewhere: the asset's revision moves on.
     void changeElsewhere(const QString& assetId);
     void setUnavailable(int status);

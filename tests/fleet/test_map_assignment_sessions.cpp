@@ -29,6 +29,23 @@ bool always()
     return true;
 }
 
+/// A reply of the platform for answerRaw, for the account of `harness`.
+QByteArray reply(const AssetControlHarness& harness, Json body)
+{
+    body["version"] = 1;
+    body["website_user_id"] = harness.websiteUserId.toInt();
+    return testing::rawJson(QByteArray::fromStdString(body.dump()));
+}
+
+Json capabilities(bool move)
+{
+    return {{"editable_fields", {"category_ids", "site_id"}},
+            {"move", move},
+            {"activate", false},
+            {"deactivate", false},
+            {"activation_ready", false}};
+}
+
 } // namespace
 
 class AssignmentSessionTest : public QObject
@@ -95,6 +112,9 @@ private slots:
         QCOMPARE_JSON(last["fields"], Json({{"category_ids", {"1", "3"}}}));
         QCOMPARE(result.appliedIds, ids);
         QCOMPARE(result.items.size(), 2);
+        QCOMPARE(failureOf<AssetControlException>(session->replaceCategories({"1"})).message(),
+                 QStringLiteral("Reload category editing before saving again."));
+        QCOMPARE(count(bulkPath), bulks + 2);
     }
 
     void removingASharedCategoryLeavesTheOthers()
@@ -294,10 +314,8 @@ private slots:
     {
         AssetControlHarness admin(sim(), QStringLiteral("admin"));
         const QStringList ids = admin.assetsOf(1, 2);
-        sim().control().run([&](sim::PlatformSimulator& s) {
-            s.assetControl().record(*s.fleet().asset(ids[0].toInt())).siteId = 11;
-            s.assetControl().record(*s.fleet().asset(ids[1].toInt())).siteId = 13;
-        });
+        admin.setSite(ids[0], 11);
+        admin.setSite(ids[1], 13);
         const auto apart = run(MapSiteAssignment::open(ids, admin.factory(), always));
         QCOMPARE(apart->currentSiteId(), std::nullopt);
         QCOMPARE(apart->sites().size(), 3);
@@ -312,6 +330,98 @@ private slots:
 
         const auto together = run(MapSiteAssignment::open(ids, admin.factory(), always));
         QCOMPARE(together->currentSiteId(), std::optional<QString>(QStringLiteral("12")));
+    }
+
+    void theSharedSiteIsOfferedAsCurrent_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("different sites") << 11 << 13 << QString();
+        QTest::newRow("one site") << 12 << 12 << "12";
+        QTest::newRow("no site at all") << 0 << 0 << QString();
+        QTest::newRow("one with a site, one without") << 12 << 0 << QString();
+    }
+
+    void theSharedSiteIsOfferedAsCurrent()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(QString, current);
+        AssetControlHarness admin(sim(), QStringLiteral("admin"));
+        const QStringList ids = admin.assetsOf(1, 2);
+        admin.setSite(ids[0], first);
+        admin.setSite(ids[1], second);
+        const auto session = run(MapSiteAssignment::open(ids, admin.factory(), always));
+        QCOMPARE(session->currentSiteId(), current.isEmpty() ? std::nullopt : std::optional<QString>(current));
+    }
+
+    void aSiteTheFreshOptionsNoLongerListIsRefusedBeforeTheMove()
+    {
+        AssetControlHarness admin(sim(), QStringLiteral("admin"));
+        const QStringList ids = admin.assetsOf(1, 1);
+        admin.setSite(ids[0], 11);
+        const auto session = run(MapSiteAssignment::open(ids, admin.factory(), always));
+        sim().control().answerRaw(optionsPath,
+                                  reply(admin,
+                                        {{"asset_ids", {ids[0].toStdString()}},
+                                         {"sites",
+                                          Json::array({{{"id", "11"},
+                                                        {"name", "Eagle Farm depot"},
+                                                        {"customer_name", "Harbourline Group"},
+                                                        {"client_name", "Harbourline Civil"}}})},
+                                         {"capabilities", capabilities(true)},
+                                         {"categories", Json::array()},
+                                         {"editable_fields", {"category_ids", "site_id"}},
+                                         {"choices", Json::object()}}));
+        const int bulks = count(bulkPath);
+        QCOMPARE(failureOf<AssetControlException>(session->replaceSite(QStringLiteral("12"))).message(),
+                 QStringLiteral("This site is no longer available. Reopen site assignment."));
+        QCOMPARE(count(bulkPath), bulks);
+        QVERIFY(!session->isSpent());
+        run(session->replaceSite(QStringLiteral("12")));
+        QCOMPARE(admin.siteOf(ids[0]), 12);
+    }
+
+    void anEditorWithoutTheMoveRightFailsSiteOpening()
+    {
+        AssetControlHarness admin(sim(), QStringLiteral("admin"));
+        const QString id = admin.assetsOf(1, 1).first();
+        sim().control().answerRaw(editorPath(id),
+                                  reply(admin,
+                                        {{"asset_id", id.toStdString()},
+                                         {"revision", "r1"},
+                                         {"values", {{"site_id", "11"}, {"category_ids", Json::array()}}},
+                                         {"editable_fields", {"category_ids"}},
+                                         {"choices", Json::object()},
+                                         {"categories", Json::array()},
+                                         {"sites", Json::array()},
+                                         {"capabilities", capabilities(false)}}));
+        const auto error = failureOf<AssetControlException>(MapSiteAssignment::open({id}, admin.factory(), always));
+        QCOMPARE(error.message(), QStringLiteral("You do not have permission to assign these assets to a site."));
+        QCOMPARE(error.statusCode(), 403);
+    }
+
+    void aResultStillCarryingAnotherCategoryIsNotVerified()
+    {
+        AssetControlHarness admin(sim(), QStringLiteral("admin"));
+        const QString id = admin.assetsOf(1, 1).first();
+        admin.setCategories(id, {1});
+        const auto session = openCategories(admin, {id});
+        sim().control().answerRaw(
+            bulkPath,
+            reply(admin,
+                  {{"operation", "edit"},
+                   {"applied_ids", {id.toStdString()}},
+                   {"items",
+                    Json::array({{{"id", id.toStdString()},
+                                  {"site_id", nullptr},
+                                  {"categories",
+                                   Json::array({{{"id", "2"}, {"name", "B"}}, {{"id", "7"}, {"name", "C"}}})}}})}}));
+        QCOMPARE(failureOf<AssetControlException>(session->replaceCategories({"2"})).message(),
+                 QStringLiteral("Could not verify the updated asset categories. Reload the fleet."));
+        QVERIFY(session->isSpent());
+        QVERIFY(!session->isBusy());
     }
 
     void aMoveOfAssetsChangedElsewhereIsRefused()
