@@ -177,6 +177,9 @@ private slots:
     void immobilisationCommandsAreCounted();
     void immobilisationIsRefusedWithoutTheRight_data();
     void immobilisationIsRefusedWithoutTheRight();
+    void assetControlChangesAreChecked_data();
+    void assetControlChangesAreChecked();
+    void assetControlAnswersAsUnavailableOnTheSwitch();
     void sameSeedSameFleet();
     void largeFleetStartsAndStreams();
 
@@ -1113,6 +1116,85 @@ void TestSim::immobilisationIsRefusedWithoutTheRight()
     QCOMPARE(r.status, status);
     QCOMPARE(r.header("Location"), location);
     QCOMPARE(m_sim->control().immobilisationCommandCount(), before);
+}
+
+void TestSim::assetControlChangesAreChecked_data()
+{
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<int>("client");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("status");
+    QTest::newRow("an edit at the current revision is applied") << "admin" << 1 << "edit" << 200;
+    QTest::newRow("without the CSRF token") << "admin" << 1 << "no-csrf" << 403;
+    QTest::newRow("at a revision changed since") << "admin" << 1 << "stale" << 409;
+    QTest::newRow("an asset of a client the user does not see") << "dispatch" << 2 << "edit" << 403;
+    QTest::newRow("a move to another client's site") << "admin" << 1 << "move-away" << 400;
+    QTest::newRow("an edit that also moves") << "admin" << 1 << "edit-and-move" << 400;
+    QTest::newRow("an unknown category") << "admin" << 1 << "unknown-category" << 400;
+}
+
+void TestSim::assetControlChangesAreChecked()
+{
+    QFETCH(QString, username);
+    QFETCH(int, client);
+    QFETCH(QString, change);
+    QFETCH(int, status);
+    const SimSession s = signInOverHttp(*m_sim, username);
+    const int assetId = m_sim->control().assetIdsOfClient(client).first();
+    QString revision;
+    QList<int> categoriesBefore;
+    m_sim->control().run([&](sim::PlatformSimulator& sim) {
+        revision = sim.assetControl().revisionText(*sim.fleet().asset(assetId));
+        categoriesBefore = sim.assetControl().record(*sim.fleet().asset(assetId)).categoryIds;
+    });
+    json body{{"operation", "edit"},
+              {"assets",
+               {{{"id", std::to_string(assetId)},
+                 {"expected_revision", (change == u"stale" ? revision + "0" : revision).toStdString()}}}},
+              {"fields", {{"category_ids", {"2", "4"}}}}};
+    if (change == u"move-away") {
+        body.erase("fields");
+        body["operation"] = "move";
+        body["site_id"] = "21";
+    } else if (change == u"edit-and-move") {
+        body["site_id"] = "11";
+    } else if (change == u"unknown-category") {
+        body["fields"]["category_ids"] = {"99"};
+    }
+    SimHeaders headers = writeHeaders(*m_sim, s);
+    if (change == u"no-csrf")
+        headers.removeIf([](const auto& header) { return header.first == "X-CSRFToken"; });
+    const SimHttpReply r = simHttp(*m_sim, "POST", QStringLiteral("/native-asset-control/bulk/"), headers,
+                                   QByteArray::fromStdString(body.dump()));
+    QCOMPARE(r.status, status);
+    QString revisionAfter;
+    QList<int> categoriesAfter;
+    m_sim->control().run([&](sim::PlatformSimulator& sim) {
+        revisionAfter = sim.assetControl().revisionText(*sim.fleet().asset(assetId));
+        categoriesAfter = sim.assetControl().record(*sim.fleet().asset(assetId)).categoryIds;
+    });
+    if (status != 200) {
+        QCOMPARE(revisionAfter, revision);
+        QCOMPARE(categoriesAfter, categoriesBefore);
+        return;
+    }
+    QVERIFY(revisionAfter != revision);
+    QCOMPARE(categoriesAfter, (QList<int>{2, 4}));
+    const json reply = parse(r.body);
+    QVERIFY(reply["applied_ids"] == json({std::to_string(assetId)}));
+    QCOMPARE(reply["items"][0]["categories"].size(), std::size_t(2));
+}
+
+void TestSim::assetControlAnswersAsUnavailableOnTheSwitch()
+{
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("admin"));
+    const QString path =
+        QStringLiteral("/native-asset-control/assets/%1/edit/").arg(m_sim->control().assetIdsOfClient(1).first());
+    QCOMPARE(simHttp(*m_sim, "GET", path, {{"Cookie", sessionCookie(s)}}).status, 200);
+    m_sim->control().run([](sim::PlatformSimulator& sim) { sim.assetControl().unavailableStatus = 501; });
+    const SimHttpReply refused = simHttp(*m_sim, "GET", path, {{"Cookie", sessionCookie(s)}});
+    m_sim->control().run([](sim::PlatformSimulator& sim) { sim.assetControl().unavailableStatus = 0; });
+    QCOMPARE(refused.status, 501);
 }
 
 void TestSim::sameSeedSameFleet()
