@@ -31,11 +31,6 @@
 
 namespace vantorel {
 
-QString MapViewScope::accountNamespace() const
-{
-    return SavedTabsAccount{origin, websiteUserId, QString(), std::nullopt, false}.accountNamespace();
-}
-
 BootScreenState::BootScreenState(BootScreenServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))

@@ -10,6 +10,7 @@
 #include "kiosk/kiosk_handset.h"
 #include "launcher/launcher_screen_state.h"
 #include "launcher/offline_status.h"
+#include "live_map/sync/map_view_preferences.h"
 #include "saved_tabs/saved_tabs_account.h"
 #include "saved_tabs/saved_tabs_document.h"
 
@@ -54,15 +55,6 @@ class ServerCapabilities;
 class Timer;
 struct NativeHubAction;
 struct NativeNotificationTarget;
-
-/// The account of a map view document: the platform origin (scheme, host and port) and the
-/// website user id.
-struct MapViewScope
-{
-    QUrl origin;
-    qint64 websiteUserId = 0;
-    QString accountNamespace() const;
-};
 
 /// The router of the whole app and its state: decides at start between the welcome card, the
 /// platform's sign-in and a resumed session; owns every account-bound object of the signed-in

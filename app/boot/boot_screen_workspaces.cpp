@@ -8,6 +8,7 @@
 #include "core/debug_log.h"
 #include "desktop/native_areas.h"
 #include "live_map/client/area_client_session.h"
+#include "live_map/client/live_map_exception.h"
 #include "live_map/client/native_history_session.h"
 
 namespace vantorel {
@@ -87,14 +88,11 @@ std::unique_ptr<LiveMapApi> BootScreenState::createHistoryApi(std::optional<QStr
 
 MapViewScope BootScreenState::scopeOf(const QUrl& origin, qint64 websiteUserId) const
 {
-    if (!VantorelConfig::isAllowedPlatformOrigin(origin) || origin.host().isEmpty() || !origin.userInfo().isEmpty()
-        || websiteUserId < 1)
-        throw BootException(QStringLiteral("Invalid map preferences account."));
-    QUrl reduced;
-    reduced.setScheme(origin.scheme());
-    reduced.setHost(origin.host());
-    reduced.setPort(origin.port());
-    return MapViewScope{reduced, websiteUserId};
+    try {
+        return MapViewScope(origin, websiteUserId);
+    } catch (const LiveMapFormatError& error) {
+        throw BootException(error.message());
+    }
 }
 
 QCoro::Task<SavedTabsAccount> BootScreenState::resolveAccount()
@@ -158,7 +156,7 @@ QCoro::Task<MapViewScope> BootScreenState::verifyMapAccount()
     acceptPrimaryWorkspace(scope->accountNamespace());
     const SavedTabsAccount verified = account
         ? *account
-        : SavedTabsAccount{scope->origin, scope->websiteUserId, QStringLiteral("My account"), std::nullopt, false};
+        : SavedTabsAccount{scope->origin(), scope->websiteUserId(), QStringLiteral("My account"), std::nullopt, false};
     setVerifiedWorkspaceAccount(verified);
     ensureMapSync(*scope, *cookie, verified);
     ensureNativeAiAvailability(*cookie, scope->accountNamespace());

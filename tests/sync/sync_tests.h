@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QMetaType>
 #include <QObject>
+#include <QString>
 
 #include <memory>
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 // The test classes of the account sync binary; tst_sync.cpp runs each in turn.
 namespace vantorel {
@@ -13,5 +18,7 @@ std::unique_ptr<QObject> makeFloatingPanelLayoutTest();
 std::unique_ptr<QObject> makeFavouritesControllerTest();
 std::unique_ptr<QObject> makePreferenceReplyTest();
 std::unique_ptr<QObject> makeStateFileTest();
+std::unique_ptr<QObject> makeMapViewPreferencesTest();
+std::unique_ptr<QObject> makeMapViewStoreTest();
 
 } // namespace vantorel

@@ -13,8 +13,6 @@
 #include <functional>
 #include <optional>
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 namespace vantorel {
 namespace {
 

@@ -15,6 +15,8 @@ int main(int argc, char** argv)
             vantorel::makeSyncEngineTest,
             vantorel::makeFloatingPanelLayoutTest,
             vantorel::makeFavouritesControllerTest,
+            vantorel::makeMapViewPreferencesTest,
+            vantorel::makeMapViewStoreTest,
         },
         argc, argv);
 }

@@ -7,6 +7,7 @@
 #include "live_map/client/live_map_exception.h"
 #include "live_map/client/live_map_status.h"
 #include "live_map/fleet/map_watchlist_rule.h"
+#include "live_map/sync/map_view_preferences.h"
 #include "saved_tabs/saved_tabs_document.h"
 
 #include <QDateTime>
@@ -55,34 +56,6 @@ bool isOneOf(const OrderedJson& value, const Names& allowed)
     return false;
 }
 
-// Members of a map view that travel with it; the rest is this device's layout.
-constexpr std::array<std::string_view, 24> portableViewMembers{
-    "provider",
-    "satellite",
-    "mapbox_style",
-    "client_id",
-    "search",
-    "statuses",
-    "power",
-    "sort",
-    "grouping",
-    "collapsed_asset_groups",
-    "center_lat",
-    "center_lng",
-    "zoom",
-    "stats_mode",
-    "favourites_only",
-    "asset_labels",
-    "direction_arrows",
-    "clustering",
-    "show_geofences",
-    "show_sites",
-    "show_deliveries",
-    "show_legend",
-    "trail_minutes",
-    "watchlist_rules",
-};
-
 constexpr std::array<std::string_view, 10> viewSwitches{
     "satellite",  "stats_mode",     "favourites_only", "asset_labels",    "direction_arrows",
     "clustering", "show_geofences", "show_sites",      "show_deliveries", "show_legend",
@@ -97,7 +70,7 @@ bool isStatusCode(const OrderedJson& value)
 
 bool isPortable(const std::string& name)
 {
-    for (const std::string_view member : portableViewMembers)
+    for (const std::string_view member : MapViewPreferences::portableMembers())
         if (name == member)
             return true;
     return false;
