@@ -1,6 +1,7 @@
 #include "core/validation.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace vantorel::validation {
 
@@ -78,6 +79,27 @@ QString controlCharactersAsSpaces(QStringView text)
             c = u' ';
     }
     return result;
+}
+
+std::optional<QString> percentDecodedUtf8(const QString& text)
+{
+    QByteArray out;
+    const QByteArray bytes = text.toUtf8();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '%') {
+            out.append(bytes[i]);
+            continue;
+        }
+        if (i + 2 >= bytes.size() || !std::isxdigit(static_cast<unsigned char>(bytes[i + 1]))
+            || !std::isxdigit(static_cast<unsigned char>(bytes[i + 2])))
+            return std::nullopt;
+        out.append(char(bytes.mid(i + 1, 2).toInt(nullptr, 16)));
+        i += 2;
+    }
+    const QString decoded = QString::fromUtf8(out);
+    if (decoded.toUtf8() != out)
+        return std::nullopt;
+    return decoded;
 }
 
 } // namespace vantorel::validation

@@ -46,5 +46,9 @@ inline bool isFreeText(QStringView text, TextLines lines = TextLines::Single)
 /// `text` with every U+0000 to U+001F and U+007F replaced by a space (titles and labels).
 QString controlCharactersAsSpaces(QStringView text);
 
+/// `text` with its percent escapes decoded as UTF-8 ("+" stays "+"); none when an escape is
+/// cut short or not hexadecimal, or the decoded bytes are not UTF-8.
+std::optional<QString> percentDecodedUtf8(const QString& text);
+
 } // namespace validation
 } // namespace vantorel

@@ -20,36 +20,10 @@ QString savedText(const Json& object, const char* key, int limit, const QString&
     return *text;
 }
 
-// Percent-decodes as UTF-8, leaving "+" alone; none when an escape is malformed.
-std::optional<QString> percentDecode(const QString& text)
-{
-    QByteArray out;
-    const QByteArray bytes = text.toUtf8();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '%') {
-            out.append(bytes[i]);
-            continue;
-        }
-        if (i + 2 >= bytes.size())
-            return std::nullopt;
-        bool ok = false;
-        const int value = bytes.mid(i + 1, 2).toInt(&ok, 16);
-        if (!ok || !std::isxdigit(static_cast<unsigned char>(bytes[i + 1]))
-            || !std::isxdigit(static_cast<unsigned char>(bytes[i + 2])))
-            return std::nullopt;
-        out.append(char(value));
-        i += 2;
-    }
-    const QString decoded = QString::fromUtf8(out);
-    if (decoded.toUtf8() != out)
-        return std::nullopt;
-    return decoded;
-}
-
 std::optional<QString> decodeRepeatedly(QString text)
 {
     for (int i = 0; i < 4; ++i) {
-        const std::optional<QString> next = percentDecode(text);
+        const std::optional<QString> next = validation::percentDecodedUtf8(text);
         if (!next)
             return std::nullopt;
         if (*next == text)
@@ -96,8 +70,8 @@ std::optional<QList<std::pair<QString, QString>>> queryPairs(const QString& raw)
         QString value = eq < 0 ? QString() : piece.mid(eq + 1);
         name.replace(QLatin1Char('+'), QLatin1Char(' '));
         value.replace(QLatin1Char('+'), QLatin1Char(' '));
-        const auto n = percentDecode(name);
-        const auto v = percentDecode(value);
+        const auto n = validation::percentDecodedUtf8(name);
+        const auto v = validation::percentDecodedUtf8(value);
         if (!n || !v)
             return std::nullopt;
         out.append({*n, *v});
@@ -182,7 +156,7 @@ bool savedTabUrlIsAllowed(const QUrl& url, const QUrl& origin)
     const std::optional<QString> decodedPath = [&]() -> std::optional<QString> {
         QString text = url.path(QUrl::FullyEncoded).toLower();
         for (int i = 0; i < 4; ++i) {
-            const std::optional<QString> next = percentDecode(text);
+            const std::optional<QString> next = validation::percentDecodedUtf8(text);
             if (!next)
                 return std::nullopt;
             if (next->toLower() == text)
@@ -209,7 +183,7 @@ bool savedTabUrlIsAllowed(const QUrl& url, const QUrl& origin)
         return false;
 
     if (url.hasFragment()) {
-        const std::optional<QString> fragment = percentDecode(url.fragment(QUrl::FullyEncoded));
+        const std::optional<QString> fragment = validation::percentDecodedUtf8(url.fragment(QUrl::FullyEncoded));
         if (!fragment || hasUnsafeCharacter(*fragment))
             return false;
         if (!queryNamesAreSafe(*fragment, false))

@@ -1,6 +1,7 @@
 #include "webview/native_map_link.h"
 
 #include "core/origin.h"
+#include "core/validation.h"
 
 #include <QHash>
 #include <QSet>
@@ -30,23 +31,7 @@ bool sameOriginMapPath(const QUrl& url, const QUrl& origin)
 std::optional<QString> decodeComponent(QString text)
 {
     text.replace(QLatin1Char('+'), QLatin1Char(' '));
-    QByteArray out;
-    const QByteArray bytes = text.toUtf8();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '%') {
-            out.append(bytes[i]);
-            continue;
-        }
-        if (i + 2 >= bytes.size() || !std::isxdigit(static_cast<unsigned char>(bytes[i + 1]))
-            || !std::isxdigit(static_cast<unsigned char>(bytes[i + 2])))
-            return std::nullopt;
-        out.append(char(bytes.mid(i + 1, 2).toInt(nullptr, 16)));
-        i += 2;
-    }
-    const QString decoded = QString::fromUtf8(out);
-    if (decoded.toUtf8() != out)
-        return std::nullopt;
-    return decoded;
+    return validation::percentDecodedUtf8(text);
 }
 
 std::optional<QHash<QString, QString>> readQuery(const QUrl& url, const QSet<QString>& allowed)

@@ -166,6 +166,35 @@ private slots:
         QCOMPARE(validation::controlCharactersAsSpaces(text),
                  QStringLiteral("Title with breaks  ") + QChar(0x85) + QStringLiteral("é"));
     }
+
+    void percentDecodedUtf8_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("decoded");
+        QTest::newRow("plain text") << "fleet" << true << "fleet";
+        QTest::newRow("an escape") << "a%2Fb" << true << "a/b";
+        QTest::newRow("lower-case hex") << "%2f" << true << "/";
+        QTest::newRow("a plus stays a plus") << "a+b" << true << "a+b";
+        QTest::newRow("two-byte UTF-8") << "caf%C3%A9" << true << "caf\u00e9";
+        QTest::newRow("an escaped percent is not decoded twice") << "%2541" << true << "%41";
+        QTest::newRow("a lone percent at the end") << "50%" << false << "";
+        QTest::newRow("an escape cut short") << "%4" << false << "";
+        QTest::newRow("not hexadecimal") << "%zz" << false << "";
+        QTest::newRow("half a hex digit") << "%4g" << false << "";
+        QTest::newRow("a cut UTF-8 sequence") << "%C3" << false << "";
+        QTest::newRow("an overlong encoding") << "%C0%AF" << false << "";
+    }
+    void percentDecodedUtf8()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, read);
+        QFETCH(QString, decoded);
+        const std::optional<QString> result = validation::percentDecodedUtf8(text);
+        QCOMPARE(result.has_value(), read);
+        if (read)
+            QCOMPARE(*result, decoded);
+    }
 };
 
 } // namespace vantorel
