@@ -193,6 +193,8 @@ QCoro::Task<TransportReply> PlatformTransport::transfer(const RequestContext& co
         const qint64 startedMs = m_clock->monotonicMs();
         auto head = exchange.waitForHead();
         bool ok = co_await head;
+        // A transport destroyed during the wait has taken its clock with it.
+        ensureAlive(life, Stage::exchange);
         if (ok) {
             // Without a time-out of its own the body has what the head left.
             const std::chrono::milliseconds bodyTimeout = options.bodyTimeout.value_or(std::chrono::milliseconds(
