@@ -6,8 +6,13 @@
 #include "config.h"
 #include "live_map/client/native_history_session.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 namespace vantorel {
 
@@ -33,6 +38,28 @@ QString firstAssetOf(SimulatorFixture& fixture, int clientId)
 }
 
 } // namespace
+
+/// A network manager that calls `onHead` on the event-loop turn after a reply's head arrived,
+/// queued behind whatever the head's own handlers queued.
+class HeadWatcher : public QNetworkAccessManager
+{
+public:
+    std::function<void()> onHead;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
+        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
+        connect(
+            reply, &QNetworkReply::metaDataChanged, this,
+            [this] {
+                if (onHead)
+                    std::exchange(onHead, nullptr)();
+            },
+            Qt::QueuedConnection);
+        return reply;
+    }
+};
 
 class ApiTest : public QObject
 {
@@ -452,6 +479,18 @@ private slots:
             failureOf<LiveMapException>(client.api->fetchMapContext(RequestContext{}.withAbortTrigger(trigger), asset))
                 .cancelled());
         QCOMPARE(sim().control().requestCount(contextPath), sent);
+    }
+
+    void destroyedBetweenTheHeadAndItsReader()
+    {
+        // The client goes (as a sign-out drops the account's clients) after the head arrived
+        // and before the request that waited for it runs again.
+        HeadWatcher network;
+        SimClient client(sim(), QStringLiteral("dispatch"), LiveMapApiOptions{.network = &network});
+        network.onHead = [&client] { client.api.reset(); };
+        auto read = start(client.api->fetchMapContext({}, firstAssetOf(sim(), 1)));
+        QCOMPARE(QString::fromUtf8(read.failure<std::logic_error>().what()), live_map_text::apiClosed.toString());
+        QVERIFY(!client.api);
     }
 
     void closingWhileWaiting()

@@ -443,13 +443,14 @@ private slots:
         QList<QList<std::pair<QByteArray, QByteArray>>> headerLists;
         OneShot<> gate;
         QPointer<FakeLiveSocket> late;
+        int lateHandshakes = 0;
         LiveMapApiOptions options;
         FakeClock clock;
         options.clock = &clock;
         options.socketConnector = [&](QUrl url, QList<std::pair<QByteArray, QByteArray>> headers) {
             urls.append(url);
             headerLists.append(headers);
-            return lateSocket(gate, &late);
+            return lateSocket(gate, &late, &lateHandshakes);
         };
         testing::SessionHolder session{QStringLiteral("session-1")};
         LiveMapApi api(QUrl(QStringLiteral("http://fleet.example.test:8080")), session.reader(), options);
@@ -483,6 +484,9 @@ private slots:
                  (std::pair<QByteArray, QByteArray>{"Origin", "https://fleet.example.test"}));
         clock.advance(30s);
         QCOMPARE(fleet.failure<LiveMapException>().message(), live_map_text::liveTimedOut.toString());
+        // This handshake too ends late, so that nothing is left waiting when the test ends.
+        gate.set();
+        QVERIFY(waitUntil([&] { return lateHandshakes == 2 && late.isNull(); }));
     }
 
     // ---- fleet, favourites and account --------------------------------------------------
@@ -1440,9 +1444,11 @@ private slots:
     }
 
 private:
-    static QCoro::Task<std::unique_ptr<LiveMapSocket>> lateSocket(OneShot<> gate, QPointer<FakeLiveSocket>* late)
+    static QCoro::Task<std::unique_ptr<LiveMapSocket>> lateSocket(OneShot<> gate, QPointer<FakeLiveSocket>* late,
+                                                                  int* handshakes)
     {
         co_await gate;
+        ++*handshakes;
         auto socket = std::make_unique<FakeLiveSocket>();
         *late = socket.get();
         co_return std::unique_ptr<LiveMapSocket>(std::move(socket));
