@@ -60,22 +60,44 @@ const FleetFixture& fixture(int count)
     return fixtures.emplace(count, std::move(made)).first->second;
 }
 
-void sortByColumn(benchmark::State& state, const QString& column)
+// The table keeps its index between sorts; with `updated`, each round first replaces a tenth of
+// the records, as a live update does, so their keys are read again.
+void sortByColumn(benchmark::State& state, const QString& column, bool updated)
 {
     const FleetFixture& fleet = fixture(int(state.range(0)));
-    sortFleetAssets(fleet.assets, column, true, {}, fleet.nowMs); // readings are read once per record
-    for (auto _ : state)
-        benchmark::DoNotOptimize(sortFleetAssets(fleet.assets, column, true, {}, fleet.nowMs));
+    MapFleetSortIndex index;
+    QList<LiveMapAsset> assets = fleet.assets;
+    index.order(assets, column, true, {}, fleet.nowMs);
+    qsizetype round = 0;
+    for (auto _ : state) {
+        if (updated) {
+            state.PauseTiming();
+            for (qsizetype i = round++ % 10; i < assets.size(); i += 10)
+                assets[i] = assets[i].merge(Json{{"round", round}});
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(index.order(assets, column, true, {}, fleet.nowMs));
+    }
 }
 
 void sortByName(benchmark::State& state)
 {
-    sortByColumn(state, QStringLiteral("name"));
+    sortByColumn(state, QStringLiteral("name"), false);
 }
 
 void sortByFuel(benchmark::State& state)
 {
-    sortByColumn(state, QStringLiteral("fuel"));
+    sortByColumn(state, QStringLiteral("fuel"), false);
+}
+
+void sortByNameAfterUpdate(benchmark::State& state)
+{
+    sortByColumn(state, QStringLiteral("name"), true);
+}
+
+void sortByFuelAfterUpdate(benchmark::State& state)
+{
+    sortByColumn(state, QStringLiteral("fuel"), true);
 }
 
 void fleetSummary(benchmark::State& state)
@@ -123,6 +145,8 @@ std::string loadAverage()
 
 BENCHMARK(vantorel::sortByName)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::sortByFuel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(vantorel::sortByNameAfterUpdate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(vantorel::sortByFuelAfterUpdate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::fleetSummary)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::searchFilterMatches)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::treeBuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

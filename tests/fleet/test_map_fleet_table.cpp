@@ -238,6 +238,51 @@ private slots:
         QCOMPARE(fleetTelemetryReadCount(), reads + 3);
     }
 
+    void sortIndexReadsChangedRecordsOnly()
+    {
+        QList<LiveMapAsset> assets = assetsOf(R"j({"1": {"name": "c"}, "2": {"name": "a"}, "3": {"name": "b"}})j");
+        MapFleetSortIndex index;
+        QCOMPARE(index.order(assets, "name", true, {}, nowMs), QList<qsizetype>({1, 2, 0}));
+        QCOMPARE(index.lastRead(), 3);
+        QCOMPARE(index.order(assets, "name", false, {}, nowMs), QList<qsizetype>({0, 2, 1}));
+        QCOMPARE(index.lastRead(), 0);
+
+        assets[0] = assets[0].merge(decodeJson(R"({"name": "0"})"));
+        QCOMPARE(index.order(assets, "name", true, {}, nowMs), QList<qsizetype>({0, 1, 2}));
+        QCOMPARE(index.lastRead(), 1);
+
+        // Records that moved are looked up again, from the keys they keep.
+        std::swap(assets[1], assets[2]);
+        QCOMPARE(index.order(assets, "name", true, {}, nowMs), QList<qsizetype>({0, 2, 1}));
+        QCOMPARE(index.lastRead(), 2);
+        QCOMPARE(index.order(assets, "reference", true, {}, nowMs).size(), 3);
+        QCOMPARE(index.lastRead(), 3);
+
+        // The status is judged at the time given, so it is read each time.
+        index.order(assets, "status", true, {}, nowMs);
+        index.order(assets, "status", true, {}, nowMs);
+        QCOMPARE(index.lastRead(), 3);
+        MapFleetLookups lookups;
+        lookups.siteName = [](const LiveMapAsset& asset) { return std::optional(asset.assetId()); };
+        index.order(assets, "site", true, lookups, nowMs);
+        index.order(assets, "site", true, lookups, nowMs);
+        QCOMPARE(index.lastRead(), 3);
+    }
+
+    void longNamesCompareWhole()
+    {
+        const QString shared(30, u'x');
+        const QList<LiveMapAsset> assets{
+            fleetAsset("1", Json{{"name", (shared + "b").toStdString()}}),
+            fleetAsset("2", Json{{"name", (shared + "a").toStdString()}}),
+            fleetAsset("3", Json{{"name", shared.toStdString()}}),
+            fleetAsset("12345678901234", Json{{"name", (shared + "a").toStdString()}}),
+            fleetAsset("12345678901233", Json{{"name", (shared + "a").toStdString()}}),
+        };
+        QCOMPARE(idsOf(sortFleetAssets(assets, "name", true, {}, nowMs)),
+                 QStringList({"3", "12345678901233", "12345678901234", "2", "1"}));
+    }
+
     void listOrders_data()
     {
         QTest::addColumn<QByteArray>("fleet");

@@ -1,6 +1,10 @@
 #include "live_map/fleet/map_fleet_table.h"
 
+#include <QHash>
+#include <QMutex>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -8,8 +12,43 @@ namespace vantorel {
 
 namespace {
 
-// A sort value made ready for comparing: texts lower-cased once, with their first four
-// characters packed into one number so most comparisons never reach the text.
+// A text made ready for ordinal comparison: its first UTF-16 units packed four to a number,
+// so that most comparisons read neither the text nor the record it came from.
+template <std::size_t Words>
+struct PackedText
+{
+    static constexpr qsizetype packed = qsizetype(Words * 4);
+    std::array<quint64, Words> words{};
+    QString full; // only for longer texts
+
+    explicit PackedText(const QString& text = {})
+    {
+        for (qsizetype i = 0; i < packed; ++i) {
+            const quint64 unit = i < text.size() ? text[i].unicode() : 0;
+            words[std::size_t(i / 4)] = (words[std::size_t(i / 4)] << 16) | unit;
+        }
+        if (text.size() > packed)
+            full = text;
+    }
+
+    int compare(const PackedText& other) const
+    {
+        for (std::size_t i = 0; i < Words; ++i) {
+            if (words[i] != other.words[i])
+                return words[i] < other.words[i] ? -1 : 1;
+        }
+        if (full.isNull() && other.full.isNull())
+            return 0;
+        const auto rest = [](const QString& text) { return QStringView(text).sliced(std::min(packed, text.size())); };
+        const int result = rest(full).compare(rest(other.full));
+        return result < 0 ? -1 : (result > 0 ? 1 : 0);
+    }
+};
+
+using PackedLabel = PackedText<6>; // 24 units hold most asset names whole
+using PackedId = PackedText<3>;    // 12 units hold any entity id
+
+// A sort value made ready for comparing, with the asset it belongs to.
 struct SortKey
 {
     enum Kind {
@@ -19,30 +58,12 @@ struct SortKey
         fuel
     };
     Kind kind = none;
+    bool litres = false; // of a fuel value
     double value = 0;
-    quint64 prefix = 0;
-    QString lower;
-    MapFleetFuelSortValue fuelValue;
+    PackedLabel lower;
+    PackedId id;
+    qsizetype index = 0;
 };
-
-quint64 prefixOf(const QString& text)
-{
-    quint64 prefix = 0;
-    for (qsizetype i = 0; i < 4; ++i)
-        prefix = (prefix << 16) | (i < text.size() ? text[i].unicode() : 0);
-    return prefix;
-}
-
-SortKey textKey(const QString& text)
-{
-    SortKey key;
-    if (text.trimmed().isEmpty())
-        return key;
-    key.kind = SortKey::text;
-    key.lower = text.toLower();
-    key.prefix = prefixOf(key.lower);
-    return key;
-}
 
 SortKey keyOf(const MapFleetSortValue& value)
 {
@@ -53,67 +74,197 @@ SortKey keyOf(const MapFleetSortValue& value)
             key.value = *number;
         }
     } else if (const QString* text = std::get_if<QString>(&value)) {
-        key = textKey(*text);
+        if (!text->trimmed().isEmpty()) {
+            key.kind = SortKey::text;
+            key.lower = PackedLabel(text->toLower());
+        }
     } else if (const MapFleetFuelSortValue* fuel = std::get_if<MapFleetFuelSortValue>(&value)) {
         key.kind = SortKey::fuel;
-        key.fuelValue = *fuel;
+        key.value = fuel->value;
+        key.litres = fuel->unit == u"L";
+        key.lower = PackedLabel(QString::number(fuel->value) + fuel->unit);
     }
     return key;
 }
 
-// A fuel value read as text, for the comparison with a value of another kind.
-SortKey asText(const SortKey& key)
+// The keys a record has been sorted by, per column, kept with the record: a column's value
+// depends on the record alone unless it is the status (judged at a time) or a name the screen
+// looks up.
+struct RecordSortKeys
 {
-    if (key.kind == SortKey::fuel)
-        return textKey(QString::number(key.fuelValue.value) + key.fuelValue.unit);
-    if (key.kind == SortKey::number)
-        return textKey(QString::number(key.value));
+    mutable std::vector<std::optional<SortKey>> byColumn;
+    PackedId id;
+};
+
+int columnSlot(const QString& column)
+{
+    static QMutex mutex;
+    static QHash<QString, int> columnSlots;
+    const QMutexLocker lock(&mutex);
+    const auto found = columnSlots.constFind(column);
+    if (found != columnSlots.cend())
+        return *found;
+    const int slot = int(columnSlots.size());
+    columnSlots.insert(column, slot);
+    return slot;
+}
+
+bool dependsOnRecordAlone(const QString& column, const MapFleetLookups& lookups)
+{
+    if (column == u"status")
+        return false;
+    if (column == u"site")
+        return !lookups.siteName;
+    if (column == u"client")
+        return !lookups.clientName;
+    if (column == u"category")
+        return !lookups.categoryNames;
+    return true;
+}
+
+const RecordSortKeys& recordKeys(const LiveMapAsset& asset)
+{
+    static const int slot = LiveMapAsset::newDerivedSlot();
+    return asset.derivedValue<RecordSortKeys>(slot, [](const LiveMapAsset& record) {
+        return RecordSortKeys{{}, PackedId(record.assetId())};
+    });
+}
+
+const SortKey& statusKey(LiveMapStatus status)
+{
+    static const std::vector<SortKey> keys = [] {
+        std::vector<SortKey> made;
+        for (const LiveMapStatus each : LiveMapStatus::all())
+            made.push_back(keyOf(each.label()));
+        return made;
+    }();
+    return keys[std::size_t(status.value())];
+}
+
+// What `column` sorts the asset by; `slot` is the column's slot when its value depends on the
+// record alone, else -1.
+SortKey sortKey(const LiveMapAsset& asset, const QString& column, int slot, const MapFleetLookups& lookups,
+                qint64 nowMs)
+{
+    const RecordSortKeys& cached = recordKeys(asset);
+    SortKey key;
+    if (column == u"status") {
+        key = statusKey(asset.effectiveStatus(nowMs));
+    } else if (slot < 0) {
+        key = keyOf(mapFleetColumnSortValue(asset, column, lookups, nowMs));
+    } else {
+        if (std::size_t(slot) >= cached.byColumn.size())
+            cached.byColumn.resize(std::size_t(slot) + 1);
+        std::optional<SortKey>& stored = cached.byColumn[std::size_t(slot)];
+        if (!stored)
+            stored = keyOf(mapFleetColumnSortValue(asset, column, lookups, nowMs));
+        key = *stored;
+    }
+    key.id = cached.id;
     return key;
 }
 
-int compareTexts(const SortKey& a, const SortKey& b)
+int compareNumbers(double a, double b)
 {
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix ? -1 : 1;
-    const int result = a.lower.compare(b.lower);
-    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+    return a < b ? -1 : (a > b ? 1 : 0);
 }
 
 int compareValues(const SortKey& a, const SortKey& b)
 {
-    if (a.kind == SortKey::fuel && b.kind == SortKey::fuel)
-        return a.fuelValue.compareTo(b.fuelValue);
+    if (a.kind == SortKey::fuel && b.kind == SortKey::fuel) {
+        if (a.litres != b.litres)
+            return a.litres ? -1 : 1; // litre readings before percentages
+        return compareNumbers(a.value, b.value);
+    }
     if (a.kind == SortKey::number && b.kind == SortKey::number)
-        return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
+        return compareNumbers(a.value, b.value);
     if (a.kind == SortKey::number && b.kind == SortKey::text)
         return -1;
     if (a.kind == SortKey::text && b.kind == SortKey::number)
         return 1;
-    if (a.kind == SortKey::text && b.kind == SortKey::text)
-        return compareTexts(a, b);
-    return compareTexts(asText(a), asText(b));
+    // Texts, and the rare mix of a fuel value with another kind, by their lower-cased text.
+    return a.lower.compare(b.lower);
 }
 
 int compareKeys(const SortKey& a, const SortKey& b, bool ascending)
 {
+    int result = 0;
     if (a.kind == SortKey::none || b.kind == SortKey::none) {
-        if (a.kind == b.kind)
-            return 0;
-        return a.kind == SortKey::none ? 1 : -1; // missing values last in both directions
+        if (a.kind != b.kind)
+            return a.kind == SortKey::none ? 1 : -1; // missing values last in both directions
+    } else {
+        result = compareValues(a, b);
+        if (!ascending)
+            result = -result;
     }
-    const int result = compareValues(a, b);
-    return ascending ? result : -result;
+    return result != 0 ? result : a.id.compare(b.id);
+}
+
+// The part of a key that sorting moves around: small and trivially copied. Texts longer than
+// the packed part are compared through the full keys, which stay in place.
+struct CompactKey
+{
+    double value;
+    std::array<quint64, 6> words;
+    std::array<quint64, 3> id;
+    quint32 index;
+    quint8 kind;
+    bool litres;
+    bool longText;
+    bool longId;
+};
+
+CompactKey compactOf(const SortKey& key)
+{
+    return CompactKey{key.value,  key.lower.words,          key.id.words,         quint32(key.index), quint8(key.kind),
+                      key.litres, !key.lower.full.isNull(), !key.id.full.isNull()};
+}
+
+template <std::size_t Words>
+int compareWords(const std::array<quint64, Words>& a, const std::array<quint64, Words>& b)
+{
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+// compareKeys() on compact keys; `full` holds the full keys by index.
+int compareCompact(const CompactKey& a, const CompactKey& b, bool ascending, const std::vector<SortKey>& full)
+{
+    const SortKey::Kind kindA = SortKey::Kind(a.kind);
+    const SortKey::Kind kindB = SortKey::Kind(b.kind);
+    int result = 0;
+    if (kindA == SortKey::none || kindB == SortKey::none) {
+        if (kindA != kindB)
+            return kindA == SortKey::none ? 1 : -1;
+    } else {
+        if (kindA == SortKey::fuel && kindB == SortKey::fuel && a.litres != b.litres)
+            result = a.litres ? -1 : 1;
+        else if ((kindA == SortKey::number || kindA == SortKey::fuel) && kindA == kindB)
+            result = compareNumbers(a.value, b.value);
+        else if (kindA == SortKey::number && kindB == SortKey::text)
+            result = -1;
+        else if (kindA == SortKey::text && kindB == SortKey::number)
+            result = 1;
+        else if (a.longText || b.longText)
+            result = full[a.index].lower.compare(full[b.index].lower);
+        else
+            result = compareWords(a.words, b.words);
+        if (!ascending)
+            result = -result;
+    }
+    if (result != 0)
+        return result;
+    if (a.longId || b.longId)
+        return full[a.index].id.compare(full[b.index].id);
+    return compareWords(a.id, b.id);
 }
 
 QString columnOrReference(const QString& sortColumn)
 {
     return isMapFleetColumnId(sortColumn) ? sortColumn : QStringLiteral("reference");
-}
-
-int compareIds(const LiveMapAsset& a, const LiveMapAsset& b)
-{
-    const int result = a.assetId().compare(b.assetId());
-    return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
 } // namespace
@@ -122,30 +273,65 @@ int compareFleetAssets(const LiveMapAsset& a, const LiveMapAsset& b, const QStri
                        const MapFleetLookups& lookups, qint64 nowMs)
 {
     const QString column = columnOrReference(sortColumn);
-    const int result = compareKeys(keyOf(mapFleetColumnSortValue(a, column, lookups, nowMs)),
-                                   keyOf(mapFleetColumnSortValue(b, column, lookups, nowMs)), ascending);
-    return result != 0 ? result : compareIds(a, b);
+    const int slot = dependsOnRecordAlone(column, lookups) ? columnSlot(column) : -1;
+    return compareKeys(sortKey(a, column, slot, lookups, nowMs), sortKey(b, column, slot, lookups, nowMs), ascending);
+}
+
+struct MapFleetSortIndex::Keys
+{
+    QString column;
+    QList<LiveMapAsset> assets; // held so that a record's address cannot be reused meanwhile
+    std::vector<SortKey> keys;
+};
+
+MapFleetSortIndex::MapFleetSortIndex()
+    : m_keys(std::make_unique<Keys>())
+{ }
+
+MapFleetSortIndex::~MapFleetSortIndex() = default;
+
+QList<qsizetype> MapFleetSortIndex::order(const QList<LiveMapAsset>& assets, const QString& sortColumn, bool ascending,
+                                          const MapFleetLookups& lookups, qint64 nowMs)
+{
+    const QString column = columnOrReference(sortColumn);
+    const int slot = dependsOnRecordAlone(column, lookups) ? columnSlot(column) : -1;
+    const bool reuse = slot >= 0 && column == m_keys->column;
+    std::vector<SortKey>& full = m_keys->keys;
+    if (!reuse)
+        full.clear();
+    full.resize(std::size_t(assets.size()));
+    m_lastRead = 0;
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        if (reuse && i < m_keys->assets.size() && assets[i].isSameRecord(std::as_const(m_keys->assets)[i]))
+            continue;
+        full[std::size_t(i)] = sortKey(assets[i], column, slot, lookups, nowMs);
+        full[std::size_t(i)].index = i;
+        ++m_lastRead;
+    }
+    m_keys->column = slot >= 0 ? column : QString();
+    m_keys->assets = assets;
+    std::vector<CompactKey> compact;
+    compact.reserve(full.size());
+    for (const SortKey& key : full)
+        compact.push_back(compactOf(key));
+    std::sort(compact.begin(), compact.end(), [ascending, &full](const CompactKey& a, const CompactKey& b) {
+        return compareCompact(a, b, ascending, full) < 0;
+    });
+    QList<qsizetype> positions;
+    positions.reserve(assets.size());
+    for (const CompactKey& key : compact)
+        positions.append(key.index);
+    return positions;
 }
 
 QList<LiveMapAsset> sortFleetAssets(const QList<LiveMapAsset>& assets, const QString& sortColumn, bool ascending,
                                     const MapFleetLookups& lookups, qint64 nowMs)
 {
-    const QString column = columnOrReference(sortColumn);
-    std::vector<SortKey> keys;
-    keys.reserve(std::size_t(assets.size()));
-    for (const LiveMapAsset& asset : assets)
-        keys.push_back(keyOf(mapFleetColumnSortValue(asset, column, lookups, nowMs)));
-    std::vector<qsizetype> order(std::size_t(assets.size()));
-    for (qsizetype i = 0; i < assets.size(); ++i)
-        order[std::size_t(i)] = i;
-    std::sort(order.begin(), order.end(), [&](qsizetype i, qsizetype j) {
-        const int result = compareKeys(keys[std::size_t(i)], keys[std::size_t(j)], ascending);
-        return result != 0 ? result < 0 : compareIds(assets[i], assets[j]) < 0;
-    });
+    MapFleetSortIndex index;
     QList<LiveMapAsset> sorted;
     sorted.reserve(assets.size());
-    for (const qsizetype i : order)
-        sorted.append(assets[i]);
+    for (const qsizetype position : index.order(assets, sortColumn, ascending, lookups, nowMs))
+        sorted.append(assets[position]);
     return sorted;
 }
 
