@@ -212,11 +212,13 @@ private slots:
                 fields["status"] = "immobilised";
             assets.append(fleetAsset(id, fields));
         }
+        assets.append(fleetAsset("1", decodeJson(R"({"status": "active"})"))); // the first record of an id counts
         const MapFleetSummary summary(assets, nowMs());
         QCOMPARE(summary.assetsWith(LiveMapStatus::normal), QSet<QString>({"1", "2"}));
         QCOMPARE(summary.assetsWith(LiveMapStatus::preStartFailed), QSet<QString>({"1", "2", "3"}));
         QCOMPARE(summary.count(LiveMapStatus::immobilised), 1);
         QCOMPARE(summary.count(LiveMapStatus::active), 0);
+        QCOMPARE(summary.count(LiveMapStatus::normal), 2);
         QCOMPARE(
             summary.statuses(),
             QList<LiveMapStatus>({LiveMapStatus::normal, LiveMapStatus::immobilised, LiveMapStatus::preStartFailed}));

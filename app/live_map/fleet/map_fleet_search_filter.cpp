@@ -51,36 +51,49 @@ bool MapFleetSearchFilter::matches(const LiveMapAsset& asset, const Json* metada
                                    const std::optional<QString>& fallbackClientId) const
 {
     namespace meta = map_fleet_metadata;
-    const Json* sites = metadata ? jsonMember(*metadata, "sites") : nullptr;
-    const Json* customers = metadata ? jsonMember(*metadata, "customers") : nullptr;
+    const MapAssetPlacement& placement = mapAssetPlacement(asset);
+    const std::optional<QString>& siteId = placement.siteId;
+    // The customer and the client are resolved through the metadata only when asked for.
+    std::optional<std::optional<QString>> customerId;
+    const auto customer = [&]() -> const std::optional<QString>& {
+        if (!customerId) {
+            customerId = placement.customerId;
+            if (!*customerId && metadata) {
+                if (const Json* site = meta::entry(jsonMember(*metadata, "sites"), siteId))
+                    customerId = meta::id(jsonMember(*site, "customer_id"));
+            }
+        }
+        return *customerId;
+    };
+    std::optional<std::optional<QString>> clientId;
+    const auto client = [&]() -> const std::optional<QString>& {
+        if (!clientId) {
+            clientId = placement.clientId;
+            if (!*clientId && metadata) {
+                if (const Json* entry = meta::entry(jsonMember(*metadata, "customers"), customer()))
+                    clientId = meta::id(jsonMember(*entry, "client_id"));
+            }
+            if (!*clientId && fallbackClientId) {
+                const Json fallback(fallbackClientId->toStdString());
+                clientId = meta::id(&fallback);
+            }
+        }
+        return *clientId;
+    };
 
-    const std::optional<QString> siteId = meta::id(asset.field("site_id"));
-    const Json* site = meta::entry(sites, siteId);
-    std::optional<QString> customerId = meta::id(asset.field("customer_id"));
-    if (!customerId && site)
-        customerId = meta::id(jsonMember(*site, "customer_id"));
-    const Json* customer = meta::entry(customers, customerId);
-    std::optional<QString> clientId = meta::id(asset.field("client_id"));
-    if (!clientId && customer)
-        clientId = meta::id(jsonMember(*customer, "client_id"));
-    if (!clientId && fallbackClientId) {
-        const Json fallback(fallbackClientId->toStdString());
-        clientId = meta::id(&fallback);
-    }
-
-    if (m_clientId && clientId && *clientId != *m_clientId)
+    if (m_clientId && client() && *client() != *m_clientId)
         return false;
     if (m_type == u"client")
-        return clientId == m_id;
+        return client() == m_id;
     if (m_type == u"customer")
-        return customerId == m_id;
+        return customer() == m_id;
     if (m_type == u"site")
         return siteId == m_id;
     if (m_type == u"asset")
         return asset.assetId() == m_id;
     if (m_type == u"category") {
         // A category of a named client needs the asset's client to be known.
-        if (m_clientId && clientId != m_clientId)
+        if (m_clientId && client() != m_clientId)
             return false;
         return meta::hasCategory(asset.field("categories"), m_id);
     }

@@ -1,6 +1,7 @@
 #include "live_map/fleet/map_fleet_stats_panel.h"
 
 #include "live_map/client/asset_values.h"
+#include "live_map/fleet/map_asset_ids.h"
 #include "live_map/fleet/map_status_filter.h"
 #include "live_map/gauges/gauge_keys.h"
 
@@ -9,30 +10,41 @@
 namespace vantorel {
 
 MapFleetSummary::MapFleetSummary(const QList<LiveMapAsset>& assets, qint64 nowMs)
+    : m_assets(assets)
 {
+    static_assert(std::tuple_size_v<decltype(m_positions)> == LiveMapStatus::unknown + 1);
     const MapLocalDay day(nowMs);
-    for (const LiveMapAsset& asset : assets) {
-        for (const LiveMapStatus status : mapAssetStatuses(asset, day).toList())
-            m_assetsByStatus[status.value()].insert(asset.assetId());
+    MapAssetFirstIds firstIds(assets); // an id listed twice counts once
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        const LiveMapAsset& asset = assets[i];
+        if (!firstIds.isFirst(i, mapAssetIdHash(asset)))
+            continue;
+        const MapStatusSet statuses = mapAssetStatuses(asset, day);
+        for (int status = 0; status <= LiveMapStatus::unknown; ++status) {
+            if (statuses.contains(LiveMapStatus::Value(status)))
+                m_positions[std::size_t(status)].append(i);
+        }
     }
 }
 
 QSet<QString> MapFleetSummary::assetsWith(LiveMapStatus status) const
 {
-    return m_assetsByStatus.value(status.value());
+    QSet<QString> ids;
+    for (const qsizetype position : m_positions[std::size_t(status.value())])
+        ids.insert(m_assets[position].assetId());
+    return ids;
 }
 
 qsizetype MapFleetSummary::count(LiveMapStatus status) const
 {
-    const auto found = m_assetsByStatus.constFind(status.value());
-    return found == m_assetsByStatus.cend() ? 0 : found->size();
+    return m_positions[std::size_t(status.value())].size();
 }
 
 QList<LiveMapStatus> MapFleetSummary::statuses() const
 {
     QList<LiveMapStatus> list;
     for (const LiveMapStatus status : LiveMapStatus::all()) {
-        if (m_assetsByStatus.contains(status.value()))
+        if (count(status) > 0)
             list.append(status);
     }
     return list;

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
+
 namespace vantorel {
 
 /// The Status tab's count table: for every status, the ids of the assets that count under it.
@@ -24,7 +26,8 @@ public:
     QList<LiveMapStatus> statuses() const;
 
 private:
-    QHash<int, QSet<QString>> m_assetsByStatus;
+    QList<LiveMapAsset> m_assets;
+    std::array<QList<qsizetype>, 16> m_positions; // by status, into m_assets
 };
 
 /// One bucket of a statistics tile: a caption and the assets behind one count.

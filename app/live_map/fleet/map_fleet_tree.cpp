@@ -2,8 +2,11 @@
 
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
+#include "live_map/fleet/map_asset_ids.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 namespace vantorel {
 
@@ -35,30 +38,25 @@ std::optional<QString> text(const Json* value)
 
 } // namespace map_fleet_metadata
 
-namespace {
-
 namespace metadata = map_fleet_metadata;
 
-// What the tree reads of a record itself, kept with the record.
-struct TreeFields
-{
-    std::optional<QString> siteId;
-    std::optional<QString> customerId;
-    std::optional<QString> clientId;
-    std::optional<QString> clientName;
-    std::optional<QString> customerName;
-    std::optional<QString> siteName;
-};
-
-const TreeFields& treeFields(const LiveMapAsset& asset)
+const MapAssetPlacement& mapAssetPlacement(const LiveMapAsset& asset)
 {
     static const int slot = LiveMapAsset::newDerivedSlot();
-    return asset.derivedValue<TreeFields>(slot, [](const LiveMapAsset& record) {
-        return TreeFields{metadata::id(record.field("site_id")),         metadata::id(record.field("customer_id")),
-                          metadata::id(record.field("client_id")),       metadata::text(record.field("client_name")),
-                          metadata::text(record.field("customer_name")), metadata::text(record.field("site_name"))};
+    return asset.derivedValue<MapAssetPlacement>(slot, [](const LiveMapAsset& record) {
+        MapAssetPlacement placement{
+            metadata::id(record.field("site_id")),         metadata::id(record.field("customer_id")),
+            metadata::id(record.field("client_id")),       metadata::text(record.field("client_name")),
+            metadata::text(record.field("customer_name")), metadata::text(record.field("site_name"))};
+        placement.siteNumber = placement.siteId ? placement.siteId->toInt() : 0;
+        placement.customerNumber = placement.customerId ? placement.customerId->toInt() : 0;
+        placement.clientNumber = placement.clientId ? placement.clientId->toInt() : 0;
+        placement.idHash = qHash(record.assetId());
+        return placement;
     });
 }
+
+namespace {
 
 QString idPart(const std::optional<QString>& id)
 {
@@ -91,10 +89,23 @@ bool branchBefore(const std::shared_ptr<const MapFleetTreeNode>& a, const std::s
 
 } // namespace
 
+const QStringList& MapFleetTreeNode::assetIds() const
+{
+    if (!m_assetIds) {
+        QStringList ids;
+        for (const LiveMapAsset& asset : m_assets)
+            ids.append(asset.assetId());
+        for (const auto& child : m_children)
+            ids.append(child->assetIds());
+        m_assetIds = std::move(ids);
+    }
+    return *m_assetIds;
+}
+
 bool MapFleetTreeNode::containsAsset(const QString& assetId) const
 {
     if (!m_assetIdSet)
-        m_assetIdSet = QSet<QString>(m_assetIds.begin(), m_assetIds.end());
+        m_assetIdSet = QSet<QString>(assetIds().begin(), assetIds().end());
     return m_assetIdSet->contains(assetId);
 }
 
@@ -142,13 +153,32 @@ MapFleetTree::MapFleetTree(const QList<LiveMapAsset>& assets, const QList<LiveMa
         return node;
     };
 
-    QSet<QString> placed;
-    placed.reserve(assets.size());
-    for (const LiveMapAsset& asset : assets) {
-        if (placed.contains(asset.assetId()))
+    MapAssetFirstIds firstIds(assets); // the first asset of an id is placed
+    // Records with the same ids land on the same site node.
+    struct Ids
+    {
+        qint32 site, customer, client;
+        bool operator==(const Ids&) const = default;
+    };
+    struct IdsHash
+    {
+        std::size_t operator()(const Ids& ids) const noexcept
+        {
+            return qHashMulti(0, ids.site, ids.customer, ids.client);
+        }
+    };
+    std::unordered_map<Ids, MapFleetTreeNode*, IdsHash> siteOf;
+
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        const LiveMapAsset& asset = assets[i];
+        const MapAssetPlacement& fields = mapAssetPlacement(asset);
+        if (!firstIds.isFirst(i, fields.idHash))
             continue;
-        placed.insert(asset.assetId());
-        const TreeFields& fields = treeFields(asset);
+        const Ids ids{fields.siteNumber, fields.customerNumber, fields.clientNumber};
+        if (const auto known = siteOf.find(ids); known != siteOf.end()) {
+            known->second->m_assets.append(asset);
+            continue;
+        }
         const std::optional<QString>& siteId = fields.siteId;
         const Json* site = metadata::entry(sites, siteId);
         std::optional<QString> customerId = fields.customerId;
@@ -194,6 +224,7 @@ MapFleetTree::MapFleetTree(const QList<LiveMapAsset>& assets, const QList<LiveMa
                            siteId, true);
         });
         siteBranch.node->m_assets.append(asset);
+        siteOf.emplace(ids, siteBranch.node.get());
     }
 
     for (const QString& id : choiceOrder) {
@@ -216,20 +247,10 @@ MapFleetTree::MapFleetTree(const QList<LiveMapAsset>& assets, const QList<LiveMa
                   [&](const auto& a, const auto& b) { return branchBefore(a, b, lowerLabels); });
         return nodes;
     };
-    const auto gather = [](MapFleetTreeNode& node) {
-        for (const LiveMapAsset& asset : node.m_assets)
-            node.m_assetIds.append(asset.assetId());
-        for (const auto& child : node.m_children)
-            node.m_assetIds.append(child->m_assetIds);
-    };
-    const auto finishSite = [&](Branch& branch) { gather(*branch.node); };
-    const auto finishCustomer = [&](Branch& branch) {
-        branch.node->m_children = sorted(branch.children, finishSite);
-        gather(*branch.node);
-    };
+    const auto finishSite = [](Branch&) {};
+    const auto finishCustomer = [&](Branch& branch) { branch.node->m_children = sorted(branch.children, finishSite); };
     const auto finishClient = [&](Branch& branch) {
         branch.node->m_children = sorted(branch.children, finishCustomer);
-        gather(*branch.node);
     };
     m_roots = sorted(roots, finishClient);
 

@@ -38,7 +38,7 @@ public:
     /// The assets of a site node, in the order they were placed.
     const QList<LiveMapAsset>& assets() const { return m_assets; }
     /// The ids of the node's own assets followed by those of its descendants.
-    const QStringList& assetIds() const { return m_assetIds; }
+    const QStringList& assetIds() const;
     bool containsAsset(const QString& assetId) const;
 
 private:
@@ -51,7 +51,7 @@ private:
     bool m_loaded = true;
     QList<std::shared_ptr<const MapFleetTreeNode>> m_children;
     QList<LiveMapAsset> m_assets;
-    QStringList m_assetIds;
+    mutable std::optional<QStringList> m_assetIds; // gathered on first use
     mutable std::optional<QSet<QString>> m_assetIdSet;
 };
 
@@ -75,6 +75,24 @@ private:
     QList<std::shared_ptr<const MapFleetTreeNode>> m_roots;
     QHash<QString, const MapFleetTreeNode*> m_index;
 };
+
+/// Where a record places its asset by its own fields: the entity ids (as text and as numbers,
+/// 0 for none) and names, and the hash of its asset id; read once per record.
+struct MapAssetPlacement
+{
+    std::optional<QString> siteId;
+    std::optional<QString> customerId;
+    std::optional<QString> clientId;
+    std::optional<QString> clientName;
+    std::optional<QString> customerName;
+    std::optional<QString> siteName;
+    qint32 siteNumber = 0;
+    qint32 customerNumber = 0;
+    qint32 clientNumber = 0;
+    std::size_t idHash = 0;
+};
+
+const MapAssetPlacement& mapAssetPlacement(const LiveMapAsset& asset);
 
 namespace map_fleet_metadata {
 

@@ -18,10 +18,10 @@ qint64 floorDiv(qint64 value, qint64 divisor)
 }
 
 // Service reminders: items are lists whose second item marks due and third overdue.
-void addServiceStatus(const Json* reminders, MapStatusSet& statuses)
+std::optional<LiveMapStatus> serviceStatus(const Json* reminders)
 {
     if (!reminders || !reminders->is_array())
-        return;
+        return std::nullopt;
     bool due = false;
     bool overdue = false;
     const auto look = [&](const Json& item) {
@@ -42,9 +42,59 @@ void addServiceStatus(const Json* reminders, MapStatusSet& statuses)
         }
     }
     if (overdue)
-        statuses.insert(LiveMapStatus::serviceOverdue);
-    else if (due)
-        statuses.insert(LiveMapStatus::serviceDue);
+        return LiveMapStatus::serviceOverdue;
+    if (due)
+        return LiveMapStatus::serviceDue;
+    return std::nullopt;
+}
+
+// When the last pre-start started: an instant, or a wall time read without a zone.
+struct PrestartStart
+{
+    std::optional<qint64> instantMs;
+    std::optional<QDate> localDate;
+};
+
+PrestartStart prestartStart(QStringView text)
+{
+    if (const std::optional<qint64> instant = asset_values::parseIsoDateTimeMs(text))
+        return {instant, std::nullopt};
+    const std::optional<qint64> wall = asset_values::parseIsoDateTimeMs(text.toString() + u'Z');
+    if (!wall)
+        return {};
+    return {std::nullopt, QDate(1970, 1, 1).addDays(floorDiv(*wall, dayMs))};
+}
+
+bool startsOn(const PrestartStart& start, const MapLocalDay& day)
+{
+    return (start.instantMs && day.containsInstant(*start.instantMs))
+        || (start.localDate && day.isDate(*start.localDate));
+}
+
+// What the statuses read of a record besides its status, read once per record.
+struct StatusFacts
+{
+    bool hasPrestart = false;
+    PrestartStart prestart;
+    bool prestartFailed = false;
+    std::optional<LiveMapStatus> service;
+    std::size_t idHash = 0;
+};
+
+const StatusFacts& statusFacts(const LiveMapAsset& asset)
+{
+    static const int slot = LiveMapAsset::newDerivedSlot();
+    return asset.derivedValue<StatusFacts>(slot, [](const LiveMapAsset& record) {
+        StatusFacts facts;
+        if (const Json* prestart = record.field("last_prestart"); prestart && prestart->is_object()) {
+            facts.hasPrestart = true;
+            facts.prestart = prestartStart(asset_values::text(jsonMember(*prestart, "start_datetime")));
+            facts.prestartFailed = asset_values::text(jsonMember(*prestart, "status")) == u"1";
+        }
+        facts.service = serviceStatus(record.field("service_reminders"));
+        facts.idHash = qHash(record.assetId());
+        return facts;
+    });
 }
 
 } // namespace
@@ -74,30 +124,31 @@ MapLocalDay::MapLocalDay(qint64 nowMs)
 
 bool MapLocalDay::contains(QStringView text) const
 {
-    if (const std::optional<qint64> instant = asset_values::parseIsoDateTimeMs(text))
-        return *instant >= m_startMs && *instant < m_endMs;
     // Without a zone the text is a local wall time, whose date is read as it stands.
-    const std::optional<qint64> wall = asset_values::parseIsoDateTimeMs(text.toString() + u'Z');
-    return wall && QDate(1970, 1, 1).addDays(floorDiv(*wall, dayMs)) == m_date;
+    return startsOn(prestartStart(text), *this);
 }
 
 MapStatusSet mapAssetStatuses(const LiveMapAsset& asset, const MapLocalDay& day)
 {
     const LiveMapStatus effective = asset.effectiveStatus(day.nowMs());
     MapStatusSet statuses{effective};
-    if (const Json* prestart = asset.field("last_prestart"); prestart && prestart->is_object()) {
-        const Json* start = jsonMember(*prestart, "start_datetime");
-        if (day.contains(asset_values::text(start))) {
-            if (effective == LiveMapStatus::normal)
-                statuses.insert(LiveMapStatus::preStartedStd);
-            else if (effective == LiveMapStatus::active || effective == LiveMapStatus::transporting)
-                statuses.insert(LiveMapStatus::preStartedInUse);
-        }
-        if (asset_values::text(jsonMember(*prestart, "status")) == u"1")
-            statuses.insert(LiveMapStatus::preStartFailed);
+    const StatusFacts& facts = statusFacts(asset);
+    if (facts.hasPrestart && startsOn(facts.prestart, day)) {
+        if (effective == LiveMapStatus::normal)
+            statuses.insert(LiveMapStatus::preStartedStd);
+        else if (effective == LiveMapStatus::active || effective == LiveMapStatus::transporting)
+            statuses.insert(LiveMapStatus::preStartedInUse);
     }
-    addServiceStatus(asset.field("service_reminders"), statuses);
+    if (facts.prestartFailed)
+        statuses.insert(LiveMapStatus::preStartFailed);
+    if (facts.service)
+        statuses.insert(*facts.service);
     return statuses;
+}
+
+std::size_t mapAssetIdHash(const LiveMapAsset& asset)
+{
+    return statusFacts(asset).idHash;
 }
 
 MapStatusSet mapAssetStatuses(const LiveMapAsset& asset, qint64 nowMs)

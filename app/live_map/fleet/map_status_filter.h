@@ -41,6 +41,8 @@ public:
     /// True when the ISO 8601 date-time `text` falls on this local day; a text without a zone
     /// is a local time.
     bool contains(QStringView text) const;
+    bool containsInstant(qint64 ms) const { return ms >= m_startMs && ms < m_endMs; }
+    bool isDate(QDate date) const { return date == m_date; }
 
 private:
     qint64 m_nowMs;
@@ -54,6 +56,8 @@ private:
 MapStatusSet mapAssetStatuses(const LiveMapAsset& asset, qint64 nowMs);
 /// The same against a day made once for many assets.
 MapStatusSet mapAssetStatuses(const LiveMapAsset& asset, const MapLocalDay& day);
+/// The hash of the asset's id, kept with the record.
+std::size_t mapAssetIdHash(const LiveMapAsset& asset);
 /// True when `statuses` is empty or holds any status the asset counts under.
 bool mapAssetMatchesStatuses(const LiveMapAsset& asset, const MapStatusSet& statuses, qint64 nowMs);
 
