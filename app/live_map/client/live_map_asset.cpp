@@ -232,7 +232,9 @@ struct AssetRecord
         std::optional<Json> data;
         std::optional<Json> fixedLocation; // the live location over the one below it
         std::optional<Json> fixedStatus;
-        std::vector<std::shared_ptr<const void>> areaValues; // by LiveMapAsset::newDerivedSlot()
+        // By LiveMapAsset::newDerivedSlot(); the first ones in place, as every list reads them.
+        std::array<std::shared_ptr<const void>, 8> areaValues;
+        std::vector<std::shared_ptr<const void>> moreAreaValues;
     };
     mutable std::unique_ptr<Derived> derivedValues;
 
@@ -624,10 +626,14 @@ int LiveMapAsset::newDerivedSlot()
 
 std::shared_ptr<const void>& LiveMapAsset::derivedSlot(int slot) const
 {
-    std::vector<std::shared_ptr<const void>>& values = m_record->derived().areaValues;
-    if (std::size_t(slot) >= values.size())
-        values.resize(std::size_t(slot) + 1);
-    return values[std::size_t(slot)];
+    AssetRecord::Derived& derived = m_record->derived();
+    if (std::size_t(slot) < derived.areaValues.size())
+        return derived.areaValues[std::size_t(slot)];
+    std::vector<std::shared_ptr<const void>>& more = derived.moreAreaValues;
+    const std::size_t index = std::size_t(slot) - derived.areaValues.size();
+    if (index >= more.size())
+        more.resize(index + 1);
+    return more[index];
 }
 
 LiveMapAsset LiveMapAsset::fromText(const QString& assetId, const QByteArray& buffer, std::string_view text,
