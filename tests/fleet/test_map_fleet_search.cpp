@@ -2,6 +2,7 @@
 #include "fleet_tests.h"
 
 #include "live_map/fleet/map_asset_grouping.h"
+#include "live_map/fleet/map_fleet_scope_bar.h"
 #include "live_map/fleet/map_fleet_search_filter.h"
 
 #include <QTest>
