@@ -224,6 +224,42 @@ private slots:
             QList<LiveMapStatus>({LiveMapStatus::normal, LiveMapStatus::immobilised, LiveMapStatus::preStartFailed}));
     }
 
+    void statusIndexReadsChangedRecordsOnly()
+    {
+        const auto fleet = [](const char* status, const QString& receivedAt) {
+            Json fields = decodeJson(R"({"last_prestart": {"status": 1}})");
+            fields["status"] = status;
+            fields["location"]["receive_time"] = receivedAt.toStdString();
+            return fields;
+        };
+        QList<LiveMapAsset> assets{fleetAsset("1", fleet("active", localIso(0, QTime(9, 25)))),
+                                   fleetAsset("2", fleet("normal", localIso(0, QTime(9, 0)))),
+                                   fleetAsset("3", fleet("transporting", localIso(0, QTime(9, 29))))};
+        MapFleetStatusIndex index;
+        const auto counts = [](const MapFleetSummary& summary) {
+            QStringList lines;
+            for (const LiveMapStatus status : summary.statuses())
+                lines.append(QStringLiteral("%1 %2").arg(status.code()).arg(summary.count(status)));
+            return lines;
+        };
+        QCOMPARE(counts(index.summary(assets, nowMs())),
+                 QStringList({"normal 1", "active 1", "transporting 1", "pre_start_failed 3"}));
+        QCOMPARE(index.lastRead(), 3);
+
+        // Five minutes on, the record that last reported ten minutes before demotes without being read.
+        const qint64 later = nowMs() + 5 * 60'000;
+        QCOMPARE(counts(index.summary(assets, later)),
+                 QStringList({"normal 2", "transporting 1", "pre_start_failed 3"}));
+        QCOMPARE(index.lastRead(), 0);
+        QCOMPARE(counts(MapFleetSummary(assets, later)), counts(index.summary(assets, later)));
+
+        assets[1] = assets[1].merge(Json{{"status", "immobilised"}});
+        assets.append(assets[0]); // an id listed twice counts once
+        QCOMPARE(counts(index.summary(assets, later)),
+                 QStringList({"normal 1", "transporting 1", "immobilised 1", "pre_start_failed 3"}));
+        QCOMPARE(index.lastRead(), 2);
+    }
+
     void buckets_data()
     {
         QTest::addColumn<QByteArray>("json");

@@ -370,7 +370,6 @@ using live_map_detail::recordTimeOf;
 
 namespace {
 
-constexpr qint64 staleAfterMs = 600 * 1000;
 constexpr std::size_t maxChangedMembers = 8;
 
 QString lowerJoined(const QStringList& parts)
@@ -1021,7 +1020,7 @@ LiveMapStatus LiveMapAsset::effectiveStatus(qint64 nowMs) const
 {
     const LiveMapStatus current = status();
     const std::optional<qint64> updated = lastUpdatedMs();
-    if (!updated || nowMs - *updated < staleAfterMs)
+    if (!updated || nowMs - *updated < LiveMapAsset::staleAfterMs)
         return current;
     switch (current.value()) {
     case LiveMapStatus::active:

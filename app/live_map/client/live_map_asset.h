@@ -105,6 +105,8 @@ public:
     /// This record when its status is still the effective one at `nowMs`, else a record whose
     /// "status" holds the effective status's code and colour key.
     LiveMapAsset demoteStale(qint64 nowMs) const;
+    /// How long after its last update a record's moving or pre-start status is demoted.
+    static constexpr qint64 staleAfterMs = 600'000;
     /// The status, demoted when the last update is 10 minutes or more before `nowMs`.
     LiveMapStatus effectiveStatus(qint64 nowMs) const;
     /// effectiveStatus() at the system clock's now.

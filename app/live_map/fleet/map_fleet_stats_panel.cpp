@@ -10,22 +10,13 @@
 namespace vantorel {
 
 MapFleetSummary::MapFleetSummary(const QList<LiveMapAsset>& assets, qint64 nowMs)
-    : m_assets(assets)
-{
-    static_assert(std::tuple_size_v<decltype(m_positions)> == LiveMapStatus::unknown + 1);
-    const MapLocalDay day(nowMs);
-    MapAssetFirstIds firstIds(assets); // an id listed twice counts once
-    for (qsizetype i = 0; i < assets.size(); ++i) {
-        const LiveMapAsset& asset = assets[i];
-        if (!firstIds.isFirst(i, mapAssetIdHash(asset)))
-            continue;
-        const MapStatusSet statuses = mapAssetStatuses(asset, day);
-        for (int status = 0; status <= LiveMapStatus::unknown; ++status) {
-            if (statuses.contains(LiveMapStatus::Value(status)))
-                m_positions[std::size_t(status)].append(i);
-        }
-    }
-}
+    : MapFleetSummary(MapFleetStatusIndex().summary(assets, nowMs))
+{ }
+
+MapFleetSummary::MapFleetSummary(QList<LiveMapAsset> assets, Positions positions)
+    : m_assets(std::move(assets))
+    , m_positions(std::move(positions))
+{ }
 
 QSet<QString> MapFleetSummary::assetsWith(LiveMapStatus status) const
 {
@@ -48,6 +39,52 @@ QList<LiveMapStatus> MapFleetSummary::statuses() const
             list.append(status);
     }
     return list;
+}
+
+// What a record counts under apart from the status judged at a time.
+struct MapFleetStatusIndex::Entry
+{
+    LiveMapStatus status;
+    LiveMapStatus demoted; // once the last update is too old
+    std::optional<qint64> updatedMs;
+    MapAssetStatusFacts facts;
+};
+
+MapFleetStatusIndex::MapFleetStatusIndex() = default;
+MapFleetStatusIndex::~MapFleetStatusIndex() = default;
+
+MapFleetSummary MapFleetStatusIndex::summary(const QList<LiveMapAsset>& assets, qint64 nowMs)
+{
+    m_entries.resize(std::size_t(assets.size()));
+    m_lastRead = 0;
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        if (i < m_assets.size() && assets[i].isSameRecord(std::as_const(m_assets)[i]))
+            continue;
+        const LiveMapAsset& asset = assets[i];
+        const std::optional<qint64> updated = asset.lastUpdatedMs();
+        const LiveMapStatus status = asset.status();
+        m_entries[std::size_t(i)] =
+            Entry{status, updated ? asset.effectiveStatus(*updated + LiveMapAsset::staleAfterMs) : status, updated,
+                  mapAssetStatusFacts(asset)};
+        ++m_lastRead;
+    }
+    m_assets = assets;
+
+    const MapLocalDay day(nowMs);
+    MapFleetSummary::Positions positions;
+    MapAssetFirstIds firstIds(assets);
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        const Entry& entry = m_entries[std::size_t(i)];
+        if (!firstIds.isFirst(i, entry.facts.idHash))
+            continue;
+        const bool stale = entry.updatedMs && nowMs - *entry.updatedMs >= LiveMapAsset::staleAfterMs;
+        const MapStatusSet statuses = mapAssetStatuses(stale ? entry.demoted : entry.status, entry.facts, day);
+        for (int status = 0; status <= LiveMapStatus::unknown; ++status) {
+            if (statuses.contains(LiveMapStatus::Value(status)))
+                positions[std::size_t(status)].append(i);
+        }
+    }
+    return MapFleetSummary(assets, std::move(positions));
 }
 
 MapFleetBucket MapFleetBucket::fromJson(const Json& json, const QSet<QString>& visibleIds)

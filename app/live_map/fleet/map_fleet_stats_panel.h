@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 namespace vantorel {
 
@@ -26,8 +27,33 @@ public:
     QList<LiveMapStatus> statuses() const;
 
 private:
+    friend class MapFleetStatusIndex;
+    using Positions = std::array<QList<qsizetype>, 16>; // by status, into m_assets
+    MapFleetSummary(QList<LiveMapAsset> assets, Positions positions);
+
     QList<LiveMapAsset> m_assets;
-    std::array<QList<qsizetype>, 16> m_positions; // by status, into m_assets
+    Positions m_positions;
+};
+
+/// The Status tab's counts of a list, kept from one count to the next: what a record still at
+/// the same place in the list counts under is known without reading the record again, so only
+/// the status judged at the time given is worked out for every asset.
+class MapFleetStatusIndex
+{
+public:
+    MapFleetStatusIndex();
+    ~MapFleetStatusIndex();
+
+    /// The same table as MapFleetSummary(assets, nowMs).
+    MapFleetSummary summary(const QList<LiveMapAsset>& assets, qint64 nowMs);
+    /// How many records the last summary() read.
+    qsizetype lastRead() const { return m_lastRead; }
+
+private:
+    struct Entry;
+    QList<LiveMapAsset> m_assets;
+    std::vector<Entry> m_entries;
+    qsizetype m_lastRead = 0;
 };
 
 /// One bucket of a statistics tile: a caption and the assets behind one count.

@@ -65,36 +65,9 @@ PrestartStart prestartStart(QStringView text)
     return {std::nullopt, QDate(1970, 1, 1).addDays(floorDiv(*wall, dayMs))};
 }
 
-bool startsOn(const PrestartStart& start, const MapLocalDay& day)
+bool startsOn(const std::optional<qint64>& instantMs, const std::optional<QDate>& localDate, const MapLocalDay& day)
 {
-    return (start.instantMs && day.containsInstant(*start.instantMs))
-        || (start.localDate && day.isDate(*start.localDate));
-}
-
-// What the statuses read of a record besides its status, read once per record.
-struct StatusFacts
-{
-    bool hasPrestart = false;
-    PrestartStart prestart;
-    bool prestartFailed = false;
-    std::optional<LiveMapStatus> service;
-    std::size_t idHash = 0;
-};
-
-const StatusFacts& statusFacts(const LiveMapAsset& asset)
-{
-    static const int slot = LiveMapAsset::newDerivedSlot();
-    return asset.derivedValue<StatusFacts>(slot, [](const LiveMapAsset& record) {
-        StatusFacts facts;
-        if (const Json* prestart = record.field("last_prestart"); prestart && prestart->is_object()) {
-            facts.hasPrestart = true;
-            facts.prestart = prestartStart(asset_values::text(jsonMember(*prestart, "start_datetime")));
-            facts.prestartFailed = asset_values::text(jsonMember(*prestart, "status")) == u"1";
-        }
-        facts.service = serviceStatus(record.field("service_reminders"));
-        facts.idHash = qHash(record.assetId());
-        return facts;
-    });
+    return (instantMs && day.containsInstant(*instantMs)) || (localDate && day.isDate(*localDate));
 }
 
 } // namespace
@@ -125,15 +98,32 @@ MapLocalDay::MapLocalDay(qint64 nowMs)
 bool MapLocalDay::contains(QStringView text) const
 {
     // Without a zone the text is a local wall time, whose date is read as it stands.
-    return startsOn(prestartStart(text), *this);
+    const PrestartStart start = prestartStart(text);
+    return startsOn(start.instantMs, start.localDate, *this);
 }
 
-MapStatusSet mapAssetStatuses(const LiveMapAsset& asset, const MapLocalDay& day)
+const MapAssetStatusFacts& mapAssetStatusFacts(const LiveMapAsset& asset)
 {
-    const LiveMapStatus effective = asset.effectiveStatus(day.nowMs());
+    static const int slot = LiveMapAsset::newDerivedSlot();
+    return asset.derivedValue<MapAssetStatusFacts>(slot, [](const LiveMapAsset& record) {
+        MapAssetStatusFacts facts;
+        if (const Json* prestart = record.field("last_prestart"); prestart && prestart->is_object()) {
+            facts.hasPrestart = true;
+            const PrestartStart start = prestartStart(asset_values::text(jsonMember(*prestart, "start_datetime")));
+            facts.prestartInstantMs = start.instantMs;
+            facts.prestartLocalDate = start.localDate;
+            facts.prestartFailed = asset_values::text(jsonMember(*prestart, "status")) == u"1";
+        }
+        facts.service = serviceStatus(record.field("service_reminders"));
+        facts.idHash = qHash(record.assetId());
+        return facts;
+    });
+}
+
+MapStatusSet mapAssetStatuses(LiveMapStatus effective, const MapAssetStatusFacts& facts, const MapLocalDay& day)
+{
     MapStatusSet statuses{effective};
-    const StatusFacts& facts = statusFacts(asset);
-    if (facts.hasPrestart && startsOn(facts.prestart, day)) {
+    if (facts.hasPrestart && startsOn(facts.prestartInstantMs, facts.prestartLocalDate, day)) {
         if (effective == LiveMapStatus::normal)
             statuses.insert(LiveMapStatus::preStartedStd);
         else if (effective == LiveMapStatus::active || effective == LiveMapStatus::transporting)
@@ -146,9 +136,14 @@ MapStatusSet mapAssetStatuses(const LiveMapAsset& asset, const MapLocalDay& day)
     return statuses;
 }
 
+MapStatusSet mapAssetStatuses(const LiveMapAsset& asset, const MapLocalDay& day)
+{
+    return mapAssetStatuses(asset.effectiveStatus(day.nowMs()), mapAssetStatusFacts(asset), day);
+}
+
 std::size_t mapAssetIdHash(const LiveMapAsset& asset)
 {
-    return statusFacts(asset).idHash;
+    return mapAssetStatusFacts(asset).idHash;
 }
 
 MapStatusSet mapAssetStatuses(const LiveMapAsset& asset, qint64 nowMs)

@@ -51,6 +51,20 @@ private:
     qint64 m_endMs;
 };
 
+/// What the statuses read of a record besides its status and times; read once per record.
+struct MapAssetStatusFacts
+{
+    bool hasPrestart = false;
+    std::optional<qint64> prestartInstantMs;
+    std::optional<QDate> prestartLocalDate; // of a start written without a zone
+    bool prestartFailed = false;
+    std::optional<LiveMapStatus> service;
+    std::size_t idHash = 0;
+};
+const MapAssetStatusFacts& mapAssetStatusFacts(const LiveMapAsset& asset);
+/// The statuses of an asset whose effective status is `effective`.
+MapStatusSet mapAssetStatuses(LiveMapStatus effective, const MapAssetStatusFacts& facts, const MapLocalDay& day);
+
 /// Every status an asset counts under at `nowMs`: its effective status, a pre-start done today
 /// or failed, and a service that is due or overdue.
 MapStatusSet mapAssetStatuses(const LiveMapAsset& asset, qint64 nowMs);
