@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <algorithm>
@@ -66,49 +65,6 @@ const QHash<QString, QString>& fixedLabels()
         return result;
     }();
     return labels;
-}
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
-// decodeURIComponent's reading: every "%" starts two hexadecimal digits, and the bytes must be
-// UTF-8; "+" stays a plus sign.
-std::optional<QString> decodeUriComponent(QStringView text)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i] != u'%') {
-            const qsizetype next = text.indexOf(u'%', i);
-            const qsizetype end = next < 0 ? text.size() : next;
-            bytes.append(text.sliced(i, end - i).toUtf8());
-            i = end;
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        const int high = hexDigit(text[i + 1]);
-        const int low = hexDigit(text[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes.append(char(high * 16 + low));
-        i += 3;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return decoded;
 }
 
 bool hasGaugeKeyControl(QStringView key)
@@ -361,7 +317,8 @@ std::optional<QString> gaugeKey(const QString& id)
 {
     if (!id.startsWith(gaugePrefix) || id.size() > maxColumnIdLength)
         return std::nullopt;
-    std::optional<QString> key = decodeUriComponent(QStringView(id).sliced(gaugePrefix.size()));
+    // decodeURIComponent's reading: escapes are UTF-8, "+" stays a plus sign.
+    std::optional<QString> key = validation::percentDecodedUtf8(id.sliced(gaugePrefix.size()));
     if (!key || key->trimmed().isEmpty() || hasGaugeKeyControl(*key))
         return std::nullopt;
     if (mapFleetGaugeColumnId(*key) != id)
