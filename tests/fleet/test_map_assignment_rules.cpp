@@ -70,6 +70,22 @@ private slots:
         QCOMPARE(map_assignment::sharedAssignedCategories(editors), ids(held));
     }
 
+    void tenThousandOptionsIntersect()
+    {
+        QStringList first;
+        QStringList second;
+        for (int i = 1; i <= 10000; ++i) {
+            first.append(QString::number(i));
+            second.append(QString::number(i + 1));
+        }
+        const QList<AssetControlEditorData> editors{editor(first.join(u','), QString()),
+                                                    editor(second.join(u','), QString())};
+        const QList<AssetControlCategory> shared = map_assignment::sharedCategoryOptions(editors);
+        QCOMPARE(shared.size(), 9999);
+        QCOMPARE(shared.first().id, QStringLiteral("2"));
+        QCOMPARE(shared.last().id, QStringLiteral("10000"));
+    }
+
     void resultingCategories_data()
     {
         QTest::addColumn<QString>("own");

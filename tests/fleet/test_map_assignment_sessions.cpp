@@ -274,6 +274,10 @@ private slots:
         run(session->addCategory(QStringLiteral("4")));
         QCOMPARE(admin.categoriesOf(ids[0]), (QList<int>{6, 2, 4}));
 
+        const auto invalid = failureOf<AssetControlException>(openCategories(admin, {ids[0]})->addCategory("04"));
+        QCOMPARE(invalid.message(), QStringLiteral("This category cannot be added. Reload the fleet."));
+        QVERIFY(!invalid.flags().editConflict && !invalid.flags().serverUpdateRequired);
+
         const auto pair = openCategories(admin, ids);
         QCOMPARE(failureOf<AssetControlException>(pair->addCategory(QStringLiteral("4"))).message(),
                  QStringLiteral("Drag one asset at a time to add a category."));
@@ -322,6 +326,8 @@ private slots:
         const int bulks = count(bulkPath);
         QCOMPARE(failureOf<AssetControlException>(apart->replaceSite(QStringLiteral("21"))).message(),
                  QStringLiteral("This site is unavailable for the selected assets."));
+        QCOMPARE(failureOf<AssetControlException>(apart->replaceSite(QStringLiteral("12\n"))).message(),
+                 QStringLiteral("Choose a valid site."));
         QCOMPARE(count(bulkPath), bulks);
         const AssetControlBulkResult result = run(apart->replaceSite(QStringLiteral("12")));
         QCOMPARE(result.operation, QStringLiteral("move"));

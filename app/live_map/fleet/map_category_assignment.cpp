@@ -51,6 +51,26 @@ QStringList categoryIds(const QList<AssetControlCategory>& categories)
     return ids;
 }
 
+/// The ids of the first list that every other list holds, in the first list's order; option
+/// lists run to thousands, so the others are looked up as sets.
+QStringList idsInEvery(const QList<QStringList>& lists)
+{
+    if (lists.isEmpty())
+        return {};
+    QList<QSet<QString>> others;
+    for (qsizetype i = 1; i < lists.size(); ++i)
+        others.append(QSet<QString>(lists[i].begin(), lists[i].end()));
+    QStringList shared;
+    for (const QString& id : lists.first()) {
+        bool everywhere = true;
+        for (const QSet<QString>& ids : std::as_const(others))
+            everywhere = everywhere && ids.contains(id);
+        if (everywhere)
+            shared.append(id);
+    }
+    return shared;
+}
+
 void checkCurrent(const MapAssignmentCurrent& isCurrent)
 {
     if (!isCurrent())
@@ -145,48 +165,43 @@ QStringList assignedCategories(const AssetControlEditorData& editor)
 
 QList<AssetControlCategory> sharedCategoryOptions(const QList<AssetControlEditorData>& editors)
 {
-    if (editors.isEmpty())
-        return {};
-    QList<AssetControlCategory> shared;
-    for (const AssetControlCategory& category : editors.first().categories) {
-        bool everywhere = true;
-        for (qsizetype i = 1; i < editors.size() && everywhere; ++i)
-            everywhere = categoryIds(editors[i].categories).contains(category.id);
-        if (everywhere)
-            shared.append(category);
-    }
-    return shared;
+    QList<QStringList> offered;
+    for (const AssetControlEditorData& editor : editors)
+        offered.append(categoryIds(editor.categories));
+    const QStringList sharedIds = idsInEvery(offered);
+    const QSet<QString> shared(sharedIds.begin(), sharedIds.end());
+    QList<AssetControlCategory> categories;
+    if (!editors.isEmpty())
+        for (const AssetControlCategory& category : editors.first().categories)
+            if (shared.contains(category.id))
+                categories.append(category);
+    return categories;
 }
 
 QStringList sharedAssignedCategories(const QList<AssetControlEditorData>& editors)
 {
-    if (editors.isEmpty())
-        return {};
-    QList<QSet<QString>> others;
-    for (qsizetype i = 1; i < editors.size(); ++i) {
-        const QStringList ids = assignedCategories(editors[i]);
-        others.append(QSet<QString>(ids.begin(), ids.end()));
-    }
-    QStringList shared;
-    for (const QString& id : assignedCategories(editors.first())) {
-        bool everywhere = true;
-        for (const QSet<QString>& held : std::as_const(others))
-            everywhere = everywhere && held.contains(id);
-        if (everywhere)
-            shared.append(id);
-    }
-    return shared;
+    QList<QStringList> held;
+    for (const AssetControlEditorData& editor : editors)
+        held.append(assignedCategories(editor));
+    return idsInEvery(held);
 }
 
 QStringList resultingCategories(const QStringList& own, const QStringList& before, const QStringList& chosen)
 {
+    const QSet<QString> shared(before.begin(), before.end());
+    const QSet<QString> kept(chosen.begin(), chosen.end());
     QStringList result;
+    QSet<QString> held;
     for (const QString& id : own)
-        if (!before.contains(id) || chosen.contains(id))
+        if (!shared.contains(id) || kept.contains(id)) {
             result.append(id);
+            held.insert(id);
+        }
     for (const QString& id : chosen)
-        if (!result.contains(id))
+        if (!held.contains(id)) {
             result.append(id);
+            held.insert(id);
+        }
     return result;
 }
 
