@@ -94,6 +94,9 @@ bool NativeAssetControlApi::isClosed() const
 AssetControlException NativeAssetControlApi::translate(const LiveMapException& error)
 {
     const std::optional<int> status = error.statusCode();
+    // The pipeline saw another session after a wait: another account signed in meanwhile.
+    if (error.message() == live_map_text::accountChanged)
+        return AssetControlException(accountChanged, Flags{false, true, true, false});
     if (error.needsSignIn())
         return AssetControlException(sessionExpired, Flags{false, true, false, false}, status);
     if (status == 409)

@@ -126,6 +126,22 @@ private slots:
         QVERIFY(missing.sessionLost() && !missing.accountChanged());
     }
 
+    void anotherSignInDuringARequestIsAnAccountChange()
+    {
+        AssetControlHarness admin(sim(), QStringLiteral("admin"));
+        const QString id = admin.assetsOf(1, 1).first();
+        const auto api = makeApi(admin);
+        run(api->verifySession());
+        sim().control().delayEndpoint(assetControlEditorPath(id), 400);
+        const int before = count(assetControlEditorPath(id));
+        auto loading = testing::start(api->loadEditor(id));
+        QVERIFY(testing::waitUntil([&] { return count(assetControlEditorPath(id)) == before + 1; }));
+        admin.session.value = testing::signInOverHttp(sim(), QStringLiteral("dispatch")).sessionId;
+        const auto error = loading.failure<AssetControlException>();
+        QCOMPARE(error.message(), QStringLiteral("Your account changed. Reopen Asset Control."));
+        QVERIFY(error.sessionLost() && error.accountChanged());
+    }
+
     void bulkChangesTakeOnlyTheirOwnArguments_data()
     {
         QTest::addColumn<QString>("operation");
