@@ -183,6 +183,30 @@ private slots:
         QCOMPARE(count(bulkPath), bulks + 1);
     }
 
+    void aGroupChangedElsewhereStopsTheGroupsAfterIt()
+    {
+        AssetControlHarness admin(sim(), QStringLiteral("admin"));
+        const QStringList ids = admin.assetsOf(1, 3);
+        admin.setCategories(ids[0], {1, 5});
+        admin.setCategories(ids[1], {1});
+        admin.setCategories(ids[2], {1, 6});
+        const auto session = openCategories(admin, ids);
+        // The first group's reply is held back while the second group's asset changes elsewhere.
+        sim().control().delayEndpoint(bulkPath, 1000);
+        const int bulks = count(bulkPath);
+        auto saving = testing::start(session->replaceCategories({"1", "3"}));
+        QVERIFY(testing::waitUntil([&] { return count(bulkPath) == bulks + 1; }));
+        admin.changeElsewhere(ids[1]);
+        const auto error = saving.failure<AssetControlException>();
+        QVERIFY(error.flags().editConflict);
+        QCOMPARE(error.statusCode(), 409);
+        QCOMPARE(count(bulkPath), bulks + 2);
+        QCOMPARE(admin.categoriesOf(ids[0]), (QList<int>{1, 5, 3}));
+        QCOMPARE(admin.categoriesOf(ids[1]), QList<int>{1});
+        QCOMPARE(admin.categoriesOf(ids[2]), (QList<int>{1, 6}));
+        QVERIFY(session->isSpent());
+    }
+
     void choicesOutsideTheOfferAreRefusedWithoutARequest_data()
     {
         QTest::addColumn<QStringList>("chosen");
