@@ -420,6 +420,12 @@ QString AccountDocumentStore::filePath(const DocumentAccount& account) const
     return m_config->filePath(account);
 }
 
+void AccountDocumentStore::checkFits(const DocumentAccount& account, const OrderedJson& payload) const
+{
+    if (m_config->encode(account, payload).size() > m_config->kind.maxBytes)
+        throw Error(Error::Kind::TooLarge, Error::Reason::EncodingTooLarge, "the new document is over its cap");
+}
+
 std::optional<OrderedJson> AccountDocumentStore::readNow(const DocumentAccount& account) const
 {
     return m_config->readNow(account);

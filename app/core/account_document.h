@@ -194,6 +194,10 @@ public:
         return m_chain.run(filePath(account), std::move(action));
     }
 
+    /// Refuses (AccountDocumentError TooLarge) a payload whose file would be over the cap, for
+    /// owners that must know before they act on a change that is still to be written.
+    void checkFits(const DocumentAccount& account, const OrderedJson& payload) const;
+
     /// Synchronous read; call only inside a step of the file's chain.
     std::optional<OrderedJson> readNow(const DocumentAccount& account) const;
     /// Synchronous replace without the read; call only inside a step of the file's chain.

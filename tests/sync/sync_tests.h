@@ -20,5 +20,6 @@ std::unique_ptr<QObject> makePreferenceReplyTest();
 std::unique_ptr<QObject> makeStateFileTest();
 std::unique_ptr<QObject> makeMapViewPreferencesTest();
 std::unique_ptr<QObject> makeMapViewStoreTest();
+std::unique_ptr<QObject> makeMapViewStoreSyncTest();
 
 } // namespace vantorel

@@ -1,5 +1,7 @@
 #include "sync_tests.h"
 
+#include "store_outcomes.h"
+
 #include "core/debug_log.h"
 #include "core/json.h"
 #include "core/uuid.h"
@@ -18,37 +20,14 @@
 namespace vantorel {
 namespace {
 
+using testing::contents;
+using testing::messageOf;
 using testing::run;
 using testing::start;
 
 constexpr qint64 cap = 524288;
 
 const QUrl platform(QStringLiteral("https://fleet.example.com"));
-
-// The sentence a store operation failed with, or "done".
-template <typename T>
-QString messageOf(QCoro::Task<T> task)
-{
-    auto outcome = [](QCoro::Task<T> operation) -> QCoro::Task<QString> {
-        try {
-            co_await operation;
-        } catch (const MapViewStorageException& error) {
-            co_return error.message();
-        } catch (const LiveMapFormatError& error) {
-            co_return error.message();
-        }
-        co_return QStringLiteral("done");
-    };
-    return run(outcome(std::move(task)));
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "missing";
-    return file.readAll();
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {

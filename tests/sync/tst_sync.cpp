@@ -17,6 +17,7 @@ int main(int argc, char** argv)
             vantorel::makeFavouritesControllerTest,
             vantorel::makeMapViewPreferencesTest,
             vantorel::makeMapViewStoreTest,
+            vantorel::makeMapViewStoreSyncTest,
         },
         argc, argv);
 }

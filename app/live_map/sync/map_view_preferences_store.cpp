@@ -5,6 +5,7 @@
 #include "core/validation.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/sync/native_preference_rules.h"
+#include "live_map/sync/native_preferences_sync.h"
 
 #include <QSet>
 
@@ -80,6 +81,31 @@ bool isFavouritesKey(const QString& key)
     if (key == accountKey)
         return true;
     return key.startsWith(clientPrefix) && mapViewTextValid(QStringView(key).mid(clientPrefix.size()), maximumIdText);
+}
+
+const QString viewKind = QStringLiteral("view");
+const QString favouriteKind = QStringLiteral("favourite");
+
+NativePreferenceEntry removal(const QString& kind, const QString& key)
+{
+    NativePreferenceEntry entry{kind, key};
+    entry.deleted = true;
+    return entry;
+}
+
+OrderedJson favouriteValue(const QString& assetId, const std::optional<QString>& clientId)
+{
+    OrderedJson value = OrderedJson::object();
+    value["asset_id"] = assetId.toStdString();
+    value["client_id"] = clientId ? OrderedJson(clientId->toStdString()) : OrderedJson(nullptr);
+    return value;
+}
+
+void logSkipped(int skipped, QStringView where)
+{
+    if (skipped > 0)
+        vnLog(logtag::sync,
+              QStringLiteral("map favourites: %1 %2 are not entity ids and were left out").arg(skipped).arg(where));
 }
 
 } // namespace
@@ -226,14 +252,33 @@ QStringList MapViewDocument::favouritesUnder(const QString& key) const
 
 // ---- store ----
 
-MapViewPreferencesStore::MapViewPreferencesStore(SupportDirectory supportDirectory)
+MapViewPreferencesStore::MapViewPreferencesStore(SupportDirectory supportDirectory, SyncFor syncFor)
     : m_documents(AccountDocumentKind::mapViews(), chain(),
                   [ask = std::move(supportDirectory), answer = std::make_shared<std::optional<QString>>()] {
                       if (!*answer && ask)
                           *answer = ask();
                       return answer->value_or(QString());
                   })
+    , m_syncFor(std::move(syncFor))
 { }
+
+MapViewPreferencesStore::Engine MapViewPreferencesStore::engineFor(const MapViewScope& scope) const
+{
+    if (!m_syncFor)
+        return {};
+    NativePreferencesSync* sync = m_syncFor(scope);
+    if (!sync)
+        return {};
+    return {true, QPointer<NativePreferencesSync>(sync)};
+}
+
+void MapViewPreferencesStore::checkSync(const MapViewScope& scope, const Engine& engine)
+{
+    if (!engine.bound)
+        return;
+    if (!engine.sync || engine.sync->isDisposed() || engine.sync->accountNamespace() != scope.accountNamespace())
+        throw MapViewStorageException(QStringLiteral("Your map sync account could not be verified."));
+}
 
 QString MapViewPreferencesStore::filePath(const MapViewScope& scope) const
 {
@@ -265,7 +310,7 @@ OrderedJson MapViewPreferencesStore::wireView(const MapViewScope& scope, const M
     return json;
 }
 
-QCoro::Task<MapViewDocument> MapViewPreferencesStore::read(const MapViewScope& scope)
+QCoro::Task<MapViewDocument> MapViewPreferencesStore::read(MapViewScope scope)
 {
     std::optional<OrderedJson> payload;
     try {
@@ -277,39 +322,191 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::read(const MapViewScope& s
     co_return documentOf(payload);
 }
 
-QCoro::Task<MapViewDocument> MapViewPreferencesStore::mutate(const MapViewScope& scope, Change change)
+QCoro::Task<MapViewDocument> MapViewPreferencesStore::mutate(MapViewScope scope, Change change, Engine engine,
+                                                             QList<NativePreferenceEntry> forced, bool sendViews)
 {
+    checkSync(scope, engine);
+    const DocumentAccount account = scope.documentAccount();
     const auto after = std::make_shared<std::optional<MapViewDocument>>();
+    const auto engineChanged = std::make_shared<bool>(false);
+    AccountDocumentStore::AsyncChange step =
+        [this, scope, account, change = std::move(change), engine, forced = std::move(forced), sendViews, after,
+         engineChanged](std::optional<OrderedJson> current) -> QCoro::Task<std::optional<OrderedJson>> {
+        const MapViewDocument before = documentOf(current);
+        *after = change(before);
+        OrderedJson payload = (*after)->toJson();
+        // Too large is refused before the engine hears of the change.
+        m_documents.checkFits(account, payload);
+        if (engine.bound && sendViews) {
+            checkSync(scope, engine);
+            QHash<QString, QByteArray> previous;
+            for (const MapSavedView& view : before.views())
+                previous.insert(wireViewId(scope, view.id()), encodeJson(wireView(scope, view)));
+            QList<NativePreferenceEntry> changes;
+            QSet<QString> kept;
+            for (const MapSavedView& view : (*after)->views()) {
+                const QString id = wireViewId(scope, view.id());
+                kept.insert(id);
+                OrderedJson wire = wireView(scope, view);
+                if (previous.value(id) != encodeJson(wire))
+                    changes.append({viewKind, id, QStringLiteral("0"), false, std::move(wire)});
+            }
+            for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
+                if (!kept.contains(it.key()))
+                    changes.append(removal(viewKind, it.key()));
+            }
+            for (const NativePreferenceEntry& entry : forced) {
+                changes.removeIf([&](const NativePreferenceEntry& recorded) {
+                    return recorded.kind == entry.kind && recorded.key == entry.key;
+                });
+                changes.append(entry);
+            }
+            if (!changes.isEmpty()) {
+                auto applying = engine.sync->applyChanges(changes);
+                co_await applying;
+                *engineChanged = true;
+            }
+        }
+        co_return payload;
+    };
     try {
-        auto updating = m_documents.update(
-            scope.documentAccount(), [change = std::move(change), after](const std::optional<OrderedJson>& current) {
-                *after = change(documentOf(current));
-                return std::optional((*after)->toJson());
-            });
+        auto updating = m_documents.updateAsync(account, std::move(step), [scope, engine](DocumentWriteStage stage) {
+            if (stage == DocumentWriteStage::BeforeRename)
+                checkSync(scope, engine);
+        });
         co_await updating;
     } catch (const AccountDocumentError& error) {
         rethrowStorage(error);
     }
+    if (*engineChanged && engine.sync) {
+        // Not awaited: the engine reports its own state.
+        engine.sync->refresh();
+    }
     co_return std::move(**after);
+}
+
+QCoro::Task<MapViewDocument> MapViewPreferencesStore::loadSynced(MapViewScope scope, bool refresh)
+{
+    auto reading = read(scope);
+    const MapViewDocument stored = co_await reading;
+    const Engine engine = engineFor(scope);
+    if (!engine.bound)
+        co_return stored;
+    checkSync(scope, engine);
+
+    QList<NativePreferenceEntry> legacy;
+    for (const MapSavedView& view : stored.views())
+        legacy.append({viewKind, wireViewId(scope, view.id()), QStringLiteral("0"), false, wireView(scope, view)});
+    int skipped = 0;
+    for (const MapFavouriteSet& set : stored.favourites()) {
+        const std::optional<QString> client = clientOfKey(set.key);
+        for (const QString& asset : set.assetIds) {
+            // The engine refuses a whole batch for one bad key; such an id never named an asset.
+            if (!isFavouriteId(asset) || (client && !isFavouriteId(*client))) {
+                ++skipped;
+                continue;
+            }
+            legacy.append(
+                {favouriteKind, set.key + u':' + asset, QStringLiteral("0"), false, favouriteValue(asset, client)});
+        }
+    }
+    logSkipped(skipped, u"stored favourites");
+    if (!legacy.isEmpty()) {
+        auto importing = engine.sync->importLegacyBatch(legacy);
+        co_await importing;
+    }
+    if (refresh) {
+        checkSync(scope, engine);
+        auto syncing = engine.sync->refresh();
+        co_await syncing;
+    }
+    checkSync(scope, engine);
+
+    auto readingViews = engine.sync->entries(viewKind);
+    const QList<NativePreferenceEntry> views = co_await readingViews;
+    checkSync(scope, engine);
+    auto readingFavourites = engine.sync->entries(favouriteKind);
+    const QList<NativePreferenceEntry> favourites = co_await readingFavourites;
+
+    QList<MapFavouriteSet> grouped;
+    skipped = 0;
+    for (const NativePreferenceEntry& entry : favourites) {
+        if (!entry.value)
+            continue;
+        const OrderedJson* clientValue = jsonMember(*entry.value, "client_id");
+        const std::optional<QString> asset = jsonString(entry.value->value("asset_id", OrderedJson()));
+        std::optional<QString> client;
+        if (clientValue && !clientValue->is_null())
+            client = jsonString(*clientValue);
+        if (!asset || !isFavouriteId(*asset)
+            || (clientValue && !clientValue->is_null() && (!client || !isFavouriteId(*client)))) {
+            ++skipped;
+            continue;
+        }
+        const QString key = client ? clientPrefix + *client : accountKey;
+        auto found =
+            std::find_if(grouped.begin(), grouped.end(), [&](const MapFavouriteSet& set) { return set.key == key; });
+        if (found == grouped.end())
+            grouped.append({key, {*asset}});
+        else if (!found->assetIds.contains(*asset))
+            found->assetIds.append(*asset);
+    }
+    logSkipped(skipped, u"synced favourites");
+
+    const OrderedJson defaults = MapViewPreferences().toJson();
+    const QList<std::string_view>& portable = MapViewPreferences::portableMembers();
+    auto rebuilding = mutate(
+        scope,
+        [scope, engine, views, grouped, defaults, portable](const MapViewDocument& before) {
+            checkSync(scope, engine);
+            QHash<QString, OrderedJson> local;
+            for (const MapSavedView& view : before.views())
+                local.insert(wireViewId(scope, view.id()), view.preferences().toJson());
+            QList<MapSavedView> synced;
+            for (const NativePreferenceEntry& entry : views) {
+                if (!entry.value)
+                    continue;
+                const OrderedJson& value = *entry.value;
+                OrderedJson json = defaults;
+                if (const auto found = local.constFind(entry.key); found != local.cend()) {
+                    for (const auto& [name, member] : found->items()) {
+                        if (!portable.contains(std::string_view(name)))
+                            json[name] = member;
+                    }
+                }
+                const OrderedJson preferences = value.value("preferences", OrderedJson::object());
+                for (const auto& [name, member] : preferences.items())
+                    json[name] = member;
+                synced.append(MapSavedView(jsonString(value.value("id", OrderedJson())).value_or(QString()),
+                                           jsonString(value.value("name", OrderedJson())).value_or(QString()),
+                                           MapViewPreferences::fromJson(json)));
+            }
+            return MapViewDocument(before.remembered(), std::move(synced), grouped);
+        },
+        engine, {}, false);
+    co_return co_await rebuilding;
 }
 
 QCoro::Task<MapViewDocument> MapViewPreferencesStore::load(MapViewScope scope)
 {
-    auto reading = read(scope);
-    co_return co_await reading;
+    auto loading = loadSynced(std::move(scope), true);
+    co_return co_await loading;
 }
 
 QCoro::Task<MapViewDocument> MapViewPreferencesStore::loadCached(MapViewScope scope)
 {
-    auto reading = read(scope);
-    co_return co_await reading;
+    auto loading = loadSynced(std::move(scope), false);
+    co_return co_await loading;
 }
 
 QCoro::Task<> MapViewPreferencesStore::saveRemembered(MapViewScope scope, MapViewPreferences preferences)
 {
-    auto saving = mutate(scope, [preferences = std::move(preferences)](const MapViewDocument& before) {
-        return MapViewDocument(preferences, before.views(), before.favourites());
-    });
+    auto saving = mutate(
+        scope,
+        [preferences = std::move(preferences)](const MapViewDocument& before) {
+            return MapViewDocument(preferences, before.views(), before.favourites());
+        },
+        engineFor(scope));
     co_await saving;
 }
 
@@ -317,41 +514,49 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::create(MapViewScope scope,
                                                              MapViewPreferences preferences)
 {
     const MapSavedView view(uuidV4(), name, std::move(preferences));
-    auto creating = mutate(scope, [view](const MapViewDocument& before) {
-        if (before.views().size() >= MapViewDocument::maximumViews)
-            throw MapViewStorageException(QStringLiteral("You can save up to 100 map views."));
-        QList<MapSavedView> views = before.views();
-        views.append(view);
-        return MapViewDocument(before.remembered(), std::move(views), before.favourites());
-    });
+    auto creating = mutate(
+        scope,
+        [view](const MapViewDocument& before) {
+            if (before.views().size() >= MapViewDocument::maximumViews)
+                throw MapViewStorageException(QStringLiteral("You can save up to 100 map views."));
+            QList<MapSavedView> views = before.views();
+            views.append(view);
+            return MapViewDocument(before.remembered(), std::move(views), before.favourites());
+        },
+        engineFor(scope));
     co_return co_await creating;
 }
 
 QCoro::Task<MapViewDocument> MapViewPreferencesStore::rename(MapViewScope scope, QString id, QString name)
 {
-    auto renaming = mutate(scope, [id, name](const MapViewDocument& before) {
-        QList<MapSavedView> views = before.views();
-        for (MapSavedView& view : views) {
-            if (view.id() == id) {
-                view = MapSavedView(id, name, view.preferences());
-                return MapViewDocument(before.remembered(), std::move(views), before.favourites());
+    auto renaming = mutate(
+        scope,
+        [id, name](const MapViewDocument& before) {
+            QList<MapSavedView> views = before.views();
+            for (MapSavedView& view : views) {
+                if (view.id() == id) {
+                    view = MapSavedView(id, name, view.preferences());
+                    return MapViewDocument(before.remembered(), std::move(views), before.favourites());
+                }
             }
-        }
-        throw MapViewStorageException(QStringLiteral("This saved map view no longer exists."));
-    });
+            throw MapViewStorageException(QStringLiteral("This saved map view no longer exists."));
+        },
+        engineFor(scope));
     co_return co_await renaming;
 }
 
 QCoro::Task<MapViewDocument> MapViewPreferencesStore::remove(MapViewScope scope, QString id)
 {
-    auto removing = mutate(scope, [id](const MapViewDocument& before) {
-        QList<MapSavedView> views;
-        for (const MapSavedView& view : before.views()) {
-            if (view.id() != id)
-                views.append(view);
-        }
-        return MapViewDocument(before.remembered(), std::move(views), before.favourites());
-    });
+    auto removing = mutate(scope,
+                           [id](const MapViewDocument& before) {
+                               QList<MapSavedView> views;
+                               for (const MapSavedView& view : before.views()) {
+                                   if (view.id() != id)
+                                       views.append(view);
+                               }
+                               return MapViewDocument(before.remembered(), std::move(views), before.favourites());
+                           },
+                           engineFor(scope), {removal(viewKind, wireViewId(scope, id))});
     co_return co_await removing;
 }
 
@@ -361,21 +566,27 @@ QCoro::Task<> MapViewPreferencesStore::setFavourite(MapViewScope scope, QString 
     const QString key = favouritesKey(clientId);
     if (!isFavouriteId(assetId))
         refuse(QStringLiteral("Invalid favourites asset."));
-    auto changing = mutate(scope, [key, assetId, favourite](const MapViewDocument& before) {
-        QList<MapFavouriteSet> sets = before.favourites();
-        auto found = std::find_if(sets.begin(), sets.end(), [&](const MapFavouriteSet& set) { return set.key == key; });
-        if (found == sets.end()) {
-            if (favourite)
-                sets.append({key, {assetId}});
-        } else if (favourite) {
-            if (!found->assetIds.contains(assetId))
-                found->assetIds.append(assetId);
-        } else {
-            found->assetIds.removeAll(assetId);
-        }
-        // The document drops a key whose set is now empty.
-        return MapViewDocument(before.remembered(), before.views(), std::move(sets));
-    });
+    auto changing = mutate(scope,
+                           [key, assetId, favourite](const MapViewDocument& before) {
+                               QList<MapFavouriteSet> sets = before.favourites();
+                               auto found = std::find_if(sets.begin(), sets.end(),
+                                                         [&](const MapFavouriteSet& set) { return set.key == key; });
+                               if (found == sets.end()) {
+                                   if (favourite)
+                                       sets.append({key, {assetId}});
+                               } else if (favourite) {
+                                   if (!found->assetIds.contains(assetId))
+                                       found->assetIds.append(assetId);
+                               } else {
+                                   found->assetIds.removeAll(assetId);
+                               }
+                               // The document drops a key whose set is now empty.
+                               return MapViewDocument(before.remembered(), before.views(), std::move(sets));
+                           },
+                           engineFor(scope),
+                           {favourite ? NativePreferenceEntry{favouriteKind, key + u':' + assetId, QStringLiteral("0"),
+                                                              false, favouriteValue(assetId, clientId)}
+                                      : removal(favouriteKind, key + u':' + assetId)});
     co_await changing;
 }
 

@@ -4,8 +4,10 @@
 #include "core/json.h"
 #include "live_map/client/map_favourites.h"
 #include "live_map/sync/map_view_preferences.h"
+#include "live_map/sync/native_preference_entry.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -92,11 +94,18 @@ private:
     QList<MapFavouriteSet> m_favourites;
 };
 
+class NativePreferencesSync;
+
 /// Keeps each account's map view document in the "map_views" file under the
 /// application-support directory, and is the only code that reads or writes it. It holds no
 /// document in memory: every operation reads the file in its turn on the file's chain, which
 /// all stores of the process share, so screens sharing a store (or two stores) see each
 /// other's writes and no change is lost.
+///
+/// With an account sync engine, the saved views and favourites follow the account: the local
+/// ones are handed to the engine once, every load rebuilds them from the engine's entries
+/// (each view keeping this device's layout members), and every change of them goes to the
+/// engine before the file is written. The remembered view never leaves the device.
 ///
 /// Failures are MapViewStorageException sentences, and the LiveMapFormatError sentences of a
 /// refused change (a bad name, id or favourite).
@@ -104,11 +113,13 @@ class MapViewPreferencesStore
 {
 public:
     using SupportDirectory = std::function<QString()>;
+    /// The account's sync engine, or null when it has none.
+    using SyncFor = std::function<NativePreferencesSync*(const MapViewScope& scope)>;
 
-    /// `supportDirectory` is asked once, on first use.
-    explicit MapViewPreferencesStore(SupportDirectory supportDirectory);
+    /// `supportDirectory` is asked once, on first use. Without `syncFor` no account has an engine.
+    explicit MapViewPreferencesStore(SupportDirectory supportDirectory, SyncFor syncFor = {});
 
-    /// The document; the empty document when there is no file.
+    /// The document after one sync run; the empty document when there is no file and no engine.
     QCoro::Task<MapViewDocument> load(MapViewScope scope);
     /// The document without a sync run: it makes no request.
     QCoro::Task<MapViewDocument> loadCached(MapViewScope scope);
@@ -144,11 +155,25 @@ public:
 private:
     using Change = std::function<MapViewDocument(const MapViewDocument& before)>;
 
-    QCoro::Task<MapViewDocument> read(const MapViewScope& scope);
-    QCoro::Task<MapViewDocument> mutate(const MapViewScope& scope, Change change);
+    // The engine an operation started with; a bound engine that is gone fails every check.
+    struct Engine
+    {
+        bool bound = false;
+        QPointer<NativePreferencesSync> sync;
+    };
+
+    Engine engineFor(const MapViewScope& scope) const;
+    static void checkSync(const MapViewScope& scope, const Engine& engine);
+    QCoro::Task<MapViewDocument> read(MapViewScope scope);
+    QCoro::Task<MapViewDocument> loadSynced(MapViewScope scope, bool refresh);
+    /// One read-change-write step. With `sendViews`, the views that differ between before and
+    /// after go to the engine, with `forced` laid over them, before the file is written.
+    QCoro::Task<MapViewDocument> mutate(MapViewScope scope, Change change, Engine engine,
+                                        QList<NativePreferenceEntry> forced = {}, bool sendViews = true);
     static QList<MapFavouriteRef> references(const MapViewDocument& document);
 
     AccountDocumentStore m_documents;
+    SyncFor m_syncFor;
 };
 
 } // namespace vantorel
