@@ -169,10 +169,19 @@ private slots:
                 {"field": "ignition", "operator": "eq", "value": true}, {"field": "ignition", "operator": "eq", "value": true},
                 {"field": "ignition", "operator": "eq", "value": true}, {"field": "ignition", "operator": "eq", "value": true}]})",
             QStringLiteral("A watchlist supports up to eight rules."));
-        row("search of 500 characters", QByteArray(R"({"search": ")" + QByteArray(500, 'a') + R"("})").constData(),
-            accepted);
-        row("search of 501 characters", QByteArray(R"({"search": ")" + QByteArray(501, 'a') + R"("})").constData(),
-            preferences);
+        // A member holding `length` characters, alone or as the only item of a list.
+        const auto textRow = [&row](const char* name, const char* member, int length, bool list,
+                                    const QString& expected) {
+            const QByteArray text = '"' + QByteArray(length, 'g') + '"';
+            const QByteArray members = QByteArray("{\"") + member + "\": " + (list ? '[' + text + ']' : text) + '}';
+            row(name, members.constData(), expected);
+        };
+        textRow("search of 500 characters", "search", 500, false, accepted);
+        textRow("search of 501 characters", "search", 501, false, preferences);
+        textRow("client id of 128 characters", "client_id", 128, false, accepted);
+        textRow("client id of 129 characters", "client_id", 129, false, preferences);
+        textRow("collapsed group of 256 characters", "collapsed_asset_groups", 256, true, accepted);
+        textRow("collapsed group of 257 characters", "collapsed_asset_groups", 257, true, workspace);
         row("search with a line feed", R"({"search": "a\nb"})", preferences);
         row("provider unknown", R"({"provider": "bing"})", preferences);
         row("mapbox style unknown", R"({"mapbox_style": "light-v10"})", preferences);
