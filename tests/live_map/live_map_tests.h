@@ -8,6 +8,7 @@
 namespace vantorel {
 
 std::unique_ptr<QObject> makeAssetRecordTest();
+std::unique_ptr<QObject> makeFleetHotValuesTest();
 std::unique_ptr<QObject> makeMapPageTest();
 std::unique_ptr<QObject> makeWebMapStatsTest();
 std::unique_ptr<QObject> makeNativeHistorySessionTest();

@@ -34,4 +34,44 @@ FleetSnapshot::FleetSnapshot(qint64 revision, std::shared_ptr<const std::vector<
     , m_assetIds(std::move(assetIds))
 { }
 
+FleetHotValues::FleetHotValues()
+    : m_current(std::make_shared<std::vector<AssetHotValues>>())
+{ }
+
+void FleetHotValues::reset(std::vector<AssetHotValues> values)
+{
+    m_current = std::make_shared<std::vector<AssetHotValues>>(std::move(values));
+    m_spare.reset();
+    m_spareBehind.clear();
+}
+
+void FleetHotValues::set(std::size_t place, const AssetHotValues& values)
+{
+    if (m_current.use_count() > 1)
+        makeWritable();
+    (*m_current)[place] = values;
+    if (!m_spare)
+        return;
+    m_spareBehind.push_back(place);
+    // Past this, bringing the spare up to date costs as much as a copy.
+    if (m_spareBehind.size() > m_current->size() / 4) {
+        m_spare.reset();
+        m_spareBehind.clear();
+    }
+}
+
+void FleetHotValues::makeWritable()
+{
+    if (m_spare && m_spare.use_count() == 1) {
+        for (const std::size_t place : m_spareBehind)
+            (*m_spare)[place] = (*m_current)[place];
+        m_spareBehind.clear();
+        std::swap(m_current, m_spare);
+        return;
+    }
+    m_spare = m_current;
+    m_current = std::make_shared<std::vector<AssetHotValues>>(*m_spare);
+    m_spareBehind.clear();
+}
+
 } // namespace vantorel

@@ -57,4 +57,27 @@ private:
     std::shared_ptr<const QStringList> m_assetIds;
 };
 
+/// The hot values of an asset set as merges write them, while views read immutable snapshots
+/// of earlier revisions. A write into an array that a snapshot still holds goes to a second
+/// array, brought up to date with just the places changed since the two last agreed, so that a
+/// merge costs what it changes rather than a copy of the whole set.
+class FleetHotValues
+{
+public:
+    FleetHotValues();
+
+    void reset(std::vector<AssetHotValues> values);
+    void set(std::size_t place, const AssetHotValues& values);
+    std::size_t size() const { return m_current->size(); }
+    /// The values as they are now; a later set() never changes what this returns.
+    std::shared_ptr<const std::vector<AssetHotValues>> shared() const { return m_current; }
+
+private:
+    void makeWritable();
+
+    std::shared_ptr<std::vector<AssetHotValues>> m_current;
+    std::shared_ptr<std::vector<AssetHotValues>> m_spare;
+    std::vector<std::size_t> m_spareBehind; // places where m_spare differs from m_current
+};
+
 } // namespace vantorel

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
+#include "live_map/client/block_pool.h"
 #include "live_map/client/live_map_fix.h"
 #include "live_map/client/live_map_update.h"
 
@@ -18,127 +19,6 @@
 namespace vantorel {
 
 namespace live_map_detail {
-
-/// Blocks of one size kept for reuse. Every stream message replaces records by the ten
-/// thousand, and glibc's malloc sorts its bins on each of those allocations, which costs more
-/// than the merge itself. Each thread keeps a few blocks at hand and trades them with the
-/// shared store in batches, so blocks freed where views let go of records serve the thread
-/// that merges. Kept blocks are listed in arrays, not linked through themselves: taking one
-/// then never waits for a cold block to be read.
-template <std::size_t Size>
-class BlockPool
-{
-public:
-    static void* take()
-    {
-        if (threadGone)
-            return ::operator new(Size);
-        Local& local = localHere;
-        if (local.count == 0)
-            refill(local);
-        if (local.count > 0)
-            return local.blocks[--local.count];
-        return ::operator new(Size);
-    }
-
-    static void give(void* pointer)
-    {
-        if (threadGone) {
-            ::operator delete(pointer);
-            return;
-        }
-        Local& local = localHere;
-        if (local.count == localCapacity)
-            spill(local, batch);
-        local.blocks[local.count++] = pointer;
-    }
-
-private:
-    static constexpr std::size_t batch = 256;
-    static constexpr std::size_t localCapacity = 2 * batch;
-    // Enough for the records of a few large messages; beyond it blocks go back to the heap.
-    static constexpr std::size_t maxShared = 65536;
-
-    struct Local
-    {
-        void* blocks[localCapacity];
-        std::size_t count = 0;
-        ~Local()
-        {
-            threadGone = true;
-            spill(*this, count);
-        }
-    };
-
-    static void refill(Local& local)
-    {
-        QMutexLocker lock(&mutex);
-        std::vector<void*>& kept = shared();
-        const std::size_t moved = std::min(batch, kept.size());
-        std::copy(kept.end() - std::ptrdiff_t(moved), kept.end(), local.blocks + local.count);
-        kept.resize(kept.size() - moved);
-        local.count += moved;
-    }
-
-    /// Moves the last `count` blocks to the shared store, or to the heap once it is full.
-    static void spill(Local& local, std::size_t count)
-    {
-        QMutexLocker lock(&mutex);
-        std::vector<void*>& kept = shared();
-        for (; count > 0 && local.count > 0; --count) {
-            void* block = local.blocks[--local.count];
-            if (kept.size() < maxShared)
-                kept.push_back(block);
-            else
-                ::operator delete(block);
-        }
-    }
-
-    static std::vector<void*>& shared()
-    {
-        // Never destroyed: records may still be released while the process ends.
-        static auto* kept = new std::vector<void*>();
-        return *kept;
-    }
-
-    static inline QBasicMutex mutex;
-    static inline thread_local Local localHere;
-    static inline thread_local bool threadGone = false;
-};
-
-/// Allocates single objects from BlockPool (what std::allocate_shared asks for).
-template <typename T>
-struct PooledAllocator
-{
-    using value_type = T;
-
-    PooledAllocator() = default;
-    template <typename U>
-    PooledAllocator(const PooledAllocator<U>&) // NOLINT: allocators convert implicitly
-    { }
-
-    T* allocate(std::size_t count)
-    {
-        if (count != 1 || alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
-            return std::allocator<T>().allocate(count);
-        return static_cast<T*>(BlockPool<sizeof(T)>::take());
-    }
-
-    void deallocate(T* pointer, std::size_t count)
-    {
-        if (count != 1 || alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-            std::allocator<T>().deallocate(pointer, count);
-            return;
-        }
-        BlockPool<sizeof(T)>::give(pointer);
-    }
-
-    template <typename U>
-    bool operator==(const PooledAllocator<U>&) const
-    {
-        return true;
-    }
-};
 
 /// One member of an asset object.
 struct Member
@@ -532,7 +412,7 @@ const live_map_detail::PositionValues& positionOf(const AssetRecord& record)
             const Json* place = below();
             return place ? asset_values::dateMs(jsonMember(*place, name)) : std::nullopt;
         };
-        static const LiveFix noFix;
+        static const LiveFix noFix{};
         const LiveFix& own = live ? *live : noFix;
         values.latitude = number(live_map_detail::latitudeKey, own.latitude, "latitude");
         values.longitude = number(live_map_detail::longitudeKey, own.longitude, "longitude");

@@ -136,7 +136,7 @@ QList<LiveMapAsset> LiveMapController::assets() const
 std::shared_ptr<const FleetSnapshot> LiveMapController::snapshot() const
 {
     if (!m_snapshot || m_snapshot->revision() != m_revision)
-        m_snapshot = std::make_shared<const FleetSnapshot>(m_revision, m_hotValues, m_hotIds);
+        m_snapshot = std::make_shared<const FleetSnapshot>(m_revision, m_hotValues.shared(), m_hotIds);
     return m_snapshot;
 }
 
@@ -636,23 +636,21 @@ void LiveMapController::clearSet()
 
 void LiveMapController::rebuildHotValues()
 {
-    auto values = std::make_shared<std::vector<AssetHotValues>>();
+    std::vector<AssetHotValues> values;
     auto ids = std::make_shared<QStringList>();
-    values->reserve(std::size_t(m_assets.size()));
+    values.reserve(std::size_t(m_assets.size()));
     ids->reserve(m_assets.size());
     for (const LiveMapAsset& asset : std::as_const(m_assets)) {
-        values->push_back(AssetHotValues::of(asset));
+        values.push_back(AssetHotValues::of(asset));
         ids->append(asset.assetId());
     }
-    m_hotValues = std::move(values);
+    m_hotValues.reset(std::move(values));
     m_hotIds = std::move(ids);
 }
 
 void LiveMapController::storeHotValues(qsizetype place)
 {
-    if (m_hotValues.use_count() > 1)
-        m_hotValues = std::make_shared<std::vector<AssetHotValues>>(*m_hotValues);
-    (*m_hotValues)[std::size_t(place)] = AssetHotValues::of(m_assets[place]);
+    m_hotValues.set(std::size_t(place), AssetHotValues::of(m_assets[place]));
 }
 
 void LiveMapController::publishIndex()

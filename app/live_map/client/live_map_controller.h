@@ -179,7 +179,7 @@ private:
     mutable QList<LiveMapAsset> m_assetList;
     // Index-addressed like m_assets. Shared with the snapshot of its revision; the first write
     // after one was handed out copies it, so a snapshot never changes.
-    std::shared_ptr<std::vector<AssetHotValues>> m_hotValues = std::make_shared<std::vector<AssetHotValues>>();
+    FleetHotValues m_hotValues;
     std::shared_ptr<const QStringList> m_hotIds = std::make_shared<const QStringList>();
     mutable std::shared_ptr<const FleetSnapshot> m_snapshot;
     mutable std::optional<qint64> m_assetListRevision;

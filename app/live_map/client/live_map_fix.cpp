@@ -1,6 +1,7 @@
 #include "live_map/client/live_map_fix.h"
 
 #include "live_map/client/asset_values.h"
+#include "live_map/client/block_pool.h"
 
 #include <array>
 #include <cmath>
@@ -39,10 +40,7 @@ class FixReader
 public:
     explicit FixReader(LiveFix& fix)
         : m_fix(fix)
-    {
-        // Room for an update's usual times, address and status in one block.
-        m_fix.texts.reserve(160);
-    }
+    { }
 
     FixValue take(const WireValue& value)
     {
@@ -104,8 +102,15 @@ public:
 private:
     std::pair<std::uint32_t, std::uint32_t> keepText(std::string_view text)
     {
-        const auto at = std::uint32_t(m_fix.texts.size());
-        m_fix.texts.append(text);
+        const auto at = std::uint32_t(m_fix.texts().size());
+        if (m_fix.longTexts.empty() && at + text.size() <= m_fix.shortTexts.size()) {
+            std::copy(text.begin(), text.end(), m_fix.shortTexts.begin() + at);
+            m_fix.shortTextsSize = at + std::uint32_t(text.size());
+        } else {
+            if (m_fix.longTexts.empty())
+                m_fix.longTexts.assign(m_fix.shortTexts.data(), at);
+            m_fix.longTexts.append(text);
+        }
         return {at, std::uint32_t(text.size())};
     }
 
@@ -114,7 +119,7 @@ private:
 
 std::string_view textOf(const LiveFix& fix, std::uint32_t at, std::uint32_t size)
 {
-    return std::string_view(fix.texts).substr(at, size);
+    return fix.texts().substr(at, size);
 }
 
 Json jsonOf(const LiveFix& fix, const FixValue& value)
@@ -221,7 +226,8 @@ LiveFixPtr readLiveFix(std::optional<WireValue> location, std::optional<WireValu
     const bool withLocation = location && location->kind() == WireValue::Kind::object;
     if (!withLocation && !status)
         return nullptr;
-    auto fix = std::make_shared<LiveFix>();
+    // Pooled: a stream message makes and frees fixes by the ten thousand.
+    auto fix = std::allocate_shared<LiveFix>(PooledAllocator<LiveFix>());
     FixReader reader(*fix);
     if (withLocation) {
         fix->hasLocation = true;

@@ -95,7 +95,15 @@ struct LiveFix
     FixValue statusValue;
     std::string statusCode; // as LiveMapAsset::statusCode() reads the value
 
-    std::string texts;
+    /// The texts of the members, one after another: in the fix itself while they fit (a
+    /// stream update's times, address and status do), so that a fix is one block.
+    std::string_view texts() const
+    {
+        return longTexts.empty() ? std::string_view(shortTexts.data(), shortTextsSize) : std::string_view(longTexts);
+    }
+    std::array<char, 160> shortTexts;
+    std::uint32_t shortTextsSize = 0;
+    std::string longTexts;
     std::array<std::pair<std::uint32_t, std::uint32_t>, 4> statusTexts; // of FixValue::Kind::texts
     std::vector<Json> trees;
 
