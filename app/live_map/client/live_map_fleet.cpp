@@ -1,4 +1,5 @@
 #include "core/html/html_document.h"
+#include "core/pool_task.h"
 #include "core/validation.h"
 #include "core/wire_json.h"
 #include "live_map/client/asset_values.h"
@@ -9,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrlQuery>
+
+#include <QCoro/QCoroFuture>
 
 namespace vantorel {
 
@@ -208,7 +211,9 @@ QCoro::Task<QList<LiveMapAsset>> LiveMapApi::fetchAssets(RequestContext context)
     options.csrf = current.csrf;
     auto sent = request(context, "POST", QStringLiteral("/map-view/last-location/"), std::move(options));
     const Reply reply = co_await sent;
-    co_return decodeFleet(reply.body);
+    // A large fleet takes longer to decode than many frames of the UI last.
+    auto decoded = onPool<QList<LiveMapAsset>>([body = reply.body] { return decodeFleet(body); });
+    co_return co_await decoded;
 }
 
 QList<LiveMapAsset> LiveMapApi::decodeFleet(QByteArrayView body)

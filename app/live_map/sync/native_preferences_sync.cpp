@@ -4,6 +4,7 @@
 #include "core/account_document.h"
 #include "core/debug_log.h"
 #include "core/one_shot.h"
+#include "core/pool_task.h"
 #include "core/serial_chain.h"
 #include "core/uuid.h"
 #include "live_map/sync/native_preference_rules.h"
@@ -53,24 +54,6 @@ QHash<QString, std::shared_ptr<Run>>& networkTails()
 {
     static QHash<QString, std::shared_ptr<Run>> runs;
     return runs;
-}
-
-// Runs `work` on the thread pool; its value or exception comes back through the future.
-template <typename Result, typename Work>
-QFuture<Result> onPool(Work work)
-{
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        try {
-            promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
 }
 
 struct Counts

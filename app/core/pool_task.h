@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+namespace vantorel {
+
+/// Runs `work` on the thread pool; its value, or the exception it threw, comes back through
+/// the future (co_await it on the UI thread). `work` must touch no QObject of another thread.
+template <typename Result, typename Work>
+QFuture<Result> onPool(Work work)
+{
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        try {
+            promise->addResult(work());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace vantorel
