@@ -10,7 +10,8 @@ void addPageRoutes(Router& router);           // routes_pages.cpp: home, profile
 void addMapRoutes(Router& router);            // routes_map.cpp: the map page, client choice, /map-view/
 void addImmobilisationRoutes(Router& router); // routes_immobilisation.cpp
 void addStreamRoutes(Router& router);         // streams.cpp: the WebSocket upgrade paths
-void addHistoryRoutes(Router& router);        // routes_history.cpp: trips, analysis, context, export, preference sync
+void addHistoryRoutes(Router& router);        // routes_history.cpp: trips, analysis, context, export
+void addPreferenceRoutes(Router& router);     // routes_preferences.cpp: account preference sync
 void addStatsRoutes(Router& router);          // routes_stats.cpp: fleet statistics tiles and buckets
 void addMediaRoutes(Router& router);          // routes_media.cpp: camera media, pre-start images, tag sightings
 void addWebPageRoutes(Router& router);        // routes_web_pages.cpp: pages the app's web views treat apart

@@ -177,134 +177,6 @@ SimResponse tripsExport(RequestContext& ctx)
 // ---- preference sync ---------------------------------------------------------------
 
 /// The server's copy of each account's synced items, kept beside the simulator's other state.
-class PreferenceStore : public QObject
-{
-public:
-    struct Account
-    {
-        qint64 revision = 0;
-        std::map<std::string, json> items; // "kind|key" -> item object
-    };
-    std::map<int, Account> accounts;
-
-    static PreferenceStore& of(PlatformSimulator& sim)
-    {
-        auto* store = sim.findChild<QObject*>(QStringLiteral("vantorel-preference-store"), Qt::FindDirectChildrenOnly);
-        if (!store) {
-            store = new PreferenceStore;
-            store->setObjectName(QStringLiteral("vantorel-preference-store"));
-            store->setParent(&sim);
-        }
-        return *static_cast<PreferenceStore*>(store);
-    }
-};
-
-std::optional<qint64> revisionOf(const json& value)
-{
-    if (!value.is_string())
-        return std::nullopt;
-    const QString text = QString::fromStdString(value.get<std::string>());
-    if (text == QLatin1String("0"))
-        return 0;
-    return id(text, 19, std::numeric_limits<qint64>::max());
-}
-
-bool isOperation(const json& op)
-{
-    static const QSet<QString> kinds{QStringLiteral("favourite"), QStringLiteral("bookmark"), QStringLiteral("view"),
-                                     QStringLiteral("tabset")};
-    static const QRegularExpression uuid(QRegularExpression::anchoredPattern(
-        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")));
-    if (!op.is_object() || op.size() != 6)
-        return false;
-    for (const char* key : {"op_id", "kind", "key", "base_revision", "deleted", "value"})
-        if (!op.contains(key))
-            return false;
-    return op["op_id"].is_string() && uuid.match(QString::fromStdString(op["op_id"].get<std::string>())).hasMatch()
-        && op["kind"].is_string() && kinds.contains(QString::fromStdString(op["kind"].get<std::string>()))
-        && op["key"].is_string() && !op["key"].get<std::string>().empty()
-        && QString::fromStdString(op["key"].get<std::string>()).size() <= 128 && revisionOf(op["base_revision"])
-        && op["deleted"].is_boolean() && (op["deleted"].get<bool>() ? op["value"].is_null() : op["value"].is_object());
-}
-
-SimResponse nativePreferences(RequestContext& ctx)
-{
-    PreferenceStore::Account& store = PreferenceStore::of(ctx.sim).accounts[ctx.account()->websiteUserId];
-    const bool upload = ctx.request.method == "POST";
-    std::optional<json> body;
-    json cursorValue;
-    if (upload) {
-        body = jsonBody(ctx);
-        if (!body || !body->contains("version") || (*body)["version"] != 1 || !body->contains("cursor")
-            || !body->contains("operations") || !(*body)["operations"].is_array() || (*body)["operations"].size() > 100)
-            return badRequest(QStringLiteral("An upload has version 1, a cursor and at most 100 operations."));
-        cursorValue = (*body)["cursor"];
-    } else {
-        cursorValue = ctx.request.query.queryItemValue(QStringLiteral("cursor"), QUrl::FullyDecoded).toStdString();
-    }
-    const auto cursor = revisionOf(cursorValue);
-    if (!cursor)
-        return badRequest(QStringLiteral("cursor must be revision text."));
-
-    json reply{{"version", 1}, {"website_user_id", std::to_string(ctx.account()->websiteUserId)}};
-    if (upload) {
-        json acknowledged = json::array();
-        json revisions = json::object();
-        json conflicts = json::array();
-        for (const json& op : (*body)["operations"]) {
-            if (!isOperation(op))
-                return badRequest(
-                    QStringLiteral("Every operation has exactly op_id, kind, key, base_revision, deleted and value."));
-        }
-        for (const json& op : (*body)["operations"]) {
-            const std::string identity = op["kind"].get<std::string>() + "|" + op["key"].get<std::string>();
-            const auto current = store.items.find(identity);
-            const qint64 currentRevision = current == store.items.end() ? 0 : *revisionOf(current->second["revision"]);
-            if (*revisionOf(op["base_revision"]) != currentRevision) {
-                // An item the server never kept answers as a deletion at revision 0.
-                const json entry = current != store.items.end() ? current->second
-                                                                : json{{"kind", op["kind"]},
-                                                                       {"key", op["key"]},
-                                                                       {"revision", "0"},
-                                                                       {"deleted", true},
-                                                                       {"value", nullptr}};
-                conflicts.push_back({{"op_id", op["op_id"]}, {"entry", entry}});
-                continue;
-            }
-            const std::string revision = std::to_string(++store.revision);
-            store.items[identity] = {{"kind", op["kind"]},
-                                     {"key", op["key"]},
-                                     {"revision", revision},
-                                     {"deleted", op["deleted"]},
-                                     {"value", op["value"]}};
-            acknowledged.push_back(op["op_id"]);
-            revisions[op["op_id"].get<std::string>()] = revision;
-        }
-        reply["acknowledged_op_ids"] = acknowledged;
-        reply["acknowledged_revisions"] = revisions;
-        reply["conflicts"] = conflicts;
-        reply["rejected"] = json::array();
-    }
-    std::vector<json> changed;
-    for (const auto& [identity, item] : store.items)
-        if (*revisionOf(item["revision"]) > *cursor)
-            changed.push_back(item);
-    std::sort(changed.begin(), changed.end(),
-              [](const json& a, const json& b) { return *revisionOf(a["revision"]) < *revisionOf(b["revision"]); });
-    const bool more = changed.size() > 500;
-    if (more)
-        changed.resize(500);
-    json entries = json::array();
-    for (json& item : changed)
-        entries.push_back(std::move(item));
-    const qint64 reached = more ? *revisionOf(entries.back()["revision"]) : std::max(*cursor, store.revision);
-    reply["cursor"] = std::to_string(reached);
-    reply["has_more"] = more;
-    reply["entries"] = entries;
-    reply["unavailable"] = json::array();
-    return SimResponse::json(reply);
-}
-
 } // namespace
 
 void addHistoryRoutes(Router& router)
@@ -313,7 +185,7 @@ void addHistoryRoutes(Router& router)
     router.add(QStringLiteral("/map-view/native-analysis/"), {"GET"}, RouteKind::Json, nativeAnalysis).mapAccess = true;
     router.add(QStringLiteral("/map-view/native-context/"), {"GET"}, RouteKind::Json, nativeContext).mapAccess = true;
     router.add(QStringLiteral("/map-view/trips-export/"), {"POST"}, RouteKind::Json, tripsExport).mapAccess = true;
-    router.add(QStringLiteral("/map-view/native-preferences/"), {"GET", "POST"}, RouteKind::Json, nativePreferences);
+    addPreferenceRoutes(router);
 }
 
 } // namespace vantorel::sim

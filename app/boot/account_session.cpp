@@ -16,6 +16,7 @@ AccountSession::~AccountSession()
 {
     closeHub();
     clearAssistant();
+    m_closing = true;
     clearMapSyncs();
     dropWorkspace();
 }
@@ -88,6 +89,10 @@ void AccountSession::endMapSync(const std::shared_ptr<MapSync>& sync)
     if (!sync->engine->isDisposed())
         sync->engine->dispose();
     sync->transport->close();
+    // A request of the engine may still be on its way out of the client; it ends first. When
+    // the session itself goes there is no event loop left to wait on.
+    if (!m_closing)
+        sync->transport.release()->deleteLater();
 }
 
 void AccountSession::clearMapSyncs()

@@ -134,6 +134,7 @@ private:
     QList<QString> m_mapSyncOrder;
     QHash<QString, std::shared_ptr<MapSync>> m_mapSyncs;
     MapSyncEngine* m_currentMapSync = nullptr;
+    bool m_closing = false;
 
     std::unique_ptr<NativeHubApi> m_hubClient;
     std::optional<SavedTabsAccount> m_hubAccount;

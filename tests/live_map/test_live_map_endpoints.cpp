@@ -753,7 +753,7 @@ private slots:
                              {"key", "account:12"},
                              {"base_revision", "0"},
                              {"deleted", false},
-                             {"value", {{"asset_id", "12"}}}};
+                             {"value", {{"asset_id", "12"}, {"client_id", nullptr}}}};
         const Json uploaded = run(
             client.api->nativePreferences({}, empty["cursor"].get<std::string>().c_str(), Json::array({operation})));
         QCOMPARE_JSON(uploaded["acknowledged_op_ids"], Json::array({operation["op_id"]}));

@@ -13,6 +13,8 @@ int main(int argc, char** argv)
             vantorel::makePreferenceReplyTest,
             vantorel::makeStateFileTest,
             vantorel::makeSyncEngineTest,
+            vantorel::makeSyncOverSimulatorTest,
+            vantorel::makeSyncIndicatorTest,
             vantorel::makeFloatingPanelLayoutTest,
             vantorel::makeFavouritesControllerTest,
             vantorel::makeMapViewPreferencesTest,

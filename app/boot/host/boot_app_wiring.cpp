@@ -56,8 +56,12 @@ public:
     NativeMapSyncEngine(const SavedTabsAccount& account, LiveMapApi& transport)
         : m_engine(std::make_unique<NativePreferencesSync>(
             account.origin,
-            [&transport](QString cursor, std::optional<Json> operations) {
-                return transport.nativePreferences({}, std::move(cursor), std::move(operations));
+            [client = QPointer<LiveMapApi>(&transport)](QString cursor,
+                                                        std::optional<Json> operations) -> QCoro::Task<Json> {
+                if (!client)
+                    throw std::runtime_error("the platform client is closed");
+                auto exchange = client->nativePreferences({}, std::move(cursor), std::move(operations));
+                co_return co_await exchange;
             },
             account.websiteUserId, [] { return StandardDirectories::applicationSupport(); }))
     { }

@@ -2,7 +2,12 @@
 
 #include "live_map/sync/native_preference_rules.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
 
 namespace vantorel {
 namespace {
@@ -26,6 +31,66 @@ void readMarkers(const OrderedJson& list, IdentitySet& into)
         rules::identity(text->left(bar), text->mid(bar + 1));
         into.insert(*text);
     }
+}
+
+// What tells one version of the file from another: every write renames a new file over it.
+struct Fingerprint
+{
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    bool operator==(const Fingerprint&) const = default;
+};
+
+std::optional<Fingerprint> fingerprintOf(const QString& path)
+{
+    std::error_code error;
+    const std::filesystem::path file(path.toStdString());
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error)
+        return std::nullopt;
+    const std::filesystem::file_time_type modified = std::filesystem::last_write_time(file, error);
+    if (error)
+        return std::nullopt;
+    return Fingerprint{size, modified};
+}
+
+// The last document this process read or wrote per file, already validated: a link whose file
+// is unchanged copies it instead of decoding and checking the whole file again.
+struct Validated
+{
+    Fingerprint fingerprint;
+    NativePreferencesDocument document;
+};
+
+struct ValidatedDocuments
+{
+    std::mutex lock;
+    QHash<QString, std::shared_ptr<const Validated>> byPath;
+};
+
+// Never destroyed: a link may still run on a worker thread while the app quits.
+ValidatedDocuments& validatedDocuments()
+{
+    static auto* const documents = new ValidatedDocuments;
+    return *documents;
+}
+
+std::shared_ptr<const Validated> validatedCopy(const QString& path)
+{
+    ValidatedDocuments& documents = validatedDocuments();
+    const std::lock_guard guard(documents.lock);
+    return documents.byPath.value(path);
+}
+
+void keepValidated(const QString& path, std::optional<Fingerprint> fingerprint,
+                   const NativePreferencesDocument& document)
+{
+    ValidatedDocuments& documents = validatedDocuments();
+    const std::lock_guard guard(documents.lock);
+    if (fingerprint)
+        documents.byPath.insert(path, std::make_shared<const Validated>(Validated{*fingerprint, document}));
+    else
+        documents.byPath.remove(path);
 }
 
 OrderedJson markers(const IdentitySet& set)
@@ -138,9 +203,9 @@ NativePreferencesStateFile::NativePreferencesStateFile(DocumentAccount account, 
 AccountDocumentStore NativePreferencesStateFile::store() const
 {
     // Steps are serialised by the engine's own chain; the store's is never used.
-    static SerialChain unused;
+    static SerialChain* const unused = new SerialChain;
     const QString base = m_supportDirectory;
-    return AccountDocumentStore(AccountDocumentKind::nativeMapSync(), unused, [base] { return base; });
+    return AccountDocumentStore(AccountDocumentKind::nativeMapSync(), *unused, [base] { return base; });
 }
 
 QString NativePreferencesStateFile::path() const
@@ -150,6 +215,11 @@ QString NativePreferencesStateFile::path() const
 
 NativePreferencesDocument NativePreferencesStateFile::read() const
 {
+    const QString file = path();
+    const std::optional<Fingerprint> fingerprint = fingerprintOf(file);
+    if (const std::shared_ptr<const Validated> kept = validatedCopy(file);
+        kept && fingerprint && kept->fingerprint == *fingerprint)
+        return kept->document;
     std::optional<OrderedJson> payload;
     try {
         payload = store().readNow(m_account);
@@ -167,7 +237,9 @@ NativePreferencesDocument NativePreferencesStateFile::read() const
     }
     if (!payload)
         return {};
-    return NativePreferencesDocument::fromJson(*payload, m_origin);
+    NativePreferencesDocument document = NativePreferencesDocument::fromJson(*payload, m_origin);
+    keepValidated(file, fingerprint, document);
+    return document;
 }
 
 void NativePreferencesStateFile::write(const NativePreferencesDocument& document,
@@ -177,13 +249,19 @@ void NativePreferencesStateFile::write(const NativePreferencesDocument& document
         if (!isOpen())
             throw NativePreferencesStateError(QStringLiteral("Map sync account is closed."));
     };
+    const QString file = path();
     try {
         store().replaceNow(m_account, document.toJson(), check);
     } catch (const AccountDocumentError& error) {
+        keepValidated(file, std::nullopt, document);
         if (error.reason() == AccountDocumentError::Reason::EncodingTooLarge)
             fail("Saved map sync data is full.");
         throw;
+    } catch (...) {
+        keepValidated(file, std::nullopt, document);
+        throw;
     }
+    keepValidated(file, fingerprintOf(file), document);
 }
 
 } // namespace vantorel

@@ -10,6 +10,7 @@
 #include "live_map/sync/native_preference_rules.h"
 #include "live_map/sync/native_preferences_state.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QHash>
 #include <QPointer>
@@ -39,10 +40,11 @@ const QString conflictMessage = QStringLiteral("Another device changed a saved i
 }
 
 // Every engine of the process shares these: one chain of links and one run per state file.
+// Never destroyed: a run still waiting when the app quits must not outlive its chain.
 SerialChain& diskTails()
 {
-    static SerialChain chain;
-    return chain;
+    static SerialChain* const chain = new SerialChain;
+    return *chain;
 }
 
 struct Run
@@ -52,8 +54,20 @@ struct Run
 
 QHash<QString, std::shared_ptr<Run>>& networkTails()
 {
-    static QHash<QString, std::shared_ptr<Run>> runs;
-    return runs;
+    static auto* const runs = new QHash<QString, std::shared_ptr<Run>>;
+    return *runs;
+}
+
+// The threads that read, check and write state files. Jobs still running when the
+// application object goes are waited for, so none outlives the code it runs.
+QThreadPool& statePool()
+{
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        qAddPostRoutine([] { statePool().waitForDone(); });
+        return made;
+    }();
+    return *pool;
 }
 
 struct Counts
@@ -225,7 +239,7 @@ struct NativePreferencesSync::Core
         const NativePreferencesStateFile file = core->stateFile();
         const std::shared_ptr<std::atomic<bool>> closed = core->closed;
         auto step = diskTails().run(file.path(), [file, closed, action]() -> QCoro::Task<Result> {
-            QFuture<Result> work = onPool<Result>([file, closed, action]() {
+            QFuture<Result> work = onPool<Result>(statePool(), [file, closed, action]() {
                 NativePreferencesDocument document = file.read();
                 bool write = false;
                 Result result = action(document, write);
@@ -240,6 +254,9 @@ struct NativePreferencesSync::Core
 
     static QCoro::Task<Json> exchange(std::shared_ptr<Core> core, QString cursor, std::optional<Json> operations)
     {
+        // A closed engine's platform client may be gone already.
+        if (core->isClosed())
+            throw NativePreferencesStateError(closedMessage);
         auto call = core->transport(std::move(cursor), std::move(operations));
         co_return co_await call;
     }

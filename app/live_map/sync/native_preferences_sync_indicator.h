@@ -1,0 +1,80 @@
+#pragma once
+
+#include "live_map/sync/native_preferences_sync.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vantorel {
+
+/// The toolbar's account sync control: invisible while everything is in step or a sync runs,
+/// shown with a badge when changes wait, the sync is unavailable or a manual sync failed; its
+/// panel tells the details and starts a sync at once. Follows whichever engine is bound.
+class NativePreferencesSyncIndicator : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool attention READ attention NOTIFY changed)
+    Q_PROPERTY(bool plainCloud READ plainCloud NOTIFY changed)
+    Q_PROPERTY(QString badge READ badge NOTIFY changed)
+    Q_PROPERTY(QString tooltip READ tooltip NOTIFY changed)
+    Q_PROPERTY(QStringList panelLines READ panelLines NOTIFY changed)
+    Q_PROPERTY(QString refreshLabel READ refreshLabel NOTIFY changed)
+    Q_PROPERTY(bool refreshEnabled READ refreshEnabled NOTIFY changed)
+    Q_PROPERTY(bool panelOpen READ panelOpen NOTIFY changed)
+
+public:
+    explicit NativePreferencesSyncIndicator(QObject* parent = nullptr);
+    ~NativePreferencesSyncIndicator() override;
+
+    /// Binds the current engine (none to unbind); closes the panel and forgets a manual failure.
+    void bind(NativePreferencesSync* engine);
+    /// The account's name for the panel; "Primary account" when missing or blank.
+    void setAccountLabel(std::optional<QString> label);
+
+    bool shown() const;
+    bool busy() const;
+    bool attention() const;
+    /// The plain cloud outline (local and pending), else the cloud with arrows.
+    bool plainCloud() const;
+    /// "!" under attention, else the pending count ("99+" from 100); empty while busy or without either.
+    QString badge() const;
+    QString tooltip() const;
+    QStringList panelLines() const;
+    QString refreshLabel() const;
+    bool refreshEnabled() const;
+    bool panelOpen() const { return m_panelOpen; }
+
+    /// Opens the panel only while the bound engine is live; always closes an open one.
+    Q_INVOKABLE void togglePanel();
+    /// The manual sync of the panel's button.
+    Q_INVOKABLE void refresh();
+
+    /// n, " change" or " changes", " waiting to upload".
+    static QString pendingText(int count);
+    static QString stateText(NativePreferencesSyncState state);
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> runRefresh();
+    void statusChanged();
+    bool live() const;
+
+    QPointer<NativePreferencesSync> m_sync;
+    std::optional<NativePreferencesStatus> m_status;
+    std::optional<QString> m_accountLabel;
+    std::optional<QString> m_error;
+    QMetaObject::Connection m_listening;
+    int m_generation = 0;
+    bool m_refreshing = false;
+    bool m_panelOpen = false;
+};
+
+} // namespace vantorel
