@@ -352,6 +352,10 @@ Fleet Fleet::generate(const QByteArray& fleetJson, int count, quint32 seed, qint
             a.recordMs = nowMs - rng.between(1, 15) * 1000;
         }
         a.receiveMs = a.recordMs == 0 ? 0 : a.recordMs + rng.between(200, 2500);
+        // Standing with the ignition on since up to 19 minutes before its last report; drawn
+        // from the id, so the seed's random sequence stays as it was.
+        if (a.activity == Activity::Stopped)
+            a.idleSinceMs = a.recordMs - qint64(a.id % 20) * 60 * 1000;
         a.modeReportsLeft = rng.between(3, 40);
         fleet.m_assetIndex.insert(a.id, int(fleet.m_assets.size()));
         if (a.readerCapable)

@@ -188,6 +188,11 @@ private slots:
         for (auto it = after.facts().cbegin(); it != after.facts().cend(); ++it)
             moved += it->observedAt() != before.factsFor(it.key())->observedAt() ? 1 : 0;
         QVERIFY(moved > 0);
+        // Assets standing with the ignition on say since when.
+        int idling = 0;
+        for (const MapWatchlistFacts& facts : after.facts())
+            idling += facts.idling() == true && facts.idleSince() && *facts.idleSince() <= *facts.observedAt() ? 1 : 0;
+        QVERIFY(idling > 0);
     }
 
     void aSessionChangeMidFetchFails()
