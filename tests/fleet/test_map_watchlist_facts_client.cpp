@@ -8,6 +8,7 @@
 #include "live_map/client/live_map_exception.h"
 #include "live_map/fleet/map_watchlist_facts_client.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace vantorel {
@@ -155,9 +156,11 @@ private slots:
         sim().control().delayEndpoint(factsPath, 1500);
         auto pending = start(factsApi(client).fetch({}, assets));
         QVERIFY(waitUntil([&] { return requests() == before + 1; }));
-        // While the first reply is held back, the second request is not sent.
-        QTest::qWait(200);
-        QCOMPARE(requests(), before + 1);
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        // The second request waits for the first reply, which the platform holds back.
+        QVERIFY(waitUntil([&] { return requests() == before + 2; }));
+        QVERIFY2(sinceFirst.elapsed() >= 1000, "the second request did not wait for the first reply");
         QCOMPARE(pending.get().facts().size(), 2);
         QCOMPARE(requests(), before + 2);
     }
