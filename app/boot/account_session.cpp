@@ -75,6 +75,12 @@ bool AccountSession::ensureMapSync(const QString& key, const QString& session, c
     return true;
 }
 
+MapSyncEngine* AccountSession::mapSyncFor(const QString& key) const
+{
+    const std::shared_ptr<MapSync> sync = m_mapSyncs.value(key);
+    return sync ? sync->engine.get() : nullptr;
+}
+
 void AccountSession::refreshMapSyncs()
 {
     for (const QString& key : std::as_const(m_mapSyncOrder))

@@ -63,6 +63,8 @@ public:
     void clearMapSyncs();
     int mapSyncCount() const { return int(m_mapSyncs.size()); }
     MapSyncEngine* currentMapSync() const { return m_currentMapSync; }
+    /// The engine kept for `key`, or null.
+    MapSyncEngine* mapSyncFor(const QString& key) const;
 
     // ---- the notification hub ----
     NativeHubApi* hubClient() const { return m_hubClient.get(); }

@@ -13,6 +13,7 @@
 #include "kiosk/kiosk_session.h"
 #include "launcher/launcher_screen_state.h"
 #include "launcher/launcher_texts.h"
+#include "live_map/sync/map_view_preferences_store.h"
 #include "native_hub/native_device_alerts.h"
 #include "navigation/frame_source.h"
 #include "navigation/message_bar_host.h"

@@ -41,6 +41,7 @@ class CacheDatabase;
 class HandsetIdentity;
 class KioskIdentity;
 class LauncherScreenState;
+class MapViewPreferencesStore;
 class NativeDeviceAlerts;
 class NativeHubApi;
 class NativeHubRouteGuard;
@@ -178,6 +179,11 @@ public:
     QCoro::Task<> openNativeHistoryRequest(NativeHistoryTabRequest request);
     QCoro::Task<> openLiveMap();
     int mapSyncCount() const { return m_account->mapSyncCount(); }
+    /// The engine kept for an account namespace, or null.
+    MapSyncEngine* mapSyncFor(const QString& accountNamespace) const { return m_account->mapSyncFor(accountNamespace); }
+    /// The app's one map view store, made on first use; each account's views and favourites go
+    /// through the sync engine kept for it.
+    MapViewPreferencesStore& mapPreferences();
 
     // ---- native areas behind the account check ----
     void setVerifiedWorkspaceAccount(const SavedTabsAccount& account);
@@ -387,6 +393,8 @@ private:
     // Home sidebar and assistant.
     Generation m_sidebarGeneration;
     Generation m_assistantGeneration;
+
+    std::unique_ptr<MapViewPreferencesStore> m_mapPreferences;
 
     // Saved tabs and start-up tabs.
     std::unique_ptr<SavedTabsStore> m_savedTabsStore;

@@ -10,6 +10,7 @@
 #include "live_map/client/area_client_session.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/client/native_history_session.h"
+#include "live_map/sync/map_view_preferences_store.h"
 
 namespace vantorel {
 
@@ -195,6 +196,22 @@ void BootScreenState::refreshMapSyncs()
 void BootScreenState::clearMapSyncs()
 {
     m_account->clearMapSyncs();
+}
+
+MapViewPreferencesStore& BootScreenState::mapPreferences()
+{
+    if (!m_mapPreferences) {
+        QPointer<BootScreenState> self(this);
+        // Looked up at every operation: the account session and its engines change at sign-out.
+        m_mapPreferences = std::make_unique<MapViewPreferencesStore>(
+            m_services.supportDirectory, [this, self](const MapViewScope& scope) -> NativePreferencesSync* {
+                if (!self)
+                    return nullptr;
+                MapSyncEngine* sync = m_account->mapSyncFor(scope.accountNamespace());
+                return sync ? sync->engine() : nullptr;
+            });
+    }
+    return *m_mapPreferences;
 }
 
 // ---- openers of map and history tabs ----

@@ -26,6 +26,7 @@ class FrameSource;
 class KioskSession;
 class MessageBarHost;
 class NativeAreas;
+class NativePreferencesSync;
 class RouteStack;
 class SecureStore;
 class UrlLauncher;
@@ -59,6 +60,8 @@ public:
     virtual std::function<QCoro::Task<>()> refreshAction() const { return {}; }
     /// Called after every change of the state or the pending count.
     virtual void setChangeListener(std::function<void()> listener) { Q_UNUSED(listener); }
+    /// The engine the map view store and the sync indicator work with; none for a stand-in.
+    virtual NativePreferencesSync* engine() const { return nullptr; }
 };
 
 /// The menu of the platform for the home sidebar: pages grouped by app, as the view lists them.

@@ -1,7 +1,12 @@
 // The boot screen's account checks over real sockets against the platform simulator.
 #include "boot/boot_fixture.h"
 
+#include "boot/native_map_sync_engine.h"
+#include "live_map/sync/map_view_preferences_store.h"
+#include "live_map/sync/native_preferences_sync.h"
 #include "saved_tabs/platform_saved_tabs_account_service.h"
+#include "sim/platform_simulator.h"
+#include "sim/preference_sync.h"
 #include "support/sim/sim_sign_in.h"
 #include "support/sim/simulator_fixture.h"
 
@@ -154,7 +159,69 @@ private slots:
         }
     }
 
+    void eachAccountKeepsOneEngineThroughTheAppsFactory()
+    {
+        BootFixture f;
+        const SimSession admin = signIn(f, QStringLiteral("admin"));
+        BootScreenState& boot = f.make([&f](BootScreenServices& s) {
+            s.makePlatformClient = nullptr;
+            AuthGate* gate = &f.gate;
+            s.makeAccountResolver = [gate] { return std::make_unique<SimAccountResolver>(*gate); };
+            s.makeMapSync = nativeMapSyncFactory(s.supportDirectory);
+        });
+        f.frame();
+
+        const MapViewScope adminScope = finish(boot.verifyMapAccount());
+        QCOMPARE(boot.mapSyncCount(), 1);
+        MapSyncEngine* adminSync = boot.mapSyncFor(adminScope.accountNamespace());
+        QVERIFY(adminSync && adminSync->engine());
+        QCOMPARE(adminSync->engine()->accountNamespace(), adminScope.accountNamespace());
+        QTRY_COMPARE(adminSync->engine()->status().state, NativePreferencesSyncState::synced);
+
+        // The same account checked again keeps its engine.
+        QCOMPARE(finish(boot.verifyMapAccount()), adminScope);
+        QCOMPARE(boot.mapSyncCount(), 1);
+        QCOMPARE(boot.mapSyncFor(adminScope.accountNamespace()), adminSync);
+
+        const SimSession planner = signInOverHttp(*m_sim, QStringLiteral("planner"));
+        const qint64 plannerId = m_sim->account(QStringLiteral("planner")).websiteUserId;
+        const SavedTabsAccount plannerAccount{QUrl(m_sim->origin()), plannerId, QStringLiteral("Planner"), std::nullopt,
+                                              false};
+        const MapViewScope plannerScope(QUrl(m_sim->origin()), plannerId);
+        boot.ensureMapSync(plannerScope, planner.sessionId, plannerAccount);
+        QCOMPARE(boot.mapSyncCount(), 2);
+        MapSyncEngine* plannerSync = boot.mapSyncFor(plannerScope.accountNamespace());
+        QVERIFY(plannerSync && plannerSync != adminSync);
+        QCOMPARE(plannerSync->engine()->accountNamespace(), plannerScope.accountNamespace());
+        QCOMPARE(boot.mapSyncFor(adminScope.accountNamespace()), adminSync);
+
+        // The app's map view store hands each account's favourites to that account's engine.
+        finish(boot.mapPreferences().setFavourite(adminScope, QStringLiteral("12"), std::nullopt, true));
+        const QList<NativePreferenceEntry> adminFavourites = finish(adminSync->engine()->entries("favourite"));
+        QCOMPARE(adminFavourites.size(), 1);
+        QCOMPARE(adminFavourites.first().key, QStringLiteral("account:12"));
+        QVERIFY(finish(plannerSync->engine()->entries("favourite")).isEmpty());
+        const int adminId = m_sim->account(QStringLiteral("admin")).websiteUserId;
+        QTRY_VERIFY(uploadedRevision(adminId, "favourite", "account:12") > 0);
+
+        // A new session for an account ends the engine made for the old one.
+        const QPointer<NativePreferencesSync> oldEngine = adminSync->engine();
+        boot.ensureMapSync(adminScope, admin.sessionId + QStringLiteral("x"), *boot.verifiedWorkspaceAccount());
+        QCOMPARE(boot.mapSyncCount(), 2);
+        QVERIFY(!oldEngine || oldEngine->isDisposed());
+        QVERIFY(boot.mapSyncFor(adminScope.accountNamespace())->engine() != oldEngine.data());
+    }
+
 private:
+    long long uploadedRevision(int websiteUserId, const char* kind, const char* key)
+    {
+        long long revision = 0;
+        m_sim->control().run([&](sim::PlatformSimulator& s) {
+            revision = sim::preference_sync::revisionOf(s, websiteUserId, kind, key);
+        });
+        return revision;
+    }
+
     static WebCookie cookieFor(const QString& value)
     {
         WebCookie cookie;

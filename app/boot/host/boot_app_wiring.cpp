@@ -1,13 +1,13 @@
 #include "boot/host/boot_app_wiring.h"
 
 #include "auth/auth_gate.h"
+#include "boot/native_map_sync_engine.h"
 #include "config.h"
 #include "core/clock.h"
 #include "desktop/native_areas.h"
 #include "desktop/workspace_session_store.h"
 #include "kiosk/kiosk_identity.h"
 #include "kiosk/kiosk_session.h"
-#include "live_map/sync/native_preferences_sync.h"
 #include "navigation/frame_source.h"
 #include "navigation/message_bar_host.h"
 #include "navigation/route_stack.h"
@@ -47,55 +47,6 @@ public:
 
 private:
     PlatformSavedTabsAccountService m_service;
-};
-
-/// The boot screen's handle on an account's preference sync engine.
-class NativeMapSyncEngine : public MapSyncEngine
-{
-public:
-    NativeMapSyncEngine(const SavedTabsAccount& account, LiveMapApi& transport)
-        : m_engine(std::make_unique<NativePreferencesSync>(
-            account.origin,
-            [client = QPointer<LiveMapApi>(&transport)](QString cursor,
-                                                        std::optional<Json> operations) -> QCoro::Task<Json> {
-                if (!client)
-                    throw std::runtime_error("the platform client is closed");
-                auto exchange = client->nativePreferences({}, std::move(cursor), std::move(operations));
-                co_return co_await exchange;
-            },
-            account.websiteUserId, [] { return StandardDirectories::applicationSupport(); }))
-    { }
-
-    void refresh() override
-    {
-        QCoro::connect(m_engine->refresh(), m_engine.get(), [] {});
-    }
-    void dispose() override { m_engine->dispose(); }
-    bool isDisposed() const override { return m_engine->isDisposed(); }
-    QString accountNamespace() const override { return m_engine->accountNamespace(); }
-    QString stateName() const override { return nativePreferencesStateName(m_engine->status().state); }
-    int pendingCount() const override { return m_engine->status().pending; }
-    std::function<QCoro::Task<>()> refreshAction() const override
-    {
-        return [engine = QPointer<NativePreferencesSync>(m_engine.get())]() -> QCoro::Task<> {
-            if (!engine)
-                co_return;
-            auto run = engine->refresh();
-            co_await run;
-            if (engine && engine->status().state == NativePreferencesSyncState::unavailable)
-                throw std::runtime_error("the sync run failed");
-        };
-    }
-    void setChangeListener(std::function<void()> listener) override
-    {
-        QObject::disconnect(m_listening);
-        m_listening = QObject::connect(m_engine.get(), &NativePreferencesSync::statusChanged, m_engine.get(),
-                                       std::move(listener));
-    }
-
-private:
-    std::unique_ptr<NativePreferencesSync> m_engine;
-    QMetaObject::Connection m_listening;
 };
 
 QCoro::Task<QString> documentsDirectoryTask()
@@ -203,9 +154,7 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
                                             LiveMapApiOptions{.network = network});
     };
     s.supportDirectory = [] { return StandardDirectories::applicationSupport(); };
-    s.makeMapSync = [](const SavedTabsAccount& account, LiveMapApi& transport) -> std::unique_ptr<MapSyncEngine> {
-        return std::make_unique<NativeMapSyncEngine>(account, transport);
-    };
+    s.makeMapSync = nativeMapSyncFactory(s.supportDirectory);
     s.documentsDirectory = [] { return StandardDirectories::documents(); };
     s.reachabilityProbe = Reachability::platformProbe(*network, clock);
     s.publishUnread = std::move(publishUnread);
