@@ -26,8 +26,6 @@ struct WorkspaceLayoutController::Node
 
 namespace {
 
-constexpr double minimumRatio = 0.15;
-constexpr double maximumRatio = 0.85;
 constexpr int maxDepth = 8;
 constexpr int maxPaneTabs = 100;
 constexpr int maxPaneIdLength = 128;
@@ -353,6 +351,46 @@ bool WorkspaceLayoutController::resizeSplit(const QString& splitId, double ratio
     setRoot(replaceNode(m_root, splitId, resized));
     emit changed();
     return true;
+}
+
+std::optional<WorkspaceSplitEdge> workspaceTabActionEdge(WorkspaceTabAction action)
+{
+    switch (action) {
+    case WorkspaceTabAction::SplitLeft:
+        return WorkspaceSplitEdge::Left;
+    case WorkspaceTabAction::SplitRight:
+        return WorkspaceSplitEdge::Right;
+    case WorkspaceTabAction::SplitAbove:
+        return WorkspaceSplitEdge::Top;
+    case WorkspaceTabAction::SplitBelow:
+        return WorkspaceSplitEdge::Bottom;
+    case WorkspaceTabAction::MoveToNewWindow:
+    case WorkspaceTabAction::MoveToOtherPane:
+    case WorkspaceTabAction::MergePanes:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool WorkspaceLayoutController::runTabAction(const QString& tabId, WorkspaceTabAction action,
+                                             const std::optional<QString>& otherPaneId)
+{
+    if (const std::optional<WorkspaceSplitEdge> edge = workspaceTabActionEdge(action)) {
+        const auto own = paneForTab(tabId);
+        return own && splitTab(tabId, *edge, own->id).has_value();
+    }
+    switch (action) {
+    case WorkspaceTabAction::MoveToOtherPane: {
+        const auto own = paneForTab(tabId);
+        if (!own || !otherPaneId || *otherPaneId == own->id)
+            return false;
+        return moveTab(tabId, *otherPaneId);
+    }
+    case WorkspaceTabAction::MergePanes:
+        return mergeAll();
+    default:
+        return false;
+    }
 }
 
 QSizeF WorkspaceLayoutController::minimumSize(const NodePtr& node, double divider)

@@ -36,6 +36,7 @@ enum class WorkspaceSplitEdge {
     Top,
     Bottom
 };
+/// The actions of a tab's context menu, in menu order.
 enum class WorkspaceTabAction {
     SplitLeft,
     SplitRight,
@@ -45,6 +46,9 @@ enum class WorkspaceTabAction {
     MoveToOtherPane,
     MergePanes
 };
+
+/// The edge that a split action puts the tab at; none for the other actions.
+std::optional<WorkspaceSplitEdge> workspaceTabActionEdge(WorkspaceTabAction action);
 
 struct WorkspaceDivider
 {
@@ -72,6 +76,8 @@ class WorkspaceLayoutController : public QObject
 public:
     static constexpr double minimumPaneWidth = 260;
     static constexpr double minimumPaneHeight = 180;
+    static constexpr double minimumRatio = 0.15;
+    static constexpr double maximumRatio = 0.85;
 
     /// One pane holding `tabIds` in order; empty or repeated ids are an argument error.
     explicit WorkspaceLayoutController(const QStringList& tabIds = {}, QObject* parent = nullptr);
@@ -104,6 +110,11 @@ public:
     bool focusPane(const QString& paneId);
     bool mergeAll();
     bool resizeSplit(const QString& splitId, double ratio);
+    /// Runs a context-menu action on `tabId`: the split actions split its own pane, a move to
+    /// another pane moves it into `otherPaneId`, and a merge merges every pane. A move to a new
+    /// window is not the layout's to make and gives false.
+    bool runTabAction(const QString& tabId, WorkspaceTabAction action,
+                      const std::optional<QString>& otherPaneId = std::nullopt);
 
 signals:
     void changed();
