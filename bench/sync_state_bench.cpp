@@ -1,7 +1,8 @@
-// The account sync's state file at and below its caps: N stored items, N queued operations and
-// N import markers (N up to 20,000). Reading and checking a file, writing one, and one engine
-// link (entries of a kind, and a queued change) measured on the calling thread and in all; the
-// engine reads, checks and writes off that thread. One line per operation and size.
+// The account sync's state file at and below its caps: N stored items, N import markers and up
+// to N queued operations (N up to 20,000). Reading and checking a file, writing one, and one
+// engine link (entries of a kind, a queued change, a change refused by the full outbox) measured
+// on the calling thread and in all; the engine reads, checks and writes off that thread. One line
+// per operation and size.
 
 #include "core/json.h"
 #include "core/uuid.h"
@@ -10,12 +11,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <functional>
+#include <map>
 
 namespace vantorel {
 namespace {
@@ -23,7 +27,7 @@ namespace {
 const QUrl origin(QStringLiteral("https://fleet.example.test"));
 const DocumentAccount account(QStringLiteral("https://fleet.example.test"), 7);
 
-NativePreferencesDocument documentOf(int count)
+NativePreferencesDocument documentOf(int count, int queued)
 {
     NativePreferencesDocument document;
     document.cursor = QString::number(count);
@@ -34,6 +38,9 @@ NativePreferencesDocument documentOf(int count)
         entry.revision = QString::number(asset);
         entry.value = OrderedJson{{"asset_id", std::to_string(asset)}, {"client_id", std::to_string(1 + asset % 40)}};
         document.entries.insert(entry.identity(), entry);
+        document.imported.insert(QStringLiteral("favourite|account:%1").arg(asset));
+        if (asset > queued)
+            continue;
         NativePreferencesPending pending;
         pending.operation =
             OrderedJson{{"op_id", uuidV4().toStdString()},
@@ -43,17 +50,16 @@ NativePreferencesDocument documentOf(int count)
                         {"deleted", false},
                         {"value", OrderedJson{{"asset_id", std::to_string(asset)}, {"client_id", nullptr}}}};
         document.outbox.append(pending);
-        document.imported.insert(QStringLiteral("favourite|account:%1").arg(asset));
     }
     return document;
 }
 
 struct Folder
 {
-    explicit Folder(int count)
+    Folder(int count, int queued)
         : file(account, origin, dir.path())
     {
-        file.write(documentOf(count), [] { return true; });
+        file.write(documentOf(count, queued), [] { return true; });
         QFile stored(file.path());
         if (stored.open(QIODevice::ReadOnly))
             bytes = stored.readAll();
@@ -63,12 +69,13 @@ struct Folder
     QByteArray bytes;
 };
 
-Folder& folderOf(int count)
+// N stored items and N markers, with `queued` operations in the outbox.
+Folder& folderOf(int count, int queued)
 {
-    static std::map<int, std::unique_ptr<Folder>> folders;
-    auto& folder = folders[count];
+    static std::map<std::pair<int, int>, std::unique_ptr<Folder>> folders;
+    auto& folder = folders[{count, queued}];
     if (!folder)
-        folder = std::make_unique<Folder>(count);
+        folder = std::make_unique<Folder>(count, queued);
     return *folder;
 }
 
@@ -82,7 +89,7 @@ double threadCpuMs()
 // Decoding and checking the whole file, as a link does when the file changed under it.
 void readAndValidate(benchmark::State& state)
 {
-    Folder& folder = folderOf(int(state.range(0)));
+    Folder& folder = folderOf(int(state.range(0)), int(state.range(0)));
     for (auto _ : state) {
         OrderedJson members = decodeOrderedJson(folder.bytes);
         benchmark::DoNotOptimize(NativePreferencesDocument::fromJson(members, origin));
@@ -92,67 +99,102 @@ void readAndValidate(benchmark::State& state)
 
 void writeFile(benchmark::State& state)
 {
-    Folder& folder = folderOf(int(state.range(0)));
+    Folder& folder = folderOf(int(state.range(0)), int(state.range(0)));
     const NativePreferencesDocument document = folder.file.read();
     for (auto _ : state)
         folder.file.write(document, [] { return true; });
 }
 
-// Runs `start` and lets the event loop turn until it is done; the counters say how long the
-// calling thread worked during it and how long it took in all.
+// Runs `start` and turns the event loop until it calls back; the counters say how long the
+// calling thread worked during it and how long it took in all. The loop sleeps while it waits,
+// so the calling thread's time is the engine's own work there.
 template <typename Start>
-void engineLink(benchmark::State& state, Start start)
+void engineLink(benchmark::State& state, Folder& folder, Start start)
 {
-    Folder& folder = folderOf(int(state.range(0)));
     NativePreferencesSync engine(
         origin, [](QString, std::optional<Json>) -> QCoro::Task<Json> { throw std::runtime_error("offline"); }, 7,
         [&folder] { return folder.dir.path(); });
     double callerMs = 0;
     double wholeMs = 0;
     int n = 0;
+    int refused = 0;
     for (auto _ : state) {
+        QEventLoop loop;
         bool done = false;
         QElapsedTimer whole;
         whole.start();
         const double before = threadCpuMs();
-        start(engine, done);
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        start(engine, [&](bool succeeded) {
+            done = true;
+            refused += succeeded ? 0 : 1;
+            loop.quit();
+        });
+        if (!done)
+            loop.exec();
         callerMs += threadCpuMs() - before;
         wholeMs += double(whole.nsecsElapsed()) / 1e6;
         ++n;
     }
     state.counters["ui_thread_ms"] = callerMs / n;
     state.counters["link_ms"] = wholeMs / n;
+    state.counters["refused"] = refused;
 }
 
-QCoro::Task<> entriesLink(NativePreferencesSync& engine, bool& done)
+using Finish = std::function<void(bool succeeded)>;
+
+QCoro::Task<> entriesLink(NativePreferencesSync& engine, Finish finish)
 {
-    auto read = engine.entries(QStringLiteral("favourite"));
-    benchmark::DoNotOptimize(co_await read);
-    done = true;
+    try {
+        auto read = engine.entries(QStringLiteral("favourite"));
+        benchmark::DoNotOptimize(co_await read);
+    } catch (...) {
+        finish(false);
+        co_return;
+    }
+    finish(true);
 }
 
-QCoro::Task<> changeLink(NativePreferencesSync& engine, bool& done)
+// A change of the first queued operation's item: it replaces that unsent operation.
+QCoro::Task<> changeLink(NativePreferencesSync& engine, Finish finish)
 {
     NativePreferenceEntry entry;
     entry.kind = QStringLiteral("favourite");
-    entry.key = QStringLiteral("client:1:1");
-    entry.value = OrderedJson{{"asset_id", "1"}, {"client_id", "1"}};
-    auto change = engine.applyChanges({entry});
-    co_await change;
-    done = true;
+    entry.key = QStringLiteral("account:1");
+    entry.value = OrderedJson{{"asset_id", "1"}, {"client_id", nullptr}};
+    try {
+        auto change = engine.applyChanges({entry});
+        co_await change;
+    } catch (...) {
+        finish(false);
+        co_return;
+    }
+    finish(true);
 }
 
 void entriesOfAKind(benchmark::State& state)
 {
-    engineLink(state, [](NativePreferencesSync& engine, bool& done) { QCoro::Task<> t = entriesLink(engine, done); });
+    const int count = int(state.range(0));
+    engineLink(state, folderOf(count, count), [](NativePreferencesSync& engine, Finish finish) {
+        QCoro::Task<> link = entriesLink(engine, std::move(finish));
+    });
 }
 
-// A change replaces its own unsent operation, so the outbox stays at its size.
+// The outbox one below its cap: a replacing change keeps it there, so every link queues.
 void queueAChange(benchmark::State& state)
 {
-    engineLink(state, [](NativePreferencesSync& engine, bool& done) { QCoro::Task<> t = changeLink(engine, done); });
+    const int count = int(state.range(0));
+    engineLink(state, folderOf(count, count - 1), [](NativePreferencesSync& engine, Finish finish) {
+        QCoro::Task<> link = changeLink(engine, std::move(finish));
+    });
+}
+
+// A full outbox refuses every change.
+void refuseAChangeAtTheCap(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    engineLink(state, folderOf(count, count), [](NativePreferencesSync& engine, Finish finish) {
+        QCoro::Task<> link = changeLink(engine, std::move(finish));
+    });
 }
 
 } // namespace
@@ -161,6 +203,7 @@ BENCHMARK(readAndValidate)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kM
 BENCHMARK(writeFile)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(entriesOfAKind)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(queueAChange)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(refuseAChangeAtTheCap)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace vantorel
 

@@ -6,6 +6,8 @@
 #include "live_map/task_runner.h"
 #include "sync_fixtures.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -277,6 +279,45 @@ private slots:
         QCOMPARE(error.message(), refused);
         QVERIFY(entriesOf(*device.engine, QStringLiteral("favourite")).isEmpty());
         QCOMPARE(device.engine->status().pending, 0);
+    }
+
+    // The last free place in the outbox takes a change; once it is full every change is refused
+    // (one that would replace an unsent operation too), the refusal ends the call, and the file
+    // and later links are as before.
+    void changesAtTheOutboxCap()
+    {
+        FakePreferencePlatform platform;
+        Device device(platform);
+        const int cap = NativePreferencesSync::maxLocalItems;
+        QList<NativePreferenceEntry> almostFull;
+        for (int asset = 1; asset < cap; ++asset)
+            almostFull.append(favouriteItem(QString::number(asset)));
+        testing::run(device.engine->applyChanges(almostFull));
+        QCOMPARE(device.engine->status().pending, cap - 1);
+
+        testing::run(device.engine->applyChanges({favouriteItem(QString::number(cap))}));
+        QCOMPARE(device.engine->status().pending, cap);
+        QCOMPARE(device.engine->status().state, NativePreferencesSyncState::pending);
+        const QString path = QDir(device.folder.path()).filePath(QStringLiteral("native_map_sync"));
+        const auto stored = [&path] {
+            const QStringList files = QDir(path).entryList(QDir::Files | QDir::Hidden);
+            QFile file(QDir(path).filePath(files.value(0)));
+            return std::pair{files, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray()};
+        };
+        const auto full = stored();
+        QCOMPARE(full.first.size(), 1);
+
+        for (const NativePreferenceEntry& change :
+             {favouriteItem(QString::number(cap + 1)), favouriteItem("1", true)}) {
+            const auto error = testing::failureOf<NativePreferencesFormatError>(device.engine->applyChanges({change}));
+            QCOMPARE(error.message(), QStringLiteral("Too many pending map changes."));
+        }
+        QCOMPARE(device.engine->status().pending, cap);
+        QVERIFY(stored() == full);
+        const QList<NativePreferenceEntry> favourites = entriesOf(*device.engine, QStringLiteral("favourite"));
+        QCOMPARE(favourites.size(), cap);
+        QCOMPARE(favourites.first().key, QStringLiteral("account:1"));
+        QCOMPARE(favourites.last().key, QStringLiteral("account:%1").arg(cap));
     }
 
     void disposedEngineDoesNothing()
