@@ -1,5 +1,6 @@
 #include "desktop/native_tab_requests.h"
 
+#include "core/iso_date_time.h"
 #include "core/validation.h"
 #include "desktop/workspace_format_exception.h"
 
@@ -44,31 +45,32 @@ QString historyText(const Json& object, const char* key, int limit)
     return *text;
 }
 
-// Times of history requests carry their zone: "Z" or an offset.
+// Cursors carry their zone: "Z" or an offset written +hh:mm or -hh:mm.
 std::optional<QDateTime> parseZonedTime(const QString& text)
 {
-    static const QRegularExpression zoned(QStringLiteral("(Z|[+-]\\d{2}:\\d{2})$"));
+    static const QRegularExpression zoned = validation::wholeStringPattern(
+        QStringLiteral(".*(?:Z|[+-][0-9]{2}:[0-9]{2})"), QRegularExpression::DotMatchesEverythingOption);
     if (text.size() > 40 || !zoned.match(text).hasMatch())
         return std::nullopt;
-    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!time.isValid())
+    const std::optional<IsoDateTime> time = parseIsoDateTime(text);
+    if (!time || !time->zoned)
         return std::nullopt;
-    return time;
+    return time->time;
 }
 
 std::optional<QDateTime> parseTime(const QString& text)
 {
     if (text.size() > 40)
         return std::nullopt;
-    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!time.isValid())
+    const std::optional<IsoDateTime> time = parseIsoDateTime(text);
+    if (!time)
         return std::nullopt;
-    return time;
+    return time->time;
 }
 
 QString utcText(const QDateTime& time)
 {
-    return time.toUTC().toString(Qt::ISODateWithMs);
+    return isoUtcText(time);
 }
 
 const QStringList& historyProviders()
@@ -176,6 +178,41 @@ bool NativeMapTabRequest::isEmpty() const
 
 // --- history -----------------------------------------------------------------------------
 
+QString historyPanelName(HistoryPanelType panel)
+{
+    switch (panel) {
+    case HistoryPanelType::AssetDetails:
+        return QStringLiteral("assetDetails");
+    case HistoryPanelType::Gauges:
+        return QStringLiteral("gauges");
+    case HistoryPanelType::UsageGraph:
+        return QStringLiteral("usageGraph");
+    case HistoryPanelType::Trips:
+        return QStringLiteral("trips");
+    case HistoryPanelType::TripsAndStops:
+        return QStringLiteral("tripsAndStops");
+    case HistoryPanelType::DriverBehaviour:
+        return QStringLiteral("driverBehaviour");
+    case HistoryPanelType::Speeding:
+        return QStringLiteral("speeding");
+    case HistoryPanelType::DataList:
+        return QStringLiteral("dataList");
+    case HistoryPanelType::CanbusLogs:
+        return QStringLiteral("canbusLogs");
+    case HistoryPanelType::DataPoint:
+        return QStringLiteral("dataPoint");
+    }
+    return QStringLiteral("gauges");
+}
+
+std::optional<HistoryPanelType> historyPanelFromName(const QString& name)
+{
+    for (int i = int(HistoryPanelType::AssetDetails); i <= int(HistoryPanelType::DataPoint); ++i)
+        if (historyPanelName(HistoryPanelType(i)) == name)
+            return HistoryPanelType(i);
+    return std::nullopt;
+}
+
 NativeHistoryTabRequest::NativeHistoryTabRequest(QString assetId, QString assetLabel, std::optional<QString> clientId,
                                                  QDate day, QString provider)
     : m_assetId(std::move(assetId))
@@ -188,6 +225,68 @@ NativeHistoryTabRequest::NativeHistoryTabRequest(QString assetId, QString assetL
     m_assetLabel = assetLabel.trimmed().isEmpty() ? m_assetId : assetLabel.trimmed();
 }
 
+NativeHistoryTabRequest::NativeHistoryTabRequest(QString assetId, QString assetLabel, std::optional<QString> clientId,
+                                                 QDate day, const Options& options)
+    : NativeHistoryTabRequest(std::move(assetId), std::move(assetLabel), std::move(clientId), day, options.provider)
+{
+    bluetoothHistory = options.bluetoothHistory;
+    darkMap = options.darkMap;
+    initialCursor = options.initialCursor;
+    initialPanel = historyPanelName(options.initialPanel);
+    initialWindow = options.initialWindow;
+    mapboxStyle = options.mapboxStyle;
+    satellite = options.satellite;
+    check();
+}
+
+void NativeHistoryTabRequest::check() const
+{
+    if (!initialCursor)
+        return;
+    const QDateTime cursor = initialCursor->toLocalTime();
+    const int year = cursor.date().year();
+    const bool outside = initialWindow
+        ? (*initialCursor < initialWindow->first || *initialCursor > initialWindow->second)
+        : cursor.date() != m_day;
+    if (year < 2000 || year > 2200 || outside)
+        throw std::invalid_argument("Invalid native history tab request.");
+}
+
+HistoryPanelType NativeHistoryTabRequest::initialPanelType() const
+{
+    return historyPanelFromName(initialPanel).value_or(HistoryPanelType::Gauges);
+}
+
+NativeHistoryTabRequest::Options NativeHistoryTabRequest::options() const
+{
+    Options options;
+    options.bluetoothHistory = bluetoothHistory;
+    options.darkMap = darkMap;
+    options.initialCursor = initialCursor;
+    options.initialPanel = initialPanelType();
+    options.initialWindow = initialWindow;
+    options.mapboxStyle = mapboxStyle;
+    options.provider = m_provider;
+    options.satellite = satellite;
+    return options;
+}
+
+NativeHistoryTabRequest NativeHistoryTabRequest::withWindow(const Window& window) const
+{
+    Options changed = options();
+    changed.initialWindow = window;
+    if (changed.initialCursor && (*changed.initialCursor < window.first || *changed.initialCursor > window.second))
+        changed.initialCursor.reset();
+    return NativeHistoryTabRequest(m_assetId, m_assetLabel, m_clientId, window.first.toLocalTime().date(), changed);
+}
+
+NativeHistoryTabRequest NativeHistoryTabRequest::withPanel(HistoryPanelType panel) const
+{
+    Options changed = options();
+    changed.initialPanel = panel;
+    return NativeHistoryTabRequest(m_assetId, m_assetLabel, m_clientId, m_day, changed);
+}
+
 QString NativeHistoryTabRequest::title() const
 {
     return m_assetLabel + QStringLiteral(" · ")
@@ -198,7 +297,8 @@ NativeHistoryTabRequest NativeHistoryTabRequest::fromJson(const Json& json)
 {
     if (!json.is_object())
         fail("Invalid workspace object.");
-    static const QRegularExpression dayPattern = validation::wholeStringPattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"));
+    static const QRegularExpression dayPattern =
+        validation::wholeStringPattern(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}"));
     const Json* dayValue = jsonMember(json, "day");
     const std::optional<QString> dayText = dayValue ? jsonString(*dayValue) : std::nullopt;
     if (!dayText || dayText->trimmed().isEmpty() || dayText->size() > 10 || validation::hasControlCharacter(*dayText))
@@ -239,7 +339,7 @@ NativeHistoryTabRequest NativeHistoryTabRequest::fromJson(const Json& json)
     QString panel = QStringLiteral("gauges");
     if (const Json* p = jsonMember(json, "initial_panel")) {
         const std::optional<QString> name = jsonString(*p);
-        if (!name || name->isEmpty() || validation::hasControlCharacter(*name))
+        if (!name || !historyPanelFromName(*name))
             fail("Invalid history view.");
         panel = *name;
     }
@@ -253,15 +353,16 @@ NativeHistoryTabRequest NativeHistoryTabRequest::fromJson(const Json& json)
     if (!isAbsent(jsonMember(json, "mapbox_style")))
         style = historyText(json, "mapbox_style", 128);
 
-    NativeHistoryTabRequest request(assetId, assetLabel, clientId, cursor ? cursor->date() : day, provider);
-    request.bluetoothHistory = bluetooth;
-    request.initialCursor = cursor;
-    request.satellite = satellite->get<bool>();
-    request.darkMap = darkMap->get<bool>();
-    request.mapboxStyle = style;
-    request.initialWindow = window;
-    request.initialPanel = panel;
-    return request;
+    Options options;
+    options.bluetoothHistory = bluetooth;
+    options.initialCursor = cursor;
+    options.satellite = satellite->get<bool>();
+    options.darkMap = darkMap->get<bool>();
+    options.mapboxStyle = style;
+    options.initialWindow = window;
+    options.initialPanel = *historyPanelFromName(panel);
+    options.provider = provider;
+    return NativeHistoryTabRequest(assetId, assetLabel, clientId, cursor ? cursor->date() : day, options);
 }
 
 Json NativeHistoryTabRequest::toJson() const

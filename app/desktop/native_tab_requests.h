@@ -39,13 +39,50 @@ public:
     }
 };
 
+/// The analysis panels of the history screen, in menu order.
+enum class HistoryPanelType {
+    AssetDetails,
+    Gauges,
+    UsageGraph,
+    Trips,
+    TripsAndStops,
+    DriverBehaviour,
+    Speeding,
+    DataList,
+    CanbusLogs,
+    DataPoint
+};
+/// The panel's name as tab requests store it ("assetDetails", "gauges", ...).
+QString historyPanelName(HistoryPanelType panel);
+/// The panel of that exact name, or none.
+std::optional<HistoryPanelType> historyPanelFromName(const QString& name);
+
 /// One asset's history on one day.
 class NativeHistoryTabRequest
 {
 public:
+    using Window = std::pair<QDateTime, QDateTime>;
+
+    /// The settings a history tab opens with besides its asset and day.
+    struct Options
+    {
+        bool bluetoothHistory = false;
+        bool darkMap = false;
+        std::optional<QDateTime> initialCursor;
+        HistoryPanelType initialPanel = HistoryPanelType::Gauges;
+        std::optional<Window> initialWindow;
+        std::optional<QString> mapboxStyle;
+        QString provider = QStringLiteral("mapbox");
+        bool satellite = false;
+    };
+
     /// Throws std::invalid_argument ("Invalid native history tab request.") on bad values.
     NativeHistoryTabRequest(QString assetId, QString assetLabel, std::optional<QString> clientId, QDate day,
                             QString provider = QStringLiteral("mapbox"));
+    /// The same with every setting; also refuses a cursor outside 2000..2200, a cursor on
+    /// another local day than `day` without a window, and a cursor outside the window.
+    NativeHistoryTabRequest(QString assetId, QString assetLabel, std::optional<QString> clientId, QDate day,
+                            const Options& options);
 
     bool bluetoothHistory = false;
     std::optional<QDateTime> initialCursor;
@@ -61,12 +98,23 @@ public:
     QDate day() const { return m_day; }
     const QString& provider() const { return m_provider; }
 
+    /// The panel named by initialPanel, Gauges when it names none.
+    HistoryPanelType initialPanelType() const;
+    /// The same request on `window`: the day becomes the window's start date and the cursor is
+    /// kept only when it lies within the window.
+    NativeHistoryTabRequest withWindow(const Window& window) const;
+    /// The same request opening on `panel`.
+    NativeHistoryTabRequest withPanel(HistoryPanelType panel) const;
+    Options options() const;
+
     /// "<label> · d/m/yyyy".
     QString title() const;
     static NativeHistoryTabRequest fromJson(const Json& json);
     Json toJson() const;
 
 private:
+    void check() const;
+
     QString m_assetId;
     QString m_assetLabel;
     std::optional<QString> m_clientId;
