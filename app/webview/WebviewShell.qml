@@ -1,8 +1,8 @@
 import QtQuick
 import Vantorel.Webview
 
-// The web workspace of the main window: the focused pane's tab strip, the title bar with the
-// back control, and the selected tab's page. Everything it shows comes from the shell state.
+// The web workspace of the main window: the title bar with the back control, the tab strip
+// (one per pane once split) and every pane's tabs. Everything it shows comes from the shell state.
 Item {
     id: root
 
@@ -232,28 +232,24 @@ Item {
         }
     }
 
+    // With one pane the window's own strip serves; with several each pane has its header.
     PaneTabBar {
         id: tabStrip
         anchors { left: parent.left; right: parent.right; top: titleBar.bottom }
-        height: 44
+        visible: surface.paneCount <= 1
+        height: visible ? 44 : 0
         shell: root.shell
         windowId: 0
         paneId: root.shell ? root.shell.focusedPane : ""
         integrated: true
     }
 
-    Item {
-        id: content
+    WorkspacePaneSurfaceView {
+        id: surface
         objectName: "workspaceContent"
         anchors { left: parent.left; right: parent.right; top: tabStrip.bottom; bottom: parent.bottom }
-
-        readonly property var page: root.shell ? root.shell.selectedPageView : null
-        onPageChanged: {
-            if (page) {
-                page.parent = content;
-                page.anchors.fill = content;
-            }
-        }
+        shell: root.shell
+        windowId: 0
     }
 
     // Meta shortcuts of other hosts use Ctrl here; every key acts in the main window (id 0).

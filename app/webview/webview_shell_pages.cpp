@@ -10,10 +10,12 @@ namespace vantorel {
 
 void WebviewShellState::ensurePages()
 {
-    if (!m_mounted || !m_services.pages)
+    if (!m_mounted)
         return;
     for (const TabPtr& t : m_tabs) {
-        if (!t->open || !t->isWebTab())
+        if (t->open && !t->isWebTab() && !t->nativeContent)
+            t->nativeContent = std::make_unique<NativeTabContent>();
+        if (!t->open || !t->isWebTab() || !m_services.pages)
             continue;
         if (!t->page)
             t->page = m_services.pages->create(pageOptionsFor(t));

@@ -83,8 +83,10 @@ void WebviewShellState::dispose()
         m_mobileMenuRequest.reset();
     }
     m_workspaceGeneration.invalidate();
-    for (const TabPtr& tab : m_tabs)
+    for (const TabPtr& tab : m_tabs) {
         tab->page.reset();
+        tab->nativeContent.reset();
+    }
     m_layouts.clear();
 }
 
@@ -563,12 +565,6 @@ bool WebviewShellState::darkTopForView() const
     if (!t)
         return true;
     return tabStatus(*t).isDark();
-}
-
-QObject* WebviewShellState::selectedPageView() const
-{
-    const TabPtr t = selected();
-    return t && t->page ? t->page->view() : nullptr;
 }
 
 // --- update checkpoint --------------------------------------------------------------------

@@ -268,7 +268,6 @@ class WebviewShellState : public QObject
     Q_PROPERTY(QString topColour READ topColourForView NOTIFY workspaceChanged)
     Q_PROPERTY(bool darkTop READ darkTopForView NOTIFY workspaceChanged)
     Q_PROPERTY(int openTabCount READ openTabCount NOTIFY workspaceChanged)
-    Q_PROPERTY(QObject* selectedPageView READ selectedPageView NOTIFY workspaceChanged)
     /// The focused pane of the main window.
     Q_PROPERTY(QString focusedPane READ focusedPaneOfMainView NOTIFY workspaceChanged)
 
@@ -667,7 +666,6 @@ private:
     bool backShownForView() const;
     QString topColourForView() const;
     bool darkTopForView() const;
-    QObject* selectedPageView() const;
     QString focusedPaneOfMainView() const { return focusedPaneId(mainViewId); }
 
     void syncWorkspace();

@@ -3,6 +3,7 @@
 #include "desktop/native_areas.h"
 #include "desktop/native_tab_requests.h"
 #include "desktop/native_workspace_back_action.h"
+#include "webview/native_tab_content.h"
 #include "webview/web_page_host.h"
 #include "webview/web_session_profile.h"
 
@@ -79,6 +80,8 @@ struct WebviewTab
 
     /// The page host of a web tab, made when the tab is first placed.
     std::unique_ptr<WebPageHost> page;
+    /// The content of a native tab, made when the tab is first placed.
+    std::unique_ptr<NativeTabContent> nativeContent;
 
     WebviewTabKind kind() const;
     bool isWebTab() const { return kind() == WebviewTabKind::Web; }
