@@ -1,0 +1,59 @@
+#include "live_map/canvas/map_tile_client.h"
+
+#include "config.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <memory>
+
+namespace vantorel {
+
+MapTileClient::MapTileClient(QNetworkAccessManager& network, FailureHandler onFailure)
+    : m_network(&network)
+    , m_onFailure(std::move(onFailure))
+{ }
+
+MapTileClient::~MapTileClient()
+{
+    close();
+}
+
+QCoro::Task<TileHttpClient::Reply> MapTileClient::get(QUrl url, QHash<QString, QString> headers)
+{
+    if (m_closed || !m_network)
+        throw TileLoadError(QStringLiteral("Tile client closed"), true);
+    QNetworkRequest request(url);
+    request.setSslConfiguration(VantorelConfig::sslConfiguration());
+    for (auto header = headers.cbegin(); header != headers.cend(); ++header)
+        request.setRawHeader(header.key().toUtf8(), header.value().toUtf8());
+    QNetworkReply* reply = m_network->get(request);
+    reply->setParent(&m_requests);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    co_await reply;
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        const bool aborted = reply->error() == QNetworkReply::OperationCanceledError;
+        const QString message = reply->errorString();
+        if (!aborted && m_onFailure)
+            m_onFailure(message);
+        throw TileLoadError(message, aborted);
+    }
+    Reply result{status.toInt(), reply->readAll()};
+    if (result.status >= 400 && m_onFailure)
+        m_onFailure(QStringLiteral("Tile HTTP %1").arg(result.status));
+    co_return result;
+}
+
+void MapTileClient::close()
+{
+    m_closed = true;
+    for (QNetworkReply* reply : m_requests.findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+        reply->abort();
+}
+
+} // namespace vantorel

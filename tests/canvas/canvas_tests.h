@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+// The test classes of the map canvas binary; tst_canvas.cpp runs each in turn.
+namespace vantorel {
+
+std::unique_ptr<QObject> makeMapCameraTest();
+std::unique_ptr<QObject> makeTileProvidersTest();
+
+} // namespace vantorel

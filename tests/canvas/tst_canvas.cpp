@@ -1,0 +1,16 @@
+#include "canvas_tests.h"
+
+#include "support/test_classes.h"
+
+#include <QGuiApplication>
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    return vantorel::testing::runTestClasses(
+        {
+            vantorel::makeMapCameraTest,
+            vantorel::makeTileProvidersTest,
+        },
+        argc, argv);
+}
