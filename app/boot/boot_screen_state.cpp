@@ -14,6 +14,7 @@
 #include "launcher/launcher_screen_state.h"
 #include "launcher/launcher_texts.h"
 #include "live_map/sync/map_view_preferences_store.h"
+#include "live_map/sync/native_preferences_sync.h"
 #include "native_hub/native_device_alerts.h"
 #include "navigation/frame_source.h"
 #include "navigation/message_bar_host.h"
@@ -733,7 +734,7 @@ WebWorkspaceInputs BootScreenState::workspaceInputs() const
             const QString email = verified->email.value_or(QString()).trimmed();
             inputs.accountEmail = email.isEmpty() ? verified->name : email;
             inputs.preferencesSync = WebWorkspaceSyncInput{sync->isDisposed(), sync->stateName(), sync->pendingCount(),
-                                                           sync->refreshAction()};
+                                                           sync->refreshAction(), sync->engine()};
         }
         inputs.isSuperuser = verified->isSuperuser;
     }

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -51,6 +52,8 @@ struct WebWorkspaceSyncInput
     int pendingCount = 0;
     /// Runs one sync pass; fails when the pass fails.
     std::function<QCoro::Task<>()> refresh;
+    /// The engine itself, for the title bar's sync indicator.
+    QPointer<QObject> engine;
 };
 
 struct WebWorkspaceInputs

@@ -1,4 +1,5 @@
 import QtQuick
+import Vantorel.LiveMapSync
 import Vantorel.Webview
 
 // The web workspace of the main window: the title bar with the back control, the tab strip
@@ -158,6 +159,7 @@ Item {
                     foreground: root.foreground
                     onActivated: root.shell.titleBarAction(0, "inbox", root.width)
                 }
+                AccountSyncIndicator { indicator: root.shell ? root.shell.syncIndicator : null; colour: root.foreground }
             }
 
             Row {

@@ -33,6 +33,7 @@ WebviewShellState::WebviewShellState(WebviewShellConfig config, WebviewShellServ
     if (!m_services.clock)
         m_services.clock = &Clock::system();
     m_postFrame->setFrameSource(m_services.frames);
+    followAccountSync();
 
     WindowsUpdateLifecycle::instance().registerCheckpoint(
         this, QStringLiteral("Finish editing or moving tabs before installing the update."),
@@ -131,6 +132,7 @@ void WebviewShellState::reconfigure(WebviewShellConfig config)
     const bool identityChanged =
         emailChanged || (!emailChanged && changedIdentity(m_config.accountName, config.accountName));
     m_config = std::move(config);
+    followAccountSync();
     const QString primary = WebSessionProfile::primary().identifier();
     if (m_config.initialNavigationCatalog && !m_navigationCatalogs.contains(primary))
         m_navigationCatalogs.insert(primary, *m_config.initialNavigationCatalog);

@@ -37,6 +37,7 @@ class Clock;
 class FrameSource;
 class MessageBarHost;
 class MobileBottomNavigationPreference;
+class NativePreferencesSyncIndicator;
 class PostFrameCallbacks;
 class SecureStore;
 class Route;
@@ -57,6 +58,8 @@ struct AccountSyncState
     int pendingCount = 0;
     /// Runs one sync pass; fails when the pass fails.
     std::function<QCoro::Task<>()> refresh;
+    /// The engine itself, which the title bar's sync indicator follows.
+    QPointer<QObject> engine;
 };
 
 /// What the primary session's pages tell of the signed-in account, for the boot screen to act
@@ -270,6 +273,8 @@ class WebviewShellState : public QObject
     Q_PROPERTY(int openTabCount READ openTabCount NOTIFY workspaceChanged)
     /// The focused pane of the main window.
     Q_PROPERTY(QString focusedPane READ focusedPaneOfMainView NOTIFY workspaceChanged)
+    /// The title bar's account sync indicator, following the account's current engine.
+    Q_PROPERTY(QObject* syncIndicator READ syncIndicator CONSTANT)
 
 public:
     static constexpr int mainViewId = 0;
@@ -287,6 +292,7 @@ public:
     bool isMounted() const { return m_mounted; }
 
     const WebviewShellConfig& config() const { return m_config; }
+    QObject* syncIndicator() const;
     /// A new configuration from the host; withdrawn builders discard their tabs.
     void reconfigure(WebviewShellConfig config);
     /// "light", "dark" or "glass": the theme native tabs are presented in.
@@ -683,6 +689,8 @@ private:
     QCoro::Task<bool> prepareUpdate();
     QCoro::Task<> writeWorkspace(bool failOnError);
     QCoro::Task<> refreshAccountSync();
+    /// Binds the sync indicator to the configured engine and account label.
+    void followAccountSync();
     QCoro::Task<> loadPrimaryCatalogOverHttp(Generation::Token generation);
     WorkspaceSessionSnapshot buildSnapshot() const;
 
@@ -703,6 +711,7 @@ private:
     int m_focusedWindowId = mainViewId;
     std::map<int, std::unique_ptr<WorkspaceLayoutController>> m_layouts;
     bool m_syncing = false;
+    NativePreferencesSyncIndicator* m_syncIndicator = nullptr;
     int m_revision = 0;
     int m_reportedTabCount = -1;
     std::optional<QString> m_startupHomeId;

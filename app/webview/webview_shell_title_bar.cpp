@@ -3,6 +3,7 @@
 
 #include "webview/webview_shell_state.h"
 
+#include "live_map/sync/native_preferences_sync_indicator.h"
 #include "webview/desktop_web_chrome_actions.h"
 
 #include <QColor>
@@ -257,6 +258,19 @@ void WebviewShellState::setAiSidebarWidth(double width)
     // Nothing is saved or sent to the panel's page until the resize ends.
     if (std::abs(clamped - m_aiWidth) >= 0.5)
         setState([&] { m_aiWidth = clamped; });
+}
+
+QObject* WebviewShellState::syncIndicator() const
+{
+    return m_syncIndicator;
+}
+
+void WebviewShellState::followAccountSync()
+{
+    if (!m_syncIndicator)
+        m_syncIndicator = new NativePreferencesSyncIndicator(this);
+    m_syncIndicator->setEngine(m_config.preferencesSync ? m_config.preferencesSync->engine.data() : nullptr);
+    m_syncIndicator->setAccountLabelText(m_config.accountEmail);
 }
 
 } // namespace vantorel

@@ -58,7 +58,8 @@ WebviewShellConfig WebviewWorkspace::shellConfig(const WebWorkspaceInputs& input
     c.reports.onTabCountChanged = m_config.onTabCountChanged;
     c.preferencesSync.reset();
     if (const std::optional<WebWorkspaceSyncInput>& sync = inputs.preferencesSync)
-        c.preferencesSync = AccountSyncState{sync->disposed, sync->status, sync->pendingCount, sync->refresh};
+        c.preferencesSync =
+            AccountSyncState{sync->disposed, sync->status, sync->pendingCount, sync->refresh, sync->engine};
     // One tab is offered when a single tab is saved; every open web tab when the set is.
     const auto saver = [this](const std::function<void(const SavedTabsSnapshot&)>& save, bool single) {
         return [this, save, single](const QList<WorkspaceTabSnapshot>& captured) {

@@ -10,6 +10,7 @@ NativePreferencesSyncIndicator::~NativePreferencesSyncIndicator()
 {
     ++m_generation;
     QObject::disconnect(m_listening);
+    QObject::disconnect(m_engineGone);
 }
 
 void NativePreferencesSyncIndicator::bind(NativePreferencesSync* engine)
@@ -17,11 +18,15 @@ void NativePreferencesSyncIndicator::bind(NativePreferencesSync* engine)
     ++m_generation;
     m_panelOpen = false;
     QObject::disconnect(m_listening);
+    QObject::disconnect(m_engineGone);
     m_sync = engine && !engine->isDisposed() ? engine : nullptr;
     m_status = m_sync ? std::optional<NativePreferencesStatus>(m_sync->status()) : std::nullopt;
-    if (m_sync)
+    if (m_sync) {
         m_listening = connect(m_sync, &NativePreferencesSync::statusChanged, this,
                               &NativePreferencesSyncIndicator::statusChanged);
+        // An engine the workspace drops goes without a last status.
+        m_engineGone = connect(m_sync, &QObject::destroyed, this, [this] { bind(nullptr); });
+    }
     m_refreshing = false;
     m_error.reset();
     emit changed();
@@ -31,6 +36,22 @@ void NativePreferencesSyncIndicator::setAccountLabel(std::optional<QString> labe
 {
     m_accountLabel = std::move(label);
     emit changed();
+}
+
+void NativePreferencesSyncIndicator::setEngine(QObject* engine)
+{
+    auto* sync = qobject_cast<NativePreferencesSync*>(engine);
+    if (sync == m_sync.data() && (!sync || !sync->isDisposed()))
+        return;
+    bind(sync);
+}
+
+void NativePreferencesSyncIndicator::setAccountLabelText(const QString& label)
+{
+    if (m_accountLabel && *m_accountLabel == label)
+        return;
+    m_accountLabel = label;
+    bind(m_sync);
 }
 
 void NativePreferencesSyncIndicator::statusChanged()
@@ -178,6 +199,19 @@ void NativePreferencesSyncIndicator::togglePanel()
     else if (live() && shown())
         m_panelOpen = true;
     emit changed();
+}
+
+void NativePreferencesSyncIndicator::closePanel()
+{
+    if (!m_panelOpen)
+        return;
+    m_panelOpen = false;
+    emit changed();
+}
+
+QColor NativePreferencesSyncIndicator::attentionColour(bool darkTheme) const
+{
+    return darkTheme ? QColor(0xFF, 0xC4, 0x5C) : QColor(0xB9, 0x77, 0x0E);
 }
 
 void NativePreferencesSyncIndicator::refresh()

@@ -2,6 +2,7 @@
 
 #include "live_map/sync/native_preferences_sync.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -37,6 +38,12 @@ public:
     /// The account's name for the panel; "Primary account" when missing or blank.
     void setAccountLabel(std::optional<QString> label);
 
+    /// Rebinds unless it is the engine bound already and still live; the workspace hands it
+    /// whichever engine is current.
+    void setEngine(QObject* engine);
+    /// Rebinds when the label differs.
+    void setAccountLabelText(const QString& label);
+
     bool shown() const;
     bool busy() const;
     bool attention() const;
@@ -52,6 +59,9 @@ public:
 
     /// Opens the panel only while the bound engine is live; always closes an open one.
     Q_INVOKABLE void togglePanel();
+    Q_INVOKABLE void closePanel();
+    /// The icon's and the badge's colour under attention: amber, lighter on the dark themes.
+    Q_INVOKABLE QColor attentionColour(bool darkTheme) const;
     /// The manual sync of the panel's button.
     Q_INVOKABLE void refresh();
 
@@ -72,6 +82,7 @@ private:
     std::optional<QString> m_accountLabel;
     std::optional<QString> m_error;
     QMetaObject::Connection m_listening;
+    QMetaObject::Connection m_engineGone;
     int m_generation = 0;
     bool m_refreshing = false;
     bool m_panelOpen = false;

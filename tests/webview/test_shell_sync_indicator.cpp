@@ -1,0 +1,180 @@
+#include "webview_test_registry.h"
+
+#include "desktop/task_wait.h"
+#include "live_map/sync/native_preferences_sync.h"
+#include "shell_fixture.h"
+#include "support/qml/qml_harness.h"
+#include "support/wait_until.h"
+
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Webview();
+
+namespace vantorel {
+
+using testing::page;
+using testing::ShellFixture;
+
+namespace {
+
+NativePreferenceEntry favourite(const char* assetId)
+{
+    NativePreferenceEntry entry;
+    entry.kind = QStringLiteral("favourite");
+    entry.key = QStringLiteral("account:") + QLatin1String(assetId);
+    entry.value = OrderedJson{{"asset_id", assetId}, {"client_id", nullptr}};
+    return entry;
+}
+
+// Every text the window draws, the popup layer included.
+QStringList textsIn(QQuickItem* item)
+{
+    QStringList texts;
+    if (!item || !item->isVisible())
+        return texts;
+    if (item->inherits("QQuickText"))
+        texts << item->property("text").toString();
+    for (QQuickItem* child : item->childItems())
+        texts << textsIn(child);
+    return texts;
+}
+
+QQuickItem* itemIn(testing::QmlHarness& harness, const char* name)
+{
+    return qobject_cast<QQuickItem*>(harness.find(QLatin1String(name)));
+}
+
+void click(testing::QmlHarness& harness, QQuickItem* item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+} // namespace
+
+class ShellSyncIndicatorTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_Webview();
+    }
+
+    // The platform is out of reach: every exchange of the engine fails.
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_engine = std::make_unique<NativePreferencesSync>(
+            QUrl(QStringLiteral("https://fleet.example.test")),
+            [](QString, std::optional<Json>) -> QCoro::Task<Json> {
+                throw std::runtime_error("the platform cannot be reached");
+                co_return Json();
+            },
+            7, [folder = m_folder->path()] { return folder; });
+    }
+    void cleanup()
+    {
+        m_engine.reset();
+        m_folder.reset();
+    }
+
+    void inStepTheTitleBarShowsNoIndicator()
+    {
+        ShellFixture f;
+        f.start(configWithSync());
+        testing::QmlHarness harness(QSize(1200, 800));
+        QVERIFY(loadShell(harness, f));
+        QQuickItem* button = itemIn(harness, "account-sync-button");
+        QVERIFY(button);
+        QVERIFY(!button->isVisible());
+    }
+
+    void pendingChangesShowTheBadgeAndThePanelSyncsByHand()
+    {
+        testing::waitTask(m_engine->applyChanges({favourite("12"), favourite("13")}));
+        QCOMPARE(m_engine->status().pending, 2);
+        ShellFixture f;
+        f.start(configWithSync());
+        testing::QmlHarness harness(QSize(1200, 800));
+        QVERIFY(loadShell(harness, f));
+
+        QQuickItem* button = itemIn(harness, "account-sync-button");
+        QVERIFY(button && button->isVisible());
+        QQuickItem* badge = itemIn(harness, "account-sync-badge");
+        QVERIFY(badge && badge->isVisible());
+        QVERIFY(textsIn(badge).contains(QStringLiteral("2")));
+        harness.saveScreenshot(QStringLiteral("sync-indicator-pending"));
+
+        click(harness, button);
+        QObject* panel = harness.find(QStringLiteral("account-sync-panel"));
+        QVERIFY(panel);
+        QVERIFY(testing::waitUntil([&] { return panel->property("opened").toBool(); }, 5000));
+        QQuickItem* refresh = itemIn(harness, "account-sync-refresh");
+        QVERIFY(refresh);
+        QCOMPARE(refresh->property("text").toString(), QStringLiteral("Sync now"));
+        QVERIFY(refresh->hasActiveFocus());
+        const QStringList lines = textsIn(harness.window()->contentItem());
+        for (const char* line :
+             {"Account sync", "casey@fleet.example", "Saved on this device", "2 changes waiting to upload",
+              "Syncs favourites, history bookmarks, saved map views and tab sets."})
+            QVERIFY2(lines.contains(QLatin1String(line)), line);
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("sync-indicator-panel"));
+
+        // The engine's run hides the control and closes the panel; its failure shows again.
+        click(harness, refresh);
+        QVERIFY(testing::waitUntil([&] { return textsIn(badge).contains(QStringLiteral("!")); }, 10000));
+        QVERIFY(!panel->property("opened").toBool());
+        QVERIFY(harness.waitForFrame());
+        click(harness, button);
+        QVERIFY(testing::waitUntil([&] { return panel->property("opened").toBool(); }, 5000));
+        QCOMPARE(refresh->property("text").toString(), QStringLiteral("Retry"));
+        const QStringList failed = textsIn(harness.window()->contentItem());
+        QVERIFY(failed.contains(QStringLiteral("Could not sync. Your saved changes remain on this device.")));
+        QVERIFY(failed.contains(QStringLiteral("Account sync is unavailable")));
+
+        // Escape closes the panel and gives the focus back to the toolbar button.
+        refresh->forceActiveFocus();
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QVERIFY(testing::waitUntil([&] { return !panel->property("opened").toBool(); }, 5000));
+        QVERIFY(button->hasActiveFocus());
+    }
+
+private:
+    WebviewShellConfig configWithSync()
+    {
+        WebviewShellConfig config;
+        config.initialUrl = page("/fleet/");
+        config.accountEmail = QStringLiteral("casey@fleet.example");
+        config.preferencesSync = AccountSyncState{false,
+                                                  nativePreferencesStateName(m_engine->status().state),
+                                                  m_engine->status().pending,
+                                                  {},
+                                                  m_engine.get()};
+        return config;
+    }
+
+    static bool loadShell(testing::QmlHarness& harness, ShellFixture& f)
+    {
+        f.pageOf(QStringLiteral("0"))->reportLoaded(page("/fleet/"), QStringLiteral("Fleet"));
+        return harness.load(QUrl(QStringLiteral("qrc:/Vantorel/Webview/WebviewShell.qml")),
+                            {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(f.shell.get())}});
+    }
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<NativePreferencesSync> m_engine;
+};
+
+static testing::RegisterWebviewTest<ShellSyncIndicatorTest> registerSyncIndicator;
+
+} // namespace vantorel
+
+#include "test_shell_sync_indicator.moc"
