@@ -83,28 +83,32 @@ Rectangle {
             }
         }
         ListView {
+            objectName: "sidebar-menu"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: sidebar.launcher.catalogueApps
+            model: sidebar.launcher.catalogueRows
             delegate: Column {
-                required property var modelData
+                id: row
+                required property bool heading
+                required property string title
+                required property string url
                 width: ListView.view.width
                 Text {
-                    text: parent.modelData.name
+                    visible: row.heading
+                    text: row.title
+                    textFormat: Text.PlainText
                     color: sidebar.VN.ink
                     font.pixelSize: 14
                     font.weight: 600
                     topPadding: 8
                 }
-                Repeater {
-                    model: parent.modelData.pages
-                    ItemDelegate {
-                        required property var modelData
-                        width: parent.width
-                        text: modelData.title
-                        onClicked: sidebar.launcher.openSidebarPage(modelData.url)
-                    }
+                ItemDelegate {
+                    objectName: "home-sidebar-page-" + row.url
+                    visible: !row.heading
+                    width: parent.width
+                    text: row.title
+                    onClicked: sidebar.launcher.openSidebarPage(row.url)
                 }
             }
         }

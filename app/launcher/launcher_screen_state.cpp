@@ -10,11 +10,13 @@ namespace vantorel {
 LauncherScreenState::LauncherScreenState(Clock& clock, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_catalogueRows(new LauncherMenuListModel(this))
 { }
 
 void LauncherScreenState::setInputs(const Inputs& inputs)
 {
     m_inputs = inputs;
+    m_catalogueRows->setRows(launcherMenuRows(inputs.catalogueApps));
     emit changed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/launcher_menu_list_model.h"
 #include "launcher/offline_status.h"
 
 #include <QObject>
@@ -76,7 +77,7 @@ class LauncherScreenState : public QObject
     Q_PROPERTY(double sidebarWidth READ sidebarWidthValue CONSTANT)
     Q_PROPERTY(QString sidebarToggleTooltip READ sidebarToggleTooltip NOTIFY sidebarChanged)
     Q_PROPERTY(QVariantList quickActions READ quickActions CONSTANT)
-    Q_PROPERTY(QVariantList catalogueApps READ catalogueApps NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel* catalogueRows READ catalogueRowModel CONSTANT)
     Q_PROPERTY(bool catalogueLoading READ catalogueLoading NOTIFY changed)
     Q_PROPERTY(QString catalogueError READ catalogueError NOTIFY changed)
 
@@ -127,7 +128,9 @@ public:
     double sidebarWidthValue() const { return sidebarWidth; }
     QString sidebarToggleTooltip() const;
     QVariantList quickActions() const;
-    QVariantList catalogueApps() const { return m_inputs.catalogueApps; }
+    /// The menu of `Inputs::catalogueApps` as the sidebar lists it.
+    LauncherMenuListModel* catalogueRows() const { return m_catalogueRows; }
+    QAbstractItemModel* catalogueRowModel() const { return m_catalogueRows; }
     bool catalogueLoading() const { return m_inputs.catalogueLoading; }
     QString catalogueError() const { return m_inputs.catalogueError; }
 
@@ -178,6 +181,7 @@ private:
 
     Clock& m_clock;
     Inputs m_inputs;
+    LauncherMenuListModel* m_catalogueRows;
     LauncherActions m_actions;
     double m_windowWidth = 0;
     std::optional<bool> m_sidebarChoice;

@@ -39,6 +39,19 @@ bool isShown(QmlHarness& harness, const QString& name)
     return item && item->isVisible();
 }
 
+// A home menu that is there at once.
+class FixedSidebarCatalogue : public HomeSidebarCatalogueSource
+{
+public:
+    explicit FixedSidebarCatalogue(QVariantList menu)
+        : m_menu(std::move(menu))
+    { }
+    QCoro::Task<QVariantList> load() override { co_return m_menu; }
+
+private:
+    QVariantList m_menu;
+};
+
 } // namespace
 
 class TestBootViews : public QObject
@@ -163,6 +176,50 @@ private slots:
         f.frame();
         QVERIFY(!isShown(harness, QStringLiteral("boot-home")));
         QVERIFY(isShown(harness, QStringLiteral("boot-workspace")));
+    }
+
+    void homeSidebarListsTheMenu()
+    {
+        applyTheme(QStringLiteral("light"));
+        BootFixture f;
+        f.storeSignedIn();
+        const auto page = [](const QString& title, const QString& url) {
+            return QVariantMap{{QStringLiteral("title"), title}, {QStringLiteral("url"), url}};
+        };
+        const QVariantList menu{
+            QVariantMap{{QStringLiteral("name"), QStringLiteral("Fleet")},
+                        {QStringLiteral("pages"),
+                         QVariantList{page(QStringLiteral("Assets"), QStringLiteral("/assets/")),
+                                      page(QStringLiteral("Drivers"), QStringLiteral("/drivers/"))}}},
+            QVariantMap{{QStringLiteral("name"), QStringLiteral("Safety")},
+                        {QStringLiteral("pages"),
+                         QVariantList{page(QStringLiteral("Pre-starts"), QStringLiteral("/prestarts/"))}}}};
+        BootScreenState& boot = f.make([&](BootScreenServices& s) {
+            s.makeSidebarCatalogue = [menu] { return std::make_unique<FixedSidebarCatalogue>(menu); };
+        });
+        f.frame();
+        QCOMPARE(boot.view(), BootView::signedIn);
+
+        QmlHarness harness(QSize(1000, 720));
+        QVERIFY(harness.loadInline(bootView, {{QStringLiteral("bootState"), QVariant::fromValue(&boot)}}));
+        f.frame();
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(isShown(harness, QStringLiteral("desktop-home-sidebar")));
+        QVERIFY(!isShown(harness, QStringLiteral("sidebar-loading")));
+        for (const QString& url :
+             {QStringLiteral("/assets/"), QStringLiteral("/drivers/"), QStringLiteral("/prestarts/")})
+            QVERIFY2(isShown(harness, QStringLiteral("home-sidebar-page-") + url), qPrintable(url));
+        QCOMPARE(textOf(harness, QStringLiteral("home-sidebar-page-/prestarts/")), QStringLiteral("Pre-starts"));
+        harness.saveScreenshot(QStringLiteral("home-sidebar-menu"));
+
+        // A page of the menu opens in the web workspace, on the platform origin.
+        QMetaObject::invokeMethod(harness.find(QStringLiteral("home-sidebar-page-/drivers/")), "clicked");
+        f.frame();
+        QVERIFY(isShown(harness, QStringLiteral("boot-workspace")));
+        QVERIFY(f.workspace);
+        const QString opened = QStringLiteral("from home: open ")
+            + QUrl(bootOrigin).resolved(QUrl(QStringLiteral("/drivers/"))).toString();
+        QVERIFY2(f.workspace->calls.contains(opened), qPrintable(f.workspace->calls.join(QLatin1Char('\n'))));
     }
 
     void keyboardReachesAndOpensTheHomesCards()

@@ -31,6 +31,29 @@ QVariantMap cardWithKey(const QVariantList& cards, const QString& key)
     return {};
 }
 
+QVariantMap menuApp(const QString& name, const QList<std::pair<QString, QString>>& pages)
+{
+    QVariantList list;
+    for (const auto& [title, url] : pages)
+        list.append(QVariantMap{{QStringLiteral("title"), title}, {QStringLiteral("url"), url}});
+    return {{QStringLiteral("name"), name}, {QStringLiteral("pages"), list}};
+}
+
+// The sidebar's rows as "# heading" and "title url" lines, read through the model's roles.
+QStringList shownRows(const QAbstractItemModel& model)
+{
+    const QHash<int, QByteArray> roles = model.roleNames();
+    const int heading = roles.key("heading"), title = roles.key("title"), url = roles.key("url");
+    QStringList rows;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const QModelIndex index = model.index(i, 0);
+        rows << (index.data(heading).toBool()
+                     ? QStringLiteral("# ") + index.data(title).toString()
+                     : index.data(title).toString() + QLatin1Char(' ') + index.data(url).toString());
+    }
+    return rows;
+}
+
 } // namespace
 
 class TestLauncher : public QObject
@@ -344,6 +367,73 @@ private slots:
         QCOMPARE(quick[0].toMap().value("label").toString(), QStringLiteral("Home"));
         QVERIFY(quick[0].toMap().value("selected").toBool());
         QCOMPARE(quick[2].toMap().value("tooltip").toString(), QStringLiteral("All apps"));
+    }
+
+    void sidebarMenuRows_data()
+    {
+        QTest::addColumn<QVariantList>("apps");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("each app's heading before its pages")
+            << QVariantList{menuApp("Fleet", {{"Assets", "/assets/"}, {"Drivers", "/drivers/"}}),
+                            menuApp("Safety", {{"Pre-starts", "/prestarts/"}})}
+            << QStringList{"# Fleet", "Assets /assets/", "Drivers /drivers/", "# Safety", "Pre-starts /prestarts/"};
+        QTest::newRow("a page listed twice in one app is shown once")
+            << QVariantList{menuApp("Fleet", {{"Assets", "/assets/"}, {"Assets again", "/assets/"}})}
+            << QStringList{"# Fleet", "Assets /assets/"};
+        QTest::newRow("one page under two apps is shown under both")
+            << QVariantList{menuApp("Fleet", {{"Assets", "/assets/"}}), menuApp("Safety", {{"Assets", "/assets/"}})}
+            << QStringList{"# Fleet", "Assets /assets/", "# Safety", "Assets /assets/"};
+        QTest::newRow("two apps of one name keep their own pages")
+            << QVariantList{menuApp("Reports", {{"Daily", "/daily/"}}), menuApp("Reports", {{"Daily", "/daily/"}})}
+            << QStringList{"# Reports", "Daily /daily/", "# Reports", "Daily /daily/"};
+        QTest::newRow("an app without pages") << QVariantList{menuApp("Fleet", {})} << QStringList{"# Fleet"};
+        QTest::newRow("no menu") << QVariantList() << QStringList();
+    }
+
+    void sidebarMenuRows()
+    {
+        QFETCH(QVariantList, apps);
+        QFETCH(QStringList, rows);
+        FakeClock clock;
+        LauncherScreenState state(clock);
+        LauncherScreenState::Inputs inputs;
+        inputs.catalogueApps = apps;
+        state.setInputs(inputs);
+        QCOMPARE(shownRows(*state.catalogueRowModel()), rows);
+    }
+
+    void aNewMenuKeepsTheRowsThatStay()
+    {
+        FakeClock clock;
+        LauncherScreenState state(clock);
+        LauncherScreenState::Inputs inputs;
+        inputs.catalogueApps = {menuApp("Fleet", {{"Assets", "/assets/"}, {"Drivers", "/drivers/"}}),
+                                menuApp("Safety", {{"Pre-starts", "/prestarts/"}})};
+        state.setInputs(inputs);
+        QAbstractItemModel& model = *state.catalogueRowModel();
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changedRows(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy counted(state.catalogueRows(), &KeyedListModelBase::countChanged);
+
+        // A renamed page and a page gone: one row changes and one leaves, nothing is rebuilt.
+        inputs.catalogueApps = {menuApp("Fleet", {{"All assets", "/assets/"}}),
+                                menuApp("Safety", {{"Pre-starts", "/prestarts/"}})};
+        state.setInputs(inputs);
+        QCOMPARE(shownRows(model),
+                 (QStringList{"# Fleet", "All assets /assets/", "# Safety", "Pre-starts /prestarts/"}));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed.first().at(1).toInt(), 2);
+        QCOMPARE(changedRows.size(), 1);
+        QCOMPARE(changedRows.first().at(0).toModelIndex().row(), 1);
+        QCOMPARE(counted.size(), 1);
+
+        // The same menu again changes nothing.
+        state.setInputs(inputs);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(changedRows.size(), 1);
+        QCOMPARE(counted.size(), 1);
     }
 
     void gridColumns_data()
