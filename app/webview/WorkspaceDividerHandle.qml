@@ -25,7 +25,7 @@ Rectangle {
 
     Accessible.role: Accessible.Slider
     Accessible.name: accessibleName
-    Accessible.description: "Drag to resize. Double-click to make equal sizes."
+    Accessible.description: paneSurface.dividerHint
     Accessible.onIncreaseAction: paneSurface.stepDivider(splitId, 1)
     Accessible.onDecreaseAction: paneSurface.stepDivider(splitId, -1)
 

@@ -4,16 +4,15 @@
 #include "webview/native_tab_content.h"
 #include "webview/webview_shell_state.h"
 
-#include <QtMath>
-
 #include <algorithm>
 #include <cmath>
 
 namespace vantorel {
 
+namespace geometry = workspace_pane_geometry;
+
 namespace {
 
-// Left and top inclusive, right and bottom exclusive, so a shared border belongs to one pane.
 bool holds(const QRectF& rect, QPointF point)
 {
     return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top() && point.y() < rect.bottom();
@@ -29,104 +28,6 @@ WorkspacePaneSurface::WorkspacePaneSurface(QQuickItem* parent)
 { }
 
 WorkspacePaneSurface::~WorkspacePaneSurface() = default;
-
-// --- the sums -------------------------------------------------------------------------------
-
-QRectF WorkspacePaneSurface::contentRect(const QRectF& paneRect, double headerHeight)
-{
-    const double header = std::clamp(headerHeight, 0.0, std::max(0.0, paneRect.height()));
-    return QRectF(paneRect.left(), paneRect.top() + header, paneRect.width(), paneRect.height() - header);
-}
-
-std::optional<WorkspaceDropTarget> WorkspacePaneSurface::targetIn(const WorkspaceGeometry& geometry,
-                                                                  double headerHeight,
-                                                                  const std::function<bool(const QString&)>& paneKnown,
-                                                                  QPointF local)
-{
-    for (const auto& [paneId, paneRect] : geometry.paneRects) {
-        const QRectF content = contentRect(paneRect, headerHeight);
-        if (content.width() <= 0 || content.height() <= 0 || !holds(content, local))
-            continue;
-        const QPointF centre = content.center();
-        const double nx = (local.x() - centre.x()) / (content.width() / 2);
-        const double ny = (local.y() - centre.y()) / (content.height() / 2);
-        std::optional<WorkspaceSplitEdge> edge;
-        if (std::max(std::abs(nx), std::abs(ny)) >= 0.5) {
-            // On a diagonal the left or right edge wins.
-            if (std::abs(nx) >= std::abs(ny))
-                edge = nx >= 0 ? WorkspaceSplitEdge::Right : WorkspaceSplitEdge::Left;
-            else
-                edge = ny >= 0 ? WorkspaceSplitEdge::Bottom : WorkspaceSplitEdge::Top;
-        }
-        if (paneKnown && !paneKnown(paneId))
-            continue;
-        return WorkspaceDropTarget{paneId, edge};
-    }
-    return std::nullopt;
-}
-
-QRectF WorkspacePaneSurface::previewRectFor(const QRectF& content, std::optional<WorkspaceSplitEdge> edge)
-{
-    if (!edge)
-        return content;
-    const double halfWidth = content.width() / 2;
-    const double halfHeight = content.height() / 2;
-    switch (*edge) {
-    case WorkspaceSplitEdge::Left:
-        return QRectF(content.left(), content.top(), halfWidth, content.height());
-    case WorkspaceSplitEdge::Right:
-        return QRectF(content.left() + halfWidth, content.top(), halfWidth, content.height());
-    case WorkspaceSplitEdge::Top:
-        return QRectF(content.left(), content.top(), content.width(), halfHeight);
-    case WorkspaceSplitEdge::Bottom:
-        return QRectF(content.left(), content.top() + halfHeight, content.width(), halfHeight);
-    }
-    return content;
-}
-
-QString WorkspacePaneSurface::previewLabelFor(std::optional<WorkspaceSplitEdge> edge)
-{
-    if (!edge)
-        return QStringLiteral("Move to pane");
-    switch (*edge) {
-    case WorkspaceSplitEdge::Left:
-        return QStringLiteral("Split left");
-    case WorkspaceSplitEdge::Right:
-        return QStringLiteral("Split right");
-    case WorkspaceSplitEdge::Top:
-        return QStringLiteral("Split above");
-    case WorkspaceSplitEdge::Bottom:
-        return QStringLiteral("Split below");
-    }
-    return {};
-}
-
-std::optional<double> WorkspacePaneSurface::dragRatio(const WorkspaceDivider& divider, QPointF local)
-{
-    const bool horizontal = divider.axis == WorkspaceAxis::Horizontal;
-    const double dividerExtent = horizontal ? divider.rect.width() : divider.rect.height();
-    const double space = (horizontal ? divider.splitRect.width() : divider.splitRect.height()) - dividerExtent;
-    if (space <= 0)
-        return std::nullopt;
-    const double pointer = horizontal ? local.x() : local.y();
-    const double start = horizontal ? divider.splitRect.left() : divider.splitRect.top();
-    return (pointer - start - dividerExtent / 2) / space;
-}
-
-std::optional<double> WorkspacePaneSurface::keyDelta(WorkspaceAxis axis, int key)
-{
-    const bool horizontal = axis == WorkspaceAxis::Horizontal;
-    if (key == (horizontal ? Qt::Key_Right : Qt::Key_Down))
-        return keyboardStep;
-    if (key == (horizontal ? Qt::Key_Left : Qt::Key_Up))
-        return -keyboardStep;
-    return std::nullopt;
-}
-
-QString WorkspacePaneSurface::ratioText(double ratio)
-{
-    return QStringLiteral("%1 percent").arg(qRound(ratio * 100));
-}
 
 // --- configuration --------------------------------------------------------------------------
 
@@ -256,9 +157,8 @@ void WorkspacePaneSurface::rebuild()
     for (const WorkspaceDivider& d : m_geometry.dividers) {
         const bool horizontal = d.axis == WorkspaceAxis::Horizontal;
         dividerRows.append(WorkspaceSurfaceDividerRow{d.splitId, horizontal, d.rect, d.ratio,
-                                                      horizontal ? QStringLiteral("Resize panes horizontally")
-                                                                 : QStringLiteral("Resize panes vertically"),
-                                                      ratioText(d.ratio)});
+                                                      geometry::dividerAccessibleLabel(d.axis),
+                                                      geometry::dividerAccessibleValue(d.ratio)});
     }
 
     QStringList tabIds;
@@ -281,7 +181,7 @@ void WorkspacePaneSurface::rebuild()
         const bool shown = pane != shownIn.constEnd();
         QRectF rect;
         if (shown) {
-            rect = contentRect(paneRects.value(*pane), header);
+            rect = geometry::contentRect(paneRects.value(*pane), header);
             m_lastSlotRects.insert(id, rect);
         } else {
             // Never shown: laid out over the whole surface until it is.
@@ -298,7 +198,7 @@ void WorkspacePaneSurface::rebuild()
     if (m_preview) {
         const auto rect = paneRects.constFind(m_preview->paneId);
         m_previewContent =
-            rect == paneRects.constEnd() ? std::nullopt : std::optional<QRectF>(contentRect(*rect, header));
+            rect == paneRects.constEnd() ? std::nullopt : std::optional<QRectF>(geometry::contentRect(*rect, header));
         emit previewChanged();
     }
     emit layoutChanged();
@@ -312,13 +212,13 @@ QRectF WorkspacePaneSurface::previewRect() const
 {
     if (!m_preview || !m_previewContent)
         return {};
-    return previewRectFor(*m_previewContent, m_preview->edge)
+    return geometry::dropPreviewRect(*m_previewContent, m_preview->edge)
         .adjusted(previewInset, previewInset, -previewInset, -previewInset);
 }
 
 QString WorkspacePaneSurface::previewLabel() const
 {
-    return m_preview ? previewLabelFor(m_preview->edge) : QString();
+    return m_preview ? geometry::dropPreviewLabel(m_preview->edge) : QString();
 }
 
 void WorkspacePaneSurface::setPreview(std::optional<WorkspaceDropTarget> preview)
@@ -330,7 +230,7 @@ void WorkspacePaneSurface::setPreview(std::optional<WorkspaceDropTarget> preview
     if (m_preview)
         for (const auto& [id, rect] : m_geometry.paneRects)
             if (id == m_preview->paneId)
-                m_previewContent = contentRect(rect, m_showPaneHeaders ? m_headerHeight : 0);
+                m_previewContent = geometry::contentRect(rect, m_showPaneHeaders ? m_headerHeight : 0);
     emit previewChanged();
 }
 
@@ -354,9 +254,7 @@ std::optional<WorkspaceDropTarget> WorkspacePaneSurface::targetAt(const QString&
     WorkspaceLayoutController* layout = controller();
     if (!local || !layout)
         return std::nullopt;
-    return targetIn(
-        m_geometry, m_showPaneHeaders ? m_headerHeight : 0,
-        [layout](const QString& paneId) { return layout->paneById(paneId).has_value(); }, *local);
+    return geometry::dropTargetAt(*layout, m_geometry, *local, m_showPaneHeaders ? m_headerHeight : 0);
 }
 
 bool WorkspacePaneSurface::previewAt(const QString& tabId, QPointF scenePosition)
@@ -407,7 +305,7 @@ void WorkspacePaneSurface::dragDivider(const QString& splitId, QPointF scenePosi
     WorkspaceLayoutController* layout = controller();
     if (!divider || !local || !layout)
         return;
-    if (const std::optional<double> ratio = dragRatio(*divider, *local))
+    if (const std::optional<double> ratio = geometry::dragRatio(*divider, *local))
         layout->resizeSplit(splitId, *ratio);
 }
 
@@ -422,17 +320,17 @@ bool WorkspacePaneSurface::dividerKey(const QString& splitId, int key)
     const std::optional<WorkspaceDivider> divider = dividerById(splitId);
     if (!divider)
         return false;
-    const std::optional<double> delta = keyDelta(divider->axis, key);
-    if (!delta)
+    const std::optional<double> ratio = geometry::keyRatio(*divider, key);
+    if (!ratio)
         return false;
-    setDividerRatio(splitId, divider->ratio + *delta);
+    setDividerRatio(splitId, *ratio);
     return true;
 }
 
 void WorkspacePaneSurface::stepDivider(const QString& splitId, int direction)
 {
     if (const std::optional<WorkspaceDivider> divider = dividerById(splitId))
-        setDividerRatio(splitId, divider->ratio + (direction >= 0 ? accessibilityStep : -accessibilityStep));
+        setDividerRatio(splitId, geometry::dividerAccessibleActionRatio(divider->ratio, direction));
 }
 
 } // namespace vantorel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/workspace_layout_controller.h"
+#include "desktop/workspace_pane_geometry.h"
 #include "webview/workspace_pane_surface_rows.h"
 
 #include <QHash>
@@ -14,16 +15,6 @@
 namespace vantorel {
 
 class WebviewShellState;
-
-/// Where a dragged tab lands: a pane, and the edge at which that pane is split, or none for a
-/// move into it.
-struct WorkspaceDropTarget
-{
-    QString paneId;
-    std::optional<WorkspaceSplitEdge> edge;
-
-    friend bool operator==(const WorkspaceDropTarget&, const WorkspaceDropTarget&) = default;
-};
 
 /// Draws every pane of one workspace window from its layout: a slot per tab of the window
 /// (hidden slots stay built), pane headers, focus outlines, divider handles, and the drop
@@ -43,6 +34,7 @@ class WorkspacePaneSurface : public QQuickItem
     Q_PROPERTY(QAbstractItemModel* panes READ paneModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel* dividers READ dividerModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel* tabSlots READ slotModel CONSTANT)
+    Q_PROPERTY(QString dividerHint READ dividerHint CONSTANT)
     Q_PROPERTY(bool previewShown READ previewShown NOTIFY previewChanged)
     Q_PROPERTY(QRectF previewRect READ previewRect NOTIFY previewChanged)
     Q_PROPERTY(QString previewLabel READ previewLabel NOTIFY previewChanged)
@@ -50,31 +42,12 @@ class WorkspacePaneSurface : public QQuickItem
 public:
     static constexpr double defaultHeaderHeight = 44;
     static constexpr double defaultDividerThickness = 6;
-    static constexpr double keyboardStep = 0.02;
-    static constexpr double accessibilityStep = 0.05;
     static constexpr double previewInset = 6;
 
     using DropTab = std::function<bool(const QString& tabId, const QString& paneId, std::optional<WorkspaceSplitEdge>)>;
 
     explicit WorkspacePaneSurface(QQuickItem* parent = nullptr);
     ~WorkspacePaneSurface() override;
-
-    // --- the sums, without a window ------------------------------------------------------
-    /// A pane's rect less its header strip (the header capped at the pane's height).
-    static QRectF contentRect(const QRectF& paneRect, double headerHeight);
-    /// The drop target at `local`: the first pane (in tree order) whose content rect holds the
-    /// point, right and bottom edges excluded, that `paneKnown` still knows.
-    static std::optional<WorkspaceDropTarget> targetIn(const WorkspaceGeometry& geometry, double headerHeight,
-                                                       const std::function<bool(const QString&)>& paneKnown,
-                                                       QPointF local);
-    static QRectF previewRectFor(const QRectF& content, std::optional<WorkspaceSplitEdge> edge);
-    static QString previewLabelFor(std::optional<WorkspaceSplitEdge> edge);
-    /// The ratio a divider drag to `local` asks for; none when the split has no room to share.
-    static std::optional<double> dragRatio(const WorkspaceDivider& divider, QPointF local);
-    /// What an arrow key does to a divider of `axis`: +0.02, -0.02, or none for other keys.
-    static std::optional<double> keyDelta(WorkspaceAxis axis, int key);
-    /// A ratio read out as "<whole percent> percent".
-    static QString ratioText(double ratio);
 
     // --- configuration --------------------------------------------------------------------
     QObject* shell() const;
@@ -95,6 +68,7 @@ public:
 
     // --- what the view reads --------------------------------------------------------------
     int paneCount() const { return int(m_panes->rows().size()); }
+    static QString dividerHint() { return workspace_pane_geometry::dividerAccessibleHint(); }
     const WorkspaceGeometry& lastGeometry() const { return m_geometry; }
     WorkspaceSurfacePaneModel* panes() const { return m_panes; }
     WorkspaceSurfaceDividerModel* dividers() const { return m_dividers; }

@@ -11,8 +11,6 @@
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Webview();
 
-Q_DECLARE_METATYPE(std::optional<vantorel::WorkspaceDropTarget>)
-
 namespace vantorel {
 
 using testing::page;
@@ -21,19 +19,6 @@ using testing::ShellFixture;
 namespace {
 
 using Edge = std::optional<WorkspaceSplitEdge>;
-
-/// Two panes side by side in 1006 by 600 with a 6 pixel gap: "a" at 0..500, "b" at 506..1006.
-WorkspaceGeometry twoPanes()
-{
-    WorkspaceGeometry g;
-    g.paneRects = {{QStringLiteral("a"), QRectF(0, 0, 500, 600)}, {QStringLiteral("b"), QRectF(506, 0, 500, 600)}};
-    return g;
-}
-
-std::optional<WorkspaceDropTarget> target(const QString& pane, Edge edge)
-{
-    return WorkspaceDropTarget{pane, edge};
-}
 
 /// A surface of 1006 by 600 in a window of its own, inside a holder that tests can clip or hide.
 struct SurfaceInWindow
@@ -84,113 +69,6 @@ private slots:
     {
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_Webview();
-    }
-
-    void dropTargets_data()
-    {
-        QTest::addColumn<double>("header");
-        QTest::addColumn<QPointF>("point");
-        QTest::addColumn<std::optional<WorkspaceDropTarget>>("expected");
-        QTest::newRow("middle half of a pane moves into it") << 0.0 << QPointF(250, 300) << target("a", {});
-        QTest::newRow("quarter line is an edge") << 0.0 << QPointF(125, 300) << target("a", WorkspaceSplitEdge::Left);
-        QTest::newRow("just inside the quarter line is the middle") << 0.0 << QPointF(125.5, 300) << target("a", {});
-        QTest::newRow("right band") << 0.0 << QPointF(490, 300) << target("a", WorkspaceSplitEdge::Right);
-        QTest::newRow("top band") << 0.0 << QPointF(250, 10) << target("a", WorkspaceSplitEdge::Top);
-        QTest::newRow("bottom band") << 0.0 << QPointF(250, 590) << target("a", WorkspaceSplitEdge::Bottom);
-        QTest::newRow("diagonal picks left") << 0.0 << QPointF(50, 60) << target("a", WorkspaceSplitEdge::Left);
-        QTest::newRow("diagonal picks right") << 0.0 << QPointF(450, 540) << target("a", WorkspaceSplitEdge::Right);
-        QTest::newRow("right border belongs to no pane")
-            << 0.0 << QPointF(500, 300) << std::optional<WorkspaceDropTarget>();
-        QTest::newRow("divider gap is outside every pane")
-            << 0.0 << QPointF(503, 300) << std::optional<WorkspaceDropTarget>();
-        QTest::newRow("left border of the second pane is inside it")
-            << 0.0 << QPointF(506, 300) << target("b", WorkspaceSplitEdge::Left);
-        QTest::newRow("bottom border is outside") << 0.0 << QPointF(250, 600) << std::optional<WorkspaceDropTarget>();
-        QTest::newRow("a header strip is never a target")
-            << 44.0 << QPointF(250, 20) << std::optional<WorkspaceDropTarget>();
-        QTest::newRow("below the header the content decides")
-            << 44.0 << QPointF(250, 50) << target("a", WorkspaceSplitEdge::Top);
-    }
-    void dropTargets()
-    {
-        QFETCH(double, header);
-        QFETCH(QPointF, point);
-        QFETCH(std::optional<WorkspaceDropTarget>, expected);
-        QCOMPARE(WorkspacePaneSurface::targetIn(twoPanes(), header, {}, point), expected);
-    }
-
-    void aPaneTheLayoutNoLongerKnowsIsSkipped()
-    {
-        WorkspaceGeometry g = twoPanes();
-        // Overlapping stale rect first: the scan goes on to the known pane.
-        g.paneRects.prepend({QStringLiteral("gone"), QRectF(0, 0, 1006, 600)});
-        const auto known = [](const QString& id) { return id != QLatin1String("gone"); };
-        QCOMPARE(WorkspacePaneSurface::targetIn(g, 0, known, QPointF(700, 300)), target("b", {}));
-        g.paneRects = {{QStringLiteral("flat"), QRectF(0, 0, 500, 0)}};
-        QCOMPARE(WorkspacePaneSurface::targetIn(g, 0, {}, QPointF(10, 0)), std::optional<WorkspaceDropTarget>());
-    }
-
-    void previewsCoverTheHalfOfTheirEdge_data()
-    {
-        QTest::addColumn<Edge>("edge");
-        QTest::addColumn<QRectF>("rect");
-        QTest::addColumn<QString>("label");
-        QTest::newRow("left") << Edge(WorkspaceSplitEdge::Left) << QRectF(10, 20, 200, 300) << "Split left";
-        QTest::newRow("right") << Edge(WorkspaceSplitEdge::Right) << QRectF(210, 20, 200, 300) << "Split right";
-        QTest::newRow("top") << Edge(WorkspaceSplitEdge::Top) << QRectF(10, 20, 400, 150) << "Split above";
-        QTest::newRow("bottom") << Edge(WorkspaceSplitEdge::Bottom) << QRectF(10, 170, 400, 150) << "Split below";
-        QTest::newRow("no edge") << Edge() << QRectF(10, 20, 400, 300) << "Move to pane";
-    }
-    void previewsCoverTheHalfOfTheirEdge()
-    {
-        QFETCH(Edge, edge);
-        QFETCH(QRectF, rect);
-        QFETCH(QString, label);
-        QCOMPARE(WorkspacePaneSurface::previewRectFor(QRectF(10, 20, 400, 300), edge), rect);
-        QCOMPARE(WorkspacePaneSurface::previewLabelFor(edge), label);
-    }
-
-    void dividerDragsAskForTheRatioUnderThePointer()
-    {
-        WorkspaceDivider horizontal{QStringLiteral("s"), WorkspaceAxis::Horizontal, QRectF(500, 0, 6, 600),
-                                    QRectF(0, 0, 1006, 600), 0.5};
-        QCOMPARE(WorkspacePaneSurface::dragRatio(horizontal, QPointF(503, 10)), std::optional<double>(0.5));
-        QCOMPARE(WorkspacePaneSurface::dragRatio(horizontal, QPointF(103, 10)), std::optional<double>(0.1));
-        WorkspaceDivider vertical{QStringLiteral("s"), WorkspaceAxis::Vertical, QRectF(0, 300, 800, 6),
-                                  QRectF(0, 100, 800, 406), 0.5};
-        QCOMPARE(WorkspacePaneSurface::dragRatio(vertical, QPointF(999, 403)), std::optional<double>(0.75));
-        WorkspaceDivider cramped{QStringLiteral("s"), WorkspaceAxis::Horizontal, QRectF(0, 0, 6, 600),
-                                 QRectF(0, 0, 6, 600), 0.5};
-        QCOMPARE(WorkspacePaneSurface::dragRatio(cramped, QPointF(3, 10)), std::optional<double>());
-    }
-
-    void arrowKeysAlongTheAxisStep_data()
-    {
-        QTest::addColumn<bool>("horizontal");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<std::optional<double>>("delta");
-        QTest::newRow("right grows a side-by-side split") << true << int(Qt::Key_Right) << std::optional<double>(0.02);
-        QTest::newRow("left shrinks it") << true << int(Qt::Key_Left) << std::optional<double>(-0.02);
-        QTest::newRow("down is not its axis") << true << int(Qt::Key_Down) << std::optional<double>();
-        QTest::newRow("down grows a stacked split") << false << int(Qt::Key_Down) << std::optional<double>(0.02);
-        QTest::newRow("up shrinks it") << false << int(Qt::Key_Up) << std::optional<double>(-0.02);
-        QTest::newRow("right is not its axis") << false << int(Qt::Key_Right) << std::optional<double>();
-        QTest::newRow("other keys pass") << true << int(Qt::Key_Space) << std::optional<double>();
-    }
-    void arrowKeysAlongTheAxisStep()
-    {
-        QFETCH(bool, horizontal);
-        QFETCH(int, key);
-        QFETCH(std::optional<double>, delta);
-        QCOMPARE(WorkspacePaneSurface::keyDelta(horizontal ? WorkspaceAxis::Horizontal : WorkspaceAxis::Vertical, key),
-                 delta);
-    }
-
-    void ratiosReadAsWholePercentages()
-    {
-        QCOMPARE(WorkspacePaneSurface::ratioText(0.5), QStringLiteral("50 percent"));
-        QCOMPARE(WorkspacePaneSurface::ratioText(0.333), QStringLiteral("33 percent"));
-        QCOMPARE(WorkspacePaneSurface::ratioText(0.855), QStringLiteral("86 percent"));
     }
 
     void hiddenSlotsKeepTheirLastRect()
