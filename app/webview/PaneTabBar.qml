@@ -23,6 +23,7 @@ Rectangle {
         paneHeader: root.paneHeader
     }
     readonly property color foreground: bar.foregroundColour
+    readonly property QtObject mapToolbar: shell ? shell.mapToolbar : null
 
     objectName: bar.key
     implicitHeight: 44
@@ -42,8 +43,13 @@ Rectangle {
                 required property string tabId
                 required property string title
                 required property string sessionColour
+                required property string sessionLabel
+                required property bool isMap
+                // The selected map tab receives the map's toolbar while the map publishes it.
+                readonly property bool docksToolbar: isMap && tabId === root.bar.selectedId && root.mapToolbar
+                                                     && root.mapToolbar.active
                 objectName: "webview-tab-" + tabId
-                width: 180
+                width: docksToolbar ? 180 + toolbarTarget.width + 8 : 180
                 height: strip.height
                 color: tabId === root.bar.selectedId ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
                 border.color: sessionColour
@@ -54,12 +60,24 @@ Rectangle {
                 Drag.hotSpot: Qt.point(width / 2, height / 2)
 
                 Text {
-                    anchors { fill: parent; leftMargin: 10; rightMargin: 30 }
+                    anchors { fill: parent; leftMargin: 10; rightMargin: 30 + (tabItem.docksToolbar ? toolbarTarget.width + 8 : 0) }
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
-                    text: tabItem.title
+                    textFormat: Text.PlainText
+                    text: tabItem.docksToolbar ? root.mapToolbar.label + " · " + tabItem.sessionLabel : tabItem.title
                     color: root.foreground
                     font.pixelSize: 13
+                }
+                Loader {
+                    id: toolbarTarget
+                    active: tabItem.docksToolbar
+                    width: active ? 224 : 0
+                    height: 36
+                    anchors { right: parent.right; rightMargin: 34; verticalCenter: parent.verticalCenter }
+                    sourceComponent: NativeMapTabToolbarTarget {
+                        objectName: "native-map-tab-toolbar-target"
+                        controller: root.mapToolbar
+                    }
                 }
                 VNIcon {
                     objectName: "webview-tab-close-" + tabItem.tabId

@@ -254,6 +254,20 @@ Item {
         windowId: 0
     }
 
+    // The window's overlay: a map tab's toolbar is drawn here, over its slot in the tab strip.
+    Item {
+        id: toolbarOverlay
+        objectName: "workspace-toolbar-overlay"
+        anchors.fill: parent
+        z: 10
+    }
+    Binding {
+        target: root.shell ? root.shell.mapToolbar : null
+        property: "overlay"
+        value: toolbarOverlay
+        when: root.shell !== null
+    }
+
     // Meta shortcuts of other hosts use Ctrl here; every key acts in the main window (id 0).
     Shortcut { sequence: "Ctrl+Tab"; onActivated: root.shell.runShortcut("nextTab", 0, null) }
     Shortcut { sequence: "Ctrl+Shift+Tab"; onActivated: root.shell.runShortcut("previousTab", 0, null) }

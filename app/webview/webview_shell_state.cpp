@@ -27,6 +27,7 @@ WebviewShellState::WebviewShellState(WebviewShellConfig config, WebviewShellServ
     , m_config(std::move(config))
     , m_services(std::move(services))
     , m_postFrame(std::make_unique<PostFrameCallbacks>())
+    , m_mapToolbar(std::make_unique<NativeMapTabToolbarController>(m_services.frames))
     , m_tabList(new WorkspaceTabListModel(this))
 {
     connect(this, &WebviewShellState::workspaceChanged, this, &WebviewShellState::refreshTabList);
@@ -77,6 +78,7 @@ void WebviewShellState::dispose()
         return;
     m_mounted = false;
     *m_alive = false;
+    m_mapToolbar->dispose();
     WindowsUpdateLifecycle::instance().unregisterCheckpoint(this);
     stopTimers();
     if (m_mobileMenuRequest) {

@@ -8,6 +8,7 @@
 #include "vantorel_version.h"
 #include "webview/isolated_sessions.h"
 #include "webview/mobile_workspace.h"
+#include "webview/native_map_tab_toolbar.h"
 #include "webview/profile_preference_request.h"
 #include "webview/webview_tab.h"
 #include "webview/workspace_bar_button_list_model.h"
@@ -275,6 +276,8 @@ class WebviewShellState : public QObject
     Q_PROPERTY(QString focusedPane READ focusedPaneOfMainView NOTIFY workspaceChanged)
     /// The title bar's account sync indicator, following the account's current engine.
     Q_PROPERTY(QObject* syncIndicator READ syncIndicator CONSTANT)
+    /// Where a map tab's toolbar is docked in the tab strips.
+    Q_PROPERTY(QObject* mapToolbar READ mapToolbar CONSTANT)
 
 public:
     static constexpr int mainViewId = 0;
@@ -290,6 +293,7 @@ public:
     /// Ends the workspace: timers stop, the generation moves on, later results are dropped.
     void dispose();
     bool isMounted() const { return m_mounted; }
+    NativeMapTabToolbarController* mapToolbar() const { return m_mapToolbar.get(); }
 
     const WebviewShellConfig& config() const { return m_config; }
     QObject* syncIndicator() const;
@@ -697,6 +701,7 @@ private:
     WebviewShellConfig m_config;
     WebviewShellServices m_services;
     std::unique_ptr<PostFrameCallbacks> m_postFrame;
+    std::unique_ptr<NativeMapTabToolbarController> m_mapToolbar;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_mounted = true;
     QString m_theme = QStringLiteral("dark");

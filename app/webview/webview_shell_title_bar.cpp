@@ -86,7 +86,7 @@ QList<WorkspaceTabRow> WebviewShellState::tabRows(const QStringList& ids) const
         const WebviewPageStatus shown = tabStatus(*t);
         rows.append(WorkspaceTabRow{t->id, shown.title, live && shown.loading, t->profile.label(),
                                     t->profile.email().value_or(QString()), colourName(t->profile.accent()),
-                                    tabIcon(*t), t->isWebTab(), canRefreshTab(*t)});
+                                    tabIcon(*t), t->isWebTab(), canRefreshTab(*t), t->kind() == WebviewTabKind::Map});
     }
     return rows;
 }

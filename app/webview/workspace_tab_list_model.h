@@ -19,6 +19,7 @@ struct WorkspaceTabRow
     Q_PROPERTY(QString icon MEMBER icon)
     Q_PROPERTY(bool isWebTab MEMBER isWebTab)
     Q_PROPERTY(bool canRefresh MEMBER canRefresh)
+    Q_PROPERTY(bool isMap MEMBER isMap)
 
 public:
     QString id;
@@ -30,6 +31,8 @@ public:
     QString icon;
     bool isWebTab = true;
     bool canRefresh = true;
+    /// A live map tab, whose strip entry can receive the docked map toolbar.
+    bool isMap = false;
 
     const QString& key() const { return id; }
     friend bool operator==(const WorkspaceTabRow&, const WorkspaceTabRow&) = default;

@@ -1,0 +1,290 @@
+#include "webview_test_registry.h"
+
+#include "navigation/frame_source.h"
+#include "shell_fixture.h"
+#include "support/qml/qml_harness.h"
+#include "webview/native_map_tab_toolbar.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Webview();
+
+namespace vantorel {
+
+namespace {
+
+using Controller = NativeMapTabToolbarController;
+
+/// A window with an overlay and, inside a clipping holder, a target slot of a controller on
+/// hand-driven frames.
+struct TargetInWindow
+{
+    ManualFrameSource frames;
+    Controller controller{&frames};
+    testing::QmlHarness harness{QSize(800, 400)};
+    QQuickItem* holder = nullptr;
+    NativeMapTabToolbarTarget* target = nullptr;
+
+    TargetInWindow()
+    {
+        if (!harness.loadInline("import QtQuick\nimport Vantorel.Webview\nItem {\n"
+                                "  Item { objectName: \"overlay\"; anchors.fill: parent }\n"
+                                "  Item { objectName: \"holder\"; x: 100; y: 20; width: 224; height: 36; clip: true\n"
+                                "    NativeMapTabToolbarTarget { objectName: \"target\" } }\n}"))
+            return;
+        holder = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("holder")));
+        target = qobject_cast<NativeMapTabToolbarTarget*>(harness.find(QStringLiteral("target")));
+        controller.setOverlay(qobject_cast<QQuickItem*>(harness.find(QStringLiteral("overlay"))));
+        target->setController(&controller);
+    }
+};
+
+} // namespace
+
+class MapTabToolbarTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_Webview();
+    }
+
+    void aChangeNotifiesOnceAfterTheFrame()
+    {
+        ManualFrameSource frames;
+        Controller controller(&frames);
+        QSignalSpy changes(&controller, &Controller::changed);
+        QObject dock;
+        controller.publish(&dock, QStringLiteral("Fleet"), true);
+        QVERIFY(frames.frameRequested());
+        QCOMPARE(changes.size(), 0);
+        QVERIFY(!controller.active());
+        frames.deliverFrame();
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(controller.active());
+        QCOMPARE(controller.label(), std::optional<QString>(QStringLiteral("Fleet")));
+
+        // The same state again: nothing; only the label: once, after the frame.
+        controller.publish(&dock, QStringLiteral("Fleet"), true);
+        frames.deliverFrame();
+        QCOMPARE(changes.size(), 1);
+        controller.publish(&dock, QStringLiteral("Depot"), true);
+        QCOMPARE(controller.labelText(), QStringLiteral("Fleet"));
+        frames.deliverFrame();
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(controller.labelText(), QStringLiteral("Depot"));
+    }
+
+    void publicationsOfOneFrameNotifyAtMostOnce()
+    {
+        ManualFrameSource frames;
+        Controller controller(&frames);
+        QSignalSpy changes(&controller, &Controller::changed);
+        QObject dock;
+        controller.publish(&dock, QStringLiteral("A"), true);
+        controller.publish(&dock, QStringLiteral("B"), false);
+        controller.publish(&dock, QStringLiteral("C"), true);
+        controller.reposition();
+        frames.deliverFrame();
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(controller.labelText(), QStringLiteral("C"));
+
+        // Back to where the frame began: no notification at all.
+        controller.publish(&dock, QStringLiteral("D"), true);
+        controller.publish(&dock, QStringLiteral("C"), true);
+        frames.deliverFrame();
+        QCOMPARE(changes.size(), 1);
+        // Another owner with the same state takes over without a notification.
+        QObject other;
+        controller.publish(&other, QStringLiteral("C"), true);
+        frames.deliverFrame();
+        QCOMPARE(changes.size(), 1);
+    }
+
+    void aReplacedDockCannotClearTheNewOne()
+    {
+        ManualFrameSource frames;
+        Controller controller(&frames);
+        QObject oldDock;
+        QObject newDock;
+        controller.publish(&oldDock, QStringLiteral("Old"), true);
+        frames.deliverFrame();
+        controller.publish(&newDock, QStringLiteral("New"), true);
+        controller.clear(&oldDock);
+        frames.deliverFrame();
+        QVERIFY(controller.active());
+        QCOMPARE(controller.labelText(), QStringLiteral("New"));
+        controller.clear(&newDock);
+        frames.deliverFrame();
+        QVERIFY(!controller.active());
+        QCOMPARE(controller.label(), std::optional<QString>());
+    }
+
+    void aDisposedControllerDoesNothing()
+    {
+        ManualFrameSource frames;
+        Controller controller(&frames);
+        QSignalSpy changes(&controller, &Controller::changed);
+        QObject dock;
+        controller.publish(&dock, QStringLiteral("A"), true);
+        controller.dispose();
+        frames.deliverFrame();
+        controller.publish(&dock, QStringLiteral("B"), true);
+        controller.clear(&dock);
+        controller.reposition();
+        frames.deliverFrame();
+        QCOMPARE(changes.size(), 0);
+        QVERIFY(!controller.active());
+    }
+
+    void aTargetCountsWhenFullyShownWithinAHundredthOfAPixel_data()
+    {
+        QTest::addColumn<QRectF>("visible");
+        QTest::addColumn<bool>("shown");
+        const QRectF full(10, 10, 224, 36);
+        QTest::newRow("whole") << full << true;
+        QTest::newRow("clipped 0.005 on the left") << full.adjusted(0.005, 0, 0, 0) << true;
+        QTest::newRow("clipped 0.005 at the bottom") << full.adjusted(0, 0, 0, -0.005) << true;
+        QTest::newRow("clipped 0.02 on the left") << full.adjusted(0.02, 0, 0, 0) << false;
+        QTest::newRow("clipped 0.02 on the right") << full.adjusted(0, 0, -0.02, 0) << false;
+        QTest::newRow("clipped 0.02 at the top") << full.adjusted(0, 0.02, 0, 0) << false;
+        QTest::newRow("scrolled half out") << full.adjusted(0, 0, -112, 0) << false;
+    }
+    void aTargetCountsWhenFullyShownWithinAHundredthOfAPixel()
+    {
+        QFETCH(QRectF, visible);
+        QFETCH(bool, shown);
+        const QRectF full(10, 10, 224, 36);
+        QCOMPARE(Controller::fullyShown(full, visible), shown ? std::optional<QRectF>(full) : std::nullopt);
+    }
+
+    void theTargetReportsWhereItIsAfterEachFrame()
+    {
+        TargetInWindow w;
+        QVERIFY(w.target);
+        QCOMPARE(w.target->width(), Controller::toolbarWidth);
+        QCOMPARE(w.target->height(), Controller::toolbarHeight);
+        QVERIFY(w.harness.waitForFrame());
+        QTRY_COMPARE(w.controller.targetRect(), std::optional<QRectF>(QRectF(100, 20, 224, 36)));
+
+        // Clipped by its holder: no target; hidden: none either.
+        w.holder->setWidth(223.98);
+        w.target->check();
+        QCOMPARE(w.controller.targetRect(), std::optional<QRectF>());
+        w.holder->setWidth(223.995);
+        w.target->check();
+        QCOMPARE(w.controller.targetRect(), std::optional<QRectF>(QRectF(100, 20, 224, 36)));
+        w.holder->setVisible(false);
+        w.target->check();
+        QCOMPARE(w.controller.targetRect(), std::optional<QRectF>());
+        w.holder->setVisible(true);
+        w.target->check();
+        QVERIFY(w.controller.targetRect());
+
+        // Moved to another controller, the old one hears that the slot is gone.
+        Controller other(&w.frames);
+        w.target->setController(&other);
+        QCOMPARE(w.controller.targetRect(), std::optional<QRectF>());
+    }
+
+    void theDockDrawsTheToolbarOverTheTargetAndSaysOnceWhenItHides()
+    {
+        TargetInWindow w;
+        QVERIFY(w.target);
+        w.target->check();
+        QQuickItem toolbar;
+        NativeMapTabToolbarDock dock;
+        QSignalSpy hidden(&dock, &NativeMapTabToolbarDock::hidden);
+        dock.setToolbar(&toolbar);
+        dock.setLabel(QStringLiteral("Fleet"));
+        dock.setController(&w.controller);
+        dock.setActive(true);
+        w.frames.deliverFrame();
+        QVERIFY(w.controller.active());
+        QVERIFY(dock.toolbarShown());
+        QCOMPARE(toolbar.parentItem(), w.controller.overlay());
+        QCOMPARE(QRectF(toolbar.position(), toolbar.size()), QRectF(100, 20, 224, 36));
+        QVERIFY(toolbar.isVisible());
+
+        // Inactive (its tab went out of sight): hidden, still built, and told once.
+        dock.setActive(false);
+        w.frames.deliverFrame();
+        w.frames.deliverFrame();
+        QVERIFY(!w.controller.active());
+        QVERIFY(!toolbar.isVisible());
+        QCOMPARE(toolbar.parentItem(), w.controller.overlay());
+        QCOMPARE(hidden.size(), 1);
+        dock.setLabel(QStringLiteral("Depot"));
+        w.frames.deliverFrame();
+        QCOMPARE(hidden.size(), 1);
+    }
+
+    void disposingAnOldDockLeavesTheNewPublication()
+    {
+        ManualFrameSource frames;
+        Controller controller(&frames);
+        auto old = std::make_unique<NativeMapTabToolbarDock>();
+        old->setController(&controller);
+        old->setActive(true);
+        frames.deliverFrame();
+        NativeMapTabToolbarDock fresh;
+        fresh.setLabel(QStringLiteral("Fresh"));
+        fresh.setController(&controller);
+        fresh.setActive(true);
+        old.reset();
+        frames.deliverFrame();
+        QVERIFY(controller.active());
+        QCOMPARE(controller.labelText(), QStringLiteral("Fresh"));
+    }
+    void theSelectedMapTabOfAStripReceivesTheToolbar()
+    {
+        testing::ShellFixture f;
+        WebviewShellConfig config;
+        config.initialUrl = testing::page("/fleet/");
+        config.builders.liveMap = [] { return nullptr; };
+        f.start(config);
+        f.shell->openNativeMapTab();
+        const QString map = *f.shell->selectedTabId();
+        testing::QmlHarness harness(QSize(1200, 800));
+        QVERIFY(harness.load(QUrl(QStringLiteral("qrc:/Vantorel/Webview/WebviewShell.qml")),
+                             {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(f.shell.get())}}));
+        Controller* controller = f.shell->mapToolbar();
+        QVERIFY(controller->overlay());
+        QVERIFY(!harness.find(QStringLiteral("native-map-tab-toolbar-target")));
+
+        QQuickItem toolbar;
+        NativeMapTabToolbarDock dock;
+        dock.setToolbar(&toolbar);
+        dock.setLabel(QStringLiteral("Northern depot"));
+        dock.setController(controller);
+        dock.setActive(true);
+        f.frame();
+        QVERIFY(controller->active());
+        auto* target = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("native-map-tab-toolbar-target")));
+        QVERIFY(target);
+        // The slot reports after a drawn frame; the dock follows after the controller's frame.
+        QTRY_VERIFY((f.frame(), dock.toolbarShown()));
+        const QRectF slot = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+        QCOMPARE(toolbar.mapRectToScene(QRectF(0, 0, toolbar.width(), toolbar.height())), slot);
+        auto* tab = harness.find(QStringLiteral("webview-tab-") + map);
+        QVERIFY(tab->property("docksToolbar").toBool());
+
+        // Another tab selected: the strip drops the slot and the toolbar leaves the strip.
+        f.shell->selectTab(QStringLiteral("0"));
+        QTRY_VERIFY(!harness.find(QStringLiteral("native-map-tab-toolbar-target")));
+        f.frame();
+        QVERIFY(!dock.toolbarShown());
+        QVERIFY(!toolbar.isVisible());
+    }
+};
+
+static testing::RegisterWebviewTest<MapTabToolbarTest> registerMapTabToolbar;
+
+} // namespace vantorel
+
+#include "test_map_tab_toolbar.moc"
