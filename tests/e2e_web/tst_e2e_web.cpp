@@ -1,6 +1,7 @@
 // Pages of the simulated platform in real web views, offscreen: the sign-in exchange, the top
 // bar reaching the workspace through the page bridge, popups, links to other sites and to the
-// native map, the code scanner, the profile preferences page object, and the ends of a session.
+// native map, the code scanner, the profile preferences page object, the ends of a session, and
+// pages split into panes that come back as they were after a restart.
 #include "auth/auth_gate.h"
 #include "config.h"
 #include "core/clock.h"
@@ -31,6 +32,8 @@
 #include "webview/webview_shell_state.h"
 #include "webview/webview_tab.h"
 #include "webview/webview_workspace.h"
+#include "webview/workspace_pane_surface.h"
+#include "webview/workspace_retained_tab.h"
 #include "webview_page/page_test_support.h"
 
 #include <QDeadlineTimer>
@@ -521,6 +524,109 @@ private slots:
         QCOMPARE(AppWorkspaceRun::page(*run.tabs()[1])->status().title, QStringLiteral("Apps | Vantorel"));
         QCOMPARE(run.authExpired, 0);
         QCOMPARE(run.signedIn, 0);
+    }
+
+    void splitPanesComeBackAfterARestart()
+    {
+        QTemporaryDir support;
+        QVERIFY(support.isValid());
+        const QString username = QStringLiteral("dispatch");
+        SavedTabsAccount account;
+        account.origin = QUrl(VantorelConfig::platformOrigin());
+        account.websiteUserId = accountId(username);
+        WebWorkspaceInputs inputs;
+        inputs.workspaceActive = true;
+        inputs.websiteUserId = accountId(username);
+        const QList<QUrl> addresses{m_sim->url(QStringLiteral("/guides/")), m_sim->url(QStringLiteral("/apps/"))};
+        const QString filePath = WorkspaceSessionStore(standardNativeAreas(), [&] {
+                                     return support.path();
+                                 }).filePath(WebviewWorkspace::workspaceAccount(account));
+        auto* area = qobject_cast<QQuickItem*>(m_harness->root());
+        const auto surfaceOf = [](AppWorkspaceRun& run) {
+            return run.workspace->view()->findChild<WorkspacePaneSurface*>(QStringLiteral("workspaceContent"));
+        };
+        // Which page each pane shows, left to right, and the one divider's ratio.
+        const auto arrangement = [](AppWorkspaceRun& run) {
+            QStringList shown;
+            WorkspaceLayoutController& layout = run.state().layout(0);
+            for (const WorkspacePane& pane : layout.panes()) {
+                const auto t = pane.selected ? run.state().tab(*pane.selected) : nullptr;
+                shown.append(t && t->targetUrl ? t->targetUrl->path() : QString());
+            }
+            return shown;
+        };
+        QStringList arrangedBefore;
+        double ratioBefore = 0;
+
+        {
+            WebWorkspaceConfig config;
+            config.initialToken = issueToken(username);
+            config.initialUrl = addresses[0];
+            config.inputs = inputs;
+            AppWorkspaceRun run(*m_factory, m_harness->engine(), m_harness->window(), area, support.path(), config);
+            QTRY_VERIFY_WITH_TIMEOUT(run.allLoaded({addresses[0]}), pageTimeoutMs);
+            run.workspace->activateWorkspaceRecovery(account);
+            run.workspace->openTab(addresses[1], true);
+            QTRY_VERIFY_WITH_TIMEOUT(run.allLoaded(addresses), pageTimeoutMs);
+            WorkspacePaneSurface* surface = surfaceOf(run);
+            QVERIFY(surface);
+
+            // The second page dropped on the right edge of the pane splits it off.
+            const QString second = run.tabs()[1]->id;
+            const QPointF rightEdge = surface->mapToScene(QPointF(surface->width() - 20, surface->height() / 2));
+            QVERIFY(surface->previewAt(second, rightEdge));
+            QCOMPARE(surface->previewLabel(), QStringLiteral("Split right"));
+            QVERIFY(surface->dropAt(second, rightEdge));
+            QCOMPARE(run.state().paneIds(0).size(), 2);
+            QCOMPARE(arrangement(run), (QStringList{"/guides/", "/apps/"}));
+
+            // Both pages are on screen, side by side, each in its own pane.
+            for (const auto& t : run.tabs()) {
+                auto* view = qobject_cast<QQuickItem*>(t->page->view());
+                QVERIFY(view && view->isVisible());
+                QVERIFY(qobject_cast<WorkspaceRetainedTab*>(view->parentItem()));
+            }
+            auto* left = qobject_cast<QQuickItem*>(run.tabs()[0]->page->view());
+            auto* right = qobject_cast<QQuickItem*>(run.tabs()[1]->page->view());
+            QVERIFY(left->mapToScene(QPointF(left->width(), 0)).x() <= right->mapToScene(QPointF(0, 0)).x());
+
+            // The divider dragged by the pointer, 200 pixels to the left.
+            QCOMPARE(surface->dividers()->rowCount(), 1);
+            const WorkspaceDivider divider = surface->lastGeometry().dividers.first();
+            const double space = divider.splitRect.width() - divider.rect.width();
+            const QPoint from = surface->mapToScene(divider.rect.center()).toPoint();
+            QTest::mousePress(m_harness->window(), Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 20; ++step)
+                QTest::mouseMove(m_harness->window(), from - QPoint(10 * step, 0), 5);
+            QTest::mouseRelease(m_harness->window(), Qt::LeftButton, {}, from - QPoint(200, 0));
+            const double ratio = surface->lastGeometry().dividers.first().ratio;
+            QVERIFY2(std::abs(ratio - (divider.ratio - 200 / space)) < 0.01, qPrintable(QString::number(ratio)));
+            QTRY_VERIFY(m_harness->waitForFrame());
+            m_harness->saveScreenshot(QStringLiteral("e2e_web_split_panes"));
+            arrangedBefore = arrangement(run);
+            ratioBefore = ratio;
+
+            run.clock.advance(WebviewShellState::saveDelay);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(filePath), pageTimeoutMs);
+        }
+
+        // The next run rebuilds the same arrangement from the workspace file.
+        WebWorkspaceConfig config;
+        config.inputs = inputs;
+        AppWorkspaceRun run(*m_factory, m_harness->engine(), m_harness->window(), area, support.path(), config);
+        const std::optional<SavedTabsRestoreResult> restored =
+            finish(run.workspace->restoreWorkspace(account), pageTimeoutMs);
+        QVERIFY(restored);
+        QCOMPARE(restored->opened, 2);
+        QCOMPARE(arrangement(run), arrangedBefore);
+        WorkspacePaneSurface* surface = surfaceOf(run);
+        QVERIFY(surface);
+        QCOMPARE(surface->paneCount(), 2);
+        QCOMPARE(surface->lastGeometry().dividers.size(), 1);
+        QVERIFY(std::abs(surface->lastGeometry().dividers.first().ratio - ratioBefore) < 1e-9);
+        QTRY_VERIFY_WITH_TIMEOUT(run.allLoaded(addresses), pageTimeoutMs);
+        for (const auto& t : run.tabs())
+            QVERIFY(qobject_cast<QQuickItem*>(t->page->view())->isVisible());
     }
 
     void pagesGetNoPermissions()
