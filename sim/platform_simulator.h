@@ -83,6 +83,13 @@ public:
     /// Off, the platform predates watchlists: their readings endpoint answers 404.
     bool watchlistsEnabled() const { return m_watchlistsEnabled; }
     void setWatchlistsEnabled(bool on) { m_watchlistsEnabled = on; }
+    /// A platform that does not know "/app-session/" answers it with this status (404 or
+    /// 405); 0 serves it.
+    int appSessionRefusal() const { return m_appSessionRefusal; }
+    void setAppSessionRefusal(int status) { m_appSessionRefusal = status; }
+    /// On, "/app-session/" speaks for an isolated web session of the user.
+    bool appSessionIsolated() const { return m_appSessionIsolated; }
+    void setAppSessionIsolated(bool on) { m_appSessionIsolated = on; }
 
     /// The request handling behind the HTTP server (public for the server class only).
     bool handleHttp(SimRequest request, QTcpSocket* socket);
@@ -115,6 +122,8 @@ private:
     std::unique_ptr<StreamHub> m_streams;
     quint16 m_port = 0;
     bool m_watchlistsEnabled = true;
+    int m_appSessionRefusal = 0;
+    bool m_appSessionIsolated = false;
 };
 
 } // namespace vantorel::sim

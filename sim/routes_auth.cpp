@@ -111,12 +111,15 @@ SimResponse exchange(RequestContext& ctx)
 
 SimResponse appSession(RequestContext& ctx)
 {
+    if (const int refusal = ctx.sim.appSessionRefusal())
+        return SimResponse::jsonError(
+            refusal, refusal == 405 ? QStringLiteral("Method not allowed.") : QStringLiteral("Not found."));
     const Account* a = ctx.account();
     nlohmann::json j = {
         {"website_user_id", a->websiteUserId},
         {"name", a->name.toStdString()},
         {"is_superuser", a->isSuperuser},
-        {"is_isolated", false},
+        {"is_isolated", ctx.sim.appSessionIsolated()},
         {"email", a->email ? nlohmann::json(a->email->toStdString()) : nlohmann::json(nullptr)},
     };
     return SimResponse::json(j).header("Cache-Control", "no-store");

@@ -151,6 +151,16 @@ void SimControl::setWatchlistsEnabled(bool on)
     run([on](PlatformSimulator& s) { s.setWatchlistsEnabled(on); });
 }
 
+void SimControl::setAppSessionRefusal(int status)
+{
+    run([status](PlatformSimulator& s) { s.setAppSessionRefusal(status); });
+}
+
+void SimControl::setAppSessionIsolated(bool on)
+{
+    run([on](PlatformSimulator& s) { s.setAppSessionIsolated(on); });
+}
+
 void SimControl::pauseStream()
 {
     run([](PlatformSimulator& s) { s.pauseStream(); });

@@ -52,6 +52,11 @@ public:
     void failNextImmobilisationCommand(int assetId);
     /// Off, the platform answers watchlist readings with 404, as one without watchlists does.
     void setWatchlistsEnabled(bool on);
+    /// 404 or 405: the platform answers "/app-session/" so, as one without saved tabs does;
+    /// 0 serves it again.
+    void setAppSessionRefusal(int status);
+    /// On, "/app-session/" answers for an isolated web session ("is_isolated" true).
+    void setAppSessionIsolated(bool on);
 
     // Streams
     void pauseStream();

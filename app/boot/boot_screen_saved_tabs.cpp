@@ -2,9 +2,13 @@
 // start-up tabs, saving and reopening tab sets, and the reset of all account-bound state.
 #include "boot/boot_screen_state.h"
 
+#include "boot/account_session.h"
 #include "core/debug_log.h"
 #include "navigation/message_bar_host.h"
+#include "navigation/route.h"
 #include "navigation/route_stack.h"
+#include "saved_tabs/saved_tabs_dialogs.h"
+#include "saved_tabs/saved_tabs_screen_state.h"
 #include "saved_tabs/saved_tabs_store.h"
 
 namespace vantorel {
@@ -22,8 +26,16 @@ void BootScreenState::savedTabsMessage(const QString& text)
 
 SavedTabsStore& BootScreenState::savedTabsStore()
 {
-    if (!m_savedTabsStore)
-        m_savedTabsStore = std::make_unique<SavedTabsStore>(m_services.supportDirectory);
+    if (!m_savedTabsStore) {
+        // The engine of the verified account, which every saved-tabs action checks first.
+        auto syncFor = [this](const SavedTabsAccount& account) -> std::shared_ptr<SavedTabsSync> {
+            const MapSyncEngine* sync = m_account->currentMapSync();
+            if (!sync || sync->isDisposed() || sync->accountNamespace() != account.accountNamespace())
+                return nullptr;
+            return sync->savedTabsSync();
+        };
+        m_savedTabsStore = std::make_unique<SavedTabsStore>(m_services.supportDirectory, syncFor);
+    }
     return *m_savedTabsStore;
 }
 
@@ -216,6 +228,76 @@ QCoro::Task<> BootScreenState::saveTabs(SavedTabsSnapshot snapshot)
         m_saving = false;
         m_saveDialogOpen = false;
     }
+}
+
+QCoro::Task<> BootScreenState::openSavedTabsPage()
+{
+    if (m_savedTabsRouteOpen || !savedTabsAvailable() || !m_services.routes || !m_services.makeSavedTabsDialogs)
+        co_return;
+    QPointer<BootScreenState> self(this);
+    const quint64 generation = m_sessionGeneration.value();
+    m_savedTabsRouteOpen = true;
+    std::optional<SavedTabsAccount> account;
+    try {
+        auto verify = verifySavedTabsAccount(generation);
+        account = co_await verify;
+    } catch (const std::exception& error) {
+        // Every failure of the check is a sentence for the user.
+        if (alive(self))
+            savedTabsMessage(QString::fromUtf8(error.what()));
+    }
+    if (!alive(self))
+        co_return;
+    if (!account || m_sessionGeneration.value() != generation || !m_services.routes) {
+        m_savedTabsRouteOpen = false;
+        co_return;
+    }
+    // The dialogs live as long as the page does: this step waits for the page to close.
+    const std::unique_ptr<SavedTabsDialogs> dialogs = m_services.makeSavedTabsDialogs();
+    if (!dialogs) {
+        m_savedTabsRouteOpen = false;
+        co_return;
+    }
+    QPointer<Route> page;
+    SavedTabsScreenState::Inputs inputs;
+    inputs.account = *account;
+    inputs.store = &savedTabsStore();
+    inputs.dialogs = dialogs.get();
+    inputs.onOpenSet = [this, account = *account, &page](SavedTabSet set) {
+        return openFromSavedTabsPage(account, set.tabs, set.selectedTabId, page);
+    };
+    inputs.onOpenTab = [this, account = *account, &page](SavedTabEntry tab) {
+        return openFromSavedTabsPage(account, {tab}, tab.id, page);
+    };
+    inputs.showMessage = [this, self](const QString& text) {
+        if (alive(self))
+            savedTabsMessage(text);
+    };
+    auto* state = new SavedTabsScreenState(std::move(inputs));
+    page = m_services.routes->push(new Route(Route::Kind::Page, QStringLiteral("saved-tabs"),
+                                             QUrl(QStringLiteral("qrc:/Vantorel/SavedTabs/SavedTabsPage.qml")),
+                                             {{QStringLiteral("state"), QVariant::fromValue(state)}}));
+    if (page) {
+        state->setParent(page);
+        state->reload();
+        auto closed = page->result();
+        co_await closed;
+    } else {
+        delete state;
+    }
+    if (alive(self))
+        m_savedTabsRouteOpen = false;
+}
+
+QCoro::Task<> BootScreenState::openFromSavedTabsPage(SavedTabsAccount account, QList<SavedTabEntry> tabs,
+                                                     std::optional<QString> selectedTabId, QPointer<Route> page)
+{
+    QPointer<BootScreenState> self(this);
+    auto restore = restoreTabs(std::move(account), std::move(tabs), std::move(selectedTabId));
+    co_await restore;
+    // The page closes after a successful opening while it is still the current page.
+    if (alive(self) && page && m_services.routes && m_services.routes->top() == page)
+        page->pop();
 }
 
 void BootScreenState::resetSavedTabs()

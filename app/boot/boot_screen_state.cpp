@@ -821,6 +821,13 @@ WebWorkspaceConfig BootScreenState::workspaceConfig()
         };
         config.onSaveTabSet = config.onSaveTab;
     }
+    if (m_services.makeSavedTabsDialogs && m_services.routes)
+        config.onOpenSavedTabs = [this, self] {
+            if (!alive(self))
+                return;
+            auto open = openSavedTabsPage();
+            Q_UNUSED(open)
+        };
     if (VantorelConfig::trainingPath())
         config.onOpenTraining = [this, self] {
             if (!alive(self))

@@ -36,6 +36,7 @@
 namespace vantorel {
 
 class AreaClientSession;
+class Route;
 class AssetCache;
 class CacheDatabase;
 class HandsetIdentity;
@@ -243,6 +244,10 @@ public:
                               std::function<bool()> stillWanted = {});
     void resetSavedTabs();
     SavedTabsStore& savedTabsStore();
+    /// Pushes the saved tabs page for the verified account, one page at a time.
+    QCoro::Task<> openSavedTabsPage();
+    QCoro::Task<> openFromSavedTabsPage(SavedTabsAccount account, QList<SavedTabEntry> tabs,
+                                        std::optional<QString> selectedTabId, QPointer<Route> page);
 
     // ---- home sidebar and assistant ----
     void ensureHomeSidebarCatalog(bool force = false);

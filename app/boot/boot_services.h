@@ -6,6 +6,7 @@
 #include "prestart/reachability.h"
 #include "saved_tabs/saved_tabs_account.h"
 #include "saved_tabs/saved_tabs_document.h"
+#include "saved_tabs/saved_tabs_sync.h"
 
 #include <QString>
 
@@ -28,6 +29,7 @@ class MessageBarHost;
 class NativeAreas;
 class NativePreferencesSync;
 class RouteStack;
+class SavedTabsDialogs;
 class SecureStore;
 class UrlLauncher;
 class WebWorkspaceHandle;
@@ -62,6 +64,8 @@ public:
     virtual void setChangeListener(std::function<void()> listener) { Q_UNUSED(listener); }
     /// The engine the map view store and the sync indicator work with; none for a stand-in.
     virtual NativePreferencesSync* engine() const { return nullptr; }
+    /// The engine's tab sets for the saved tabs store; none when the engine keeps none.
+    virtual std::shared_ptr<SavedTabsSync> savedTabsSync() const { return nullptr; }
 };
 
 /// The menu of the platform for the home sidebar: pages grouped by app, as the view lists them.
@@ -124,6 +128,9 @@ struct BootScreenServices
     std::function<QCoro::Task<std::optional<SavedTabSet>>(std::optional<QString> selectedTabId, bool single,
                                                           QList<SavedTabEntry> entries)>
         showSaveTabsDialog;
+    /// The dialogs of the saved tabs page; without it the web workspace offers no saved tabs
+    /// page.
+    std::function<std::unique_ptr<SavedTabsDialogs>()> makeSavedTabsDialogs;
 
     // Services of later subsystems; absent until they are built.
     std::function<std::unique_ptr<MapSyncEngine>(const SavedTabsAccount&, LiveMapApi&)> makeMapSync;

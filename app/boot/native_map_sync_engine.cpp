@@ -1,6 +1,7 @@
 #include "boot/native_map_sync_engine.h"
 
 #include "live_map/sync/native_preferences_sync.h"
+#include "live_map/sync/native_saved_tabs_sync.h"
 
 #include <QPointer>
 
@@ -55,6 +56,10 @@ public:
                                        std::move(listener));
     }
     NativePreferencesSync* engine() const override { return m_engine.get(); }
+    std::shared_ptr<SavedTabsSync> savedTabsSync() const override
+    {
+        return std::make_shared<NativeSavedTabsSync>(*m_engine);
+    }
 
 private:
     std::unique_ptr<NativePreferencesSync> m_engine;

@@ -4,7 +4,7 @@
 #include "core/json.h"
 #include "transport/platform_transport.h"
 
-#include <QRegularExpression>
+#include <QList>
 #include <QStringDecoder>
 
 namespace vantorel {
@@ -16,13 +16,24 @@ const QString unconfirmedSentence = QStringLiteral("The platform could not confi
 const QString accountChangedSentence = QStringLiteral("Your account changed. Open saved tabs again.");
 const QString couldNotCheckSentence = QStringLiteral("Could not check your saved tabs account. Please try again.");
 
+// JSON is UTF-8: a reply that names no charset is read as UTF-8, one that names another is
+// read in that charset; bytes that are not valid in it refuse the reply.
 std::optional<QString> decodeBody(const QByteArray& body, const QByteArray& contentType)
 {
-    static const QRegularExpression charsetPattern(QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9._-]+)\"?"),
-                                                   QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = charsetPattern.match(QString::fromLatin1(contentType));
-    const QString charset = match.hasMatch() ? match.captured(1) : QStringLiteral("latin1");
-    QStringDecoder decoder(charset.toUtf8().constData(), QStringDecoder::Flag::Stateless);
+    QByteArray charset;
+    const QList<QByteArray> parameters = contentType.split(';');
+    for (qsizetype i = 1; i < parameters.size(); ++i) {
+        const QByteArray parameter = parameters[i].trimmed();
+        const qsizetype equals = parameter.indexOf('=');
+        if (equals < 0 || parameter.left(equals).trimmed().toLower() != "charset")
+            continue;
+        charset = parameter.mid(equals + 1).trimmed();
+        if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+            charset = charset.mid(1, charset.size() - 2);
+        break;
+    }
+    QStringDecoder decoder = charset.isEmpty() ? QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless)
+                                               : QStringDecoder(charset.constData(), QStringDecoder::Flag::Stateless);
     if (!decoder.isValid())
         return std::nullopt;
     const QString text = decoder.decode(body);

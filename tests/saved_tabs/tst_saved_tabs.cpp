@@ -1,3 +1,5 @@
+#include "saved_tabs_tests.h"
+
 #include "auth/test_support.h"
 #include "config.h"
 #include "core/clock.h"
@@ -9,7 +11,9 @@
 #include "support/core/fake_clock.h"
 #include "support/sim/sim_sign_in.h"
 #include "support/sim/simulator_fixture.h"
+#include "support/test_classes.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -27,16 +31,6 @@ Json tab(const QString& id, const QString& url)
     return Json{{"id", id.toStdString()}, {"title", "Fleet"}, {"url", url.toStdString()}};
 }
 
-QString failureOf(const std::function<void()>& read)
-{
-    try {
-        read();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-    return QString();
-}
-
 } // namespace
 
 class TestSavedTabs : public QObject
@@ -50,7 +44,12 @@ private slots:
         m_sim->useAsAppPlatform();
         m_session = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
     }
-    void cleanup() { m_sim->control().clearFaults(); }
+    void cleanup()
+    {
+        m_sim->control().clearFaults();
+        m_sim->control().setAppSessionRefusal(0);
+        m_sim->control().setAppSessionIsolated(false);
+    }
     void cleanupTestCase()
     {
         m_sim.reset();
@@ -123,6 +122,82 @@ private slots:
         QVERIFY(error);
         QCOMPARE(error->message(), message);
         QCOMPARE(error->statusCode().value_or(0), reported);
+    }
+
+    void platformSwitches_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<bool>("isolated");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("reported");
+        const QString notEnabled = QStringLiteral("This platform has not enabled saved tabs yet.");
+        QTest::newRow("a platform that does not know the path") << 404 << false << notEnabled << 404;
+        QTest::newRow("a platform that refuses the method") << 405 << false << notEnabled << 405;
+        QTest::newRow("an isolated session")
+            << 0 << true << "The platform could not confirm your own account for saved tabs." << 0;
+    }
+
+    void platformSwitches()
+    {
+        QFETCH(int, refusal);
+        QFETCH(bool, isolated);
+        QFETCH(QString, message);
+        QFETCH(int, reported);
+        m_sim->control().setAppSessionRefusal(refusal);
+        m_sim->control().setAppSessionIsolated(isolated);
+        PlatformSavedTabsAccountService service(reader(m_session.sessionId), Clock::system());
+        // Every check asks again: the switch holds for the second one as well.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::optional<SavedTabsAccountException> error = refusalOf(service);
+            QVERIFY(error);
+            QCOMPARE(error->message(), message);
+            QCOMPARE(error->statusCode().value_or(0), reported);
+        }
+        m_sim->control().setAppSessionRefusal(0);
+        m_sim->control().setAppSessionIsolated(false);
+        QCOMPARE(finish(service.resolve()).websiteUserId,
+                 qint64(m_sim->account(QStringLiteral("dispatch")).websiteUserId));
+    }
+
+    void replyCharsets_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("expected");
+        const QString zoe = QStringLiteral("Zo\u00eb \u00c5ngstr\u00f6m \u4e2d");
+        QTest::newRow("UTF-8 without a charset") << QByteArray("application/json") << zoe.toUtf8() << zoe;
+        QTest::newRow("UTF-8 named") << QByteArray("application/json; charset=utf-8") << zoe.toUtf8() << zoe;
+        QTest::newRow("UTF-8 named in quotes and capitals")
+            << QByteArray("application/json; Charset=\"UTF-8\"") << zoe.toUtf8() << zoe;
+        QTest::newRow("Latin-1 named") << QByteArray("application/json; charset=iso-8859-1") << QByteArray("Zo\xEB")
+                                       << QStringLiteral("Zo\u00eb");
+        QTest::newRow("a malformed byte without a charset")
+            << QByteArray("application/json") << QByteArray("Zo\xEB") << QString();
+        QTest::newRow("a malformed byte in named UTF-8")
+            << QByteArray("application/json; charset=utf-8") << QByteArray("Zo\xC3\x28") << QString();
+        QTest::newRow("a charset no one knows")
+            << QByteArray("application/json; charset=x-unknown-7") << QByteArray("Zoe") << QString();
+    }
+
+    void replyCharsets()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, expected);
+        const QByteArray body =
+            "{\"website_user_id\": 7, \"name\": \"" + name + "\", \"is_superuser\": false, \"is_isolated\": false}";
+        m_sim->control().answerRaw(QStringLiteral("/app-session/"),
+                                   "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nContent-Length: "
+                                       + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        PlatformSavedTabsAccountService service(reader(m_session.sessionId), Clock::system());
+        if (expected.isEmpty()) {
+            QCOMPARE(failureOf([&] { finish(service.resolve()); }),
+                     QStringLiteral("The platform could not confirm your own account for saved tabs."));
+            return;
+        }
+        const SavedTabsAccount account = finish(service.resolve());
+        QCOMPARE(account.name, expected);
+        QCOMPARE(account.websiteUserId, qint64(7));
     }
 
     void aLostConnectionAsksToConnect()
@@ -403,5 +478,15 @@ private:
     SimSession m_session;
 };
 
-QTEST_GUILESS_MAIN(TestSavedTabs)
+std::unique_ptr<QObject> vantorel::makeSavedTabsTest()
+{
+    return std::make_unique<TestSavedTabs>();
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return runTestClasses({makeSavedTabsTest, makeSavedTabsStoreSyncTest, makeSavedTabsScreenTest}, argc, argv);
+}
+
 #include "tst_saved_tabs.moc"

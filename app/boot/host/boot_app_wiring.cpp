@@ -23,6 +23,7 @@
 #include "prestart/current_prestart_session.h"
 #include "prestart/wallpaper_cache.h"
 #include "saved_tabs/platform_saved_tabs_account_service.h"
+#include "saved_tabs/routed_saved_tabs_dialogs.h"
 #include "webview/native_map_link.h"
 #include "webview/page/profile_preference_presenter.h"
 #include "webview/page/webview_page_factory.h"
@@ -48,6 +49,17 @@ public:
 private:
     PlatformSavedTabsAccountService m_service;
 };
+
+QCoro::Task<std::optional<SavedTabSet>> showSaveTabsDialog(QPointer<RouteStack> routes,
+                                                           std::optional<QString> selectedTabId, bool single,
+                                                           QList<SavedTabEntry> entries)
+{
+    if (!routes)
+        co_return std::nullopt;
+    RoutedSavedTabsDialogs dialogs(*routes, QUrl(VantorelConfig::platformOrigin()));
+    auto shown = dialogs.saveTabs(std::move(selectedTabId), single, std::move(entries));
+    co_return co_await shown;
+}
 
 QCoro::Task<QString> documentsDirectoryTask()
 {
@@ -156,6 +168,17 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     s.supportDirectory = [] { return StandardDirectories::applicationSupport(); };
     s.makeMapSync = nativeMapSyncFactory(s.supportDirectory);
     s.documentsDirectory = [] { return StandardDirectories::documents(); };
+    if (const QPointer<RouteStack> routes = m_inputs.routes) {
+        s.showSaveTabsDialog = [routes](std::optional<QString> selectedTabId, bool single,
+                                        QList<SavedTabEntry> entries) {
+            return showSaveTabsDialog(routes, std::move(selectedTabId), single, std::move(entries));
+        };
+        s.makeSavedTabsDialogs = [routes]() -> std::unique_ptr<SavedTabsDialogs> {
+            if (!routes)
+                return nullptr;
+            return std::make_unique<RoutedSavedTabsDialogs>(*routes, QUrl(VantorelConfig::platformOrigin()));
+        };
+    }
     s.reachabilityProbe = Reachability::platformProbe(*network, clock);
     s.publishUnread = std::move(publishUnread);
     s.mapRequestFromUrl = [](const QUrl& url) {

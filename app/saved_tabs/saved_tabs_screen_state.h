@@ -1,0 +1,101 @@
+#pragma once
+
+#include "saved_tabs/saved_tabs_account.h"
+#include "saved_tabs/saved_tabs_document.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace vantorel {
+
+class SavedTabsDialogs;
+class SavedTabsStore;
+
+/// The saved tabs page of one verified account: loads its sets, opens a set or a tab, marks
+/// the start-up set and creates, renames, reorders and deletes sets and tabs, saving every
+/// change at once. A result that arrives after a newer load began, or after the page went, is
+/// dropped.
+class SavedTabsScreenState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the boot screen")
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
+    Q_PROPERTY(QString accountLine READ accountLine CONSTANT)
+    Q_PROPERTY(QVariantList sets READ sets NOTIFY changed)
+    Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    Q_PROPERTY(bool canRefresh READ canRefresh NOTIFY changed)
+    Q_PROPERTY(bool canCreate READ canCreate NOTIFY changed)
+
+public:
+    struct Inputs
+    {
+        SavedTabsAccount account;
+        /// Not owned; outlives the page.
+        SavedTabsStore* store = nullptr;
+        SavedTabsDialogs* dialogs = nullptr;
+        std::function<QCoro::Task<>(SavedTabEntry)> onOpenTab;
+        std::function<QCoro::Task<>(SavedTabSet)> onOpenSet;
+        /// Shows a transient message.
+        std::function<void(const QString&)> showMessage;
+    };
+
+    explicit SavedTabsScreenState(Inputs inputs, QObject* parent = nullptr);
+    ~SavedTabsScreenState() override;
+
+    bool loading() const { return m_loading; }
+    bool busy() const { return m_busy; }
+    QString loadError() const { return m_loadError; }
+    QString accountLine() const { return QStringLiteral("Saved for ") + m_inputs.account.name; }
+    QVariantList sets() const;
+    bool empty() const { return m_document.sets.isEmpty(); }
+    bool canRefresh() const { return !m_loading && !m_busy; }
+    bool canCreate() const { return !m_loading && !m_busy && m_loadError.isEmpty(); }
+    const SavedTabsDocument& document() const { return m_document; }
+
+    /// Loads again (first display, "Refresh saved tabs", "Retry").
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void newSet();
+    Q_INVOKABLE void renameSet(const QString& setId);
+    Q_INVOKABLE void moveSet(const QString& setId, int step);
+    Q_INVOKABLE void deleteSet(const QString& setId);
+    Q_INVOKABLE void toggleStartup(const QString& setId);
+    Q_INVOKABLE void openSet(const QString& setId);
+    Q_INVOKABLE void addTab(const QString& setId);
+    Q_INVOKABLE void editTab(const QString& setId, const QString& tabId);
+    Q_INVOKABLE void moveTab(const QString& setId, const QString& tabId, int step);
+    Q_INVOKABLE void deleteTab(const QString& setId, const QString& tabId);
+    Q_INVOKABLE void openTab(const QString& setId, const QString& tabId);
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> load();
+    QCoro::Task<> save(SavedTabsDocument document);
+    QCoro::Task<> open(std::function<QCoro::Task<>()> action);
+    QCoro::Task<> askName(std::optional<QString> setId);
+    QCoro::Task<> askDelete(QString setId);
+    QCoro::Task<> askTab(QString setId, std::optional<QString> tabId);
+    /// The document with `set` in place of the set of its id; an emptied start-up set is no
+    /// start-up set any more.
+    SavedTabsDocument replacingSet(const SavedTabSet& set) const;
+    bool current(quint64 generation) const;
+
+    Inputs m_inputs;
+    SavedTabsDocument m_document;
+    bool m_loading = true;
+    bool m_busy = false;
+    QString m_loadError;
+    quint64 m_generation = 0;
+    bool m_gone = false;
+};
+
+} // namespace vantorel

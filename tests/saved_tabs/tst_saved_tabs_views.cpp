@@ -1,0 +1,234 @@
+#include "auth/test_support.h"
+#include "navigation/route.h"
+#include "navigation/route_stack.h"
+#include "prestart/ui/prestart_theme.h"
+#include "saved_tabs/routed_saved_tabs_dialogs.h"
+#include "saved_tabs/saved_tabs_screen_state.h"
+#include "saved_tabs/saved_tabs_store.h"
+#include "support/qml/qml_harness.h"
+#include "support/wait_until.h"
+
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_SavedTabs();
+
+using namespace vantorel;
+using namespace vantorel::testing;
+
+namespace {
+
+const QUrl origin(QStringLiteral("https://p.example"));
+const SavedTabsAccount account{origin, 7, QStringLiteral("Sam Driver"), std::nullopt, false};
+
+SavedTabEntry page(const QString& id, const QString& title, const QString& path)
+{
+    return SavedTabEntry{id, title, QUrl(origin.toString() + path), std::nullopt, std::nullopt, std::nullopt};
+}
+
+SavedTabsDocument sampleSets()
+{
+    SavedTabEntry isolated = page(QStringLiteral("3"), QStringLiteral("Depot jobs"), QStringLiteral("/jobs/?depot=2"));
+    isolated.targetWebsiteUserId = 42;
+    isolated.userName = QStringLiteral("Depot desk");
+    isolated.colour = 0xFF2E7D32;
+    SavedTabsDocument document;
+    document.sets.append(SavedTabSet{
+        QStringLiteral("a"),
+        QStringLiteral("Morning checks"),
+        {page(QStringLiteral("1"), QStringLiteral("Fleet"), QStringLiteral("/fleet/")),
+         page(QStringLiteral("2"), QStringLiteral("Maintenance due"), QStringLiteral("/maintenance/?due=week")),
+         isolated},
+        QStringLiteral("1")});
+    document.sets.append(SavedTabSet{QStringLiteral("b"), QStringLiteral("Empty set"), {}, std::nullopt});
+    document.startupSetId = QStringLiteral("a");
+    return document;
+}
+
+const QByteArray navigatorView = R"(
+import QtQuick
+import Vantorel.Navigation
+Item {
+    property alias stack: nav.stack
+    Navigator {
+        id: nav
+        anchors.fill: parent
+        home: Rectangle { color: "white" }
+    }
+}
+)";
+
+} // namespace
+
+class TestSavedTabsViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Navigation();
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_SavedTabs();
+    }
+    void cleanup() { platformTheme().set(std::nullopt); }
+
+    void thePageShowsTheSets_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+
+    void thePageShowsTheSets()
+    {
+        QFETCH(QString, theme);
+        platformTheme().set(theme == QLatin1String("light") ? VNTheme::light : VNTheme::dark);
+        Fixture f;
+        QVERIFY(f.open(sampleSets()));
+        QVERIFY(f.item(QStringLiteral("saved-set-a")));
+        QVERIFY(f.item(QStringLiteral("saved-tab-3")));
+        QCOMPARE(f.item(QStringLiteral("set-summary-a"))->property("text").toString(),
+                 QStringLiteral("3 tabs · Opens at startup"));
+        // An empty set can neither open nor start up.
+        QVERIFY(!f.item(QStringLiteral("open-set-b"))->isEnabled());
+        QVERIFY(!f.item(QStringLiteral("startup-set-b"))->isEnabled());
+        QVERIFY(f.item(QStringLiteral("open-set-a"))->isEnabled());
+        QVERIFY(f.harness.waitForFrame());
+        f.harness.saveScreenshot(QStringLiteral("saved-tabs-screen-") + theme);
+    }
+
+    void everyChangeOnThePageIsSavedAtOnce()
+    {
+        Fixture f;
+        QVERIFY(f.open(sampleSets()));
+        // The start-up toggle of the first set turns it off.
+        f.click(QStringLiteral("startup-set-a"));
+        QVERIFY(f.settled());
+        QCOMPARE(f.stored().startupSetId, std::nullopt);
+
+        // A new set through the name dialog.
+        f.click(QStringLiteral("saved-tabs-new-set"));
+        QVERIFY(waitUntil([&] { return f.item(QStringLiteral("saved-tabs-name-field")); }, 5000));
+        f.item(QStringLiteral("saved-tabs-name-field"))->setProperty("text", QStringLiteral("  Night shift "));
+        QMetaObject::invokeMethod(f.item(QStringLiteral("saved-tabs-name-field")), "textEdited");
+        f.click(QStringLiteral("saved-tabs-name-save"));
+        QVERIFY(waitUntil([&] { return f.stored().sets.size() == 3; }, 5000));
+        QCOMPARE(f.stored().sets.last().name, QStringLiteral("Night shift"));
+        QVERIFY(f.settled());
+
+        // A tab added to the empty set through the editor.
+        f.click(QStringLiteral("add-tab-b"));
+        QVERIFY(waitUntil([&] { return f.item(QStringLiteral("saved-tab-name-field")); }, 5000));
+        f.item(QStringLiteral("saved-tab-name-field"))->setProperty("text", QStringLiteral("Reports"));
+        QMetaObject::invokeMethod(f.item(QStringLiteral("saved-tab-name-field")), "textEdited");
+        f.item(QStringLiteral("saved-tab-address-field"))->setProperty("text", origin.toString() + "/reports/");
+        f.click(QStringLiteral("saved-tab-save"));
+        QVERIFY(waitUntil([&] { return f.stored().set(QStringLiteral("b"))->tabs.size() == 1; }, 5000));
+        QCOMPARE(f.stored().set(QStringLiteral("b"))->tabs.first().title, QStringLiteral("Reports"));
+        QVERIFY(f.settled());
+        QVERIFY(!f.harness.find(QStringLiteral("saved-tab-editor")));
+        QVERIFY(f.item(QStringLiteral("open-set-b"))->isEnabled());
+    }
+
+    void theDialogsOfSavingTabs()
+    {
+        QmlHarness harness(QSize(900, 700));
+        QVERIFY(harness.loadInline(navigatorView));
+        auto* stack = harness.root()->property("stack").value<RouteStack*>();
+        QVERIFY(stack);
+        RoutedSavedTabsDialogs dialogs(*stack, origin);
+        const SavedTabsDocument sample = sampleSets();
+        auto saving = dialogs.saveTabs(QStringLiteral("2"), false, sample.sets.first().tabs);
+        QVERIFY(waitUntil([&] { return harness.find(QStringLiteral("save-tabs-dialog")); }, 5000));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("save-tabs-dialog"));
+
+        QMetaObject::invokeMethod(harness.find(QStringLiteral("save-tabs-edit-2")), "clicked");
+        QVERIFY(waitUntil([&] { return harness.find(QStringLiteral("saved-tab-editor")); }, 5000));
+        QObject* name = harness.find(QStringLiteral("saved-tab-name-field"));
+        name->setProperty("text", QStringLiteral("Maintenance this week"));
+        QMetaObject::invokeMethod(name, "textEdited");
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("saved-tab-editor"));
+        QMetaObject::invokeMethod(harness.find(QStringLiteral("saved-tab-save")), "clicked");
+        QVERIFY(waitUntil([&] { return !harness.find(QStringLiteral("saved-tab-editor")); }, 5000));
+
+        QMetaObject::invokeMethod(harness.find(QStringLiteral("save-tabs-save")), "clicked");
+        const std::optional<SavedTabSet> set = finish(std::move(saving));
+        QVERIFY(set);
+        QCOMPARE(set->name, QStringLiteral("Saved tabs"));
+        QCOMPARE(set->selectedTabId, std::optional<QString>(QStringLiteral("2")));
+        QCOMPARE(set->tabs.size(), 3);
+        QCOMPARE(set->tabs.at(1).title, QStringLiteral("Maintenance this week"));
+        QCOMPARE(set->tabs.at(0), sample.sets.first().tabs.at(0));
+        QCOMPARE(stack->depth(), 1);
+    }
+
+    void aDismissedDialogGivesNoAnswer()
+    {
+        QmlHarness harness(QSize(900, 700));
+        QVERIFY(harness.loadInline(navigatorView));
+        auto* stack = harness.root()->property("stack").value<RouteStack*>();
+        RoutedSavedTabsDialogs dialogs(*stack, origin);
+        auto naming = dialogs.name(QStringLiteral("Rename tab set"), QStringLiteral("Yard"));
+        QVERIFY(waitUntil([&] { return harness.find(QStringLiteral("saved-tabs-name-dialog")); }, 5000));
+        QVERIFY(harness.waitForFrame());
+        // A tap on the dialog stays in it; a tap on the barrier dismisses it.
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(450, 350));
+        QCOMPARE(stack->depth(), 2);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(finish(std::move(naming)), std::nullopt);
+        QCOMPARE(stack->depth(), 1);
+    }
+
+private:
+    struct Fixture
+    {
+        Fixture()
+            : harness(QSize(900, 760))
+            , store([this] { return folder.path(); })
+        { }
+
+        bool open(const SavedTabsDocument& stored)
+        {
+            finish(store.save(account, stored));
+            if (!harness.loadInline(navigatorView))
+                return false;
+            stack = harness.root()->property("stack").value<RouteStack*>();
+            dialogs = std::make_unique<RoutedSavedTabsDialogs>(*stack, origin);
+            SavedTabsScreenState::Inputs inputs;
+            inputs.account = account;
+            inputs.store = &store;
+            inputs.dialogs = dialogs.get();
+            auto* state = new SavedTabsScreenState(std::move(inputs));
+            Route* route = stack->push(new Route(Route::Kind::Page, QStringLiteral("saved-tabs"),
+                                                 QUrl(QStringLiteral("qrc:/Vantorel/SavedTabs/SavedTabsPage.qml")),
+                                                 {{QStringLiteral("state"), QVariant::fromValue(state)}}));
+            state->setParent(route);
+            screen = state;
+            state->reload();
+            return waitUntil([&] { return !state->loading() && item(QStringLiteral("saved-set-a")); }, 5000);
+        }
+        QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(harness.find(name)); }
+        void click(const QString& name) { QMetaObject::invokeMethod(item(name), "clicked"); }
+        bool settled()
+        {
+            return waitUntil([&] { return screen && !screen->busy(); }, 5000);
+        }
+        SavedTabsDocument stored() { return finish(store.load(account)); }
+
+        QmlHarness harness;
+        QTemporaryDir folder;
+        SavedTabsStore store;
+        RouteStack* stack = nullptr;
+        std::unique_ptr<RoutedSavedTabsDialogs> dialogs;
+        QPointer<SavedTabsScreenState> screen;
+    };
+};
+
+QTEST_MAIN(TestSavedTabsViews)
+#include "tst_saved_tabs_views.moc"
