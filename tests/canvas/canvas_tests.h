@@ -9,5 +9,6 @@ namespace vantorel {
 
 std::unique_ptr<QObject> makeMapCameraTest();
 std::unique_ptr<QObject> makeTileProvidersTest();
+std::unique_ptr<QObject> makeAssetMarkersTest();
 
 } // namespace vantorel

@@ -11,6 +11,7 @@ int main(int argc, char** argv)
         {
             vantorel::makeMapCameraTest,
             vantorel::makeTileProvidersTest,
+            vantorel::makeAssetMarkersTest,
         },
         argc, argv);
 }
