@@ -109,7 +109,7 @@ void writeFile(benchmark::State& state)
 // calling thread worked during it and how long it took in all. The loop sleeps while it waits,
 // so the calling thread's time is the engine's own work there.
 template <typename Start>
-void engineLink(benchmark::State& state, Folder& folder, Start start)
+void engineLink(benchmark::State& state, Folder& folder, Start start, const std::function<void()>& release = {})
 {
     NativePreferencesSync engine(
         origin, [](QString, std::optional<Json>) -> QCoro::Task<Json> { throw std::runtime_error("offline"); }, 7,
@@ -117,6 +117,7 @@ void engineLink(benchmark::State& state, Folder& folder, Start start)
     double callerMs = 0;
     double wholeMs = 0;
     int n = 0;
+    double releaseMs = 0;
     int refused = 0;
     for (auto _ : state) {
         QEventLoop loop;
@@ -134,19 +135,28 @@ void engineLink(benchmark::State& state, Folder& folder, Start start)
         callerMs += threadCpuMs() - before;
         wholeMs += double(whole.nsecsElapsed()) / 1e6;
         ++n;
+        // What the link handed over is the caller's: its last references go here, the
+        // awaited futures' copies among them.
+        const double held = threadCpuMs();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (release)
+            release();
+        releaseMs += threadCpuMs() - held;
     }
     state.counters["ui_thread_ms"] = callerMs / n;
     state.counters["link_ms"] = wholeMs / n;
     state.counters["refused"] = refused;
+    state.counters["caller_frees_ms"] = releaseMs / n;
 }
 
 using Finish = std::function<void(bool succeeded)>;
 
-QCoro::Task<> entriesLink(NativePreferencesSync& engine, Finish finish)
+// The items are the caller's once they arrive: freeing them is counted apart.
+QCoro::Task<> entriesLink(NativePreferencesSync& engine, QList<NativePreferenceEntry>& into, Finish finish)
 {
     try {
         auto read = engine.entries(QStringLiteral("favourite"));
-        benchmark::DoNotOptimize(co_await read);
+        into = co_await read;
     } catch (...) {
         finish(false);
         co_return;
@@ -174,9 +184,13 @@ QCoro::Task<> changeLink(NativePreferencesSync& engine, Finish finish)
 void entriesOfAKind(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    engineLink(state, folderOf(count, count), [](NativePreferencesSync& engine, Finish finish) {
-        QCoro::Task<> link = entriesLink(engine, std::move(finish));
-    });
+    QList<NativePreferenceEntry> items;
+    engineLink(
+        state, folderOf(count, count),
+        [&items](NativePreferencesSync& engine, Finish finish) {
+            QCoro::Task<> link = entriesLink(engine, items, std::move(finish));
+        },
+        [&items] { items = {}; });
 }
 
 // The outbox one below its cap: a replacing change keeps it there, so every link queues.

@@ -345,38 +345,64 @@ struct AccountDocumentStore::Config
 
     QByteArray encode(const DocumentAccount& account, const OrderedJson& payload) const
     {
-        QList<std::pair<std::string, QByteArray>> members{{"version", "1"}};
-        for (const auto& [name, value] : accountMembers(account))
-            members.append({name, encodeJson(value)});
+        EncodedMembers members;
         if (kind.payloadMember.isEmpty()) {
             if (!payload.is_object())
                 throw std::invalid_argument("a payload that stands in the envelope must be an object");
-            for (auto it = payload.begin(); it != payload.end(); ++it) {
-                if (isEnvelopeMember(it.key()))
-                    throw std::invalid_argument("a payload member has the name of an envelope member");
+            for (auto it = payload.begin(); it != payload.end(); ++it)
                 members.append({it.key(), encodeJson(it.value())});
-            }
         } else {
             if (payload.type() != kind.payloadType)
                 throw std::invalid_argument("the payload is not of the kind's type");
             members.append({kind.payloadMember.toStdString(), encodeJson(payload)});
         }
+        return assemble(account, std::move(members), !kind.payloadMember.isEmpty());
+    }
+
+    // The envelope around payload members that are JSON text already.
+    QByteArray assemble(const DocumentAccount& account, EncodedMembers payload, bool nested) const
+    {
+        EncodedMembers members{{"version", "1"}};
+        for (const auto& [name, value] : accountMembers(account))
+            members.append({name, encodeJson(value)});
+        for (auto& [name, value] : payload) {
+            if (!nested && isEnvelopeMember(name))
+                throw std::invalid_argument("a payload member has the name of an envelope member");
+            members.append({name, std::move(value)});
+        }
         if (kind.envelopeOrder == EnvelopeOrder::ByName)
             std::stable_sort(members.begin(), members.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
-        QList<QByteArray> encoded;
+        QByteArray text(1, '{');
+        qsizetype size = 2;
         for (const auto& [name, value] : std::as_const(members))
-            encoded.append(member(name, value));
-        return '{' + encoded.join(',') + '}';
+            size += qsizetype(name.size()) + value.size() + 8;
+        text.reserve(size);
+        bool first = true;
+        for (const auto& [name, value] : std::as_const(members)) {
+            if (!first)
+                text += ',';
+            first = false;
+            text += member(name, value);
+        }
+        text += '}';
+        return text;
     }
 
     void replaceNow(const DocumentAccount& account, const OrderedJson& payload, const WriteCheck& check) const
+    {
+        replaceWith(
+            account, [&] { return encode(account, payload); }, check);
+    }
+
+    template <typename Encode>
+    void replaceWith(const DocumentAccount& account, Encode encodeText, const WriteCheck& check) const
     {
         const QString path = filePath(account);
         tidyOnFirstOpen(path);
         if (check)
             check(DocumentWriteStage::BeforeEncoding);
-        const QByteArray bytes = encode(account, payload);
+        const QByteArray bytes = encodeText();
         if (bytes.size() > kind.maxBytes)
             throw Error(Error::Kind::TooLarge, Error::Reason::EncodingTooLarge, "the new document is over its cap");
 
@@ -435,6 +461,16 @@ void AccountDocumentStore::replaceNow(const DocumentAccount& account, const Orde
                                       const WriteCheck& check) const
 {
     m_config->replaceNow(account, payload, check);
+}
+
+void AccountDocumentStore::replaceEncodedNow(const DocumentAccount& account,
+                                             const std::function<EncodedMembers()>& encode,
+                                             const WriteCheck& check) const
+{
+    if (!m_config->kind.payloadMember.isEmpty())
+        throw std::invalid_argument("encoded members are only for payloads that stand in the envelope");
+    m_config->replaceWith(
+        account, [&] { return m_config->assemble(account, encode(), false); }, check);
 }
 
 QCoro::Task<std::optional<OrderedJson>> AccountDocumentStore::readStep(std::shared_ptr<const Config> config,

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/serial_chain.h"
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -12,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace vantorel {
 
@@ -202,6 +205,12 @@ public:
     std::optional<OrderedJson> readNow(const DocumentAccount& account) const;
     /// Synchronous replace without the read; call only inside a step of the file's chain.
     void replaceNow(const DocumentAccount& account, const OrderedJson& payload, const WriteCheck& check = {}) const;
+    /// Payload members by name, each as JSON text.
+    using EncodedMembers = QList<std::pair<std::string, QByteArray>>;
+    /// replaceNow() for a kind whose payload stands in the envelope, from members that `encode`
+    /// gives as JSON text: a large document is then never built as one JSON value first.
+    void replaceEncodedNow(const DocumentAccount& account, const std::function<EncodedMembers()>& encode,
+                           const WriteCheck& check = {}) const;
 
 private:
     struct Config;

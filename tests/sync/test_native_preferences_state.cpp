@@ -217,6 +217,38 @@ private slots:
         QCOMPARE(written.readAll(), text);
     }
 
+    // The file holds exactly the JSON text of the document's members, with texts that need
+    // escaping, a deletion marker, sent and waiting operations and both marker lists.
+    void writtenTextIsTheDocument()
+    {
+        QTemporaryDir folder;
+        const NativePreferencesStateFile file(account, origin, folder.path());
+        NativePreferencesDocument document;
+        document.cursor = QStringLiteral("9007199254740993");
+        document.conflicts = 3;
+        NativePreferenceEntry view = testing::viewItem(itemUuid(1), QStringLiteral("Dépôt \"north\" \\ 🚚 </ok>"));
+        view.revision = QStringLiteral("12");
+        document.entries.insert(view.identity(), view);
+        NativePreferenceEntry gone = testing::favouriteItem(QStringLiteral("9"), true);
+        gone.revision = QStringLiteral("13");
+        document.entries.insert(gone.identity(), gone);
+        document.outbox.append(NativePreferencesPending::fromJson(pending(1, nullptr, true), origin));
+        document.outbox.append(NativePreferencesPending::fromJson(pending(2, itemUuid(201).toStdString()), origin));
+        document.imported.insert(QStringLiteral("favourite|account:9"));
+        document.imported.insert(QStringLiteral("view|") + itemUuid(1));
+        document.unavailable.insert(QStringLiteral("favourite|account:6"));
+        file.write(document, [] { return true; });
+
+        OrderedJson expected{{"version", 1}, {"origin", "https://fleet.example.test"}, {"website_user_id", 7}};
+        const OrderedJson members = document.toJson();
+        for (auto it = members.begin(); it != members.end(); ++it)
+            expected[it.key()] = it.value();
+        QFile written(file.path());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), encodeJson(expected));
+        QVERIFY(file.read().toJson() == members);
+    }
+
     // A document whose file is exactly the cap is written and read; one byte more is refused
     // and the file stays as it was.
     void capsAtExactlyTheLimit()

@@ -135,6 +135,70 @@ private slots:
         QVERIFY(entriesOf(*device.engine, QStringLiteral("favourite")).isEmpty());
     }
 
+    // The second pull brings an item and then fails (its page does not advance): nothing of
+    // it may show, though the link had already stored the item when it failed.
+    void runFailingHalfWayLeavesTheItemsAsStored()
+    {
+        int pulls = 0;
+        const auto favourite = [](int asset, int revision) {
+            const std::string id = std::to_string(asset);
+            return Json{{"kind", "favourite"},
+                        {"key", "account:" + id},
+                        {"revision", std::to_string(revision)},
+                        {"deleted", false},
+                        {"value", Json{{"asset_id", id}, {"client_id", nullptr}}}};
+        };
+        QTemporaryDir folder;
+        NativePreferencesSync engine(
+            platformOrigin,
+            [&](QString, std::optional<Json>) -> QCoro::Task<Json> {
+                ++pulls;
+                co_return Json{{"version", 1},
+                               {"website_user_id", "7"},
+                               {"cursor", "5"},
+                               {"has_more", pulls > 1},
+                               {"entries", Json::array({favourite(pulls, 3 + pulls)})},
+                               {"unavailable", Json::array()}};
+            },
+            7, [&folder] { return folder.path(); });
+        testing::run(engine.refresh());
+        QCOMPARE(engine.status().state, NativePreferencesSyncState::synced);
+        QCOMPARE(entriesOf(engine, QStringLiteral("favourite")).size(), 1);
+
+        testing::run(engine.refresh());
+        QCOMPARE(pulls, 2);
+        QCOMPARE(engine.status().state, NativePreferencesSyncState::unavailable);
+        const QList<NativePreferenceEntry> favourites = entriesOf(engine, QStringLiteral("favourite"));
+        QCOMPARE(favourites.size(), 1);
+        QCOMPARE(favourites.first().key, QStringLiteral("account:1"));
+        QCOMPARE(favourites.first().revision, QStringLiteral("4"));
+    }
+
+    // Another process replaces the state file between two links: the second one reads it.
+    void fileReplacedElsewhereIsReadAgain()
+    {
+        FakePreferencePlatform platform;
+        Device device(platform);
+        Device other(platform, QStringLiteral("second"));
+        testing::run(device.engine->applyChanges({favouriteItem("3")}));
+        QCOMPARE(entriesOf(*device.engine, QStringLiteral("favourite")).size(), 1);
+        testing::run(other.engine->applyChanges({favouriteItem("4"), favouriteItem("5")}));
+        const QDir theirs(QDir(other.folder.path()).filePath(QStringLiteral("native_map_sync")));
+        const QDir ours(QDir(device.folder.path()).filePath(QStringLiteral("native_map_sync")));
+        const QString name = theirs.entryList(QDir::Files).value(0);
+        QFile written(theirs.filePath(name));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QFile replaced(ours.filePath(name));
+        QVERIFY(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(replaced.write(written.readAll()) > 0);
+        replaced.close();
+
+        QStringList keys;
+        for (const NativePreferenceEntry& favourite : entriesOf(*device.engine, QStringLiteral("favourite")))
+            keys.append(favourite.key);
+        QCOMPARE(keys, (QStringList{"account:4", "account:5"}));
+    }
+
     void changeQueuedLateInARunStillUploads()
     {
         FakePreferencePlatform platform;

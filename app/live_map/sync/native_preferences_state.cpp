@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace vantorel {
@@ -54,18 +57,18 @@ std::optional<Fingerprint> fingerprintOf(const QString& path)
     return Fingerprint{size, modified};
 }
 
-// The last document this process read or wrote per file, already validated: a link whose file
-// is unchanged copies it instead of decoding and checking the whole file again.
+// The last document this process read or wrote per file, already validated, and the version of
+// the file it stands for. A step that take()s it leaves only the version until keep().
 struct Validated
 {
     Fingerprint fingerprint;
-    NativePreferencesDocument document;
+    std::optional<NativePreferencesDocument> document;
 };
 
 struct ValidatedDocuments
 {
     std::mutex lock;
-    QHash<QString, std::shared_ptr<const Validated>> byPath;
+    QHash<QString, Validated> byPath;
 };
 
 // Never destroyed: a link may still run on a worker thread while the app quits.
@@ -75,22 +78,110 @@ ValidatedDocuments& validatedDocuments()
     return *documents;
 }
 
-std::shared_ptr<const Validated> validatedCopy(const QString& path)
+// The kept document of `path` when the file is still `fingerprint`: copied, or moved out.
+std::optional<NativePreferencesDocument> keptDocument(const QString& path,
+                                                      const std::optional<Fingerprint>& fingerprint, bool move)
 {
+    if (!fingerprint)
+        return std::nullopt;
     ValidatedDocuments& documents = validatedDocuments();
     const std::lock_guard guard(documents.lock);
-    return documents.byPath.value(path);
+    const auto found = documents.byPath.find(path);
+    if (found == documents.byPath.end() || found->fingerprint != *fingerprint || !found->document)
+        return std::nullopt;
+    if (!move)
+        return found->document;
+    std::optional<NativePreferencesDocument> taken = std::move(found->document);
+    found->document.reset();
+    return taken;
 }
 
-void keepValidated(const QString& path, std::optional<Fingerprint> fingerprint,
-                   const NativePreferencesDocument& document)
+void remember(const QString& path, const std::optional<Fingerprint>& fingerprint,
+              std::optional<NativePreferencesDocument> document)
 {
     ValidatedDocuments& documents = validatedDocuments();
     const std::lock_guard guard(documents.lock);
     if (fingerprint)
-        documents.byPath.insert(path, std::make_shared<const Validated>(Validated{*fingerprint, document}));
+        documents.byPath.insert(path, Validated{*fingerprint, std::move(document)});
     else
         documents.byPath.remove(path);
+}
+
+// Appends JSON text to one buffer: a full document is encoded without first being built as
+// one JSON value, which costs more than the encoding.
+class TextWriter
+{
+public:
+    TextWriter()
+        : m_serializer(nlohmann::detail::output_adapter<char, std::string>(m_text), ' ')
+    { }
+
+    TextWriter& raw(std::string_view text)
+    {
+        m_text.append(text);
+        return *this;
+    }
+    TextWriter& value(const OrderedJson& json)
+    {
+        try {
+            m_serializer.dump(json, false, false, 0);
+        } catch (const OrderedJson::type_error& error) {
+            throw std::invalid_argument(error.what());
+        }
+        return *this;
+    }
+    TextWriter& text(const QString& string)
+    {
+        m_string.get_ref<std::string&>() = string.toStdString();
+        return value(m_string);
+    }
+    TextWriter& flag(bool on) { return raw(on ? "true" : "false"); }
+
+    /// The text so far, which starts the next one.
+    QByteArray take()
+    {
+        QByteArray bytes(m_text.data(), qsizetype(m_text.size()));
+        m_text.clear();
+        return bytes;
+    }
+
+private:
+    std::string m_text;
+    OrderedJson m_string = std::string();
+    nlohmann::detail::serializer<OrderedJson> m_serializer;
+};
+
+void writeEntry(TextWriter& out, const NativePreferenceEntry& entry)
+{
+    out.raw(R"({"kind":)").text(entry.kind).raw(R"(,"key":)").text(entry.key);
+    out.raw(R"(,"revision":)").text(entry.revision).raw(R"(,"deleted":)").flag(entry.deleted);
+    out.raw(R"(,"value":)");
+    if (entry.value)
+        out.value(*entry.value);
+    else
+        out.raw("null");
+    out.raw("}");
+}
+
+void writePending(TextWriter& out, const NativePreferencesPending& pending)
+{
+    out.raw(R"({"operation":)").value(pending.operation).raw(R"(,"after":)");
+    if (pending.after)
+        out.text(*pending.after);
+    else
+        out.raw("null");
+    out.raw(R"(,"sent":)").flag(pending.sent).raw("}");
+}
+
+QByteArray markerText(TextWriter& out, const IdentitySet& set)
+{
+    out.raw("[");
+    bool first = true;
+    set.forEach([&](const QString& key, bool) {
+        out.raw(first ? "" : ",").text(key);
+        first = false;
+    });
+    return out.raw("]").take();
 }
 
 OrderedJson markers(const IdentitySet& set)
@@ -145,16 +236,16 @@ NativePreferencesDocument NativePreferencesDocument::fromJson(const OrderedJson&
     const OrderedJson* outbox = jsonMember(json, "outbox");
     const OrderedJson* imported = jsonMember(json, "imported");
     const OrderedJson* unavailable = jsonMember(json, "unavailable");
-    const std::optional<qint64> conflictCount = conflicts ? jsonInt64(*conflicts) : std::nullopt;
-    if (!cursor || !rules::revisionValue(*cursor) || !conflictCount || *conflictCount < 0 || !entries
-        || !entries->is_array() || !outbox || !outbox->is_array() || !imported || !imported->is_array() || !unavailable
-        || !unavailable->is_array() || entries->size() > size_t(NativePreferencesStateFile::maxItems)
+    const qint64 conflictCount = (conflicts ? jsonInt64(*conflicts) : std::nullopt).value_or(-1);
+    if (!cursor || !rules::revisionValue(*cursor) || conflictCount < 0 || !entries || !entries->is_array() || !outbox
+        || !outbox->is_array() || !imported || !imported->is_array() || !unavailable || !unavailable->is_array()
+        || entries->size() > size_t(NativePreferencesStateFile::maxItems)
         || outbox->size() > size_t(NativePreferencesStateFile::maxItems))
         fail("Invalid saved map sync data.");
 
     NativePreferencesDocument document;
     document.cursor = *jsonString(*cursor);
-    document.conflicts = *conflictCount;
+    document.conflicts = conflictCount;
     for (const OrderedJson& item : *entries) {
         NativePreferenceEntry entry = NativePreferenceEntry::fromJson(item, origin);
         const QString identity = entry.identity();
@@ -174,6 +265,31 @@ NativePreferencesDocument NativePreferencesDocument::fromJson(const OrderedJson&
     readMarkers(*imported, document.imported);
     readMarkers(*unavailable, document.unavailable);
     return document;
+}
+
+AccountDocumentStore::EncodedMembers NativePreferencesDocument::encodedMembers() const
+{
+    TextWriter out;
+    AccountDocumentStore::EncodedMembers members;
+    members.append({"cursor", out.text(cursor).take()});
+    members.append({"conflicts", out.raw(std::to_string(conflicts)).take()});
+    out.raw("[");
+    bool first = true;
+    entries.forEach([&](const QString&, const NativePreferenceEntry& entry) {
+        out.raw(first ? "" : ",");
+        writeEntry(out, entry);
+        first = false;
+    });
+    members.append({"entries", out.raw("]").take()});
+    out.raw("[");
+    for (qsizetype i = 0; i < outbox.size(); ++i) {
+        out.raw(i == 0 ? "" : ",");
+        writePending(out, outbox[i]);
+    }
+    members.append({"outbox", out.raw("]").take()});
+    members.append({"imported", markerText(out, imported)});
+    members.append({"unavailable", markerText(out, unavailable)});
+    return members;
 }
 
 OrderedJson NativePreferencesDocument::toJson() const
@@ -215,11 +331,42 @@ QString NativePreferencesStateFile::path() const
 
 NativePreferencesDocument NativePreferencesStateFile::read() const
 {
+    return load(false);
+}
+
+NativePreferencesDocument NativePreferencesStateFile::take() const
+{
+    return load(true);
+}
+
+NativePreferencesDocument NativePreferencesStateFile::load(bool take) const
+{
     const QString file = path();
     const std::optional<Fingerprint> fingerprint = fingerprintOf(file);
-    if (const std::shared_ptr<const Validated> kept = validatedCopy(file);
-        kept && fingerprint && kept->fingerprint == *fingerprint)
-        return kept->document;
+    if (std::optional<NativePreferencesDocument> kept = keptDocument(file, fingerprint, take))
+        return std::move(*kept);
+    NativePreferencesDocument document = readFile();
+    remember(file, fingerprint, take ? std::nullopt : std::optional(document));
+    return document;
+}
+
+void NativePreferencesStateFile::keep(NativePreferencesDocument document) const
+{
+    const QString file = path();
+    const std::optional<Fingerprint> fingerprint = fingerprintOf(file);
+    ValidatedDocuments& documents = validatedDocuments();
+    const std::lock_guard guard(documents.lock);
+    const auto found = documents.byPath.find(file);
+    if (found == documents.byPath.end())
+        return;
+    if (fingerprint && found->fingerprint == *fingerprint)
+        found->document = std::move(document);
+    else
+        documents.byPath.erase(found);
+}
+
+NativePreferencesDocument NativePreferencesStateFile::readFile() const
+{
     std::optional<OrderedJson> payload;
     try {
         payload = store().readNow(m_account);
@@ -237,9 +384,7 @@ NativePreferencesDocument NativePreferencesStateFile::read() const
     }
     if (!payload)
         return {};
-    NativePreferencesDocument document = NativePreferencesDocument::fromJson(*payload, m_origin);
-    keepValidated(file, fingerprint, document);
-    return document;
+    return NativePreferencesDocument::fromJson(*payload, m_origin);
 }
 
 void NativePreferencesStateFile::write(const NativePreferencesDocument& document,
@@ -251,17 +396,18 @@ void NativePreferencesStateFile::write(const NativePreferencesDocument& document
     };
     const QString file = path();
     try {
-        store().replaceNow(m_account, document.toJson(), check);
+        store().replaceEncodedNow(
+            m_account, [&document] { return document.encodedMembers(); }, check);
     } catch (const AccountDocumentError& error) {
-        keepValidated(file, std::nullopt, document);
+        remember(file, std::nullopt, std::nullopt);
         if (error.reason() == AccountDocumentError::Reason::EncodingTooLarge)
             fail("Saved map sync data is full.");
         throw;
     } catch (...) {
-        keepValidated(file, std::nullopt, document);
+        remember(file, std::nullopt, std::nullopt);
         throw;
     }
-    keepValidated(file, fingerprintOf(file), document);
+    remember(file, fingerprintOf(file), std::nullopt);
 }
 
 } // namespace vantorel

@@ -97,6 +97,8 @@ struct NativePreferencesDocument
     /// NativePreferencesFormatError with the first broken rule.
     static NativePreferencesDocument fromJson(const OrderedJson& json, const QUrl& origin);
     OrderedJson toJson() const;
+    /// The members of toJson() as their JSON text, written straight from the document.
+    AccountDocumentStore::EncodedMembers encodedMembers() const;
 };
 
 /// The "native_map_sync" state file of one account. Reading and writing are synchronous and
@@ -112,6 +114,13 @@ public:
     QString path() const;
     /// The stored document, or a new one when there is no file.
     NativePreferencesDocument read() const;
+    /// read() for one step that owns the document until it hands it back with keep(): the
+    /// document this process last read or wrote is moved out when the file is unchanged since,
+    /// so a step neither copies nor decodes it again.
+    NativePreferencesDocument take() const;
+    /// Hands back the document of a step that left the file as take() or write() found it;
+    /// forgotten when the file changed meanwhile.
+    void keep(NativePreferencesDocument document) const;
     /// Replaces the file; `isOpen` is asked before encoding, once the folder exists and once
     /// the temporary file is written, and a false answer refuses with "Map sync account is
     /// closed.".
@@ -119,6 +128,8 @@ public:
 
 private:
     AccountDocumentStore store() const;
+    NativePreferencesDocument load(bool take) const;
+    NativePreferencesDocument readFile() const;
 
     DocumentAccount m_account;
     QUrl m_origin;

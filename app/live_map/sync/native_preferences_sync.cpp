@@ -22,6 +22,8 @@
 
 #include <atomic>
 #include <exception>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vantorel {
@@ -91,6 +93,8 @@ struct Queued
 {
     bool any = false;
     Counts counts;
+    // Why nothing was queued; the document is then as it was.
+    std::optional<QString> refusal;
 };
 
 // A store of the item unless a newer revision is already there.
@@ -240,11 +244,13 @@ struct NativePreferencesSync::Core
         const std::shared_ptr<std::atomic<bool>> closed = core->closed;
         auto step = diskTails().run(file.path(), [file, closed, action]() -> QCoro::Task<Result> {
             QFuture<Result> work = onPool<Result>(statePool(), [file, closed, action]() {
-                NativePreferencesDocument document = file.read();
+                // An action that fails may have changed the document half-way: it is not kept.
+                NativePreferencesDocument document = file.take();
                 bool write = false;
                 Result result = action(document, write);
                 if (write)
                     file.write(document, [closed] { return !closed->load(); });
+                file.keep(std::move(document));
                 return result;
             });
             co_return co_await work;
@@ -409,15 +415,45 @@ struct NativePreferencesSync::Core
                          + canonicalHash(Json(*item.value)));
     }
 
+    // A text member of a validated operation, without decoding it.
+    static const std::string& textOf(const OrderedJson& operation, const char* member)
+    {
+        return operation[member].get_ref<const std::string&>();
+    }
+
+    // The position of the last queued operation of each item's identity that has one.
+    static QHash<QString, qsizetype> lastOperations(const QList<NativePreferencesPending>& outbox,
+                                                    const QList<NativePreferenceEntry>& items)
+    {
+        std::unordered_map<std::string, QString> wanted;
+        for (const NativePreferenceEntry& item : items)
+            wanted.emplace(item.identity().toStdString(), item.identity());
+        QHash<QString, qsizetype> last;
+        std::string identity;
+        for (qsizetype i = 0; i < outbox.size(); ++i) {
+            identity.assign(textOf(outbox[i].operation, "kind"));
+            identity += '|';
+            identity += textOf(outbox[i].operation, "key");
+            if (const auto found = wanted.find(identity); found != wanted.end())
+                last.insert(found->second, i);
+        }
+        return last;
+    }
+
+    // Every item is checked before the document changes, so a refused list leaves it as read.
     static Queued queueAll(NativePreferencesDocument& document, const QList<NativePreferenceEntry>& items, bool legacy,
                            const QString& accountNamespace)
     {
-        QHash<QString, qsizetype> last;
-        std::vector<bool> removed(size_t(document.outbox.size()), false);
-        for (qsizetype i = 0; i < document.outbox.size(); ++i)
-            last.insert(document.outbox[i].itemKey(), i);
+        struct Planned
+        {
+            QString identity;
+            NativePreferencesPending pending;
+            std::optional<qsizetype> replaces;
+        };
+        const QHash<QString, qsizetype> last = lastOperations(document.outbox, items);
+        // Identities do not repeat within the list, so no item depends on another's plan.
+        std::vector<Planned> plan;
         qsizetype live = document.outbox.size();
-        bool any = false;
         for (const NativePreferenceEntry& item : items) {
             const QString identity = item.identity();
             if (legacy
@@ -425,44 +461,47 @@ struct NativePreferencesSync::Core
                     || document.unavailable.contains(identity) || last.contains(identity)))
                 continue;
             if (live >= maxLocalItems)
-                fail("Too many pending map changes.");
-            if (legacy)
-                document.imported.insert(identity);
+                return {false, countsOf(document), QStringLiteral("Too many pending map changes.")};
             const NativePreferenceEntry* stored = document.entries.find(identity);
             QString base = stored ? stored->revision : QStringLiteral("0");
-            std::optional<QString> after;
+            Planned planned{identity, {}, std::nullopt};
             if (const auto previous = last.constFind(identity); previous != last.constEnd()) {
-                NativePreferencesPending& earlier = document.outbox[*previous];
+                const NativePreferencesPending& earlier = document.outbox[*previous];
                 if (earlier.sent) {
-                    after = earlier.opId();
+                    planned.pending.after = earlier.opId();
                 } else {
                     base = *jsonString(earlier.operation["base_revision"]);
-                    after = earlier.after;
-                    removed[size_t(*previous)] = true;
+                    planned.pending.after = earlier.after;
+                    planned.replaces = *previous;
                     --live;
                 }
             }
-            NativePreferencesPending pending;
-            pending.operation = operationOf(legacy ? legacyOpId(accountNamespace, item) : uuidV4(), item, base);
-            if (encodeJson(pending.operation).size() > maxOperationBytes)
-                fail("This saved map preference is too large to sync.");
-            pending.after = after;
-            last.insert(identity, document.outbox.size());
-            document.outbox.append(std::move(pending));
-            removed.push_back(false);
+            planned.pending.operation = operationOf(legacy ? legacyOpId(accountNamespace, item) : uuidV4(), item, base);
+            if (encodeJson(planned.pending.operation).size() > maxOperationBytes)
+                return {false, countsOf(document), QStringLiteral("This saved map preference is too large to sync.")};
+            plan.push_back(std::move(planned));
             ++live;
-            document.unavailable.remove(identity);
-            any = true;
         }
-        if (live != document.outbox.size()) {
-            QList<NativePreferencesPending> kept;
-            kept.reserve(live);
-            for (qsizetype i = 0; i < document.outbox.size(); ++i)
-                if (!removed[size_t(i)])
-                    kept.append(std::move(document.outbox[i]));
-            document.outbox = std::move(kept);
+        if (plan.empty())
+            return {false, countsOf(document), std::nullopt};
+
+        std::vector<bool> replaced(size_t(document.outbox.size()), false);
+        for (const Planned& planned : plan)
+            if (planned.replaces)
+                replaced[size_t(*planned.replaces)] = true;
+        QList<NativePreferencesPending> outbox;
+        outbox.reserve(live);
+        for (qsizetype i = 0; i < document.outbox.size(); ++i)
+            if (!replaced[size_t(i)])
+                outbox.append(std::move(document.outbox[i]));
+        for (Planned& planned : plan) {
+            if (legacy)
+                document.imported.insert(planned.identity);
+            document.unavailable.remove(planned.identity);
+            outbox.append(std::move(planned.pending));
         }
-        return {any, countsOf(document)};
+        document.outbox = std::move(outbox);
+        return {true, countsOf(document), std::nullopt};
     }
 
     static QCoro::Task<> takeChanges(std::shared_ptr<Core> core, QList<NativePreferenceEntry> items, bool legacy)
@@ -493,48 +532,60 @@ struct NativePreferencesSync::Core
                                      return queued;
                                  });
         const Queued queued = co_await step;
+        if (queued.refusal)
+            throw NativePreferencesFormatError(*queued.refusal);
         if (queued.any)
             core->publish(NativePreferencesSyncState::pending, queued.counts, std::nullopt);
     }
 
     static QList<NativePreferenceEntry> itemsOf(const NativePreferencesDocument& document, const QString& kind)
     {
-        const QString prefix = kind + u'|';
+        // The last queued operation of each key of the kind, and the keys in the order they
+        // were first queued; operations of other kinds are passed over without decoding them.
+        const std::string kindText = kind.toStdString();
         QHash<QString, const NativePreferencesPending*> overlay;
-        QStringList added;
+        overlay.reserve(document.outbox.size());
+        QStringList queuedKeys;
         for (const NativePreferencesPending& pending : document.outbox) {
-            const QString identity = pending.itemKey();
-            if (!identity.startsWith(prefix))
+            if (textOf(pending.operation, "kind") != kindText)
                 continue;
-            if (!overlay.contains(identity) && !document.entries.contains(identity))
-                added.append(identity);
-            overlay.insert(identity, &pending);
+            const QString key = QString::fromStdString(textOf(pending.operation, "key"));
+            if (!overlay.contains(key))
+                queuedKeys.append(key);
+            overlay.insert(key, &pending);
         }
-        const auto fromOperation = [](const NativePreferencesPending& pending) {
+        const auto fromOperation = [&kind](const NativePreferencesPending& pending, const QString& key) {
             NativePreferenceEntry entry;
-            entry.kind = *jsonString(pending.operation["kind"]);
-            entry.key = *jsonString(pending.operation["key"]);
-            entry.revision = *jsonString(pending.operation["base_revision"]);
+            entry.kind = kind;
+            entry.key = key;
+            entry.revision = QString::fromStdString(textOf(pending.operation, "base_revision"));
             entry.deleted = pending.operation["deleted"].get<bool>();
             if (!entry.deleted)
                 entry.value = pending.operation["value"];
             return entry;
         };
         QList<NativePreferenceEntry> result;
-        const auto keep = [&](NativePreferenceEntry entry, const QString& identity) {
-            if (!entry.deleted && !document.unavailable.contains(identity))
+        result.reserve(document.entries.size() + overlay.size());
+        const bool anyUnavailable = document.unavailable.size() > 0;
+        const auto keep = [&](NativePreferenceEntry entry) {
+            if (!entry.deleted && !(anyUnavailable && document.unavailable.contains(entry.identity())))
                 result.append(std::move(entry));
         };
-        document.entries.forEach([&](const QString& identity, const NativePreferenceEntry& stored) {
+        document.entries.forEach([&](const QString&, const NativePreferenceEntry& stored) {
             if (stored.kind != kind)
                 return;
-            if (const NativePreferencesPending* pending = overlay.value(identity))
-                keep(fromOperation(*pending), identity);
-            else
-                keep(stored, identity);
+            const auto found = overlay.find(stored.key);
+            if (found == overlay.end()) {
+                keep(stored);
+                return;
+            }
+            // Laid over the stored item in its place; not appended again below.
+            keep(fromOperation(**found, stored.key));
+            overlay.erase(found);
         });
-        for (const QString& identity : std::as_const(added))
-            keep(fromOperation(*overlay.value(identity)), identity);
+        for (const QString& key : std::as_const(queuedKeys))
+            if (const NativePreferencesPending* pending = overlay.value(key))
+                keep(fromOperation(*pending, key));
         return result;
     }
 

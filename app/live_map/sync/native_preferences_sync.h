@@ -48,9 +48,10 @@ QString nativePreferencesStateName(NativePreferencesSyncState state);
 /// platform: stores hand it their changes, it queues them in its state file, uploads them in
 /// batches, pulls what changed elsewhere page by page and lets the server win conflicts.
 ///
-/// Every operation on the state file is one link of a process-wide chain per file; a link
-/// reads the file afresh, changes it and writes it back on a worker thread. One sync run per
-/// file is in flight at a time; later refresh() calls join it.
+/// Every operation on the state file is one link of a process-wide chain per file; on a worker
+/// thread a link takes the file's document (decoded afresh only when the file changed since
+/// the last link), changes it and writes it back. One sync run per file is in flight at a
+/// time; later refresh() calls join it.
 class NativePreferencesSync : public QObject
 {
     Q_OBJECT
