@@ -455,7 +455,11 @@ void summarize(int count)
     const double before = heapInUseMb();
     double held = 0;
     {
-        const QList<LiveMapAsset> fleet = LiveMapApi::decodeFleet(reply);
+        // A reply of its own, let go once decoded as the client does: what the records keep of
+        // it counts.
+        QByteArray body(reply.constData(), reply.size());
+        const QList<LiveMapAsset> fleet = LiveMapApi::decodeFleet(body);
+        body = QByteArray();
         for (const LiveMapAsset& asset : fleet)
             benchmark::DoNotOptimize(asset.hasMapPosition());
         held = heapInUseMb() - before;

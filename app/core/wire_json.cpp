@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -78,12 +79,75 @@ Json toJson(dom::element element, int depth)
 }
 
 /// Checks what the SIMD parser leaves to us (repeated names, depth) without building anything.
-void checkStrict(dom::element element, int depth)
+/// An object with the names of one checked before, in the same order (a fleet's records and a
+/// frame's updates mostly share a few such shapes), is known free of repeats by one comparison
+/// per name.
+class StrictCheck
 {
-    switch (element.type()) {
-    case dom::element_type::OBJECT: {
-        enter(depth);
-        const dom::object object(element);
+public:
+    void check(dom::element element, int depth)
+    {
+        switch (element.type()) {
+        case dom::element_type::OBJECT: {
+            enter(depth);
+            const dom::object object(element);
+            checkNames(object);
+            for (const dom::key_value_pair member : object)
+                check(member.value, depth + 1);
+            return;
+        }
+        case dom::element_type::ARRAY:
+            enter(depth);
+            for (const dom::element item : dom::array(element))
+                check(item, depth + 1);
+            return;
+        default:
+            return;
+        }
+    }
+
+private:
+    struct Shape
+    {
+        std::string names;
+        std::vector<std::uint32_t> ends; // of each name in `names`
+    };
+
+    void checkNames(dom::object object)
+    {
+        const std::size_t count = object.size();
+        if (count < 2)
+            return;
+        for (const Shape& shape : m_shapes) {
+            if (shape.ends.size() == count && hasShape(object, shape))
+                return;
+        }
+        checkEachName(object);
+        Shape& shape = m_shapes[m_nextShape];
+        m_nextShape = (m_nextShape + 1) % m_shapes.size();
+        shape.names.clear();
+        shape.ends.clear();
+        for (const dom::key_value_pair member : object) {
+            shape.names.append(member.key);
+            shape.ends.push_back(std::uint32_t(shape.names.size()));
+        }
+    }
+
+    static bool hasShape(dom::object object, const Shape& shape)
+    {
+        std::size_t at = 0;
+        std::size_t i = 0;
+        for (const dom::key_value_pair member : object) {
+            const std::size_t end = shape.ends[i++];
+            if (std::string_view(shape.names).substr(at, end - at) != member.key)
+                return false;
+            at = end;
+        }
+        return true;
+    }
+
+    static void checkEachName(dom::object object)
+    {
         // Objects are small: a scan of the names before beats a set.
         std::string_view seen[32];
         std::size_t count = 0;
@@ -99,72 +163,16 @@ void checkStrict(dom::element element, int depth)
                 if (!many.insert(member.key).second)
                     repeatedName();
             }
-            checkStrict(member.value, depth + 1);
         }
-        return;
     }
-    case dom::element_type::ARRAY:
-        enter(depth);
-        for (const dom::element item : dom::array(element))
-            checkStrict(item, depth + 1);
-        return;
-    default:
-        return;
-    }
-}
 
-/// The text of each member value of the root object of strictly checked JSON text, in order.
-std::vector<std::string_view> memberValueSpans(std::string_view text)
+    std::array<Shape, 8> m_shapes;
+    std::size_t m_nextShape = 0;
+};
+
+void checkStrict(dom::element element, int depth)
 {
-    std::vector<std::string_view> spans;
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* start = nullptr;
-    int depth = 0;
-    auto close = [&](const char* at) {
-        while (at > start && (at[-1] == ' ' || at[-1] == '\t' || at[-1] == '\n' || at[-1] == '\r'))
-            --at;
-        spans.emplace_back(start, std::size_t(at - start));
-        start = nullptr;
-    };
-    for (const char* p = begin; p < end; ++p) {
-        switch (*p) {
-        case '"':
-            // Strings hold most of the text: jump to a quote that no backslash escapes.
-            for (;;) {
-                p = static_cast<const char*>(std::memchr(p + 1, '"', std::size_t(end - p - 1)));
-                const char* back = p;
-                while (back[-1] == '\\')
-                    --back;
-                if ((p - back) % 2 == 0)
-                    break;
-            }
-            break;
-        case '{':
-        case '[':
-            ++depth;
-            break;
-        case '}':
-        case ']':
-            if (--depth == 0 && start)
-                close(p);
-            break;
-        case ',':
-            if (depth == 1)
-                close(p);
-            break;
-        case ':':
-            if (depth == 1) {
-                start = p + 1;
-                while (*start == ' ' || *start == '\t' || *start == '\n' || *start == '\r')
-                    ++start;
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    return spans;
+    StrictCheck().check(element, depth);
 }
 
 /// A parser for one text: a frame-sized text reuses this thread's, whose buffers then need no
@@ -206,39 +214,6 @@ private:
 bool needsStrictDecoder(QByteArrayView bytes)
 {
     return bytes.isEmpty() || bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3)) || bytes.contains('\0');
-}
-
-/// decodeWireRecords() over text the strict decoder read: each member written back compactly.
-bool recordsFromStrict(QByteArrayView bytes, std::span<const std::string_view> pick, QByteArray& buffer,
-                       const std::function<void(WireRecord&&)>& take)
-{
-    Json decoded = decodeJson(bytes);
-    if (!decoded.is_object())
-        return false;
-    std::vector<std::string> names = objectKeysInOrder(bytes);
-    std::vector<std::pair<qsizetype, qsizetype>> spans;
-    buffer.clear();
-    for (const std::string& name : names) {
-        const QByteArray text = encodeJson(decoded[name]);
-        spans.emplace_back(buffer.size(), text.size());
-        buffer.append(text);
-    }
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        WireRecord record;
-        record.name = names[i];
-        record.text = std::string_view(buffer.constData() + spans[i].first, std::size_t(spans[i].second));
-        const Json& value = decoded[names[i]];
-        record.isObject = value.is_object();
-        if (record.isObject) {
-            record.picked = Json::object();
-            for (std::string_view name : pick) {
-                if (const Json* member = jsonMember(value, name))
-                    record.picked[std::string(name)] = *member;
-            }
-        }
-        take(std::move(record));
-    }
-    return true;
 }
 
 } // namespace
@@ -283,57 +258,6 @@ bool decodeWireMembers(QByteArrayView bytes, const std::function<void(std::strin
             repeatedName();
         take(member.key, toJson(member.value, 1));
     }
-    return true;
-}
-
-} // namespace vantorel
-
-namespace vantorel {
-
-bool decodeWireRecords(QByteArrayView bytes, std::span<const std::string_view> pick, QByteArray& buffer,
-                       const std::function<void(WireRecord&&)>& take)
-{
-    if (needsStrictDecoder(bytes))
-        return recordsFromStrict(bytes, pick, buffer, take);
-    // One copy with the room the parsers read past the end; the records keep it.
-    buffer.clear();
-    buffer.reserve(bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING));
-    buffer.append(bytes.data(), bytes.size());
-    dom::parser parser;
-    dom::element root;
-    if (parser.parse(buffer.constData(), std::size_t(buffer.size()), false).get(root) != simdjson::SUCCESS)
-        return recordsFromStrict(bytes, pick, buffer, take);
-    if (root.type() != dom::element_type::OBJECT) {
-        checkStrict(root, 0);
-        return false;
-    }
-    checkStrict(root, 0);
-    const dom::object object(root);
-    std::vector<WireRecord> records;
-    records.reserve(object.size());
-    for (const dom::key_value_pair member : object) {
-        WireRecord record;
-        record.name = member.key;
-        record.isObject = member.value.type() == dom::element_type::OBJECT;
-        if (record.isObject) {
-            record.picked = Json::object();
-            for (std::string_view name : pick) {
-                dom::element value;
-                if (dom::object(member.value).at_key(name).get(value) == simdjson::SUCCESS)
-                    record.picked[std::string(name)] = toJson(value, 2);
-            }
-        }
-        records.push_back(std::move(record));
-    }
-    // The DOM keeps no places in the text: a scan of the checked text finds them.
-    const std::vector<std::string_view> spans =
-        memberValueSpans(std::string_view(buffer.constData(), std::size_t(buffer.size())));
-    if (spans.size() != records.size())
-        throw std::logic_error("The members of a checked JSON object were not found again");
-    for (std::size_t i = 0; i < records.size(); ++i)
-        records[i].text = spans[i];
-    for (WireRecord& record : records)
-        take(std::move(record));
     return true;
 }
 
@@ -463,6 +387,18 @@ void WireValue::forEachMember(FunctionRef<void(std::string_view, WireValue)> vis
         visit(member.key, WireValueAccess::make(member.value));
 }
 
+std::optional<WireValue> WireValue::member(std::string_view name) const
+{
+    if (m_json) {
+        const Json* value = jsonMember(*m_json, name);
+        return value ? std::optional(of(*value)) : std::nullopt;
+    }
+    dom::element value;
+    if (dom::object(WireValueAccess::element(*this)).at_key(name).get(value) != simdjson::SUCCESS)
+        return std::nullopt;
+    return WireValueAccess::make(value);
+}
+
 void WireValue::forEachItem(FunctionRef<void(WireValue)> visit) const
 {
     if (m_json) {
@@ -499,6 +435,305 @@ bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, Wi
     for (const dom::key_value_pair member : dom::object(root))
         take(member.key, WireValueAccess::make(member.value));
     return true;
+}
+
+} // namespace vantorel
+
+namespace vantorel {
+
+namespace {
+
+/// decodeWireRecords() over text the strict decoder read: each member written back compactly.
+bool recordsFromStrict(QByteArrayView bytes, QByteArray& buffer, FunctionRef<void(const WireRecord&)> take)
+{
+    const Json decoded = decodeJson(bytes);
+    if (!decoded.is_object())
+        return false;
+    const std::vector<std::string> names = objectKeysInOrder(bytes);
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    buffer = QByteArray();
+    for (const std::string& name : names) {
+        const QByteArray text = encodeJson(decoded.at(name));
+        spans.emplace_back(buffer.size(), text.size());
+        buffer.append(text);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string_view text(buffer.constData() + spans[i].first, std::size_t(spans[i].second));
+        take(WireRecord{names[i], text, WireValue::of(decoded.at(names[i]))});
+    }
+    return true;
+}
+
+/// The names of a large object, to find one given twice: open addressing over the names
+/// where they lie, with no node per name.
+class NameSet
+{
+public:
+    /// False when `name` is there already.
+    bool insert(std::string_view name)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        const std::size_t hash = std::hash<std::string_view>()(name);
+        for (std::size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
+            Slot& slot = m_slots[at];
+            if (!slot.used) {
+                slot = {hash, name, true};
+                ++m_count;
+                return true;
+            }
+            if (slot.hash == hash && slot.name == name)
+                return false;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        std::size_t hash = 0;
+        std::string_view name;
+        bool used = false;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(64, 2 * m_slots.size()));
+        old.swap(m_slots);
+        for (const Slot& slot : old) {
+            if (!slot.used)
+                continue;
+            std::size_t at = slot.hash & (m_slots.size() - 1);
+            while (m_slots[at].used)
+                at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
+
+/// Reads the root object of a text member by member: the root's own syntax here, each member's
+/// value by the SIMD parser on its own span (small enough to stay in the cache), so a large
+/// text never needs a tree or a parser's buffers its size. Any fault is left to the strict
+/// decoder to name, so that errors stay exactly its own.
+class RecordReader
+{
+public:
+    RecordReader(const QByteArray& bytes, FunctionRef<void(const WireRecord&)> take)
+        : m_bytes(bytes)
+        , m_at(bytes.constData())
+        , m_end(bytes.constData() + bytes.size())
+        , m_take(take)
+    { }
+
+    /// False when the root is not an object.
+    bool read()
+    {
+        skipBlanks();
+        if (m_at == m_end || *m_at != '{') {
+            // Not an object: valid or not, the strict decoder says which.
+            decodeJson(m_bytes);
+            return false;
+        }
+        ++m_at;
+        skipBlanks();
+        if (m_at < m_end && *m_at == '}') {
+            ++m_at;
+        } else {
+            for (;;) {
+                readMember();
+                skipBlanks();
+                if (m_at < m_end && *m_at == ',') {
+                    ++m_at;
+                    skipBlanks();
+                    continue;
+                }
+                if (m_at < m_end && *m_at == '}') {
+                    ++m_at;
+                    break;
+                }
+                fault();
+            }
+        }
+        skipBlanks();
+        if (m_at != m_end)
+            fault();
+        return true;
+    }
+
+private:
+    [[noreturn]] void fault()
+    {
+        decodeJson(m_bytes);
+        throw std::logic_error("The SIMD reader refused JSON that the strict decoder takes");
+    }
+
+    void skipBlanks()
+    {
+        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+
+    /// Past the closing quote of the string whose opening quote is at m_at.
+    void skipString()
+    {
+        ++m_at;
+        for (;;) {
+            // Eight bytes at a time: most of a record's text is inside its strings.
+            constexpr std::uint64_t ones = 0x0101010101010101ull;
+            constexpr std::uint64_t highs = 0x8080808080808080ull;
+            while (m_end - m_at >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, m_at, sizeof word);
+                const std::uint64_t quotes = word ^ (ones * '"');
+                const std::uint64_t backslashes = word ^ (ones * '\\');
+                if ((((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes) | ((word - ones) & ~word))
+                    & highs)
+                    break;
+                m_at += 8;
+            }
+            while (m_at < m_end && *m_at != '"' && *m_at != '\\' && *m_at != '\0')
+                ++m_at;
+            if (m_at >= m_end || *m_at == '\0')
+                fault();
+            if (*m_at == '"') {
+                ++m_at;
+                return;
+            }
+            if (m_end - m_at < 2 || m_at[1] == '\0')
+                fault();
+            m_at += 2;
+        }
+    }
+
+    /// Past the value starting at m_at, its strings skipped; the SIMD parser checks it after.
+    void skipValue()
+    {
+        if (m_at >= m_end)
+            fault();
+        if (*m_at == '"') {
+            skipString();
+            return;
+        }
+        if (*m_at != '{' && *m_at != '[') {
+            while (m_at < m_end && !isDelimiter(*m_at))
+                ++m_at;
+            return;
+        }
+        int depth = 0;
+        while (m_at < m_end) {
+            switch (*m_at) {
+            case '"':
+                skipString();
+                continue;
+            case '{':
+            case '[':
+                ++depth;
+                break;
+            case '}':
+            case ']':
+                if (--depth == 0) {
+                    ++m_at;
+                    return;
+                }
+                break;
+            case '\0':
+                fault();
+            default:
+                break;
+            }
+            ++m_at;
+        }
+        fault();
+    }
+
+    static bool isDelimiter(char c)
+    {
+        return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\0';
+    }
+
+    /// The unescaped name of the string token `token`.
+    std::string_view nameOf(std::string_view token)
+    {
+        const std::string_view inner = token.substr(1, token.size() - 2);
+        const bool plain = std::none_of(inner.begin(), inner.end(),
+                                        [](char c) { return c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+        if (plain && simdjson::validate_utf8(inner.data(), inner.size()))
+            return inner;
+        // Escapes: the SIMD parser reads the token, and the name is kept beside the text.
+        dom::element element;
+        if (m_small.parse(token.data(), token.size(), true).get(element) != simdjson::SUCCESS)
+            fault();
+        return m_escapedNames.emplace_back(std::string_view(element));
+    }
+
+    void readMember()
+    {
+        if (m_at >= m_end || *m_at != '"')
+            fault();
+        const char* nameStart = m_at;
+        skipString();
+        const std::string_view name = nameOf(std::string_view(nameStart, std::size_t(m_at - nameStart)));
+        if (!m_names.insert(name))
+            fault();
+        skipBlanks();
+        if (m_at >= m_end || *m_at != ':')
+            fault();
+        ++m_at;
+        skipBlanks();
+        const char* valueStart = m_at;
+        skipValue();
+        const std::string_view text(valueStart, std::size_t(m_at - valueStart));
+        if (text.empty())
+            fault();
+        // The parser reads a little past the end: in place while the text goes on that far.
+        const bool padded = std::size_t(m_end - m_at) >= simdjson::SIMDJSON_PADDING;
+        dom::element element;
+        const simdjson::error_code error = m_small.parse(text.data(), text.size(), !padded).get(element);
+        if (error != simdjson::SUCCESS) {
+            // Integers past 64 bits, which the SIMD parser refuses: the strict decoder reads
+            // this member, inside a list so that it sits as deep as in the whole text.
+            QByteArray listed;
+            listed.reserve(qsizetype(text.size()) + 2);
+            listed.append('[').append(text.data(), qsizetype(text.size())).append(']');
+            Json decoded;
+            try {
+                decoded = decodeJson(listed).at(0);
+            } catch (const JsonDecodeError&) {
+                fault();
+            }
+            m_take(WireRecord{name, text, WireValue::of(decoded)});
+            return;
+        }
+        try {
+            m_check.check(element, 1);
+        } catch (const JsonDecodeError&) {
+            fault();
+        }
+        m_take(WireRecord{name, text, WireValueAccess::make(element)});
+    }
+
+    QByteArrayView m_bytes;
+    const char* m_at;
+    const char* m_end;
+    FunctionRef<void(const WireRecord&)> m_take;
+    dom::parser m_small;
+    StrictCheck m_check;
+    NameSet m_names;
+    std::deque<std::string> m_escapedNames;
+};
+
+} // namespace
+
+bool decodeWireRecords(const QByteArray& bytes, QByteArray& buffer, FunctionRef<void(const WireRecord&)> take)
+{
+    // A NUL needs no search of its own here: the reader refuses one wherever it meets it.
+    if (bytes.isEmpty() || bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3)))
+        return recordsFromStrict(bytes, buffer, take);
+    // The records keep their text in the reply itself.
+    buffer = bytes;
+    return RecordReader(bytes, take).read();
 }
 
 } // namespace vantorel

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
+#include <optional>
 #include <string_view>
 
 namespace vantorel {
@@ -51,6 +51,8 @@ public:
     std::string_view text() const;
     /// Each member of an object, in the text's order (a decoded object's: name order).
     void forEachMember(FunctionRef<void(std::string_view name, WireValue value)> visit) const;
+    /// The member `name` of an object, or none.
+    std::optional<WireValue> member(std::string_view name) const;
     /// Each item of an array, in order.
     void forEachItem(FunctionRef<void(WireValue item)> visit) const;
     Json toJson() const;
@@ -73,16 +75,16 @@ struct WireRecord
     std::string_view name;
     /// The value's own text, inside the buffer decodeWireRecords() filled.
     std::string_view text;
-    bool isObject = false;
-    /// The asked-for members of the value, when it is an object, decoded (an object).
-    Json picked;
+    /// The value, read where it lies: valid only while the call that handed it over runs.
+    WireValue value;
 };
 
 /// Reads `bytes` as decodeWireMembers() does for a root object whose members are kept as text
-/// (a fleet's records): each member's text is a span of `buffer`, which gets one copy of the
-/// whole text and is shared by whoever keeps the spans; only the members named in `pick` are
-/// decoded. Returns false when the root is not an object.
-bool decodeWireRecords(QByteArrayView bytes, std::span<const std::string_view> pick, QByteArray& buffer,
-                       const std::function<void(WireRecord&&)>& take);
+/// (a fleet's records), in one pass and without a tree of the whole text: each member's text
+/// is a span of `buffer`, which shares `bytes` (or, when the strict decoder had to read them,
+/// holds the members written back) and is shared by whoever keeps the spans. Returns false
+/// when the root is not an object. A member handed over before a later fault is found stays
+/// handed over: the caller drops what it built on a throw.
+bool decodeWireRecords(const QByteArray& bytes, QByteArray& buffer, FunctionRef<void(const WireRecord&)> take);
 
 } // namespace vantorel

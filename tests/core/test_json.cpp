@@ -18,6 +18,18 @@ QByteArray nested(int depth)
     return QByteArray(depth, '[') + QByteArray(depth, ']');
 }
 
+/// The sentence of the JsonDecodeError that `decode` throws; empty when it throws none.
+template <typename Decode>
+QString decodeErrorOf(Decode decode)
+{
+    try {
+        decode();
+    } catch (const JsonDecodeError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
 } // namespace
 
 class JsonTest : public QObject
@@ -109,19 +121,9 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         // The same sentence as the strict decoder's: a frame's fault is shown as it says.
-        QString expected;
-        try {
-            decodeJson(bytes);
-        } catch (const JsonDecodeError& error) {
-            expected = QString::fromUtf8(error.what());
-        }
+        const QString expected = decodeErrorOf([&] { decodeJson(bytes); });
         QVERIFY(!expected.isEmpty());
-        try {
-            decodeWireJson(bytes);
-            QFAIL("decodeWireJson() took loose JSON");
-        } catch (const JsonDecodeError& error) {
-            QCOMPARE(QString::fromUtf8(error.what()), expected);
-        }
+        QCOMPARE(decodeErrorOf([&] { decodeWireJson(bytes); }), expected);
         QVERIFY_THROWS_EXCEPTION(JsonDecodeError, decodeWireMembers(bytes, [](std::string_view, Json) {}));
     }
 
@@ -188,6 +190,113 @@ private slots:
         QVERIFY(!jsonInt64(*jsonMember(*jsonMember(ordered, "a"), "y")));
         QCOMPARE(jsonToVariant(ordered).toMap().value("m").toString(), QStringLiteral("x"));
         QCOMPARE(encodeJson(decodeJson(text)), QByteArray(R"({"a":{"b":[3],"y":2.0},"m":"x","z":1})"));
+    }
+
+    void wireRecordsRefuseLooseJson_data()
+    {
+        refusesLooseJson_data();
+        // Faults of a root object read member by member: in its own syntax and inside a member.
+        QTest::newRow("a bracket closing the wrong list") << QByteArray(R"({"1":{"a":[1}},"2":{}})");
+        QTest::newRow("no comma between members") << QByteArray(R"({"1":{} "2":{}})");
+        QTest::newRow("no colon after a name") << QByteArray(R"({"1" {}})");
+        QTest::newRow("a comma after the last member") << QByteArray(R"({"1":{},})");
+        QTest::newRow("a name that is not a text") << QByteArray(R"({1:{}})");
+        QTest::newRow("one brace too many") << QByteArray(R"({"1":{}}})");
+        QTest::newRow("the root never closed") << QByteArray(R"({"1":{"a":1})");
+        QTest::newRow("a text never closed") << QByteArray("{\"1\":{\"a\":\"x}}");
+        QTest::newRow("a misspelt literal") << QByteArray(R"({"1":tru})");
+        QTest::newRow("letters after a number") << QByteArray(R"({"1":1x,"2":{}})");
+        QTest::newRow("a bad escape in a name") << QByteArray(R"({"a\x":{}})");
+        QTest::newRow("a control character in a name") << QByteArray("{\"a\x01\":{}}");
+        QTest::newRow("invalid UTF-8 in a name") << QByteArray("{\"\xc3\x28\":{}}");
+        QTest::newRow("a member name given twice") << QByteArray(R"({"1":{},"2":{},"1":{}})");
+        QTest::newRow("a member name given twice, once escaped") << QByteArray(R"({"\u0031":{},"1":{}})");
+        QTest::newRow("a repeated name inside a member") << QByteArray(R"({"1":{"k":1,"j":2,"k":3}})");
+        QTest::newRow("a repeated name in a member shaped as the one before")
+            << QByteArray(R"({"1":{"a":1,"b":2,"c":3,"d":4,"e":5},"2":{"a":1,"b":2,"c":3,"d":4,"a":5}})");
+        QTest::newRow("NUL between members") << QByteArray("{\"1\":{}\0,\"2\":{}}", 16);
+        QTest::newRow("NUL after a number in a member") << QByteArray("{\"1\":{\"a\":1\0}}", 14);
+        QTest::newRow("NUL after an escape") << QByteArray("{\"1\":\"\\\0\"}", 10);
+        QTest::newRow("NUL in a name") << QByteArray("{\"a\0b\":{}}", 10);
+        QTest::newRow("an integer past 64 bits one level too deep") << QByteArray(
+            "{\"1\":" + QByteArray(maxJsonDepth, '[') + "18446744073709551616" + QByteArray(maxJsonDepth, ']') + "}");
+        QTest::newRow("an integer past 64 bits beside a syntax fault")
+            << QByteArray(R"({"1":[18446744073709551616,]})");
+    }
+
+    void wireRecordsRefuseLooseJson()
+    {
+        QFETCH(QByteArray, bytes);
+        // The strict decoder's sentence: the reply's fault is told as it says.
+        const QString expected = decodeErrorOf([&] { decodeJson(bytes); });
+        QVERIFY(!expected.isEmpty());
+        QByteArray buffer;
+        QCOMPARE(decodeErrorOf([&] { decodeWireRecords(bytes, buffer, [](const WireRecord&) {}); }), expected);
+    }
+
+    void wireRecordsKeepTheirTextInOrder_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("ids out of order, white space around the values")
+            << QByteArray(" {\n \"10\" : {\"a\": [1, {\"b\": \"}\"}]} ,\"9\":\t{} }\n") << QStringList{"10", "9"}
+            << QStringList{"{\"a\": [1, {\"b\": \"}\"}]}", "{}"};
+        QTest::newRow("members that are not objects")
+            << QByteArray("{\"a\":\"x\\\"y\",\"b\":-1.5e3,\"c\":[],\"d\":null,\"e\":true}")
+            << QStringList{"a", "b", "c", "d", "e"} << QStringList{"\"x\\\"y\"", "-1.5e3", "[]", "null", "true"};
+        QTest::newRow("escaped names, a byte-order mark kept")
+            << QByteArray(R"({"\u0031\u0030":{},"\ufeff1":{}})") << QStringList{"10", "\uFEFF1"}
+            << QStringList{"{}", "{}"};
+        // Past 64 bits the SIMD parser gives up; the member is read all the same, in place.
+        QTest::newRow("an integer past 64 bits")
+            << QByteArray(R"({"b":{"odometer":18446744073709551616},"a":{"n":1}})") << QStringList{"b", "a"}
+            << QStringList{R"({"odometer":18446744073709551616})", R"({"n":1})"};
+        QTest::newRow("an integer past 64 bits at the deepest nesting allowed")
+            << QByteArray("{\"1\":" + QByteArray(maxJsonDepth - 1, '[') + "18446744073709551616"
+                          + QByteArray(maxJsonDepth - 1, ']') + "}")
+            << QStringList{"1"}
+            << QStringList{QString::fromLatin1(QByteArray(maxJsonDepth - 1, '[') + "18446744073709551616"
+                                               + QByteArray(maxJsonDepth - 1, ']'))};
+        QTest::newRow("the deepest nesting allowed")
+            << QByteArray("{\"1\":" + nested(maxJsonDepth - 1) + "}") << QStringList{"1"}
+            << QStringList{QString::fromLatin1(nested(maxJsonDepth - 1))};
+        QTest::newRow("empty object") << QByteArray(" {} ") << QStringList{} << QStringList{};
+    }
+
+    void wireRecordsKeepTheirTextInOrder()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, texts);
+        // The reply read only for the call: the records' buffer shares or copies what they need.
+        QByteArray reply(bytes.constData(), bytes.size());
+        QByteArray buffer;
+        QStringList seenNames;
+        QStringList seenTexts;
+        bool sameValues = true;
+        QVERIFY(decodeWireRecords(reply, buffer, [&](const WireRecord& record) {
+            seenNames.append(QString::fromUtf8(record.name.data(), qsizetype(record.name.size())));
+            seenTexts.append(QString::fromUtf8(record.text.data(), qsizetype(record.text.size())));
+            const char* const begin = buffer.constData();
+            sameValues = sameValues && record.text.data() >= begin
+                && record.text.data() + record.text.size() <= begin + buffer.size()
+                && record.value.toJson() == decodeJson(QByteArray(record.text.data(), qsizetype(record.text.size())));
+        }));
+        QCOMPARE(seenNames, names);
+        QCOMPARE(seenTexts, texts);
+        QVERIFY(sameValues);
+    }
+
+    void wireRecordsOfSomethingElse()
+    {
+        QByteArray buffer;
+        int taken = 0;
+        auto take = [&taken](const WireRecord&) { ++taken; };
+        QVERIFY(!decodeWireRecords("[{\"a\":1}]", buffer, take));
+        QVERIFY(!decodeWireRecords(" \"{}\" ", buffer, take));
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, decodeWireRecords(R"([{"a":1,"a":1}])", buffer, take));
+        QCOMPARE(taken, 0);
     }
 
     void integersAndDecimals_data()

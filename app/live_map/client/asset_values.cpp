@@ -90,17 +90,31 @@ QString text(const Json* value)
 
 std::optional<double> number(const Json* value)
 {
-    if (!value)
-        return std::nullopt;
+    return value ? number(WireValue::of(*value)) : std::nullopt;
+}
+
+std::optional<double> number(const WireValue& value)
+{
     double result = 0;
-    if (value->is_number()) {
-        result = value->get<double>();
-    } else if (value->is_string()) {
+    switch (value.kind()) {
+    case WireValue::Kind::integer:
+        result = double(value.integer());
+        break;
+    case WireValue::Kind::unsignedInteger:
+        result = double(value.unsignedInteger());
+        break;
+    case WireValue::Kind::decimal:
+        result = value.decimal();
+        break;
+    case WireValue::Kind::text: {
+        const std::string_view text = value.text();
         bool ok = false;
-        result = QString::fromStdString(value->get_ref<const std::string&>()).trimmed().toDouble(&ok);
+        result = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed().toDouble(&ok);
         if (!ok)
             return std::nullopt;
-    } else {
+        break;
+    }
+    default:
         return std::nullopt;
     }
     if (!std::isfinite(result))
@@ -216,9 +230,14 @@ std::optional<qint64> parseIsoDateTimeMs(QStringView text)
 
 std::optional<qint64> dateMs(const Json* value)
 {
-    if (!value || !value->is_string())
+    return value ? dateMs(WireValue::of(*value)) : std::nullopt;
+}
+
+std::optional<qint64> dateMs(const WireValue& value)
+{
+    if (value.kind() != WireValue::Kind::text)
         return std::nullopt;
-    return textDateMs(value->get_ref<const std::string&>());
+    return textDateMs(value.text());
 }
 
 std::optional<qint64> textDateMs(std::string_view utf8)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/wire_json.h"
 
 #include <QString>
 #include <QStringView>
@@ -20,12 +21,16 @@ QString text(const Json* value);
 /// A number as a double; a text parsed as a decimal floating-point number; anything else,
 /// text that does not parse, not-a-number and the infinities give none.
 std::optional<double> number(const Json* value);
+/// number() of a value read where it lies.
+std::optional<double> number(const WireValue& value);
 
 /// Only a text whose trimmed form is not empty; when it does not end in "Z" or a numeric
 /// offset ("+10:00", "-0530") it is read as UTC. Parsed as an ISO 8601 date-time (date, "T"
 /// or a space, hours, optional minutes, seconds and fraction, the zone), in milliseconds
 /// since the epoch, UTC. Text that does not parse gives none.
 std::optional<qint64> dateMs(const Json* value);
+/// dateMs() of a value read where it lies.
+std::optional<qint64> dateMs(const WireValue& value);
 /// dateMs() of a text's UTF-8.
 std::optional<qint64> textDateMs(std::string_view utf8);
 /// The ISO 8601 reading of dateMs() on a text that must carry its own zone.

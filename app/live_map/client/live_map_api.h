@@ -178,7 +178,7 @@ public:
     // ---- fleet, favourites and account ---------------------------------------------------
     QCoro::Task<QList<LiveMapAsset>> fetchAssets(RequestContext context);
     /// The records of a "/map-view/last-location/" reply, in reply order.
-    static QList<LiveMapAsset> decodeFleet(QByteArrayView body);
+    static QList<LiveMapAsset> decodeFleet(const QByteArray& body);
     QCoro::Task<LiveMapAsset> fetchAsset(RequestContext context, MapFavouriteRef ref);
     QCoro::Task<MapFavouritesSnapshot> fetchFavourites(RequestContext context, QList<MapFavouriteRef> refs);
     /// Category id to {"name": name}, as a JSON object.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <stdexcept>
 #include <vector>
 
@@ -88,6 +89,13 @@ struct RecordBase
         }
         return parsed;
     }
+};
+
+/// The bases of the records of one fleet reply in one block: a record holds its base through
+/// the block's one count, so that copying a record never reads its base.
+struct RecordBases
+{
+    std::deque<RecordBase> bases;
 };
 
 struct AssetRecord
@@ -246,7 +254,6 @@ using live_map_detail::LiveFix;
 using live_map_detail::Member;
 using live_map_detail::MemberPtr;
 using live_map_detail::mergeObjects;
-using live_map_detail::recordTimeOf;
 
 namespace {
 
@@ -380,56 +387,69 @@ namespace {
 
 std::atomic<qint64> positionDerivations = 0; // records are read on one thread each, not always the same one
 
+/// The position and times of a location: the live layer's typed values where it has the
+/// member, else those `below()` reads of the location beneath it (on first need only).
+template <typename Below>
+live_map_detail::PositionValues positionFrom(const LiveFix* live, Below below)
+{
+    live_map_detail::PositionValues values;
+    using live_map_detail::LocationKey;
+    std::optional<live_map_detail::LocationReading> reading;
+    auto lower = [&](LocationKey key) -> const std::optional<WireValue>& {
+        if (!reading)
+            reading = below();
+        return (*reading)[key];
+    };
+    auto number = [&](LocationKey key, const std::optional<double>& own) {
+        if (live && live->has(key))
+            return own;
+        const std::optional<WireValue>& value = lower(key);
+        return value ? asset_values::number(*value) : std::nullopt;
+    };
+    auto date = [&](LocationKey key, const std::optional<qint64>& own) {
+        if (live && live->has(key))
+            return own;
+        const std::optional<WireValue>& value = lower(key);
+        return value ? asset_values::dateMs(*value) : std::nullopt;
+    };
+    static const LiveFix noFix{};
+    const LiveFix& own = live ? *live : noFix;
+    values.latitude = number(live_map_detail::latitudeKey, own.latitude);
+    values.longitude = number(live_map_detail::longitudeKey, own.longitude);
+    values.heading = number(live_map_detail::headingKey, own.heading);
+    values.speed = number(live_map_detail::speedKey, own.speed);
+    const std::optional<qint64> recordTime = date(live_map_detail::recordTimeKey, own.recordTimeMs);
+    const std::optional<qint64> deviceTime = date(live_map_detail::recordTimeDeviceKey, own.recordTimeDeviceMs);
+    values.receiveTimeMs = date(live_map_detail::receiveTimeKey, own.receiveTimeMs);
+    values.lastUpdatedMs = values.receiveTimeMs ? values.receiveTimeMs : recordTime;
+    values.recordTimeMs = deviceTime ? deviceTime : recordTime;
+    values.hasPosition = values.latitude && values.longitude && std::abs(*values.latitude) <= 90
+        && std::abs(*values.longitude) <= 180
+        && !(std::abs(*values.latitude) < 1e-10 && std::abs(*values.longitude) < 1e-10);
+    return values;
+}
+
+const live_map_detail::PositionValues& keepPosition(const AssetRecord& record, live_map_detail::PositionValues values)
+{
+    positionDerivations.fetch_add(1, std::memory_order_relaxed);
+    record.position = values;
+    return *record.position;
+}
+
 const live_map_detail::PositionValues& positionOf(const AssetRecord& record)
 {
     if (record.position)
         return *record.position;
-    positionDerivations.fetch_add(1, std::memory_order_relaxed);
-    live_map_detail::PositionValues values;
     const LiveFix* live = record.fix && record.fix->hasLocation ? record.fix.get() : nullptr;
     // The location below the live layer, looked up only for members the live layer lacks (a
     // stream update usually carries them all).
-    std::optional<const Json*> lower;
-    auto below = [&]() -> const Json* {
-        if (!lower) {
-            const Json* found = record.lowerField("location");
-            lower = found && found->is_object() ? found : nullptr;
-        }
-        return *lower;
+    auto below = [&record] {
+        const Json* found = record.lowerField("location");
+        if (found && found->is_object())
+            return live_map_detail::LocationReading::of(WireValue::of(*found));
+        return live_map_detail::LocationReading();
     };
-    if (live || below()) {
-        // The live layer's typed values where it has the member, else the location below it.
-        using live_map_detail::LocationKey;
-        auto number = [&](LocationKey key, const std::optional<double>& own, const char* name) {
-            if (live && live->has(key))
-                return own;
-            const Json* place = below();
-            return place ? asset_values::number(jsonMember(*place, name)) : std::nullopt;
-        };
-        auto date = [&](LocationKey key, const std::optional<qint64>& own, const char* name) {
-            if (live && live->has(key))
-                return own;
-            const Json* place = below();
-            return place ? asset_values::dateMs(jsonMember(*place, name)) : std::nullopt;
-        };
-        static const LiveFix noFix{};
-        const LiveFix& own = live ? *live : noFix;
-        values.latitude = number(live_map_detail::latitudeKey, own.latitude, "latitude");
-        values.longitude = number(live_map_detail::longitudeKey, own.longitude, "longitude");
-        values.heading = number(live_map_detail::headingKey, own.heading, "heading");
-        values.speed = number(live_map_detail::speedKey, own.speed, "speed");
-        const std::optional<qint64> recordTime = date(live_map_detail::recordTimeKey, own.recordTimeMs, "record_time");
-        const std::optional<qint64> deviceTime =
-            date(live_map_detail::recordTimeDeviceKey, own.recordTimeDeviceMs, "record_time_device");
-        values.receiveTimeMs = date(live_map_detail::receiveTimeKey, own.receiveTimeMs, "receive_time");
-        values.lastUpdatedMs = values.receiveTimeMs ? values.receiveTimeMs : recordTime;
-        values.recordTimeMs = deviceTime ? deviceTime : recordTime;
-        values.hasPosition = values.latitude && values.longitude && std::abs(*values.latitude) <= 90
-            && std::abs(*values.longitude) <= 180
-            && !(std::abs(*values.latitude) < 1e-10 && std::abs(*values.longitude) < 1e-10);
-    }
-    record.position = values;
-    return *record.position;
+    return keepPosition(record, positionFrom(live, below));
 }
 
 std::optional<QDateTime> asDateTime(std::optional<qint64> ms)
@@ -515,22 +535,33 @@ std::shared_ptr<const void>& LiveMapAsset::derivedSlot(int slot) const
     return more[index];
 }
 
-LiveMapAsset LiveMapAsset::fromText(const QString& assetId, const QByteArray& buffer, std::string_view text,
-                                    Json picked)
+LiveMapAsset::TextRecords::TextRecords()
+    : m_bases(std::make_shared<live_map_detail::RecordBases>())
+{ }
+
+LiveMapAsset LiveMapAsset::TextRecords::make(const QString& assetId, const QByteArray& buffer, std::string_view text,
+                                             const WireValue& object)
 {
-    // The values the map reads of every asset come from the picked members now; the rest of
-    // the object stays text until somebody reads it.
-    LiveMapAsset asset = fromJson(assetId, std::move(picked));
-    positionOf(*asset.m_record);
-    asset.status();
-    auto base = std::make_shared<live_map_detail::RecordBase>();
-    base->assetId = assetId;
-    base->buffer = buffer;
-    base->text = text;
-    base->unread = true;
-    // Only this function holds the new record, so it may still change.
-    const_cast<AssetRecord&>(*asset.m_record).base = std::move(base);
-    return asset;
+    auto record = std::allocate_shared<AssetRecord>(live_map_detail::PooledAllocator<AssetRecord>());
+    live_map_detail::RecordBase& base = m_bases->bases.emplace_back();
+    base.assetId = assetId;
+    base.buffer = buffer;
+    base.text = text;
+    base.unread = true;
+    record->base = std::shared_ptr<const live_map_detail::RecordBase>(m_bases, &base);
+    // The values the map reads of every asset come from the object where it lies now; the rest
+    // of it stays text until somebody reads it.
+    const std::optional<WireValue> location = object.member("location");
+    const std::optional<WireValue> status = object.member("status");
+    std::optional<live_map_detail::LocationReading> reading;
+    if (location && location->kind() == WireValue::Kind::object) {
+        reading = live_map_detail::LocationReading::of(*location);
+        record->activity = activityOf(*reading);
+    }
+    keepPosition(*record,
+                 positionFrom(nullptr, [&reading] { return reading.value_or(live_map_detail::LocationReading()); }));
+    record->status = LiveMapStatus::fromCode(std::string_view(live_map_detail::statusCodeOf(status)));
+    return LiveMapAsset(std::move(record));
 }
 
 const Json* LiveMapAsset::location() const
@@ -885,8 +916,10 @@ LiveMapAsset LiveMapAsset::mergeLiveUpdate(const LiveMapUpdate& update) const
     const bool others = !update.m_others.is_null();
     if (older || !update.m_fix)
         return others ? merge(update.m_others) : *this;
-    const LiveMapAsset staged = others ? merge(update.m_others) : *this;
-    const AssetRecord& below = *staged.m_record;
+    std::optional<LiveMapAsset> staged;
+    if (others)
+        staged = merge(update.m_others);
+    const AssetRecord& below = staged ? *staged->m_record : *m_record;
     // Usually the update's layer replaces the record's whole, which is known without reading it.
     const bool whole = live_map_detail::replacesWhole(below.fixShape, *update.m_fix);
     auto record = below.copy(false);

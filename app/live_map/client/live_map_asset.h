@@ -20,7 +20,8 @@ namespace vantorel {
 
 namespace live_map_detail {
 struct AssetRecord;
-}
+struct RecordBases;
+} // namespace live_map_detail
 
 /// One asset as the platform describes it: its id, the platform's object kept whole and
 /// frozen, and the values the screens derive from it (position, times, status, categories,
@@ -36,12 +37,21 @@ public:
     /// A record of `json` (any value; a non-object gives an empty object) for `assetId`.
     static LiveMapAsset fromJson(const QString& assetId, Json json);
 
-    /// The names of the members fromText() needs decoded.
-    static constexpr std::array<std::string_view, 2> pickedFromText{"location", "status"};
-    /// A record of the object whose strictly checked text is `text`, inside `buffer`, which the
-    /// record shares; `picked` holds its members named in pickedFromText. The values the map
-    /// reads are derived now, the other members read on first use.
-    static LiveMapAsset fromText(const QString& assetId, const QByteArray& buffer, std::string_view text, Json picked);
+    /// Makes the records of one reply, each keeping its object as the reply's text: the values
+    /// the map reads are derived at once, the other members read on first use. The records
+    /// share the reply's buffer and one block of what they were built with.
+    class TextRecords
+    {
+    public:
+        TextRecords();
+        /// A record of the object whose strictly checked text is `text`, inside `buffer`, which
+        /// the record shares; `object` is that object read where it lies.
+        LiveMapAsset make(const QString& assetId, const QByteArray& buffer, std::string_view text,
+                          const WireValue& object);
+
+    private:
+        std::shared_ptr<live_map_detail::RecordBases> m_bases;
+    };
 
     const QString& assetId() const;
 

@@ -27,11 +27,51 @@ constexpr std::array<std::string_view, locationKeyCount> locationKeyNames{"latit
 
 std::optional<LocationKey> locationKeyOf(std::string_view name)
 {
-    for (std::size_t i = 0; i < locationKeyNames.size(); ++i) {
-        if (locationKeyNames[i] == name)
-            return LocationKey(i);
+    // The names differ in length but for one pair: one comparison finds each.
+    LocationKey key = locationKeyCount;
+    switch (name.size()) {
+    case 5:
+        key = speedKey;
+        break;
+    case 7:
+        key = name.front() == 'h' ? headingKey : addressKey;
+        break;
+    case 8:
+        key = latitudeKey;
+        break;
+    case 9:
+        key = longitudeKey;
+        break;
+    case 10:
+        key = satellitesKey;
+        break;
+    case 11:
+        key = recordTimeKey;
+        break;
+    case 12:
+        key = receiveTimeKey;
+        break;
+    case 15:
+        key = outputOneKey;
+        break;
+    case 16:
+        key = externalVoltageKey;
+        break;
+    case 18:
+        key = recordTimeDeviceKey;
+        break;
+    case 20:
+        key = movementKey;
+        break;
+    case 21:
+        key = ignitionKey;
+        break;
+    default:
+        return std::nullopt;
     }
-    return std::nullopt;
+    if (name != locationKeyNames[key])
+        return std::nullopt;
+    return key;
 }
 
 /// Fills a LiveFix from values read where they lie.
@@ -341,34 +381,66 @@ Json mergeObjects(const Json& old, Json partial)
     return partial;
 }
 
-std::optional<qint64> recordTimeOf(const Json& location)
+LocationReading LocationReading::of(const WireValue& location)
 {
-    if (auto device = asset_values::dateMs(jsonMember(location, "record_time_device")))
-        return device;
-    return asset_values::dateMs(jsonMember(location, "record_time"));
+    LocationReading reading;
+    location.forEachMember([&reading](std::string_view name, WireValue value) {
+        const std::optional<LocationKey> key = locationKeyOf(name);
+        if (!key)
+            return;
+        if (*key < reading.values.size())
+            reading.values[*key] = value;
+        reading.ignition = reading.ignition || *key == ignitionKey;
+        reading.movement = reading.movement || *key == movementKey;
+    });
+    return reading;
 }
 
 ActivityTimes activityOf(const Json& location)
 {
+    return activityOf(LocationReading::of(WireValue::of(location)));
+}
+
+ActivityTimes activityOf(const LocationReading& location)
+{
     ActivityTimes times;
-    const std::optional<qint64> record = recordTimeOf(location);
-    if (location.contains("ignition_input_status"))
+    // The device record time, else the record time.
+    std::optional<qint64> record;
+    if (const std::optional<WireValue>& device = location[recordTimeDeviceKey])
+        record = asset_values::dateMs(*device);
+    if (!record && location[recordTimeKey])
+        record = asset_values::dateMs(*location[recordTimeKey]);
+    if (location.ignition)
         times.ignition = record;
-    if (location.contains("movement_trip_status"))
+    if (location.movement)
         times.movement = record;
     return times;
 }
 
 std::string statusCodeOf(const Json* status)
 {
-    if (status && status->is_array() && !status->empty()) {
-        const Json& first = status->front();
-        if (first.is_string())
-            return first.get_ref<const std::string&>();
-        return asset_values::text(&first).toStdString();
+    return statusCodeOf(status ? std::optional(WireValue::of(*status)) : std::nullopt);
+}
+
+std::string statusCodeOf(const std::optional<WireValue>& status)
+{
+    if (status && status->kind() == WireValue::Kind::array) {
+        std::optional<std::string> first;
+        status->forEachItem([&first](WireValue item) {
+            if (first)
+                return;
+            if (item.kind() == WireValue::Kind::text) {
+                first = std::string(item.text());
+            } else {
+                const Json value = item.toJson();
+                first = asset_values::text(&value).toStdString();
+            }
+        });
+        if (first)
+            return *first;
     }
-    if (status && status->is_string())
-        return status->get_ref<const std::string&>();
+    if (status && status->kind() == WireValue::Kind::text)
+        return std::string(status->text());
     return "unknown";
 }
 

@@ -144,10 +144,22 @@ LiveFixPtr combineFixes(const LiveFixPtr& older, const LiveFixPtr& newer);
 
 /// `partial` over `old`, both objects: maps merge recursively, anything else replaces.
 Json mergeObjects(const Json& old, Json partial);
-/// The device record time of a location, else its record time.
-std::optional<qint64> recordTimeOf(const Json& location);
+
+/// The members of a location object that records derive their values from, found in one pass.
+struct LocationReading
+{
+    std::array<std::optional<WireValue>, receiveTimeKey + 1> values; // latitude to receive time
+    bool ignition = false;
+    bool movement = false;
+
+    static LocationReading of(const WireValue& location);
+    const std::optional<WireValue>& operator[](LocationKey key) const { return values[key]; }
+};
+
 ActivityTimes activityOf(const Json& location);
+ActivityTimes activityOf(const LocationReading& location);
 /// The status code of a "status" value: the first item of a list, a text, else "unknown".
 std::string statusCodeOf(const Json* status);
+std::string statusCodeOf(const std::optional<WireValue>& status);
 
 } // namespace vantorel::live_map_detail

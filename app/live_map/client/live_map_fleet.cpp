@@ -216,19 +216,19 @@ QCoro::Task<QList<LiveMapAsset>> LiveMapApi::fetchAssets(RequestContext context)
     co_return co_await decoded;
 }
 
-QList<LiveMapAsset> LiveMapApi::decodeFleet(QByteArrayView body)
+QList<LiveMapAsset> LiveMapApi::decodeFleet(const QByteArray& body)
 {
     QList<LiveMapAsset> assets;
     bool allObjects = true;
     bool object = false;
     QByteArray buffer;
+    LiveMapAsset::TextRecords records;
     try {
         // In the platform's order, each record keeping its text in one buffer for all.
-        object = decodeWireRecords(body, LiveMapAsset::pickedFromText, buffer, [&](WireRecord&& record) {
-            allObjects = allObjects && record.isObject;
+        object = decodeWireRecords(body, buffer, [&](const WireRecord& record) {
+            allObjects = allObjects && record.value.kind() == WireValue::Kind::object;
             if (allObjects)
-                assets.append(
-                    LiveMapAsset::fromText(jsonQString(record.name), buffer, record.text, std::move(record.picked)));
+                assets.append(records.make(jsonQString(record.name), buffer, record.text, record.value));
         });
     } catch (const JsonDecodeError&) {
         throw LiveMapException(live_map_text::unexpectedMapData.toString());

@@ -143,6 +143,8 @@ LiveFleetMessage LiveFleetMessage::read(Json message, std::shared_ptr<const Live
 LiveFleetMessage LiveFleetMessage::readText(QByteArrayView text, std::shared_ptr<const LiveFleetIndex> index)
 {
     auto entries = std::make_shared<std::vector<Entry>>();
+    // An update takes a few hundred bytes of a frame: room for them all at once.
+    entries->reserve(std::size_t(text.size()) / 256);
     const bool object =
         readWireMembers(text, [&](std::string_view id, WireValue value) { add(*entries, id, value, index.get()); });
     if (!object)
