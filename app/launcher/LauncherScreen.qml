@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantorel.Desktop
 import Vantorel.Launcher
 import Vantorel.Theme
 
@@ -46,6 +47,7 @@ Rectangle {
             onClicked: home.launcher.toggleSidebar()
         }
         Item { Layout.fillWidth: true }
+        WindowsUpdateButton { Layout.rightMargin: 8; foreground: home.VN.ink }
     }
 
     HomeSidebar {

@@ -10,6 +10,7 @@
 
 void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Desktop();
 void qml_register_types_Vantorel_Launcher();
 void qml_register_types_Vantorel_Boot();
 
@@ -64,6 +65,7 @@ private slots:
         VantorelConfig::overrideForTesting(bootHost, QList<QSslCertificate>{});
         qml_register_types_Vantorel_Navigation();
         qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_Desktop();
         qml_register_types_Vantorel_Launcher();
         qml_register_types_Vantorel_Boot();
         QVERIFY(m_dir.isValid());

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 namespace vantorel {
 
 namespace {
@@ -210,6 +212,126 @@ private slots:
         const WorkspaceSessionStore store(registered ? standardNativeAreas() : none,
                                           [dir = m_dir->path()] { return dir; });
         QCOMPARE(failure([&] { wait(store.load(account)); }), message);
+    }
+
+    void loadChecksEveryRule_data()
+    {
+        // Each row changes one thing in a document of one window with the web tab "0" on /a/.
+        using Change = std::function<void(Json & workspace)>;
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QString>("message");
+        const auto tab0 = [](Json& w) -> Json& { return w["windows"][0]["tabs"][0]; };
+        const auto geometry = [](Json g) { return Change([g](Json& w) { w["windows"][0]["geometry"] = g; }); };
+        const Json inside{{"x", -100000}, {"y", 100000}, {"width", 100}, {"height", 20000}};
+        QTest::newRow("geometry on its bounds") << geometry(inside) << "";
+        QTest::newRow("geometry 99.5 wide")
+            << geometry({{"x", 0}, {"y", 0}, {"width", 99.5}, {"height", 300}}) << "Invalid workspace window bounds.";
+        QTest::newRow("geometry at x 100000.5")
+            << geometry({{"x", 100000.5}, {"y", 0}, {"width", 400}, {"height", 300}})
+            << "Invalid workspace window bounds.";
+        QTest::newRow("geometry 20000.5 high") << geometry({{"x", 0}, {"y", 0}, {"width", 400}, {"height", 20000.5}})
+                                               << "Invalid workspace window bounds.";
+        QTest::newRow("geometry with a text")
+            << geometry({{"x", "0"}, {"y", 0}, {"width", 400}, {"height", 300}}) << "Invalid workspace window bounds.";
+        QTest::newRow("geometry without a height")
+            << geometry({{"x", 0}, {"y", 0}, {"width", 400}}) << "Invalid workspace window bounds.";
+        QTest::newRow("geometry not an object") << geometry(Json::array()) << "Invalid workspace object.";
+        QTest::newRow("the same tab in two windows")
+            << Change([](Json& w) { w["windows"].push_back(w["windows"][0]), w["windows"][1]["id"] = "window-1"; })
+            << "Invalid workspace windows.";
+        QTest::newRow("a window id twice") << Change([](Json& w) {
+            Json other = w["windows"][0];
+            other["tabs"][0]["id"] = "1";
+            other["tabs"][0]["web"]["id"] = "1";
+            other["layout"]["root"]["tabs"] = Json::array({"1"});
+            w["windows"].push_back(other);
+        }) << "Invalid workspace windows.";
+        QTest::newRow("a tab twice in one window")
+            << Change([](Json& w) { w["windows"][0]["tabs"].push_back(w["windows"][0]["tabs"][0]); })
+            << "Duplicate workspace tab.";
+        QTest::newRow("a layout tab the window does not hold")
+            << Change([](Json& w) { w["windows"][0]["layout"]["root"]["tabs"].push_back("zz"); }) << "";
+        QTest::newRow("a window without tabs and an empty layout") << Change([](Json& w) {
+            w["windows"][0]["tabs"] = Json::array();
+            w["windows"][0]["layout"]["root"]["tabs"] = Json::array();
+        }) << "";
+        QTest::newRow("a layout that is not an object")
+            << Change([](Json& w) { w["windows"][0]["layout"] = "pane"; }) << "Invalid workspace object.";
+        QTest::newRow("a layout with a bad ratio") << Change([](Json& w) {
+            Json pane = w["windows"][0]["layout"]["root"];
+            w["windows"][0]["layout"]["root"] =
+                Json{{"type", "split"}, {"axis", "vertical"}, {"ratio", 0.9}, {"first", pane}, {"second", pane}};
+        }) << "Invalid workspace split ratio.";
+        QTest::newRow("windows missing") << Change([](Json& w) { w.erase("windows"); }) << "Invalid workspace list.";
+        QTest::newRow("a window's tabs missing")
+            << Change([](Json& w) { w["windows"][0].erase("tabs"); }) << "Invalid workspace list.";
+        QTest::newRow("recently closed not a list")
+            << Change([](Json& w) { w["recently_closed"] = Json::object(); }) << "Invalid workspace list.";
+        QTest::newRow("a web entry under another id")
+            << Change([tab0](Json& w) { tab0(w)["web"]["id"] = "9"; }) << "Unsafe workspace page address.";
+        QTest::newRow("a title of 512") << Change([tab0](Json& w) { tab0(w)["title"] = std::string(512, 't'); }) << "";
+        QTest::newRow("a title of 513") << Change([tab0](Json& w) { tab0(w)["title"] = std::string(513, 't'); })
+                                        << "Invalid workspace text.";
+        QTest::newRow("a title of spaces")
+            << Change([tab0](Json& w) { tab0(w)["title"] = "   "; }) << "Invalid workspace text.";
+        QTest::newRow("a title ending in a line feed")
+            << Change([tab0](Json& w) { tab0(w)["title"] = "Fleet\n"; }) << "Invalid workspace text.";
+        QTest::newRow("a tab id of 129") << Change([tab0](Json& w) { tab0(w)["id"] = std::string(129, '1'); })
+                                         << "Invalid workspace text.";
+        QTest::newRow("an active window of 128")
+            << Change([](Json& w) { w["active_window"] = std::string(128, 'w'); }) << "";
+        QTest::newRow("an active window of 129")
+            << Change([](Json& w) { w["active_window"] = std::string(129, 'w'); }) << "Invalid workspace text.";
+        QTest::newRow("a window id with a carriage return")
+            << Change([](Json& w) { w["windows"][0]["id"] = "primary\r"; }) << "Invalid workspace text.";
+        QTest::newRow("a kind of 17") << Change([tab0](Json& w) { tab0(w)["kind"] = std::string(17, 'k'); })
+                                      << "Invalid workspace text.";
+        QTest::newRow("a kind no tab has")
+            << Change([tab0](Json& w) { tab0(w)["kind"] = "radio"; }) << "Unknown workspace tab kind.";
+    }
+    void loadChecksEveryRule()
+    {
+        using Change = std::function<void(Json & workspace)>;
+        QFETCH(Change, change);
+        QFETCH(QString, message);
+        Json workspace{
+            {"windows",
+             Json::array(
+                 {{{"id", "primary"},
+                   {"tabs",
+                    Json::array({{{"id", "0"},
+                                  {"title", "A"},
+                                  {"kind", "web"},
+                                  {"web", {{"id", "0"}, {"title", "A"}, {"url", "https://fleet.example.test/a/"}}}}})},
+                   {"layout", {{"focused", "p"}, {"root", {{"type", "pane"}, {"id", "p"}, {"tabs", {"0"}}}}}}}})}};
+        change(workspace);
+        const QByteArray file =
+            encodeJson(Json{{"version", 1}, {"account", "https://fleet.example.test|42"}, {"workspace", workspace}});
+        writeFile(file);
+        QCOMPARE(failure([&] { wait(m_store->load(account)); }), message);
+        QFile kept(m_store->filePath(account));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), file);
+    }
+
+    void loadNormalisesEveryLayout()
+    {
+        // A split whose first child keeps no tab of the window collapses; the focused pane is renumbered.
+        writeFile(
+            R"({"version":1,"account":"https://fleet.example.test|42","workspace":{"windows":[{"id":"primary",)"
+            R"("tabs":[{"id":"0","title":"A","kind":"map"},{"id":"1","title":"B","kind":"map"}],)"
+            R"("layout":{"focused":"right","root":{"type":"split","axis":"horizontal","ratio":0.3,)"
+            R"("first":{"type":"split","axis":"vertical","ratio":0.5,)"
+            R"("first":{"type":"pane","id":"gone","tabs":["x"]},"second":{"type":"pane","id":"left","tabs":["0"]}},)"
+            R"("second":{"type":"pane","id":"right","tabs":["1"],"selected":"1"}}}}]}})");
+        const WorkspaceSessionSnapshot loaded = wait(m_store->load(account));
+        const Json& layout = loaded.windows[0].layout;
+        QCOMPARE(QString::fromStdString(layout["focused"].get<std::string>()), QStringLiteral("pane-2"));
+        QCOMPARE(QString::fromStdString(layout["root"]["type"].get<std::string>()), QStringLiteral("split"));
+        QCOMPARE(layout["root"]["ratio"].get<double>(), 0.3);
+        QCOMPARE(QString::fromStdString(layout["root"]["first"]["id"].get<std::string>()), QStringLiteral("pane-1"));
+        QVERIFY(layout["root"]["first"]["tabs"] == Json::array({"0"}));
+        QVERIFY(layout["root"]["first"]["selected"] == Json("0"));
     }
 
     void loadRefuses()

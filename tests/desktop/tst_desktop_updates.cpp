@@ -1,5 +1,7 @@
 // The update lifecycle: checkpoints, one shared answer, the time limit, cancellation, the
-// host channel; the route observer that refuses while a dialog is open; the barrier view.
+// host channel; the route observer that refuses while a dialog is open; the barrier view; the
+// home's update button.
+#include "desktop/windows_update_button.h"
 #include "desktop/windows_update_lifecycle.h"
 #include "desktop/windows_update_route_observer.h"
 #include "engine/channel_exceptions.h"
@@ -21,6 +23,7 @@
 #include <stdexcept>
 
 void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Desktop();
 
 using namespace std::chrono_literals;
@@ -105,6 +108,7 @@ private slots:
     void initTestCase()
     {
         qml_register_types_Vantorel_Navigation();
+        qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_Desktop();
     }
 
@@ -573,6 +577,123 @@ WindowsUpdateBarrier {
         lifecycle.cancel();
         QVERIFY(!cover->isVisible());
         QVERIFY(content->isEnabled());
+    }
+
+    void updateButton_data()
+    {
+        // How the host answers "isAvailable" and then "checkForUpdates", as in askingTheHost.
+        QTest::addColumn<QString>("available");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("failureShown");
+        QTest::newRow("offered, the check starts") << "true"
+                                                   << "true" << true << false;
+        QTest::newRow("offered, the check is refused") << "true"
+                                                       << "false" << true << true;
+        QTest::newRow("offered, the check fails on the host") << "true"
+                                                              << "error" << true << true;
+        QTest::newRow("offered, the check answers nothing") << "true"
+                                                            << "null" << true << true;
+        QTest::newRow("not offered") << "false"
+                                     << "true" << false << false;
+        QTest::newRow("no answer") << "null"
+                                   << "true" << false << false;
+        QTest::newRow("a platform error") << "error"
+                                          << "true" << false << false;
+        QTest::newRow("the channel is not served") << "none"
+                                                   << "none" << false << true;
+    }
+    void updateButton()
+    {
+        QFETCH(QString, available);
+        QFETCH(QString, check);
+        QFETCH(bool, shown);
+        QFETCH(bool, failureShown);
+        FakeClock clock;
+        engine::InProcessMessenger messenger;
+        WindowsUpdateLifecycle lifecycle(clock, &messenger.appEnd());
+        const engine::MethodChannel host(WindowsUpdateLifecycle::channelName, &messenger.hostEnd());
+        QStringList asked;
+        if (available != "none")
+            host.setMethodCallHandler(
+                [&](const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> result) {
+                    asked.append(call.method);
+                    const QString answer = call.method == QLatin1String("isAvailable") ? available : check;
+                    if (answer == "true")
+                        result->success(true);
+                    else if (answer == "false")
+                        result->success(false);
+                    else if (answer == "null")
+                        result->success();
+                    else
+                        result->error(QStringLiteral("failed"), QStringLiteral("The host failed."));
+                });
+        WindowsUpdateButtonState button(lifecycle, clock);
+        QVERIFY(!button.shown());
+        button.start();
+        button.start();
+        drain();
+        QCOMPARE(button.shown(), shown);
+        if (available != "none")
+            QCOMPARE(asked, QStringList{"isAvailable"});
+        QCOMPARE(button.label(), QStringLiteral("Check for updates"));
+
+        QSignalSpy messages(&button, &WindowsUpdateButtonState::messageChanged);
+        button.press();
+        drain();
+        QCOMPARE(button.message(), failureShown ? WindowsUpdateButtonState::failureMessage : QString());
+        if (available != "none")
+            QCOMPARE(asked.last(), QStringLiteral("checkForUpdates"));
+        // The sentence stays for four seconds.
+        clock.advance(3999ms);
+        drain();
+        QCOMPARE(button.message().isEmpty(), !failureShown);
+        clock.advance(1ms);
+        drain();
+        QVERIFY(button.message().isEmpty());
+        QCOMPARE(messages.count(), failureShown ? 2 : 0);
+    }
+
+    void updateButtonView_data()
+    {
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("not offered: no space taken") << false;
+        QTest::newRow("offered") << true;
+    }
+    void updateButtonView()
+    {
+        QFETCH(bool, offered);
+        // The view's state is on the process-wide lifecycle; a host end answers it here.
+        engine::InProcessMessenger messenger;
+        engine::BinaryMessenger* const previous = engine::defaultMessenger();
+        engine::setDefaultMessenger(&messenger.appEnd());
+        const engine::MethodChannel host(WindowsUpdateLifecycle::channelName, &messenger.hostEnd());
+        host.setMethodCallHandler(
+            [&](const engine::MethodCall&, std::shared_ptr<engine::MethodResult> result) { result->success(offered); });
+        testing::QmlHarness harness(QSize(400, 80));
+        QVERIFY(harness.loadInline(R"(
+import QtQuick
+import QtQuick.Layouts
+import Vantorel.Desktop
+RowLayout {
+    Item { objectName: "filler"; Layout.fillWidth: true }
+    WindowsUpdateButton { foreground: "#202020" }
+}
+)"));
+        auto* button = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("windows-update-button")));
+        QVERIFY(button);
+        QTRY_COMPARE(button->isVisible(), offered);
+        QVERIFY(harness.waitForFrame());
+        auto* filler = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("filler")));
+        QVERIFY(filler);
+        if (offered) {
+            QVERIFY(filler->width() < 400 - 100);
+            QCOMPARE(button->x() + button->width(), 400.0);
+            harness.saveScreenshot(QStringLiteral("desktop-update-button"));
+        } else {
+            QCOMPARE(filler->width(), 400.0);
+        }
+        engine::setDefaultMessenger(previous);
     }
 };
 

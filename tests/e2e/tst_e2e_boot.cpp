@@ -34,6 +34,7 @@
 
 void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Desktop();
 void qml_register_types_Vantorel_Launcher();
 void qml_register_types_Vantorel_Boot();
 void qml_register_types_Vantorel_Bridges();
@@ -79,6 +80,7 @@ private slots:
         finish(BrowserEnvironment::initialize());
         qml_register_types_Vantorel_Navigation();
         qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_Desktop();
         qml_register_types_Vantorel_Launcher();
         qml_register_types_Vantorel_Boot();
         qml_register_types_Vantorel_Bridges();
