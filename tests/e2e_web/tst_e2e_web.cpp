@@ -292,6 +292,27 @@ private:
         m_sim->control().run([&](sim::PlatformSimulator& sim) { change(*sim.accounts().byId(id)); });
     }
 
+    /// What the runs of the app for one account share: the account's workspace key, the
+    /// inputs the boot screen gives its workspace, and where its workspace file is kept.
+    struct AccountRuns
+    {
+        SavedTabsAccount account;
+        WebWorkspaceInputs inputs;
+        QString filePath;
+    };
+    AccountRuns accountRuns(const QString& username, const QString& supportDirectory) const
+    {
+        AccountRuns runs;
+        runs.account.origin = QUrl(VantorelConfig::platformOrigin());
+        runs.account.websiteUserId = accountId(username);
+        runs.inputs.workspaceActive = true;
+        runs.inputs.websiteUserId = accountId(username);
+        runs.filePath = WorkspaceSessionStore(standardNativeAreas(), [supportDirectory] {
+                            return supportDirectory;
+                        }).filePath(WebviewWorkspace::workspaceAccount(runs.account));
+        return runs;
+    }
+
     std::unique_ptr<TestWorkspace> workspace()
     {
         return std::make_unique<TestWorkspace>(*m_factory, qobject_cast<QQuickItem*>(m_harness->root()));
@@ -457,17 +478,12 @@ private slots:
         QTemporaryDir support;
         QVERIFY(support.isValid());
         const QString username = QStringLiteral("dispatch");
-        SavedTabsAccount account;
-        account.origin = QUrl(VantorelConfig::platformOrigin());
-        account.websiteUserId = accountId(username);
-        WebWorkspaceInputs inputs;
-        inputs.workspaceActive = true;
-        inputs.websiteUserId = accountId(username);
+        const AccountRuns runs = accountRuns(username, support.path());
+        const SavedTabsAccount& account = runs.account;
+        const WebWorkspaceInputs& inputs = runs.inputs;
         const QList<QUrl> addresses{m_sim->url(QStringLiteral("/guides/")), m_sim->url(QStringLiteral("/apps/")),
                                     m_sim->url(QStringLiteral("/inductions/"))};
-        const QString filePath = WorkspaceSessionStore(standardNativeAreas(), [&] {
-                                     return support.path();
-                                 }).filePath(WebviewWorkspace::workspaceAccount(account));
+        const QString& filePath = runs.filePath;
         auto* area = qobject_cast<QQuickItem*>(m_harness->root());
         QList<QPointer<QObject>> firstRun;
 
@@ -531,16 +547,11 @@ private slots:
         QTemporaryDir support;
         QVERIFY(support.isValid());
         const QString username = QStringLiteral("dispatch");
-        SavedTabsAccount account;
-        account.origin = QUrl(VantorelConfig::platformOrigin());
-        account.websiteUserId = accountId(username);
-        WebWorkspaceInputs inputs;
-        inputs.workspaceActive = true;
-        inputs.websiteUserId = accountId(username);
+        const AccountRuns runs = accountRuns(username, support.path());
+        const SavedTabsAccount& account = runs.account;
+        const WebWorkspaceInputs& inputs = runs.inputs;
         const QList<QUrl> addresses{m_sim->url(QStringLiteral("/guides/")), m_sim->url(QStringLiteral("/apps/"))};
-        const QString filePath = WorkspaceSessionStore(standardNativeAreas(), [&] {
-                                     return support.path();
-                                 }).filePath(WebviewWorkspace::workspaceAccount(account));
+        const QString& filePath = runs.filePath;
         auto* area = qobject_cast<QQuickItem*>(m_harness->root());
         const auto surfaceOf = [](AppWorkspaceRun& run) {
             return run.workspace->view()->findChild<WorkspacePaneSurface*>(QStringLiteral("workspaceContent"));
