@@ -23,5 +23,6 @@ std::unique_ptr<QObject> makeMapViewStoreTest();
 std::unique_ptr<QObject> makeMapViewStoreSyncTest();
 std::unique_ptr<QObject> makeSyncOverSimulatorTest();
 std::unique_ptr<QObject> makeSyncIndicatorTest();
+std::unique_ptr<QObject> makeFavouritesOverSimulatorTest();
 
 } // namespace vantorel

@@ -17,6 +17,7 @@ int main(int argc, char** argv)
             vantorel::makeSyncIndicatorTest,
             vantorel::makeFloatingPanelLayoutTest,
             vantorel::makeFavouritesControllerTest,
+            vantorel::makeFavouritesOverSimulatorTest,
             vantorel::makeMapViewPreferencesTest,
             vantorel::makeMapViewStoreTest,
             vantorel::makeMapViewStoreSyncTest,
