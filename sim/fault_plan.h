@@ -11,11 +11,12 @@ namespace vantorel::sim {
 struct FaultRule
 {
     enum class Kind {
-        Fail,  // answer with `status` instead of the real reply
-        Delay, // wait `delayMs` before answering
-        Drop,  // send part of the reply (`dropAfterBytes`, half when -1), then close the connection
-        Stall, // send half of the reply, then nothing more, keeping the connection open
-        Raw    // send `raw` exactly as it stands instead of the reply, then close the connection
+        Fail,   // answer with `status` instead of the real reply
+        Delay,  // wait `delayMs` before answering
+        Drop,   // send part of the reply (`dropAfterBytes`, half when -1), then close the connection
+        Stall,  // send half of the reply, then nothing more, keeping the connection open
+        Raw,    // send `raw` exactly as it stands instead of the reply, then close the connection
+        Trickle // answer `status` with `raw` as the body, declared in full, 1 KiB every `delayMs`
     };
     Kind kind = Kind::Fail;
     QString path; // the exact request path, "/map-view/last-location/"

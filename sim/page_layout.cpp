@@ -123,8 +123,8 @@ QString PageLayout::signedIn(RequestContext& ctx, const PageContent& content)
                "data-dismiss=\"modal\">Close</button>"
                "</div></div><script src=\"/static/js/platform.js\"></script></body></html>")
         .arg(e(theme), account && account->isSuperuser ? QStringLiteral("true") : QStringLiteral("false"),
-             content.rootAttributes, QLatin1String(DefaultWallpaper), e(content.title), content.headHtml, topBar,
-             e(content.mainClass), content.mainHtml);
+             content.rootAttributes, QLatin1String(DefaultWallpaper), e(content.title), content.headHtml,
+             topBar + content.menuHtml, e(content.mainClass), content.mainHtml);
 }
 
 QString PageLayout::bare(const QString& title, const QString& mainHtml)

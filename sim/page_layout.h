@@ -15,6 +15,8 @@ struct PageContent
     QString currentApp = QStringLiteral("Dashboard");
     QString rootAttributes; // extra attributes of <html>
     QString headHtml;
+    /// The app menu beside the page (the mobile drawer), outside its main content.
+    QString menuHtml;
 };
 
 /// The platform's page frame: the signed-in top bar (account menu, notification bell, app

@@ -11,6 +11,9 @@
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 #include <stdexcept>
 
 namespace vantorel::sim {
@@ -128,6 +131,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     m_streams = std::make_unique<StreamHub>(*this);
     addAuthRoutes(m_router);
     addPageRoutes(m_router);
+    addNavigationRoutes(m_router);
     addMapRoutes(m_router);
     addImmobilisationRoutes(m_router);
     addStreamRoutes(m_router);
@@ -270,6 +274,30 @@ bool PlatformSimulator::handleHttp(SimRequest request, QTcpSocket* socket)
                 socket->flush();
                 socket->disconnectFromHost();
                 return true;
+            case FaultRule::Kind::Trickle: {
+                socket->write("HTTP/1.1 " + QByteArray::number(fault->status)
+                              + " Trickle\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                              + QByteArray::number(fault->raw.size()) + "\r\nConnection: close\r\n\r\n");
+                socket->flush();
+                QPointer<QTcpSocket> guard(socket);
+                auto* timer = new QTimer(this);
+                auto sent = std::make_shared<qsizetype>(0);
+                QObject::connect(timer, &QTimer::timeout, this, [this, guard, timer, sent, body = fault->raw] {
+                    if (!guard || guard->state() != QAbstractSocket::ConnectedState) {
+                        ++m_bodiesCutShort;
+                        timer->deleteLater();
+                        return;
+                    }
+                    guard->write(body.mid(*sent, 1024));
+                    *sent += 1024;
+                    if (*sent >= body.size()) {
+                        guard->disconnectFromHost();
+                        timer->deleteLater();
+                    }
+                });
+                timer->start(std::max(1, fault->delayMs));
+                return true;
+            }
             case FaultRule::Kind::Delay: {
                 QPointer<QTcpSocket> guard(socket);
                 QTimer::singleShot(fault->delayMs, this, [this, guard, route, captures, request] {

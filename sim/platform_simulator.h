@@ -66,6 +66,8 @@ public:
     QList<ImmobilisationCommand>& immobilisationCommands() { return m_commands; }
     /// Requests received per path, faults and refusals included.
     int requestCount(const QString& path) const { return m_requestCounts.value(path); }
+    /// Trickled bodies (FaultRule::Kind::Trickle) whose connection closed before they were sent.
+    int bodiesCutShort() const { return m_bodiesCutShort; }
     /// The last request received on a path (method, query, headers, body), if any.
     std::optional<SimRequest> lastRequest(const QString& path) const;
 
@@ -115,6 +117,7 @@ private:
     Router m_router;
     QList<ImmobilisationCommand> m_commands;
     QHash<QString, int> m_requestCounts;
+    int m_bodiesCutShort = 0;
     QHash<QString, SimRequest> m_lastRequests;
     SimResponse m_refusal;
     QTimer m_tickTimer;

@@ -17,6 +17,10 @@ void addMediaRoutes(Router& router);          // routes_media.cpp: camera media,
 void addWebPageRoutes(Router& router);        // routes_web_pages.cpp: pages the app's web views treat apart
 void addWatchlistRoutes(Router& router);      // routes_watchlists.cpp: live readings that watchlist rules test
 void addAssetControlRoutes(Router& router);   // routes_asset_control.cpp: editor data, bulk options, bulk changes
+void addNavigationRoutes(Router& router);     // routes_navigation.cpp: the lazy app menus
+
+/// The platform's app menu as its mobile drawer marks it up (routes_navigation.cpp).
+QString mobileDrawerHtml();
 
 /// A "next" address that stays on the platform: a path, never another host.
 QString safeNextPath(const QString& next);

@@ -84,10 +84,14 @@ SimResponse apps(RequestContext& ctx)
         {"Install a tracker", "/installer-page/", "fa-screwdriver-wrench", "Fit a tracker and link it to an asset"},
         {"Shipping logs", "/shipping-logs-2/", "fa-truck", "Trackers sent out and received"},
         {"Guides", "/guides/", "fa-book", "Step-by-step help for every app"}};
-    return page(ctx, QStringLiteral("Apps"), QStringLiteral("Apps"),
-                QStringLiteral("<h1>Apps</h1><p class=\"lead\">Every app of the platform in one place.</p>"
-                               "<section class=\"quick-access app-grid\">%1</section>")
-                    .arg(tiles(list)));
+    PageContent c;
+    c.title = QStringLiteral("Apps");
+    c.currentApp = QStringLiteral("Apps");
+    c.mainHtml = QStringLiteral("<h1>Apps</h1><p class=\"lead\">Every app of the platform in one place.</p>"
+                                "<section class=\"quick-access app-grid\">%1</section>")
+                     .arg(tiles(list));
+    c.menuHtml = mobileDrawerHtml();
+    return SimResponse::html(PageLayout::signedIn(ctx, c));
 }
 
 SimResponse guides(RequestContext& ctx)

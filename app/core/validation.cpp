@@ -102,4 +102,18 @@ std::optional<QString> percentDecodedUtf8(const QString& text)
     return decoded;
 }
 
+std::optional<QString> repeatedlyDecodedLowerCase(const QString& encoded, int passes)
+{
+    QString text = encoded.toLower();
+    for (int i = 0; i < passes; ++i) {
+        const std::optional<QString> next = percentDecodedUtf8(text);
+        if (!next)
+            return std::nullopt;
+        if (next->toLower() == text)
+            break;
+        text = next->toLower();
+    }
+    return text;
+}
+
 } // namespace vantorel::validation

@@ -50,5 +50,10 @@ QString controlCharactersAsSpaces(QStringView text);
 /// cut short or not hexadecimal, or the decoded bytes are not UTF-8.
 std::optional<QString> percentDecodedUtf8(const QString& text);
 
+/// `encoded` lower-cased, then percent-decoded and lower-cased again until a pass changes nothing,
+/// at most `passes` times, so that an escape hidden under another ("%2561") shows; none when a
+/// pass meets a malformed escape or bytes that are not UTF-8.
+std::optional<QString> repeatedlyDecodedLowerCase(const QString& encoded, int passes = 4);
+
 } // namespace validation
 } // namespace vantorel

@@ -153,18 +153,7 @@ bool savedTabUrlIsAllowed(const QUrl& url, const QUrl& origin)
     if (url.toString(QUrl::FullyEncoded).size() > 8192)
         return false;
 
-    const std::optional<QString> decodedPath = [&]() -> std::optional<QString> {
-        QString text = url.path(QUrl::FullyEncoded).toLower();
-        for (int i = 0; i < 4; ++i) {
-            const std::optional<QString> next = validation::percentDecodedUtf8(text);
-            if (!next)
-                return std::nullopt;
-            if (next->toLower() == text)
-                break;
-            text = next->toLower();
-        }
-        return text;
-    }();
+    const std::optional<QString> decodedPath = validation::repeatedlyDecodedLowerCase(url.path(QUrl::FullyEncoded));
     if (!decodedPath || hasUnsafeCharacter(*decodedPath) || decodedPath->contains(QLatin1Char('%')))
         return false;
     for (const QString& segment : decodedPath->split(QLatin1Char('/')))

@@ -195,7 +195,16 @@ QCoro::Task<TransportReply> PlatformTransport::transfer(const RequestContext& co
         bool ok = co_await head;
         // A transport destroyed during the wait has taken its clock with it.
         ensureAlive(life, Stage::exchange);
-        if (ok) {
+        QByteArray bounded;
+        bool tooLarge = false;
+        if (ok && options.maxBodyBytes) {
+            auto body = readBoundedBody(exchange, options, bounded, tooLarge);
+            ok = co_await body;
+            ensureAlive(life, Stage::exchange);
+            if (tooLarge)
+                throw TransportFailure(Kind::tooLarge, Stage::exchange,
+                                       TransportReply{exchange.statusCode(), exchange.headers(), {}});
+        } else if (ok) {
             // Without a time-out of its own the body has what the head left.
             const std::chrono::milliseconds bodyTimeout = options.bodyTimeout.value_or(std::chrono::milliseconds(
                 std::max<qint64>(0, options.headTimeout.count() - (m_clock->monotonicMs() - startedMs))));
@@ -205,7 +214,8 @@ QCoro::Task<TransportReply> PlatformTransport::transfer(const RequestContext& co
         failure = ok                                            ? HttpExchange::Failure::none
             : exchange.failure() == HttpExchange::Failure::none ? HttpExchange::Failure::other
                                                                 : exchange.failure();
-        result = TransportReply{exchange.statusCode(), exchange.headers(), exchange.body()};
+        result = TransportReply{exchange.statusCode(), exchange.headers(),
+                                options.maxBodyBytes ? std::move(bounded) : exchange.body()};
     }
     ensureAlive(life, Stage::exchange);
     if (failure != HttpExchange::Failure::none) {
@@ -232,6 +242,40 @@ QCoro::Task<TransportReply> PlatformTransport::fetch(RequestContext context, Req
         request.setRawHeader("Cache-Control", "no-store");
     auto transferred = transfer(context, options, std::move(request));
     co_return co_await transferred;
+}
+
+QCoro::Task<bool> PlatformTransport::readBoundedBody(HttpExchange& exchange, const Request& options, QByteArray& body,
+                                                     bool& tooLarge)
+{
+    const qint64 limit = *options.maxBodyBytes;
+    const int status = exchange.statusCode();
+    const bool wanted = (status >= 200 && status <= 299)
+        || (options.accepts && options.accepts(TransportReply{status, exchange.headers(), {}}));
+    if (!wanted) {
+        // Only the status matters: the connection goes now instead of after a body nobody reads.
+        exchange.abort(HttpExchange::Failure::other);
+        co_return true;
+    }
+    bool declaredOk = true;
+    const qint64 declared = exchange.header("content-length").toLongLong(&declaredOk);
+    if (declaredOk && declared > limit) {
+        exchange.abort(HttpExchange::Failure::other);
+        tooLarge = true;
+        co_return false;
+    }
+    const std::chrono::milliseconds gap = options.bodyTimeout.value_or(options.headTimeout);
+    for (;;) {
+        auto next = exchange.nextChunk(gap);
+        const std::optional<QByteArray> chunk = co_await next;
+        if (!chunk)
+            co_return exchange.failure() == HttpExchange::Failure::none;
+        if (body.size() + chunk->size() > limit) {
+            exchange.abort(HttpExchange::Failure::other);
+            tooLarge = true;
+            co_return false;
+        }
+        body.append(*chunk);
+    }
 }
 
 QCoro::Task<TransportReply> PlatformTransport::send(RequestContext context, Request options)

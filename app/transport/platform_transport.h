@@ -24,6 +24,7 @@ class QNetworkRequest;
 namespace vantorel {
 
 class Clock;
+class HttpExchange;
 
 /// The request pipeline every platform client shares, bound to one origin and one session
 /// reader: the session cookie written by hand (there is no cookie jar) and the CSRF token
@@ -71,6 +72,11 @@ public:
         std::optional<std::chrono::milliseconds> bodyTimeout = std::chrono::milliseconds(30000);
         /// Statuses beside 2xx that the caller reads itself; checked after the sign-in rule.
         std::function<bool(const TransportReply&)> accepts;
+        /// A bounded read: only a reply of a 2xx status or one `accepts` takes has its body read,
+        /// piece by piece, each within bodyTimeout of the one before; the transfer ends at once
+        /// when the declared length or what arrived goes beyond this (tooLarge), and a reply of
+        /// any other status is ended after its head, so a slow body keeps nothing busy.
+        std::optional<qint64> maxBodyBytes;
     };
 
     /// `network` is not owned and must outlive the transport; none gives the transport one of
@@ -127,6 +133,10 @@ private:
     /// Sends `request` as `options` say and waits for the whole reply; exchange failures only.
     QCoro::Task<TransportReply> transfer(const RequestContext& context, const Request& options,
                                          QNetworkRequest request);
+    /// The body of a bounded read (see Request::maxBodyBytes) once the head is there; false on a
+    /// failure of the exchange, and tooLarge once the limit is passed.
+    static QCoro::Task<bool> readBoundedBody(HttpExchange& exchange, const Request& options, QByteArray& body,
+                                             bool& tooLarge);
 
     QUrl m_origin;
     SessionReader m_reader;

@@ -28,6 +28,8 @@ const char* describe(TransportFailure::Kind kind)
         return "platform session expired";
     case Kind::status:
         return "platform request refused";
+    case Kind::tooLarge:
+        return "platform reply too large";
     }
     return "platform request failed";
 }

@@ -34,6 +34,7 @@ public:
         sessionChanged,  ///< the reader no longer gives the request's session
         sessionExpired,  ///< 401, or a redirect to the sign-in page
         status,          ///< a status the request does not accept
+        tooLarge,        ///< a body declared or grown beyond the request's limit
     };
 
     /// Where in the pipeline it failed: reading the session, the exchange, the session

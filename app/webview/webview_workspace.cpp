@@ -1,6 +1,8 @@
 #include "webview/webview_workspace.h"
 
+#include "config.h"
 #include "core/uuid.h"
+#include "webview/navigation/navigation_catalog.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -201,9 +203,20 @@ void WebviewWorkspace::selectTab(const QString& id)
 
 std::optional<QVariantList> WebviewWorkspace::primaryNavigationCatalog() const
 {
-    // The menu pages come from the catalogue model of the workspace navigation; until it is
-    // there the shell keeps only the catalogue document, which has no page list to offer.
-    return std::nullopt;
+    const std::optional<Json> document = m_state->navigationCatalog(WebSessionProfile::primary().identifier());
+    if (document == m_homeMenuDocument)
+        return m_homeMenu;
+    m_homeMenuDocument = document;
+    m_homeMenu.reset();
+    if (document) {
+        try {
+            m_homeMenu =
+                navigationMenuForHome(NavigationCatalog::fromJson(*document, QUrl(VantorelConfig::platformOrigin())));
+        } catch (const NavigationCatalogFormatError&) {
+            // A document the shell kept without the catalogue's checks offers the home nothing.
+        }
+    }
+    return m_homeMenu;
 }
 
 SavedTabsSnapshot WebviewWorkspace::savedTabsSnapshot(const QList<WorkspaceTabSnapshot>& captured, int offered,

@@ -59,6 +59,9 @@ private:
     WebWorkspaceConfig m_config;
     std::unique_ptr<WebviewShellState> m_state;
     QPointer<QQuickItem> m_view;
+    // The home's menu of the primary session's catalogue, read again only when that changes.
+    mutable std::optional<Json> m_homeMenuDocument;
+    mutable std::optional<QVariantList> m_homeMenu;
 };
 
 } // namespace vantorel

@@ -25,6 +25,8 @@
 #include "support/sim/simulator_fixture.h"
 #include "support/wait_until.h"
 #include "vantorel_version.h"
+#include "webview/navigation/navigation_catalog.h"
+#include "webview/page/navigation_catalog_script.h"
 #include "webview/page/profile_preferences.h"
 #include "webview/page/profile_preferences_script.h"
 #include "webview/page/webview_page.h"
@@ -391,6 +393,7 @@ private slots:
         services.readSessionCookie = [gate] { return gate->readSessionCookie(); };
         services.clearSessionCookie = [gate] { return gate->clearSessionCookie(); };
         services.clearLoggedIn = [gate] { return gate->clearLoggedIn(); };
+        services.navigationCatalogScript = navigationCatalogScriptForOrigin;
         m_factory = std::make_unique<WebviewPageFactory>(m_harness->engine(), BrowserEnvironment::profile(), services);
     }
 
@@ -837,6 +840,82 @@ private slots:
             ProfilePreferences::fromMessage(run(page, readProfilePreferencesScriptForOrigin(origin)), QUrl(origin));
         QCOMPARE(after.selectedClientLabel(), std::optional<QString>(other.label));
         setAccount(QStringLiteral("planner"), [](sim::Account& account) { account.theme = QStringLiteral("light"); });
+    }
+
+    void theMenuIsReadFromThePageWithItsLazyMenus()
+    {
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("planner"), QStringLiteral("/apps/"));
+        const QUrl origin(VantorelConfig::platformOrigin());
+        const QString read = QStringLiteral("return await window.__vantorelNavigationCatalog.read();");
+        // Installed at document start: a second installation keeps the first page object.
+        const Json documentId = run(page, QStringLiteral("window.__vantorelNavigationCatalog.documentId"));
+        QVERIFY(documentId.is_string() && documentId.get<std::string>().rfind("catalog-", 0) == 0);
+        QCOMPARE(run(page, navigationCatalogScriptForOrigin(origin.toString())), Json(true));
+        QCOMPARE(run(page, QStringLiteral("window.__vantorelNavigationCatalog.documentId")), documentId);
+
+        const int safetyMenus = m_sim->control().requestCount(QStringLiteral("/nav/menu/safety/"));
+        const Json document = finish(page.evaluateAsync(read, Json::object(), 20s), pageTimeoutMs);
+        QCOMPARE(m_sim->control().requestCount(QStringLiteral("/nav/menu/safety/")), safetyMenus + 1);
+        const NavigationCatalog catalogue = NavigationCatalog::fromJson(document, origin);
+        QVERIFY(catalogue.complete());
+        QCOMPARE(catalogue.apps().size(), 3);
+        const NavigationApp& safety = catalogue.apps().first();
+        QCOMPARE(safety.id, QStringLiteral("pre-starts"));
+        QCOMPARE(safety.pages.size(), 2);
+        QCOMPARE(safety.pages.at(1).title, QStringLiteral("Site inductions"));
+        QCOMPARE(safety.pages.at(1).badge, std::optional<QString>(QStringLiteral("2")));
+        QCOMPARE(safety.pages.at(1).section, std::optional<QString>(QStringLiteral("Checks")));
+        // Favourites carry their title, address and icon only.
+        QCOMPARE(document["favourites"].size(), 1u);
+        QCOMPARE(document["favourites"][0].size(), 3u);
+        QCOMPARE(catalogue.favourites().first().title, QStringLiteral("Guides"));
+
+        // A lazy menu that fails lists its app by id and leaves the rest of the menu whole.
+        m_sim->control().failEndpoint(QStringLiteral("/nav/menu/trackers/"), 500);
+        const NavigationCatalog partial =
+            NavigationCatalog::fromJson(finish(page.evaluateAsync(read, Json::object(), 20s), pageTimeoutMs), origin);
+        QVERIFY(!partial.complete());
+        QCOMPARE(partial.failedApps(), QStringList{"installer-page"});
+        QCOMPARE(partial.apps().size(), 3);
+    }
+
+    void aReadEndsWhenTheDocumentChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("the account's name") << "document.querySelector('#userDropdown span').textContent = 'Someone';";
+        QTest::newRow("a menu link") << "document.querySelector('a.vn-mob__sublink').setAttribute('href', '/guides/');";
+        QTest::newRow("a history step") << "location.hash = 'elsewhere';";
+    }
+
+    void aReadEndsWhenTheDocumentChanges()
+    {
+        QFETCH(QString, change);
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("planner"), QStringLiteral("/apps/"));
+        const int menus = m_sim->control().requestCount(QStringLiteral("/nav/menu/safety/"));
+        m_sim->control().delayEndpoint(QStringLiteral("/nav/menu/safety/"), 2000);
+        QCoro::Task<Json> reading = page.evaluateAsync(
+            QStringLiteral("return await window.__vantorelNavigationCatalog.read();"), Json::object(), 20s);
+        QVERIFY(waitUntil([&] { return m_sim->control().requestCount(QStringLiteral("/nav/menu/safety/")) > menus; },
+                          pageTimeoutMs));
+        run(page, change + QStringLiteral(" true"));
+        QString failure;
+        try {
+            finish(std::move(reading), pageTimeoutMs);
+        } catch (const WebPageScriptException& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        QVERIFY2(failure.contains(QLatin1String("Navigation document changed")), qPrintable(failure));
+        // An attribute of the account menu that the snapshot does not read leaves a read alone.
+        run(page, QStringLiteral("location.hash = ''; true"));
+        QCOMPARE(finish(page.evaluateAsync(QStringLiteral("var read = window.__vantorelNavigationCatalog.read();"
+                                                          " document.getElementById('userDropdown')"
+                                                          ".setAttribute('aria-expanded', 'true');"
+                                                          " return (await read).version;"),
+                                           Json::object(), 20s),
+                        pageTimeoutMs),
+                 Json(1));
     }
 
     void aFailedLoadShowsTheUnreachablePanel()

@@ -1,5 +1,7 @@
 #include "boot/host/boot_app_wiring.h"
 
+#include "boot/host/navigation_menu_wiring.h"
+
 #include "auth/auth_gate.h"
 #include "boot/native_map_sync_engine.h"
 #include "config.h"
@@ -25,6 +27,7 @@
 #include "saved_tabs/platform_saved_tabs_account_service.h"
 #include "saved_tabs/routed_saved_tabs_dialogs.h"
 #include "webview/native_map_link.h"
+#include "webview/page/navigation_catalog_script.h"
 #include "webview/page/profile_preference_presenter.h"
 #include "webview/page/webview_page_factory.h"
 #include "webview/webview_workspace.h"
@@ -111,6 +114,7 @@ BootAppWiring::BootAppWiring(Inputs inputs)
     };
     pageServices.storeKioskToken = [kiosk](QString token) { return kiosk->store(std::move(token)); };
     pageServices.kioskModeActive = [kiosk] { return kiosk->isKioskMode(); };
+    pageServices.navigationCatalogScript = navigationCatalogScriptForOrigin;
     m_pages =
         std::make_unique<WebviewPageFactory>(*m_inputs.engine, BrowserEnvironment::profile(), std::move(pageServices));
     if (m_inputs.routes)
@@ -197,6 +201,7 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     shell.secureStore = m_inputs.secureStore;
     shell.profilePreferences = m_profilePreferences.get();
     shell.nativeAreas = s.nativeAreas;
+    wireNavigationMenu(s, shell, *gate, network);
     QQmlEngine* engine = m_inputs.engine;
     s.makeWebWorkspace = [shell, engine](WebWorkspaceConfig config) -> std::unique_ptr<WebWorkspaceHandle> {
         return std::make_unique<WebviewWorkspace>(std::move(config), shell, engine);

@@ -1,5 +1,7 @@
 #include "core/html/html_document.h"
 
+#include <functional>
+
 #include <gumbo.h>
 
 #include <QByteArray>
@@ -242,7 +244,8 @@ void forEachDescendant(const GumboNode* root, Visit visit)
     }
 }
 
-QString textContentOf(const GumboNode* root)
+// `skip` leaves out the subtree of every element below the root that it names.
+QString textContentOf(const GumboNode* root, const std::function<bool(const GumboNode*)>& skip = {})
 {
     QByteArray utf8;
     std::vector<const GumboNode*> stack{root};
@@ -258,6 +261,8 @@ QString textContentOf(const GumboNode* root)
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE:
         case GUMBO_NODE_DOCUMENT: {
+            if (skip && node != root && skip(node))
+                break;
             const GumboVector* children = childNodes(node);
             for (unsigned int i = children->length; i > 0; --i)
                 stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
@@ -573,6 +578,13 @@ bool HtmlElement::hasClass(QStringView name) const
 QString HtmlElement::textContent() const
 {
     return m_node ? textContentOf(m_node) : QString();
+}
+
+QString HtmlElement::textContentExcept(const HtmlSelector& skipped) const
+{
+    if (!m_node)
+        return {};
+    return textContentOf(m_node, [&](const GumboNode* node) { return skipped.matches(HtmlElement(m_document, node)); });
 }
 
 QString HtmlElement::text() const

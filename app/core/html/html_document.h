@@ -44,6 +44,8 @@ public:
 
     /// Every text node below the element, concatenated in document order (comments left out).
     QString textContent() const;
+    /// textContent() without the text of the descendants that match `skipped` (icons, badges).
+    QString textContentExcept(const HtmlSelector& skipped) const;
     /// textContent() with each run of white space replaced by one space, then trimmed.
     QString text() const;
 

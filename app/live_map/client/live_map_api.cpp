@@ -242,6 +242,7 @@ void LiveMapApi::raise(const TransportFailure& failure)
     case Kind::noConnection:
         throw connectionFailure(live_map_text::noConnection);
     case Kind::couldNotConnect:
+    case Kind::tooLarge: // the map client sets no body limit
         throw connectionFailure(live_map_text::couldNotConnect);
     case Kind::noSession:
         throw LiveMapException(live_map_text::signInToOpenLiveMap.toString(), {.needsSignIn = true});

@@ -1,0 +1,52 @@
+// The navigation catalogue at the size a large account reaches: 2,000 pages over 40 apps, each
+// page's address through the menu address gate, read from the document the readers write.
+
+#include "core/json.h"
+#include "webview/navigation/navigation_catalog.h"
+
+#include <benchmark/benchmark.h>
+
+namespace vantorel {
+namespace {
+
+const QUrl origin(QStringLiteral("https://fleet.example.test"));
+
+Json catalogueDocument(int apps, int pagesPerApp)
+{
+    Json list = Json::array();
+    for (int a = 0; a < apps; ++a) {
+        const std::string base = "/area-" + std::to_string(a) + "/";
+        Json pages = Json::array();
+        for (int p = 0; p < pagesPerApp; ++p)
+            pages.push_back(Json{{"title", "Report " + std::to_string(p)},
+                                 {"url", base + "reports/" + std::to_string(p) + "/?sort=name&page=2"},
+                                 {"icon", "fa-solid fa-chart-line"},
+                                 {"section", "Reports"}});
+        list.push_back(Json{{"id", "area-" + std::to_string(a)},
+                            {"name", "Area " + std::to_string(a)},
+                            {"url", "https://fleet.example.test" + base},
+                            {"group", "Operations"},
+                            {"pages", std::move(pages)}});
+    }
+    return Json{{"version", 1},
+                {"complete", true},
+                {"apps", std::move(list)},
+                {"favourites", Json::array()},
+                {"failedApps", Json::array()}};
+}
+
+void catalogueFromJson(benchmark::State& state)
+{
+    const Json document = catalogueDocument(40, int(state.range(0)) / 40);
+    for (auto _ : state) {
+        NavigationCatalog catalogue = NavigationCatalog::fromJson(document, origin);
+        benchmark::DoNotOptimize(catalogue);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(catalogueFromJson)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vantorel
+
+BENCHMARK_MAIN();
