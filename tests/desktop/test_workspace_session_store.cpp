@@ -214,6 +214,25 @@ private slots:
         QCOMPARE(failure([&] { wait(store.load(account)); }), message);
     }
 
+    void savesAndLoadsOfOneAccountRunInTheirTurn()
+    {
+        WorkspaceSessionSnapshot first;
+        first.windows = {window(QStringLiteral("primary"), {webTab("0", "/a/")})};
+        WorkspaceSessionSnapshot second;
+        second.windows = {window(QStringLiteral("primary"), {webTab("0", "/b/"), webTab("1", "/c/")})};
+        // All three start before any of them is waited for.
+        QCoro::Task<> saveFirst = m_store->save(account, first);
+        QCoro::Task<> saveSecond = m_store->save(account, second);
+        QCoro::Task<WorkspaceSessionSnapshot> reading = m_store->load(account);
+        const WorkspaceSessionSnapshot read = wait(std::move(reading));
+        wait(std::move(saveFirst));
+        wait(std::move(saveSecond));
+        QCOMPARE(read.windows.size(), 1);
+        QCOMPARE(read.windows[0].tabs.size(), 2);
+        QCOMPARE(read.windows[0].tabs[0].web->url, QUrl(QStringLiteral("https://fleet.example.test/b/")));
+        QCOMPARE(wait(m_store->load(account)).windows[0].tabs.size(), 2);
+    }
+
     void loadChecksEveryRule_data()
     {
         // Each row changes one thing in a document of one window with the web tab "0" on /a/.
