@@ -46,8 +46,8 @@ Rectangle {
                 required property string sessionLabel
                 required property bool isMap
                 // The selected map tab receives the map's toolbar while the map publishes it.
-                readonly property bool docksToolbar: isMap && tabId === root.bar.selectedId && root.mapToolbar
-                                                     && root.mapToolbar.active
+                readonly property bool docksToolbar: isMap && tabId === root.bar.selectedId && root.bar.docksMapToolbar
+                                                     && root.mapToolbar && root.mapToolbar.active
                 objectName: "webview-tab-" + tabId
                 width: docksToolbar ? 180 + toolbarTarget.width + 8 : 180
                 height: strip.height

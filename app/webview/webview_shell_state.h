@@ -138,6 +138,9 @@ struct PaneBarDescription
     bool canSaveSet = false;
     bool acceptsDrops = true;
     bool integrated = false;
+    /// The strip places the map toolbar's slot in its selected tab: only the first pane of
+    /// the window that shows a map tab does, so one slot is placed at a time.
+    bool docksMapToolbar = false;
 
     friend bool operator==(const PaneBarDescription&, const PaneBarDescription&) = default;
 };

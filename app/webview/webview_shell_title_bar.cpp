@@ -121,6 +121,13 @@ std::optional<PaneBarDescription> WebviewShellState::describePaneBar(int windowI
     bar.canSaveSet = bool(m_config.reports.onSaveTabSet);
     bar.acceptsDrops = !controlsOnly;
     bar.integrated = integrated;
+    for (const WorkspacePane& candidate : it->second->panes()) {
+        const TabPtr shown = candidate.selected ? tab(*candidate.selected) : nullptr;
+        if (shown && shown->kind() == WebviewTabKind::Map) {
+            bar.docksMapToolbar = !controlsOnly && candidate.id == pane->id;
+            break;
+        }
+    }
     return bar;
 }
 

@@ -28,6 +28,7 @@ class WorkspacePaneBar : public WorkspaceViewState
     Q_PROPERTY(bool showWorkspaceControls READ showWorkspaceControls NOTIFY barChanged)
     Q_PROPERTY(bool canReopenClosedTab READ canReopenClosedTab NOTIFY barChanged)
     Q_PROPERTY(bool acceptsDrops READ acceptsDrops NOTIFY barChanged)
+    Q_PROPERTY(bool docksMapToolbar READ docksMapToolbar NOTIFY barChanged)
     Q_PROPERTY(QAbstractItemModel* tabs READ tabModel CONSTANT)
 
 public:
@@ -51,6 +52,7 @@ public:
     bool showWorkspaceControls() const { return m_bar.showWorkspaceControls; }
     bool canReopenClosedTab() const { return m_bar.canReopenClosedTab; }
     bool acceptsDrops() const { return m_bar.acceptsDrops; }
+    bool docksMapToolbar() const { return m_bar.docksMapToolbar; }
     WorkspaceTabListModel* tabs() const { return m_tabs; }
     QAbstractItemModel* tabModel() const { return m_tabs; }
 

@@ -281,6 +281,32 @@ private slots:
         QVERIFY(!dock.toolbarShown());
         QVERIFY(!toolbar.isVisible());
     }
+    void oneStripAtATimePlacesTheSlot()
+    {
+        testing::ShellFixture f;
+        WebviewShellConfig config;
+        config.initialUrl = testing::page("/fleet/");
+        config.builders.liveMap = [] { return nullptr; };
+        config.builders.mapRequest = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
+        f.start(config);
+        f.shell->openNativeMapTab();
+        NativeMapTabRequest asset;
+        asset.assetId = QStringLiteral("42");
+        f.shell->openNativeMapTab(asset);
+        const QString assetTab = *f.shell->selectedTabId();
+        QVERIFY(f.shell->splitTab(assetTab, WorkspaceSplitEdge::Right));
+        const QStringList panes = f.shell->paneIds(0);
+        QCOMPARE(panes.size(), 2);
+        const auto docks = [&](const QString& pane) { return f.shell->describePaneBar(0, pane)->docksMapToolbar; };
+        // Both panes show a map: the first one in the layout takes the slot.
+        QVERIFY(docks(panes[0]));
+        QVERIFY(!docks(panes[1]));
+        // Once the first shows a page, the second does.
+        f.shell->selectTab(QStringLiteral("0"));
+        QVERIFY(!docks(panes[0]));
+        QVERIFY(docks(panes[1]));
+        QVERIFY(!f.shell->describePaneBar(0, panes[1], true)->docksMapToolbar);
+    }
 };
 
 static testing::RegisterWebviewTest<MapTabToolbarTest> registerMapTabToolbar;
