@@ -141,6 +141,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addWebPageRoutes(m_router);
     addWatchlistRoutes(m_router);
     addAssetControlRoutes(m_router);
+    addTileRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
 }

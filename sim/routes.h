@@ -2,6 +2,8 @@
 
 #include "sim/router.h"
 
+#include <QString>
+
 namespace vantorel::sim {
 
 // Each area of the platform adds its endpoints to the router.
@@ -18,9 +20,13 @@ void addWebPageRoutes(Router& router);        // routes_web_pages.cpp: pages the
 void addWatchlistRoutes(Router& router);      // routes_watchlists.cpp: live readings that watchlist rules test
 void addAssetControlRoutes(Router& router);   // routes_asset_control.cpp: editor data, bulk options, bulk changes
 void addNavigationRoutes(Router& router);     // routes_navigation.cpp: the lazy app menus
+void addTileRoutes(Router& router);           // routes_tiles.cpp: raster map tiles drawn from the demo's roads
 
 /// The platform's app menu as its mobile drawer marks it up (routes_navigation.cpp).
 QString mobileDrawerHtml();
+
+/// The map tile token that the map page hands out and the tile route checks.
+QString mapboxToken(quint32 seed);
 
 /// A "next" address that stays on the platform: a path, never another host.
 QString safeNextPath(const QString& next);

@@ -99,11 +99,6 @@ QString keyText(quint64 seed, int length)
     return text;
 }
 
-QString mapboxToken(quint32 seed)
-{
-    return QStringLiteral("pk.eyJ1IjoidmFudG9yZWwtc2ltIiwiYSI6ImRlbW8ifQ.") + keyText(quint64(seed) * 31 + 7, 22);
-}
-
 QString googleKey(quint32 seed)
 {
     return QStringLiteral("AIza") + keyText(quint64(seed) * 17 + 3, 35);
@@ -341,6 +336,11 @@ SimResponse allOtherData(RequestContext& ctx)
 }
 
 } // namespace
+
+QString mapboxToken(quint32 seed)
+{
+    return QStringLiteral("pk.eyJ1IjoidmFudG9yZWwtc2ltIiwiYSI6ImRlbW8ifQ.") + keyText(quint64(seed) * 31 + 7, 22);
+}
 
 void addMapRoutes(Router& router)
 {

@@ -10,5 +10,6 @@ namespace vantorel {
 std::unique_ptr<QObject> makeMapCameraTest();
 std::unique_ptr<QObject> makeTileProvidersTest();
 std::unique_ptr<QObject> makeAssetMarkersTest();
+std::unique_ptr<QObject> makeMapViewTest();
 
 } // namespace vantorel

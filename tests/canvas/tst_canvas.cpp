@@ -12,6 +12,7 @@ int main(int argc, char** argv)
             vantorel::makeMapCameraTest,
             vantorel::makeTileProvidersTest,
             vantorel::makeAssetMarkersTest,
+            vantorel::makeMapViewTest,
         },
         argc, argv);
 }

@@ -1,0 +1,238 @@
+#pragma once
+
+#include "live_map/canvas/map_camera.h"
+#include "live_map/canvas/map_markers.h"
+#include "live_map/canvas/tile_provider.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QQuickItem>
+#include <QSet>
+#include <QTimer>
+#include <QVariantList>
+
+#include <QCoro/QCoroTask>
+
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vantorel {
+
+/// The assets the marker layer draws, in drawing order (sorted by id), as parallel arrays.
+struct MarkerAssets
+{
+    std::vector<QString> ids;
+    std::vector<QPointF> squares; // MapCamera::mercator of the GPS position
+    std::vector<QString> colourKeys;
+    std::vector<QString> labels;  // the reference, else the name
+    std::vector<double> headings; // NaN when unknown
+};
+
+/// A circle on the ground: centre, radius in metres, fill and outline.
+struct MapCircle
+{
+    GeoPoint centre;
+    double radiusMetres = 0;
+    QColor fill;
+    QColor stroke;
+    double strokeWidth = 0;
+};
+
+/// A line through points with its width, colour, border and dash (on and off lengths; none: solid).
+struct MapPolyline
+{
+    QList<GeoPoint> points;
+    double width = 1;
+    QColor colour;
+    double borderWidth = 0;
+    QColor borderColour;
+    double dashOn = 0;
+    double dashOff = 0;
+};
+
+/// The raster tile layer's settings.
+struct RasterTileSettings
+{
+    TileLayerOptions options;
+    int zoomOffset = 0;
+    int maxNativeZoom = 19;
+    int fadeInMs = 100;
+};
+
+/// The map: a camera moved by drag, wheel, double click and the arrow keys; a raster tile
+/// layer whose tiles are decoded off the UI thread; and the overlay (circles, polylines) and
+/// marker layers, each painted into one image shown by one scene-graph node whatever its size,
+/// so that it draws on the software scene graph as well. Only the labels shown are items (from
+/// QML, through `labels`).
+class MapView : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double latitude READ latitude NOTIFY cameraChanged)
+    Q_PROPERTY(double longitude READ longitude NOTIFY cameraChanged)
+    Q_PROPERTY(double zoom READ zoom NOTIFY cameraChanged)
+    Q_PROPERTY(int cameraRevision READ cameraRevision NOTIFY cameraChanged)
+    Q_PROPERTY(bool mapReady READ mapReady NOTIFY mapReadyChanged)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged)
+    Q_PROPERTY(int interactionFlags READ interactionFlags WRITE setInteractionFlags NOTIFY interactionFlagsChanged)
+    Q_PROPERTY(bool blinkOn READ blinkOn WRITE setBlinkOn NOTIFY blinkOnChanged)
+    Q_PROPERTY(bool showLabels READ showLabels WRITE setShowLabels NOTIFY layerSwitchesChanged)
+    Q_PROPERTY(bool showArrows READ showArrows WRITE setShowArrows NOTIFY layerSwitchesChanged)
+    Q_PROPERTY(bool grouping READ grouping WRITE setGrouping NOTIFY layerSwitchesChanged)
+    Q_PROPERTY(QVariantList labels READ labels NOTIFY labelsChanged)
+    Q_PROPERTY(int markerCount READ markerCount NOTIFY labelsChanged)
+
+public:
+    /// The interaction flags: drag, fling, pinch move, pinch zoom, double-tap zoom, double-tap-drag
+    /// zoom and wheel zoom (127); rotation (128) is never honoured.
+    enum Interaction {
+        drag = 1,
+        flingAnimation = 2,
+        pinchMove = 4,
+        pinchZoom = 8,
+        doubleTapZoom = 16,
+        doubleTapDragZoom = 32,
+        scrollWheelZoom = 64,
+        rotate = 128,
+    };
+    static constexpr int allButRotation = 127;
+    static constexpr int longPressMs = 500;
+    static constexpr double arrowPanPixels = 80;
+
+    explicit MapView(QQuickItem* parent = nullptr);
+    ~MapView() override;
+
+    const MapCamera& camera() const { return m_camera; }
+    double latitude() const { return m_camera.centre().latitude; }
+    double longitude() const { return m_camera.centre().longitude; }
+    double zoom() const { return m_camera.zoom(); }
+    int cameraRevision() const { return m_cameraRevision; }
+    bool mapReady() const { return m_mapReady; }
+    QColor backgroundColor() const { return m_background; }
+    void setBackgroundColor(const QColor& colour);
+    int interactionFlags() const { return m_flags; }
+    void setInteractionFlags(int flags);
+    bool blinkOn() const { return m_blinkOn; }
+    void setBlinkOn(bool on);
+    bool showLabels() const { return m_showLabels; }
+    void setShowLabels(bool on);
+    bool showArrows() const { return m_showArrows; }
+    void setShowArrows(bool on);
+    bool grouping() const { return m_grouping; }
+    void setGrouping(bool on);
+    QVariantList labels() const { return m_labelList; }
+    int markerCount() const { return int(m_markers.size()); }
+
+    /// Moves the camera; `byGesture` is told with positionChanged().
+    void moveCamera(const MapCamera& camera, bool byGesture);
+    Q_INVOKABLE void moveTo(double latitude, double longitude, double zoom);
+    /// Zooms by whole levels about the centre, within the limits.
+    Q_INVOKABLE void zoomBy(int delta);
+    Q_INVOKABLE QPointF project(double latitude, double longitude) const;
+    Q_INVOKABLE QVariantMap unproject(QPointF screenPoint) const;
+    /// Fits the camera to `points` with `padding`; false when there is nothing to fit.
+    bool fitPoints(const QList<GeoPoint>& points, QMarginsF padding, double maxZoom, bool roundZoom);
+
+    /// The tile layer: none removes it (the provider is disposed when replaced or removed).
+    void setTileLayer(std::unique_ptr<TileProvider> provider, RasterTileSettings settings);
+    /// Drops every tile and loads them again.
+    Q_INVOKABLE void resetTiles();
+    int loadedTileCount() const { return int(m_tiles.size()); }
+    int pendingTileCount() const { return int(m_loading.size()); }
+
+    void setMarkerAssets(MarkerAssets assets, QSet<QString> pinnedIds);
+    void setCircles(QList<MapCircle> circles);
+    void setPolylines(QList<MapPolyline> polylines);
+    const QList<MapMarker>& markers() const { return m_markers; }
+    const MarkerAssets& markerAssets() const { return m_assets; }
+
+    /// The marker whose box holds `point` (the last drawn wins), or -1.
+    int markerAt(QPointF point) const;
+
+signals:
+    void cameraChanged();
+    void positionChanged(bool hasGesture);
+    void mapReadyChanged();
+    void backgroundColorChanged();
+    void interactionFlagsChanged();
+    void blinkOnChanged();
+    void layerSwitchesChanged();
+    void labelsChanged();
+    void tapped(double latitude, double longitude);
+    void secondaryTapped(double latitude, double longitude, QPointF globalPosition);
+    void longPressed(double latitude, double longitude, QPointF globalPosition);
+    /// A tap on a marker: the ids of its assets (one for a single asset).
+    void markerTapped(const QStringList& assetIds, bool cluster, double latitude, double longitude);
+    void markerSecondaryTapped(const QString& assetId, QPointF globalPosition);
+    void tileFailed(int x, int y, int z, const QString& message);
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void updatePolish() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Tile;
+
+    void cameraMoved();
+    void relayoutMarkers();
+    void requestTiles();
+    QCoro::Task<> loadTile(TileCoordinates tile, QString key, TileImageSource source, quint64 generation);
+    int tileZoom() const;
+    QImage layerImage() const;
+    void paintLayers();
+
+    MapCamera m_camera;
+    int m_cameraRevision = 0;
+    bool m_mapReady = false;
+    QColor m_background = QColor(0xE8, 0xED, 0xF0);
+    int m_flags = allButRotation;
+    bool m_blinkOn = true;
+    bool m_showLabels = false;
+    bool m_showArrows = false;
+    bool m_grouping = true;
+
+    std::unique_ptr<TileProvider> m_provider;
+    RasterTileSettings m_tileSettings;
+    quint64 m_tileGeneration = 0;
+    QHash<QString, std::shared_ptr<Tile>> m_tiles;
+    QSet<QString> m_loading;
+    QElapsedTimer m_clock;
+    bool m_fading = false;
+
+    MarkerAssets m_assets;
+    QSet<QString> m_pinnedIds;
+    QSet<qsizetype> m_pinned;
+    QList<MapMarker> m_markers;
+    QVariantList m_labelList;
+    QList<MapCircle> m_circles;
+    QList<MapPolyline> m_polylines;
+    bool m_markersDirty = true;
+    bool m_overlaysDirty = true;
+    // The marker and overlay layers, each painted as one image when it changed.
+    QImage m_markerImage;
+    QImage m_overlayImage;
+    qint64 m_markersPainted = 0;
+    qint64 m_overlaysPainted = 0;
+
+    // Pointer state.
+    std::optional<QPointF> m_pressAt;
+    QPointF m_lastPointer;
+    bool m_dragging = false;
+    bool m_longPressed = false;
+    QTimer m_longPress;
+};
+
+} // namespace vantorel

@@ -1,0 +1,351 @@
+#include "canvas_tests.h"
+
+#include "live_map/task_runner.h"
+#include "support/qml/qml_harness.h"
+#include "support/sim/simulator_fixture.h"
+
+#include "core/clock.h"
+#include "live_map/canvas/cached_tile_provider.h"
+#include "live_map/canvas/map_tile_client.h"
+#include "live_map/canvas/map_view.h"
+#include "sim/routes.h"
+
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <random>
+
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_LiveMapCanvas();
+
+namespace vantorel {
+
+using testing::waitUntil;
+
+namespace {
+
+const GeoPoint brisbane{-27.4698, 153.0251};
+
+// A fleet around the city: tight groups that cluster at low zoom, and loose assets between them.
+MarkerAssets fleetAround(GeoPoint centre, int count)
+{
+    std::mt19937 random(11);
+    std::normal_distribution<double> group(0, 0.004);
+    std::uniform_real_distribution<double> loose(-0.08, 0.08);
+    const QStringList keys{"green", "green_flashing", "red", "blue_flashing", "yellow", "purple", "#00AAFF", "grey"};
+    MarkerAssets assets;
+    for (int n = 0; n < count; ++n) {
+        const bool grouped = n % 3 != 0;
+        const GeoPoint spot = grouped ? GeoPoint{centre.latitude + 0.03 * (n % 4 - 1.5) + group(random),
+                                                 centre.longitude + 0.04 * (n % 5 - 2) + group(random)}
+                                      : GeoPoint{centre.latitude + loose(random), centre.longitude + loose(random)};
+        assets.ids.push_back(QStringLiteral("%1").arg(1000 + n));
+        assets.squares.push_back(MapCamera::mercator(spot));
+        assets.colourKeys.push_back(keys[n % keys.size()]);
+        assets.labels.push_back(QStringLiteral("Truck %1").arg(n + 1));
+        assets.headings.push_back((n * 37) % 360);
+    }
+    return assets;
+}
+
+bool isGrey(QRgb pixel, QRgb background)
+{
+    return pixel == background;
+}
+
+} // namespace
+
+class MapViewTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<testing::SimulatorFixture> m_sim;
+    std::unique_ptr<QTemporaryDir> m_cache;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::shared_ptr<MapTileClient> m_client;
+    std::unique_ptr<DiskCachedTileProvider> m_tiles;
+    QStringList m_failures;
+
+    RasterTileSettings settingsFor(const QString& style, const QString& token) const
+    {
+        RasterTileSettings settings;
+        settings.options.urlTemplate = m_sim->origin() + "/styles/v1/mapbox/" + style
+            + "/tiles/512/{z}/{x}/{y}?access_token=" + QUrl::toPercentEncoding(token);
+        settings.options.tileSize = 512;
+        settings.zoomOffset = -1;
+        settings.maxNativeZoom = 19;
+        settings.fadeInMs = 100;
+        return settings;
+    }
+
+    QString token() const { return sim::mapboxToken(testing::SimulatorFixture::testOptions().seed); }
+
+    struct Canvas
+    {
+        std::unique_ptr<testing::QmlHarness> harness;
+        MapView* map = nullptr;
+    };
+
+    Canvas load()
+    {
+        Canvas canvas;
+        canvas.harness = std::make_unique<testing::QmlHarness>(QSize(900, 640));
+        if (!canvas.harness->loadInline("import QtQuick\nimport Vantorel.LiveMapCanvas\nLiveMapCanvas {}\n"))
+            return canvas;
+        canvas.map = qobject_cast<MapView*>(canvas.harness->find("mapView"));
+        return canvas;
+    }
+
+    // Waits until the tiles of the view are in and faded in.
+    bool settle(Canvas& canvas, int tiles)
+    {
+        const bool loaded = waitUntil(
+            [&] { return canvas.map->loadedTileCount() >= tiles && canvas.map->pendingTileCount() == 0; }, 20000);
+        QTest::qWait(150);
+        return loaded && canvas.harness->waitForFrame();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_LiveMapCanvas();
+        m_sim = std::make_unique<testing::SimulatorFixture>();
+        m_sim->useAsAppPlatform();
+        m_cache = std::make_unique<QTemporaryDir>();
+        m_network = std::make_unique<QNetworkAccessManager>();
+        m_client =
+            std::make_shared<MapTileClient>(*m_network, [this](const QString& message) { m_failures << message; });
+        const QString root = m_cache->path();
+        m_tiles =
+            std::make_unique<DiskCachedTileProvider>(QHash<QString, QString>{{"Referer", m_sim->origin() + "/map/"}},
+                                                     m_client, Clock::system(), [root] { return std::optional(root); });
+    }
+
+    void cleanupTestCase()
+    {
+        m_tiles->dispose();
+        m_client->close();
+    }
+
+    void drawsTilesAndClusters()
+    {
+        Canvas canvas = load();
+        QVERIFY(canvas.map);
+        QVERIFY(canvas.map->mapReady());
+        canvas.map->setTileLayer(std::make_unique<RetainedTileProvider>(*m_tiles), settingsFor("streets-v12", token()));
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 11.5);
+        canvas.map->setMarkerAssets(fleetAround(brisbane, 90), {});
+        QVERIFY(settle(canvas, 4));
+        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join(", ")));
+
+        const QList<MapMarker>& markers = canvas.map->markers();
+        const auto cluster = std::find_if(markers.begin(), markers.end(), [](const MapMarker& m) { return m.cluster; });
+        QVERIFY(cluster != markers.end());
+        canvas.harness->saveScreenshot("map-clusters");
+        const QImage frame = canvas.harness->grab();
+        const qreal scale = frame.width() / 900.0;
+        const QPoint centre = (cluster->point * scale).toPoint();
+        // The cluster's white middle, with its count in black somewhere inside it.
+        QCOMPARE(QColor(frame.pixel(centre + QPoint(int(cluster->diameter * 0.25 * scale), 0))).name(),
+                 QStringLiteral("#ffffff"));
+        // Tiles drew over the background.
+        int drawn = 0;
+        for (int y = 0; y < frame.height(); y += 40)
+            for (int x = 0; x < frame.width(); x += 40)
+                drawn += !isGrey(frame.pixel(x, y), QColor(0xE8, 0xED, 0xF0).rgb());
+        QVERIFY2(drawn > 200, qPrintable(QString::number(drawn)));
+    }
+
+    void drawsTheSelectedAssetWithItsLabel()
+    {
+        Canvas canvas = load();
+        QVERIFY(canvas.map);
+        canvas.map->setTileLayer(std::make_unique<RetainedTileProvider>(*m_tiles), settingsFor("streets-v12", token()));
+        MarkerAssets assets = fleetAround(brisbane, 90);
+        const QString selected = assets.ids[4];
+        const GeoPoint spot = MapCamera::fromMercator(assets.squares[4]);
+        canvas.map->setShowLabels(true);
+        canvas.map->setShowArrows(true);
+        canvas.map->setMarkerAssets(assets, {selected});
+        canvas.map->moveTo(spot.latitude, spot.longitude, 15);
+        QVERIFY(settle(canvas, 4));
+        const QVariantList labels = canvas.map->labels();
+        QVERIFY(!labels.isEmpty());
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+                            [&](const QVariant& label) { return label.toMap().value("key") == "asset-" + selected; }));
+        canvas.harness->saveScreenshot("map-selected-asset");
+        const QImage frame = canvas.harness->grab();
+        const qreal scale = frame.width() / 900.0;
+        // The highlighted dot: 13 pixels of colour inside a white border of 3.
+        const QPoint middle = (QPointF(450, 320) * scale).toPoint();
+        QCOMPARE(QColor(frame.pixel(middle + QPoint(0, int(14.5 * scale)))).name(), QStringLiteral("#ffffff"));
+
+        // A tap on the marker's box tells which asset it was; alone, so no later marker's box covers it.
+        MarkerAssets alone;
+        alone.ids = {selected};
+        alone.squares = {assets.squares[4]};
+        alone.colourKeys = {assets.colourKeys[4]};
+        alone.labels = {assets.labels[4]};
+        alone.headings = {assets.headings[4]};
+        canvas.map->setMarkerAssets(alone, {selected});
+        QVERIFY(canvas.harness->waitForFrame());
+        QSignalSpy taps(canvas.map, &MapView::markerTapped);
+        QTest::mouseClick(canvas.harness->window(), Qt::LeftButton, {}, QPoint(450 + 50, 320 + 20));
+        QCOMPARE(taps.size(), 1);
+        QCOMPARE(taps.first().at(0).toStringList(), QStringList{selected});
+        QCOMPARE(taps.first().at(1).toBool(), false);
+    }
+
+    void drawsTheOverlays()
+    {
+        Canvas canvas = load();
+        QVERIFY(canvas.map);
+        canvas.map->setTileLayer(std::make_unique<RetainedTileProvider>(*m_tiles), settingsFor("streets-v12", token()));
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 13);
+        const QColor accent(0x2E, 0x7D, 0xD7);
+        QColor fill = accent;
+        fill.setAlphaF(0.12f);
+        canvas.map->setCircles({{{-27.4620, 153.0150}, 800, fill, accent, 2}});
+        QColor route(0xE6, 0x51, 0x00);
+        route.setAlphaF(0.8f);
+        QColor border(0, 0, 0);
+        border.setAlphaF(0.54f);
+        canvas.map->setPolylines({
+            {{{-27.4900, 153.0000}, {-27.4800, 153.0120}, {-27.4760, 153.0260}, {-27.4700, 153.0400}},
+             4,
+             QColor(0x00, 0xC9, 0xE8),
+             1,
+             border,
+             0,
+             0},
+            {{{-27.4550, 152.9950}, {-27.4500, 153.0300}, {-27.4650, 153.0550}}, 3, route, 0, QColor(), 8, 6},
+        });
+        canvas.harness->root()->setProperty(
+            "place", QVariantMap{{"latitude", -27.4750}, {"longitude", 153.0330}, {"label", "Queen St Mall"}});
+        QVERIFY(settle(canvas, 4));
+        QObject* pin = canvas.harness->find("placePin");
+        QVERIFY(pin && pin->property("visible").toBool());
+        const QPointF tip = canvas.map->project(-27.4750, 153.0330);
+        QVERIFY(std::abs(pin->property("x").toDouble() + 22 - tip.x()) < 1e-6);
+        const QImage frame = canvas.harness->grab();
+        const qreal scale = frame.width() / 900.0;
+        // The trail's cyan at a point on its line.
+        const QPointF onTrail = (canvas.map->project(-27.4800, 153.0120) + canvas.map->project(-27.4760, 153.0260)) / 2;
+        const QColor trail(frame.pixel((onTrail * scale).toPoint()));
+        QVERIFY2(trail.blue() > 180 && trail.green() > 150 && trail.red() < 80, qPrintable(trail.name()));
+        canvas.harness->saveScreenshot("map-overlays");
+    }
+
+    void drawsTheDarkStyle()
+    {
+        Canvas canvas = load();
+        QVERIFY(canvas.map);
+        canvas.map->setBackgroundColor(QColor(0x23, 0x23, 0x23));
+        canvas.map->setTileLayer(std::make_unique<RetainedTileProvider>(*m_tiles), settingsFor("dark-v11", token()));
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 12);
+        canvas.map->setMarkerAssets(fleetAround(brisbane, 60), {});
+        QVERIFY(settle(canvas, 4));
+        const QImage frame = canvas.harness->grab();
+        qint64 brightness = 0;
+        for (int y = 0; y < frame.height(); y += 20)
+            for (int x = 0; x < frame.width(); x += 20)
+                brightness += qGray(frame.pixel(x, y));
+        const qint64 samples = qint64(frame.height() / 20 + 1) * (frame.width() / 20 + 1);
+        QVERIFY2(brightness / samples < 90, qPrintable(QString::number(brightness / samples)));
+        canvas.harness->saveScreenshot("map-dark");
+    }
+
+    void reportsFailedTiles_data()
+    {
+        QTest::addColumn<bool>("badToken");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the platform fails the tile") << false << "Tile HTTP 500";
+        QTest::newRow("a wrong token") << true << "Tile HTTP 401";
+    }
+
+    void reportsFailedTiles()
+    {
+        QFETCH(bool, badToken);
+        QFETCH(QString, message);
+        Canvas canvas = load();
+        QVERIFY(canvas.map);
+        // A tile never asked for before, so no cached copy stands in.
+        const QString path = "/styles/v1/mapbox/outdoors-v12/tiles/512/3/7/4";
+        if (!badToken)
+            m_sim->control().failEndpoint(path, 500, 100);
+        QSignalSpy failed(canvas.map, &MapView::tileFailed);
+        canvas.map->setTileLayer(std::make_unique<RetainedTileProvider>(*m_tiles),
+                                 settingsFor("outdoors-v12", badToken ? "pk.wrong" : token()));
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 4.5);
+        const auto thisTile = [](const QList<QVariant>& args) {
+            return args.at(0).toInt() == 7 && args.at(1).toInt() == 4 && args.at(2).toInt() == 3;
+        };
+        QVERIFY(waitUntil([&] { return std::any_of(failed.begin(), failed.end(), thisTile); }, 20000));
+        for (const QList<QVariant>& args : failed)
+            if (thisTile(args))
+                QCOMPARE(args.at(3).toString(), message);
+        m_sim->control().clearFaults();
+        m_failures.clear();
+    }
+
+    void gesturesMoveTheCamera()
+    {
+        Canvas canvas = load();
+        QVERIFY(canvas.map);
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 12);
+        QSignalSpy moves(canvas.map, &MapView::positionChanged);
+        QQuickWindow* window = canvas.harness->window();
+
+        // A move by code is not a gesture.
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude + 0.01, 12);
+        QCOMPARE(moves.size(), 1);
+        QCOMPARE(moves.takeFirst().at(0).toBool(), false);
+
+        const GeoPoint before = canvas.map->camera().unproject({300, 300});
+        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(300, 300));
+        QTest::mouseMove(window, QPoint(320, 300));
+        QTest::mouseMove(window, QPoint(400, 360));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(400, 360));
+        QVERIFY(!moves.isEmpty());
+        QVERIFY(
+            std::all_of(moves.begin(), moves.end(), [](const QList<QVariant>& args) { return args.at(0).toBool(); }));
+        const QPointF after = canvas.map->camera().project(before);
+        QVERIFY2(std::abs(after.x() - 400) < 1e-6 && std::abs(after.y() - 360) < 1e-6,
+                 qPrintable(QStringLiteral("%1, %2").arg(after.x()).arg(after.y())));
+
+        // The arrow keys pan, the zoom keys stop at the limits.
+        const GeoPoint centre = canvas.map->camera().centre();
+        QTest::keyClick(window, Qt::Key_Left);
+        QVERIFY(canvas.map->camera().centre().longitude < centre.longitude);
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 19);
+        canvas.map->zoomBy(1);
+        QCOMPARE(canvas.map->zoom(), 19.0);
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 1);
+        canvas.map->zoomBy(-1);
+        QCOMPARE(canvas.map->zoom(), 1.0);
+
+        // A right click and a plain tap tell the place under the pointer.
+        canvas.map->moveTo(-33.8688, 151.2093, 12);
+        QSignalSpy secondary(canvas.map, &MapView::secondaryTapped);
+        QSignalSpy taps(canvas.map, &MapView::tapped);
+        QTest::mouseClick(window, Qt::RightButton, {}, QPoint(450, 320));
+        QCOMPARE(secondary.size(), 1);
+        QVERIFY(std::abs(secondary.first().at(0).toDouble() - -33.8688) < 1e-9);
+        QVERIFY(std::abs(secondary.first().at(1).toDouble() - 151.2093) < 1e-9);
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(450, 320));
+        QCOMPARE(taps.size(), 1);
+        QVERIFY(std::abs(taps.first().at(0).toDouble() - -33.8688) < 1e-9);
+    }
+};
+
+std::unique_ptr<QObject> makeMapViewTest()
+{
+    return std::make_unique<MapViewTest>();
+}
+
+} // namespace vantorel
+
+#include "test_map_view.moc"
