@@ -11,5 +11,7 @@ std::unique_ptr<QObject> makeMapCameraTest();
 std::unique_ptr<QObject> makeTileProvidersTest();
 std::unique_ptr<QObject> makeAssetMarkersTest();
 std::unique_ptr<QObject> makeMapViewTest();
+std::unique_ptr<QObject> makeMapGeodesyTest();
+std::unique_ptr<QObject> makeGlassAndDensityTest();
 
 } // namespace vantorel

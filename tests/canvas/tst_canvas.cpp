@@ -12,6 +12,8 @@ int main(int argc, char** argv)
             vantorel::makeMapCameraTest,
             vantorel::makeTileProvidersTest,
             vantorel::makeAssetMarkersTest,
+            vantorel::makeMapGeodesyTest,
+            vantorel::makeGlassAndDensityTest,
             vantorel::makeMapViewTest,
         },
         argc, argv);
