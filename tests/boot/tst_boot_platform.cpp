@@ -183,6 +183,12 @@ private slots:
         QCOMPARE(boot.mapSyncCount(), 1);
         QCOMPARE(boot.mapSyncFor(adminScope.accountNamespace()), adminSync);
 
+        // The running workspace's title bar follows the account's engine.
+        boot.openWebWorkspace(QUrl(m_sim->origin() + QStringLiteral("/fleet/")));
+        f.frame();
+        QVERIFY(f.workspace && f.workspace->inputs.preferencesSync);
+        QCOMPARE(f.workspace->inputs.preferencesSync->engine.data(), static_cast<QObject*>(adminSync->engine()));
+
         const SimSession planner = signInOverHttp(*m_sim, QStringLiteral("planner"));
         const qint64 plannerId = m_sim->account(QStringLiteral("planner")).websiteUserId;
         const SavedTabsAccount plannerAccount{QUrl(m_sim->origin()), plannerId, QStringLiteral("Planner"), std::nullopt,
@@ -209,7 +215,9 @@ private slots:
         boot.ensureMapSync(adminScope, admin.sessionId + QStringLiteral("x"), *boot.verifiedWorkspaceAccount());
         QCOMPARE(boot.mapSyncCount(), 2);
         QVERIFY(!oldEngine || oldEngine->isDisposed());
-        QVERIFY(boot.mapSyncFor(adminScope.accountNamespace())->engine() != oldEngine.data());
+        NativePreferencesSync* newEngine = boot.mapSyncFor(adminScope.accountNamespace())->engine();
+        QVERIFY(newEngine != oldEngine.data());
+        QCOMPARE(f.workspace->inputs.preferencesSync->engine.data(), static_cast<QObject*>(newEngine));
     }
 
 private:

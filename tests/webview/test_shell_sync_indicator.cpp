@@ -148,6 +148,40 @@ private slots:
         QVERIFY(button->hasActiveFocus());
     }
 
+    // The boot screen configures the workspace again at every redraw.
+    void aNewConfigurationRebindsOnlyForAnotherEngineOrLabel()
+    {
+        testing::waitTask(m_engine->applyChanges({favourite("12")}));
+        ShellFixture f;
+        f.start(configWithSync());
+        QObject* indicator = f.shell->syncIndicator();
+        QVERIFY(indicator->property("shown").toBool());
+        QVERIFY(QMetaObject::invokeMethod(indicator, "togglePanel"));
+        QVERIFY(indicator->property("panelOpen").toBool());
+
+        f.shell->reconfigure(configWithSync());
+        QVERIFY(indicator->property("panelOpen").toBool());
+
+        WebviewShellConfig relabelled = configWithSync();
+        relabelled.accountEmail = QStringLiteral("dispatch@fleet.example");
+        f.shell->reconfigure(relabelled);
+        QVERIFY(!indicator->property("panelOpen").toBool());
+        QVERIFY(indicator->property("panelLines").toStringList().contains(QStringLiteral("dispatch@fleet.example")));
+
+        // Another engine with nothing waiting: the control hides.
+        QTemporaryDir otherFolder;
+        NativePreferencesSync other(
+            QUrl(QStringLiteral("https://fleet.example.test")),
+            [](QString, std::optional<Json>) -> QCoro::Task<Json> { co_return Json(); }, 8,
+            [&otherFolder] { return otherFolder.path(); });
+        WebviewShellConfig switched = configWithSync();
+        switched.preferencesSync->engine = &other;
+        f.shell->reconfigure(switched);
+        QVERIFY(!indicator->property("shown").toBool());
+        f.shell->reconfigure(configWithSync());
+        QVERIFY(indicator->property("shown").toBool());
+    }
+
 private:
     WebviewShellConfig configWithSync()
     {
