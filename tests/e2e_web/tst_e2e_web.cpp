@@ -19,6 +19,9 @@
 #include "platform/url_launcher.h"
 #include "prestart/ui/prestart_theme.h"
 #include "saved_tabs/saved_tabs_account.h"
+#include "saved_tabs/saved_tabs_dialogs.h"
+#include "saved_tabs/saved_tabs_screen_state.h"
+#include "saved_tabs/saved_tabs_store.h"
 #include "support/core/fake_clock.h"
 #include "support/platform/fake_web_auth_flow.h"
 #include "support/qml/qml_harness.h"
@@ -92,6 +95,22 @@ private slots:
 private:
     QStringList m_paths;
     bool m_watching = false;
+};
+
+/// Saved tabs dialogs that are never answered.
+class NoDialogs : public SavedTabsDialogs
+{
+public:
+    QCoro::Task<std::optional<SavedTabSet>> saveTabs(std::optional<QString>, bool, QList<SavedTabEntry>) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> name(QString, QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<SavedTabEntry>> editTab(std::optional<SavedTabEntry>, QUrl) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<bool> confirmDeleteSet(QString) override { co_return false; }
 };
 
 /// Plays the workspace for these tests: it holds the pages of its tabs, shows them in the
@@ -641,6 +660,84 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(run.allLoaded(addresses), pageTimeoutMs);
         for (const auto& t : run.tabs())
             QVERIFY(qobject_cast<QQuickItem*>(t->page->view())->isVisible());
+    }
+
+    void aSavedStartupSetOpensAfterARestart()
+    {
+        QTemporaryDir support;
+        QVERIFY(support.isValid());
+        const QString username = QStringLiteral("dispatch");
+        const AccountRuns runs = accountRuns(username, support.path());
+        const SavedTabsAccount& account = runs.account;
+        const WebWorkspaceInputs& inputs = runs.inputs;
+        const QList<QUrl> addresses{m_sim->url(QStringLiteral("/guides/")), m_sim->url(QStringLiteral("/apps/"))};
+        auto* area = qobject_cast<QQuickItem*>(m_harness->root());
+        SavedTabsStore store([&] { return support.path(); });
+
+        {
+            // First run: two pages open, the second focused, saved as a set that opens at start-up.
+            std::optional<SavedTabsSnapshot> offered;
+            WebWorkspaceConfig config;
+            config.initialToken = issueToken(username);
+            config.initialUrl = addresses[0];
+            config.inputs = inputs;
+            config.onSaveTabSet = [&](const SavedTabsSnapshot& snapshot) { offered = snapshot; };
+            AppWorkspaceRun run(*m_factory, m_harness->engine(), m_harness->window(), area, support.path(), config);
+            QTRY_VERIFY_WITH_TIMEOUT(run.allLoaded({addresses[0]}), pageTimeoutMs);
+            run.workspace->openTab(addresses[1], true);
+            QTRY_VERIFY_WITH_TIMEOUT(run.allLoaded(addresses), pageTimeoutMs);
+            run.workspace->selectTab(run.tabs()[1]->id);
+            run.state().saveCurrentSet();
+            QVERIFY(offered);
+            QCOMPARE(offered->tabs.size(), 2);
+
+            SaveTabsDialogState dialog(offered->selectedTabId, false, offered->tabs, {});
+            dialog.setSetName(QStringLiteral(" Morning "));
+            dialog.save();
+            QVERIFY(dialog.result());
+            SavedTabsDocument document = finish(store.load(account));
+            document.sets.append(*dialog.result());
+            finish(store.save(account, document));
+
+            // The saved tabs page marks it for start-up, saving at once.
+            NoDialogs dialogs;
+            SavedTabsScreenState page({account, &store, &dialogs, {}, {}, {}});
+            page.reload();
+            QTRY_VERIFY_WITH_TIMEOUT(!page.loading() && !page.empty(), pageTimeoutMs);
+            page.toggleStartup(dialog.result()->id);
+            QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), pageTimeoutMs);
+        }
+
+        // Second run: no workspace was kept, so the start-up set opens, its focused tab selected.
+        WebWorkspaceConfig config;
+        config.inputs = inputs;
+        AppWorkspaceRun run(*m_factory, m_harness->engine(), m_harness->window(), area, support.path(), config);
+        const std::optional<SavedTabsRestoreResult> workspace =
+            finish(run.workspace->restoreWorkspace(account), pageTimeoutMs);
+        QVERIFY(!workspace || (workspace->opened == 0 && workspace->alreadyOpen == 0));
+        const SavedTabsDocument stored = finish(SavedTabsStore([&] { return support.path(); }).load(account));
+        QVERIFY(stored.startupSetId);
+        const std::optional<SavedTabSet> startup = stored.set(*stored.startupSetId);
+        QVERIFY(startup);
+        QCOMPARE(startup->name, QStringLiteral("Morning"));
+        const SavedTabsRestoreResult restored =
+            finish(run.workspace->restoreSavedTabs(startup->tabs, startup->selectedTabId), pageTimeoutMs);
+        QCOMPARE(restored.opened, 2);
+        QCOMPARE(restored.failures, QStringList{});
+        // The set's pages open beside the workspace's own start page, in the set's order, and load.
+        const auto setPages = [&] {
+            QList<QUrl> loaded;
+            for (const auto& t : run.tabs()) {
+                WebviewPage* p = AppWorkspaceRun::page(*t);
+                if (p && p->currentUrl() && addresses.contains(*p->currentUrl()) && !p->status().loading)
+                    loaded.append(*p->currentUrl());
+            }
+            return loaded;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(setPages(), addresses, pageTimeoutMs);
+        QVERIFY(run.state().selected());
+        QCOMPARE(run.state().selected()->targetUrl, std::optional<QUrl>(addresses[1]));
+        QCOMPARE(run.authExpired, 0);
     }
 
     void pagesGetNoPermissions()
