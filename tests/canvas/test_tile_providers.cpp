@@ -2,6 +2,7 @@
 
 #include "live_map/task_runner.h"
 #include "support/core/fake_clock.h"
+#include "support/settle_posted_work.h"
 
 #include "core/digest.h"
 #include "live_map/canvas/cached_tile_provider.h"
@@ -188,7 +189,7 @@ private slots:
         QCOMPARE(m_http->requested.size(), 1);
 
         QCOMPARE(run(tiles->loadTileBytes(empty)), QByteArray());
-        QTest::qWait(50);
+        testing::settlePostedWork();
         QCOMPARE(tiles->writesFinished(), 1);
         QVERIFY(!QFile::exists(fileOf(empty)));
         QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 1); // no temporary file left behind
@@ -298,7 +299,7 @@ private slots:
         QCOMPARE(run(tiles->loadTileBytes(url)), QByteArray("fresh"));
         QCOMPARE(run(tiles->loadTileBytes(url)), QByteArray("fresh"));
         QCOMPARE(m_http->requested.size(), 2);
-        QTest::qWait(50);
+        testing::settlePostedWork();
         QCOMPARE(tiles->writesFinished(), 0);
         QVERIFY(QDir(m_root->filePath("elsewhere")).isEmpty());
     }

@@ -5,6 +5,7 @@
 #include "saved_tabs/saved_tabs_dialogs.h"
 #include "saved_tabs/saved_tabs_screen_state.h"
 #include "saved_tabs/saved_tabs_store.h"
+#include "support/settle_posted_work.h"
 #include "support/wait_until.h"
 
 #include <QDir>
@@ -213,7 +214,7 @@ private slots:
         SaveTabsDialogState dialog(std::nullopt, false, offered, [&](SavedTabEntry) { return waitFor(answer); });
         dialog.editTab(1);
         answer.set(std::nullopt);
-        QTest::qWait(20);
+        testing::settlePostedWork();
         QCOMPARE(dialog.tabs(), offered);
 
         answer = OneShot<std::optional<SavedTabEntry>>();
@@ -478,7 +479,7 @@ private slots:
         p.state->reload();
         QVERIFY(waitUntil([&] { return !p.state->loading(); }, 5000));
         p.dialogs.nameAnswer.set(QStringLiteral("Too late"));
-        QTest::qWait(50);
+        testing::settlePostedWork();
         QVERIFY(!p.state->busy());
         QCOMPARE(p.stored(), twoSets());
     }
