@@ -246,12 +246,18 @@ Item {
         integrated: true
     }
 
-    WorkspacePaneSurfaceView {
-        id: surface
-        objectName: "workspaceContent"
+    // The title bar shows the account's sync indicator, so the screens inside show none of their own.
+    NativePreferencesSyncIndicatorScope {
+        objectName: "workspace-sync-indicator-scope"
         anchors { left: parent.left; right: parent.right; top: tabStrip.bottom; bottom: parent.bottom }
-        shell: root.shell
-        windowId: 0
+        present: root.shell && root.shell.syncIndicator ? root.shell.syncIndicator.engineLive : false
+
+        WorkspacePaneSurfaceView {
+            id: surface
+            objectName: "workspaceContent"
+            shell: root.shell
+            windowId: 0
+        }
     }
 
     // The window's overlay: a map tab's toolbar is drawn here, over its slot in the tab strip.

@@ -39,6 +39,7 @@ void qml_register_types_Vantorel_Launcher();
 void qml_register_types_Vantorel_Boot();
 void qml_register_types_Vantorel_Bridges();
 void qml_register_types_Vantorel_Webview();
+void qml_register_types_Vantorel_LiveMapSync();
 void qml_register_types_Vantorel_WebviewPage();
 
 using namespace vantorel;
@@ -85,6 +86,7 @@ private slots:
         qml_register_types_Vantorel_Boot();
         qml_register_types_Vantorel_Bridges();
         qml_register_types_Vantorel_Webview();
+        qml_register_types_Vantorel_LiveMapSync();
         qml_register_types_Vantorel_WebviewPage();
 
         m_engine = std::make_unique<QQmlEngine>();

@@ -60,6 +60,7 @@ void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Bridges();
 void qml_register_types_Vantorel_WebviewPage();
 void qml_register_types_Vantorel_Webview();
+void qml_register_types_Vantorel_LiveMapSync();
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -1084,6 +1085,7 @@ int main(int argc, char** argv)
     qml_register_types_Vantorel_Bridges();
     qml_register_types_Vantorel_WebviewPage();
     qml_register_types_Vantorel_Webview();
+    qml_register_types_Vantorel_LiveMapSync();
     TestE2eWeb test;
     return QTest::qExec(&test, argc, argv);
 }

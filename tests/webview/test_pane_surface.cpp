@@ -10,6 +10,7 @@
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Webview();
+void qml_register_types_Vantorel_LiveMapSync();
 
 namespace vantorel {
 
@@ -69,6 +70,7 @@ private slots:
     {
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_Webview();
+        qml_register_types_Vantorel_LiveMapSync();
     }
 
     void hiddenSlotsKeepTheirLastRect()

@@ -2,11 +2,13 @@
 
 #include "desktop/task_wait.h"
 #include "live_map/sync/native_preferences_sync.h"
+#include "live_map/sync/native_preferences_sync_indicator_scope.h"
 #include "shell_fixture.h"
 #include "support/qml/qml_harness.h"
 #include "support/wait_until.h"
 
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,6 +16,7 @@
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Webview();
+void qml_register_types_Vantorel_LiveMapSync();
 
 namespace vantorel {
 
@@ -66,6 +69,7 @@ private slots:
     {
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_Webview();
+        qml_register_types_Vantorel_LiveMapSync();
     }
 
     // The platform is out of reach: every exchange of the engine fails.
@@ -180,6 +184,78 @@ private slots:
         QVERIFY(!indicator->property("shown").toBool());
         f.shell->reconfigure(configWithSync());
         QVERIFY(indicator->property("shown").toBool());
+    }
+
+    // Screens inside the workspace leave the indicator to its title bar while an engine is live.
+    void theWorkspaceTellsItsScreensWhetherItShowsTheIndicator_data()
+    {
+        QTest::addColumn<bool>("withSync");
+        QTest::addColumn<bool>("disposed");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("a live engine") << true << false << true;
+        QTest::newRow("a disposed engine") << true << true << false;
+        QTest::newRow("no account sync") << false << false << false;
+    }
+    void theWorkspaceTellsItsScreensWhetherItShowsTheIndicator()
+    {
+        QFETCH(bool, withSync);
+        QFETCH(bool, disposed);
+        QFETCH(bool, present);
+        if (disposed)
+            m_engine->dispose();
+        WebviewShellConfig config = configWithSync();
+        if (!withSync)
+            config.preferencesSync.reset();
+        ShellFixture f;
+        f.start(config);
+        testing::QmlHarness harness(QSize(1200, 800));
+        QVERIFY(loadShell(harness, f));
+        QQuickItem* content = itemIn(harness, "workspaceContent");
+        QVERIFY(content);
+        QCOMPARE(NativePreferencesSyncIndicatorScope::presentOf(content), present);
+        // The title bar itself sits outside the scope.
+        QQuickItem* button = itemIn(harness, "account-sync-button");
+        QVERIFY(button);
+        QVERIFY(!NativePreferencesSyncIndicatorScope::nearest(button));
+    }
+
+    // The nearest scope around an item answers; outside every scope the answer is false.
+    void theNearestScopeAnswersAndTellsOnlyChanges_data()
+    {
+        QTest::addColumn<QList<int>>("scopes"); // outermost first: -1 a plain item, 0 or 1 a scope's flag
+        QTest::addColumn<bool>("present");
+        QTest::newRow("no scope") << QList<int>{-1, -1} << false;
+        QTest::newRow("a present scope far above") << QList<int>{1, -1, -1} << true;
+        QTest::newRow("an absent scope inside a present one") << QList<int>{1, -1, 0, -1} << false;
+        QTest::newRow("a present scope inside an absent one") << QList<int>{0, 1, -1} << true;
+        QTest::newRow("the item itself is a present scope") << QList<int>{-1, 1} << true;
+    }
+    void theNearestScopeAnswersAndTellsOnlyChanges()
+    {
+        QFETCH(QList<int>, scopes);
+        QFETCH(bool, present);
+        QQuickItem root;
+        QQuickItem* at = &root;
+        for (int flag : scopes) {
+            if (flag < 0) {
+                at = new QQuickItem(at);
+                continue;
+            }
+            auto* scope = new NativePreferencesSyncIndicatorScope(at);
+            scope->setPresent(flag == 1);
+            at = scope;
+        }
+        QCOMPARE(NativePreferencesSyncIndicatorScope::presentOf(at), present);
+
+        NativePreferencesSyncIndicatorScope* scope = NativePreferencesSyncIndicatorScope::nearest(at);
+        if (!scope)
+            return;
+        QSignalSpy told(scope, &NativePreferencesSyncIndicatorScope::presentChanged);
+        scope->setPresent(scope->present());
+        QCOMPARE(told.size(), 0);
+        scope->setPresent(!scope->present());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(NativePreferencesSyncIndicatorScope::presentOf(at), !present);
     }
 
 private:

@@ -7,6 +7,7 @@
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Webview();
+void qml_register_types_Vantorel_LiveMapSync();
 
 namespace vantorel {
 
@@ -22,6 +23,7 @@ private slots:
     {
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_Webview();
+        qml_register_types_Vantorel_LiveMapSync();
     }
 
     void showsTabsAndTitleWithoutWarnings()

@@ -13,6 +13,7 @@
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Webview();
+void qml_register_types_Vantorel_LiveMapSync();
 
 namespace vantorel {
 
@@ -71,6 +72,7 @@ private slots:
     {
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_Webview();
+        qml_register_types_Vantorel_LiveMapSync();
     }
 
     void droppingOnATabBarCountsTheTabsOwnSlot_data()

@@ -28,6 +28,8 @@ class NativePreferencesSyncIndicator : public QObject
     Q_PROPERTY(QString refreshLabel READ refreshLabel NOTIFY changed)
     Q_PROPERTY(bool refreshEnabled READ refreshEnabled NOTIFY changed)
     Q_PROPERTY(bool panelOpen READ panelOpen NOTIFY changed)
+    /// An engine is bound and not disposed: the workspace's scope tells the screens inside.
+    Q_PROPERTY(bool engineLive READ live NOTIFY changed)
 
 public:
     explicit NativePreferencesSyncIndicator(QObject* parent = nullptr);
@@ -56,6 +58,7 @@ public:
     QString refreshLabel() const;
     bool refreshEnabled() const;
     bool panelOpen() const { return m_panelOpen; }
+    bool live() const;
 
     /// Opens the panel only while the bound engine is live; always closes an open one.
     Q_INVOKABLE void togglePanel();
@@ -75,7 +78,6 @@ signals:
 private:
     QCoro::Task<> runRefresh();
     void statusChanged();
-    bool live() const;
 
     QPointer<NativePreferencesSync> m_sync;
     std::optional<NativePreferencesStatus> m_status;
