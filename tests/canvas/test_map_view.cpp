@@ -102,8 +102,11 @@ class MapViewTest : public QObject
     bool settle(Canvas& canvas, int tiles)
     {
         const bool loaded = waitUntil(
-            [&] { return canvas.map->loadedTileCount() >= tiles && canvas.map->pendingTileCount() == 0; }, 20000);
-        QTest::qWait(150);
+            [&] {
+                return canvas.map->loadedTileCount() >= tiles && canvas.map->pendingTileCount() == 0
+                    && canvas.map->tilesFadedIn();
+            },
+            20000);
         return loaded && canvas.harness->waitForFrame();
     }
 

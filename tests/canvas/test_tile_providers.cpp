@@ -105,7 +105,7 @@ private slots:
         const QString key = DiskCachedTileProvider::cacheKeyForUrl(tileAddress + "?access_token=one");
         QCOMPARE(key, DiskCachedTileProvider::cacheKeyForUrl(tileAddress + "?access_token=two#top"));
         QCOMPARE(key, sha256Hex(QStringView(QString(tileAddress + "?#"))));
-        QVERIFY(QRegularExpression("^[0-9a-f]{64}$").match(key).hasMatch());
+        QVERIFY(QRegularExpression(QRegularExpression::anchoredPattern("[0-9a-f]{64}")).match(key).hasMatch());
         QVERIFY(key != DiskCachedTileProvider::cacheKeyForUrl(tileAddress + "/other?access_token=one"));
         const QString broken = QStringLiteral("http://[::1");
         QCOMPARE(DiskCachedTileProvider::cacheKeyForUrl(broken), sha256Hex(QStringView(broken)));

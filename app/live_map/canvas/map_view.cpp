@@ -28,6 +28,14 @@ struct MapView::Tile
     qint64 loadedAtMs = 0;
 };
 
+bool MapView::tilesFadedIn() const
+{
+    const qint64 now = m_clock.elapsed();
+    return std::all_of(m_tiles.cbegin(), m_tiles.cend(), [&](const std::shared_ptr<Tile>& tile) {
+        return now - tile->loadedAtMs >= m_tileSettings.fadeInMs;
+    });
+}
+
 namespace {
 
 QPointF around(QPointF centre, double radius, double angle)

@@ -145,6 +145,8 @@ public:
     Q_INVOKABLE void resetTiles();
     int loadedTileCount() const { return int(m_tiles.size()); }
     int pendingTileCount() const { return int(m_loading.size()); }
+    /// Every loaded tile has finished its fade-in.
+    bool tilesFadedIn() const;
 
     void setMarkerAssets(MarkerAssets assets, QSet<QString> pinnedIds);
     void setCircles(QList<MapCircle> circles);
