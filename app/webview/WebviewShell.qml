@@ -186,8 +186,13 @@ Item {
                     highlighted: root.bar.nativeAssistantShown
                     onActivated: root.shell.titleBarAction(0, "assistant", root.width)
                 }
-                // The profile button and its menu take this place.
                 Item { width: 4; height: 1 }
+                DesktopNativeProfileButtonView {
+                    anchors.verticalCenter: parent.verticalCenter
+                    shell: root.shell
+                    windowId: 0
+                    foreground: root.foreground
+                }
             }
 
             Row {
@@ -252,11 +257,18 @@ Item {
         anchors { left: parent.left; right: parent.right; top: tabStrip.bottom; bottom: parent.bottom }
         present: root.shell && root.shell.syncIndicator ? root.shell.syncIndicator.engineLive : false
 
-        WorkspacePaneSurfaceView {
-            id: surface
-            objectName: "workspaceContent"
+        // The platform's menu beside (or, over native tabs in a narrow window, above) the panes.
+        WorkspaceNativeSidebarSurface {
             shell: root.shell
             windowId: 0
+
+            WorkspacePaneSurfaceView {
+                id: surface
+                objectName: "workspaceContent"
+                anchors.fill: parent
+                shell: root.shell
+                windowId: 0
+            }
         }
     }
 

@@ -139,26 +139,39 @@ QCoro::Task<> WebviewShellState::showMobileMenu()
 
 void WebviewShellState::openMobileMenuPage(const MobileMenuRequest& request, const QUrl& chosen)
 {
-    const auto catalogue = m_navigationCatalogs.constFind(request.profile.identifier());
+    if (const auto page = gatedMenuPage(request.profile, chosen))
+        openMenuPageInNewTab(request.profile, page->second, page->first);
+}
+
+std::optional<std::pair<QString, QUrl>> WebviewShellState::gatedMenuPage(const WebSessionProfile& profile,
+                                                                         const QUrl& chosen) const
+{
+    const auto catalogue = m_navigationCatalogs.constFind(profile.identifier());
     if (catalogue == m_navigationCatalogs.constEnd() || !m_services.navigationPageAddress)
-        return;
+        return std::nullopt;
     for (const auto& [title, address] : catalogPages(*catalogue)) {
         if (QUrl(address) != chosen && address != chosen.toString())
             continue;
         // The one gate for menu addresses, again before the page opens.
         const std::optional<QUrl> gated = m_services.navigationPageAddress(address);
         if (!gated)
-            return;
-        MakeTabOptions options;
-        options.targetUrl = *gated;
-        options.profile = request.profile;
-        options.offerNative = false;
-        const TabPtr t = makeTab(options);
-        t->pendingUrl = *gated;
-        t->status = WebviewPageStatus{title, true, 0xFF000000, false, std::nullopt, false, false};
-        setState([&] { addTab(t); });
-        return;
+            return std::nullopt;
+        return std::pair{title, *gated};
     }
+    return std::nullopt;
+}
+
+void WebviewShellState::openMenuPageInNewTab(const WebSessionProfile& profile, const QUrl& address,
+                                             const QString& title)
+{
+    MakeTabOptions options;
+    options.targetUrl = address;
+    options.profile = profile;
+    options.offerNative = false;
+    const TabPtr t = makeTab(options);
+    t->pendingUrl = address;
+    t->status = WebviewPageStatus{title, true, 0xFF000000, false, std::nullopt, false, false};
+    setState([&] { addTab(t); });
 }
 
 void WebviewShellState::startMobileMenuCatalog(const std::shared_ptr<MobileMenuRequest>& request, bool freshDocument)

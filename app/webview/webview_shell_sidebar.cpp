@@ -4,6 +4,7 @@
 #include "webview/webview_shell_state.h"
 
 #include "config.h"
+#include "core/json.h"
 #include "platform/url_launcher.h"
 #include "prestart/prestart_link.h"
 #include "webview/native_map_link.h"
@@ -88,6 +89,115 @@ void WebviewShellState::setDesktopNativeSidebarOpen(int windowId, bool wanted, s
 void WebviewShellState::toggleDesktopNativeSidebar(int windowId, std::optional<double> viewportWidth)
 {
     setDesktopNativeSidebarOpen(windowId, !isDesktopNativeSidebarOpen(windowId, viewportWidth), viewportWidth);
+}
+
+std::optional<DesktopSidebarDescription>
+WebviewShellState::describeDesktopSidebar(int windowId, std::optional<double> viewportWidth) const
+{
+    const auto it = m_layouts.find(windowId);
+    if (it == m_layouts.end())
+        return std::nullopt;
+    const std::optional<QString> id = it->second->focusedPane().selected;
+    const TabPtr t = id ? tab(*id) : nullptr;
+    const WebSessionProfile profile = t ? t->profile : WebSessionProfile::primary();
+    const QString session = profile.identifier();
+    DesktopSidebarDescription d;
+    d.open = desktopNativeSidebarVisibleIn(windowId, t.get(), viewportWidth);
+    d.overlayWhenNarrow = !t || !t->isWebTab();
+    d.catalogue = navigationCatalog(session);
+    d.loading = hasNavigationReader(session) || (profile.isPrimary() && m_primaryCatalogLoading);
+    d.error = navigationCatalogError(session);
+    d.currentUrl = mobileMenuCurrentUrl(t.get());
+    const QString theme = profile.isPrimary() ? m_theme : sessionTheme(session).value_or(m_theme);
+    d.dark = theme != QLatin1String("light");
+    d.homeEnabled = bool(m_config.screens.onHome);
+    if (t && t->isWebTab() && d.currentUrl) {
+        const QString path = d.currentUrl->path();
+        d.dashSelected = path.isEmpty() || path == QLatin1String("/");
+        d.appsSelected = path == QLatin1String("/apps") || path == QLatin1String("/apps/");
+    }
+    return d;
+}
+
+void WebviewShellState::openDesktopSidebarPage(int windowId, const QUrl& address, std::optional<double> viewportWidth)
+{
+    if (!m_mounted || !hasLayout(windowId))
+        return;
+    const TabPtr t = windowSelection(windowId);
+    const WebSessionProfile profile = t ? t->profile : WebSessionProfile::primary();
+    if (sessionEnded(profile))
+        return;
+    const auto page = gatedMenuPage(profile, address);
+    if (!page)
+        return;
+    const bool floats = (!t || !t->isWebTab()) && viewportWidth && *viewportWidth < sidebarBreakpoint;
+    if (floats)
+        setDesktopNativeSidebarOpen(windowId, false, viewportWidth);
+    focusWindow(windowId);
+    const QUrl& gated = page->second;
+    if (profile.isPrimary() && m_config.builders.mapRequest)
+        if (auto request = nativeMapRequestFromWebUrl(gated, QUrl(VantorelConfig::platformOrigin()))) {
+            openNativeMapTab(request);
+            return;
+        }
+    const QString path = gated.path();
+    if (profile.isPrimary() && m_config.builders.liveMap && !gated.hasQuery()
+        && (path == QLatin1String("/map") || path == QLatin1String("/map/"))) {
+        openNativeMapTab();
+        return;
+    }
+    if (t && t->isWebTab() && t->open && selected() == t) {
+        openScopedWebPage(t, gated);
+        return;
+    }
+    openMenuPageInNewTab(profile, gated, page->first);
+}
+
+void WebviewShellState::desktopSidebarQuickAction(int windowId, const QString& action,
+                                                  std::optional<double> viewportWidth)
+{
+    if (!m_mounted || !hasLayout(windowId))
+        return;
+    if (action == QLatin1String("home")) {
+        if (m_config.screens.onHome)
+            m_config.screens.onHome();
+        return;
+    }
+    const TabPtr t = windowSelection(windowId);
+    const WebSessionProfile profile = t ? t->profile : WebSessionProfile::primary();
+    if (action == QLatin1String("apps")) {
+        if (const auto catalogue = navigationCatalog(profile.identifier()))
+            if (const Json* all = jsonMember(*catalogue, "allApps"); all && all->is_object()) {
+                if (const Json* url = jsonMember(*all, "url"); url && url->is_string()) {
+                    openDesktopSidebarPage(windowId, QUrl(QString::fromStdString(url->get<std::string>())),
+                                           viewportWidth);
+                    return;
+                }
+            }
+        openDashboardLike(windowId, QUrl(VantorelConfig::appsUrl()));
+    } else if (action == QLatin1String("dash")) {
+        QUrl dashboard(VantorelConfig::platformOrigin());
+        dashboard.setPath(QStringLiteral("/"));
+        openDashboardLike(windowId, dashboard);
+    }
+}
+
+void WebviewShellState::openDashboardLike(int windowId, const QUrl& address)
+{
+    focusWindow(windowId);
+    const TabPtr t = windowSelection(windowId);
+    if (t && t->isWebTab() && t->open && selected() == t)
+        openScopedWebPage(t, address);
+    else
+        openTab(address, false);
+}
+
+void WebviewShellState::retryDesktopSidebarCatalog(int windowId, bool force)
+{
+    if (!m_mounted || !hasLayout(windowId))
+        return;
+    const TabPtr t = windowSelection(windowId);
+    ensureDesktopSidebarCatalog(t ? t->profile : WebSessionProfile::primary(), force);
 }
 
 std::optional<QUrl> WebviewShellState::mobileMenuCurrentUrl(const WebviewTab* t) const

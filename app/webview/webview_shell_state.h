@@ -184,7 +184,10 @@ struct TitleBarDescription
     bool usersPermissions = true;
     bool systemSettings = true;
     bool sendFeedback = true;
+    bool trainingVideos = false;
     bool logout = false;
+    /// "light", "dark" or "glass".
+    QString theme;
 
     /// Whether the registered area of `kind` is offered.
     bool offersArea(const QString& kind) const
@@ -193,6 +196,24 @@ struct TitleBarDescription
                            [&](const auto& area) { return area.first == kind && area.second; });
     }
     friend bool operator==(const TitleBarDescription&, const TitleBarDescription&) = default;
+};
+
+/// What a window's desktop native sidebar shows: whether it is wanted, how it lays out, and
+/// the menu of the selected tab's web session with its load state.
+struct DesktopSidebarDescription
+{
+    bool open = false;
+    bool overlayWhenNarrow = true;
+    std::optional<Json> catalogue;
+    bool loading = false;
+    std::optional<QString> error;
+    std::optional<QUrl> currentUrl;
+    bool dark = true;
+    bool homeEnabled = false;
+    bool dashSelected = false;
+    bool appsSelected = false;
+
+    friend bool operator==(const DesktopSidebarDescription&, const DesktopSidebarDescription&) = default;
 };
 
 /// How the boot screen configures the web workspace: the account's inputs and four groups of
@@ -619,6 +640,18 @@ public:
     void clearNavigationCatalog(const WebSessionProfile& profile);
     void ensureDesktopSidebarCatalog(const WebSessionProfile& profile, bool force = false);
     std::optional<QString> navigationCatalogError(const QString& sessionId) const;
+    /// What window `windowId`'s sidebar shows for a viewport `viewportWidth` wide (none when not
+    /// known); none for a window that does not exist.
+    std::optional<DesktopSidebarDescription> describeDesktopSidebar(int windowId,
+                                                                    std::optional<double> viewportWidth) const;
+    /// A page chosen in window `windowId`'s sidebar: looked up among its session's menu pages and
+    /// let through the menu address gate again, then opened in that window's workspace.
+    void openDesktopSidebarPage(int windowId, const QUrl& address, std::optional<double> viewportWidth);
+    /// The sidebar's quick actions: "home", "dash", "apps".
+    void desktopSidebarQuickAction(int windowId, const QString& action, std::optional<double> viewportWidth);
+    /// The sidebar's "Try again": its session's catalogue loaded afresh (`force`), or loaded when
+    /// it was not tried yet.
+    void retryDesktopSidebarCatalog(int windowId, bool force = true);
     bool isPrimaryCatalogLoading() const { return m_primaryCatalogLoading; }
 
     bool canUseNativeAi() const;
@@ -661,6 +694,14 @@ private:
     /// A catalogue load of the session ended: an open menu of that session is finished.
     void settleMobileMenu(const QString& sessionId, std::optional<QString> error);
     void openMobileMenuPage(const MobileMenuRequest& request, const QUrl& chosen);
+    /// Opens a menu page that passed the address gate in a new tab of `profile`, titled `title`.
+    /// Opens a platform page of the quick actions in window `windowId`'s selected web tab, or in a
+    /// new tab beside a native one.
+    void openDashboardLike(int windowId, const QUrl& address);
+    void openMenuPageInNewTab(const WebSessionProfile& profile, const QUrl& address, const QString& title);
+    /// The title of the menu page at `address` in `profile`'s catalogue, and the gated address;
+    /// none when the catalogue lists no such page or the gate refuses it.
+    std::optional<std::pair<QString, QUrl>> gatedMenuPage(const WebSessionProfile& profile, const QUrl& chosen) const;
     /// An open tab, or the page the open menu loaded out of sight.
     TabPtr navigationSource(const QString& id) const;
     bool learnPrimaryAccount(const WebviewTab& tab, const DesktopWebChromeState& state);

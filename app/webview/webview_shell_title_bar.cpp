@@ -195,6 +195,8 @@ std::optional<TitleBarDescription> WebviewShellState::describeTitleBar(int windo
     bar.systemSettings = profile.systemSettings != false;
     bar.sendFeedback = profile.feedback != false;
     bar.logout = bool(m_config.account.onSignOut);
+    bar.trainingVideos = bool(m_config.screens.onOpenTraining);
+    bar.theme = m_theme;
     return bar;
 }
 

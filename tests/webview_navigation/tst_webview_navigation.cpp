@@ -1,4 +1,5 @@
 #include "test_desktop_profile_menu.h"
+#include "test_drawer_menu.h"
 #include "test_navigation_catalog.h"
 #include "test_navigation_catalog_api.h"
 #include "test_navigation_menu_rules.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
                                                  [] { return std::make_unique<vantorel::NavigationCatalogTest>(); },
                                                  [] { return std::make_unique<vantorel::NavigationMenuRulesTest>(); },
                                                  [] { return std::make_unique<vantorel::WorkspaceDrawerTest>(); },
+                                                 [] { return std::make_unique<vantorel::DrawerMenuTest>(); },
                                                  [] { return std::make_unique<vantorel::DesktopProfileMenuTest>(); },
                                                  [] { return std::make_unique<vantorel::NavigationCatalogApiTest>(); },
                                              },
