@@ -142,6 +142,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addWatchlistRoutes(m_router);
     addAssetControlRoutes(m_router);
     addTileRoutes(m_router);
+    addAiChatRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
 }

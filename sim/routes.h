@@ -21,6 +21,7 @@ void addWatchlistRoutes(Router& router);      // routes_watchlists.cpp: live rea
 void addAssetControlRoutes(Router& router);   // routes_asset_control.cpp: editor data, bulk options, bulk changes
 void addNavigationRoutes(Router& router);     // routes_navigation.cpp: the lazy app menus
 void addTileRoutes(Router& router);           // routes_tiles.cpp: raster map tiles drawn from the demo's roads
+void addAiChatRoutes(Router& router);         // routes_aichat.cpp: the assistant's sessions and its panel page
 
 /// The platform's app menu as its mobile drawer marks it up (routes_navigation.cpp).
 QString mobileDrawerHtml();

@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "platform/url_launcher.h"
 #include "prestart/prestart_link.h"
+#include "webview/ai_sidebar.h"
 #include "webview/native_map_link.h"
 
 #include <QRegularExpression>
@@ -26,9 +27,7 @@ bool isAuthenticatedPlatformWebUrl(const QUrl& url)
 
 double WebviewShellState::clampAssistantWidth(double width)
 {
-    if (!std::isfinite(width))
-        return defaultAssistantWidth;
-    return std::clamp(width, 340.0, 1100.0);
+    return AiSidebarPreferences::clampWidth(width);
 }
 
 std::optional<Json> WebviewShellState::navigationCatalog(const QString& sessionId) const

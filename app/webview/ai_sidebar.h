@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/serial_chain.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vantorel {
+
+class SecureStore;
+
+/// Whether the assistant panel is docked (pushes the workspace aside) or floats over it.
+enum class AiSidebarMode {
+    Push,
+    Overlay
+};
+
+/// The remembered mode and width of the assistant panel.
+struct AiSidebarPreferences
+{
+    static constexpr double defaultWidth = 430;
+    static constexpr double minWidth = 340;
+    static constexpr double maxWidth = 1100;
+
+    AiSidebarMode mode = AiSidebarMode::Overlay;
+    double width = defaultWidth;
+
+    /// Holds a width within 340..1100; a width that is not finite gives 430.
+    static double clampWidth(double value);
+
+    friend bool operator==(const AiSidebarPreferences&, const AiSidebarPreferences&) = default;
+};
+
+/// Where the assistant panel lies in a window's workspace and how wide it is.
+struct AiSidebarGeometry
+{
+    bool visible = false;
+    bool compact = false;
+    bool push = false;
+    /// Not compact and at least 700 pixels available.
+    bool wide = false;
+    double width = 0;
+    /// How far the workspace's right edge moves in from the surface's right edge.
+    double inset = 0;
+
+    friend bool operator==(const AiSidebarGeometry&, const AiSidebarGeometry&) = default;
+};
+
+/// The assistant panel's place beside or over the workspace.
+struct AiSidebarLayout
+{
+    /// Below this a docked panel floats over the workspace.
+    static constexpr double pushBreakpoint = 700;
+    /// What a pushing panel leaves of the workspace.
+    static constexpr double workspaceReserve = 320;
+    /// What a floating panel leaves free at the left.
+    static constexpr double overlayMargin = 48;
+
+    static AiSidebarGeometry compute(bool compact, AiSidebarMode mode, bool open, bool reviewExpanded,
+                                     double preferredWidth, double availableWidth);
+    /// The width a resize handle dragged to `x` (in the surface's coordinates) gives.
+    static double dragWidth(double surfaceWidth, double x, bool push);
+};
+
+/// Keeps the assistant panel's preferences in the secure store across runs, device-wide. Saves
+/// reach the store one after another in the order they were asked for; the store outlives them.
+class AiSidebarPreferencesStore
+{
+public:
+    using Read = std::function<QCoro::Task<std::optional<QString>>(QString key)>;
+    using Write = std::function<QCoro::Task<>(QString key, QString value)>;
+
+    static const QString dockedKey;
+    static const QString widthKey;
+
+    explicit AiSidebarPreferencesStore(SecureStore& store);
+    AiSidebarPreferencesStore(Read read, Write write);
+    ~AiSidebarPreferencesStore();
+
+    /// Never fails: a store error gives the defaults (overlay, 430).
+    QCoro::Task<AiSidebarPreferences> load();
+    /// Queues the write behind earlier saves; completes when it is done. Never fails.
+    QCoro::Task<> save(AiSidebarPreferences preferences);
+
+private:
+    Read m_read;
+    Write m_write;
+    SerialChain m_saves;
+};
+
+} // namespace vantorel
