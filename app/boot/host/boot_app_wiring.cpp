@@ -26,6 +26,7 @@
 #include "prestart/wallpaper_cache.h"
 #include "saved_tabs/platform_saved_tabs_account_service.h"
 #include "saved_tabs/routed_saved_tabs_dialogs.h"
+#include "webview/ai_sidebar.h"
 #include "webview/native_map_link.h"
 #include "webview/page/navigation_catalog_script.h"
 #include "webview/page/profile_preference_presenter.h"
@@ -117,6 +118,8 @@ BootAppWiring::BootAppWiring(Inputs inputs)
     pageServices.navigationCatalogScript = navigationCatalogScriptForOrigin;
     m_pages =
         std::make_unique<WebviewPageFactory>(*m_inputs.engine, BrowserEnvironment::profile(), std::move(pageServices));
+    if (m_inputs.secureStore)
+        m_assistantPreferences = std::make_unique<AiSidebarPreferencesStore>(*m_inputs.secureStore);
     if (m_inputs.routes)
         m_profilePreferences =
             std::make_unique<RoutedProfilePreferencePresenter>(*m_inputs.routes, *m_pages, Clock::system());
@@ -199,6 +202,10 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     // Back closes a dialog or sheet over the workspace before it moves the page.
     shell.routes = m_inputs.routes;
     shell.secureStore = m_inputs.secureStore;
+    if (AiSidebarPreferencesStore* assistant = m_assistantPreferences.get())
+        shell.saveAssistantPreferences = [assistant](bool docked, double width) {
+            assistant->save({docked ? AiSidebarMode::Push : AiSidebarMode::Overlay, width});
+        };
     shell.profilePreferences = m_profilePreferences.get();
     shell.nativeAreas = s.nativeAreas;
     wireNavigationMenu(s, shell, *gate, network);

@@ -14,6 +14,7 @@ class QQmlEngine;
 
 namespace vantorel {
 
+class AiSidebarPreferencesStore;
 class AppLifecycle;
 class Connectivity;
 class CurrentPrestartSession;
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<WebviewPageFactory> m_pages;
     // After the pages: it holds on to the factory.
     std::unique_ptr<RoutedProfilePreferencePresenter> m_profilePreferences;
+    std::unique_ptr<AiSidebarPreferencesStore> m_assistantPreferences;
 };
 
 } // namespace vantorel
