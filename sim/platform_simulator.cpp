@@ -143,6 +143,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addAssetControlRoutes(m_router);
     addTileRoutes(m_router);
     addAiChatRoutes(m_router);
+    addMapScriptRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
 }

@@ -22,6 +22,7 @@ void addAssetControlRoutes(Router& router);   // routes_asset_control.cpp: edito
 void addNavigationRoutes(Router& router);     // routes_navigation.cpp: the lazy app menus
 void addTileRoutes(Router& router);           // routes_tiles.cpp: raster map tiles drawn from the demo's roads
 void addAiChatRoutes(Router& router);         // routes_aichat.cpp: the assistant's sessions and its panel page
+void addMapScriptRoutes(Router& router);      // routes_map_script.cpp: a stand-in for the Google Maps script
 
 /// The platform's app menu as its mobile drawer marks it up (routes_navigation.cpp).
 QString mobileDrawerHtml();

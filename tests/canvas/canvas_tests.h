@@ -13,5 +13,6 @@ std::unique_ptr<QObject> makeAssetMarkersTest();
 std::unique_ptr<QObject> makeMapViewTest();
 std::unique_ptr<QObject> makeMapGeodesyTest();
 std::unique_ptr<QObject> makeGlassAndDensityTest();
+std::unique_ptr<QObject> makeGoogleMapLayerTest();
 
 } // namespace vantorel

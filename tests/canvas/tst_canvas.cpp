@@ -14,6 +14,7 @@ int main(int argc, char** argv)
             vantorel::makeAssetMarkersTest,
             vantorel::makeMapGeodesyTest,
             vantorel::makeGlassAndDensityTest,
+            vantorel::makeGoogleMapLayerTest,
             vantorel::makeMapViewTest,
         },
         argc, argv);
