@@ -2,6 +2,7 @@
 // page's address through the menu address gate, read from the document the readers write.
 
 #include "core/json.h"
+#include "webview/navigation/mobile_workspace_drawer.h"
 #include "webview/navigation/navigation_catalog.h"
 
 #include <benchmark/benchmark.h>
@@ -45,6 +46,27 @@ void catalogueFromJson(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(catalogueFromJson)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the drawer's search over 2,500 rows (50 apps of 49 pages and their landing
+// pages): the terms, the walk over the index and the rows the drawer shows.
+void drawerSearchKeystroke(benchmark::State& state)
+{
+    const Json document = catalogueDocument(50, 49);
+    auto catalogue = std::make_shared<const NavigationCatalog>(NavigationCatalog::fromJson(document, origin));
+    MobileWorkspaceDrawer drawer;
+    drawer.setCatalogue(catalogue);
+    const QStringList typed{QStringLiteral("r"), QStringLiteral("re"), QStringLiteral("rep"),
+                            QStringLiteral("report 4"), QStringLiteral("area 3 report 1")};
+    qsizetype shown = 0;
+    int i = 0;
+    for (auto _ : state) {
+        drawer.updateSearch(typed[i++ % typed.size()]);
+        shown += drawer.rowCount();
+    }
+    benchmark::DoNotOptimize(shown);
+    state.counters["rows"] = double(drawer.rowCount());
+}
+BENCHMARK(drawerSearchKeystroke)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vantorel

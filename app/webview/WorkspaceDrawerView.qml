@@ -200,6 +200,7 @@ Rectangle {
                 text: "Try again"
                 icon.name: "view-refresh"
                 flat: true
+                palette.buttonText: view.marker
                 onClicked: view.retryAsked()
             }
         }

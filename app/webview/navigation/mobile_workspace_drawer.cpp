@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include <array>
+#include <vector>
 
 namespace vantorel::workspace_drawer {
 
@@ -196,9 +197,10 @@ QList<const NavigationPage*> subpagesOf(const NavigationApp& app)
 
 SearchIndex::SearchIndex(const NavigationCatalog& catalogue)
 {
-    const auto add = [this](const NavigationPage* page, std::shared_ptr<NavigationPage> owned,
-                            std::initializer_list<std::optional<QString>> context, QString accentKey,
-                            QLatin1String keyword) {
+    QHash<QUrl, int> urlIds;
+    const auto add = [this, &urlIds](const NavigationPage* page, std::shared_ptr<NavigationPage> owned,
+                                     std::initializer_list<std::optional<QString>> context, QString accentKey,
+                                     QLatin1String keyword) {
         QStringList parts;
         for (const std::optional<QString>& part : context)
             if (part && !part->isEmpty() && !parts.contains(*part))
@@ -209,6 +211,9 @@ SearchIndex::SearchIndex(const NavigationCatalog& catalogue)
         c.caption = parts.join(QStringLiteral(" \u00B7 "));
         c.accentKey = std::move(accentKey);
         c.searched = normalizeSearchTerm(page->title + QLatin1Char(' ') + c.caption + QLatin1Char(' ') + keyword);
+        c.icon = pageIcon(page->icon);
+        c.key = page->url.toString();
+        c.urlId = *urlIds.insert(page->url, urlIds.value(page->url, int(urlIds.size())));
         m_candidates.append(std::move(c));
     };
     for (const NavigationApp& app : catalogue.apps()) {
@@ -223,6 +228,7 @@ SearchIndex::SearchIndex(const NavigationCatalog& catalogue)
         add(&page, nullptr, {page.section}, QStringLiteral("favourites"), QLatin1String("favourites"));
     if (const auto& all = catalogue.allApps())
         add(&*all, nullptr, {}, QStringLiteral("default"), QLatin1String());
+    m_urlCount = int(urlIds.size());
 }
 
 QStringList SearchIndex::terms(const QString& query)
@@ -237,13 +243,15 @@ QStringList SearchIndex::terms(const QString& query)
 QList<const SearchIndex::Candidate*> SearchIndex::matches(const QStringList& terms) const
 {
     QList<const Candidate*> out;
-    QSet<QUrl> shown;
+    std::vector<bool> shown(size_t(m_urlCount), false);
     for (const Candidate& c : m_candidates) {
+        if (shown[size_t(c.urlId)])
+            continue;
         const bool all =
             std::all_of(terms.begin(), terms.end(), [&](const QString& t) { return c.searched.contains(t); });
-        if (!all || shown.contains(c.page->url))
+        if (!all)
             continue;
-        shown.insert(c.page->url);
+        shown[size_t(c.urlId)] = true;
         out.append(&c);
     }
     return out;
@@ -632,10 +640,10 @@ void MobileWorkspaceDrawer::appendResults(QList<Row>& out) const
         const Accent accent = accentFor(c->accentKey, m_dark);
         Row row;
         row.kind = QStringLiteral("link");
-        row.key = c->page->url.toString();
+        row.key = c->key;
         row.title = c->page->title;
         row.caption = c->caption;
-        row.icon = pageIcon(c->page->icon);
+        row.icon = c->icon;
         row.accent = accent.accent;
         row.tint = accent.tint;
         row.badge = c->page->badge.value_or(QString());

@@ -63,6 +63,10 @@ public:
         QString caption;
         QString accentKey;
         QString searched;
+        /// What each shown row needs, worked out with the index rather than on every keystroke.
+        QString icon;
+        QString key;
+        int urlId = 0;
     };
 
     SearchIndex() = default;
@@ -77,6 +81,7 @@ public:
 
 private:
     QList<Candidate> m_candidates;
+    int m_urlCount = 0;
 };
 
 } // namespace workspace_drawer
