@@ -162,6 +162,56 @@ private slots:
         QVERIFY2(drawn > 200, qPrintable(QString::number(drawn)));
     }
 
+    void drawsClusterRingsAndReusesMarkerLooks()
+    {
+        Canvas canvas = load();
+        QVERIFY(canvas.map);
+        // Two green then two red assets at one spot: green runs clockwise from 12 to 6 o'clock.
+        MarkerAssets assets;
+        const QStringList keys{"green", "green", "red", "red", "red_flashing"};
+        for (int n = 0; n < 5; ++n) {
+            const GeoPoint spot = n < 4 ? brisbane : GeoPoint{brisbane.latitude + 0.05, brisbane.longitude + 0.05};
+            assets.ids.push_back(QString::number(2000 + n));
+            assets.squares.push_back(MapCamera::mercator(spot));
+            assets.colourKeys.push_back(keys[n]);
+            assets.labels.push_back(QStringLiteral("Van %1").arg(n + 1));
+            assets.headings.push_back(qQNaN());
+        }
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 11);
+        canvas.map->setMarkerAssets(assets, {});
+        QVERIFY(canvas.harness->waitForFrame());
+        const QList<MapMarker>& markers = canvas.map->markers();
+        QCOMPARE(markers.size(), 2);
+        QVERIFY(markers.first().cluster);
+        const QImage frame = canvas.harness->grab();
+        const qreal scale = frame.width() / 900.0;
+        const double ring = (markers.first().diameter - 8) / 2;
+        const QPointF centre = markers.first().point;
+        const auto colourAt = [&](QPointF offset) {
+            return QColor(frame.pixel(((centre + offset) * scale).toPoint())).name();
+        };
+        QCOMPARE(colourAt({ring, 0}), QStringLiteral("#00ff00"));
+        QCOMPARE(colourAt({-ring, 0}), QStringLiteral("#ff0000"));
+        QCOMPARE(colourAt({3, -ring}), QStringLiteral("#00ff00"));
+        QCOMPARE(colourAt({-3, -ring}), QStringLiteral("#ff0000"));
+
+        // Each look is painted once: the off phase adds the faded flashing dot, and going back
+        // and forth between phases, or panning with the same markers, paints nothing new.
+        const int onPhase = canvas.map->spriteCount();
+        canvas.map->setBlinkOn(false);
+        QVERIFY(canvas.harness->waitForFrame());
+        const int bothPhases = canvas.map->spriteCount();
+        QCOMPARE(bothPhases, onPhase + 1);
+        canvas.map->setBlinkOn(true);
+        QVERIFY(canvas.harness->waitForFrame());
+        canvas.map->setBlinkOn(false);
+        QVERIFY(canvas.harness->waitForFrame());
+        canvas.map->moveCamera(canvas.map->camera().panned({7, 3}), true);
+        QVERIFY(canvas.harness->waitForFrame());
+        QCOMPARE(canvas.map->markers().size(), 2);
+        QCOMPARE(canvas.map->spriteCount(), bothPhases);
+    }
+
     void drawsTheSelectedAssetWithItsLabel()
     {
         Canvas canvas = load();

@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
 #include <QSGOpacityNode>
+#include <QSGRendererInterface>
 #include <QSGSimpleRectNode>
 #include <QSGSimpleTextureNode>
 #include <QWheelEvent>
@@ -78,16 +80,25 @@ public:
     {
         qDeleteAll(textures);
         delete overlayTexture;
-        delete markerTexture;
+        qDeleteAll(spriteTextures);
+        delete markerLayerTexture;
     }
 
     QSGSimpleRectNode* background = nullptr;
     QSGNode* tiles = nullptr;
     QSGSimpleTextureNode* overlays = nullptr;
-    QSGSimpleTextureNode* markers = nullptr;
+    // One image node per sprite drawn, reused from frame to frame; the sprites' textures go
+    // into the shared atlas where the scene graph has one, so the layer draws as one batch.
+    QSGNode* markers = nullptr;
+    std::vector<QSGImageNode*> markerNodes;
+    QSGSimpleTextureNode* markerLayer = nullptr; // the composed layer, on the software scene graph
+    QSGTexture* markerLayerTexture = nullptr;
+    std::vector<QSGTexture*> spriteTextures; // by sprite id
+    quint64 spriteGeneration = 0;
+    quint64 markerRevision = 0;
     QHash<QString, QSGTexture*> textures;
     QSGTexture* overlayTexture = nullptr;
-    QSGTexture* markerTexture = nullptr;
+    qint64 overlayKey = 0; // the cache key of the image shown
 };
 
 MapView::MapView(QQuickItem* parent)
@@ -402,6 +413,10 @@ void MapView::paintLayers()
 {
     if (width() <= 0 || height() <= 0)
         return;
+    if (m_overlaysDirty && m_circles.isEmpty() && m_polylines.isEmpty()) {
+        m_overlayImage = QImage();
+        m_overlaysDirty = false;
+    }
     if (m_overlaysDirty) {
         m_overlayImage = layerImage();
         QPainter painter(&m_overlayImage);
@@ -424,74 +439,211 @@ void MapView::paintLayers()
         }
         m_overlaysDirty = false;
     }
-    if (!m_markersDirty)
-        return;
-    m_markerImage = layerImage();
-    QPainter painter(&m_markerImage);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (m_markersDirty) {
+        layoutSprites();
+        m_markersDirty = false;
+    }
+}
+
+namespace {
+
+// A marker sprite's image, its centre at `half` in logical pixels.
+QImage spriteImage(double half, qreal ratio)
+{
+    const int side = int(std::ceil(2 * half * ratio));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
+
+int MapView::sprite(const QString& key, double half, const std::function<void(QPainter&, QPointF)>& paint)
+{
+    if (const auto found = m_spriteIds.constFind(key); found != m_spriteIds.cend())
+        return *found;
+    QImage image = spriteImage(half, m_spriteRatio);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        paint(painter, QPointF(half, half));
+    }
+    const int id = int(m_sprites.size());
+    m_sprites.push_back({std::move(image), half});
+    m_spriteIds.insert(key, id);
+    return id;
+}
+
+void MapView::layoutSprites()
+{
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
+    // Sprites are kept while they are few; past the bound (zooming through many cluster
+    // compositions) or at a new pixel ratio they are painted again as they are needed.
+    if (ratio != m_spriteRatio || m_sprites.size() > maxSprites) {
+        m_sprites.clear();
+        m_spriteIds.clear();
+        m_ringMasks.clear();
+        m_spriteRatio = ratio;
+        ++m_spriteGeneration;
+    }
+    // The software scene graph redraws what each node covers, so there the sprites are
+    // composed into one image; elsewhere each is a node over the shared atlas.
+    const QSGRendererInterface* renderer = window() ? window()->rendererInterface() : nullptr;
+    m_composeMarkers = !renderer || renderer->graphicsApi() == QSGRendererInterface::Software;
+    m_markerDraws.clear();
+    m_markerDraws.reserve(std::size_t(m_markers.size()));
     const QColor white(Qt::white);
-    QFont countFont;
-    countFont.setWeight(QFont::Bold);
+    // Snapped to device pixels so the sprites stay sharp.
+    const auto place = [&](int id, QPointF centre) {
+        const double half = m_sprites[std::size_t(id)].half;
+        const QPointF topLeft = centre - QPointF(half, half);
+        m_markerDraws.push_back(
+            {id, QPointF(std::round(topLeft.x() * ratio) / ratio, std::round(topLeft.y() * ratio) / ratio)});
+    };
+    QStringList keys;
     for (const MapMarker& marker : std::as_const(m_markers)) {
         const QPointF at = marker.point;
         if (marker.cluster) {
-            const double radius = marker.diameter / 2;
-            QStringList keys;
+            const double diameter = marker.diameter;
+            keys.clear();
             for (const qsizetype member : marker.members)
                 keys << m_assets.colourKeys[std::size_t(member)];
-            paintShadow(painter, at + QPointF(0, 1), radius, 3, 0.26);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(white);
-            painter.drawEllipse(at, radius, radius);
-            const double ring = (marker.diameter - 8) / 2;
-            const QRectF arc(at - QPointF(ring, ring), QSizeF(2 * ring, 2 * ring));
-            // From 12 o'clock, clockwise; Qt counts sixteenths of a degree anticlockwise.
-            double start = 90;
-            for (const ClusterSlice& slice : clusterSlices(keys, m_blinkOn)) {
-                const double sweep = 360.0 * slice.count / double(keys.size());
-                painter.setPen(QPen(slice.colour, 7, Qt::SolidLine, Qt::FlatCap));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawArc(arc, int(std::round(start * 16)), -int(std::round(sweep * 16)));
-                start -= sweep;
+            const QList<ClusterSlice> slices = clusterSlices(keys, m_blinkOn);
+            const bool alert = clusterAlertCount(keys) > 0;
+            const qsizetype count = marker.members.size();
+            // The ring is keyed by its slices' boundaries in whole degrees and the count is a
+            // sprite of its own, so clusters that differ by a member or two share their sprites.
+            QString key = QStringLiteral("r%1").arg(diameter);
+            QList<std::pair<QColor, int>> boundaries;
+            qsizetype members = 0;
+            for (const ClusterSlice& slice : slices) {
+                members += slice.count;
+                boundaries.append({slice.colour, int(std::lround(360.0 * double(members) / double(count)))});
+                key += QStringLiteral("/%1:%2").arg(slice.colour.rgba(), 0, 16).arg(boundaries.back().second);
             }
-            countFont.setPixelSize(clusterCountFontSize(marker.diameter));
-            painter.setFont(countFont);
-            painter.setPen(Qt::black);
-            painter.drawText(QRectF(at - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)), Qt::AlignCenter,
-                             QString::number(marker.members.size()));
-            if (clusterAlertCount(keys) > 0) {
-                const QPointF badge = at + QPointF(radius - 6, -radius + 6);
-                paintShadow(painter, badge, 6, 2, 0.38);
-                painter.setPen(QPen(white, 1.5));
-                painter.setBrush(QColor(0xE5, 0x39, 0x35));
-                painter.drawEllipse(badge, 6, 6);
-            }
+            const double radius = diameter / 2;
+            place(sprite(QStringLiteral("b%1").arg(diameter), radius + 5,
+                         [&](QPainter& painter, QPointF centre) {
+                             paintShadow(painter, centre + QPointF(0, 1), radius, 3, 0.26);
+                             painter.setPen(Qt::NoPen);
+                             painter.setBrush(white);
+                             painter.drawEllipse(centre, radius, radius);
+                         }),
+                  at);
+            place(ringSprite(key, (diameter - 8) / 2, boundaries), at);
+            const int fontSize = clusterCountFontSize(diameter);
+            place(sprite(QStringLiteral("n%1/%2").arg(count).arg(fontSize), radius,
+                         [&](QPainter& painter, QPointF centre) {
+                             QFont countFont;
+                             countFont.setWeight(QFont::Bold);
+                             countFont.setPixelSize(fontSize);
+                             painter.setFont(countFont);
+                             painter.setPen(Qt::black);
+                             painter.drawText(QRectF(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)),
+                                              Qt::AlignCenter, QString::number(count));
+                         }),
+                  at);
+            if (alert)
+                place(sprite(QStringLiteral("alert"), 9,
+                             [&](QPainter& painter, QPointF centre) {
+                                 paintShadow(painter, centre, 6, 2, 0.38);
+                                 painter.setPen(QPen(white, 1.5));
+                                 painter.setBrush(QColor(0xE5, 0x39, 0x35));
+                                 painter.drawEllipse(centre, 6, 6);
+                             }),
+                      at + QPointF(radius - 6, -radius + 6));
             continue;
         }
         const std::size_t asset = std::size_t(marker.members.first());
-        const double dot = marker.pinned ? 13 : 9;
-        const double border = marker.pinned ? 3 : 2;
         const double heading = asset < m_assets.headings.size() ? m_assets.headings[asset] : qQNaN();
         if (m_showArrows && showsHeadingArrow(std::isnan(heading) ? std::nullopt : std::optional(heading))) {
-            const double angle = heading * std::numbers::pi / 180 - std::numbers::pi / 2;
-            const QPointF arrow[3] = {around(at, 22, angle), around(at, 10, angle - 0.45),
-                                      around(at, 10, angle + 0.45)};
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, 90));
-            painter.drawPolygon(
-                std::array{arrow[0] + QPointF(0, 1), arrow[1] + QPointF(0, 1), arrow[2] + QPointF(0, 1)}.data(), 3);
-            painter.setBrush(white);
-            painter.drawPolygon(arrow, 3);
+            // A sprite per whole degree: finer turns do not show at this size.
+            const int degrees = int(std::lround(heading)) % 360;
+            place(sprite(QStringLiteral("a%1").arg(degrees), 24,
+                         [&](QPainter& painter, QPointF centre) {
+                             const double angle = degrees * std::numbers::pi / 180 - std::numbers::pi / 2;
+                             const QPointF arrow[3] = {around(centre, 22, angle), around(centre, 10, angle - 0.45),
+                                                       around(centre, 10, angle + 0.45)};
+                             painter.setPen(Qt::NoPen);
+                             painter.setBrush(QColor(0, 0, 0, 90));
+                             painter.drawPolygon(std::array{arrow[0] + QPointF(0, 1), arrow[1] + QPointF(0, 1),
+                                                            arrow[2] + QPointF(0, 1)}
+                                                     .data(),
+                                                 3);
+                             painter.setBrush(white);
+                             painter.drawPolygon(arrow, 3);
+                         }),
+                  at);
         }
-        paintShadow(painter, at, dot + border, 3, 0.38);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(white);
-        painter.drawEllipse(at, dot + border, dot + border);
-        painter.setBrush(markerColour(m_assets.colourKeys[asset], m_blinkOn));
-        painter.drawEllipse(at, dot, dot);
+        const QColor colour = markerColour(m_assets.colourKeys[asset], m_blinkOn);
+        const double dot = marker.pinned ? 13 : 9;
+        const double border = marker.pinned ? 3 : 2;
+        place(sprite(QStringLiteral("d%1/%2").arg(marker.pinned ? 1 : 0).arg(colour.rgba(), 0, 16), dot + border + 4,
+                     [&](QPainter& painter, QPointF centre) {
+                         paintShadow(painter, centre, dot + border, 3, 0.38);
+                         painter.setPen(Qt::NoPen);
+                         painter.setBrush(white);
+                         painter.drawEllipse(centre, dot + border, dot + border);
+                         painter.setBrush(colour);
+                         painter.drawEllipse(centre, dot, dot);
+                     }),
+              at);
     }
-    m_markersDirty = false;
+    if (m_composeMarkers) {
+        m_markerImage = layerImage();
+        QPainter painter(&m_markerImage);
+        for (const SpriteDraw& draw : m_markerDraws)
+            painter.drawImage(draw.topLeft, m_sprites[std::size_t(draw.sprite)].image);
+    } else {
+        m_markerImage = QImage();
+    }
+    ++m_markerRevision;
+}
+
+int MapView::ringSprite(const QString& key, double ring, const QList<std::pair<QColor, int>>& boundaries)
+{
+    if (const auto found = m_spriteIds.constFind(key); found != m_spriteIds.cend())
+        return *found;
+    // Written pixel by pixel: a ring of 7 pixels whose slices run clockwise from 12 o'clock,
+    // smoothed across its inner and outer edges. Clusters change their mix as the map moves,
+    // so these are made often, and a painter would hand every one to its fill threads.
+    const double half = ring + 5;
+    QImage image = spriteImage(half, m_spriteRatio);
+    // The ring's pixels, their coverage and angle, are the same for every ring of this size.
+    std::vector<RingPixel>& mask = m_ringMasks[ring];
+    if (mask.empty()) {
+        const double ratio = m_spriteRatio;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const double dx = (x + 0.5) / ratio - half;
+                const double dy = (y + 0.5) / ratio - half;
+                const double distance = std::hypot(dx, dy);
+                const double coverage =
+                    std::clamp(std::min(distance - (ring - 3.5), ring + 3.5 - distance) * ratio + 0.5, 0.0, 1.0);
+                if (coverage <= 0)
+                    continue;
+                double degrees = std::atan2(dx, -dy) * 180 / std::numbers::pi;
+                if (degrees < 0)
+                    degrees += 360;
+                mask.push_back({y * image.width() + x, float(coverage), float(degrees)});
+            }
+        }
+    }
+    auto* pixels = reinterpret_cast<QRgb*>(image.bits());
+    for (const RingPixel& pixel : mask) {
+        const auto slice = std::find_if(boundaries.cbegin(), boundaries.cend(),
+                                        [&](const auto& boundary) { return pixel.degrees < float(boundary.second); });
+        const QColor& colour = slice == boundaries.cend() ? boundaries.back().first : slice->first;
+        const double alpha = colour.alphaF() * pixel.coverage;
+        pixels[pixel.offset] = qRgba(int(std::lround(colour.red() * alpha)), int(std::lround(colour.green() * alpha)),
+                                     int(std::lround(colour.blue() * alpha)), int(std::lround(255 * alpha)));
+    }
+    const int id = int(m_sprites.size());
+    m_sprites.push_back({std::move(image), half});
+    m_spriteIds.insert(key, id);
+    return id;
 }
 
 int MapView::markerAt(QPointF point) const
@@ -674,26 +826,85 @@ QSGNode* MapView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         }
     }
 
-    // Each layer is one texture, painted again only when it changed.
-    auto present = [&](QSGSimpleTextureNode*& node, QSGTexture*& texture, const QImage& image, bool changed) {
-        if (!node) {
-            node = new QSGSimpleTextureNode;
-            node->setFiltering(QSGTexture::Linear);
-            root->appendChildNode(node);
+    // The overlays are one texture, painted again only when they changed; no node without any.
+    if (root->overlayKey != m_overlayImage.cacheKey()) {
+        delete root->overlays;
+        root->overlays = nullptr;
+        delete root->overlayTexture;
+        root->overlayTexture = nullptr;
+        root->overlayKey = m_overlayImage.cacheKey();
+        if (!m_overlayImage.isNull()) {
+            root->overlayTexture = window()->createTextureFromImage(m_overlayImage);
+            root->overlays = new QSGSimpleTextureNode;
+            root->overlays->setFiltering(QSGTexture::Linear);
+            root->overlays->setTexture(root->overlayTexture);
+            // Above the tiles, below the markers.
+            root->insertChildNodeAfter(root->overlays, root->tiles);
         }
-        if (changed || !texture) {
-            delete texture;
-            texture = image.isNull() ? nullptr : window()->createTextureFromImage(image);
-            node->setTexture(texture);
+    }
+    if (root->overlays)
+        root->overlays->setRect(boundingRect());
+
+    if (!root->markers) {
+        root->markers = new QSGNode;
+        root->appendChildNode(root->markers);
+    }
+    if (root->spriteGeneration != m_spriteGeneration) {
+        qDeleteAll(root->spriteTextures);
+        root->spriteTextures.clear();
+        root->spriteGeneration = m_spriteGeneration;
+    }
+    if (root->markerRevision != m_markerRevision && m_composeMarkers) {
+        root->markerRevision = m_markerRevision;
+        for (QSGImageNode* node : root->markerNodes)
+            delete node;
+        root->markerNodes.clear();
+        delete root->markerLayer;
+        root->markerLayer = nullptr;
+        delete root->markerLayerTexture;
+        root->markerLayerTexture = nullptr;
+        if (!m_markerImage.isNull()) {
+            root->markerLayerTexture = window()->createTextureFromImage(m_markerImage);
+            root->markerLayer = new QSGSimpleTextureNode;
+            root->markerLayer->setTexture(root->markerLayerTexture);
+            root->markerLayer->setRect(boundingRect());
+            root->markers->appendChildNode(root->markerLayer);
         }
-        node->setRect(texture ? boundingRect() : QRectF());
-    };
-    const bool overlaysChanged = m_overlaysPainted != m_overlayImage.cacheKey();
-    const bool markersChanged = m_markersPainted != m_markerImage.cacheKey();
-    present(root->overlays, root->overlayTexture, m_overlayImage, overlaysChanged);
-    present(root->markers, root->markerTexture, m_markerImage, markersChanged);
-    m_overlaysPainted = m_overlayImage.cacheKey();
-    m_markersPainted = m_markerImage.cacheKey();
+    }
+    if (root->markerRevision != m_markerRevision) {
+        root->markerRevision = m_markerRevision;
+        // Only sprites not drawn before are uploaded.
+        root->spriteTextures.resize(m_sprites.size(), nullptr);
+        while (root->markerNodes.size() > m_markerDraws.size()) {
+            QSGImageNode* node = root->markerNodes.back();
+            root->markerNodes.pop_back();
+            root->markers->removeChildNode(node);
+            delete node;
+        }
+        for (std::size_t n = 0; n < m_markerDraws.size(); ++n) {
+            const SpriteDraw& draw = m_markerDraws[n];
+            const MarkerSprite& sprite = m_sprites[std::size_t(draw.sprite)];
+            QSGTexture*& texture = root->spriteTextures[std::size_t(draw.sprite)];
+            if (!texture)
+                texture = window()->createTextureFromImage(sprite.image, QQuickWindow::TextureCanUseAtlas);
+            const QRectF rect(draw.topLeft, QSizeF(2 * sprite.half, 2 * sprite.half));
+            if (n == root->markerNodes.size()) {
+                // A node joins the tree with its texture already set.
+                QSGImageNode* node = window()->createImageNode();
+                node->setFiltering(QSGTexture::Nearest);
+                node->setTexture(texture);
+                node->setRect(rect);
+                root->markerNodes.push_back(node);
+                root->markers->appendChildNode(node);
+                continue;
+            }
+            QSGImageNode* node = root->markerNodes[n];
+            if (node->texture() != texture)
+                node->setTexture(texture);
+            if (node->rect() != rect)
+                node->setRect(rect);
+        }
+    }
 
     if (fading)
         update();

@@ -18,9 +18,13 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace vantorel {
 
@@ -66,10 +70,10 @@ struct RasterTileSettings
 };
 
 /// The map: a camera moved by drag, wheel, double click and the arrow keys; a raster tile
-/// layer whose tiles are decoded off the UI thread; and the overlay (circles, polylines) and
-/// marker layers, each painted into one image shown by one scene-graph node whatever its size,
-/// so that it draws on the software scene graph as well. Only the labels shown are items (from
-/// QML, through `labels`).
+/// layer whose tiles are decoded off the UI thread; the overlay layer (circles, polylines),
+/// painted into one image when it changed; and the marker layer, one subtree of image nodes over
+/// sprites uploaded once (one batch where the scene graph has an atlas, plain blits on the
+/// software scene graph). Only the labels shown are items (from QML, through `labels`).
 class MapView : public QQuickItem
 {
     Q_OBJECT
@@ -154,6 +158,9 @@ public:
     const QList<MapMarker>& markers() const { return m_markers; }
     const MarkerAssets& markerAssets() const { return m_assets; }
 
+    /// How many distinct marker looks have been painted (each is uploaded once and reused).
+    int spriteCount() const { return int(m_sprites.size()); }
+
     /// The marker whose box holds `point` (the last drawn wins), or -1.
     int markerAt(QPointF point) const;
 
@@ -195,6 +202,11 @@ private:
     int tileZoom() const;
     QImage layerImage() const;
     void paintLayers();
+    /// The id of the sprite `key`, painted by `paint` (given the centre) the first time it is asked for.
+    int sprite(const QString& key, double half, const std::function<void(QPainter&, QPointF)>& paint);
+    /// The id of a cluster ring of radius `ring` whose slices end at `boundaries` (whole degrees).
+    int ringSprite(const QString& key, double ring, const QList<std::pair<QColor, int>>& boundaries);
+    void layoutSprites();
 
     MapCamera m_camera;
     int m_cameraRevision = 0;
@@ -223,11 +235,37 @@ private:
     QList<MapPolyline> m_polylines;
     bool m_markersDirty = true;
     bool m_overlaysDirty = true;
-    // The marker and overlay layers, each painted as one image when it changed.
-    QImage m_markerImage;
+    // The overlays are painted as one image when they changed.
     QImage m_overlayImage;
-    qint64 m_markersPainted = 0;
-    qint64 m_overlaysPainted = 0;
+    // The marker layer: each distinct look (a dot's colour and size, an arrow's heading, a
+    // cluster's ring and count) is painted once as a sprite; a frame is the list of sprites
+    // placed, and only sprites not seen before are uploaded.
+    struct MarkerSprite
+    {
+        QImage image;
+        double half = 0; // half the side, logical pixels
+    };
+    struct SpriteDraw
+    {
+        int sprite = 0;
+        QPointF topLeft;
+    };
+    struct RingPixel
+    {
+        int offset = 0; // in the sprite's pixels
+        float coverage = 0;
+        float degrees = 0; // clockwise from 12 o'clock
+    };
+    static constexpr std::size_t maxSprites = 1024;
+    std::map<double, std::vector<RingPixel>> m_ringMasks; // by ring radius
+    std::vector<MarkerSprite> m_sprites;
+    QHash<QString, int> m_spriteIds;
+    qreal m_spriteRatio = 0;
+    quint64 m_spriteGeneration = 0;
+    std::vector<SpriteDraw> m_markerDraws;
+    bool m_composeMarkers = true;
+    QImage m_markerImage; // the sprites composed, where the scene graph draws in software
+    quint64 m_markerRevision = 0;
 
     // Pointer state.
     std::optional<QPointF> m_pressAt;
