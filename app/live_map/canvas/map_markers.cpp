@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 namespace vantorel {
 
@@ -54,15 +55,23 @@ bool isAlertKey(const QString& key)
 
 QList<ClusterSlice> clusterSlices(const QStringList& colourKeys, bool blinkOn)
 {
+    std::vector<QRgb> colours;
+    colours.reserve(std::size_t(colourKeys.size()));
+    for (const QString& key : colourKeys)
+        colours.push_back(markerColour(key, blinkOn).rgba());
+    return clusterSlicesOf(colours);
+}
+
+QList<ClusterSlice> clusterSlicesOf(std::span<const QRgb> colours)
+{
     QList<ClusterSlice> slices;
-    for (const QString& key : colourKeys) {
-        const QColor colour = markerColour(key, blinkOn);
+    for (const QRgb colour : colours) {
         const auto same = std::find_if(slices.begin(), slices.end(),
-                                       [&](const ClusterSlice& slice) { return slice.colour.rgba() == colour.rgba(); });
+                                       [&](const ClusterSlice& slice) { return slice.colour.rgba() == colour; });
         if (same != slices.end())
             ++same->count;
         else
-            slices.append({colour, 1});
+            slices.append({QColor::fromRgba(colour), 1});
     }
     return slices;
 }

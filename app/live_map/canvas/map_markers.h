@@ -37,6 +37,8 @@ struct ClusterSlice
 
 /// The ring slices of a cluster, in first-seen order of the members' marker colours.
 QList<ClusterSlice> clusterSlices(const QStringList& colourKeys, bool blinkOn);
+/// The same from the members' marker colours, already worked out.
+QList<ClusterSlice> clusterSlicesOf(std::span<const QRgb> colours);
 int clusterAlertCount(const QStringList& colourKeys);
 /// 44 pixels for 2 to 9 members, 50 for 10 to 49, 56 for 50 and more.
 double clusterDiameter(qsizetype members);

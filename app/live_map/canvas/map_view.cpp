@@ -348,6 +348,15 @@ QCoro::Task<> MapView::loadTile(TileCoordinates tile, QString key, TileImageSour
 void MapView::setMarkerAssets(MarkerAssets assets, QSet<QString> pinnedIds)
 {
     m_assets = std::move(assets);
+    // Colours in both blink phases and alerts, worked out once per set of assets.
+    for (int phase = 0; phase < 2; ++phase) {
+        m_assetColours[phase].clear();
+        for (const QString& key : m_assets.colourKeys)
+            m_assetColours[phase].push_back(markerColour(key, phase == 1).rgba());
+    }
+    m_assetAlerts.clear();
+    for (const QString& key : m_assets.colourKeys)
+        m_assetAlerts.push_back(isAlertKey(key));
     m_pinnedIds = std::move(pinnedIds);
     m_pinned.clear();
     if (!m_pinnedIds.isEmpty())
@@ -502,16 +511,19 @@ void MapView::layoutSprites()
         m_markerDraws.push_back(
             {id, QPointF(std::round(topLeft.x() * ratio) / ratio, std::round(topLeft.y() * ratio) / ratio)});
     };
-    QStringList keys;
+    std::vector<QRgb> memberColours;
     for (const MapMarker& marker : std::as_const(m_markers)) {
         const QPointF at = marker.point;
         if (marker.cluster) {
             const double diameter = marker.diameter;
-            keys.clear();
-            for (const qsizetype member : marker.members)
-                keys << m_assets.colourKeys[std::size_t(member)];
-            const QList<ClusterSlice> slices = clusterSlices(keys, m_blinkOn);
-            const bool alert = clusterAlertCount(keys) > 0;
+            const std::vector<QRgb>& phase = m_assetColours[m_blinkOn ? 1 : 0];
+            memberColours.clear();
+            bool alert = false;
+            for (const qsizetype member : marker.members) {
+                memberColours.push_back(phase[std::size_t(member)]);
+                alert = alert || m_assetAlerts[std::size_t(member)];
+            }
+            const QList<ClusterSlice> slices = clusterSlicesOf(memberColours);
             const qsizetype count = marker.members.size();
             // The ring is keyed by its slices' boundaries in whole degrees and the count is a
             // sprite of its own, so clusters that differ by a member or two share their sprites.
@@ -577,7 +589,7 @@ void MapView::layoutSprites()
                          }),
                   at);
         }
-        const QColor colour = markerColour(m_assets.colourKeys[asset], m_blinkOn);
+        const QColor colour = QColor::fromRgba(m_assetColours[m_blinkOn ? 1 : 0][asset]);
         const double dot = marker.pinned ? 13 : 9;
         const double border = marker.pinned ? 3 : 2;
         place(sprite(QStringLiteral("d%1/%2").arg(marker.pinned ? 1 : 0).arg(colour.rgba(), 0, 16), dot + border + 4,
@@ -627,18 +639,22 @@ int MapView::ringSprite(const QString& key, double ring, const QList<std::pair<Q
                 double degrees = std::atan2(dx, -dy) * 180 / std::numbers::pi;
                 if (degrees < 0)
                     degrees += 360;
-                mask.push_back({y * image.width() + x, float(coverage), float(degrees)});
+                mask.push_back({y * image.width() + x, int(std::lround(coverage * 255)), float(degrees)});
             }
         }
     }
+    std::vector<QRgb> premultiplied;
+    for (const auto& boundary : boundaries)
+        premultiplied.push_back(qPremultiply(boundary.first.rgba()));
     auto* pixels = reinterpret_cast<QRgb*>(image.bits());
     for (const RingPixel& pixel : mask) {
-        const auto slice = std::find_if(boundaries.cbegin(), boundaries.cend(),
-                                        [&](const auto& boundary) { return pixel.degrees < float(boundary.second); });
-        const QColor& colour = slice == boundaries.cend() ? boundaries.back().first : slice->first;
-        const double alpha = colour.alphaF() * pixel.coverage;
-        pixels[pixel.offset] = qRgba(int(std::lround(colour.red() * alpha)), int(std::lround(colour.green() * alpha)),
-                                     int(std::lround(colour.blue() * alpha)), int(std::lround(255 * alpha)));
+        std::size_t slice = 0;
+        while (slice + 1 < boundaries.size() && pixel.degrees >= float(boundaries[qsizetype(slice)].second))
+            ++slice;
+        const QRgb colour = premultiplied[slice];
+        const auto scaled = [&](int channel) { return (channel * pixel.coverage + 127) / 255; };
+        pixels[pixel.offset] =
+            qRgba(scaled(qRed(colour)), scaled(qGreen(colour)), scaled(qBlue(colour)), scaled(qAlpha(colour)));
     }
     const int id = int(m_sprites.size());
     m_sprites.push_back({std::move(image), half});

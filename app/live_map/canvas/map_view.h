@@ -18,6 +18,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -227,6 +228,8 @@ private:
     bool m_fading = false;
 
     MarkerAssets m_assets;
+    std::array<std::vector<QRgb>, 2> m_assetColours; // by blink phase: off, on
+    std::vector<char> m_assetAlerts;
     QSet<QString> m_pinnedIds;
     QSet<qsizetype> m_pinned;
     QList<MapMarker> m_markers;
@@ -252,8 +255,8 @@ private:
     };
     struct RingPixel
     {
-        int offset = 0; // in the sprite's pixels
-        float coverage = 0;
+        int offset = 0;    // in the sprite's pixels
+        int coverage = 0;  // 0 to 255
         float degrees = 0; // clockwise from 12 o'clock
     };
     static constexpr std::size_t maxSprites = 1024;
