@@ -14,5 +14,6 @@ std::unique_ptr<QObject> makeMapViewTest();
 std::unique_ptr<QObject> makeMapGeodesyTest();
 std::unique_ptr<QObject> makeGlassAndDensityTest();
 std::unique_ptr<QObject> makeGoogleMapLayerTest();
+std::unique_ptr<QObject> makeGlassSheetTest();
 
 } // namespace vantorel

@@ -15,6 +15,7 @@ int main(int argc, char** argv)
             vantorel::makeMapGeodesyTest,
             vantorel::makeGlassAndDensityTest,
             vantorel::makeGoogleMapLayerTest,
+            vantorel::makeGlassSheetTest,
             vantorel::makeMapViewTest,
         },
         argc, argv);

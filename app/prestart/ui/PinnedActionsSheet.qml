@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Vantorel.Theme
 
 // A sheet body: the content scrolls in the space it needs, up to `availableHeight` less the
-// actions; the actions stay pinned below, with a line above them while the content overflows.
+// actions; the actions (when given) stay pinned below, with a line above them while the content
+// overflows.
 Item {
     id: sheet
 
@@ -49,7 +50,9 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        implicitHeight: actionsLoader.implicitHeight + 14 + 20
+        // A sheet without actions has no footer.
+        visible: sheet.actionsComponent !== null
+        implicitHeight: visible ? actionsLoader.implicitHeight + 14 + 20 : 0
         height: implicitHeight
 
         Rectangle {

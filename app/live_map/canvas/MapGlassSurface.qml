@@ -1,0 +1,81 @@
+import QtQuick
+import Vantorel.Navigation
+import Vantorel.Theme
+import Vantorel.LiveMapCanvas
+
+// A rounded glass surface: a soft shadow, a blur of what lies behind (the theme's backdrop) under
+// a translucent fill, and the content clipped to the surface. The reduced look (the host or the
+// platform asks for less transparency or more contrast) is opaque, with a wider border and no
+// blur. `plain` shows the content as it is, for a panel inside another glass container.
+Item {
+    id: surface
+
+    property real radius: 16
+    property bool plain: false
+    property bool dark: true
+    property bool capsule: false
+    default property alias content: slot.data
+
+    readonly property bool reduced: MapGlass.reduced
+    readonly property var look: MapGlass.look(dark, reduced)
+    readonly property var shadow: MapGlass.shadow(dark, capsule)
+
+    implicitWidth: slot.implicitWidth
+    implicitHeight: slot.implicitHeight
+
+    VNBoxShadow {
+        objectName: "map-glass-shadow"
+        anchors.fill: parent
+        visible: !surface.plain
+        radius: surface.radius
+        color: surface.shadow.colour
+        offsetY: surface.shadow.offsetY
+        blurRadius: surface.shadow.blurRadius
+    }
+    Item {
+        objectName: "map-glass-fallback"
+        anchors.fill: parent
+        visible: !surface.plain
+
+        VNBackdropBlur {
+            objectName: "map-glass-blur"
+            anchors.fill: parent
+            visible: active
+            active: !surface.plain && surface.look.blurSigma > 0 && surface.VN.backdrop !== null
+            backdrop: surface.VN.backdrop
+            sigma: surface.look.blurSigma
+            topRadius: surface.radius
+            bottomRadius: surface.radius
+        }
+        Rectangle {
+            objectName: "map-glass-fill"
+            anchors.fill: parent
+            radius: surface.radius
+            color: surface.look.fill
+        }
+        Rectangle {
+            objectName: "map-glass-gradient"
+            anchors.fill: parent
+            radius: surface.radius
+            visible: surface.look.gradientStart !== undefined
+            gradient: Gradient {
+                GradientStop { position: 0; color: surface.look.gradientStart ?? "transparent" }
+                GradientStop { position: 1; color: surface.look.gradientEnd ?? "transparent" }
+            }
+        }
+        Rectangle {
+            objectName: "map-glass-border"
+            anchors.fill: parent
+            radius: surface.radius
+            color: "transparent"
+            border.color: surface.look.border
+            border.width: surface.look.borderWidth
+        }
+    }
+    ContentSlot {
+        id: slot
+        objectName: "map-glass-content"
+        anchors.fill: parent
+        clip: !surface.plain
+    }
+}

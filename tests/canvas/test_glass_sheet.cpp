@@ -1,0 +1,271 @@
+#include "canvas_tests.h"
+
+#include "support/qml/qml_harness.h"
+
+#include "live_map/canvas/map_view.h"
+#include "navigation/route.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_LiveMapCanvas();
+
+namespace vantorel {
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// A map screen with a few markers under a glass sheet of option rows; `fraction` 0 is the
+// default height limit.
+const char* sheetScreen = R"(
+import QtQuick
+import Vantorel.Navigation
+import Vantorel.Theme
+import Vantorel.LiveMapCanvas
+Navigator {
+    id: nav
+    property int rows: 3
+    property bool withActions: true
+    property real fraction: 0
+    property var sheetRoute: null
+    property Item homeItem: null
+    property color glassBorder: "transparent"
+    function open() { sheetRoute = MapGlass.showSheet(homeItem, content, withActions ? actions : null, fraction) }
+    property Component content: Column {
+        Component.onCompleted: nav.glassBorder = VN.border
+        Text {
+            x: 22; height: 44; verticalAlignment: Text.AlignVCenter
+            text: "Map options"; textFormat: Text.PlainText; color: VN.ink; font.pixelSize: 18; font.weight: Font.DemiBold
+        }
+        Repeater {
+            model: nav.rows
+            delegate: Item {
+                required property int index
+                width: parent.width; height: 48
+                Text {
+                    x: 22; anchors.verticalCenter: parent.verticalCenter
+                    text: ["Satellite", "Traffic", "Asset labels", "Heading arrows", "Group nearby assets"][index % 5]
+                    textFormat: Text.PlainText; color: VN.ink; font.pixelSize: 15
+                }
+                Rectangle {
+                    anchors.right: parent.right; anchors.rightMargin: 22; anchors.verticalCenter: parent.verticalCenter
+                    width: 40; height: 22; radius: 11; color: index % 2 ? "#4D9BFF" : Qt.rgba(1, 1, 1, 0.25)
+                }
+            }
+        }
+    }
+    property Component actions: Row {
+        spacing: 12
+        layoutDirection: Qt.RightToLeft
+        Rectangle {
+            width: 96; height: 40; radius: 20; color: "#4D9BFF"
+            Text { anchors.centerIn: parent; text: "Done"; textFormat: Text.PlainText; color: "white"; font.pixelSize: 15 }
+        }
+    }
+    home: VNThemeHost {
+        MapView {
+            objectName: "map"
+            anchors.fill: parent
+            backgroundColor: "#232323"
+            Component.onCompleted: nav.homeItem = this
+        }
+    }
+}
+)";
+
+} // namespace
+
+class GlassSheetTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Navigation();
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_LiveMapCanvas();
+    }
+
+    void sheetOverTheMap()
+    {
+        testing::QmlHarness harness(QSize(420, 760));
+        QVERIFY(harness.loadInline(sheetScreen));
+        QObject* nav = harness.root();
+        QVERIFY(QTest::qWaitFor([&] { return nav->property("homeItem").value<QQuickItem*>() != nullptr; }, 2000));
+        auto* map = qobject_cast<MapView*>(nav->property("homeItem").value<QQuickItem*>());
+        QVERIFY(map);
+        map->moveTo(-27.47, 153.02, 12);
+        MarkerAssets assets;
+        for (int n = 0; n < 6; ++n) {
+            assets.ids.push_back(QString::number(100 + n));
+            assets.squares.push_back(MapCamera::mercator(GeoPoint{-27.47 + 0.01 * (n - 3), 153.02 + 0.012 * (n % 3)}));
+            assets.colourKeys.push_back(n % 2 ? QStringLiteral("green") : QStringLiteral("red"));
+            assets.labels.push_back(QStringLiteral("Truck %1").arg(n + 1));
+            assets.headings.push_back(45.0 * n);
+        }
+        map->setMarkerAssets(std::move(assets), {});
+
+        QMetaObject::invokeMethod(nav, "open");
+        auto* route = nav->property("sheetRoute").value<Route*>();
+        QVERIFY(route);
+        QCOMPARE(route->kind(), Route::Kind::Sheet);
+        QVERIFY(QTest::qWaitFor([&] { return route->content() != nullptr; }, 2000));
+        QQuickItem* sheet = findItem(route->content(), QStringLiteral("map-glass-sheet"));
+        QQuickItem* handle = findItem(route->content(), QStringLiteral("map-glass-sheet-handle"));
+        QQuickItem* border = findItem(route->content(), QStringLiteral("vn-sheet-actions-border"));
+        QQuickItem* body = findItem(route->content(), QStringLiteral("map-glass-sheet-body"));
+        QVERIFY(sheet && handle && border && body);
+        QVERIFY(harness.waitForFrame());
+
+        QCOMPARE(sheet->property("radius").toDouble(), 26.0);
+        QCOMPARE(handle->size(), QSizeF(36, 4));
+        QCOMPARE(handle->property("color").value<QColor>().rgba(), qRgba(255, 255, 255, 115));
+        const QRectF onScreen = sheet->mapRectToScene(QRectF(QPointF(0, 0), sheet->size()));
+        QCOMPARE(onScreen.bottom(), 760.0);
+        QCOMPARE(onScreen.width(), 420.0);
+        // The content fits: no line above the actions. Glass ink inside is white.
+        QCOMPARE(border->property("color").value<QColor>().alpha(), 0);
+        QVERIFY(!body->property("overflowing").toBool());
+        harness.saveScreenshot(QStringLiteral("map-glass-sheet"));
+
+        // Content past 9/16 of the height scrolls; the line takes the glass theme's border.
+        nav->setProperty("rows", 40);
+        QVERIFY(QTest::qWaitFor([&] { return body->property("overflowing").toBool(); }, 2000));
+        QVERIFY(sheet->height() <= 760 * 9 / 16.0);
+        const QColor glassBorder = nav->property("glassBorder").value<QColor>();
+        QVERIFY(glassBorder.alpha() > 0);
+        QCOMPARE(border->property("color").value<QColor>().rgba(), glassBorder.rgba());
+
+        QVERIFY(route->pop(QStringLiteral("done")));
+        QCOMPARE(route->resultValue(), QVariant(QStringLiteral("done")));
+    }
+
+    void heightLimitAndFooter_data()
+    {
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<bool>("withActions");
+        QTest::addColumn<double>("limit");
+        QTest::newRow("default limit, with actions") << 0.0 << true << 760 * 9 / 16.0;
+        QTest::newRow("nine tenths, without actions") << 0.9 << false << 760 * 0.9;
+    }
+
+    void heightLimitAndFooter()
+    {
+        QFETCH(double, fraction);
+        QFETCH(bool, withActions);
+        QFETCH(double, limit);
+        testing::QmlHarness harness(QSize(420, 760));
+        QVERIFY(harness.loadInline(sheetScreen));
+        QObject* nav = harness.root();
+        nav->setProperty("rows", 40);
+        nav->setProperty("fraction", fraction);
+        nav->setProperty("withActions", withActions);
+        QVERIFY(QTest::qWaitFor([&] { return nav->property("homeItem").value<QQuickItem*>() != nullptr; }, 2000));
+        QMetaObject::invokeMethod(nav, "open");
+        auto* route = nav->property("sheetRoute").value<Route*>();
+        QVERIFY(route);
+        QVERIFY(QTest::qWaitFor([&] { return route->content() != nullptr; }, 2000));
+        QQuickItem* sheet = findItem(route->content(), QStringLiteral("map-glass-sheet"));
+        QQuickItem* footer = findItem(route->content(), QStringLiteral("vn-sheet-actions"));
+        QVERIFY(sheet && footer);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(sheet->height(), limit);
+        QCOMPARE(footer->isVisible(), withActions);
+        QCOMPARE(footer->height() > 0, withActions);
+    }
+
+    void surfaceLooks_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<bool>("capsule");
+        QTest::addColumn<bool>("highContrast");
+        QTest::addColumn<QRgb>("fill");
+        QTest::addColumn<double>("borderWidth");
+        QTest::addColumn<double>("shadowOffset");
+        QTest::addColumn<double>("shadowBlur");
+        QTest::newRow("a panel") << false << false << false << QRgb(0xB81D2229) << 0.85 << 5.0 << 14.0;
+        QTest::newRow("a capsule") << false << true << false << QRgb(0xB81D2229) << 0.85 << 6.0 << 20.0;
+        QTest::newRow("high contrast") << false << false << true << QRgb(0xFF242930) << 1.5 << 5.0 << 14.0;
+        QTest::newRow("plain") << true << false << false << QRgb(0xB81D2229) << 0.85 << 5.0 << 14.0;
+    }
+
+    void surfaceLooks()
+    {
+        QFETCH(bool, plain);
+        QFETCH(bool, capsule);
+        QFETCH(bool, highContrast);
+        QFETCH(QRgb, fill);
+        QFETCH(double, borderWidth);
+        QFETCH(double, shadowOffset);
+        QFETCH(double, shadowBlur);
+        testing::QmlHarness harness(QSize(300, 200));
+        QVERIFY(harness.loadInline(
+            QStringLiteral(R"(
+import QtQuick
+import Vantorel.Theme
+import Vantorel.LiveMapCanvas
+VNThemeScope {
+    id: scope
+    backdrop: backdrop
+    Component.onCompleted: MapGlass.highContrast = %1
+    Rectangle { id: backdrop; anchors.fill: parent; color: "#3A6EA5" }
+    MapGlassSurface {
+        objectName: "surface"
+        x: 20; y: 20; width: 200; height: 80
+        plain: %2
+        capsule: %3
+        Text { objectName: "child"; text: "Glass"; textFormat: Text.PlainText; color: "white" }
+    }
+}
+)")
+                .arg(highContrast ? "true" : "false", plain ? "true" : "false", capsule ? "true" : "false")
+                .toUtf8()));
+        QVERIFY(harness.waitForFrame());
+        auto* root = qobject_cast<QQuickItem*>(harness.root());
+        QQuickItem* background = findItem(root, QStringLiteral("map-glass-fallback"));
+        QQuickItem* shadow = findItem(root, QStringLiteral("map-glass-shadow"));
+        QQuickItem* fillItem = findItem(root, QStringLiteral("map-glass-fill"));
+        QQuickItem* borderItem = findItem(root, QStringLiteral("map-glass-border"));
+        QQuickItem* blur = findItem(root, QStringLiteral("map-glass-blur"));
+        QQuickItem* content = findItem(root, QStringLiteral("map-glass-content"));
+        QQuickItem* child = findItem(root, QStringLiteral("child"));
+        QVERIFY(background && shadow && fillItem && borderItem && blur && content && child);
+        QVERIFY(child->isVisible());
+        if (plain) {
+            // The child as it is: no background, shadow or clipping.
+            QVERIFY(!background->isVisible());
+            QVERIFY(!shadow->isVisible());
+            QVERIFY(!content->clip());
+            return;
+        }
+        QVERIFY(background->isVisible() && shadow->isVisible() && content->clip());
+        QCOMPARE(fillItem->property("color").value<QColor>().rgba(), fill);
+        QCOMPARE(borderItem->property("border").value<QObject*>()->property("width").toDouble(), borderWidth);
+        QCOMPARE(shadow->property("offsetY").toDouble(), shadowOffset);
+        QCOMPARE(shadow->property("blurRadius").toDouble(), shadowBlur);
+        QCOMPARE(blur->property("active").toBool(), !highContrast);
+    }
+};
+
+std::unique_ptr<QObject> makeGlassSheetTest()
+{
+    return std::make_unique<GlassSheetTest>();
+}
+
+} // namespace vantorel
+
+#include "test_glass_sheet.moc"
