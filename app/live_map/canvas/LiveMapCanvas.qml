@@ -2,22 +2,89 @@ import QtQuick
 import Vantorel.LiveMapCanvas
 import Vantorel.Theme
 
-// The map with the labels of the markers that show one: the only items per marker.
+// The map canvas: the basemap by provider (Mapbox tiles on the map, or the Google page under
+// it), the map with its layers, the labels of the markers that show one (the only items per
+// marker) and the place pin. The screen binds the inputs and answers the signals.
 Item {
     id: canvas
 
     property alias map: map
+    property alias basemap: basemap
+    property alias shortcuts: shortcuts
     property color labelInk: "white"
     // The place chosen by the place search ({latitude, longitude, label}), or null.
     property var place: null
 
+    // The bootstrap's map token and Google browser key, and the platform origin.
+    property string tileToken: ""
+    property string googleApiKey: ""
+    property url platformOrigin
+    property bool darkTheme: false
+    property bool satellite: false
+    property string mapboxStyle: ""
+    // The height the details sheet covers at the bottom (0 without one).
+    property real bottomInset: 0
+    // The fleet list covers the map, the client is being switched or a saved view applied.
+    property bool fleetSheetMode: false
+    property bool inputBlocked: false
+
     signal placeTapped()
+    // The person moved the camera (a gesture or a zoom key): following stops, the view changed.
+    signal movedByPerson()
+    // The first layout of the map.
+    signal mapReadied()
+
+    MapBasemap {
+        id: basemap
+        map: map
+        tileToken: canvas.tileToken
+        googleApiKey: canvas.googleApiKey
+        platformOrigin: canvas.platformOrigin
+        darkTheme: canvas.darkTheme
+        satellite: canvas.satellite
+        mapboxStyle: canvas.mapboxStyle
+    }
+
+    MapShortcuts {
+        id: shortcuts
+        scope: canvas
+        onZoomBy: (delta) => {
+            if (!map.mapReady)
+                return
+            map.zoomBy(delta)
+            canvas.movedByPerson()
+        }
+    }
+    Keys.onPressed: (event) => { event.accepted = shortcuts.handle(event.key, event.modifiers) }
+
+    Loader {
+        objectName: "googleBasemap"
+        anchors.fill: parent
+        active: basemap.googleShown
+        sourceComponent: GoogleMapLayer {
+            map: map
+            apiKey: canvas.googleApiKey
+            origin: canvas.platformOrigin
+            satellite: canvas.satellite
+            darkMode: canvas.darkTheme
+            bottomInset: canvas.bottomInset
+            onReady: basemap.googleReady()
+            onFailed: basemap.googleFailed()
+        }
+    }
 
     MapView {
         id: map
         objectName: "mapView"
         anchors.fill: parent
         focus: true
+        enabled: !canvas.fleetSheetMode && !canvas.inputBlocked
+        Accessible.ignored: canvas.fleetSheetMode
+        // Over the Google page the map draws its layers only.
+        backgroundColor: basemap.googleShown ? "transparent" : (canvas.darkTheme ? "#232323" : "#E8EDF0")
+        Component.onCompleted: moveTo(-25, 134, 4)
+        onPositionChanged: (hasGesture) => { if (hasGesture) canvas.movedByPerson() }
+        onMapReadyChanged: if (mapReady) canvas.mapReadied()
     }
 
     Repeater {
