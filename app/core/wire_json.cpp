@@ -170,11 +170,6 @@ private:
     std::size_t m_nextShape = 0;
 };
 
-void checkStrict(dom::element element, int depth)
-{
-    StrictCheck().check(element, depth);
-}
-
 /// A parser for one text: a frame-sized text reuses this thread's, whose buffers then need no
 /// fresh pages; a larger one (a fleet) gets its own, so its buffers go when it is read.
 class ParserLease
@@ -416,27 +411,6 @@ Json WireValue::toJson() const
     return m_json ? *m_json : vantorel::toJson(WireValueAccess::element(*this), 0);
 }
 
-bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, WireValue)> take)
-{
-    ParserLease parser(std::size_t(bytes.size()));
-    dom::element root;
-    if (needsStrictDecoder(bytes)
-        || (*parser).parse(bytes.data(), std::size_t(bytes.size())).get(root) != simdjson::SUCCESS) {
-        const Json decoded = decodeJson(bytes);
-        if (!decoded.is_object())
-            return false;
-        for (const std::string& name : objectKeysInOrder(bytes))
-            take(name, WireValue::of(decoded.at(name)));
-        return true;
-    }
-    checkStrict(root, 0);
-    if (root.type() != dom::element_type::OBJECT)
-        return false;
-    for (const dom::key_value_pair member : dom::object(root))
-        take(member.key, WireValueAccess::make(member.value));
-    return true;
-}
-
 } // namespace vantorel
 
 namespace vantorel {
@@ -520,7 +494,7 @@ private:
 class RecordReader
 {
 public:
-    RecordReader(const QByteArray& bytes, FunctionRef<void(const WireRecord&)> take)
+    RecordReader(QByteArrayView bytes, FunctionRef<void(const WireRecord&)> take)
         : m_bytes(bytes)
         , m_at(bytes.constData())
         , m_end(bytes.constData() + bytes.size())
@@ -734,6 +708,20 @@ bool decodeWireRecords(const QByteArray& bytes, QByteArray& buffer, FunctionRef<
     // The records keep their text in the reply itself.
     buffer = bytes;
     return RecordReader(bytes, take).read();
+}
+
+bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, WireValue)> take)
+{
+    if (bytes.isEmpty() || bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3))) {
+        const Json decoded = decodeJson(bytes);
+        if (!decoded.is_object())
+            return false;
+        for (const std::string& name : objectKeysInOrder(bytes))
+            take(name, WireValue::of(decoded.at(name)));
+        return true;
+    }
+    // Member by member, as a fleet's records: a frame's tree would not stay in the cache.
+    return RecordReader(bytes, [&](const WireRecord& record) { take(record.name, record.value); }).read();
 }
 
 } // namespace vantorel

@@ -65,8 +65,9 @@ private:
 };
 
 /// Reads `bytes` as decodeWireMembers() does, handing each member of a root object over as a
-/// WireValue in the text's order; returns false (having checked the whole text) when the root
-/// is something else. Every rule is checked before the first member is handed over.
+/// WireValue in the text's order, each read and checked on its own; returns false (having
+/// checked the whole text) when the root is something else. A member handed over before a
+/// later fault is found stays handed over: the caller drops what it built on a throw.
 bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view name, WireValue value)> take);
 
 /// A member of a root object read by decodeWireRecords().

@@ -157,6 +157,14 @@ private slots:
         }));
         QCOMPARE(seen, names);
         QCOMPARE(encodeJson(taken), values);
+        seen.clear();
+        taken = Json::array();
+        QVERIFY(readWireMembers(bytes, [&](std::string_view name, WireValue value) {
+            seen.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+            taken.push_back(value.toJson());
+        }));
+        QCOMPARE(seen, names);
+        QCOMPARE(encodeJson(taken), values);
     }
 
     void wireMembersOfSomethingElse_data()
@@ -174,10 +182,14 @@ private slots:
         QFETCH(bool, refused);
         int taken = 0;
         auto take = [&taken](std::string_view, Json) { ++taken; };
-        if (refused)
+        auto read = [&taken](std::string_view, WireValue) { ++taken; };
+        if (refused) {
             QVERIFY_THROWS_EXCEPTION(JsonDecodeError, decodeWireMembers(bytes, take));
-        else
+            QVERIFY_THROWS_EXCEPTION(JsonDecodeError, readWireMembers(bytes, read));
+        } else {
             QVERIFY(!decodeWireMembers(bytes, take));
+            QVERIFY(!readWireMembers(bytes, read));
+        }
         QCOMPARE(taken, 0);
     }
 
@@ -232,6 +244,8 @@ private slots:
         QVERIFY(!expected.isEmpty());
         QByteArray buffer;
         QCOMPARE(decodeErrorOf([&] { decodeWireRecords(bytes, buffer, [](const WireRecord&) {}); }), expected);
+        // A stream frame's reader goes member by member the same way.
+        QCOMPARE(decodeErrorOf([&] { readWireMembers(bytes, [](std::string_view, WireValue) {}); }), expected);
     }
 
     void wireRecordsKeepTheirTextInOrder_data()

@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using Client = FakeControllerClient;
+using Places = QHash<QString, qsizetype>;
 
 QString isoAt(qint64 ms)
 {
@@ -290,6 +291,34 @@ private slots:
         for (const LiveFleetMessage::Entry& entry : expected.entries())
             expectedPlaces.insert(entry.assetId, entry.place);
         QCOMPARE(places, expectedPlaces);
+    }
+
+    void fleetIndexFindsEveryPlace_data()
+    {
+        QTest::addColumn<Places>("places");
+        QTest::newRow("dense ids from 1") << Places{{"1", 4}, {"2", 0}, {"3", 2}, {"5", 1}, {"6", 3}};
+        QTest::newRow("ids far past the fleet's size, beside dense ones")
+            << Places{{"1", 0}, {"2", 1}, {"2147483647", 2}, {"900000", 3}, {"73", 4}};
+        QTest::newRow("ids that are not plain decimals")
+            << Places{{"07", 0}, {"A7", 1}, {"7", 2}, {"\ufeff7", 3}, {"", 4}};
+        QTest::newRow("places past 32 bits")
+            << Places{{"1", qsizetype(1) << 33}, {"2", 5}, {"4", (qsizetype(1) << 31) + 1}};
+        QTest::newRow("no assets") << Places{};
+    }
+
+    void fleetIndexFindsEveryPlace()
+    {
+        QFETCH(Places, places);
+        LiveFleetIndex index;
+        index.places = places;
+        for (auto it = places.cbegin(); it != places.cend(); ++it)
+            QCOMPARE(index.placeOf(it.key().toStdString()), it.value());
+        // Neighbours of the ids held, and ids no asset has, find nothing.
+        for (const char* absent : {"0", "4", "8", "9", "10", "74", "899999", "2147483646", "2147483648",
+                                   "18446744073709551615", "007", "a7", " 7", "-1"}) {
+            if (!places.contains(QString::fromLatin1(absent)))
+                QCOMPARE(index.placeOf(absent), qsizetype(-1));
+        }
     }
 
     void unreadableFramesAreMessageErrors_data()

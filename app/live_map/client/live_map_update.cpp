@@ -3,6 +3,8 @@
 #include "core/wire_json.h"
 #include "live_map/client/asset_values.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace vantorel {
@@ -77,18 +79,34 @@ std::uint64_t decimalId(std::string_view id)
 
 void LiveFleetIndex::build() const
 {
+    // Four bytes a place, at most a few times the fleet: one table that fits in the cache.
+    const std::uint64_t directUpTo = 4 * std::uint64_t(places.size()) + 64;
+    std::uint64_t largest = 0;
+    qsizetype hashed = 0;
+    for (auto it = places.cbegin(); it != places.cend(); ++it) {
+        const std::uint64_t number = decimalId(it.key().toStdString());
+        if (number != 0 && number <= directUpTo && it.value() <= std::numeric_limits<std::int32_t>::max())
+            largest = std::max(largest, number);
+        else
+            ++hashed;
+    }
+    m_direct.assign(std::size_t(largest + 1), -1);
     std::size_t size = 16;
     m_shift = 60;
-    while (size < 2 * std::size_t(places.size())) {
+    while (size < 2 * std::size_t(hashed)) {
         size *= 2;
         --m_shift;
     }
-    m_slots.assign(size, Slot());
+    m_slots.assign(hashed > 0 ? size : 0, Slot());
     for (auto it = places.cbegin(); it != places.cend(); ++it) {
         const std::string id = it.key().toStdString();
         const std::uint64_t number = decimalId(id);
         if (number == 0) {
             m_otherIds.emplace(id, it.value());
+            continue;
+        }
+        if (number <= largest && it.value() <= std::numeric_limits<std::int32_t>::max()) {
+            m_direct[std::size_t(number)] = std::int32_t(it.value());
             continue;
         }
         std::size_t slot = std::size_t((number * 0x9E3779B97F4A7C15ull) >> m_shift);
@@ -106,6 +124,10 @@ qsizetype LiveFleetIndex::placeOf(std::string_view id) const
         const auto it = m_otherIds.find(std::string(id));
         return it == m_otherIds.end() ? -1 : it->second;
     }
+    if (number < m_direct.size() && m_direct[std::size_t(number)] >= 0)
+        return m_direct[std::size_t(number)];
+    if (m_slots.empty())
+        return -1;
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t slot = std::size_t((number * 0x9E3779B97F4A7C15ull) >> m_shift);; slot = (slot + 1) & mask) {
         if (m_slots[slot].id == number)

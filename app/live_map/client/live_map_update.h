@@ -70,7 +70,10 @@ private:
     void build() const;
 
     mutable std::once_flag m_built;
-    mutable std::vector<Slot> m_slots; // a power of two, at most half full
+    // Platform ids are mostly dense from 1: those up to a few times the fleet's size are read
+    // straight from a small table, the rest hashed.
+    mutable std::vector<std::int32_t> m_direct; // by id; -1: none
+    mutable std::vector<Slot> m_slots;          // a power of two, at most half full
     mutable int m_shift = 64;
     mutable std::unordered_map<std::string, qsizetype> m_otherIds; // ids that are not plain decimals
 };
