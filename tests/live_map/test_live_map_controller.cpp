@@ -5,10 +5,12 @@
 
 #include "live_map/client/live_map_controller.h"
 #include "support/core/fake_clock.h"
+#include "support/settle_posted_work.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 
 namespace vantorel {
@@ -152,6 +154,42 @@ private slots:
         // Only the merged record is new.
         QVERIFY(viewList[0].isSameRecord(h.controller->assets()[0]));
         QVERIFY(!viewList[1].isSameRecord(h.controller->assets()[1]));
+    }
+
+    void recordsReplacedByAMergeAreFreedOffTheUiThread_data()
+    {
+        QTest::addColumn<bool>("viewHeldTheList");
+        QTest::newRow("nobody else held the record") << false;
+        QTest::newRow("the list of the last revision held it") << true;
+    }
+
+    void recordsReplacedByAMergeAreFreedOffTheUiThread()
+    {
+        QFETCH(bool, viewHeldTheList);
+        // A value kept with the record that says on which thread it went.
+        struct Probe
+        {
+            std::atomic<QThread*>* freedOn;
+            ~Probe() { freedOn->store(QThread::currentThread()); }
+        };
+        static const int slot = LiveMapAsset::newDerivedSlot();
+        std::atomic<QThread*> freedOn = nullptr;
+        Harness h;
+        h.startLive({"1", "2"});
+        {
+            const LiveMapAsset asset =
+                viewHeldTheList ? h.controller->assets().at(0) : *h.controller->assetById(QStringLiteral("1"));
+            asset.derivedValue<std::shared_ptr<Probe>>(
+                slot, [&](const LiveMapAsset&) { return std::make_shared<Probe>(Probe{&freedOn}); });
+        }
+        h.clock.advance(1s);
+        h.client.lastSocket()->send({{"1", {{"location", {{"latitude", -27.6}}}}}});
+        if (viewHeldTheList)
+            QCOMPARE(*h.controller->assets().at(0).latitude(), -27.6);
+        testing::settlePostedWork();
+        QVERIFY(freedOn.load() != nullptr);
+        QVERIFY(freedOn.load() != QThread::currentThread());
+        QCOMPARE(*h.controller->assetById(QStringLiteral("1"))->latitude(), -27.6);
     }
 
     void listBuiltOncePerRevisionAndMergeDerivesOnlyChangedRecords()

@@ -894,6 +894,13 @@ LiveMapAsset LiveMapAsset::merge(Json partial) const
     return LiveMapAsset(std::move(record));
 }
 
+void LiveMapAsset::prefetch() const
+{
+    const AssetRecord* record = m_record.get();
+    __builtin_prefetch(record);
+    __builtin_prefetch(&record->position);
+}
+
 LiveMapAsset LiveMapAsset::mergeLiveUpdate(Json update) const
 {
     return mergeLiveUpdate(LiveMapUpdate::read(std::move(update)));

@@ -129,6 +129,10 @@ public:
                             const std::optional<QString>& customerName = std::nullopt,
                             const std::optional<QString>& siteName = std::nullopt) const;
 
+    /// Asks the processor to start loading what a merge reads of the record; a loop over
+    /// scattered records calls it a few records ahead.
+    void prefetch() const;
+
     /// True when both handles share one record (a merge that changed nothing is not one).
     bool isSameRecord(const LiveMapAsset& other) const { return m_record == other.m_record; }
 

@@ -5,6 +5,7 @@
 #include "live_map/client/asset_values.h"
 
 #include <QRegularExpression>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -101,6 +102,22 @@ LiveMapController::LiveMapController(LiveMapControllerClient& client, std::optio
         m_client.setMapClientScope(m_focusedAsset->clientId());
 }
 
+namespace {
+
+/// Lets go of `records` on the thread pool. Freeing ten thousand records touches each one
+/// again, which is no work for the UI thread; records nobody else holds can no longer be
+/// reached from it, so another thread may drop them.
+template <typename Records>
+void releaseOffThread(Records records)
+{
+    if (records.empty())
+        return;
+    QThreadPool::globalInstance()->start(
+        [held = std::make_shared<Records>(std::move(records))]() mutable { held.reset(); });
+}
+
+} // namespace
+
 LiveMapController::~LiveMapController()
 {
     dispose();
@@ -127,7 +144,8 @@ QList<LiveMapAsset> LiveMapController::assets() const
 {
     if (m_assetListRevision != m_revision) {
         // A copy element by element: sharing the set itself would make the next merge copy it.
-        m_assetList = QList<LiveMapAsset>(m_assets.cbegin(), m_assets.cend());
+        // The list of the last revision may hold the only handles of the records merges replaced.
+        releaseOffThread(std::exchange(m_assetList, QList<LiveMapAsset>(m_assets.cbegin(), m_assets.cend())));
         m_assetListRevision = m_revision;
     }
     return m_assetList;
@@ -740,22 +758,42 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
     const qint64 now = nowMs();
     // A message read against the current index comes with its places found.
     const bool placed = m_fleetIndex && message.indexRevision() == m_fleetIndex->revision;
-    bool changed = false;
-    for (const LiveFleetMessage::Entry& entry : message.entries()) {
-        qsizetype place = entry.place;
-        if (!placed) {
-            const auto it = m_index.constFind(entry.assetId);
-            place = it == m_index.cend() ? -1 : *it;
-        }
+    const std::vector<LiveFleetMessage::Entry>& entries = message.entries();
+    auto placeOf = [&](const LiveFleetMessage::Entry& entry) {
+        if (placed)
+            return entry.place;
+        const auto it = m_index.constFind(entry.assetId);
+        return it == m_index.cend() ? qsizetype(-1) : *it;
+    };
+    // The records merged into lie all over the heap: each is asked for a few entries ahead, so
+    // that their loads overlap instead of waiting one after another.
+    constexpr std::size_t ahead = 6;
+    auto prefetch = [&](std::size_t i) {
+        if (!placed || i >= entries.size())
+            return;
+        const LiveFleetMessage::Entry& entry = entries[i];
+        entry.update.prefetch();
+        if (entry.place >= 0 && entry.place < m_assets.size())
+            m_assets[entry.place].prefetch();
+    };
+    for (std::size_t i = 0; i < ahead; ++i)
+        prefetch(i);
+    std::vector<LiveMapAsset> replaced;
+    replaced.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        prefetch(i + ahead);
+        const LiveFleetMessage::Entry& entry = entries[i];
+        const qsizetype place = placeOf(entry);
         if (place < 0)
             continue;
         LiveMapAsset& stored = m_assets[place];
-        stored = stored.mergeLiveUpdate(entry.update).demoteStale(now);
+        LiveMapAsset merged = stored.mergeLiveUpdate(entry.update).demoteStale(now);
+        replaced.push_back(std::exchange(stored, std::move(merged)));
         storeHotValues(place);
-        changed = true;
     }
-    if (!changed)
+    if (replaced.empty())
         return;
+    releaseOffThread(std::move(replaced));
     ++m_revision;
     m_lastUpdatedMs = now;
     scheduleLiveNotification();

@@ -32,6 +32,8 @@ public:
 
     /// The update as merging sees it.
     Json toJson() const;
+    /// Asks the processor to start loading what a merge reads of the update.
+    void prefetch() const { __builtin_prefetch(m_fix.get()); }
 
 private:
     friend class LiveMapAsset;
