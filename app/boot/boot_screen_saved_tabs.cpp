@@ -4,6 +4,7 @@
 
 #include "boot/account_session.h"
 #include "core/debug_log.h"
+#include "live_map/sync/native_preferences_sync_indicator.h"
 #include "navigation/message_bar_host.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
@@ -273,7 +274,16 @@ QCoro::Task<> BootScreenState::openSavedTabsPage()
         if (alive(self))
             savedTabsMessage(text);
     };
+    // The page's own indicator follows the account's engine; the page hides it inside a shell
+    // that shows one already.
+    auto* indicator = new NativePreferencesSyncIndicator();
+    if (const MapSyncEngine* sync = mapSyncFor(account->accountNamespace()))
+        indicator->setEngine(sync->engine());
+    const QString email = account->email.value_or(QString()).trimmed();
+    indicator->setAccountLabelText(email.isEmpty() ? account->name : email);
+    inputs.syncIndicator = indicator;
     auto* state = new SavedTabsScreenState(std::move(inputs));
+    indicator->setParent(state);
     page = m_services.routes->push(new Route(Route::Kind::Page, QStringLiteral("saved-tabs"),
                                              QUrl(QStringLiteral("qrc:/Vantorel/SavedTabs/SavedTabsPage.qml")),
                                              {{QStringLiteral("state"), QVariant::fromValue(state)}}));

@@ -9,6 +9,8 @@ VNCard {
     id: card
 
     required property var set
+    // The model of the set's tab rows.
+    required property QtObject tabs
     required property SavedTabsScreenState state
 
     objectName: "saved-set-" + set.setId
@@ -111,11 +113,9 @@ VNCard {
             color: card.VN.muted
         }
         Repeater {
-            model: card.set.tabs
+            model: card.tabs
             delegate: SavedTabRow {
-                required property var modelData
                 Layout.fillWidth: true
-                tab: modelData
                 setId: card.set.setId
                 state: card.state
             }

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Vantorel.Theme
 import Vantorel.Navigation
 import Vantorel.SavedTabs
+import Vantorel.LiveMapSync
 
 // The saved tab sets of the signed-in account as cards of their tabs. Every change is saved
 // at once by the state.
@@ -17,30 +18,22 @@ VNThemeHost {
         anchors.fill: parent
         color: body.VN.surface
 
-        Rectangle {
+        MacosAppBar {
             id: bar
+            objectName: "saved-tabs-app-bar"
             anchors { left: parent.left; right: parent.right; top: parent.top }
-            height: 52
-            color: body.VN.headerColour
-            RowLayout {
-                anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
-                spacing: 4
-                ToolButton {
-                    objectName: "saved-tabs-back"
-                    contentItem: VNIcon { name: "arrow_back"; color: "white" }
-                    ToolTip.text: "Back"
-                    ToolTip.visible: hovered
-                    Accessible.name: "Back"
-                    onClicked: page.Navigation.route.pop(null)
-                }
-                Text {
-                    Layout.fillWidth: true
-                    text: "Saved tabs"
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 17
-                    font.weight: Font.DemiBold
-                }
+            title: "Saved tabs"
+            backgroundColor: body.VN.headerColour
+            foregroundColor: "white"
+            canGoBack: true
+            onBackRequested: page.Navigation.route.pop(null)
+            actions: [
+                AccountSyncIndicator {
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    indicator: page.state.syncIndicator
+                    colour: "white"
+                    yieldToScope: true
+                },
                 ToolButton {
                     objectName: "saved-tabs-refresh"
                     enabled: page.state.canRefresh
@@ -49,7 +42,7 @@ VNThemeHost {
                     ToolTip.visible: hovered
                     Accessible.name: "Refresh saved tabs"
                     onClicked: page.state.reload()
-                }
+                },
                 ToolButton {
                     objectName: "saved-tabs-new-set"
                     enabled: page.state.canCreate
@@ -62,7 +55,7 @@ VNThemeHost {
                     Accessible.name: "New tab set"
                     onClicked: page.state.newSet()
                 }
-            }
+            ]
         }
 
         BusyIndicator {
@@ -147,11 +140,9 @@ VNThemeHost {
                     }
                 }
                 Repeater {
-                    model: page.state.sets
+                    model: page.state.setRows
                     delegate: SavedTabSetCard {
-                        required property var modelData
                         Layout.fillWidth: true
-                        set: modelData
                         state: page.state
                     }
                 }

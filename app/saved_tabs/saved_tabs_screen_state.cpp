@@ -42,6 +42,7 @@ QString sentenceOf(std::exception_ptr failure)
 SavedTabsScreenState::SavedTabsScreenState(Inputs inputs, QObject* parent)
     : QObject(parent)
     , m_inputs(std::move(inputs))
+    , m_setRows(new SavedTabsPageSetModel(this))
 {
     if (!m_inputs.store || !m_inputs.dialogs)
         throw std::invalid_argument("The saved tabs page needs a store and its dialogs");
@@ -54,45 +55,84 @@ bool SavedTabsScreenState::current(quint64 generation) const
     return generation == m_generation;
 }
 
+QVariantMap SavedTabsScreenState::tabEntry(const SavedTabSet& set, qsizetype index) const
+{
+    const SavedTabEntry& tab = set.tabs[index];
+    return QVariantMap{
+        {QStringLiteral("tabId"), tab.id},
+        {QStringLiteral("title"), tab.title},
+        {QStringLiteral("userLabel"), savedTabUserLabel(tab)},
+        {QStringLiteral("address"), tab.url.toString(QUrl::FullyEncoded)},
+        {QStringLiteral("colour"), savedTabColour(tab)},
+        {QStringLiteral("openTooltip"), QStringLiteral("Open ") + tab.title},
+        {QStringLiteral("first"), index == 0},
+        {QStringLiteral("last"), index == set.tabs.size() - 1},
+    };
+}
+
+QVariantMap SavedTabsScreenState::setEntry(qsizetype index) const
+{
+    const SavedTabSet& set = m_document.sets[index];
+    const bool startup = m_document.startupSetId == set.id;
+    const qsizetype count = set.tabs.size();
+    return QVariantMap{
+        {QStringLiteral("setId"), set.id},
+        {QStringLiteral("name"), set.name},
+        {QStringLiteral("summary"),
+         QString::number(count) + (count == 1 ? QStringLiteral(" tab") : QStringLiteral(" tabs"))
+             + (startup ? QStringLiteral(" · Opens at startup") : QString())},
+        {QStringLiteral("startup"), startup},
+        {QStringLiteral("hasTabs"), count > 0},
+        {QStringLiteral("startupLabel"),
+         startup ? QStringLiteral("Opens at startup") : QStringLiteral("Open at startup")},
+        {QStringLiteral("startupTooltip"),
+         startup ? QStringLiteral("Do not open at startup") : QStringLiteral("Open at startup")},
+        {QStringLiteral("first"), index == 0},
+        {QStringLiteral("last"), index == m_document.sets.size() - 1},
+    };
+}
+
 QVariantList SavedTabsScreenState::sets() const
 {
     QVariantList sets;
     for (qsizetype s = 0; s < m_document.sets.size(); ++s) {
-        const SavedTabSet& set = m_document.sets[s];
-        const bool startup = m_document.startupSetId == set.id;
+        QVariantMap set = setEntry(s);
         QVariantList tabs;
-        for (qsizetype t = 0; t < set.tabs.size(); ++t) {
-            const SavedTabEntry& tab = set.tabs[t];
-            tabs.append(QVariantMap{
-                {QStringLiteral("tabId"), tab.id},
-                {QStringLiteral("title"), tab.title},
-                {QStringLiteral("userLabel"), savedTabUserLabel(tab)},
-                {QStringLiteral("address"), tab.url.toString(QUrl::FullyEncoded)},
-                {QStringLiteral("colour"), savedTabColour(tab)},
-                {QStringLiteral("openTooltip"), QStringLiteral("Open ") + tab.title},
-                {QStringLiteral("first"), t == 0},
-                {QStringLiteral("last"), t == set.tabs.size() - 1},
-            });
-        }
-        const qsizetype count = set.tabs.size();
-        sets.append(QVariantMap{
-            {QStringLiteral("setId"), set.id},
-            {QStringLiteral("name"), set.name},
-            {QStringLiteral("summary"),
-             QString::number(count) + (count == 1 ? QStringLiteral(" tab") : QStringLiteral(" tabs"))
-                 + (startup ? QStringLiteral(" · Opens at startup") : QString())},
-            {QStringLiteral("startup"), startup},
-            {QStringLiteral("hasTabs"), count > 0},
-            {QStringLiteral("startupLabel"),
-             startup ? QStringLiteral("Opens at startup") : QStringLiteral("Open at startup")},
-            {QStringLiteral("startupTooltip"),
-             startup ? QStringLiteral("Do not open at startup") : QStringLiteral("Open at startup")},
-            {QStringLiteral("first"), s == 0},
-            {QStringLiteral("last"), s == m_document.sets.size() - 1},
-            {QStringLiteral("tabs"), tabs},
-        });
+        for (qsizetype t = 0; t < m_document.sets[s].tabs.size(); ++t)
+            tabs.append(tabEntry(m_document.sets[s], t));
+        set.insert(QStringLiteral("tabs"), tabs);
+        sets.append(set);
     }
     return sets;
+}
+
+void SavedTabsScreenState::publish()
+{
+    QList<SavedTabsPageSetRow> rows;
+    std::map<QString, SavedTabsPageTabModel*> kept;
+    for (qsizetype s = 0; s < m_document.sets.size(); ++s) {
+        const SavedTabSet& set = m_document.sets[s];
+        auto found = m_tabRows.find(set.id);
+        SavedTabsPageTabModel* tabs = nullptr;
+        if (found != m_tabRows.end()) {
+            tabs = found->second;
+            m_tabRows.erase(found);
+        } else {
+            tabs = new SavedTabsPageTabModel(this);
+        }
+        QList<SavedTabsPageTabRow> tabRows;
+        for (qsizetype t = 0; t < set.tabs.size(); ++t)
+            tabRows.append(SavedTabsPageTabRow{set.tabs[t].id, tabEntry(set, t)});
+        tabs->setRows(tabRows);
+        kept.emplace(set.id, tabs);
+        rows.append(SavedTabsPageSetRow{set.id, setEntry(s), tabs});
+    }
+    m_setRows->setRows(rows);
+    // The cards of removed sets are gone now; their tab models go after them.
+    for (auto& [id, tabs] : m_tabRows)
+        tabs->deleteLater();
+    m_tabRows = std::move(kept);
+    emit changed();
 }
 
 void SavedTabsScreenState::reload()
@@ -109,7 +149,7 @@ QCoro::Task<> SavedTabsScreenState::load()
     m_loading = true;
     m_busy = false;
     m_loadError.clear();
-    emit changed();
+    publish();
     try {
         auto read = m_inputs.store->load(m_inputs.account);
         SavedTabsDocument document = co_await read;
@@ -123,7 +163,7 @@ QCoro::Task<> SavedTabsScreenState::load()
         m_loading = false;
         m_loadError = QStringLiteral("Saved tabs could not be loaded.");
     }
-    emit changed();
+    publish();
 }
 
 QCoro::Task<> SavedTabsScreenState::save(SavedTabsDocument document)
@@ -133,7 +173,7 @@ QCoro::Task<> SavedTabsScreenState::save(SavedTabsDocument document)
     QPointer<SavedTabsScreenState> self(this);
     const quint64 generation = m_generation;
     m_busy = true;
-    emit changed();
+    publish();
     bool saved = false;
     try {
         auto write = m_inputs.store->save(m_inputs.account, document);
@@ -148,7 +188,7 @@ QCoro::Task<> SavedTabsScreenState::save(SavedTabsDocument document)
     else if (m_inputs.showMessage)
         m_inputs.showMessage(QStringLiteral("Changes could not be saved. Please try again."));
     m_busy = false;
-    emit changed();
+    publish();
 }
 
 QCoro::Task<> SavedTabsScreenState::open(std::function<QCoro::Task<>()> action)
@@ -158,7 +198,7 @@ QCoro::Task<> SavedTabsScreenState::open(std::function<QCoro::Task<>()> action)
     QPointer<SavedTabsScreenState> self(this);
     const quint64 generation = m_generation;
     m_busy = true;
-    emit changed();
+    publish();
     std::exception_ptr failure;
     try {
         auto opening = action();
@@ -171,7 +211,7 @@ QCoro::Task<> SavedTabsScreenState::open(std::function<QCoro::Task<>()> action)
     if (failure && m_inputs.showMessage)
         m_inputs.showMessage(QStringLiteral("The saved tabs could not be opened. ") + sentenceOf(failure));
     m_busy = false;
-    emit changed();
+    publish();
 }
 
 SavedTabsDocument SavedTabsScreenState::replacingSet(const SavedTabSet& set) const

@@ -2,6 +2,7 @@
 
 #include "saved_tabs/saved_tabs_account.h"
 #include "saved_tabs/saved_tabs_document.h"
+#include "saved_tabs/saved_tabs_page_rows.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -10,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <map>
 
 namespace vantorel {
 
@@ -30,6 +32,10 @@ class SavedTabsScreenState : public QObject
     Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
     Q_PROPERTY(QString accountLine READ accountLine CONSTANT)
     Q_PROPERTY(QVariantList sets READ sets NOTIFY changed)
+    /// The sets as the page draws them: a card or a row stays while its set or tab stays.
+    Q_PROPERTY(QAbstractItemModel* setRows READ setRows CONSTANT)
+    /// The account sync indicator for the app bar; none without account sync.
+    Q_PROPERTY(QObject* syncIndicator READ syncIndicator CONSTANT)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(bool canRefresh READ canRefresh NOTIFY changed)
     Q_PROPERTY(bool canCreate READ canCreate NOTIFY changed)
@@ -45,6 +51,8 @@ public:
         std::function<QCoro::Task<>(SavedTabSet)> onOpenSet;
         /// Shows a transient message.
         std::function<void(const QString&)> showMessage;
+        /// The account sync indicator's state; not owned, outlives the page.
+        QObject* syncIndicator = nullptr;
     };
 
     explicit SavedTabsScreenState(Inputs inputs, QObject* parent = nullptr);
@@ -55,6 +63,8 @@ public:
     QString loadError() const { return m_loadError; }
     QString accountLine() const { return QStringLiteral("Saved for ") + m_inputs.account.name; }
     QVariantList sets() const;
+    QAbstractItemModel* setRows() const { return m_setRows; }
+    QObject* syncIndicator() const { return m_inputs.syncIndicator; }
     bool empty() const { return m_document.sets.isEmpty(); }
     bool canRefresh() const { return !m_loading && !m_busy; }
     bool canCreate() const { return !m_loading && !m_busy && m_loadError.isEmpty(); }
@@ -88,6 +98,10 @@ private:
     /// start-up set any more.
     SavedTabsDocument replacingSet(const SavedTabSet& set) const;
     bool current(quint64 generation) const;
+    QVariantMap setEntry(qsizetype index) const;
+    QVariantMap tabEntry(const SavedTabSet& set, qsizetype index) const;
+    /// Brings the page's rows in line with the document, then tells the view.
+    void publish();
 
     Inputs m_inputs;
     SavedTabsDocument m_document;
@@ -96,6 +110,8 @@ private:
     QString m_loadError;
     quint64 m_generation = 0;
     bool m_gone = false;
+    SavedTabsPageSetModel* m_setRows;
+    std::map<QString, SavedTabsPageTabModel*> m_tabRows;
 };
 
 } // namespace vantorel

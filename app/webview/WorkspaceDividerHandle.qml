@@ -23,6 +23,12 @@ Rectangle {
     color: hover.hovered || activeFocus ? Qt.alpha(VN.materialTheme.primary, 0.65)
                                         : Qt.alpha(VN.materialTheme.divider, 0.5)
 
+    // What accessibility reads of a slider: the ratio as a whole percentage, within the clamp.
+    readonly property int value: Math.round(ratio * 100)
+    readonly property int minimumValue: 15
+    readonly property int maximumValue: 85
+    readonly property int stepSize: 5
+
     Accessible.role: Accessible.Slider
     Accessible.name: accessibleName
     Accessible.description: paneSurface.dividerHint

@@ -1,4 +1,6 @@
 #include "auth/test_support.h"
+#include "live_map/sync/native_preferences_sync.h"
+#include "live_map/sync/native_preferences_sync_indicator.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
 #include "prestart/ui/prestart_theme.h"
@@ -8,6 +10,7 @@
 #include "support/qml/qml_harness.h"
 #include "support/wait_until.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +18,7 @@
 void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_SavedTabs();
+void qml_register_types_Vantorel_LiveMapSync();
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -61,6 +65,25 @@ Item {
 }
 )";
 
+// The same stack inside a shell that may show the account sync indicator itself.
+const QByteArray scopedNavigatorView = R"(
+import QtQuick
+import Vantorel.Navigation
+import Vantorel.LiveMapSync
+Item {
+    property alias stack: nav.stack
+    property alias shellShowsIndicator: scope.present
+    NativePreferencesSyncIndicatorScope {
+        id: scope
+        anchors.fill: parent
+        Navigator {
+            id: nav
+            home: Rectangle { color: "white" }
+        }
+    }
+}
+)";
+
 } // namespace
 
 class TestSavedTabsViews : public QObject
@@ -73,6 +96,7 @@ private slots:
         qml_register_types_Vantorel_Navigation();
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_SavedTabs();
+        qml_register_types_Vantorel_LiveMapSync();
     }
     void cleanup() { platformTheme().set(std::nullopt); }
 
@@ -134,6 +158,73 @@ private slots:
         QVERIFY(f.item(QStringLiteral("open-set-b"))->isEnabled());
     }
 
+    // A card or a row is the same item after its set or tab moved or changed beside it.
+    void cardsAndRowsStayWhileTheirSetsAndTabsStay()
+    {
+        Fixture f;
+        QVERIFY(f.open(sampleSets()));
+        const QPointer<QQuickItem> cardA = f.item(QStringLiteral("saved-set-a"));
+        const QPointer<QQuickItem> cardB = f.item(QStringLiteral("saved-set-b"));
+        const QPointer<QQuickItem> row1 = f.item(QStringLiteral("saved-tab-1"));
+        const QPointer<QQuickItem> row2 = f.item(QStringLiteral("saved-tab-2"));
+        QVERIFY(cardA && cardB && row1 && row2);
+
+        f.screen->moveSet(QStringLiteral("b"), -1);
+        QVERIFY(f.settled());
+        QVERIFY(waitUntil([&] { return cardA && cardB && cardB->y() < cardA->y(); }, 5000));
+        QCOMPARE(f.item(QStringLiteral("saved-set-a")), cardA.data());
+
+        f.screen->moveTab(QStringLiteral("a"), QStringLiteral("2"), -1);
+        QVERIFY(f.settled());
+        QVERIFY(waitUntil([&] { return row1 && row2 && row2->y() < row1->y(); }, 5000));
+
+        f.screen->deleteTab(QStringLiteral("a"), QStringLiteral("3"));
+        QVERIFY(f.settled());
+        QVERIFY(waitUntil([&] { return !f.item(QStringLiteral("saved-tab-3")); }, 5000));
+        QVERIFY(row1 && row2 && cardA && cardB);
+        QCOMPARE(f.item(QStringLiteral("set-summary-a"))->property("text").toString(),
+                 QStringLiteral("2 tabs · Opens at startup"));
+        QCOMPARE(f.item(QStringLiteral("saved-tab-1")), row1.data());
+    }
+
+    // The page's app bar shows the account sync indicator unless an enclosing shell shows one.
+    void theAppBarShowsTheSyncIndicatorUnlessTheShellDoes()
+    {
+        QTemporaryDir syncFolder;
+        NativePreferencesSync engine(
+            origin,
+            [](QString, std::optional<Json>) -> QCoro::Task<Json> {
+                throw std::runtime_error("the platform cannot be reached");
+                co_return Json();
+            },
+            7, [&syncFolder] { return syncFolder.path(); });
+        NativePreferenceEntry favourite;
+        favourite.kind = QStringLiteral("favourite");
+        favourite.key = QStringLiteral("account:12");
+        favourite.value = OrderedJson{{"asset_id", "12"}, {"client_id", nullptr}};
+        finish(engine.applyChanges({favourite}));
+        NativePreferencesSyncIndicator indicator;
+        indicator.setEngine(&engine);
+        indicator.setAccountLabelText(QStringLiteral("sam@p.example"));
+
+        Fixture f;
+        QVERIFY(f.open(sampleSets(), &indicator, scopedNavigatorView));
+        QCOMPARE(f.item(QStringLiteral("macos-app-bar-title"))->property("text").toString(),
+                 QStringLiteral("Saved tabs"));
+        QQuickItem* button = f.item(QStringLiteral("account-sync-button"));
+        QVERIFY(button);
+        QVERIFY(button->isVisible());
+        QVERIFY(f.item(QStringLiteral("macos-app-bar-actions"))->isAncestorOf(button));
+
+        f.harness.root()->setProperty("shellShowsIndicator", true);
+        QVERIFY(!button->isVisible());
+        f.harness.root()->setProperty("shellShowsIndicator", false);
+        QVERIFY(button->isVisible());
+        // A closed engine takes the indicator away.
+        engine.dispose();
+        QVERIFY(!button->isVisible());
+    }
+
     void theDialogsOfSavingTabs()
     {
         QmlHarness harness(QSize(900, 700));
@@ -193,10 +284,11 @@ private:
             , store([this] { return folder.path(); })
         { }
 
-        bool open(const SavedTabsDocument& stored)
+        bool open(const SavedTabsDocument& stored, QObject* syncIndicator = nullptr,
+                  const QByteArray& view = navigatorView)
         {
             finish(store.save(account, stored));
-            if (!harness.loadInline(navigatorView))
+            if (!harness.loadInline(view))
                 return false;
             stack = harness.root()->property("stack").value<RouteStack*>();
             dialogs = std::make_unique<RoutedSavedTabsDialogs>(*stack, origin);
@@ -204,6 +296,7 @@ private:
             inputs.account = account;
             inputs.store = &store;
             inputs.dialogs = dialogs.get();
+            inputs.syncIndicator = syncIndicator;
             auto* state = new SavedTabsScreenState(std::move(inputs));
             Route* route = stack->push(new Route(Route::Kind::Page, QStringLiteral("saved-tabs"),
                                                  QUrl(QStringLiteral("qrc:/Vantorel/SavedTabs/SavedTabsPage.qml")),

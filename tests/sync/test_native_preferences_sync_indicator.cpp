@@ -5,6 +5,7 @@
 #include "live_map/task_runner.h"
 #include "sync_fixtures.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,6 +145,24 @@ private slots:
         bound.indicator.bind(&bound.engine);
         QVERIFY(!bound.indicator.shown());
         QVERIFY(!bound.indicator.refreshEnabled());
+    }
+
+    // Closing the bound engine is told at once, without a rebind from outside.
+    void disposingTheBoundEngineLetsItGo()
+    {
+        FakePreferencePlatform platform;
+        Bound bound(platform);
+        testing::run(bound.engine.applyChanges(favourites(1)));
+        bound.indicator.togglePanel();
+        QVERIFY(bound.indicator.shown() && bound.indicator.live() && bound.indicator.panelOpen());
+        QSignalSpy changed(&bound.indicator, &NativePreferencesSyncIndicator::changed);
+        bound.engine.dispose();
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!bound.indicator.live());
+        QVERIFY(!bound.indicator.shown());
+        QVERIFY(!bound.indicator.panelOpen());
+        bound.engine.dispose();
+        QCOMPARE(changed.size(), 1);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "webview/workspace_pane_surface.h"
 #include "webview/workspace_retained_tab.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
 
@@ -171,6 +172,33 @@ private slots:
         QCOMPARE(w.surface->lastGeometry().dividers.first().ratio, 0.52);
         w.surface->stepDivider(split, -1);
         QCOMPARE(w.surface->dividers()->rows().first().accessibleValue, QStringLiteral("47 percent"));
+    }
+
+    // A reader hears the divider as a slider: its value in percent, and its steps move it.
+    void theDividerReadsOutItsRatio()
+    {
+        ShellFixture f;
+        testing::QmlHarness harness(QSize(1200, 800));
+        QVERIFY(showTwoTabs(f, harness));
+        QVERIFY(f.shell->splitTab(QStringLiteral("1"), WorkspaceSplitEdge::Right));
+        f.frame();
+        auto* surface = qobject_cast<WorkspacePaneSurface*>(harness.find(QStringLiteral("workspaceContent")));
+        QVERIFY(surface && surface->dividers()->rowCount() == 1);
+        auto* handle = qobject_cast<QQuickItem*>(
+            harness.find(QStringLiteral("workspace-divider-") + surface->dividers()->rows().first().id));
+        QVERIFY(handle);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(handle);
+        QVERIFY(reader && reader->valueInterface() && reader->actionInterface());
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Resize panes horizontally"));
+        QCOMPARE(reader->valueInterface()->currentValue().toInt(), 50);
+        QCOMPARE(reader->valueInterface()->minimumValue().toInt(), 15);
+        QCOMPARE(reader->valueInterface()->maximumValue().toInt(), 85);
+        reader->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+        QCOMPARE(surface->lastGeometry().dividers.first().ratio, 0.55);
+        QCOMPARE(reader->valueInterface()->currentValue().toInt(), 55);
+        reader->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+        reader->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+        QCOMPARE(reader->valueInterface()->currentValue().toInt(), 45);
     }
 
     void theShellDrawsEveryPane()

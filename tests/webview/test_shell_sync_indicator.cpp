@@ -217,6 +217,15 @@ private slots:
         QQuickItem* button = itemIn(harness, "account-sync-button");
         QVERIFY(button);
         QVERIFY(!NativePreferencesSyncIndicatorScope::nearest(button));
+        if (!present)
+            return;
+
+        // The screens inside learn of a closed engine when it closes, not at the next configuration.
+        QSignalSpy told(NativePreferencesSyncIndicatorScope::nearest(content),
+                        &NativePreferencesSyncIndicatorScope::presentChanged);
+        m_engine->dispose();
+        QCOMPARE(told.size(), 1);
+        QVERIFY(!NativePreferencesSyncIndicatorScope::presentOf(content));
     }
 
     // The nearest scope around an item answers; outside every scope the answer is false.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vantorel.Theme
+import Vantorel.LiveMapSync
 
 // The toolbar's account sync control: a cloud button that shows only while the account sync
 // needs attention or has changes waiting, and the panel it opens. Everything it shows comes
@@ -12,11 +13,15 @@ Item {
     property QtObject indicator: null
     // The icon's normal colour.
     property color colour: VN.ink
+    // A screen's own indicator gives way to an enclosing shell that shows one.
+    property bool yieldToScope: false
 
     readonly property color attention: indicator ? indicator.attentionColour(VN.theme !== VNTheme.VNTheme.light)
                                                  : "transparent"
 
-    visible: indicator?.shown ?? false
+    visible: (indicator?.shown ?? false) && !(yieldToScope && scopeProbe.present)
+
+    NativePreferencesSyncIndicatorScopeProbe { id: scopeProbe }
     implicitWidth: 40
     implicitHeight: 40
 

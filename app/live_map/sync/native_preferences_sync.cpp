@@ -672,7 +672,9 @@ QCoro::Task<QList<NativePreferenceEntry>> NativePreferencesSync::entries(QString
 
 void NativePreferencesSync::dispose()
 {
-    m_core->closed->store(true);
+    if (m_core->closed->exchange(true))
+        return;
+    emit disposed();
 }
 
 } // namespace vantorel

@@ -99,6 +99,8 @@ public:
 
 signals:
     void statusChanged();
+    /// Once, from the first dispose(): whoever shows this engine lets it go.
+    void disposed();
 
 private:
     // Runs and links hold the core, not the engine, so an engine destroyed mid-run is safe.

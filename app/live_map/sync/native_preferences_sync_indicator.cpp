@@ -11,6 +11,7 @@ NativePreferencesSyncIndicator::~NativePreferencesSyncIndicator()
     ++m_generation;
     QObject::disconnect(m_listening);
     QObject::disconnect(m_engineGone);
+    QObject::disconnect(m_engineClosed);
 }
 
 void NativePreferencesSyncIndicator::bind(NativePreferencesSync* engine)
@@ -19,13 +20,15 @@ void NativePreferencesSyncIndicator::bind(NativePreferencesSync* engine)
     m_panelOpen = false;
     QObject::disconnect(m_listening);
     QObject::disconnect(m_engineGone);
+    QObject::disconnect(m_engineClosed);
     m_sync = engine && !engine->isDisposed() ? engine : nullptr;
     m_status = m_sync ? std::optional<NativePreferencesStatus>(m_sync->status()) : std::nullopt;
     if (m_sync) {
         m_listening = connect(m_sync, &NativePreferencesSync::statusChanged, this,
                               &NativePreferencesSyncIndicator::statusChanged);
-        // An engine the workspace drops goes without a last status.
+        // An engine the workspace drops or closes goes without a last status.
         m_engineGone = connect(m_sync, &QObject::destroyed, this, [this] { bind(nullptr); });
+        m_engineClosed = connect(m_sync, &NativePreferencesSync::disposed, this, [this] { bind(nullptr); });
     }
     m_refreshing = false;
     m_error.reset();

@@ -85,6 +85,7 @@ private:
     std::optional<QString> m_error;
     QMetaObject::Connection m_listening;
     QMetaObject::Connection m_engineGone;
+    QMetaObject::Connection m_engineClosed;
     int m_generation = 0;
     bool m_refreshing = false;
     bool m_panelOpen = false;
