@@ -28,7 +28,9 @@
 #include "support/sim/simulator_fixture.h"
 #include "support/wait_until.h"
 #include "vantorel_version.h"
+#include "webview/navigation/mobile_workspace_drawer.h"
 #include "webview/navigation/navigation_catalog.h"
+#include "webview/navigation/navigation_catalog_api.h"
 #include "webview/page/navigation_catalog_script.h"
 #include "webview/page/profile_preferences.h"
 #include "webview/page/profile_preferences_script.h"
@@ -201,7 +203,8 @@ class AppWorkspaceRun
 {
 public:
     AppWorkspaceRun(WebviewPageFactory& factory, QQmlEngine& engine, QQuickWindow* window, QQuickItem* area,
-                    const QString& supportDirectory, WebWorkspaceConfig config)
+                    const QString& supportDirectory, WebWorkspaceConfig config,
+                    const std::function<void(WebviewShellServices&)>& moreServices = {})
         : m_frames(std::make_unique<WindowFrameSource>())
         , m_holder(std::make_unique<QQuickItem>())
     {
@@ -216,6 +219,8 @@ public:
         services.frames = m_frames.get();
         services.store = store;
         services.nativeAreas = &standardNativeAreas();
+        if (moreServices)
+            moreServices(services);
         workspace = std::make_unique<WebviewWorkspace>(std::move(config), std::move(services), &engine);
         // Tabs out of sight keep their web views in the window, behind the workspace.
         m_holder->setParentItem(area);
@@ -279,6 +284,34 @@ private:
     std::unique_ptr<WindowFrameSource> m_frames;
     std::unique_ptr<QQuickItem> m_holder;
 };
+
+/// The item named `name` among the items drawn inside `root`.
+QQuickItem* drawnItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = drawnItem(child, name))
+            return found;
+    return nullptr;
+}
+
+bool drawnAndShown(QQuickItem* root, const QString& name)
+{
+    QQuickItem* it = drawnItem(root, name);
+    return it && it->isVisible();
+}
+
+QStringList drawerTitles(const MobileWorkspaceDrawer* drawer)
+{
+    QStringList titles;
+    if (drawer)
+        for (const MobileWorkspaceDrawer::Row& row : drawer->rows())
+            titles.append(row.title);
+    return titles;
+}
 
 } // namespace
 
@@ -380,6 +413,33 @@ private:
         QVERIFY(slot && centre.is_array() && centre.size() == 2);
         const QPointF scene = slot->mapToScene(QPointF(centre[0].get<double>(), centre[1].get<double>()));
         QTest::mouseClick(m_harness->window(), Qt::LeftButton, {}, scene.toPoint());
+    }
+
+    /// The menu services the app wires into its workspace, over the simulator.
+    std::function<void(WebviewShellServices&)> menuServices()
+    {
+        AuthGate* gate = m_gate.get();
+        return [gate](WebviewShellServices& services) {
+            const QUrl origin(VantorelConfig::platformOrigin());
+            services.readNavigationCatalog = [origin](const Json& document) {
+                return NavigationCatalog::fromJson(document, origin).toJson();
+            };
+            services.navigationPageAddress = [origin](const QString& address) {
+                return navigationPageUri(address, origin);
+            };
+            services.loadPrimaryCatalogOverHttp = [gate, origin]() -> QCoro::Task<Json> {
+                NavigationCatalogApi api(origin, gate->sessionReader(), Clock::system());
+                auto loading = api.load();
+                co_return (co_await loading).toJson();
+            };
+        };
+    }
+
+    void click(QQuickItem* it)
+    {
+        QVERIFY(it);
+        const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+        QTest::mouseClick(m_harness->window(), Qt::LeftButton, {}, centre.toPoint());
     }
 
     static bool waitForUrl(WebviewPage& page, const QUrl& url)
@@ -623,6 +683,11 @@ private slots:
             auto* left = qobject_cast<QQuickItem*>(run.tabs()[0]->page->view());
             auto* right = qobject_cast<QQuickItem*>(run.tabs()[1]->page->view());
             QVERIFY(left->mapToScene(QPointF(left->width(), 0)).x() <= right->mapToScene(QPointF(0, 0)).x());
+
+            // The menu beside ready pages takes its place before the divider is measured.
+            QTRY_VERIFY_WITH_TIMEOUT(drawnAndShown(run.workspace->view(), QStringLiteral("desktop-native-sidebar")),
+                                     pageTimeoutMs);
+            QTRY_VERIFY(m_harness->waitForFrame());
 
             // The divider dragged by the pointer, 200 pixels to the left.
             QCOMPARE(surface->dividers()->rowCount(), 1);
@@ -976,6 +1041,84 @@ private slots:
         QVERIFY(!partial.complete());
         QCOMPARE(partial.failedApps(), QStringList{"installer-page"});
         QCOMPARE(partial.apps().size(), 3);
+    }
+
+    void theSidebarListsTheMenuOpensAPageSearchesAndTheProfileMenuActs()
+    {
+        QTemporaryDir support;
+        QVERIFY(support.isValid());
+        const QString username = QStringLiteral("planner");
+        const AccountRuns runs = accountRuns(username, support.path());
+        auto* area = qobject_cast<QQuickItem*>(m_harness->root());
+        const QUrl apps = m_sim->url(QStringLiteral("/apps/"));
+        {
+            WebWorkspaceConfig config;
+            config.initialToken = issueToken(username);
+            config.initialUrl = apps;
+            config.inputs = runs.inputs;
+            AppWorkspaceRun run(*m_factory, m_harness->engine(), m_harness->window(), area, support.path(), config,
+                                menuServices());
+            QTRY_VERIFY_WITH_TIMEOUT(run.allLoaded({apps}), pageTimeoutMs);
+            const int appsPages = m_sim->control().requestCount(QStringLiteral("/apps/"));
+            QQuickItem* view = run.workspace->view();
+            // The sidebar is built once the page's header is ready.
+            QQuickItem* sidebar = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(sidebar = drawnItem(view, QStringLiteral("desktop-native-sidebar")),
+                                     pageTimeoutMs);
+            auto* drawer = qobject_cast<MobileWorkspaceDrawer*>(sidebar->property("drawer").value<QObject*>());
+            QVERIFY(drawer);
+            // The menu comes from the page in the tab, with its lazy menus: nothing is fetched natively.
+            QTRY_VERIFY_WITH_TIMEOUT(drawer->hasCatalogue(), pageTimeoutMs);
+            QVERIFY(sidebar->isVisible());
+            QCOMPARE(m_sim->control().requestCount(QStringLiteral("/apps/")), appsPages);
+            QVERIFY2(drawerTitles(drawer).contains(QStringLiteral("Safety")),
+                     qPrintable(drawerTitles(drawer).join(',')));
+            QVERIFY(drawerTitles(drawer).contains(QStringLiteral("Guides")));
+
+            // Search finds a lazily listed page; choosing it loads it in the same tab.
+            drawnItem(view, QStringLiteral("mobile-workspace-menu-search"))
+                ->setProperty("text", QStringLiteral("inductions"));
+            QTRY_COMPARE_WITH_TIMEOUT(drawerTitles(drawer), QStringList{QStringLiteral("Site inductions")}, 5000);
+            const QString key = drawer->rows().first().key;
+            QTRY_VERIFY_WITH_TIMEOUT(drawnAndShown(view, QStringLiteral("desktop-native-sidebar-row-") + key), 5000);
+            click(drawnItem(view, QStringLiteral("desktop-native-sidebar-row-") + key));
+            QTRY_VERIFY_WITH_TIMEOUT(run.allLoaded({QUrl(key)}), pageTimeoutMs);
+            QCOMPARE(QUrl(key).path(), QStringLiteral("/inductions/"));
+
+            // Beside a native tab the profile button stands in the title bar; its Help opens a tab.
+            run.workspace->openLiveMapTab();
+            QTRY_VERIFY_WITH_TIMEOUT(drawnAndShown(view, QStringLiteral("workspace-native-account")), 5000);
+            click(drawnItem(view, QStringLiteral("workspace-native-account")));
+            QQuickItem* overlay = m_harness->window()->contentItem();
+            QTRY_VERIFY_WITH_TIMEOUT(drawnAndShown(overlay, QStringLiteral("desktop-profile-help")), 5000);
+            click(drawnItem(overlay, QStringLiteral("desktop-profile-help")));
+            const QUrl help(VantorelConfig::helpUrl());
+            QTRY_VERIFY_WITH_TIMEOUT(run.state().selected() && run.state().selected()->targetUrl == help,
+                                     pageTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!drawnAndShown(overlay, QStringLiteral("desktop-profile-help")), 5000);
+        }
+
+        // No page of the session is ready (only a native tab is open): the menu is loaded over HTTP.
+        WebWorkspaceConfig config;
+        config.inputs = runs.inputs;
+        AppWorkspaceRun run(*m_factory, m_harness->engine(), m_harness->window(), area, support.path(), config,
+                            menuServices());
+        const int appsPages = m_sim->control().requestCount(QStringLiteral("/apps/"));
+        run.workspace->openLiveMapTab();
+        // The start page is closed before it is ready, leaving only the native tab.
+        for (const auto& t : run.tabs())
+            if (t->isWebTab())
+                run.state().closeTabNow(t->id);
+        QCOMPARE(run.state().openTabCount(), 1);
+        QVERIFY(!run.state().selected()->isWebTab());
+        QQuickItem* sidebar = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(sidebar = drawnItem(run.workspace->view(), QStringLiteral("desktop-native-sidebar")),
+                                 5000);
+        auto* drawer = qobject_cast<MobileWorkspaceDrawer*>(sidebar->property("drawer").value<QObject*>());
+        QTRY_VERIFY_WITH_TIMEOUT(drawer && drawer->hasCatalogue(), pageTimeoutMs);
+        QCOMPARE(m_sim->control().requestCount(QStringLiteral("/apps/")), appsPages + 1);
+        QVERIFY(drawerTitles(drawer).contains(QStringLiteral("Safety")));
+        QCOMPARE(drawer->messageTitle(), QString());
     }
 
     void aReadEndsWhenTheDocumentChanges_data()

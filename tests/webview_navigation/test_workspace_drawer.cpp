@@ -127,6 +127,14 @@ void WorkspaceDrawerTest::pageIcons_data()
                             << "star_outline";
     QTest::newRow("unknown") << "fa-xyz"
                              << "apps";
+    QTest::newRow("a location dot") << "fa-location-dot"
+                                    << "place";
+    QTest::newRow("a plain map") << "fa-map"
+                                 << "map";
+    QTest::newRow("a spinner holds a pin") << "fa-spinner"
+                                           << "place";
+    QTest::newRow("a user's cog is settings, the cog row comes first") << "fa-user-cog"
+                                                                       << "settings";
 }
 
 void WorkspaceDrawerTest::pageIcons()
