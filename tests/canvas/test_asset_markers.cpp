@@ -98,13 +98,30 @@ private slots:
         QCOMPARE(layoutMarkers(fleet.input(), camera).size(), markers);
     }
 
+    void membershipFollowsTheAnchor_data()
+    {
+        // With a viewport the grid is dense and keeps what it found around each cell.
+        QTest::addColumn<bool>("withViewport");
+        QTest::newRow("without a viewport") << false;
+        QTest::newRow("with a viewport") << true;
+    }
+
     void membershipFollowsTheAnchor()
     {
-        // B joins A (40 px); C is 45 px from B but 85 from A, so it starts its own cluster.
-        const std::vector<QPointF> squares{at(zoom14, {100, 100}), at(zoom14, {140, 100}), at(zoom14, {185, 100})};
-        const QList<AssetCluster> clusters = clusterAssets(squares, zoom14, {});
-        QCOMPARE(sizesOf(clusters), (QList<qsizetype>{2, 1}));
-        QCOMPARE(clusters[0].members(), (QList<qsizetype>{0, 1}));
+        QFETCH(bool, withViewport);
+        ClusterRequest request;
+        if (withViewport)
+            request.viewport =
+                QRectF(QPointF(-cullMargin, -cullMargin), viewport + QSizeF(2 * cullMargin, 2 * cullMargin));
+        // B joins A (40 px); C is 45 px from B but 85 from A, so it starts its own cluster;
+        // D, in C's cell after C was made there, joins C; E is 42.5 px from both A and C and
+        // joins A, the older one.
+        const std::vector<QPointF> squares{at(zoom14, {100, 100}), at(zoom14, {140, 100}), at(zoom14, {185, 100}),
+                                           at(zoom14, {195, 100}), at(zoom14, {142.5, 100})};
+        const QList<AssetCluster> clusters = clusterAssets(squares, zoom14, request);
+        QCOMPARE(sizesOf(clusters), (QList<qsizetype>{3, 2}));
+        QCOMPARE(clusters[0].members(), (QList<qsizetype>{0, 1, 4}));
+        QCOMPARE(clusters[1].members(), (QList<qsizetype>{2, 3}));
         QCOMPARE(clusters[0].anchor(), zoom14.projectMercator(squares[0]));
     }
 

@@ -27,6 +27,8 @@ public:
             m_columns = int(std::floor(bounds->right() / clusterCellSize)) - m_left + 2;
             m_rows = int(std::floor(bounds->bottom() / clusterCellSize)) - m_top + 2;
             m_dense.assign(std::size_t(m_columns) * std::size_t(m_rows), Cell{});
+            m_around.resize(m_dense.size());
+            m_aroundValid.assign(m_dense.size(), 0);
         }
     }
 
@@ -48,6 +50,40 @@ public:
         else
             cell.head = cluster;
         cell.tail = cluster;
+        if (!m_dense.empty())
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (const std::optional<std::size_t> index = denseIndex(column + dx, row + dy))
+                        m_aroundValid[*index] = 0;
+    }
+
+    struct Candidate
+    {
+        int cluster = 0;
+        QPointF anchor;
+    };
+
+    /// The clusters of the 3 × 3 cells around a cell of the dense grid, in visiting order, with
+    /// their anchors; kept until a cluster registers near it, since most assets join and
+    /// clusters are few. None outside the dense grid.
+    const std::vector<Candidate>* around(int column, int row, const std::vector<int>& next,
+                                         const std::vector<QPointF>& anchors)
+    {
+        const std::optional<std::size_t> index = denseIndex(column, row);
+        if (!index)
+            return nullptr;
+        std::vector<Candidate>& list = m_around[*index];
+        if (!m_aroundValid[*index]) {
+            list.clear();
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    visit(column + dx, row + dy, next, [&](int cluster) {
+                        list.push_back({cluster, anchors[std::size_t(cluster)]});
+                        return false;
+                    });
+            m_aroundValid[*index] = 1;
+        }
+        return &list;
     }
 
 private:
@@ -59,14 +95,20 @@ private:
 
     static quint64 keyOf(int column, int row) { return (quint64(quint32(column)) << 32) | quint32(row); }
 
+    std::optional<std::size_t> denseIndex(int column, int row) const
+    {
+        const int x = column - m_left;
+        const int y = row - m_top;
+        if (m_dense.empty() || x < 0 || y < 0 || x >= m_columns || y >= m_rows)
+            return std::nullopt;
+        return std::size_t(y) * std::size_t(m_columns) + std::size_t(x);
+    }
+
     const Cell* find(int column, int row) const
     {
         if (!m_dense.empty()) {
-            const int x = column - m_left;
-            const int y = row - m_top;
-            if (x < 0 || y < 0 || x >= m_columns || y >= m_rows)
-                return nullptr;
-            return &m_dense[std::size_t(y) * std::size_t(m_columns) + std::size_t(x)];
+            const std::optional<std::size_t> index = denseIndex(column, row);
+            return index ? &m_dense[*index] : nullptr;
         }
         const auto found = m_sparse.constFind(keyOf(column, row));
         return found == m_sparse.cend() ? nullptr : &*found;
@@ -84,6 +126,8 @@ private:
     int m_columns = 0;
     int m_rows = 0;
     std::vector<Cell> m_dense;
+    std::vector<std::vector<Candidate>> m_around;
+    std::vector<char> m_aroundValid;
     QHash<quint64, Cell> m_sparse;
 };
 
@@ -97,8 +141,10 @@ int cellOf(double coordinate)
 QList<AssetCluster> clusterAssets(std::span<const QPointF> squares, const MapCamera& camera,
                                   const ClusterRequest& request)
 {
-    std::vector<AssetCluster> clusters;
-    clusters.reserve(request.clustering ? std::min<std::size_t>(squares.size(), 4096) : squares.size());
+    // Built in place as the list returned, so a large ungrouped fleet is not copied at the end.
+    QList<AssetCluster> clusters;
+    clusters.reserve(request.clustering ? std::min<qsizetype>(qsizetype(squares.size()), 4096)
+                                        : qsizetype(squares.size()));
     // The viewport in the Mercator square, so unpinned assets outside it are never projected.
     std::optional<QRectF> visible;
     if (request.viewport) {
@@ -108,7 +154,8 @@ QList<AssetCluster> clusterAssets(std::span<const QPointF> squares, const MapCam
     }
     ClusterGrid grid(request.clustering ? request.viewport : std::nullopt);
     std::vector<int> next; // the next cluster registered in the same cell
-    std::vector<char> pinnedAnchor;
+    // The anchors side by side for the joining search; only unpinned ones are in the grid.
+    std::vector<QPointF> anchors;
     const double joinDistance = clusterCellSize * clusterCellSize;
     // A flag per place: cheaper than a hash lookup per asset.
     std::vector<char> pinnedFlags;
@@ -141,12 +188,20 @@ QList<AssetCluster> clusterAssets(std::span<const QPointF> squares, const MapCam
 
         int joined = -1;
         if (request.clustering && !pinned) {
-            for (int dx = -1; dx <= 1 && joined < 0; ++dx) {
+            const auto* candidates = grid.around(column, row, next, anchors);
+            if (candidates) {
+                for (const auto& candidate : *candidates) {
+                    const QPointF offset = candidate.anchor - point;
+                    if (offset.x() * offset.x() + offset.y() * offset.y() <= joinDistance) {
+                        joined = candidate.cluster;
+                        break;
+                    }
+                }
+            }
+            for (int dx = -1; dx <= 1 && joined < 0 && !candidates; ++dx) {
                 for (int dy = -1; dy <= 1; ++dy) {
                     if (grid.visit(column + dx, row + dy, next, [&](int cluster) {
-                            if (pinnedAnchor[std::size_t(cluster)])
-                                return false;
-                            const QPointF offset = clusters[std::size_t(cluster)].anchor() - point;
+                            const QPointF offset = anchors[std::size_t(cluster)] - point;
                             if (offset.x() * offset.x() + offset.y() * offset.y() > joinDistance)
                                 return false;
                             joined = cluster;
@@ -157,18 +212,18 @@ QList<AssetCluster> clusterAssets(std::span<const QPointF> squares, const MapCam
             }
         }
         if (joined >= 0) {
-            clusters[std::size_t(joined)].add(place, point);
+            clusters[joined].add(place, point);
             continue;
         }
         const int created = int(clusters.size());
         clusters.emplace_back(place, point);
         next.push_back(-1);
-        pinnedAnchor.push_back(pinned ? 1 : 0);
+        anchors.push_back(point);
         // A pinned anchor is never joined, so it needs no place in the grid.
         if (request.clustering && !pinned)
             grid.add(column, row, created, next);
     }
-    return QList<AssetCluster>(std::make_move_iterator(clusters.begin()), std::make_move_iterator(clusters.end()));
+    return clusters;
 }
 
 } // namespace vantorel

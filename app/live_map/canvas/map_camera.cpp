@@ -18,11 +18,13 @@ MapCamera::MapCamera(GeoPoint centre, double zoom, QSizeF viewport, double minZo
     , m_viewport(viewport)
     , m_minZoom(minZoom)
     , m_maxZoom(maxZoom)
+    , m_worldSize(worldSizeAtZoomZero * std::exp2(m_zoom))
+    , m_centreInWorld(mercator(m_centre) * m_worldSize)
 { }
 
 double MapCamera::worldSize() const
 {
-    return worldSizeAtZoomZero * std::exp2(m_zoom);
+    return m_worldSize;
 }
 
 MapCamera MapCamera::withCentre(GeoPoint centre) const
@@ -71,17 +73,12 @@ GeoPoint MapCamera::fromMercator(QPointF square)
 
 QPointF MapCamera::centreInWorld() const
 {
-    return mercator(m_centre) * worldSize();
+    return m_centreInWorld;
 }
 
 QPointF MapCamera::project(GeoPoint point) const
 {
     return projectMercator(mercator(point));
-}
-
-QPointF MapCamera::projectMercator(QPointF square) const
-{
-    return square * worldSize() - centreInWorld() + QPointF(m_viewport.width() / 2, m_viewport.height() / 2);
 }
 
 GeoPoint MapCamera::unproject(QPointF screenPoint) const

@@ -53,7 +53,10 @@ public:
 
     QPointF project(GeoPoint point) const;
     /// project() of a point already in the Mercator square, for callers that keep it.
-    QPointF projectMercator(QPointF square) const;
+    QPointF projectMercator(QPointF square) const
+    {
+        return square * m_worldSize - m_centreInWorld + QPointF(m_viewport.width() / 2, m_viewport.height() / 2);
+    }
     GeoPoint unproject(QPointF screenPoint) const;
     /// The part of the Mercator square that the viewport shows.
     QRectF visibleSquare() const;
@@ -76,6 +79,9 @@ private:
     QSizeF m_viewport;
     double m_minZoom = defaultMinZoom;
     double m_maxZoom = defaultMaxZoom;
+    // Worked out once per camera: projecting a fleet asks for them per asset.
+    double m_worldSize = worldSizeAtZoomZero * 2; // at the default zoom
+    QPointF m_centreInWorld = QPointF(0.5, 0.5) * m_worldSize;
 };
 
 } // namespace vantorel
