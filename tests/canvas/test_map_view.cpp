@@ -98,6 +98,17 @@ class MapViewTest : public QObject
         return canvas;
     }
 
+    // A canvas over Brisbane at `zoom` with the interaction `flags`.
+    Canvas loadWith(int flags, double zoom)
+    {
+        Canvas canvas = load();
+        if (canvas.map) {
+            canvas.map->setInteractionFlags(flags);
+            canvas.map->moveTo(brisbane.latitude, brisbane.longitude, zoom);
+        }
+        return canvas;
+    }
+
     // Waits until the tiles of the view are in and faded in.
     bool settle(Canvas& canvas, int tiles)
     {
@@ -342,6 +353,121 @@ private slots:
                 QCOMPARE(args.at(3).toString(), message);
         m_sim->control().clearFaults();
         m_failures.clear();
+    }
+
+    void aFastDragFlingsTheMapOn_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("releaseDelay");
+        QTest::addColumn<bool>("flings");
+        QTest::newRow("released while moving") << MapView::allButRotation << 0 << true;
+        QTest::newRow("without the fling flag") << (MapView::allButRotation & ~MapView::flingAnimation) << 0 << false;
+        QTest::newRow("held still before letting go") << MapView::allButRotation << 120 << false;
+    }
+
+    void aFastDragFlingsTheMapOn()
+    {
+        QFETCH(int, flags);
+        QFETCH(int, releaseDelay);
+        QFETCH(bool, flings);
+        Canvas canvas = loadWith(flags, 12);
+        QVERIFY(canvas.map);
+        QQuickWindow* window = canvas.harness->window();
+        const GeoPoint grabbed = canvas.map->camera().unproject({300, 300});
+        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(300, 300));
+        QTest::mouseMove(window, QPoint(330, 300));
+        QTest::mouseMove(window, QPoint(360, 300));
+        QTest::mouseMove(window, QPoint(400, 300));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(400, 300), releaseDelay);
+        QCOMPARE(canvas.map->flinging(), flings);
+        if (!flings) {
+            QVERIFY(std::abs(canvas.map->camera().project(grabbed).x() - 400) < 1e-6);
+            return;
+        }
+        // It glides on the way it was dragged, slows and stops by itself.
+        QVERIFY(waitUntil([&] { return !canvas.map->flinging(); }, 10000));
+        const QPointF landed = canvas.map->camera().project(grabbed);
+        QVERIFY2(landed.x() > 500 && std::abs(landed.y() - 300) < 1e-6, qPrintable(QString::number(landed.x())));
+
+        // A move by code or a new press stops a fling at once.
+        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(300, 300));
+        QTest::mouseMove(window, QPoint(340, 300));
+        QTest::mouseMove(window, QPoint(380, 300));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(380, 300));
+        QVERIFY(canvas.map->flinging());
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 12);
+        QVERIFY(!canvas.map->flinging());
+        QCOMPARE(canvas.map->camera().centre().longitude, brisbane.longitude);
+    }
+
+    void aDoubleTapZoomsAndDraggingItZoomsFurther_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("double tap and drag down a level and a half") << MapView::allButRotation << 14.5;
+        QTest::newRow("without drag zoom the double tap zooms a level")
+            << (MapView::allButRotation & ~MapView::doubleTapDragZoom) << 14.0;
+        QTest::newRow("neither: the second press drags")
+            << (MapView::allButRotation & ~(MapView::doubleTapDragZoom | MapView::doubleTapZoom)) << 13.0;
+    }
+
+    void aDoubleTapZoomsAndDraggingItZoomsFurther()
+    {
+        QFETCH(int, flags);
+        QFETCH(double, zoom);
+        Canvas canvas = loadWith(flags, 13);
+        QVERIFY(canvas.map);
+        QQuickWindow* window = canvas.harness->window();
+        const GeoPoint tapped = canvas.map->camera().unproject({300, 250});
+        QSignalSpy taps(canvas.map, &MapView::tapped);
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(300, 250));
+        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(300, 250));
+        QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(300, 250), QPointF(300, 250),
+                                window->mapToGlobal(QPointF(300, 250)), Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window, &doubleClick);
+        QTest::mouseMove(window, QPoint(300, 300));
+        QTest::mouseMove(window, QPoint(300, 400));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(300, 400));
+        QCOMPARE(canvas.map->zoom(), zoom);
+        if (flags & MapView::doubleTapDragZoom) {
+            // Zoomed about the double tap.
+            const QPointF still = canvas.map->camera().project(tapped);
+            QVERIFY(std::abs(still.x() - 300) < 1e-6 && std::abs(still.y() - 250) < 1e-6);
+        }
+        // Only the first tap of the two is a tap.
+        QCOMPARE(taps.size(), 1);
+    }
+
+    void twoFingersPinchAndMoveTheMap_data()
+    {
+        QTest::addColumn<QPointF>("firstTo");
+        QTest::addColumn<QPointF>("secondTo");
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("spread to twice apart") << QPointF(350, 300) << QPointF(550, 300) << 13.0;
+        QTest::newRow("closed to half") << QPointF(425, 300) << QPointF(475, 300) << 11.0;
+        QTest::newRow("moved together") << QPointF(430, 320) << QPointF(530, 320) << 12.0;
+    }
+
+    void twoFingersPinchAndMoveTheMap()
+    {
+        QFETCH(QPointF, firstTo);
+        QFETCH(QPointF, secondTo);
+        QFETCH(double, zoom);
+        Canvas canvas = load();
+        QVERIFY(canvas.map);
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 12);
+        QQuickWindow* window = canvas.harness->window();
+        QPointingDevice* fingers = QTest::createTouchDevice();
+        const GeoPoint between = canvas.map->camera().unproject({450, 300});
+        QTest::touchEvent(window, fingers).press(0, QPoint(400, 300)).press(1, QPoint(500, 300));
+        QTest::touchEvent(window, fingers).move(0, firstTo.toPoint()).move(1, secondTo.toPoint());
+        QTest::touchEvent(window, fingers).release(0, firstTo.toPoint()).release(1, secondTo.toPoint());
+        QVERIFY(std::abs(canvas.map->zoom() - zoom) < 1e-9);
+        // The place between the fingers stays between them.
+        const QPointF now = canvas.map->camera().project(between);
+        const QPointF centre = (firstTo + secondTo) / 2;
+        QVERIFY2(std::abs(now.x() - centre.x()) < 1e-6 && std::abs(now.y() - centre.y()) < 1e-6,
+                 qPrintable(QStringLiteral("%1, %2").arg(now.x()).arg(now.y())));
     }
 
     void gesturesMoveTheCamera()

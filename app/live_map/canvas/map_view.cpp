@@ -11,6 +11,7 @@
 #include <QSGRendererInterface>
 #include <QSGSimpleRectNode>
 #include <QSGSimpleTextureNode>
+#include <QTouchEvent>
 #include <QWheelEvent>
 
 #include <QCoro/QCoroFuture>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 namespace vantorel {
 
@@ -113,6 +115,9 @@ MapView::MapView(QQuickItem* parent)
     m_clock.start();
     m_longPress.setSingleShot(true);
     m_longPress.setInterval(longPressMs);
+    setAcceptTouchEvents(true);
+    m_fling.setInterval(16);
+    connect(&m_fling, &QTimer::timeout, this, &MapView::flingStep);
     connect(&m_longPress, &QTimer::timeout, this, [this] {
         if (!m_pressAt || m_dragging)
             return;
@@ -189,12 +194,37 @@ void MapView::setGrouping(bool on)
 
 void MapView::moveCamera(const MapCamera& camera, bool byGesture)
 {
+    if (!byGesture)
+        stopFling();
     const MapCamera next = camera.withViewport(size());
     if (next == m_camera)
         return;
     m_camera = next;
     cameraMoved();
     emit positionChanged(byGesture);
+}
+
+void MapView::stopFling()
+{
+    if (!m_fling.isActive())
+        return;
+    m_fling.stop();
+    emit flingingChanged();
+}
+
+void MapView::flingStep()
+{
+    const qint64 now = m_clock.elapsed();
+    const double seconds = double(now - m_flingAt) / 1000;
+    m_flingAt = now;
+    const QPointF step = m_flingVelocity * seconds;
+    m_flingVelocity *= std::exp(-seconds * 1000 / flingDecayMs);
+    const double speed = std::hypot(m_flingVelocity.x(), m_flingVelocity.y());
+    // At the edge of the world nothing moves any more.
+    const MapCamera before = m_camera;
+    moveCamera(m_camera.panned(step), true);
+    if (speed < 20 || (m_camera == before && !step.isNull()))
+        stopFling();
 }
 
 void MapView::moveTo(double latitude, double longitude, double zoom)
@@ -690,10 +720,12 @@ void MapView::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    stopFling();
     m_pressAt = event->position();
     m_lastPointer = event->position();
     m_dragging = false;
     m_longPressed = false;
+    m_samples = {{event->position(), event->timestamp()}};
     m_longPress.start();
     event->accept();
 }
@@ -702,12 +734,25 @@ void MapView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_pressAt)
         return;
+    if (m_doubleTapAt) {
+        if (!m_zoomDragged && (event->position() - *m_pressAt).manhattanLength() < 6)
+            return;
+        m_zoomDragged = true;
+        m_longPress.stop();
+        const double levels = (event->position().y() - m_pressAt->y()) / zoomDragPixelsPerLevel;
+        const double zoom = std::clamp(m_doubleTapZoom + levels, m_camera.minZoom(), m_camera.maxZoom());
+        moveCamera(m_camera.zoomedAround(*m_doubleTapAt, zoom), true);
+        return;
+    }
     const QPointF delta = event->position() - m_lastPointer;
     if (!m_dragging && (event->position() - *m_pressAt).manhattanLength() < 6)
         return;
     m_dragging = true;
     m_longPress.stop();
     m_lastPointer = event->position();
+    m_samples.push_back({event->position(), event->timestamp()});
+    if (m_samples.size() > 4)
+        m_samples.erase(m_samples.begin());
     if (m_flags & drag)
         moveCamera(m_camera.panned(delta), true);
 }
@@ -717,6 +762,30 @@ void MapView::mouseReleaseEvent(QMouseEvent* event)
     m_longPress.stop();
     const std::optional<QPointF> pressed = m_pressAt;
     m_pressAt.reset();
+    if (const std::optional<QPointF> doubleTap = std::exchange(m_doubleTapAt, std::nullopt)) {
+        // A double tap that did not drag zooms in a level about where it happened.
+        if (!m_zoomDragged && (m_flags & doubleTapZoom))
+            moveCamera(m_camera.zoomedAround(*doubleTap, std::min(std::round(m_camera.zoom()) + 1, m_camera.maxZoom())),
+                       true);
+        return;
+    }
+    if (pressed && m_dragging && (m_flags & drag) && (m_flags & flingAnimation) && m_samples.size() >= 2) {
+        // The speed over the last moves; a pause before letting go leaves the map where it is.
+        const PointerSample& first = m_samples.front();
+        const quint64 last = m_samples.back().timestamp;
+        const bool paused = event->timestamp() > last && event->timestamp() - last > 50;
+        const double seconds = std::max(0.001, double(last - first.timestamp) / 1000);
+        QPointF velocity = (m_samples.back().position - first.position) / seconds;
+        const double speed = std::hypot(velocity.x(), velocity.y());
+        if (!paused && speed >= flingMinSpeed) {
+            if (speed > flingMaxSpeed)
+                velocity *= flingMaxSpeed / speed;
+            m_flingVelocity = velocity;
+            m_flingAt = m_clock.elapsed();
+            m_fling.start();
+            emit flingingChanged();
+        }
+    }
     if (!pressed || m_dragging || m_longPressed || event->button() != Qt::LeftButton)
         return;
     if (const int n = markerAt(event->position()); n >= 0) {
@@ -737,9 +806,62 @@ void MapView::mouseReleaseEvent(QMouseEvent* event)
 
 void MapView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (!(m_flags & doubleTapZoom) || event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || !(m_flags & (doubleTapZoom | doubleTapDragZoom)))
         return;
-    moveCamera(m_camera.zoomedAround(event->position(), std::round(m_camera.zoom()) + 1), true);
+    // The zoom waits for the release: held and dragged, the double tap zooms with the drag.
+    m_longPress.stop();
+    m_pressAt = event->position();
+    m_doubleTapAt = event->position();
+    m_doubleTapZoom = m_camera.zoom();
+    m_zoomDragged = false;
+    if (!(m_flags & doubleTapDragZoom)) {
+        m_pressAt.reset();
+        m_doubleTapAt.reset();
+        moveCamera(
+            m_camera.zoomedAround(event->position(), std::min(std::round(m_camera.zoom()) + 1, m_camera.maxZoom())),
+            true);
+    }
+    event->accept();
+}
+
+void MapView::touchEvent(QTouchEvent* event)
+{
+    const QList<QEventPoint>& points = event->points();
+    if (points.size() < 2 || !(m_flags & (pinchMove | pinchZoom))) {
+        // One finger is a mouse to this map.
+        m_pinchStart.reset();
+        event->ignore();
+        return;
+    }
+    const QPointF a = points[0].position();
+    const QPointF b = points[1].position();
+    const QPointF centre = (a + b) / 2;
+    const double distance = std::hypot(b.x() - a.x(), b.y() - a.y());
+    if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel
+        || points[0].state() == QEventPoint::Released || points[1].state() == QEventPoint::Released) {
+        m_pinchStart.reset();
+        event->accept();
+        return;
+    }
+    if (!m_pinchStart) {
+        stopFling();
+        m_longPress.stop();
+        m_pressAt.reset();
+        m_pinchStart = {centre, distance};
+        m_pinchCamera = m_camera;
+        event->accept();
+        return;
+    }
+    const auto [startCentre, startDistance] = *m_pinchStart;
+    // The place under the fingers' first centre stays under their centre.
+    MapCamera next = m_pinchCamera;
+    if ((m_flags & pinchZoom) && startDistance > 0 && distance > 0)
+        next = next.zoomedAround(startCentre,
+                                 std::clamp(m_pinchCamera.zoom() + std::log2(distance / startDistance),
+                                            m_camera.minZoom(), m_camera.maxZoom()));
+    if (m_flags & pinchMove)
+        next = next.panned(centre - startCentre);
+    moveCamera(next, true);
     event->accept();
 }
 

@@ -92,6 +92,7 @@ class MapView : public QQuickItem
     Q_PROPERTY(bool grouping READ grouping WRITE setGrouping NOTIFY layerSwitchesChanged)
     Q_PROPERTY(QVariantList labels READ labels NOTIFY labelsChanged)
     Q_PROPERTY(int markerCount READ markerCount NOTIFY labelsChanged)
+    Q_PROPERTY(bool flinging READ flinging NOTIFY flingingChanged)
 
 public:
     /// The interaction flags: drag, fling, pinch move, pinch zoom, double-tap zoom, double-tap-drag
@@ -109,6 +110,13 @@ public:
     static constexpr int allButRotation = 127;
     static constexpr int longPressMs = 500;
     static constexpr double arrowPanPixels = 80;
+    /// A drag released faster than this, in pixels a second, flings the map on.
+    static constexpr double flingMinSpeed = 300;
+    static constexpr double flingMaxSpeed = 8000;
+    /// How a fling slows: its speed falls by e in this time.
+    static constexpr double flingDecayMs = 325;
+    /// Dragging after a double tap zooms a level per this many pixels (down zooms in).
+    static constexpr double zoomDragPixelsPerLevel = 100;
 
     explicit MapView(QQuickItem* parent = nullptr);
     ~MapView() override;
@@ -119,6 +127,9 @@ public:
     double zoom() const { return m_camera.zoom(); }
     int cameraRevision() const { return m_cameraRevision; }
     bool mapReady() const { return m_mapReady; }
+    bool flinging() const { return m_fling.isActive(); }
+    /// Stops a fling under way.
+    Q_INVOKABLE void stopFling();
     QColor backgroundColor() const { return m_background; }
     void setBackgroundColor(const QColor& colour);
     int interactionFlags() const { return m_flags; }
@@ -169,6 +180,7 @@ signals:
     void cameraChanged();
     void positionChanged(bool hasGesture);
     void mapReadyChanged();
+    void flingingChanged();
     void backgroundColorChanged();
     void interactionFlagsChanged();
     void blinkOnChanged();
@@ -191,12 +203,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void touchEvent(QTouchEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Tile;
 
     void cameraMoved();
+    void flingStep();
     void relayoutMarkers();
     void requestTiles();
     QCoro::Task<> loadTile(TileCoordinates tile, QString key, TileImageSource source, quint64 generation);
@@ -276,6 +290,23 @@ private:
     bool m_dragging = false;
     bool m_longPressed = false;
     QTimer m_longPress;
+    // The last pointer moves of a drag, for the speed it is released at.
+    struct PointerSample
+    {
+        QPointF position;
+        quint64 timestamp = 0;
+    };
+    std::vector<PointerSample> m_samples;
+    QTimer m_fling;
+    QPointF m_flingVelocity; // pixels a second
+    qint64 m_flingAt = 0;
+    // A double tap held down: dragging zooms about where it happened.
+    std::optional<QPointF> m_doubleTapAt;
+    double m_doubleTapZoom = 0;
+    bool m_zoomDragged = false;
+    // Two fingers down: where they were and the camera then.
+    std::optional<std::pair<QPointF, double>> m_pinchStart; // centre, distance
+    MapCamera m_pinchCamera;
 };
 
 } // namespace vantorel
