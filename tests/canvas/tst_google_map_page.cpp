@@ -8,6 +8,7 @@
 
 #include "core/task_wait.h"
 #include "live_map/canvas/google_map_layer.h"
+#include "live_map/canvas/map_basemap.h"
 #include "platform/browser_environment.h"
 #include "platform/standard_directories.h"
 
@@ -134,6 +135,42 @@ private slots:
         // The page asked for the script; only the stand-in that ran asks for the session.
         QCOMPARE(m_sim.control().requestCount(QStringLiteral("/maps/api/js")), scripts + 1);
         QCOMPARE(m_sim.control().requestCount(QStringLiteral("/app-session/")), probes + (scriptStatus ? 0 : 1));
+    }
+
+    void canvasGoesBackFromGoogle_data()
+    {
+        QTest::addColumn<int>("scriptStatus");
+        QTest::newRow("ready") << 0;
+        QTest::newRow("the script fails") << 500;
+    }
+
+    void canvasGoesBackFromGoogle()
+    {
+        QFETCH(int, scriptStatus);
+        if (scriptStatus)
+            m_sim.control().failEndpoint(QStringLiteral("/maps/api/js"), scriptStatus);
+        testing::QmlHarness harness(QSize(480, 360));
+        QVERIFY(harness.loadInline(QStringLiteral(R"(
+import QtQuick
+import Vantorel.LiveMapCanvas
+LiveMapCanvas { googleApiKey: "browser-key"; platformOrigin: "%1" }
+)")
+                                       .arg(m_sim.origin())
+                                       .toUtf8()));
+        auto* basemap = qobject_cast<MapBasemap*>(harness.root()->property("basemap").value<QObject*>());
+        QVERIFY(basemap);
+        basemap->selectProvider(QStringLiteral("google"));
+        QCOMPARE(basemap->provider(), QStringLiteral("google"));
+        QVERIFY(basemap->googleLoading());
+        QVERIFY(testing::waitUntil([&] { return !basemap->googleLoading(); }, pageTimeoutMs));
+        if (!scriptStatus) {
+            QCOMPARE(basemap->provider(), QStringLiteral("google"));
+            QVERIFY(basemap->message().isEmpty());
+            return;
+        }
+        QCOMPARE(basemap->provider(), QStringLiteral("mapbox"));
+        QCOMPARE(basemap->message(), QStringLiteral("Google Maps could not load. Please try again."));
+        QVERIFY(!harness.find(QStringLiteral("googleBasemap"))->property("active").toBool());
     }
 
 private:

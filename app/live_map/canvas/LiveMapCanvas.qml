@@ -36,7 +36,7 @@ Item {
 
     MapBasemap {
         id: basemap
-        map: map
+        map: canvas.map
         tileToken: canvas.tileToken
         googleApiKey: canvas.googleApiKey
         platformOrigin: canvas.platformOrigin
@@ -62,7 +62,7 @@ Item {
         anchors.fill: parent
         active: basemap.googleShown
         sourceComponent: GoogleMapLayer {
-            map: map
+            map: canvas.map
             apiKey: canvas.googleApiKey
             origin: canvas.platformOrigin
             satellite: canvas.satellite
