@@ -15,6 +15,7 @@ std::unique_ptr<QObject> makeMapGeodesyTest();
 std::unique_ptr<QObject> makeGlassAndDensityTest();
 std::unique_ptr<QObject> makeGoogleMapLayerTest();
 std::unique_ptr<QObject> makeGlassSheetTest();
+std::unique_ptr<QObject> makeDensityInQmlTest();
 std::unique_ptr<QObject> makeCanvasAssemblyTest();
 
 } // namespace vantorel

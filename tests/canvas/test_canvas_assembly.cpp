@@ -247,16 +247,11 @@ LiveMapCanvas {}
         QVERIFY(testing::waitUntil([&] { return map->loadedTileCount() >= 4 && map->pendingTileCount() == 0; }, 20000));
         QVERIFY(!basemap->tileFailureShown());
 
-        // Google: the tiles go, the map draws over the page with no background of its own.
-        canvas->setProperty("googleApiKey", QStringLiteral("browser-key"));
-        basemap->selectProvider(QStringLiteral("google"));
-        QCOMPARE(map->loadedTileCount() + map->pendingTileCount(), 0);
-        QCOMPARE(map->backgroundColor().alpha(), 0);
-        QVERIFY(harness.find(QStringLiteral("googleBasemap"))->property("active").toBool());
-        // Back to Mapbox (as the Google fallback does): the tiles come back.
-        basemap->selectProvider(QStringLiteral("mapbox"));
-        QVERIFY(!harness.find(QStringLiteral("googleBasemap"))->property("active").toBool());
+        // Satellite imagery: another style, the tiles load again.
+        canvas->setProperty("satellite", true);
+        QCOMPARE(basemap->style(), QStringLiteral("satellite-streets-v12"));
         QVERIFY(testing::waitUntil([&] { return map->loadedTileCount() >= 4 && map->pendingTileCount() == 0; }, 20000));
+        QVERIFY(!basemap->tileFailureShown());
     }
 
     void aFailedTileShowsOneNotice()

@@ -261,6 +261,71 @@ VNThemeScope {
     }
 };
 
+class DensityInQmlTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void metricsFollowTheNearestScope()
+    {
+        testing::QmlHarness harness(QSize(200, 200));
+        QVERIFY(harness.loadInline(R"(
+import QtQuick
+import Vantorel.LiveMapCanvas
+Item {
+    property alias outer: outer
+    property alias moving: moving
+    property alias inner: inner
+    Item { objectName: "unscoped"; property real size: NativeMapDensityScope.iconButtonSize }
+    NativeMapDensityScope {
+        id: outer
+        comfortable: true
+        Item {
+            objectName: "scoped"
+            property real size: NativeMapDensityScope.iconButtonSize
+            property real padding: NativeMapDensityScope.menuPadding
+        }
+        Item {
+            objectName: "large"
+            NativeMapDensityScope.large: true
+            property real size: NativeMapDensityScope.iconButtonSize
+        }
+        NativeMapDensityScope {
+            id: inner
+            comfortable: false
+        }
+    }
+    Item { id: moving; objectName: "moving"; property real size: NativeMapDensityScope.iconButtonSize }
+}
+)"));
+        QObject* root = harness.root();
+        const auto size = [&](const char* name) { return harness.find(QString::fromLatin1(name))->property("size"); };
+        QCOMPARE(size("unscoped").toDouble(), 36.0);
+        QCOMPARE(size("scoped").toDouble(), 44.0);
+        QCOMPARE(harness.find(QStringLiteral("scoped"))->property("padding").toDouble(), 16.0);
+        QCOMPARE(size("large").toDouble(), 48.0);
+
+        // The density changes: the dependants follow.
+        root->property("outer").value<QObject*>()->setProperty("comfortable", false);
+        QCOMPARE(size("scoped").toDouble(), 36.0);
+        QCOMPARE(harness.find(QStringLiteral("scoped"))->property("padding").toDouble(), 12.0);
+        QCOMPARE(size("large").toDouble(), 48.0);
+
+        // An item moved under another scope reads that one.
+        auto* moving = root->property("moving").value<QQuickItem*>();
+        auto* inner = root->property("inner").value<QQuickItem*>();
+        inner->setProperty("comfortable", true);
+        QCOMPARE(size("moving").toDouble(), 36.0);
+        moving->setParentItem(inner);
+        QCOMPARE(size("moving").toDouble(), 44.0);
+    }
+};
+
+std::unique_ptr<QObject> makeDensityInQmlTest()
+{
+    return std::make_unique<DensityInQmlTest>();
+}
+
 std::unique_ptr<QObject> makeGlassSheetTest()
 {
     return std::make_unique<GlassSheetTest>();

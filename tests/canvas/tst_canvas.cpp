@@ -16,6 +16,7 @@ int main(int argc, char** argv)
             vantorel::makeGlassAndDensityTest,
             vantorel::makeGoogleMapLayerTest,
             vantorel::makeGlassSheetTest,
+            vantorel::makeDensityInQmlTest,
             vantorel::makeCanvasAssemblyTest,
             vantorel::makeMapViewTest,
         },

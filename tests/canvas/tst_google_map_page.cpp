@@ -11,6 +11,7 @@
 #include "live_map/canvas/map_basemap.h"
 #include "platform/browser_environment.h"
 #include "platform/standard_directories.h"
+#include "sim/routes.h"
 
 #include <QGuiApplication>
 #include <QNetworkCookie>
@@ -57,6 +58,7 @@ private slots:
         StandardDirectories::redirectForTesting(m_root.path());
         m_sim.useAsAppPlatform();
         qputenv("VANTOREL_MAP_SCRIPT_ORIGIN", m_sim.origin().toUtf8());
+        qputenv("VANTOREL_MAP_TILE_ORIGIN", m_sim.origin().toUtf8());
         waitForTask(BrowserEnvironment::initialize());
     }
 
@@ -158,19 +160,33 @@ LiveMapCanvas { googleApiKey: "browser-key"; platformOrigin: "%1" }
                                        .arg(m_sim.origin())
                                        .toUtf8()));
         auto* basemap = qobject_cast<MapBasemap*>(harness.root()->property("basemap").value<QObject*>());
-        QVERIFY(basemap);
+        auto* map = qobject_cast<MapView*>(harness.find(QStringLiteral("mapView")));
+        QVERIFY(basemap && map);
+        const QString cache = m_root.filePath(QStringLiteral("tiles"));
+        basemap->setCacheRoot([cache] { return std::optional(cache); });
+        map->moveTo(-27.47, 153.02, 11.5);
+        harness.root()->setProperty("tileToken", sim::mapboxToken(testing::SimulatorFixture::testOptions().seed));
+        const auto tilesIn = [&] { return map->loadedTileCount() >= 4 && map->pendingTileCount() == 0; };
+        QVERIFY(testing::waitUntil(tilesIn, pageTimeoutMs));
+
+        // Google: the tiles go, and the map draws over the page with no background of its own.
         basemap->selectProvider(QStringLiteral("google"));
+        QCOMPARE(map->loadedTileCount() + map->pendingTileCount(), 0);
+        QCOMPARE(map->backgroundColor().alpha(), 0);
         QCOMPARE(basemap->provider(), QStringLiteral("google"));
         QVERIFY(basemap->googleLoading());
         QVERIFY(testing::waitUntil([&] { return !basemap->googleLoading(); }, pageTimeoutMs));
         if (!scriptStatus) {
             QCOMPARE(basemap->provider(), QStringLiteral("google"));
+            QCOMPARE(map->loadedTileCount(), 0);
             QVERIFY(basemap->message().isEmpty());
             return;
         }
         QCOMPARE(basemap->provider(), QStringLiteral("mapbox"));
         QCOMPARE(basemap->message(), QStringLiteral("Google Maps could not load. Please try again."));
         QVERIFY(!harness.find(QStringLiteral("googleBasemap"))->property("active").toBool());
+        QCOMPARE(map->backgroundColor(), QColor(0xE8, 0xED, 0xF0));
+        QVERIFY(testing::waitUntil(tilesIn, pageTimeoutMs));
     }
 
 private:

@@ -49,4 +49,52 @@ NativeMapDensity NativeMapDensityScope::of(const QQuickItem* item)
     return NativeMapDensity::compact;
 }
 
+NativeMapDensityScope* NativeMapDensityScope::nearestAbove(const QQuickItem* item)
+{
+    for (QQuickItem* above = item ? item->parentItem() : nullptr; above; above = above->parentItem())
+        if (auto* scope = qobject_cast<NativeMapDensityScope*>(above))
+            return scope;
+    return nullptr;
+}
+
+NativeMapMetricsAttached::NativeMapMetricsAttached(QObject* owner)
+    : QObject(owner)
+    , m_item(qobject_cast<QQuickItem*>(owner))
+{
+    if (m_item)
+        connect(m_item, &QQuickItem::parentChanged, this, &NativeMapMetricsAttached::follow);
+    follow();
+}
+
+NativeMapMetrics NativeMapMetricsAttached::metrics() const
+{
+    // A scope reads its own density; any other item the nearest scope's.
+    const auto* own = qobject_cast<const NativeMapDensityScope*>(m_item);
+    const NativeMapDensity density = own ? own->density() : (m_scope ? m_scope->density() : NativeMapDensity::compact);
+    return {density, m_large};
+}
+
+void NativeMapMetricsAttached::setLarge(bool on)
+{
+    if (on == m_large)
+        return;
+    m_large = on;
+    emit changed();
+}
+
+void NativeMapMetricsAttached::follow()
+{
+    NativeMapDensityScope* scope = NativeMapDensityScope::nearestAbove(m_item);
+    if (auto* own = qobject_cast<NativeMapDensityScope*>(m_item))
+        scope = own;
+    if (scope == m_scope && m_scopeWatch)
+        return;
+    disconnect(m_scopeWatch);
+    m_scope = scope;
+    if (m_scope)
+        m_scopeWatch =
+            connect(m_scope, &NativeMapDensityScope::densityChanged, this, &NativeMapMetricsAttached::changed);
+    emit changed();
+}
+
 } // namespace vantorel

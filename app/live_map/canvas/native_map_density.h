@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QQuickItem>
 #include <QString>
 
@@ -33,11 +34,46 @@ struct NativeMapMetrics
     static QColor menuSurface(bool lightTheme);
 };
 
+class NativeMapDensityScope;
+
+/// What QML reads of the nearest density scope (`NativeMapDensityScope.iconButtonSize` and so
+/// on): the metrics follow the scope's density and the item's place under its parent.
+class NativeMapMetricsAttached : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool comfortable READ comfortable NOTIFY changed)
+    Q_PROPERTY(bool large READ large WRITE setLarge NOTIFY changed)
+    Q_PROPERTY(double iconButtonSize READ iconButtonSize NOTIFY changed)
+    Q_PROPERTY(double menuPadding READ menuPadding NOTIFY changed)
+
+public:
+    explicit NativeMapMetricsAttached(QObject* owner);
+
+    NativeMapMetrics metrics() const;
+    bool comfortable() const { return metrics().density == NativeMapDensity::comfortable; }
+    bool large() const { return m_large; }
+    void setLarge(bool on);
+    double iconButtonSize() const { return metrics().iconButtonSize(); }
+    double menuPadding() const { return metrics().menuHorizontalPadding(); }
+
+signals:
+    void changed();
+
+private:
+    void follow();
+
+    QQuickItem* m_item = nullptr;
+    QPointer<NativeMapDensityScope> m_scope;
+    QMetaObject::Connection m_scopeWatch;
+    bool m_large = false;
+};
+
 /// Hands a density down the item tree; of() finds the nearest scope above an item.
 class NativeMapDensityScope : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
+    QML_ATTACHED(vantorel::NativeMapMetricsAttached)
     Q_PROPERTY(bool comfortable READ comfortable WRITE setComfortable NOTIFY densityChanged)
 
 public:
@@ -50,6 +86,13 @@ public:
 
     /// The density of the nearest scope at or above `item`; compact without one.
     static NativeMapDensity of(const QQuickItem* item);
+    /// The nearest scope strictly above `item`, or null.
+    static NativeMapDensityScope* nearestAbove(const QQuickItem* item);
+
+    static NativeMapMetricsAttached* qmlAttachedProperties(QObject* owner)
+    {
+        return new NativeMapMetricsAttached(owner);
+    }
 
 signals:
     void densityChanged();
