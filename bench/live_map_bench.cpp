@@ -12,6 +12,7 @@
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
 #include "support/core/fake_clock.h"
+#include "typed_frame_reference.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -380,52 +381,6 @@ void line(const char* what, int count, double ours, const char* reference, doubl
                 ours / std::max(theirs, 1e-6));
 }
 
-/// What the stream's reader needs of an update, as a plain reference reads it.
-struct TypedFix
-{
-    std::string_view id;
-    double latitude = 0;
-    double longitude = 0;
-    double heading = 0;
-    std::string_view recordTime;
-    std::string_view status;
-};
-
-std::size_t readTypedFrame(simdjson::ondemand::parser& parser, const simdjson::padded_string& frame,
-                           std::vector<TypedFix>& out)
-{
-    out.clear();
-    simdjson::ondemand::document document = parser.iterate(frame);
-    for (auto member : document.get_object()) {
-        TypedFix fix;
-        fix.id = member.unescaped_key().value();
-        simdjson::ondemand::object update = member.value().get_object();
-        for (auto field : update) {
-            const std::string_view key = field.unescaped_key().value();
-            if (key == "status") {
-                for (auto item : field.value().get_array()) {
-                    fix.status = item.get_string().value();
-                    break;
-                }
-            } else if (key == "location") {
-                for (auto place : field.value().get_object()) {
-                    const std::string_view name = place.unescaped_key().value();
-                    if (name == "latitude")
-                        fix.latitude = place.value().get_double();
-                    else if (name == "longitude")
-                        fix.longitude = place.value().get_double();
-                    else if (name == "heading")
-                        fix.heading = place.value().get_double();
-                    else if (name == "record_time")
-                        fix.recordTime = place.value().get_string().value();
-                }
-            }
-        }
-        out.push_back(fix);
-    }
-    return out.size();
-}
-
 /// The per-asset values a view reads, in the plain form the references use.
 struct HotValues
 {
@@ -484,10 +439,8 @@ void summarize(int count)
     index->revision = 1;
     const double read = medianMs(
         5, [&] { benchmark::DoNotOptimize(LiveMapSocket::readFrame(frame, LiveMapSocket::Frames::fleet, index)); });
-    const simdjson::padded_string padded(frame.constData(), std::size_t(frame.size()));
-    simdjson::ondemand::parser onDemand;
-    std::vector<TypedFix> typed;
-    const double readTyped = medianMs(5, [&] { benchmark::DoNotOptimize(readTypedFrame(onDemand, padded, typed)); });
+    TypedFrameReader typed(frame.constData(), std::size_t(frame.size()));
+    const double readTyped = medianMs(5, [&] { benchmark::DoNotOptimize(typed.read()); });
     line("read one stream frame (10 %)", count, read, "simdjson on-demand to typed values", readTyped);
 
     // The UI thread's part of that message: merge, the list a view reads, release of the old.
@@ -601,6 +554,8 @@ void summarize(int count)
 void summary()
 {
     std::printf("load average before: %s\n", loadAverage().c_str());
+    std::printf("simdjson kernels: DOM %s (chosen at run time), on-demand %s (fixed when compiled)\n",
+                simdjson::get_active_implementation()->name().c_str(), TypedFrameReader::kernel().c_str());
     for (int count : {1000, 10000, 100000})
         summarize(count);
     rusage usage{};
