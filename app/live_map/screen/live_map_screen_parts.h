@@ -1,0 +1,224 @@
+#pragma once
+
+#include "core/generation.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/client/tagged_tool.h"
+#include "live_map/fleet/map_watchlist_rule.h"
+#include "live_map/sync/map_floating_panel_layout.h"
+#include "live_map/sync/map_view_preferences.h"
+
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+// The live map screen's fields, split by concern. Each part is plain data that the screen's
+// state object owns; the rules that change them live in the state object, so that every
+// generation counter moves in one place.
+
+namespace vantorel {
+
+/// The basemap providers, in the order views name them.
+enum class MapProvider {
+    apple,
+    mapbox,
+    google
+};
+
+QString mapProviderName(MapProvider provider);
+/// The provider of that exact name, or none.
+std::optional<MapProvider> mapProviderFromName(const QString& name);
+
+/// The seven map layer switches.
+struct MapLayerSettings
+{
+    bool assetLabels = true;
+    bool directionArrows = false;
+    bool clustering = true;
+    bool showGeofences = false;
+    bool showSites = false;
+    bool showDeliveries = false;
+    bool showLegend = false;
+
+    bool operator==(const MapLayerSettings&) const = default;
+};
+
+/// The camera as the canvas last reported it.
+struct MapCameraPosition
+{
+    double latitude = 0;
+    double longitude = 0;
+    double zoom = 0;
+};
+
+/// Who the map is for and what it publishes to its tab.
+struct LiveMapScreenScope
+{
+    bool launchedFocused = false;
+    /// The tab that holds the map is shown.
+    bool tickerEnabled = false;
+    /// The app is in the foreground: resumed, or only without the focus.
+    bool appResumed = true;
+    bool active = false;
+    bool bootstrapSeen = false;
+    bool sessionExpiredReported = false;
+    std::optional<QString> toolsScope;
+    std::optional<MapViewScope> viewScope;
+    /// No other route covers the map.
+    bool routeCurrent = true;
+    std::optional<QSizeF> mapSize;
+    double headerBottom = 180;
+
+    bool handlingBack = false;
+    std::optional<QString> publishedBackLabel;
+    bool publishedBackLocal = false;
+    bool backPublishScheduled = false;
+};
+
+/// Favourites of the current scope and of the whole account.
+struct LiveMapScreenFavourites
+{
+    bool favouritesOnly = false;
+    QList<MapFavouriteRef> allFavouriteRefs;
+    bool allFavouriteRefsLoaded = false;
+    bool allFavouriteRefsLoading = false;
+    std::optional<MapViewPreferences> favouritesReturnView;
+    QSet<QString> favouriteIds;
+    Generation favouritesGeneration;
+    /// None: the favourites under "account".
+    std::optional<QString> favouritesClientId;
+    bool favouritesLoaded = false;
+    bool favouritesLoading = false;
+    std::optional<QString> favouritesError;
+    QSet<QString> favouriteBusy;
+    Generation favouriteEditGeneration;
+};
+
+/// The basemap, the camera and the remembered view's life.
+struct LiveMapScreenView
+{
+    MapProvider provider = MapProvider::mapbox;
+    MapProvider previousProvider = MapProvider::mapbox;
+    bool googleLoading = false;
+    bool satellite = false;
+    std::optional<QString> mapboxStyle;
+    std::optional<MapViewPreferences> pendingView;
+    std::optional<MapViewPreferences> pendingCamera;
+    bool viewReady = false;
+    bool applyingView = false;
+    Generation applyGeneration;
+    bool loadingPreferences = false;
+    quint64 viewChangeCount = 0;
+    std::optional<QString> preferencesError;
+    bool mapReady = false;
+    bool cameraPlaced = false;
+    std::optional<MapCameraPosition> camera;
+    std::optional<double> chosenSidebarWidth;
+    std::optional<double> chosenDetailsWidth;
+    bool sidebarCollapsed = false;
+    QString density = QStringLiteral("compact");
+    MapLayerSettings layers;
+    bool layerSwitchesPending = false;
+    QMap<QString, MapFloatingPanelLayout> panelLayouts;
+    bool panelEdgeSnapping = false;
+    bool mapFocused = false;
+    int trailMinutes = 0;
+    bool tileFailureShown = false;
+    bool noPositionNoticeDismissed = false;
+};
+
+/// What the fleet panel lists and how.
+struct LiveMapScreenFilters
+{
+    QString search;
+    QString lastSearchText;
+    /// Moves with every change of the fleet filter; a view application started under an older
+    /// value has been overtaken by the user. It is also the fleet search's request counter.
+    Generation fleetFilterGeneration;
+    bool settingSearchText = false;
+    /// The site the fleet is filtered by, with the client the view named for it.
+    std::optional<QString> siteFilterId;
+    std::optional<QString> siteFilterClientId;
+    QSet<QString> statusFilter;
+    QString powerFilter = QStringLiteral("all");
+    QString assetSort = QStringLiteral("reference");
+    QString grouping = QStringLiteral("category");
+    QStringList collapsedGroups;
+    std::optional<QString> categoryFilterId;
+    std::optional<QString> categoryFilterLabel;
+    std::optional<QSet<QString>> bucketAssetIds;
+    std::optional<QString> bucketLabel;
+    bool statsMode = false;
+    bool fleetTable = false;
+    bool fleetTree = false;
+    QStringList fleetColumns = MapViewPreferencesFields::defaultFleetColumns();
+    QString fleetSort = QStringLiteral("reference");
+    bool fleetSortAscending = true;
+    QMap<QString, double> fleetColumnWidths;
+    QList<MapWatchlistRule> watchlistRules;
+};
+
+/// The asset whose details show, the followed asset and the multi-selection.
+struct LiveMapScreenSelection
+{
+    std::optional<QString> selectedId;
+    std::optional<QString> followedId;
+    Generation followGeneration;
+    Generation immobilisationGeneration;
+    bool selecting = false;
+    bool selectionOnly = false;
+    QSet<QString> selection;
+    std::optional<QSet<QString>> listedAssetIds;
+    /// Restores the fleet list the selected asset was opened from.
+    std::function<QCoro::Task<>()> fleetOrigin;
+    double sheetExtent = 0.54;
+    bool fleetOpen = false;
+    bool fleetSearchExpanded = false;
+    bool focusedAssetSelected = false;
+};
+
+/// Transient tool states over the map, and the display claims.
+struct LiveMapScreenTools
+{
+    bool mapMenuOpen = false;
+    bool searchFocused = false;
+    /// How far the on-screen keyboard covers the screen from below.
+    double keyboardInset = 0;
+    bool placing = false;
+    std::optional<QPointF> placementPoint;
+    bool circlePlacing = false;
+    bool circleDone = false;
+    bool measurementActive = false;
+    bool measurementFinished = false;
+    bool layersPanelOpen = false;
+    bool keepAwake = false;
+    bool keepAwakeBusy = false;
+    bool blinkOn = true;
+    bool blinkWanted = false;
+    qint64 ageTick = 0;
+};
+
+/// The fleet as the panels read it, and the recent trail.
+struct LiveMapScreenFleet
+{
+    Generation trailGeneration;
+    std::optional<QString> trailKey;
+    std::optional<QString> trailError;
+    bool trailLoading = false;
+    QList<QList<GeoPoint>> trail;
+
+    // The filtered candidates of one asset revision under one filter generation.
+    std::optional<qint64> candidatesRevision;
+    quint64 candidatesFilterGeneration = 0;
+    QList<LiveMapAsset> candidates;
+};
+
+} // namespace vantorel

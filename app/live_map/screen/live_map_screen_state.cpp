@@ -1,0 +1,654 @@
+// Live map screen: start-up, activity, timers, blinking, the display claim, tile failures,
+// the fleet members the screen calls, and release.
+
+#include "live_map/screen/live_map_screen_state.h"
+
+#include "core/clock.h"
+#include "live_map/client/live_map_controller.h"
+#include "live_map/client/live_map_exception.h"
+#include "live_map/tools/map_keep_awake.h"
+#include "live_map/tools/native_map_tools.h"
+#include "navigation/frame_source.h"
+#include "platform/app_lifecycle.h"
+
+#include <QMetaObject>
+
+namespace vantorel {
+
+QString mapProviderName(MapProvider provider)
+{
+    switch (provider) {
+    case MapProvider::apple:
+        return QStringLiteral("apple");
+    case MapProvider::google:
+        return QStringLiteral("google");
+    case MapProvider::mapbox:
+        break;
+    }
+    return QStringLiteral("mapbox");
+}
+
+std::optional<MapProvider> mapProviderFromName(const QString& name)
+{
+    for (MapProvider p : {MapProvider::apple, MapProvider::mapbox, MapProvider::google})
+        if (mapProviderName(p) == name)
+            return p;
+    return std::nullopt;
+}
+
+LiveMapScreenState::LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreenServices services, QObject* parent)
+    : QObject(parent)
+    , m_inputs(std::move(inputs))
+    , m_services(services)
+    , m_keepAwakeArbiter(services.keepAwake ? services.keepAwake : &MapKeepAwake::shared())
+{
+    if (!m_services.clock)
+        m_services.clock = &Clock::system();
+    if (!m_services.client)
+        throw std::invalid_argument("a live map screen needs its platform client");
+    m_data = std::make_unique<LiveMapController>(*m_services.client, m_inputs.assetIds, m_inputs.focusedAsset,
+                                                 m_services.clock);
+    m_mapTools = std::make_unique<NativeMapTools>(*m_services.client);
+    QPointer<LiveMapScreenState> self(this);
+    m_localBackCallback = std::make_shared<const NativeWorkspaceBackAction::Handler>([self]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        const bool handled = co_await self->handleLocalBack();
+        co_return handled;
+    });
+}
+
+LiveMapScreenState::~LiveMapScreenState()
+{
+    release();
+}
+
+void LiveMapScreenState::start()
+{
+    if (m_started || m_released)
+        return;
+    m_started = true;
+    m_scope.launchedFocused = m_inputs.focusedAsset || m_inputs.assetIds;
+    if (AppLifecycle* lifecycle = m_services.lifecycle) {
+        m_scope.appResumed = !lifecycle->isInBackground();
+        connect(lifecycle, &AppLifecycle::stateChanged, this, &LiveMapScreenState::onLifecycleChanged);
+    }
+    if (m_inputs.initialSiteId) {
+        m_filters.siteFilterId = m_inputs.initialSiteId;
+        if (m_inputs.initialView)
+            m_filters.siteFilterClientId = m_inputs.initialView->fields().clientId;
+    }
+    connect(m_data.get(), &LiveMapController::changed, this, &LiveMapScreenState::onControllerChanged);
+    connect(m_mapTools.get(), &NativeMapTools::changed, this, [this] {
+        if (m_released)
+            return;
+        if (m_mapTools->needsSignIn() && !m_scope.sessionExpiredReported) {
+            m_scope.sessionExpiredReported = true;
+            if (m_inputs.onSessionExpired)
+                m_inputs.onSessionExpired();
+        }
+        emitChanged();
+    });
+    loadPreferences();
+}
+
+QStringList LiveMapScreenState::runningTimers() const
+{
+    QStringList names;
+    const std::pair<const char*, Timer*> timers[] = {{"age", m_ageTimer},
+                                                     {"stats", m_statsTimer},
+                                                     {"trail", m_trailTimer},
+                                                     {"blink", m_blinkTimer},
+                                                     {"save", m_saveTimer}};
+    for (const auto& [name, timer] : timers)
+        if (timer && timer->isActive())
+            names.append(QString::fromLatin1(name));
+    return names;
+}
+
+// ---- activity --------------------------------------------------------------------------
+
+void LiveMapScreenState::setTickerEnabled(bool enabled)
+{
+    if (m_released || m_scope.tickerEnabled == enabled)
+        return;
+    m_scope.tickerEnabled = enabled;
+    syncActivity();
+}
+
+void LiveMapScreenState::onLifecycleChanged()
+{
+    if (m_released || !m_services.lifecycle)
+        return;
+    // Only hidden or minimised counts: a window without the focus keeps its map live.
+    m_scope.appResumed = !m_services.lifecycle->isInBackground();
+    syncActivity();
+}
+
+void LiveMapScreenState::syncActivity()
+{
+    const bool next = m_started && m_scope.tickerEnabled && m_scope.appResumed;
+    if (next == m_scope.active)
+        return;
+    m_scope.active = next;
+    if (next) {
+        syncBlinkTimer(m_tools.blinkWanted);
+        startTimers();
+        if (!allClientFavourites())
+            m_data->resume();
+        loadTrail();
+    } else {
+        m_tools.circlePlacing = false;
+        m_tools.circleDone = false;
+        // The views ask for blinking only when it changes, so the wish outlives a pause.
+        const bool blinkWanted = m_tools.blinkWanted;
+        syncBlinkTimer(false);
+        m_tools.blinkWanted = blinkWanted;
+        stopTimers();
+        m_fleet.trailGeneration.next();
+        m_fleet.trailKey.reset();
+        m_fleet.trailLoading = false;
+        m_data->pause();
+    }
+    if (m_tools.keepAwake)
+        syncKeepAwakeActivity();
+    emitChanged();
+}
+
+void LiveMapScreenState::startTimers()
+{
+    Clock& clock = *m_services.clock;
+    if (!m_ageTimer) {
+        m_ageTimer = clock.createTimer(this);
+        connect(m_ageTimer, &Timer::timeout, this, [this] {
+            ++m_tools.ageTick;
+            emit ageTickChanged();
+        });
+        m_ageTimer->start(ageInterval);
+    }
+    if (!m_statsTimer) {
+        m_statsTimer = clock.createTimer(this);
+        connect(m_statsTimer, &Timer::timeout, this, [this] { emit statsRefreshRequested(false); });
+        m_statsTimer->start(statsInterval);
+    }
+    if (!m_trailTimer) {
+        m_trailTimer = clock.createTimer(this);
+        connect(m_trailTimer, &Timer::timeout, this, [this] { loadTrail(true); });
+        m_trailTimer->start(trailInterval);
+    }
+}
+
+static void dropTimer(Timer*& timer)
+{
+    if (!timer)
+        return;
+    timer->stop();
+    timer->deleteLater();
+    timer = nullptr;
+}
+
+void LiveMapScreenState::stopTimers()
+{
+    dropTimer(m_ageTimer);
+    dropTimer(m_statsTimer);
+    dropTimer(m_trailTimer);
+}
+
+void LiveMapScreenState::setBlinkWanted(bool wanted)
+{
+    if (!m_released && wanted != m_tools.blinkWanted)
+        syncBlinkTimer(wanted);
+}
+
+void LiveMapScreenState::syncBlinkTimer(bool wanted)
+{
+    m_tools.blinkWanted = wanted;
+    if (!m_scope.active || !wanted) {
+        dropTimer(m_blinkTimer);
+        if (!m_tools.blinkOn) {
+            // Markers rest in their visible phase.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_released || m_blinkTimer || m_tools.blinkOn)
+                        return;
+                    m_tools.blinkOn = true;
+                    emit blinkChanged();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (m_blinkTimer)
+        return;
+    m_blinkTimer = m_services.clock->createTimer(this);
+    connect(m_blinkTimer, &Timer::timeout, this, [this] {
+        m_tools.blinkOn = !m_tools.blinkOn;
+        emit blinkChanged();
+    });
+    m_blinkTimer->start(blinkInterval);
+}
+
+// ---- display claim ---------------------------------------------------------------------------
+
+void LiveMapScreenState::setKeepAwake(bool on)
+{
+    if (m_released || m_tools.keepAwake == on)
+        return;
+    m_tools.keepAwake = on;
+    m_keepAwakeError.reset();
+    syncKeepAwakeActivity();
+    emitChanged();
+}
+
+void LiveMapScreenState::syncKeepAwakeActivity(bool reportErrors)
+{
+    applyKeepAwake(m_tools.keepAwake && m_scope.active, reportErrors);
+}
+
+QCoro::Task<> LiveMapScreenState::applyKeepAwake(bool wanted, bool reportErrors)
+{
+    QPointer<LiveMapScreenState> self(this);
+    MapKeepAwake* arbiter = m_keepAwakeArbiter;
+    const void* owner = &m_keepAwakeOwner;
+    std::exception_ptr failure;
+    try {
+        co_await arbiter->setClaim(owner, wanted);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !self || m_released || !reportErrors)
+        co_return;
+    if (wanted && m_scope.active && m_tools.keepAwake) {
+        m_tools.keepAwake = false;
+        m_keepAwakeError = keepAwakeFailureMessage(failure);
+        emitChanged();
+        try {
+            co_await arbiter->release(owner);
+        } catch (...) {
+            // The switch is off already; a failed release changes nothing the user sees.
+        }
+    }
+}
+
+// ---- tile failures and the expired session -------------------------------------------------------
+
+void LiveMapScreenState::reportTileFailure()
+{
+    if (m_released || m_view.tileFailureShown)
+        return;
+    afterFrame([this] {
+        if (m_released || m_view.tileFailureShown)
+            return;
+        m_view.tileFailureShown = true;
+        emitChanged();
+    });
+}
+
+void LiveMapScreenState::clearTileFailure()
+{
+    if (!m_view.tileFailureShown)
+        return;
+    m_view.tileFailureShown = false;
+    emitChanged();
+}
+
+void LiveMapScreenState::reportSessionExpired()
+{
+    if (m_scope.sessionExpiredReported)
+        return;
+    m_scope.sessionExpiredReported = true;
+    m_selection.immobilisationGeneration.next();
+    afterFrame([this] {
+        if (!m_released && m_inputs.onSessionExpired)
+            m_inputs.onSessionExpired();
+    });
+}
+
+void LiveMapScreenState::afterFrame(std::function<void()> callback)
+{
+    if (m_services.frames)
+        m_services.frames->add(this, std::move(callback));
+    else
+        QMetaObject::invokeMethod(this, std::move(callback), Qt::QueuedConnection);
+}
+
+// ---- controller changes -----------------------------------------------------------------
+
+void LiveMapScreenState::onControllerChanged()
+{
+    if (m_released)
+        return;
+    const std::optional<LiveMapBootstrap>& bootstrap = m_data->preparedBootstrap();
+    if (bootstrap && !m_scope.bootstrapSeen) {
+        m_scope.bootstrapSeen = true;
+        // An account that may see several clients opens a plain map on its favourites.
+        if (!m_inputs.initialView && !m_inputs.focusedAsset && !m_inputs.assetIds) {
+            m_favourites.favouritesOnly = accountFavouritesAvailable();
+            if (m_favourites.favouritesOnly)
+                m_data->pause();
+        }
+    }
+    const bool scopeMisfits = toolsScopeUnavailable()
+        || (m_inputs.focusedAsset && m_data->selectedClientId() != m_scope.toolsScope) || assetSelectionActive();
+    if (scopeMisfits && (m_scope.toolsScope || m_mapTools->fleetMetadata())) {
+        m_scope.toolsScope.reset();
+        m_mapTools->clearScope();
+        m_fleet.trailGeneration.next();
+        m_fleet.trailKey.reset();
+        m_fleet.trail.clear();
+        m_fleet.trailError.reset();
+        m_fleet.trailLoading = false;
+    }
+    restorePendingView();
+    if (!m_data->loading()) {
+        QSet<QString> kept;
+        for (const QString& id : std::as_const(m_selection.selection))
+            if (m_data->assetById(id))
+                kept.insert(id);
+        m_selection.selection = kept;
+        if (kept.isEmpty())
+            m_selection.selectionOnly = false;
+    }
+    if (m_data->needsSignIn())
+        reportSessionExpired();
+    if (m_selection.selectedId && !selected()) {
+        m_selection.selectedId.reset();
+        m_selection.immobilisationGeneration.next();
+    }
+    if (m_selection.followedId && !followed())
+        m_selection.followedId.reset();
+    if (!allClientFavourites() && !assetSelectionActive() && !m_data->needsClientSelection() && !toolsScopeUnavailable()
+        && m_scope.active && bootstrap && !m_data->selectingClient() && !m_data->loading()) {
+        m_scope.toolsScope = expectedToolsScope();
+        m_mapTools->setScope(*m_scope.toolsScope);
+    }
+    loadTrail();
+    emitChanged();
+    afterFrame([this] {
+        if (m_released || !m_view.mapReady || m_selection.fleetOpen || m_view.applyingView)
+            return;
+        if (restoreCamera())
+            return;
+        if (!m_view.cameraPlaced && m_data->preparedBootstrap() && !m_data->loading()) {
+            m_view.cameraPlaced = fitAll();
+        } else if (const std::optional<LiveMapAsset> asset = followed()) {
+            if (const std::optional<GeoPoint> point = asset->mapPosition())
+                emit centreRequested(point->latitude, point->longitude, m_view.camera ? m_view.camera->zoom : 16.0);
+        }
+    });
+}
+
+// ---- derived scope values -----------------------------------------------------------------
+
+bool LiveMapScreenState::assetSelectionActive() const
+{
+    return m_data->assetIds().has_value();
+}
+
+bool LiveMapScreenState::accountFavouritesAvailable() const
+{
+    const std::optional<LiveMapBootstrap>& bootstrap = m_data->preparedBootstrap();
+    return !m_inputs.focusedAsset && !m_inputs.assetIds && bootstrap
+        && (bootstrap->isSuperuser || bootstrap->clients.size() >= 2);
+}
+
+bool LiveMapScreenState::allClientFavourites() const
+{
+    return m_favourites.favouritesOnly && accountFavouritesAvailable();
+}
+
+bool LiveMapScreenState::accountWideFavourites() const
+{
+    return assetSelectionActive() || m_data->showingAllClients();
+}
+
+QList<LiveMapAsset> LiveMapScreenState::assets() const
+{
+    // The favourites-only fleet comes with the favourites controller of the fleet panel.
+    return allClientFavourites() ? QList<LiveMapAsset>() : m_data->assets();
+}
+
+std::optional<LiveMapAsset> LiveMapScreenState::selected() const
+{
+    return m_selection.selectedId ? assetById(*m_selection.selectedId) : std::nullopt;
+}
+
+std::optional<LiveMapAsset> LiveMapScreenState::followed() const
+{
+    return m_selection.followedId ? assetById(*m_selection.followedId) : std::nullopt;
+}
+
+bool LiveMapScreenState::clientBusy() const
+{
+    return m_data->selectingClient();
+}
+
+bool LiveMapScreenState::toolsScopeUnavailable() const
+{
+    const bool failed = m_data->error().has_value() || m_data->needsSignIn();
+    if (m_data->showingAllClients() || m_data->searchClientId())
+        return failed;
+    if (m_inputs.focusedAsset)
+        return !m_data->selectedClientId() || failed || !m_data->assetById(m_inputs.focusedAsset->assetId());
+    return false;
+}
+
+QString LiveMapScreenState::expectedToolsScope() const
+{
+    if (m_data->showingAllClients())
+        return QStringLiteral("all-clients");
+    return m_data->selectedClientId().value_or(QStringLiteral("all"));
+}
+
+bool LiveMapScreenState::canChooseClient() const
+{
+    const std::optional<LiveMapBootstrap>& bootstrap = m_data->preparedBootstrap();
+    return bootstrap && bootstrap->isSuperuser;
+}
+
+// ---- fleet members ----------------------------------------------------------------------
+
+const QList<LiveMapAsset>& LiveMapScreenState::filteredCandidates()
+{
+    const qint64 revision = m_data->revision();
+    const quint64 generation = m_filters.fleetFilterGeneration.value();
+    if (m_fleet.candidatesRevision == revision && m_fleet.candidatesFilterGeneration == generation)
+        return m_fleet.candidates;
+    const QStringList terms = LiveMapAsset::searchTerms(m_filters.search);
+    QList<LiveMapAsset> out;
+    for (const LiveMapAsset& asset : assets()) {
+        if (!m_filters.statusFilter.isEmpty() && !m_filters.statusFilter.contains(asset.status().code()))
+            continue;
+        if (m_filters.siteFilterId && asset.siteId() != m_filters.siteFilterId)
+            continue;
+        if (m_selection.listedAssetIds && !m_selection.listedAssetIds->contains(asset.assetId()))
+            continue;
+        if (m_filters.bucketAssetIds && !m_filters.bucketAssetIds->contains(asset.assetId()))
+            continue;
+        if (m_selection.selectionOnly && !m_selection.selection.contains(asset.assetId()))
+            continue;
+        const QString& base = asset.lowerSearchBase();
+        if (!std::all_of(terms.begin(), terms.end(), [&](const QString& t) { return base.contains(t); }))
+            continue;
+        out.append(asset);
+    }
+    m_fleet.candidates = std::move(out);
+    m_fleet.candidatesRevision = revision;
+    m_fleet.candidatesFilterGeneration = generation;
+    return m_fleet.candidates;
+}
+
+std::optional<LiveMapAsset> LiveMapScreenState::assetById(const QString& assetId) const
+{
+    if (allClientFavourites())
+        return std::nullopt;
+    return m_data->assetById(assetId);
+}
+
+void LiveMapScreenState::select(const QString& assetId)
+{
+    selectFrom(assetId, {});
+}
+
+void LiveMapScreenState::selectFrom(const QString& assetId, std::function<QCoro::Task<>()> origin)
+{
+    if (m_released || !assetById(assetId))
+        return;
+    if (m_selection.selectedId != assetId)
+        m_selection.immobilisationGeneration.next();
+    m_selection.selectedId = assetId;
+    m_selection.fleetOrigin = std::move(origin);
+    m_selection.sheetExtent = 0.54;
+    m_selection.fleetOpen = false;
+    loadTrail();
+    emitChanged();
+}
+
+void LiveMapScreenState::setStatusFilter(QSet<QString> codes)
+{
+    if (codes == m_filters.statusFilter)
+        return;
+    m_filters.statusFilter = std::move(codes);
+    m_filters.fleetFilterGeneration.next();
+    viewChanged();
+    emitChanged();
+}
+
+void LiveMapScreenState::setSearchText(const QString& text)
+{
+    if (text == m_filters.search)
+        return;
+    m_filters.lastSearchText = m_filters.search;
+    m_filters.search = text;
+    m_filters.fleetFilterGeneration.next();
+    viewChanged();
+    emitChanged();
+}
+
+// ---- recent trail -------------------------------------------------------------------------
+
+void LiveMapScreenState::loadTrail(bool force)
+{
+    std::optional<LiveMapAsset> asset = followed();
+    if (!asset)
+        asset = selected();
+    std::optional<QString> key;
+    if (m_scope.active && !toolsScopeUnavailable() && !clientBusy() && !m_data->loading() && m_view.trailMinutes >= 1
+        && asset && m_inputs.fetchTrail)
+        key = asset->clientId().value_or(QString()) + u'|' + asset->assetId() + u'|'
+            + QString::number(m_view.trailMinutes);
+    if (key && !force && key == m_fleet.trailKey)
+        return;
+    const Generation::Token token = m_fleet.trailGeneration.next();
+    m_fleet.trailKey = key;
+    if (!key) {
+        if (!m_fleet.trail.isEmpty() || m_fleet.trailError || m_fleet.trailLoading) {
+            m_fleet.trail.clear();
+            m_fleet.trailError.reset();
+            m_fleet.trailLoading = false;
+            emitChanged();
+        }
+        return;
+    }
+    m_fleet.trail.clear();
+    m_fleet.trailError.reset();
+    m_fleet.trailLoading = true;
+    emitChanged();
+    const qint64 to = m_services.clock->nowMs();
+    fetchTrail(token, *asset, to - qint64(m_view.trailMinutes) * 60'000, to);
+}
+
+QCoro::Task<> LiveMapScreenState::fetchTrail(Generation::Token token, LiveMapAsset asset, qint64 fromMs, qint64 toMs)
+{
+    QPointer<LiveMapScreenState> self(this);
+    try {
+        QList<QList<GeoPoint>> trail = co_await m_inputs.fetchTrail(asset, fromMs, toMs);
+        if (!self || m_released || !token.isCurrent() || !m_scope.active)
+            co_return;
+        m_fleet.trail = std::move(trail);
+        m_fleet.trailLoading = false;
+    } catch (const std::exception& failure) {
+        if (!self || m_released || !token.isCurrent())
+            co_return;
+        m_fleet.trailError = QStringLiteral("Could not load recent movement. Try again.");
+        m_fleet.trailLoading = false;
+        if (const auto* map = dynamic_cast<const LiveMapException*>(&failure); map && map->needsSignIn())
+            reportSessionExpired();
+    }
+    emitChanged();
+}
+
+void LiveMapScreenState::setTrailMinutes(int minutes)
+{
+    // The trail choices; a view holds no other value.
+    const bool offered = minutes == 0 || minutes == 15 || minutes == 30 || minutes == 60;
+    if (m_released || minutes == m_view.trailMinutes || !offered)
+        return;
+    m_view.trailMinutes = minutes;
+    loadTrail();
+    viewChanged();
+    emitChanged();
+}
+
+// ---- release ------------------------------------------------------------------------------
+
+void LiveMapScreenState::release()
+{
+    if (m_released)
+        return;
+    // Taken now: the tab forgets what this screen published, after the frame.
+    if (const std::shared_ptr<const NativeWorkspaceTabScope> scope = m_tabScope) {
+        auto forget = [scope] {
+            if (scope->onFleetPanelVisibility)
+                (*scope->onFleetPanelVisibility)(false);
+            // Bottom bar actions have no form on the desktop yet; no shell takes them.
+            if (scope->onBottomBarHidden)
+                (*scope->onBottomBarHidden)(false);
+        };
+        if (m_services.frames)
+            m_services.frames->add(m_services.frames, forget);
+        else
+            QMetaObject::invokeMethod(QCoreApplication::instance(), forget, Qt::QueuedConnection);
+    }
+    m_fleet.trailGeneration.next();
+    dropTimer(m_trailTimer);
+    dropTimer(m_saveTimer);
+    m_favourites.favouritesGeneration.next();
+    // A change still waiting for its save is written once.
+    if (m_started && m_view.viewReady && !m_view.applyingView && !m_data->needsSignIn() && !m_data->selectingClient()
+        && !m_data->loading())
+        saveRemembered(captureView());
+    m_released = true;
+    m_view.applyGeneration.next();
+    m_filters.fleetFilterGeneration.next();
+    if (m_services.lifecycle)
+        disconnect(m_services.lifecycle, nullptr, this, nullptr);
+    disconnect(m_data.get(), nullptr, this, nullptr);
+    disconnect(m_mapTools.get(), nullptr, this, nullptr);
+    m_data->dispose();
+    m_mapTools->dispose();
+    [](MapKeepAwake* arbiter, const void* owner) -> QCoro::Task<> {
+        try {
+            co_await arbiter->release(owner);
+        } catch (...) {
+            // Nothing is left to tell.
+        }
+    }(m_keepAwakeArbiter, &m_keepAwakeOwner);
+    if (m_inputs.closeApi)
+        std::exchange(m_inputs.closeApi, {})();
+    dropTimer(m_blinkTimer);
+    dropTimer(m_ageTimer);
+    dropTimer(m_statsTimer);
+    m_scope.active = false;
+}
+
+void LiveMapScreenState::emitChanged()
+{
+    if (m_released)
+        return;
+    publishBackAction();
+    emit changed();
+}
+
+} // namespace vantorel

@@ -1,0 +1,277 @@
+#pragma once
+
+#include "desktop/native_tab_requests.h"
+#include "desktop/native_tab_scopes.h"
+#include "live_map/client/map_favourites.h"
+#include "live_map/screen/live_map_screen_parts.h"
+#include "live_map/sync/map_view_preferences.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vantorel {
+
+class AppLifecycle;
+class Clock;
+class LiveMapController;
+class LiveMapControllerClient;
+class MapKeepAwake;
+class MapViewPreferencesStore;
+class NativeMapTools;
+class PostFrameCallbacks;
+class Timer;
+
+/// What a live map screen is opened with, handed through by its tab host.
+struct LiveMapScreenInputs
+{
+    using TrailFetch =
+        std::function<QCoro::Task<QList<QList<GeoPoint>>>(LiveMapAsset asset, qint64 fromMs, qint64 toMs)>;
+
+    /// The origin of the map tab's platform client.
+    QUrl origin;
+    /// Closes the map tab's platform client; run once when the screen is released.
+    std::function<void()> closeApi;
+    std::function<void(const QString& assetId)> onOpenAssetPage;
+    std::function<void()> onSessionExpired;
+    std::function<void()> onExit;
+    std::function<QCoro::Task<MapViewScope>()> resolveAccount;
+    /// Not owned; none keeps no view memory.
+    MapViewPreferencesStore* viewStore = nullptr;
+    std::optional<MapViewPreferences> initialView;
+    std::optional<QString> initialSiteId;
+    std::optional<QStringList> assetIds;
+    std::optional<QString> assetSetLabel;
+    std::optional<MapFavouriteRef> focusedAsset;
+    /// Reads the recent movement of an asset; none draws no trail.
+    TrailFetch fetchTrail;
+};
+
+/// What the screen runs on; pointers are not owned and must outlive the screen.
+struct LiveMapScreenServices
+{
+    Clock* clock = nullptr;
+    /// None: the app counts as in the foreground.
+    AppLifecycle* lifecycle = nullptr;
+    PostFrameCallbacks* frames = nullptr;
+    /// None: the app's shared arbiter.
+    MapKeepAwake* keepAwake = nullptr;
+    /// The map's own platform client, for the live controller and the tools.
+    LiveMapControllerClient* client = nullptr;
+};
+
+/// The state of one live map screen: the live asset set and the tools of its tab, the view it
+/// applies, captures and remembers, its timers, which run only while the tab is shown and the
+/// app is in the foreground, the local back steps and what it publishes to its tab.
+///
+/// The fields are grouped in parts (scope, favourites, view, filters, selection, tools, fleet)
+/// read through the const getters; every change goes through a member so that generation
+/// counters and notifications stay in one place.
+class LiveMapScreenState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool active READ active NOTIFY changed)
+    Q_PROPERTY(QString mapScopeLabel READ mapScopeLabel NOTIFY changed)
+    Q_PROPERTY(QString localBackLabel READ localBackLabelText NOTIFY changed)
+    Q_PROPERTY(bool blinkOn READ blinkOn NOTIFY blinkChanged)
+    Q_PROPERTY(qint64 ageTick READ ageTick NOTIFY ageTickChanged)
+    Q_PROPERTY(bool tileFailureShown READ tileFailureShown NOTIFY changed)
+    Q_PROPERTY(QString preferencesError READ preferencesErrorText NOTIFY changed)
+    Q_PROPERTY(QString keepAwakeError READ keepAwakeError NOTIFY changed)
+
+public:
+    static constexpr std::chrono::seconds ageInterval{15};
+    static constexpr std::chrono::seconds statsInterval{120};
+    static constexpr std::chrono::seconds trailInterval{60};
+    static constexpr std::chrono::milliseconds blinkInterval{500};
+    static constexpr std::chrono::milliseconds saveDelay{500};
+
+    LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreenServices services, QObject* parent = nullptr);
+    ~LiveMapScreenState() override;
+
+    /// Start-up: lifecycle, listeners, then the view document loads. Nothing loads from the
+    /// platform until the screen is active.
+    void start();
+    /// Release, in order; the platform client is closed. Also run by the destructor.
+    void release();
+
+    // ---- parts --------------------------------------------------------------------------
+    const LiveMapScreenScope& scope() const { return m_scope; }
+    const LiveMapScreenFavourites& favourites() const { return m_favourites; }
+    const LiveMapScreenView& view() const { return m_view; }
+    const LiveMapScreenFilters& filters() const { return m_filters; }
+    const LiveMapScreenSelection& selection() const { return m_selection; }
+    const LiveMapScreenTools& tools() const { return m_tools; }
+    const LiveMapScreenFleet& fleet() const { return m_fleet; }
+    LiveMapController& data() const { return *m_data; }
+    NativeMapTools& mapTools() const { return *m_mapTools; }
+
+    bool active() const { return m_scope.active; }
+    bool blinkOn() const { return m_tools.blinkOn; }
+    qint64 ageTick() const { return m_tools.ageTick; }
+    bool tileFailureShown() const { return m_view.tileFailureShown; }
+    QString preferencesErrorText() const { return m_view.preferencesError.value_or(QString()); }
+    QString keepAwakeError() const { return m_keepAwakeError.value_or(QString()); }
+    /// Timers that run now, by name: "age", "stats", "trail", "blink", "save".
+    QStringList runningTimers() const;
+
+    // ---- derived scope values -------------------------------------------------------------
+    bool assetSelectionActive() const;
+    bool accountFavouritesAvailable() const;
+    bool allClientFavourites() const;
+    bool accountWideFavourites() const;
+    QList<LiveMapAsset> assets() const;
+    std::optional<LiveMapAsset> selected() const;
+    std::optional<LiveMapAsset> followed() const;
+    bool clientBusy() const;
+    bool toolsScopeUnavailable() const;
+    QString expectedToolsScope() const;
+    bool canChooseClient() const;
+
+    // ---- fleet panel members the screen calls -----------------------------------------------
+    /// The assets that pass every fleet filter, memoised per asset revision and filter change.
+    const QList<LiveMapAsset>& filteredCandidates();
+    std::optional<LiveMapAsset> assetById(const QString& assetId) const;
+    /// Shows the details of one asset; `origin` restores the list it was opened from.
+    Q_INVOKABLE void select(const QString& assetId);
+    void selectFrom(const QString& assetId, std::function<QCoro::Task<>()> origin);
+    void setStatusFilter(QSet<QString> codes);
+    Q_INVOKABLE void setSearchText(const QString& text);
+
+    // ---- tab and app state --------------------------------------------------------------
+    Q_INVOKABLE void setTickerEnabled(bool enabled);
+    void setRouteCurrent(bool current);
+    /// The tab's scope; none outside a workspace tab.
+    void setTabScope(std::shared_ptr<const NativeWorkspaceTabScope> scope);
+
+    // ---- view memory and camera (the canvas reports through these) -------------------------
+    Q_INVOKABLE void mapLaidOut();
+    /// A camera move; a gesture stops following and counts as a view change.
+    Q_INVOKABLE void cameraMoved(double latitude, double longitude, double zoom, bool gesture);
+    /// The single entry point of every user change of the view.
+    Q_INVOKABLE void viewChanged();
+    MapViewPreferences captureView() const;
+    QCoro::Task<> applyView(MapViewPreferences view, std::optional<QString> siteId = std::nullopt);
+    NativeMapTabRequest workspaceRequest(const MapViewPreferences& view) const;
+    void setProvider(MapProvider provider);
+    void setLayers(const MapLayerSettings& layers);
+    void setTrailMinutes(int minutes);
+    void toggleFollow(const QString& assetId);
+    void stopFollowing();
+
+    static QString sanitisedSearchText(const QString& text);
+    static double normalLongitude(double longitude);
+    /// The copy of `view` a map opened for one asset or an asset set starts from.
+    MapViewPreferences initialMapView(const MapViewPreferences& view) const;
+
+    // ---- local back -----------------------------------------------------------------------
+    std::optional<QString> persistentLocalBackLabel() const;
+    std::optional<QString> localBackLabel() const;
+    QString localBackLabelText() const { return localBackLabel().value_or(QString()); }
+    QCoro::Task<bool> handleLocalBack();
+    QCoro::Task<> back();
+    void leaveMap();
+    void closeSearch();
+    void closeDetails();
+    void collapseFleetSearch();
+    void hideFleetSidebar();
+    /// Run by every build; publishes after the frame only when label or flag changed.
+    void publishBackAction();
+    QString mapScopeLabel() const;
+
+    // Transient states the views open and close.
+    void setMapMenuOpen(bool open);
+    void setSearchFocus(bool focused, double keyboardInset = 0);
+    void setFleetSearchExpanded(bool expanded);
+    void setFleetOpen(bool open);
+    void setPlacing(bool placing);
+    void setCircleSelection(bool placing, bool done);
+    void setMeasurement(bool active, bool finished);
+    void setLayersPanelOpen(bool open);
+    /// The size of the map area, which decides the layout.
+    void setMapSize(const QSizeF& size);
+    bool usesSidebar() const;
+    bool sidebarVisible() const;
+
+    // ---- display and tiles ------------------------------------------------------------------
+    void setKeepAwake(bool on);
+    void setBlinkWanted(bool wanted);
+    /// The tile client's failure callback.
+    void reportTileFailure();
+    void clearTileFailure();
+
+signals:
+    void changed();
+    void blinkChanged();
+    void ageTickChanged();
+    /// The statistics panel's refresh (the 120 s timer does not force it).
+    void statsRefreshRequested(bool force);
+    /// A short message for the snack bar.
+    void mapMessage(const QString& text);
+    /// Camera requests for the canvas.
+    void moveRequested(double latitude, double longitude, double zoom);
+    void fitRequested(const QList<vantorel::GeoPoint>& points, double maxZoom);
+    void centreRequested(double latitude, double longitude, double zoom);
+
+private:
+    void onControllerChanged();
+    void onLifecycleChanged();
+    void syncActivity();
+    void startTimers();
+    void stopTimers();
+    void syncBlinkTimer(bool wanted);
+    void syncKeepAwakeActivity(bool reportErrors = true);
+    QCoro::Task<> applyKeepAwake(bool wanted, bool reportErrors);
+    void reportSessionExpired();
+    void afterFrame(std::function<void()> callback);
+
+    QCoro::Task<> loadPreferences();
+    void restorePendingView();
+    QCoro::Task<> applyPendingView(MapViewPreferences view);
+    void saveTimerFired();
+    QCoro::Task<> saveRemembered(MapViewPreferences view);
+    void publishWorkspaceView(const std::optional<MapViewPreferences>& view = std::nullopt);
+    bool restoreCamera();
+    void loadTrail(bool force = false);
+    QCoro::Task<> fetchTrail(Generation::Token token, LiveMapAsset asset, qint64 fromMs, qint64 toMs);
+    bool fitAll();
+    void resetSelection();
+    void emitChanged();
+
+    LiveMapScreenInputs m_inputs;
+    LiveMapScreenServices m_services;
+    MapKeepAwake* m_keepAwakeArbiter;
+    std::unique_ptr<LiveMapController> m_data;
+    std::unique_ptr<NativeMapTools> m_mapTools;
+    std::shared_ptr<const NativeWorkspaceTabScope> m_tabScope;
+    std::shared_ptr<const NativeWorkspaceBackAction::Handler> m_localBackCallback;
+
+    LiveMapScreenScope m_scope;
+    LiveMapScreenFavourites m_favourites;
+    LiveMapScreenView m_view;
+    LiveMapScreenFilters m_filters;
+    LiveMapScreenSelection m_selection;
+    LiveMapScreenTools m_tools;
+    LiveMapScreenFleet m_fleet;
+
+    std::optional<QString> m_keepAwakeError;
+    bool m_started = false;
+    bool m_released = false;
+
+    Timer* m_ageTimer = nullptr;
+    Timer* m_statsTimer = nullptr;
+    Timer* m_trailTimer = nullptr;
+    Timer* m_blinkTimer = nullptr;
+    Timer* m_saveTimer = nullptr;
+    // The owner's identity at the keep-awake arbiter.
+    const char m_keepAwakeOwner = 0;
+};
+
+} // namespace vantorel

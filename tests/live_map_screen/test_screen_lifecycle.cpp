@@ -1,0 +1,316 @@
+#include "screen_harness.h"
+
+#include "live_map/client/live_map_controller.h"
+#include "live_map/client/live_map_exception.h"
+#include "live_map/task_runner.h"
+#include "support/settle_posted_work.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace vantorel::testing {
+
+class LiveMapScreenLifecycleTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aHiddenTabLoadsItsViewButStartsNothing()
+    {
+        ScreenHarness h;
+        h.start();
+        QVERIFY(h.screen->scope().viewScope.has_value());
+        h.clock.advance(200s);
+        settlePostedWork();
+        QCOMPARE(h.client.fleetReads, 0);
+        QCOMPARE(h.client.socketOpens, 0);
+        QVERIFY(h.screen->runningTimers().isEmpty());
+        QCOMPARE(h.screen->ageTick(), 0);
+    }
+
+    void switchingTabsStopsAndRestartsEveryTimer()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        h.screen->setTrailMinutes(30);
+        h.screen->select(QStringLiteral("1"));
+        settlePostedWork();
+        const QStringList periodic{QStringLiteral("age"), QStringLiteral("stats"), QStringLiteral("trail")};
+        for (const QString& name : periodic)
+            QVERIFY2(h.screen->runningTimers().contains(name), qPrintable(name));
+        QVERIFY(h.screen->data().isRunning());
+        h.clock.advance(15s);
+        QCOMPARE(h.screen->ageTick(), 1);
+
+        h.screen->setTickerEnabled(false);
+        settlePostedWork();
+        for (const QString& name : periodic)
+            QVERIFY2(!h.screen->runningTimers().contains(name), qPrintable(name));
+        QVERIFY(!h.screen->data().isRunning());
+        QVERIFY(h.client.lastSocket() == nullptr || h.client.lastSocket()->closed);
+        const int trailsWhileShown = h.trailFetches;
+        h.clock.advance(180s);
+        settlePostedWork();
+        QCOMPARE(h.screen->ageTick(), 1);
+        QCOMPARE(h.trailFetches, trailsWhileShown);
+
+        // The return loads the trail once at once, then on its 60 s timer.
+        h.screen->setTickerEnabled(true);
+        settlePostedWork();
+        QCOMPARE(h.trailFetches, trailsWhileShown + 1);
+        for (const QString& name : periodic)
+            QVERIFY2(h.screen->runningTimers().contains(name), qPrintable(name));
+        h.clock.advance(60s);
+        settlePostedWork();
+        QCOMPARE(h.trailFetches, trailsWhileShown + 2);
+        QCOMPARE(h.screen->ageTick(), 5);
+    }
+
+    void theStatisticsRefreshFollowsItsTwoMinuteTimer()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        int refreshes = 0;
+        connect(h.screen.get(), &LiveMapScreenState::statsRefreshRequested, this, [&](bool force) {
+            QVERIFY(!force);
+            ++refreshes;
+        });
+        h.clock.advance(119s);
+        QCOMPARE(refreshes, 0);
+        h.clock.advance(1s);
+        QCOMPARE(refreshes, 1);
+        h.setApp(Qt::ApplicationHidden, false);
+        h.clock.advance(600s);
+        QCOMPARE(refreshes, 1);
+    }
+
+    void losingTheFocusKeepsTheMapLive()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        const int reads = h.client.fleetReads;
+        FakeLiveSocket* socket = h.client.lastSocket();
+        QVERIFY(socket);
+        h.setApp(Qt::ApplicationInactive);
+        QCOMPARE(h.lifecycle.state(), AppLifecycle::State::inactive);
+        QVERIFY(h.screen->active());
+        QVERIFY(h.screen->data().isRunning());
+        QVERIFY(!socket->closed);
+        h.clock.advance(30s);
+        QCOMPARE(h.screen->ageTick(), 2);
+        h.setApp(Qt::ApplicationActive);
+        settlePostedWork();
+        QCOMPARE(h.client.fleetReads, reads);
+        QCOMPARE(h.client.socketOpens, 1);
+    }
+
+    void backgroundPausesAndTheReturnRefreshesOnce_data()
+    {
+        QTest::addColumn<int>("application");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("window hidden") << int(Qt::ApplicationActive) << false << false;
+        QTest::newRow("window minimised") << int(Qt::ApplicationActive) << true << true;
+        QTest::newRow("app hidden by the system") << int(Qt::ApplicationHidden) << true << false;
+        QTest::newRow("app suspended") << int(Qt::ApplicationSuspended) << true << false;
+    }
+
+    void backgroundPausesAndTheReturnRefreshesOnce()
+    {
+        QFETCH(int, application);
+        QFETCH(bool, shown);
+        QFETCH(bool, minimised);
+        ScreenHarness h;
+        h.start();
+        h.show();
+        FakeLiveSocket* socket = h.client.lastSocket();
+        QVERIFY(socket);
+        h.setApp(Qt::ApplicationState(application), shown, minimised);
+        QVERIFY(!h.screen->active());
+        QVERIFY(socket->closed);
+        QVERIFY(h.screen->runningTimers().isEmpty());
+        h.clock.advance(120s);
+        settlePostedWork();
+        QCOMPARE(h.screen->ageTick(), 0);
+        const int reads = h.client.fleetReads;
+        h.setApp(Qt::ApplicationActive);
+        QVERIFY(waitUntil([&] { return !h.screen->data().loading(); }));
+        settlePostedWork();
+        QVERIFY(h.screen->active());
+        QCOMPARE(h.client.fleetReads, reads + 1);
+        QCOMPARE(h.client.socketOpens, 2);
+        QVERIFY(h.screen->runningTimers().contains(QStringLiteral("age")));
+    }
+
+    void twoSignInFailuresReportTheSessionOnce()
+    {
+        ScreenHarness h;
+        h.client.standingFleet.reset();
+        const LiveMapException signedOut(QStringLiteral("Your session has expired. Sign in again."),
+                                         {.statusCode = 401, .needsSignIn = true});
+        h.client.fleets.push_back(FakeControllerClient::failing<QList<LiveMapAsset>>(signedOut));
+        h.client.fleets.push_back(FakeControllerClient::failing<QList<LiveMapAsset>>(signedOut));
+        h.start();
+        h.screen->setTickerEnabled(true);
+        QVERIFY(waitUntil([&] { return h.screen->data().needsSignIn(); }));
+        h.frame();
+        QCOMPARE(h.sessionExpiredCalls, 1);
+        h.screen->setTickerEnabled(false);
+        h.screen->setTickerEnabled(true);
+        settlePostedWork();
+        h.frame();
+        QCOMPARE(h.sessionExpiredCalls, 1);
+    }
+
+    void theDisplayClaimFollowsActivity()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        h.screen->setKeepAwake(true);
+        settlePostedWork();
+        QCOMPARE(h.keepAwakeHost.calls, QList<bool>{true});
+        h.screen->setTickerEnabled(false);
+        settlePostedWork();
+        QCOMPARE(h.keepAwakeHost.calls, (QList<bool>{true, false}));
+        QVERIFY(h.screen->tools().keepAwake);
+        h.screen->setTickerEnabled(true);
+        settlePostedWork();
+        QCOMPARE(h.keepAwakeHost.calls, (QList<bool>{true, false, true}));
+        h.screen->release();
+        settlePostedWork();
+        QCOMPARE(h.keepAwakeHost.calls, (QList<bool>{true, false, true, false}));
+        QVERIFY(!h.keepAwake.awake());
+    }
+
+    void aRefusedDisplayClaimTurnsTheSwitchOff_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no such call") << 0
+                                      << QStringLiteral("Keeping the display awake is unavailable on this device.");
+        QTest::newRow("platform error with a message") << 1 << QStringLiteral("The screen saver refused.");
+        QTest::newRow("platform error without a message")
+            << 2 << QStringLiteral("Could not change the display setting.");
+        QTest::newRow("another failure") << 3 << QStringLiteral("Could not change the display setting.");
+    }
+
+    void aRefusedDisplayClaimTurnsTheSwitchOff()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        ScreenHarness h;
+        h.keepAwakeHost.failure = [kind] {
+            if (kind == 0)
+                throw MapKeepAwakeUnavailable();
+            if (kind == 1)
+                throw MapKeepAwakePlatformError(QStringLiteral("The screen saver refused."));
+            if (kind == 2)
+                throw MapKeepAwakePlatformError(std::nullopt);
+            throw std::runtime_error("bus gone");
+        };
+        h.start();
+        h.show();
+        h.screen->setKeepAwake(true);
+        settlePostedWork();
+        QVERIFY(!h.screen->tools().keepAwake);
+        QCOMPARE(h.screen->keepAwakeError(), message);
+        QCOMPARE(h.keepAwakeHost.calls.value(0), true);
+        QVERIFY(!h.keepAwake.awake());
+    }
+
+    void blinkingRunsOnlyWhileWantedAndShownAndRestsVisible()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        QVERIFY(!h.screen->runningTimers().contains(QStringLiteral("blink")));
+        h.screen->setBlinkWanted(true);
+        h.clock.advance(500ms);
+        QVERIFY(!h.screen->blinkOn());
+        h.clock.advance(500ms);
+        QVERIFY(h.screen->blinkOn());
+        h.clock.advance(500ms);
+        QVERIFY(!h.screen->blinkOn());
+        h.screen->setTickerEnabled(false);
+        settlePostedWork();
+        QVERIFY(!h.screen->runningTimers().contains(QStringLiteral("blink")));
+        QVERIFY(h.screen->blinkOn());
+        h.screen->setTickerEnabled(true);
+        h.clock.advance(500ms);
+        QVERIFY(!h.screen->blinkOn());
+        h.screen->setBlinkWanted(false);
+        settlePostedWork();
+        QVERIFY(h.screen->blinkOn());
+        QVERIFY(!h.screen->runningTimers().contains(QStringLiteral("blink")));
+    }
+
+    void aTileFailureShowsAfterTheFrameOnce()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        int changes = 0;
+        connect(h.screen.get(), &LiveMapScreenState::changed, this, [&] { ++changes; });
+        h.screen->reportTileFailure();
+        h.screen->reportTileFailure();
+        settlePostedWork();
+        QVERIFY(!h.screen->tileFailureShown());
+        h.frame();
+        QVERIFY(h.screen->tileFailureShown());
+        QCOMPARE(changes, 1);
+        h.screen->reportTileFailure();
+        h.frame();
+        QCOMPARE(changes, 1);
+    }
+
+    void aSelectedAssetThatLeavesTheSetClosesItsDetails()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        h.screen->select(QStringLiteral("2"));
+        QCOMPARE(h.screen->selection().selectedId, QStringLiteral("2"));
+        const quint64 immobilisation = h.screen->selection().immobilisationGeneration.value();
+        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), h.clock.nowMs())};
+        run(h.screen->data().refresh());
+        settlePostedWork();
+        QVERIFY(!h.screen->selection().selectedId);
+        QVERIFY(h.screen->selection().immobilisationGeneration.value() > immobilisation);
+    }
+
+    void releaseSavesAPendingChangeOnceReleasesTheClaimAndClosesTheClient()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        h.screen->mapLaidOut();
+        h.frame();
+        h.screen->setKeepAwake(true);
+        h.screen->cameraMoved(-33.9, 151.2, 11, true);
+        settlePostedWork();
+        QVERIFY(h.screen->runningTimers().contains(QStringLiteral("save")));
+        h.screen->release();
+        QVERIFY(waitUntil([&] { return h.remembered().has_value(); }));
+        QCOMPARE(h.remembered()->fields().zoom, std::optional<double>(11));
+        QCOMPARE(h.apiCloses, 1);
+        settlePostedWork();
+        QVERIFY(!h.keepAwake.awake());
+        QVERIFY(h.screen->runningTimers().isEmpty());
+        h.screen.reset();
+        QCOMPARE(h.apiCloses, 1);
+    }
+};
+
+std::unique_ptr<QObject> makeLiveMapScreenLifecycleTest()
+{
+    return std::make_unique<LiveMapScreenLifecycleTest>();
+}
+
+} // namespace vantorel::testing
+
+#include "test_screen_lifecycle.moc"

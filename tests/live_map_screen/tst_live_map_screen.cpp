@@ -1,0 +1,17 @@
+#include "support/test_classes.h"
+
+#include <QCoreApplication>
+
+namespace vantorel::testing {
+std::unique_ptr<QObject> makeLiveMapScreenLifecycleTest();
+std::unique_ptr<QObject> makeLiveMapScreenViewTest();
+std::unique_ptr<QObject> makeLiveMapScreenBackTest();
+} // namespace vantorel::testing
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    using namespace vantorel::testing;
+    return runTestClasses({makeLiveMapScreenLifecycleTest, makeLiveMapScreenViewTest, makeLiveMapScreenBackTest}, argc,
+                          argv);
+}
