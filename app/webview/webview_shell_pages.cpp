@@ -15,6 +15,8 @@ void WebviewShellState::ensurePages()
     for (const TabPtr& t : m_tabs) {
         if (t->open && !t->isWebTab() && !t->nativeContent)
             t->nativeContent = std::make_unique<NativeTabContent>();
+        if (t->open && t->nativeContent)
+            updateNativeScopes(*t);
         if (!t->open || !t->isWebTab() || !m_services.pages)
             continue;
         if (!t->page)

@@ -403,6 +403,14 @@ public:
     /// A native screen publishes its local back step.
     void registerBackAction(const QString& tabId, std::optional<NativeWorkspaceBackAction> action);
     void setNativeCanPop(const QString& tabId, bool canPop);
+    /// A native map screen's request, taken while its tab is shown; a focused asset stays the
+    /// stored one, with the new view.
+    void updateNativeMapRequest(const QString& tabId, const NativeMapTabRequest& request);
+    /// A native history screen's request, taken while its tab is shown and only for its asset
+    /// and client.
+    void updateNativeHistoryRequest(const QString& tabId, const NativeHistoryTabRequest& request);
+    /// The tab is the selected tab of a pane of its window.
+    bool tabShown(const WebviewTab& tab) const;
     /// Asks for another user's isolated session; declined on this host with a message.
     void requestUserSession(const QUrl& address, const std::optional<QString>& label = std::nullopt);
 
@@ -725,6 +733,9 @@ private:
     void syncWorkspace();
     void reportTabCount();
     void ensurePages();
+    /// Gives a native tab's screen what it reaches of the workspace, as it now stands.
+    void updateNativeScopes(WebviewTab& tab);
+    NativeTabHooks nativeHooksFor(const QString& tabId, bool primarySession);
     WebPageHostOptions pageOptionsFor(const TabPtr& tab);
     void afterFrame(std::function<void()> callback);
     void workspaceMessage(const QString& text);

@@ -2,6 +2,7 @@
 
 #include "desktop/native_areas.h"
 #include "desktop/native_tab_requests.h"
+#include "desktop/native_tab_scopes.h"
 #include "desktop/native_workspace_back_action.h"
 #include "webview/native_tab_content.h"
 #include "webview/web_page_host.h"
@@ -32,6 +33,20 @@ enum class WebviewTabKind {
 QString webviewTabKindIcon(WebviewTabKind kind);
 
 /// One tab of the web workspace: a platform page (with its page host) or a native screen.
+/// The host callbacks of one native tab's scopes, made once with the tab's content so that
+/// the scopes set again on every change keep their identity (and tell the screens nothing new).
+struct NativeTabHooks
+{
+    NativeScopeCallback<void()> close;
+    NativeScopeCallback<void()> back;
+    NativeScopeCallback<void(const std::optional<NativeWorkspaceBackAction>&)> backAction;
+    NativeScopeCallback<void(const NativeMapTabRequest&)> mapRequest;
+    NativeScopeCallback<bool(const NativeHistoryTabRequest&)> openHistory;
+    NativeScopeCallback<void(const QString&)> historyTitle;
+    NativeScopeCallback<void(const NativeHistoryTabRequest&)> historyRequest;
+    NativeScopeCallback<bool(const NativePrestartTabRequest&)> openPrestart;
+};
+
 struct WebviewTab
 {
     using CloseGuard = std::function<QCoro::Task<bool>()>;
@@ -82,6 +97,7 @@ struct WebviewTab
     std::unique_ptr<WebPageHost> page;
     /// The content of a native tab, made when the tab is first placed.
     std::unique_ptr<NativeTabContent> nativeContent;
+    std::optional<NativeTabHooks> nativeHooks;
 
     WebviewTabKind kind() const;
     bool isWebTab() const { return kind() == WebviewTabKind::Web; }

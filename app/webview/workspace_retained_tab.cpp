@@ -1,5 +1,6 @@
 #include "webview/workspace_retained_tab.h"
 
+#include "desktop/native_tab_scopes.h"
 #include "webview/native_tab_content.h"
 
 #include <QMouseEvent>
@@ -16,7 +17,6 @@ WorkspaceRetainedTab::WorkspaceRetainedTab(QQuickItem* parent)
 WorkspaceRetainedTab::~WorkspaceRetainedTab()
 {
     // The content belongs to its tab, not to the slot: it outlives the slot.
-    disconnect(m_nativeConnection);
     releaseItem();
 }
 
@@ -24,23 +24,17 @@ void WorkspaceRetainedTab::setContent(QObject* content)
 {
     if (content == m_content)
         return;
-    disconnect(m_nativeConnection);
     releaseItem();
     m_content = content;
     m_native = qobject_cast<NativeTabContent*>(content);
-    if (m_native)
-        m_nativeConnection = connect(m_native, &NativeTabContent::itemChanged, this, [this] {
-            releaseItem();
-            attachItem();
-            emit contentChanged();
-        });
     attachItem();
     emit contentChanged();
 }
 
 void WorkspaceRetainedTab::attachItem()
 {
-    m_item = m_native ? m_native->item() : qobject_cast<QQuickItem*>(m_content.data());
+    // A native tab's screen is shown inside the item that carries its scopes.
+    m_item = m_native ? static_cast<QQuickItem*>(m_native->scopeItem()) : qobject_cast<QQuickItem*>(m_content.data());
     if (!m_item)
         return;
     m_item->setParentItem(this);

@@ -15,7 +15,8 @@ class WorkspaceRetainedTab : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
-    /// A Qt Quick item (a web tab's view) or a native tab's content object, whose item is shown.
+    /// A Qt Quick item (a web tab's view) or a native tab's content object, whose scopes with
+    /// the screen inside are shown.
     Q_PROPERTY(QObject* content READ content WRITE setContent NOTIFY contentChanged)
     Q_PROPERTY(QQuickItem* contentItem READ contentItem NOTIFY contentChanged)
 
@@ -44,7 +45,6 @@ private:
     QPointer<QObject> m_content;
     QPointer<NativeTabContent> m_native;
     QPointer<QQuickItem> m_item;
-    QMetaObject::Connection m_nativeConnection;
 };
 
 } // namespace vantorel

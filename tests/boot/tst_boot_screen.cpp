@@ -6,10 +6,21 @@
 #include "desktop/native_areas.h"
 #include "desktop/workspace_format_exception.h"
 #include "launcher/launcher_screen_state.h"
+#include "live_map/sync/native_preferences_sync.h"
+#include "live_map/sync/native_preferences_sync_indicator.h"
 #include "maintenance/maintenance_access.h"
+#include "navigation/route.h"
+#include "navigation/route_stack.h"
 #include "prestart/handset_identity.h"
+#include "saved_tabs/saved_tabs_screen_state.h"
+#include "saved_tabs/saved_tabs_store.h"
+
+#include "support/unanswered_saved_tabs_dialogs.h"
+#include "support/wait_until.h"
 
 #include <QMetaProperty>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,6 +30,39 @@ using namespace vantorel::testing;
 namespace {
 const QUrl callback(QStringLiteral("vantorel-auth://callback?token=oneTimeToken123"));
 }
+
+namespace {
+
+/// An account's sync engine that never reaches the platform.
+class OfflineMapSync : public MapSyncEngine
+{
+public:
+    explicit OfflineMapSync(const SavedTabsAccount& account, const QString& folder)
+        : m_engine(
+            account.origin,
+            [](QString, std::optional<Json>) -> QCoro::Task<Json> {
+                throw std::runtime_error("no platform in this test");
+                co_return Json();
+            },
+            account.websiteUserId, [folder] { return folder; })
+    { }
+    void refresh() override { }
+    void dispose() override { m_engine.dispose(); }
+    bool isDisposed() const override { return m_engine.isDisposed(); }
+    QString accountNamespace() const override { return m_engine.accountNamespace(); }
+    NativePreferencesSync* engine() const override { return const_cast<NativePreferencesSync*>(&m_engine); }
+
+private:
+    NativePreferencesSync m_engine;
+};
+
+SavedTabEntry bootPage(const char* id, const char* path)
+{
+    return SavedTabEntry{QLatin1String(id), QLatin1String(path), QUrl(bootOrigin + QLatin1String(path)),
+                         std::nullopt,      std::nullopt,        std::nullopt};
+}
+
+} // namespace
 
 class TestBootScreen : public QObject
 {
@@ -737,6 +781,65 @@ private slots:
         f.frame();
         QVERIFY(!finish(std::move(refused)));
         QVERIFY(!f.workspace->calls.contains(QStringLiteral("maintenance orders")));
+    }
+
+    // The page is pushed once however often it is asked for; a set opened from it reopens in
+    // the workspace with its selected tab, and the page closes.
+    void theSavedTabsPageOpensOnceAndClosesAfterASetOpened()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        f.prepared.account.email = QStringLiteral("casey@fleet-platform.example");
+        QQmlEngine engine;
+        QQmlComponent home(&engine);
+        home.setData("import QtQuick\nItem {}", QUrl(QStringLiteral("file:home.qml")));
+        RouteStack routes;
+        routes.push(new Route(Route::Kind::Page, QStringLiteral("home"), &home));
+        BootScreenState& boot = f.make([&routes, &f](BootScreenServices& s) {
+            s.routes = &routes;
+            s.makeSavedTabsDialogs = [] { return std::make_unique<testing::UnansweredSavedTabsDialogs>(); };
+            s.makeMapSync = [&f](const SavedTabsAccount& account, LiveMapApi&) -> std::unique_ptr<MapSyncEngine> {
+                return std::make_unique<OfflineMapSync>(account, f.support.path());
+            };
+        });
+        f.frame();
+        SavedTabsDocument stored;
+        stored.sets.append(SavedTabSet{QStringLiteral("a"),
+                                       QStringLiteral("Yard"),
+                                       {bootPage("1", "/fleet/"), bootPage("2", "/jobs/")},
+                                       QStringLiteral("2")});
+        finish(boot.savedTabsStore().save(f.prepared.account, stored));
+
+        auto first = boot.openSavedTabsPage();
+        auto second = boot.openSavedTabsPage();
+        f.frame();
+        QCOMPARE(routes.depth(), 2);
+        Route* page = routes.top();
+        QCOMPARE(page->name(), QStringLiteral("saved-tabs"));
+        auto* state = page->properties().value(QStringLiteral("state")).value<SavedTabsScreenState*>();
+        QVERIFY(state);
+        QVERIFY(waitUntil([&] { return !state->loading(); }, 5000));
+        QCOMPARE(state->document(), stored);
+        // The page's own indicator follows the account's engine, labelled with its e-mail.
+        auto* indicator = qobject_cast<NativePreferencesSyncIndicator*>(state->syncIndicator());
+        QVERIFY(indicator && indicator->live());
+        QVERIFY(indicator->panelLines().contains(QStringLiteral("casey@fleet-platform.example")));
+
+        state->openSet(QStringLiteral("a"));
+        f.frame();
+        QVERIFY(f.workspace);
+        QVERIFY(f.workspace->calls.contains(QStringLiteral("restore tabs 1,2 selected 2")));
+        QVERIFY(waitUntil([&] { return routes.depth() == 1; }, 5000));
+        finish(std::move(first));
+        finish(std::move(second));
+        // Closed, it may be opened again.
+        auto again = boot.openSavedTabsPage();
+        f.frame();
+        QCOMPARE(routes.depth(), 2);
+        routes.top()->pop();
+        f.frame();
+        finish(std::move(again));
+        QCOMPARE(routes.depth(), 1);
     }
 };
 

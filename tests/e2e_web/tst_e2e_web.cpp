@@ -26,6 +26,7 @@
 #include "support/platform/fake_web_auth_flow.h"
 #include "support/qml/qml_harness.h"
 #include "support/sim/simulator_fixture.h"
+#include "support/unanswered_saved_tabs_dialogs.h"
 #include "support/wait_until.h"
 #include "vantorel_version.h"
 #include "webview/navigation/mobile_workspace_drawer.h"
@@ -100,21 +101,7 @@ private:
     bool m_watching = false;
 };
 
-/// Saved tabs dialogs that are never answered.
-class NoDialogs : public SavedTabsDialogs
-{
-public:
-    QCoro::Task<std::optional<SavedTabSet>> saveTabs(std::optional<QString>, bool, QList<SavedTabEntry>) override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QString>> name(QString, QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<SavedTabEntry>> editTab(std::optional<SavedTabEntry>, QUrl) override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<bool> confirmDeleteSet(QString) override { co_return false; }
-};
+using NoDialogs = testing::UnansweredSavedTabsDialogs;
 
 /// Plays the workspace for these tests: it holds the pages of its tabs, shows them in the
 /// window, turns popups into tabs and counts what the pages report.

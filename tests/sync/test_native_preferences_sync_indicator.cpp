@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <utility>
+
 namespace vantorel {
 namespace {
 
@@ -145,6 +147,51 @@ private slots:
         bound.indicator.bind(&bound.engine);
         QVERIFY(!bound.indicator.shown());
         QVERIFY(!bound.indicator.refreshEnabled());
+    }
+
+    // Focus moves after the frame: into the panel when it opens or its status changes, back to
+    // the button when it closes, and nowhere when the panel or the engine changed in between.
+    void focusMovesAfterTheFrame()
+    {
+        FakePreferencePlatform platform;
+        Bound bound(platform);
+        QList<std::function<void()>> frame;
+        bound.indicator.setAfterFrame([&frame](std::function<void()> step) { frame.append(std::move(step)); });
+        const auto present = [&frame] {
+            const QList<std::function<void()>> steps = std::exchange(frame, {});
+            for (const auto& step : steps)
+                step();
+        };
+        QSignalSpy moved(&bound.indicator, &NativePreferencesSyncIndicator::focusRequested);
+        const auto next = [&moved] { return moved.isEmpty() ? QString() : moved.takeFirst().at(0).toString(); };
+        testing::run(bound.engine.applyChanges(favourites(1)));
+
+        bound.indicator.togglePanel();
+        QCOMPARE(moved.size(), 0);
+        present();
+        QCOMPARE(next(), QStringLiteral("refresh"));
+        testing::run(bound.engine.applyChanges(favourites(2)));
+        present();
+        QVERIFY(!moved.isEmpty());
+        while (!moved.isEmpty())
+            QCOMPARE(next(), QStringLiteral("refresh"));
+        bound.indicator.closePanel();
+        present();
+        QCOMPARE(next(), QStringLiteral("trigger"));
+
+        // Opened and closed before the frame: only the way back is taken.
+        bound.indicator.togglePanel();
+        bound.indicator.togglePanel();
+        present();
+        QCOMPARE(next(), QStringLiteral("trigger"));
+        QCOMPARE(moved.size(), 0);
+
+        // Rebound before the frame: the focus stays where it is.
+        bound.indicator.togglePanel();
+        bound.indicator.bind(&bound.engine);
+        present();
+        QCOMPARE(moved.size(), 0);
+        QVERIFY(!bound.indicator.panelOpen());
     }
 
     // Closing the bound engine is told at once, without a rebind from outside.

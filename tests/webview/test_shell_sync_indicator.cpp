@@ -124,7 +124,7 @@ private slots:
         QQuickItem* refresh = itemIn(harness, "account-sync-refresh");
         QVERIFY(refresh);
         QCOMPARE(refresh->property("text").toString(), QStringLiteral("Sync now"));
-        QVERIFY(refresh->hasActiveFocus());
+        QVERIFY(testing::waitUntil([&] { return refresh->hasActiveFocus(); }, 5000));
         const QStringList lines = textsIn(harness.window()->contentItem());
         for (const char* line :
              {"Account sync", "casey@fleet.example", "Saved on this device", "2 changes waiting to upload",
@@ -149,7 +149,7 @@ private slots:
         refresh->forceActiveFocus();
         QTest::keyClick(harness.window(), Qt::Key_Escape);
         QVERIFY(testing::waitUntil([&] { return !panel->property("opened").toBool(); }, 5000));
-        QVERIFY(button->hasActiveFocus());
+        QVERIFY(testing::waitUntil([&] { return button->hasActiveFocus(); }, 5000));
     }
 
     // The boot screen configures the workspace again at every redraw.

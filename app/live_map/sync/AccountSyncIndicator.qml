@@ -83,8 +83,18 @@ Item {
     }
 
     AccountSyncPanel {
+        id: panel
         indicator: control.indicator
-        trigger: trigger
         y: control.height + 4
+    }
+
+    Connections {
+        target: control.indicator
+        function onFocusRequested(target) {
+            if (target === "trigger")
+                trigger.forceActiveFocus()
+            else
+                panel.focusInto(target)
+        }
     }
 }

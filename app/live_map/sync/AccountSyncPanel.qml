@@ -9,7 +9,6 @@ Popup {
 
     // The NativePreferencesSyncIndicator it shows, or none.
     required property QtObject indicator
-    required property Item trigger
 
     readonly property bool wanted: indicator?.panelOpen ?? false
     readonly property Item window: panel.Overlay.overlay
@@ -23,12 +22,15 @@ Popup {
     margins: 16
     padding: 16
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-    // Busy, the panel's body takes the focus; else its sync button, scrolled into view.
-    onOpened: indicator?.busy ? focusRegion.forceActiveFocus() : refreshButton.forceActiveFocus()
-    onClosed: {
-        indicator?.closePanel();
-        if (panel.indicator?.shown)
-            panel.trigger.forceActiveFocus();
+    onClosed: indicator?.closePanel()
+
+    // The indicator's focus moves into the panel: its body ("details") or its sync button,
+    // which is scrolled into view.
+    function focusInto(target) {
+        if (target === "details")
+            focusRegion.forceActiveFocus()
+        else
+            refreshButton.forceActiveFocus()
     }
 
     background: Rectangle {

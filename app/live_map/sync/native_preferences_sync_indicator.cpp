@@ -68,6 +68,7 @@ void NativePreferencesSyncIndicator::statusChanged()
     if (m_panelOpen && !shown())
         m_panelOpen = false;
     emit changed();
+    focusPanel();
 }
 
 bool NativePreferencesSyncIndicator::live() const
@@ -197,11 +198,16 @@ bool NativePreferencesSyncIndicator::refreshEnabled() const
 
 void NativePreferencesSyncIndicator::togglePanel()
 {
-    if (m_panelOpen)
-        m_panelOpen = false;
-    else if (live() && shown())
-        m_panelOpen = true;
+    if (m_panelOpen) {
+        closePanel();
+        return;
+    }
+    if (!live() || !shown())
+        return;
+    m_panelOpen = true;
+    m_menuGeneration = m_generation;
     emit changed();
+    focusPanel();
 }
 
 void NativePreferencesSyncIndicator::closePanel()
@@ -210,6 +216,44 @@ void NativePreferencesSyncIndicator::closePanel()
         return;
     m_panelOpen = false;
     emit changed();
+    // Back to the button, unless by then the panel opened again, the control hid or the
+    // engine changed.
+    if (m_menuGeneration != m_generation)
+        return;
+    const int generation = m_generation;
+    later([this, generation] {
+        if (generation == m_generation && !m_panelOpen && shown())
+            emit focusRequested(QLatin1String(focusTrigger));
+    });
+}
+
+void NativePreferencesSyncIndicator::focusPanel()
+{
+    if (!m_panelOpen)
+        return;
+    const int generation = m_generation;
+    later([this, generation] {
+        if (generation == m_generation && m_panelOpen && live())
+            emit focusRequested(QLatin1String(busy() ? focusDetails : focusRefresh));
+    });
+}
+
+void NativePreferencesSyncIndicator::setAfterFrame(std::function<void(std::function<void()>)> afterFrame)
+{
+    m_afterFrame = std::move(afterFrame);
+}
+
+void NativePreferencesSyncIndicator::later(std::function<void()> step)
+{
+    const QPointer<NativePreferencesSyncIndicator> self(this);
+    auto guarded = [self, step = std::move(step)] {
+        if (self)
+            step();
+    };
+    if (m_afterFrame)
+        m_afterFrame(std::move(guarded));
+    else
+        QMetaObject::invokeMethod(this, std::move(guarded), Qt::QueuedConnection);
 }
 
 QColor NativePreferencesSyncIndicator::attentionColour(bool darkTheme) const
@@ -233,6 +277,7 @@ QCoro::Task<> NativePreferencesSyncIndicator::runRefresh()
     m_refreshing = true;
     m_error.reset();
     emit changed();
+    focusPanel();
     auto run = engine->refresh();
     co_await run;
     if (!self || self->m_generation != generation)
@@ -242,6 +287,7 @@ QCoro::Task<> NativePreferencesSyncIndicator::runRefresh()
         m_error = QStringLiteral("Could not sync. Your saved changes remain on this device.");
     m_refreshing = false;
     emit changed();
+    focusPanel();
 }
 
 } // namespace vantorel

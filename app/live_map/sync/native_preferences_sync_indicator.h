@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vantorel {
@@ -63,6 +64,12 @@ public:
     /// Opens the panel only while the bound engine is live; always closes an open one.
     Q_INVOKABLE void togglePanel();
     Q_INVOKABLE void closePanel();
+    /// Where `focusRequested` sends the focus.
+    static constexpr const char* focusTrigger = "trigger";
+    static constexpr const char* focusRefresh = "refresh";
+    static constexpr const char* focusDetails = "details";
+    /// Runs focus moves after the frame; without one they run once the event loop turns.
+    void setAfterFrame(std::function<void(std::function<void()>)> afterFrame);
     /// The icon's and the badge's colour under attention: amber, lighter on the dark themes.
     Q_INVOKABLE QColor attentionColour(bool darkTheme) const;
     /// The manual sync of the panel's button.
@@ -74,10 +81,15 @@ public:
 
 signals:
     void changed();
+    /// The view moves the focus to the toolbar button, the panel's sync button or its body.
+    void focusRequested(const QString& target);
 
 private:
     QCoro::Task<> runRefresh();
     void statusChanged();
+    /// After the frame, into the open panel: its body while busy, else its sync button.
+    void focusPanel();
+    void later(std::function<void()> step);
 
     QPointer<NativePreferencesSync> m_sync;
     std::optional<NativePreferencesStatus> m_status;
@@ -87,6 +99,9 @@ private:
     QMetaObject::Connection m_engineGone;
     QMetaObject::Connection m_engineClosed;
     int m_generation = 0;
+    /// The generation the panel was opened at; -1 before it first opened.
+    int m_menuGeneration = -1;
+    std::function<void(std::function<void()>)> m_afterFrame;
     bool m_refreshing = false;
     bool m_panelOpen = false;
 };
