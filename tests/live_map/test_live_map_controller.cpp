@@ -156,16 +156,19 @@ private slots:
         QVERIFY(!viewList[1].isSameRecord(h.controller->assets()[1]));
     }
 
-    void recordsReplacedByAMergeAreFreedOffTheUiThread_data()
+    void replacedRecordsAreFreedOffTheUiThread_data()
     {
         QTest::addColumn<bool>("viewHeldTheList");
-        QTest::newRow("nobody else held the record") << false;
-        QTest::newRow("the list of the last revision held it") << true;
+        QTest::addColumn<bool>("newSet");
+        QTest::newRow("a merge, nobody else holding the record") << false << false;
+        QTest::newRow("a merge, the list of the last revision holding it") << true << false;
+        QTest::newRow("a new fleet after the stream dropped") << false << true;
     }
 
-    void recordsReplacedByAMergeAreFreedOffTheUiThread()
+    void replacedRecordsAreFreedOffTheUiThread()
     {
         QFETCH(bool, viewHeldTheList);
+        QFETCH(bool, newSet);
         // A value kept with the record that says on which thread it went.
         struct Probe
         {
@@ -183,13 +186,20 @@ private slots:
                 slot, [&](const LiveMapAsset&) { return std::make_shared<Probe>(Probe{&freedOn}); });
         }
         h.clock.advance(1s);
-        h.client.lastSocket()->send({{"1", {{"location", {{"latitude", -27.6}}}}}});
-        if (viewHeldTheList)
-            QCOMPARE(*h.controller->assets().at(0).latitude(), -27.6);
+        if (newSet) {
+            h.client.fleets.push_back(Client::value(h.fleet({"2", "1"})));
+            h.client.lastSocket()->end();
+            h.clock.advance(1s);
+            QCOMPARE(h.ids(), (QStringList{"2", "1"}));
+        } else {
+            h.client.lastSocket()->send({{"1", {{"location", {{"latitude", -27.6}}}}}});
+            if (viewHeldTheList)
+                QCOMPARE(*h.controller->assets().at(0).latitude(), -27.6);
+        }
         testing::settlePostedWork();
         QVERIFY(freedOn.load() != nullptr);
         QVERIFY(freedOn.load() != QThread::currentThread());
-        QCOMPARE(*h.controller->assetById(QStringLiteral("1"))->latitude(), -27.6);
+        QCOMPARE(*h.controller->assetById(QStringLiteral("1"))->latitude(), newSet ? -27.4 : -27.6);
     }
 
     void listBuiltOncePerRevisionAndMergeDerivesOnlyChangedRecords()

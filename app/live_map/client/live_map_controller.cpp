@@ -595,7 +595,7 @@ QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBoots
     }
     if (accounted != QSet<QString>(selection.cbegin(), selection.cend()))
         throw LiveMapFormatError(QStringLiteral("Incomplete asset selection snapshot."));
-    m_assets = std::move(loaded);
+    releaseOffThread(std::exchange(m_assets, std::move(loaded)));
     m_index = loadedIndex;
     rebuildHotValues();
     publishIndex();
@@ -634,7 +634,8 @@ void LiveMapController::replaceSet(QList<LiveMapAsset> assets, bool stamp)
     index.reserve(assets.size());
     for (const LiveMapAsset& asset : std::as_const(assets))
         demotedInto(list, index, asset, now);
-    m_assets = std::move(list);
+    // A fleet's worth of records is let go at once here: not on the UI thread either.
+    releaseOffThread(std::exchange(m_assets, std::move(list)));
     m_index = std::move(index);
     rebuildHotValues();
     publishIndex();
@@ -645,7 +646,7 @@ void LiveMapController::replaceSet(QList<LiveMapAsset> assets, bool stamp)
 
 void LiveMapController::clearSet()
 {
-    m_assets.clear();
+    releaseOffThread(std::exchange(m_assets, {}));
     m_index.clear();
     rebuildHotValues();
     publishIndex();
