@@ -179,6 +179,23 @@ LiveMapCanvas { googleApiKey: "browser-key"; platformOrigin: "%1" }
         if (!scriptStatus) {
             QCOMPARE(basemap->provider(), QStringLiteral("google"));
             QCOMPARE(map->loadedTileCount(), 0);
+            // The stand-in's light road map shows through the map, under the markers.
+            MarkerAssets assets;
+            for (int n = 0; n < 5; ++n) {
+                assets.ids.push_back(QString::number(200 + n));
+                assets.squares.push_back(MapCamera::mercator(GeoPoint{-27.47 + 0.01 * (n - 2), 153.02 + 0.01 * n}));
+                assets.colourKeys.push_back(QStringLiteral("green"));
+                assets.labels.push_back(QStringLiteral("Van %1").arg(n + 1));
+                assets.headings.push_back(90);
+            }
+            map->setMarkerAssets(std::move(assets), {});
+            QVERIFY(testing::waitUntil(
+                [&] {
+                    const QImage frame = harness.grab();
+                    return !frame.isNull() && QColor(frame.pixel(4, frame.height() - 4)) == QColor(0xF2, 0xEF, 0xE9);
+                },
+                pageTimeoutMs));
+            harness.saveScreenshot(QStringLiteral("map-google-basemap"));
             QVERIFY(basemap->message().isEmpty());
             return;
         }
