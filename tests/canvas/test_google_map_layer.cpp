@@ -231,6 +231,25 @@ private slots:
         QVERIFY(f.page()->scripts.isEmpty()); // nothing is sent before readiness
     }
 
+    void aViewThatCannotBeMadeFailsTheLayer()
+    {
+        FakeClock clock;
+        MapView map;
+        map.setSize(QSizeF(400, 300));
+        GoogleMapLayer layer;
+        layer.setSize(QSizeF(400, 300));
+        layer.setClock(clock);
+        layer.setPageFactory(
+            [](QQuickItem&) -> std::unique_ptr<GoogleMapPage> { throw std::runtime_error("no web engine here"); });
+        QSignalSpy failed(&layer, &GoogleMapLayer::failed);
+        layer.setOrigin(platform);
+        layer.setApiKey(QStringLiteral("browser-key"));
+        layer.setMap(&map);
+        testing::settlePostedWork();
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!layer.page());
+    }
+
     void readinessThenFailureEachReportedOnce()
     {
         Fixture f;

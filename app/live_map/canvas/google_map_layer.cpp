@@ -1,6 +1,7 @@
 #include "live_map/canvas/google_map_layer.h"
 
 #include "core/clock.h"
+#include "core/debug_log.h"
 #include "core/json.h"
 #include "live_map/canvas/google_map_web_view.h"
 
@@ -313,7 +314,14 @@ void GoogleMapLayer::makePage()
         m_pageFactory = [](QQuickItem& parent) -> std::unique_ptr<GoogleMapPage> {
             return std::make_unique<GoogleMapWebView>(parent);
         };
-    m_page = m_pageFactory(*this);
+    try {
+        m_page = m_pageFactory(*this);
+    } catch (const std::exception& error) {
+        // A web view that cannot be made is a failed Google map, not a failed screen.
+        vnLog(u"[VN-MAP]",
+              QStringLiteral("the Google map view could not be made: %1").arg(QString::fromUtf8(error.what())));
+        m_page.reset();
+    }
     if (!m_page) {
         QMetaObject::invokeMethod(
             this, [this, generation] { notifyFailure(generation); }, Qt::QueuedConnection);
