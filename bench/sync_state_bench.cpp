@@ -92,7 +92,7 @@ void readAndValidate(benchmark::State& state)
     Folder& folder = folderOf(int(state.range(0)), int(state.range(0)));
     for (auto _ : state) {
         OrderedJson members = decodeOrderedJson(folder.bytes);
-        benchmark::DoNotOptimize(NativePreferencesDocument::fromJson(members, origin));
+        benchmark::DoNotOptimize(NativePreferencesDocument::fromJson(std::move(members), origin));
     }
     state.counters["file_mb"] = double(folder.bytes.size()) / 1e6;
 }

@@ -52,6 +52,15 @@ NativePreferenceEntry NativePreferenceEntry::fromJson(const OrderedJson& json, c
     return withValueCopy(std::move(entry), json);
 }
 
+NativePreferenceEntry NativePreferenceEntry::fromJson(OrderedJson&& json, const QUrl& origin)
+{
+    NativePreferenceEntry entry = readItemShape(json);
+    checkItemValue(entry, json, origin);
+    if (OrderedJson& value = json["value"]; !value.is_null())
+        entry.value = std::move(value);
+    return entry;
+}
+
 OrderedJson NativePreferenceEntry::toJson() const
 {
     return OrderedJson{{"kind", kind.toStdString()},

@@ -30,6 +30,8 @@ struct NativePreferenceEntry
     /// checking the key and value rules of its kind (tab addresses against `origin`).
     /// Throws NativePreferencesFormatError.
     static NativePreferenceEntry fromJson(const OrderedJson& json, const QUrl& origin);
+    /// The same for an item the caller gives up: its value is moved into the entry.
+    static NativePreferenceEntry fromJson(OrderedJson&& json, const QUrl& origin);
     OrderedJson toJson() const;
 
     bool operator==(const NativePreferenceEntry&) const = default;

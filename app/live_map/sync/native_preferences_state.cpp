@@ -26,6 +26,7 @@ void readMarkers(const OrderedJson& list, IdentitySet& into)
 {
     if (list.size() > size_t(NativePreferencesStateFile::maxItems))
         fail("Too many map import markers.");
+    into.reserve(qsizetype(list.size()));
     for (const OrderedJson& marker : list) {
         const std::optional<QString> text = jsonString(marker);
         const qsizetype bar = text ? text->indexOf(u'|') : -1;
@@ -205,20 +206,25 @@ QString NativePreferencesPending::itemKey() const
 
 NativePreferencesPending NativePreferencesPending::fromJson(const OrderedJson& json, const QUrl& origin)
 {
+    return fromJson(OrderedJson(json), origin);
+}
+
+NativePreferencesPending NativePreferencesPending::fromJson(OrderedJson&& json, const QUrl& origin)
+{
     const OrderedJson* operation = jsonMember(json, "operation");
     const OrderedJson* sent = jsonMember(json, "sent");
     const OrderedJson* after = jsonMember(json, "after");
     if (!operation || !operation->is_object() || !sent || !sent->is_boolean() || !after
         || !(after->is_null() || (after->is_string() && rules::isLowerUuid(*jsonString(*after)))))
         fail("Invalid pending map preference.");
+    validateNativePreferenceOperation(*operation, origin);
     NativePreferencesPending pending;
-    pending.operation = *operation;
-    validateNativePreferenceOperation(pending.operation, origin);
     pending.sent = sent->get<bool>();
     if (!after->is_null())
         pending.after = *jsonString(*after);
     if (pending.sent && pending.after)
         fail("Invalid pending dependency.");
+    pending.operation = std::move(json["operation"]);
     return pending;
 }
 
@@ -229,6 +235,11 @@ OrderedJson NativePreferencesPending::toJson() const
 }
 
 NativePreferencesDocument NativePreferencesDocument::fromJson(const OrderedJson& json, const QUrl& origin)
+{
+    return fromJson(OrderedJson(json), origin);
+}
+
+NativePreferencesDocument NativePreferencesDocument::fromJson(OrderedJson&& json, const QUrl& origin)
 {
     const OrderedJson* cursor = jsonMember(json, "cursor");
     const OrderedJson* conflicts = jsonMember(json, "conflicts");
@@ -246,16 +257,18 @@ NativePreferencesDocument NativePreferencesDocument::fromJson(const OrderedJson&
     NativePreferencesDocument document;
     document.cursor = *jsonString(*cursor);
     document.conflicts = conflictCount;
-    for (const OrderedJson& item : *entries) {
-        NativePreferenceEntry entry = NativePreferenceEntry::fromJson(item, origin);
+    // The members are this reader's to take apart.
+    document.entries.reserve(qsizetype(entries->size()));
+    for (OrderedJson& item : json["entries"]) {
+        NativePreferenceEntry entry = NativePreferenceEntry::fromJson(std::move(item), origin);
         const QString identity = entry.identity();
         if (document.entries.contains(identity))
             fail("Duplicate synced item.");
         document.entries.insert(identity, std::move(entry));
     }
     QSet<QString> opIds;
-    for (const OrderedJson& item : *outbox) {
-        NativePreferencesPending pending = NativePreferencesPending::fromJson(item, origin);
+    for (OrderedJson& item : json["outbox"]) {
+        NativePreferencesPending pending = NativePreferencesPending::fromJson(std::move(item), origin);
         const QString id = pending.opId();
         if (opIds.contains(id) || (pending.after && !opIds.contains(*pending.after)))
             fail("Invalid pending map edit order.");
@@ -384,7 +397,7 @@ NativePreferencesDocument NativePreferencesStateFile::readFile() const
     }
     if (!payload)
         return {};
-    return NativePreferencesDocument::fromJson(*payload, m_origin);
+    return NativePreferencesDocument::fromJson(std::move(*payload), m_origin);
 }
 
 void NativePreferencesStateFile::write(const NativePreferencesDocument& document,

@@ -23,6 +23,12 @@ class InsertionOrdered
 public:
     bool contains(const QString& key) const { return m_position.contains(key); }
     qsizetype size() const { return m_position.size(); }
+    /// Room for `count` keys, so reading a large document does not grow the index step by step.
+    void reserve(qsizetype count)
+    {
+        m_slots.reserve(size_t(count));
+        m_position.reserve(count);
+    }
     const T* find(const QString& key) const
     {
         const auto found = m_position.constFind(key);
@@ -79,6 +85,8 @@ struct NativePreferencesPending
     QString itemKey() const;
 
     static NativePreferencesPending fromJson(const OrderedJson& json, const QUrl& origin);
+    /// The same for a record the caller gives up: its operation is moved, not copied.
+    static NativePreferencesPending fromJson(OrderedJson&& json, const QUrl& origin);
     OrderedJson toJson() const;
 };
 
@@ -96,6 +104,9 @@ struct NativePreferencesDocument
     /// Reads the members of the state file (without its envelope); throws
     /// NativePreferencesFormatError with the first broken rule.
     static NativePreferencesDocument fromJson(const OrderedJson& json, const QUrl& origin);
+    /// The same for members the caller gives up (a file just read): the values and operations
+    /// are moved out of them rather than copied.
+    static NativePreferencesDocument fromJson(OrderedJson&& json, const QUrl& origin);
     OrderedJson toJson() const;
     /// The members of toJson() as their JSON text, written straight from the document.
     AccountDocumentStore::EncodedMembers encodedMembers() const;
