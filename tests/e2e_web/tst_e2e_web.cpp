@@ -272,19 +272,6 @@ private:
     std::unique_ptr<QQuickItem> m_holder;
 };
 
-/// The item named `name` among the items drawn inside `root`.
-QQuickItem* drawnItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = drawnItem(child, name))
-            return found;
-    return nullptr;
-}
-
 bool drawnAndShown(QQuickItem* root, const QString& name)
 {
     QQuickItem* it = drawnItem(root, name);

@@ -16,6 +16,7 @@ void qml_register_types_Vantorel_LiveMapSync();
 
 namespace vantorel {
 
+using testing::drawnItem;
 using testing::page;
 using testing::ShellFixture;
 
@@ -70,19 +71,6 @@ void click(testing::QmlHarness& harness, const QString& name)
     QVERIFY2(it, qPrintable(name));
     const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
     QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
-
-/// The item named `name` among the items drawn inside `root`.
-QQuickItem* drawnItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = drawnItem(child, name))
-            return found;
-    return nullptr;
 }
 
 /// A row of the profile card, which the popup keeps in the window's overlay.

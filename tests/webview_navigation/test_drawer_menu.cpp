@@ -293,4 +293,38 @@ void DrawerMenuTest::chosenRowsReportTheirPage()
     QCOMPARE(chosen.count(), 2);
 }
 
+void DrawerMenuTest::rowsThatStayKeepTheirPlace()
+{
+    const auto menu = fleetCatalogue();
+    MobileWorkspaceDrawer drawer;
+    drawer.setCatalogue(menu);
+    QSignalSpy resets(&drawer, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&drawer, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&drawer, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&drawer, &QAbstractItemModel::dataChanged);
+    drawer.toggleGroup(QStringLiteral("favourites"));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.first().at(1).toInt(), 1);
+    QCOMPARE(removed.first().at(2).toInt(), 2);
+    QCOMPARE(inserted.count(), 0);
+    // The current sub-page opens its app below: its rows come in, the app's own row changes.
+    drawer.setCurrentUrl(at(QStringLiteral("/tracking/trips/")));
+    QCOMPARE(inserted.count(), 1);
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(resets.count(), 0);
+
+    MobileWorkspaceDrawer fresh;
+    fresh.setCurrentUrl(at(QStringLiteral("/tracking/trips/")));
+    fresh.setCatalogue(menu);
+    fresh.toggleGroup(QStringLiteral("favourites"));
+    QCOMPARE(drawer.rows(), fresh.rows());
+    QCOMPARE(drawer.rowCount(), int(fresh.rows().size()));
+    // A search and its clearing leave the same menu as before.
+    drawer.updateSearch(QStringLiteral("fuel"));
+    QCOMPARE(drawer.rows().size(), 1);
+    drawer.updateSearch(QString());
+    QCOMPARE(drawer.rows(), fresh.rows());
+    QCOMPARE(resets.count(), 0);
+}
+
 } // namespace vantorel

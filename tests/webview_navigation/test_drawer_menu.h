@@ -24,6 +24,7 @@ private slots:
     void searchEmptyText_data();
     void searchEmptyText();
     void chosenRowsReportTheirPage();
+    void rowsThatStayKeepTheirPlace();
 };
 
 } // namespace vantorel

@@ -517,10 +517,43 @@ void MobileWorkspaceDrawer::rebuild()
         else
             appendResults(rows);
     }
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
+    applyRows(std::move(rows));
     emit drawerChanged();
+}
+
+void MobileWorkspaceDrawer::applyRows(QList<Row> rows)
+{
+    // Rows that stay keep their place in the view (and its scroll position): only the run that
+    // differs between the rows that agree at both ends is removed and inserted.
+    const auto same = [](const Row& a, const Row& b) { return a.kind == b.kind && a.key == b.key; };
+    const qsizetype before = m_rows.size();
+    const qsizetype after = rows.size();
+    qsizetype head = 0;
+    while (head < before && head < after && same(m_rows[head], rows[head]))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before - head && tail < after - head && same(m_rows[before - 1 - tail], rows[after - 1 - tail]))
+        ++tail;
+    const auto update = [&](qsizetype from, qsizetype to, qsizetype shift) {
+        for (qsizetype i = from; i < to; ++i)
+            if (!(m_rows[i] == rows[i + shift])) {
+                m_rows[i] = rows[i + shift];
+                emit dataChanged(index(int(i)), index(int(i)));
+            }
+    };
+    update(0, head, 0);
+    update(before - tail, before, after - before);
+    if (before - tail > head) {
+        beginRemoveRows({}, int(head), int(before - tail - 1));
+        m_rows.remove(head, before - tail - head);
+        endRemoveRows();
+    }
+    if (after - tail > head) {
+        beginInsertRows({}, int(head), int(after - tail - 1));
+        for (qsizetype i = head; i < after - tail; ++i)
+            m_rows.insert(i, rows[i]);
+        endInsertRows();
+    }
 }
 
 void MobileWorkspaceDrawer::appendMenu(QList<Row>& out) const

@@ -142,6 +142,8 @@ public:
         QString count;
         bool divider = false;
         std::optional<NavigationPage> page;
+
+        friend bool operator==(const Row&, const Row&) = default;
     };
 
     explicit MobileWorkspaceDrawer(QObject* parent = nullptr);
@@ -191,6 +193,7 @@ private:
     bool hasActiveSubpage(const NavigationApp& app) const;
     void syncDefaultExpansion();
     void rebuild();
+    void applyRows(QList<Row> rows);
     void appendMenu(QList<Row>& out) const;
     void appendApp(QList<Row>& out, const NavigationApp& app, const workspace_drawer::Accent& accent) const;
     void appendResults(QList<Row>& out) const;

@@ -252,4 +252,16 @@ QStringList QmlHarness::takeProblems()
     return taken;
 }
 
+QQuickItem* drawnItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = drawnItem(child, name))
+            return found;
+    return nullptr;
+}
+
 } // namespace vantorel::testing

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSize>
 #include <QString>
@@ -64,5 +65,9 @@ private:
     std::unique_ptr<QQuickWindow> m_ownedWindow;
     QtMessageHandler m_previousHandler = nullptr;
 };
+
+/// The item named `name` among the items drawn inside `root` (itself included), found through
+/// the visual tree: the items of repeaters, views and popups have no object parent to search.
+QQuickItem* drawnItem(QQuickItem* root, const QString& name);
 
 } // namespace vantorel::testing
