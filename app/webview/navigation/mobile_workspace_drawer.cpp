@@ -534,12 +534,19 @@ void MobileWorkspaceDrawer::applyRows(QList<Row> rows)
     qsizetype tail = 0;
     while (tail < before - head && tail < after - head && same(m_rows[before - 1 - tail], rows[after - 1 - tail]))
         ++tail;
+    // What a row shows; the page behind it is taken over without a change to tell.
+    const auto sameShown = [](const Row& a, const Row& b) {
+        return a.current == b.current && a.expanded == b.expanded && a.subActive == b.subActive
+            && a.overview == b.overview && a.divider == b.divider && a.title == b.title && a.caption == b.caption
+            && a.icon == b.icon && a.badge == b.badge && a.count == b.count && a.accent == b.accent && a.tint == b.tint;
+    };
     const auto update = [&](qsizetype from, qsizetype to, qsizetype shift) {
-        for (qsizetype i = from; i < to; ++i)
-            if (!(m_rows[i] == rows[i + shift])) {
-                m_rows[i] = rows[i + shift];
+        for (qsizetype i = from; i < to; ++i) {
+            const bool shown = sameShown(m_rows[i], rows[i + shift]);
+            m_rows[i] = std::move(rows[i + shift]);
+            if (!shown)
                 emit dataChanged(index(int(i)), index(int(i)));
-            }
+        }
     };
     update(0, head, 0);
     update(before - tail, before, after - before);
@@ -550,8 +557,9 @@ void MobileWorkspaceDrawer::applyRows(QList<Row> rows)
     }
     if (after - tail > head) {
         beginInsertRows({}, int(head), int(after - tail - 1));
+        m_rows.insert(head, after - tail - head, Row());
         for (qsizetype i = head; i < after - tail; ++i)
-            m_rows.insert(i, rows[i]);
+            m_rows[i] = std::move(rows[i]);
         endInsertRows();
     }
 }
