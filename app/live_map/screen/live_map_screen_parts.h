@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/generation.h"
+#include "live_map/canvas/apple_map_layer.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/tagged_tool.h"
 #include "live_map/fleet/map_watchlist_rule.h"
@@ -25,17 +26,6 @@
 // generation counter moves in one place.
 
 namespace vantorel {
-
-/// The basemap providers, in the order views name them.
-enum class MapProvider {
-    apple,
-    mapbox,
-    google
-};
-
-QString mapProviderName(MapProvider provider);
-/// The provider of that exact name, or none.
-std::optional<MapProvider> mapProviderFromName(const QString& name);
 
 /// The seven map layer switches.
 struct MapLayerSettings

@@ -15,27 +15,6 @@
 
 namespace vantorel {
 
-QString mapProviderName(MapProvider provider)
-{
-    switch (provider) {
-    case MapProvider::apple:
-        return QStringLiteral("apple");
-    case MapProvider::google:
-        return QStringLiteral("google");
-    case MapProvider::mapbox:
-        break;
-    }
-    return QStringLiteral("mapbox");
-}
-
-std::optional<MapProvider> mapProviderFromName(const QString& name)
-{
-    for (MapProvider p : {MapProvider::apple, MapProvider::mapbox, MapProvider::google})
-        if (mapProviderName(p) == name)
-            return p;
-    return std::nullopt;
-}
-
 LiveMapScreenState::LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreenServices services, QObject* parent)
     : QObject(parent)
     , m_inputs(std::move(inputs))

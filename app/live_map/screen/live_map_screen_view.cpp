@@ -225,14 +225,11 @@ QCoro::Task<> LiveMapScreenState::applyView(MapViewPreferences view, std::option
                 throw MapViewApplyError(QStringLiteral("Could not open the saved view’s client."));
         }
 
-        std::optional<MapProvider> provider = mapProviderFromName(fields.provider);
-        bool fellBack = false;
-        if (!provider || *provider == MapProvider::apple
-            || (*provider == MapProvider::google
-                && (!bootstrap->googleMapsKey || bootstrap->googleMapsKey->trimmed().isEmpty()))) {
-            fellBack = provider != MapProvider::mapbox;
-            provider = MapProvider::mapbox;
-        }
+        const bool googleConfigured = bootstrap->googleMapsKey && !bootstrap->googleMapsKey->trimmed().isEmpty();
+        const MapProviderChoice choice =
+            usableMapProvider(mapProviderFromName(fields.provider).value_or(MapProvider::mapbox), googleConfigured);
+        const std::optional<MapProvider> provider = choice.provider;
+        const bool fellBack = choice.fellBack;
 
         m_tools.searchFocused = false;
         m_view.previousProvider = m_view.provider;
@@ -297,7 +294,7 @@ QCoro::Task<> LiveMapScreenState::applyView(MapViewPreferences view, std::option
         }
         loadTrail();
         if (fellBack)
-            emit mapMessage(QStringLiteral("That map provider is unavailable here. Using Mapbox."));
+            emit mapMessage(QString::fromLatin1(mapProviderUnavailableMessage));
     } catch (...) {
         finish();
         throw;

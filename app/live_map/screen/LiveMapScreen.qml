@@ -1,0 +1,60 @@
+import QtQuick
+import Vantorel.LiveMapCanvas
+
+// One live map tab: the canvas, with the map's scope and its notices over it. Platform text is
+// shown as plain text.
+Item {
+    id: root
+
+    required property var workspace
+    readonly property var screen: workspace.screen
+    readonly property bool shown: visible && width > 0 && height > 0
+
+    onShownChanged: root.screen.setTickerEnabled(root.shown)
+    Component.onCompleted: root.screen.setTickerEnabled(root.shown)
+
+    LiveMapCanvas {
+        id: canvas
+        anchors.fill: parent
+        platformOrigin: root.workspace.platformOrigin
+        onMapReadied: root.screen.mapLaidOut()
+    }
+
+    Rectangle {
+        id: header
+        objectName: "liveMapHeader"
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
+        height: 48
+        radius: 12
+        color: "#E620262D"
+
+        Text {
+            objectName: "liveMapScopeLabel"
+            anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
+            verticalAlignment: Text.AlignVCenter
+            text: root.screen.mapScopeLabel
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: "white"
+            font.pixelSize: 16
+        }
+    }
+
+    Rectangle {
+        objectName: "liveMapTileFailure"
+        visible: root.screen.tileFailureShown
+        anchors { left: parent.left; right: parent.right; top: header.bottom; margins: 12 }
+        height: failureText.implicitHeight + 24
+        radius: 12
+        color: "#E620262D"
+
+        Text {
+            id: failureText
+            anchors { fill: parent; margins: 12 }
+            text: "Map tiles could not load. Check your connection and try Refresh."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: "white"
+        }
+    }
+}

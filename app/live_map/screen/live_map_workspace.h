@@ -1,0 +1,64 @@
+#pragma once
+
+#include "live_map/screen/live_map_screen_state.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+
+namespace vantorel {
+
+class LiveMapApi;
+class LiveMapApiControllerClient;
+
+/// What a live map tab is opened with; all given by the boot screen.
+struct LiveMapWorkspaceConfig
+{
+    /// The boot screen's factory of platform clients (none: no expected session).
+    std::function<std::unique_ptr<LiveMapApi>(std::optional<QString> expectedSession)> createApi;
+    std::function<void(const QString& assetId)> onOpenAssetPage;
+    std::function<void()> onSessionExpired;
+    std::function<void()> onExit;
+    std::function<QCoro::Task<MapViewScope>()> resolveAccount;
+    MapViewPreferencesStore* viewStore = nullptr;
+    std::optional<NativeMapTabRequest> request;
+    LiveMapScreenServices services;
+};
+
+/// The body of one live map tab: the tab's own platform client, made once, and the live map
+/// screen over it. The screen closes the client when the tab (and with it this host) goes.
+class LiveMapWorkspace : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(vantorel::LiveMapScreenState* screen READ screen CONSTANT)
+    Q_PROPERTY(QUrl platformOrigin READ platformOrigin CONSTANT)
+
+public:
+    /// Throws std::invalid_argument when the factory makes no client.
+    explicit LiveMapWorkspace(LiveMapWorkspaceConfig config, QObject* parent = nullptr);
+    ~LiveMapWorkspace() override;
+
+    LiveMapScreenState* screen() const { return m_screen.get(); }
+    LiveMapApi& api() const { return *m_api; }
+    QUrl platformOrigin() const;
+
+    /// The screen's view, owned by the caller; none when it cannot be made.
+    QQuickItem* createView(QQmlEngine& engine);
+
+    /// The screen's inputs for a tab request: the site, the asset or asset set and the view.
+    static LiveMapScreenInputs inputsFor(const std::optional<NativeMapTabRequest>& request);
+
+private:
+    LiveMapWorkspaceConfig m_config;
+    std::unique_ptr<LiveMapApi> m_api;
+    std::unique_ptr<LiveMapApiControllerClient> m_client;
+    std::unique_ptr<LiveMapScreenState> m_screen;
+};
+
+} // namespace vantorel
