@@ -240,11 +240,11 @@ Item {
     }
 
     // With one pane the window's own strip serves; with several each pane has its header.
-    PaneTabBar {
+    WebviewTabsBar {
         id: tabStrip
         anchors { left: parent.left; right: parent.right; top: titleBar.bottom }
         visible: surface.paneCount <= 1
-        height: visible ? 44 : 0
+        height: visible ? implicitHeight : 0
         shell: root.shell
         windowId: 0
         paneId: root.shell ? root.shell.focusedPane : ""

@@ -82,7 +82,7 @@ WorkspacePaneSurface {
             width: paneRect.width
             height: headerHeight
             clip: true
-            PaneTabBar {
+            WebviewTabsBar {
                 anchors.fill: parent
                 shell: surface.shell
                 windowId: surface.windowId

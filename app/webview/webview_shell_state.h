@@ -136,6 +136,7 @@ struct PaneBarDescription
     bool canReopenClosedTab = false;
     bool canSaveTab = false;
     bool canSaveSet = false;
+    bool canOpenSaved = false;
     bool acceptsDrops = true;
     bool integrated = false;
     /// The strip places the map toolbar's slot in its selected tab: only the first pane of
@@ -613,6 +614,10 @@ public:
     Q_INVOKABLE void titleBarAction(int windowId, const QString& action, double viewportWidth = 0);
     Q_INVOKABLE void tabDragStarted(const QString& id);
     Q_INVOKABLE void tabDragCancelled();
+    /// A drag ended by a release; one no drop target took leaves the tab where it was.
+    Q_INVOKABLE void tabDragEnded(const QString& id, QPointF scenePosition, bool accepted);
+    /// The saved tab sets screen, when the workspace offers it.
+    Q_INVOKABLE void openSavedTabs();
     /// A tab dropped on pane `paneId`'s bar before the tab at `insertionIndex` (which counts the
     /// dragged tab's own slot); false when refused.
     Q_INVOKABLE bool dropOnTabBar(int windowId, const QString& paneId, const QString& id, int insertionIndex);

@@ -119,6 +119,7 @@ std::optional<PaneBarDescription> WebviewShellState::describePaneBar(int windowI
     bar.canReopenClosedTab = !m_recentlyClosed.isEmpty();
     bar.canSaveTab = bool(m_config.reports.onSaveTab);
     bar.canSaveSet = bool(m_config.reports.onSaveTabSet);
+    bar.canOpenSaved = bool(m_config.screens.onOpenSavedTabs);
     bar.acceptsDrops = !controlsOnly;
     bar.integrated = integrated;
     for (const WorkspacePane& candidate : it->second->panes()) {
@@ -241,6 +242,19 @@ void WebviewShellState::tabDragStarted(const QString& id)
 void WebviewShellState::tabDragCancelled()
 {
     m_draggingTabId.reset();
+}
+
+void WebviewShellState::tabDragEnded(const QString& id, QPointF, bool)
+{
+    // Only the primary window exists, so a drop no target took never moves the tab.
+    if (m_draggingTabId == id)
+        m_draggingTabId.reset();
+}
+
+void WebviewShellState::openSavedTabs()
+{
+    if (m_mounted && m_config.screens.onOpenSavedTabs)
+        m_config.screens.onOpenSavedTabs();
 }
 
 bool WebviewShellState::dropOnTabBar(int windowId, const QString& paneId, const QString& id, int insertionIndex)

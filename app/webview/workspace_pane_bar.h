@@ -29,6 +29,14 @@ class WorkspacePaneBar : public WorkspaceViewState
     Q_PROPERTY(bool canReopenClosedTab READ canReopenClosedTab NOTIFY barChanged)
     Q_PROPERTY(bool acceptsDrops READ acceptsDrops NOTIFY barChanged)
     Q_PROPERTY(bool docksMapToolbar READ docksMapToolbar NOTIFY barChanged)
+    Q_PROPERTY(bool integratedBar READ integratedBar NOTIFY barChanged)
+    Q_PROPERTY(bool canSplit READ canSplit NOTIFY barChanged)
+    Q_PROPERTY(bool canMoveToOtherPane READ canMoveToOtherPane NOTIFY barChanged)
+    Q_PROPERTY(bool canMergePanes READ canMergePanes NOTIFY barChanged)
+    Q_PROPERTY(bool canMoveToNewWindow READ canMoveToNewWindow NOTIFY barChanged)
+    Q_PROPERTY(bool canSaveTab READ canSaveTab NOTIFY barChanged)
+    Q_PROPERTY(bool canSaveSet READ canSaveSet NOTIFY barChanged)
+    Q_PROPERTY(bool canOpenSaved READ canOpenSaved NOTIFY barChanged)
     Q_PROPERTY(QAbstractItemModel* tabs READ tabModel CONSTANT)
 
 public:
@@ -53,6 +61,14 @@ public:
     bool canReopenClosedTab() const { return m_bar.canReopenClosedTab; }
     bool acceptsDrops() const { return m_bar.acceptsDrops; }
     bool docksMapToolbar() const { return m_bar.docksMapToolbar; }
+    bool integratedBar() const { return m_bar.integrated; }
+    bool canSplit() const { return m_bar.canSplit; }
+    bool canMoveToOtherPane() const { return m_bar.canMoveToOtherPane; }
+    bool canMergePanes() const { return m_bar.canMergePanes; }
+    bool canMoveToNewWindow() const { return m_bar.canMoveToNewWindow; }
+    bool canSaveTab() const { return m_bar.canSaveTab; }
+    bool canSaveSet() const { return m_bar.canSaveSet; }
+    bool canOpenSaved() const { return m_bar.canOpenSaved; }
     WorkspaceTabListModel* tabs() const { return m_tabs; }
     QAbstractItemModel* tabModel() const { return m_tabs; }
 

@@ -281,7 +281,7 @@ private slots:
         QVERIFY(f.shell->splitTab(QStringLiteral("3"), WorkspaceSplitEdge::Right));
         const QString left = f.shell->paneIds(0).first();
         testing::QmlHarness harness(QSize(900, 60));
-        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.Webview\nPaneTabBar { paneHeader: true }",
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.Webview\nWebviewTabsBar { paneHeader: true }",
                                    {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(f.shell.get())},
                                     {QStringLiteral("paneId"), left}}));
         QVERIFY(harness.find(QStringLiteral("webview-tab-0")));

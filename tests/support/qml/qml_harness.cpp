@@ -183,16 +183,24 @@ QObject* QmlHarness::find(const QString& name) const
     QQuickItem* item = qobject_cast<QQuickItem*>(m_root.data());
     if (auto* window = qobject_cast<QQuickWindow*>(m_root.data()))
         item = window->contentItem();
-    if (item) {
-        QList<QQuickItem*> pending = item->childItems();
-        while (!pending.isEmpty()) {
-            QQuickItem* next = pending.takeFirst();
-            if (next->objectName() == name)
-                return next;
-            pending.append(next->childItems());
-        }
+    return item ? findBelow(item, name) : nullptr;
+}
+
+QQuickItem* QmlHarness::findBelow(QQuickItem* item, const QString& name)
+{
+    QList<QQuickItem*> pending = item->childItems();
+    while (!pending.isEmpty()) {
+        QQuickItem* next = pending.takeFirst();
+        if (next->objectName() == name)
+            return next;
+        pending.append(next->childItems());
     }
     return nullptr;
+}
+
+QQuickItem* QmlHarness::findInWindow(const QString& name) const
+{
+    return m_window ? findBelow(m_window->contentItem(), name) : nullptr;
 }
 
 bool QmlHarness::waitForFrame()

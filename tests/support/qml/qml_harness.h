@@ -41,6 +41,11 @@ public:
     QQuickWindow* window() const { return m_window; }
     /// The first object below the root whose objectName is `name`, or nullptr.
     QObject* find(const QString& name) const;
+    /// The first item of the window's visual tree named `name`, popups and items placed by
+    /// others included, or nullptr.
+    QQuickItem* findInWindow(const QString& name) const;
+    /// The first item below `item` in the visual tree named `name`, or nullptr.
+    static QQuickItem* findBelow(QQuickItem* item, const QString& name);
 
     /// Waits until the window has rendered a frame after everything pending.
     bool waitForFrame();
