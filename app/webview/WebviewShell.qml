@@ -262,12 +262,19 @@ Item {
             shell: root.shell
             windowId: 0
 
-            WorkspacePaneSurfaceView {
-                id: surface
-                objectName: "workspaceContent"
+            // The assistant panel beside or over the panes.
+            WorkspaceAiSidebarSurface {
                 anchors.fill: parent
                 shell: root.shell
                 windowId: 0
+
+                WorkspacePaneSurfaceView {
+                    id: surface
+                    objectName: "workspaceContent"
+                    anchors.fill: parent
+                    shell: root.shell
+                    windowId: 0
+                }
             }
         }
     }

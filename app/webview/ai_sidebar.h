@@ -3,9 +3,12 @@
 #include "core/serial_chain.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vantorel {
@@ -90,5 +93,54 @@ private:
     Write m_write;
     SerialChain m_saves;
 };
+
+/// What the workspace hands the assistant panel; new values on every change.
+struct AiSidebarInputs
+{
+    bool wantOpen = false;
+    AiSidebarMode mode = AiSidebarMode::Overlay;
+    /// "fleet" or "maintenance".
+    QString agent = QStringLiteral("fleet");
+    /// "light", "dark" or "glass".
+    QString theme = QStringLiteral("light");
+
+    friend bool operator==(const AiSidebarInputs&, const AiSidebarInputs&) = default;
+};
+
+/// What the panel reports back to the workspace; an absent one is not called.
+struct AiSidebarCallbacks
+{
+    std::function<void()> onClose;
+    std::function<void(bool docked)> onDockedChanged;
+    std::function<void(double width)> onSavedWidthReported;
+    std::function<void(bool expanded)> onReviewExpandedChanged;
+    std::function<void(bool available)> onAvailabilityChanged;
+    std::function<void(const QUrl& url)> onOpenLink;
+    std::function<void()> onAuthExpired;
+    std::function<void()> onAccountDeleted;
+    /// Flips the workspace between docked and floating; without it the header has no dock button.
+    std::function<void()> onToggleDocked;
+};
+
+/// The assistant panel as the workspace drives it; its view binds to the object itself.
+class AiSidebarPanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    /// Applies new inputs in order: theme, mode, then wantOpen.
+    virtual void setInputs(const AiSidebarInputs& inputs) = 0;
+    virtual const AiSidebarInputs& inputs() const = 0;
+    /// Tells the page the width the user settled on.
+    virtual void setWidth(double width) = 0;
+    /// Ends the panel: later page events and results are dropped.
+    virtual void dispose() = 0;
+};
+
+/// Builds the workspace's one assistant panel.
+using AiSidebarPanelFactory =
+    std::function<std::unique_ptr<AiSidebarPanel>(AiSidebarInputs inputs, AiSidebarCallbacks callbacks)>;
 
 } // namespace vantorel

@@ -237,6 +237,48 @@ bool WebviewShellState::aiSidebarVisibleIn(int windowId, const WebviewTab* t) co
     return m_aiShown && windowId == m_aiWindowId && canUseNativeAi() && (!t || t->profile.isPrimary());
 }
 
+bool WebviewShellState::aiSidebarShownIn(int windowId) const
+{
+    const auto found = m_layouts.find(windowId);
+    if (found == m_layouts.end())
+        return aiSidebarVisibleIn(windowId, nullptr);
+    const std::optional<QString> selected = found->second->focusedPane().selected;
+    const TabPtr t = selected ? tab(*selected) : nullptr;
+    return aiSidebarVisibleIn(windowId, t.get());
+}
+
+bool WebviewShellState::aiSidebarRetainedIn(int windowId) const
+{
+    return m_aiPanel && m_aiMounted && windowId == m_aiWindowId && canUseNativeAi();
+}
+
+void WebviewShellState::syncAssistantPanel()
+{
+    if (!m_mounted || !m_aiMounted || !canUseNativeAi() || !m_services.makeAssistantPanel)
+        return;
+    AiSidebarInputs inputs;
+    inputs.wantOpen = aiSidebarShownIn(m_aiWindowId);
+    inputs.mode = m_aiDocked ? AiSidebarMode::Push : AiSidebarMode::Overlay;
+    inputs.agent = m_aiAgent;
+    inputs.theme = m_theme;
+    if (m_aiPanel) {
+        if (m_aiPanel->inputs() != inputs)
+            m_aiPanel->setInputs(inputs);
+        return;
+    }
+    AiSidebarCallbacks callbacks;
+    callbacks.onClose = [this] { hideAssistant(); };
+    callbacks.onDockedChanged = [this](bool docked) { onAiSidebarDockedChanged(docked); };
+    callbacks.onSavedWidthReported = [this](double width) { onAiSidebarSavedWidthReported(width); };
+    callbacks.onReviewExpandedChanged = [this](bool expanded) { onAiSidebarReviewExpandedChanged(expanded); };
+    callbacks.onAvailabilityChanged = [this](bool available) { onAiSidebarAvailabilityChanged(available); };
+    callbacks.onOpenLink = [this](const QUrl& url) { openAiSidebarLink(url); };
+    callbacks.onAuthExpired = m_config.account.onAuthExpired;
+    callbacks.onAccountDeleted = m_config.account.onAccountDeleted;
+    callbacks.onToggleDocked = [this] { setAiSidebarDocked(!m_aiDocked); };
+    m_aiPanel = m_services.makeAssistantPanel(inputs, std::move(callbacks));
+}
+
 void WebviewShellState::showAssistant(int windowId)
 {
     if (!m_mounted || !canUseNativeAi())
@@ -279,6 +321,8 @@ void WebviewShellState::commitAiSidebarWidth(double width)
     setAiSidebarWidth(width);
     if (m_services.saveAssistantPreferences)
         m_services.saveAssistantPreferences(m_aiDocked, m_aiWidth);
+    if (m_aiPanel)
+        m_aiPanel->setWidth(m_aiWidth);
 }
 
 void WebviewShellState::onAiSidebarSavedWidthReported(double width)
@@ -288,6 +332,17 @@ void WebviewShellState::onAiSidebarSavedWidthReported(double width)
     const double clamped = clampAssistantWidth(width);
     if (std::abs(clamped - m_aiWidth) >= 1)
         setState([&] { m_aiWidth = clamped; });
+}
+
+QCoro::Task<> WebviewShellState::restoreAssistantPreferences()
+{
+    if (!m_services.loadAssistantPreferences)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    auto loading = m_services.loadAssistantPreferences();
+    const AiSidebarPreferences preferences = co_await loading;
+    if (*alive)
+        applyAssistantPreferences(preferences.mode == AiSidebarMode::Push, preferences.width);
 }
 
 void WebviewShellState::applyAssistantPreferences(bool docked, double width)

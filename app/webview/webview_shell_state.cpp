@@ -65,6 +65,7 @@ WebviewShellState::WebviewShellState(WebviewShellConfig config, WebviewShellServ
     ensurePages();
     if (deferredSwitch)
         afterFrame([this, address = *deferredSwitch] { requestUserSession(address); });
+    restoreAssistantPreferences();
 }
 
 WebviewShellState::~WebviewShellState()
@@ -79,6 +80,8 @@ void WebviewShellState::dispose()
     m_mounted = false;
     *m_alive = false;
     m_mapToolbar->dispose();
+    if (m_aiPanel)
+        m_aiPanel->dispose();
     WindowsUpdateLifecycle::instance().unregisterCheckpoint(this);
     stopTimers();
     if (m_mobileMenuRequest) {
@@ -308,6 +311,7 @@ void WebviewShellState::setState(const std::function<void()>& change)
             m_selectionHistory.removeFirst();
     }
     ensurePages();
+    syncAssistantPanel();
     ++m_revision;
     scheduleWorkspaceSave();
     emit workspaceChanged();

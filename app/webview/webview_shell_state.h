@@ -6,6 +6,7 @@
 #include "desktop/workspace_layout_controller.h"
 #include "desktop/workspace_session_store.h"
 #include "vantorel_version.h"
+#include "webview/ai_sidebar.h"
 #include "webview/isolated_sessions.h"
 #include "webview/mobile_workspace.h"
 #include "webview/native_map_tab_toolbar.h"
@@ -256,6 +257,10 @@ struct WebviewShellServices
     UrlLauncher* launcher = nullptr;
     /// Keeps the assistant panel's mode (docked or not) and width for the next start.
     std::function<void(bool docked, double width)> saveAssistantPreferences;
+    /// The assistant panel's remembered mode and width, read once at start.
+    std::function<QCoro::Task<AiSidebarPreferences>()> loadAssistantPreferences;
+    /// Builds the assistant panel the first time it is shown; without it no panel is shown.
+    AiSidebarPanelFactory makeAssistantPanel;
     /// Checks a navigation catalogue document a page or the platform gave against the platform
     /// origin and returns the catalogue to keep; throws when it is not one. Without it no
     /// catalogue is read.
@@ -303,6 +308,8 @@ class WebviewShellState : public QObject
     Q_PROPERTY(QObject* syncIndicator READ syncIndicator CONSTANT)
     /// Where a map tab's toolbar is docked in the tab strips.
     Q_PROPERTY(QObject* mapToolbar READ mapToolbar CONSTANT)
+    /// The assistant panel once it was first shown; null before.
+    Q_PROPERTY(QObject* assistantPanel READ assistantPanel NOTIFY workspaceChanged)
 
 public:
     static constexpr int mainViewId = 0;
@@ -669,6 +676,14 @@ public:
 
     bool canUseNativeAi() const;
     bool aiSidebarVisibleIn(int windowId, const WebviewTab* tab) const;
+    /// Whether window `windowId` shows the assistant: its panel wanted there and usable.
+    bool aiSidebarShownIn(int windowId) const;
+    /// Whether the panel is built in window `windowId` and kept while hidden.
+    bool aiSidebarRetainedIn(int windowId) const;
+    AiSidebarPanel* aiSidebarPanel() const { return m_aiPanel.get(); }
+    /// The workspace theme: "light", "dark" or "glass".
+    QString themeName() const { return m_theme; }
+    QObject* assistantPanel() const { return m_aiPanel.get(); }
     void showAssistant(int windowId);
     void hideAssistant();
     /// Docked ("push") or over the content.
@@ -699,6 +714,9 @@ private:
     bool areaWithdrawn(const WebviewTab& tab) const;
     bool areaWithdrawn(const WorkspaceTabSnapshot& snapshot) const;
     void runProfileToolbarAction(const QString& actionId, const QString& tabId);
+    /// Builds the assistant panel when first needed and hands it the current inputs.
+    void syncAssistantPanel();
+    QCoro::Task<> restoreAssistantPreferences();
     void startMobileMenuCatalog(const std::shared_ptr<MobileMenuRequest>& request, bool freshDocument = false);
     void prepareMobileMenuCatalog(const std::shared_ptr<MobileMenuRequest>& request);
     void refreshMobileMenuIfDue(const std::shared_ptr<MobileMenuRequest>& request);
@@ -812,6 +830,7 @@ private:
     /// "fleet" or "maintenance": the assistant the panel was last opened for.
     QString m_aiAgent = QStringLiteral("fleet");
     bool m_aiMounted = false;
+    std::unique_ptr<AiSidebarPanel> m_aiPanel;
 
     // Tab, back and account operations.
     std::optional<QString> m_draggingTabId;

@@ -29,9 +29,12 @@
 #include "support/unanswered_saved_tabs_dialogs.h"
 #include "support/wait_until.h"
 #include "vantorel_version.h"
+#include "webview/ai_sidebar.h"
+#include "webview/ai_sidebar_surface.h"
 #include "webview/navigation/mobile_workspace_drawer.h"
 #include "webview/navigation/navigation_catalog.h"
 #include "webview/navigation/navigation_catalog_api.h"
+#include "webview/page/ai_sidebar_web_view.h"
 #include "webview/page/navigation_catalog_script.h"
 #include "webview/page/profile_preferences.h"
 #include "webview/page/profile_preferences_script.h"
@@ -420,6 +423,51 @@ private:
     {
         return waitUntil([&] { return page.currentUrl() == url && !page.status().loading && page.status().reopenable; },
                          pageTimeoutMs);
+    }
+
+    /// The assistant's services for one run: its panel on the real page factory, and its
+    /// preferences in `store`, which outlives the runs.
+    std::function<void(WebviewShellServices&)> assistantServices(AiSidebarPreferencesStore& store)
+    {
+        WebviewPageFactory* views = m_factory.get();
+        return [views, &store](WebviewShellServices& services) {
+            services.makeAssistantPanel = [views](AiSidebarInputs inputs,
+                                                  AiSidebarCallbacks callbacks) -> std::unique_ptr<AiSidebarPanel> {
+                return std::make_unique<AiSidebarWebViewState>(
+                    *views, Clock::system(), QStringLiteral(VANTOREL_VERSION), std::move(inputs), std::move(callbacks));
+            };
+            services.saveAssistantPreferences = [&store](bool docked, double width) {
+                store.save({docked ? AiSidebarMode::Push : AiSidebarMode::Overlay, width});
+            };
+            services.loadAssistantPreferences = [&store] { return store.load(); };
+        };
+    }
+
+    static AiSidebarWebViewState* assistant(AppWorkspaceRun& run)
+    {
+        return qobject_cast<AiSidebarWebViewState*>(run.state().assistantPanel());
+    }
+
+    QQuickItem* findItem(const QString& name) const { return qobject_cast<QQuickItem*>(m_harness->find(name)); }
+
+    /// One run of the app on the guides page whose workspace may use the assistant; signed in
+    /// through the exchange when `signIn`.
+    std::unique_ptr<AppWorkspaceRun> assistantRun(const QString& supportDirectory, AiSidebarPreferencesStore& store,
+                                                  bool signIn)
+    {
+        AccountRuns runs = accountRuns(QStringLiteral("dispatch"), supportDirectory);
+        runs.inputs.assistantAvailable = true;
+        WebWorkspaceConfig config;
+        if (signIn)
+            config.initialToken = issueToken(QStringLiteral("dispatch"));
+        config.initialUrl = m_sim->url(QStringLiteral("/guides/"));
+        config.inputs = runs.inputs;
+        auto run = std::make_unique<AppWorkspaceRun>(*m_factory, m_harness->engine(), m_harness->window(),
+                                                     qobject_cast<QQuickItem*>(m_harness->root()), supportDirectory,
+                                                     config, assistantServices(store));
+        if (!waitUntil([&] { return run->allLoaded({m_sim->url(QStringLiteral("/guides/"))}); }, pageTimeoutMs))
+            return nullptr;
+        return run;
     }
 
 private slots:
@@ -1185,6 +1233,119 @@ private slots:
         run(page, QStringLiteral("location.href = '/account-deleted/'; true"));
         QVERIFY(waitUntil([&] { return navigations.count(QStringLiteral("/account-deleted/")) == 1; }, pageTimeoutMs));
         QCOMPARE(tabs->accountDeleted, 1);
+    }
+
+    void theAssistantDocksResizesUndocksAndKeepsItsWidth()
+    {
+        QTemporaryDir support;
+        QVERIFY(support.isValid());
+        MemorySecureStore keys;
+        AiSidebarPreferencesStore preferences(keys);
+        {
+            const auto run = assistantRun(support.path(), preferences, true);
+            QVERIFY(run);
+
+            // Opened, then docked: the chat panel is open beside the pages, which give way by its
+            // width, and the page's own dock button follows.
+            run->state().toggleNativeAiSidebar(0);
+            AiSidebarWebViewState* panel = assistant(*run);
+            QVERIFY(panel);
+            QTRY_VERIFY_WITH_TIMEOUT(panel->lastReport().available && panel->lastReport().open, pageTimeoutMs);
+            QVERIFY(!panel->lastReport().docked);
+            run->state().setAiSidebarDocked(true);
+            QTRY_VERIFY_WITH_TIMEOUT(panel->lastReport().docked, pageTimeoutMs);
+            QVERIFY(run->state().aiSidebarDocked());
+            QVERIFY(!panel->statusShown());
+            QCOMPARE(panel->view()->url().path(), QStringLiteral("/aichat/panel/"));
+            QQuickItem* slot = findItem(QStringLiteral("workspace-ai-sidebar-slot"));
+            QQuickItem* primary = findItem(QStringLiteral("workspace-ai-primary-slot"));
+            QVERIFY(slot && primary);
+            QVERIFY(slot->isVisible());
+            QCOMPARE(slot->width(), 430.0);
+            QQuickItem* surfaceItem = slot->parentItem();
+            QTRY_COMPARE(primary->width(), surfaceItem->width() - 430);
+            QVERIFY(m_harness->waitForFrame());
+            m_harness->saveScreenshot(QStringLiteral("ai-panel-docked"));
+
+            // Resized by the handle's drag: shown at once, kept when the drag ends.
+            auto* surface = qobject_cast<AiSidebarSurfaceState*>(surfaceItem->property("state").value<QObject*>());
+            QVERIFY(surface);
+            surface->dragStarted();
+            surface->dragMoved(surfaceItem->width() - 600);
+            surface->dragEnded();
+            QCOMPARE(run->state().aiSidebarWidth(), 600.0);
+            QTRY_COMPARE(slot->width(), 600.0);
+            QTRY_COMPARE(primary->width(), surfaceItem->width() - 600);
+
+            // Undocked: the panel floats over the pages.
+            run->state().setAiSidebarDocked(false);
+            QTRY_VERIFY_WITH_TIMEOUT(!panel->lastReport().docked, pageTimeoutMs);
+            QTRY_COMPARE(primary->width(), surfaceItem->width());
+            QVERIFY(slot->isVisible());
+            QVERIFY(m_harness->waitForFrame());
+            m_harness->saveScreenshot(QStringLiteral("ai-panel-overlay"));
+
+            // Closed: kept built with its page, out of sight.
+            run->state().toggleNativeAiSidebar(0);
+            QVERIFY(!slot->isVisible());
+            QVERIFY(assistant(*run) == panel);
+            auto saved = preferences.load();
+            const AiSidebarPreferences stored = finish(std::move(saved), pageTimeoutMs);
+            QCOMPARE(stored, (AiSidebarPreferences{AiSidebarMode::Overlay, 600}));
+        }
+        // The next run opens it at the width the user left.
+        const auto run = assistantRun(support.path(), preferences, false);
+        QVERIFY(run);
+        QTRY_COMPARE_WITH_TIMEOUT(run->state().aiSidebarWidth(), 600.0, pageTimeoutMs);
+        QVERIFY(!run->state().aiSidebarDocked());
+        run->state().toggleNativeAiSidebar(0);
+        QTRY_VERIFY_WITH_TIMEOUT(assistant(*run) && assistant(*run)->lastReport().open, pageTimeoutMs);
+        QCOMPARE(findItem(QStringLiteral("workspace-ai-sidebar-slot"))->width(), 600.0);
+    }
+
+    void theAssistantFallsBackToTheAppsPageAndSaysWhenItIsRefused()
+    {
+        QTemporaryDir support;
+        QVERIFY(support.isValid());
+        MemorySecureStore keys;
+        AiSidebarPreferencesStore preferences(keys);
+        const QString panelPath = QStringLiteral("/aichat/panel/");
+        {
+            // A missing assistant page: the apps page once, which has no chat panel here.
+            m_sim->control().failEndpoint(panelPath, 404);
+            const auto run = assistantRun(support.path(), preferences, true);
+            QVERIFY(run);
+            run->state().toggleNativeAiSidebar(0);
+            AiSidebarWebViewState* panel = assistant(*run);
+            QVERIFY(panel);
+            QTRY_VERIFY_WITH_TIMEOUT(panel->lastReport().ready, pageTimeoutMs);
+            QVERIFY(panel->isAppsFallback());
+            QCOMPARE(QUrl(panel->lastReport().url).path(), QStringLiteral("/apps/"));
+            QVERIFY(!panel->lastReport().available);
+            QVERIFY(!panel->errorText());
+            // The page said the account has no assistant: the workspace stops offering it.
+            QVERIFY(!run->state().canUseNativeAi());
+        }
+        m_sim->control().clearFaults();
+        // A refusal says so, with "Try again".
+        m_sim->control().failEndpoint(panelPath, 403);
+        const auto run = assistantRun(support.path(), preferences, false);
+        QVERIFY(run);
+        run->state().toggleNativeAiSidebar(0);
+        AiSidebarWebViewState* panel = assistant(*run);
+        QVERIFY(panel);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->errorTextForView(),
+                                  QStringLiteral("Vantorel AI is not enabled for this account."), pageTimeoutMs);
+        QTRY_VERIFY(findItem(QStringLiteral("ai-sidebar-retry"))
+                    && findItem(QStringLiteral("ai-sidebar-retry"))->isVisible());
+        QCOMPARE(findItem(QStringLiteral("ai-sidebar-status-text"))->property("text").toString(),
+                 QStringLiteral("Vantorel AI is not enabled for this account."));
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("ai-panel-error"));
+        // Trying again once the platform answers shows the chat panel.
+        m_sim->control().clearFaults();
+        panel->reload();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->lastReport().available && !panel->statusShown(), pageTimeoutMs);
     }
 };
 

@@ -27,7 +27,9 @@
 #include "saved_tabs/platform_saved_tabs_account_service.h"
 #include "saved_tabs/routed_saved_tabs_dialogs.h"
 #include "webview/ai_sidebar.h"
+#include "webview/ai_sidebar_access.h"
 #include "webview/native_map_link.h"
+#include "webview/page/ai_sidebar_web_view.h"
 #include "webview/page/navigation_catalog_script.h"
 #include "webview/page/profile_preference_presenter.h"
 #include "webview/page/webview_page_factory.h"
@@ -64,6 +66,26 @@ QCoro::Task<std::optional<SavedTabSet>> showSaveTabsDialog(QPointer<RouteStack> 
     auto shown = dialogs.saveTabs(std::move(selectedTabId), single, std::move(entries));
     co_return co_await shown;
 }
+
+/// The platform's answer on the fleet assistant, as the boot screen asks it.
+class AssistantAccess final : public AssistantAccessCheck
+{
+public:
+    AssistantAccess(AuthGate& gate, QNetworkAccessManager* network)
+        : m_service(
+            QUrl(VantorelConfig::platformOrigin()), [&gate] { return gate.readSessionCookie(); }, Clock::system(),
+            network)
+    { }
+
+    QCoro::Task<std::optional<bool>> checkAvailable(QString sessionCookie) override
+    {
+        return m_service.checkAvailable(std::move(sessionCookie));
+    }
+    void dispose() override { m_service.dispose(); }
+
+private:
+    AiSidebarAccessService m_service;
+};
 
 QCoro::Task<QString> documentsDirectoryTask()
 {
@@ -186,6 +208,9 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
             return std::make_unique<RoutedSavedTabsDialogs>(*routes, QUrl(VantorelConfig::platformOrigin()));
         };
     }
+    s.makeAssistantCheck = [gate, network]() -> std::unique_ptr<AssistantAccessCheck> {
+        return std::make_unique<AssistantAccess>(*gate, network);
+    };
     s.reachabilityProbe = Reachability::platformProbe(*network, clock);
     s.publishUnread = std::move(publishUnread);
     s.mapRequestFromUrl = [](const QUrl& url) {
@@ -202,10 +227,18 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     // Back closes a dialog or sheet over the workspace before it moves the page.
     shell.routes = m_inputs.routes;
     shell.secureStore = m_inputs.secureStore;
-    if (AiSidebarPreferencesStore* assistant = m_assistantPreferences.get())
+    if (AiSidebarPreferencesStore* assistant = m_assistantPreferences.get()) {
         shell.saveAssistantPreferences = [assistant](bool docked, double width) {
             assistant->save({docked ? AiSidebarMode::Push : AiSidebarMode::Overlay, width});
         };
+        shell.loadAssistantPreferences = [assistant] { return assistant->load(); };
+    }
+    WebviewPageFactory* views = m_pages.get();
+    shell.makeAssistantPanel = [views](AiSidebarInputs inputs,
+                                       AiSidebarCallbacks callbacks) -> std::unique_ptr<AiSidebarPanel> {
+        return std::make_unique<AiSidebarWebViewState>(*views, Clock::system(), QStringLiteral(VANTOREL_VERSION),
+                                                       std::move(inputs), std::move(callbacks));
+    };
     shell.profilePreferences = m_profilePreferences.get();
     shell.nativeAreas = s.nativeAreas;
     wireNavigationMenu(s, shell, *gate, network);

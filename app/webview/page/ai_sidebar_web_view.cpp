@@ -97,7 +97,7 @@ AiSidebarBridgeSnapshot AiSidebarBridgeSnapshot::fromMessage(const Json& message
 
 AiSidebarWebViewState::AiSidebarWebViewState(WebViewProvider& views, Clock& clock, QString appVersion,
                                              AiSidebarInputs inputs, AiSidebarCallbacks callbacks, QObject* parent)
-    : QObject(parent)
+    : AiSidebarPanel(parent)
     , m_views(views)
     , m_clock(clock)
     , m_appVersion(std::move(appVersion))

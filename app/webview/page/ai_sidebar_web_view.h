@@ -44,38 +44,12 @@ struct AiSidebarBridgeSnapshot
     friend bool operator==(const AiSidebarBridgeSnapshot&, const AiSidebarBridgeSnapshot&) = default;
 };
 
-/// What the workspace hands the assistant panel; new values on every change.
-struct AiSidebarInputs
-{
-    bool wantOpen = false;
-    AiSidebarMode mode = AiSidebarMode::Overlay;
-    /// "fleet" or "maintenance".
-    QString agent = QStringLiteral("fleet");
-    /// "light", "dark" or "glass".
-    QString theme = QStringLiteral("light");
-};
-
-/// What the panel reports back to the workspace; an absent one is not called.
-struct AiSidebarCallbacks
-{
-    std::function<void()> onClose;
-    std::function<void(bool docked)> onDockedChanged;
-    std::function<void(double width)> onSavedWidthReported;
-    std::function<void(bool expanded)> onReviewExpandedChanged;
-    std::function<void(bool available)> onAvailabilityChanged;
-    std::function<void(const QUrl& url)> onOpenLink;
-    std::function<void()> onAuthExpired;
-    std::function<void()> onAccountDeleted;
-    /// Flips the workspace between docked and floating; without it the header has no dock button.
-    std::function<void()> onToggleDocked;
-};
-
 /// The assistant panel: a second web view on the primary web session showing the platform's
 /// assistant page, reduced by its page script to the chat panel. It validates what the page
 /// reports against the current document's token, keeps the page's docked state in step with
 /// the workspace, falls back to the apps page once when the assistant page is missing, and
 /// shows a status view while loading, after a failure or when the account has no assistant.
-class AiSidebarWebViewState : public QObject
+class AiSidebarWebViewState : public AiSidebarPanel
 {
     Q_OBJECT
     Q_PROPERTY(QQuickItem* webItem READ webItem NOTIFY changed)
@@ -94,22 +68,20 @@ public:
                           AiSidebarCallbacks callbacks, QObject* parent = nullptr);
     ~AiSidebarWebViewState() override;
 
-    /// Applies new inputs in order: theme, mode, then wantOpen.
-    void setInputs(const AiSidebarInputs& inputs);
-    const AiSidebarInputs& inputs() const { return m_inputs; }
+    void setInputs(const AiSidebarInputs& inputs) override;
+    const AiSidebarInputs& inputs() const override { return m_inputs; }
 
     void open();
     void hide();
     void setDocked(bool docked);
-    void setWidth(double width);
+    void setWidth(double width) override;
     /// Loads the page again, for "Try again" and a new agent.
     Q_INVOKABLE void reload();
     /// The header's close button.
     Q_INVOKABLE void close();
     /// The header's dock button.
     Q_INVOKABLE void toggleDocked();
-    /// Ends the panel: later page events and script results are dropped.
-    void dispose();
+    void dispose() override;
 
     QUrl hostUrl() const;
     QString userAgent() const { return m_userAgent.value_or(QString()); }

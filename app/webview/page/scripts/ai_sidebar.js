@@ -296,6 +296,8 @@
   function update(force) {
     scheduled = false;
     var root = document.documentElement;
+    // At document start the root element may not exist yet; the content-loaded event comes.
+    if (!root) return;
     if (pendingTheme && root.getAttribute('data-theme') !== pendingTheme) root.setAttribute('data-theme', pendingTheme);
     var parts = findParts();
     if (!enabled || !parts) {

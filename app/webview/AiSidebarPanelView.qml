@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import Vantorel.Theme
+
+// The assistant panel: its web view, and over it the status view while the page loads, after a
+// failure or when the account has no assistant. `panel` is the panel's state object.
+Item {
+    id: view
+
+    property QtObject panel: null
+    property string theme: "light"
+    readonly property bool dark: theme !== "light"
+    readonly property color panelColour: theme === "light" ? "#ffffff" : (theme === "dark" ? "#17191d" : "#e6101b2e")
+    readonly property color ink: dark ? "#eef1f5" : "#1c252c"
+
+    Item {
+        id: webSlot
+        objectName: "ai-sidebar-web"
+        anchors.fill: parent
+    }
+    Binding { target: view.panel ? view.panel.webItem : null; property: "parent"; value: webSlot; when: view.panel !== null }
+    Binding { target: view.panel ? view.panel.webItem : null; property: "width"; value: webSlot.width; when: view.panel !== null }
+    Binding { target: view.panel ? view.panel.webItem : null; property: "height"; value: webSlot.height; when: view.panel !== null }
+
+    Rectangle {
+        id: status
+        objectName: "ai-sidebar-status"
+        anchors.fill: parent
+        visible: !view.panel || view.panel.statusShown
+        color: view.panelColour
+        Behavior on color { ColorAnimation { duration: 200 } }
+
+        Item {
+            id: header
+            objectName: "ai-sidebar-fallback-header"
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            height: 52
+            VNIcon {
+                id: sparkle
+                anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+                name: "auto_awesome"
+                size: 20
+                color: view.VN.brandAccent
+            }
+            Text {
+                anchors { left: sparkle.right; leftMargin: 10; right: buttons.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                text: "Vantorel AI"
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: view.ink
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+            }
+            Row {
+                id: buttons
+                anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                spacing: 2
+                WorkspaceBarButton {
+                    objectName: "ai-sidebar-dock-toggle"
+                    visible: view.panel !== null && view.panel.dockButton
+                    iconName: "view_sidebar"
+                    foreground: view.panel && view.panel.docked ? view.VN.brandAccent : view.ink
+                    tooltip: view.panel && view.panel.docked ? "Overlay \u2014 float over the page" : "Dock \u2014 push the page aside"
+                    onActivated: view.panel.toggleDocked()
+                }
+                WorkspaceBarButton {
+                    objectName: "ai-sidebar-close"
+                    iconName: "close"
+                    foreground: view.ink
+                    tooltip: "Close AI assistant"
+                    onActivated: if (view.panel) view.panel.close()
+                }
+            }
+        }
+
+        Column {
+            anchors { centerIn: parent; verticalCenterOffset: header.height / 2 }
+            width: Math.min(parent.width - 48, 320)
+            spacing: 12
+            readonly property string body: view.panel ? view.panel.statusBody : "loading"
+
+            VNIcon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: parent.body !== "loading"
+                name: parent.body === "error" ? "cloud_off" : "auto_awesome"
+                size: 32
+                color: view.ink
+            }
+            BusyIndicator {
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: parent.body === "loading"
+                running: visible
+                width: 28
+                height: 28
+            }
+            Text {
+                objectName: "ai-sidebar-status-text"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+                color: view.ink
+                font.pixelSize: 14
+                text: parent.body === "error" ? view.panel.errorText
+                    : parent.body === "notEnabled" ? "Vantorel AI is not enabled for this account."
+                    : "Loading Vantorel AI\u2026"
+            }
+            Button {
+                objectName: "ai-sidebar-retry"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: parent.body === "error"
+                text: "Try again"
+                onClicked: view.panel.reload()
+            }
+        }
+    }
+}
