@@ -470,6 +470,59 @@ private slots:
                  qPrintable(QStringLiteral("%1, %2").arg(now.x()).arg(now.y())));
     }
 
+    void aHoveredMarkerIsToldForItsTooltip()
+    {
+        Canvas canvas = load();
+        QVERIFY(canvas.map);
+        MarkerAssets assets;
+        for (int n = 0; n < 3; ++n) {
+            // Two together make a cluster; the third stands alone to the east.
+            const GeoPoint spot{brisbane.latitude, brisbane.longitude + (n == 2 ? 0.05 : 0.0001 * n)};
+            assets.ids.push_back(QString::number(3000 + n));
+            assets.squares.push_back(MapCamera::mercator(spot));
+            assets.colourKeys.push_back(QStringLiteral("blue"));
+            assets.labels.push_back(QStringLiteral("Ute %1").arg(n + 1));
+            assets.headings.push_back(qQNaN());
+        }
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 12);
+        canvas.map->setMarkerAssets(assets, {});
+        QVERIFY(canvas.harness->waitForFrame());
+        QCOMPARE(canvas.map->markers().size(), 2);
+        QQuickWindow* window = canvas.harness->window();
+        const QPointF single = canvas.map->project(brisbane.latitude, brisbane.longitude + 0.05);
+
+        QTest::mouseMove(window, (single + QPointF(4, 2)).toPoint());
+        QVariantMap hovered = canvas.map->hoveredMarker();
+        QCOMPARE(hovered.value("key").toString(), QStringLiteral("asset-3002"));
+        QCOMPARE(hovered.value("assetIds").toStringList(), QStringList{"3002"});
+        QCOMPARE(hovered.value("cluster").toBool(), false);
+        QCOMPARE(hovered.value("x").toDouble(), single.x());
+
+        QTest::mouseMove(window, QPoint(450, 320));
+        hovered = canvas.map->hoveredMarker();
+        QCOMPARE(hovered.value("assetIds").toStringList(), (QStringList{"3000", "3001"}));
+        QCOMPARE(hovered.value("cluster").toBool(), true);
+
+        // Off every marker, and when the markers move away from a still pointer, nothing.
+        QTest::mouseMove(window, QPoint(450, 80));
+        QVERIFY(canvas.map->hoveredMarker().isEmpty());
+        QTest::mouseMove(window, QPoint(450, 320));
+        QVERIFY(!canvas.map->hoveredMarker().isEmpty());
+        canvas.map->moveTo(brisbane.latitude + 0.2, brisbane.longitude, 12);
+        QVERIFY(canvas.harness->waitForFrame());
+        QVERIFY(canvas.map->hoveredMarker().isEmpty());
+
+        // New assets before their layout: the old markers are not looked up in them.
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 12);
+        QVERIFY(canvas.harness->waitForFrame());
+        canvas.map->setMarkerAssets({}, {});
+        QTest::mouseMove(window, QPoint(452, 321));
+        QVERIFY(canvas.map->hoveredMarker().isEmpty());
+        QSignalSpy taps(canvas.map, &MapView::markerTapped);
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(452, 321));
+        QVERIFY(taps.isEmpty());
+    }
+
     void gesturesMoveTheCamera()
     {
         Canvas canvas = load();

@@ -116,6 +116,7 @@ MapView::MapView(QQuickItem* parent)
     m_longPress.setSingleShot(true);
     m_longPress.setInterval(longPressMs);
     setAcceptTouchEvents(true);
+    setAcceptHoverEvents(true);
     m_fling.setInterval(16);
     connect(&m_fling, &QTimer::timeout, this, &MapView::flingStep);
     connect(&m_longPress, &QTimer::timeout, this, [this] {
@@ -388,6 +389,9 @@ void MapView::setMarkerAssets(MarkerAssets assets, QSet<QString> pinnedIds)
     for (const QString& key : m_assets.colourKeys)
         m_assetAlerts.push_back(isAlertKey(key));
     m_pinnedIds = std::move(pinnedIds);
+    // The markers laid out for the old assets point into them: until the next layout there are
+    // none to tap or hover.
+    m_markers.clear();
     m_pinned.clear();
     if (!m_pinnedIds.isEmpty())
         for (std::size_t n = 0; n < m_assets.ids.size(); ++n)
@@ -435,6 +439,9 @@ void MapView::updatePolish()
         m_labelList = labels;
         emit labelsChanged();
     }
+    // The markers moved under a still pointer.
+    if (m_hoverAt)
+        setHovered(m_hoverAt);
     paintLayers();
 }
 
@@ -790,9 +797,7 @@ void MapView::mouseReleaseEvent(QMouseEvent* event)
         return;
     if (const int n = markerAt(event->position()); n >= 0) {
         const MapMarker& marker = m_markers[n];
-        QStringList ids;
-        for (const qsizetype member : marker.members)
-            ids << m_assets.ids[std::size_t(member)];
+        const QStringList ids = memberIds(marker);
         // A cluster's point is its centre, a single asset's its own position.
         const GeoPoint point = marker.cluster
             ? m_camera.unproject(marker.point)
@@ -822,6 +827,44 @@ void MapView::mouseDoubleClickEvent(QMouseEvent* event)
             true);
     }
     event->accept();
+}
+
+void MapView::hoverMoveEvent(QHoverEvent* event)
+{
+    setHovered(event->position());
+    event->ignore();
+}
+
+void MapView::hoverLeaveEvent(QHoverEvent* event)
+{
+    setHovered(std::nullopt);
+    event->ignore();
+}
+
+QStringList MapView::memberIds(const MapMarker& marker) const
+{
+    QStringList ids;
+    for (const qsizetype member : marker.members)
+        ids << m_assets.ids[std::size_t(member)];
+    return ids;
+}
+
+void MapView::setHovered(std::optional<QPointF> pointer)
+{
+    m_hoverAt = pointer;
+    QVariantMap hovered;
+    if (const int n = pointer ? markerAt(*pointer) : -1; n >= 0) {
+        const MapMarker& marker = m_markers[n];
+        hovered = {{"key", marker.key},
+                   {"assetIds", memberIds(marker)},
+                   {"cluster", marker.cluster},
+                   {"x", marker.point.x()},
+                   {"y", marker.point.y()}};
+    }
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    emit hoveredMarkerChanged();
 }
 
 void MapView::touchEvent(QTouchEvent* event)

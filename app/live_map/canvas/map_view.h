@@ -93,6 +93,9 @@ class MapView : public QQuickItem
     Q_PROPERTY(QVariantList labels READ labels NOTIFY labelsChanged)
     Q_PROPERTY(int markerCount READ markerCount NOTIFY labelsChanged)
     Q_PROPERTY(bool flinging READ flinging NOTIFY flingingChanged)
+    /// The marker under a hovering pointer, for its tooltip: key, assetIds, cluster, x and y
+    /// (its screen centre); empty when there is none.
+    Q_PROPERTY(QVariantMap hoveredMarker READ hoveredMarker NOTIFY hoveredMarkerChanged)
 
 public:
     /// The interaction flags: drag, fling, pinch move, pinch zoom, double-tap zoom, double-tap-drag
@@ -128,6 +131,7 @@ public:
     int cameraRevision() const { return m_cameraRevision; }
     bool mapReady() const { return m_mapReady; }
     bool flinging() const { return m_fling.isActive(); }
+    QVariantMap hoveredMarker() const { return m_hovered; }
     /// Stops a fling under way.
     Q_INVOKABLE void stopFling();
     QColor backgroundColor() const { return m_background; }
@@ -181,6 +185,7 @@ signals:
     void positionChanged(bool hasGesture);
     void mapReadyChanged();
     void flingingChanged();
+    void hoveredMarkerChanged();
     void backgroundColorChanged();
     void interactionFlagsChanged();
     void blinkOnChanged();
@@ -204,6 +209,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void touchEvent(QTouchEvent* event) override;
+    void hoverMoveEvent(QHoverEvent* event) override;
+    void hoverLeaveEvent(QHoverEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -211,6 +218,8 @@ private:
 
     void cameraMoved();
     void flingStep();
+    void setHovered(std::optional<QPointF> pointer);
+    QStringList memberIds(const MapMarker& marker) const;
     void relayoutMarkers();
     void requestTiles();
     QCoro::Task<> loadTile(TileCoordinates tile, QString key, TileImageSource source, quint64 generation);
@@ -298,6 +307,8 @@ private:
     };
     std::vector<PointerSample> m_samples;
     QTimer m_fling;
+    std::optional<QPointF> m_hoverAt;
+    QVariantMap m_hovered;
     QPointF m_flingVelocity; // pixels a second
     qint64 m_flingAt = 0;
     // A double tap held down: dragging zooms about where it happened.
