@@ -12,101 +12,6 @@ namespace vantorel {
 
 namespace {
 
-struct DefinitionRow
-{
-    const char* keys; // separated by "|"
-    const char* unit;
-    bool ignoreZero = false;
-    bool zeroUntilSeen = false;
-    bool hideWhenZero = false;
-    QList<double> noData = {};
-};
-
-QHash<QString, GaugeDefinition> buildDefinitions()
-{
-    // Only what decides whether a reading can be shown; drawing details live with the panels.
-    const QList<DefinitionRow> rows{
-        {"Engine RPM|OBD RPM", "rpm", false, true},
-        {"Vehicle Speed|OBD Vehicle Speed", "km/h"},
-        {"Engine Load", "%", false, true},
-        {"Accelerator Pedal|OBD Accelerator Pedal Position", "%", false, true},
-        {"Brake Pedal", "%"},
-        {"OBD Engine Torque", "%", false, false, false, {-125}},
-        {"Fuel Level|OBD fuel level", "%", true},
-        {"Fuel Rate|OBD Engine Fuel Rate", "L/h", false, true},
-        {"OBD CAN fuel consumption", "L/100 km"},
-        {"OBD Intake manifold absolute pressure", "kPa"},
-        {"OBD Intake air temperature", "°C"},
-        {"OBD Absolute Barometric Pressure", "kPa", true},
-        {"OBD Engine Oil Temp", "°C"},
-        {"OBD Mass Air Flow Sensor", "g/s"},
-        {"OBD Fuel Rail Pressure|Hydraulic Pressure|Transmission Oil Pressure|Engine Coolant Pressure", "kPa"},
-        {"Engine Temperature|Engine Coolant Temperature|OBD Engine Coolant Temperature",
-         "°C",
-         false,
-         false,
-         false,
-         {-40}},
-        {"Transmission Oil Temperature", "°C", false, false, false, {-273}},
-        {"Hydraulic Oil Temperature", "°C", false, false, false, {-40}},
-        {"Exhaust Gas Temperature", "°C", false, false, false, {-273}},
-        {"Aftertreatment 1 Diesel Exhaust Fluid Tank Temperature", "°C", false, false, false, {-40}},
-        {"Ambient Temperature", "°C"},
-        {"OBD Ambient Air Temperature", "°C", false, false, false, {-40}},
-        {"Boost Pressure", "kPa"},
-        {"Battery Voltage (ECU)", "V", true},
-        {"DPF Soot Load|DPF Ash Load", "%"},
-        {"Fuel Level (L)|Fuel Level (Real)|Fuel Level (OEM)|Total Fuel Used|OBD Total Fuel Used", "L", true},
-        {"OBD total fuel consumption (lifetime)", "L"},
-        {"Barometric Pressure", "kPa", true},
-        {"DPF 1 Time Since Last Active Regeneration", "s", true},
-        {"Input Shaft Speed|Output Shaft Speed", "rpm"},
-        {"Engine Total Hours|Engine running hours", "h", true},
-        {"Vehicle Odometer|OBD Odometer", "km", true},
-        {"OBD Time Since Engine Start", "s"},
-        {"Number Of DTC", "", false, false, true},
-        {"Distance Traveled MIL On|OBD Distance Traveled MIL On", "km", false, false, true},
-        {"OBD Engine load|CAN actual engine percent load|Short Fuel Trim|OBD Long Term Fuel Trim Bank 1|"
-         "OBD Long Term Fuel Trim Bank 2|Fuel Pressure|Intake MAP|Timing Advance|Intake Air Temperature|MAF|"
-         "Throttle Position|Engine Run Time|Relative Fuel Rail Pressure|Direct Fuel Rail Pressure|Commanded EGR|"
-         "EGR Error|Absolute Load Value|Absolute Fuel Rail Pressure|Engine Oil Temperature|Fuel Injection Timing|"
-         "Instantaneous Fuel Economy|Intake Temperature|Air Inlet Pressure|Air Filter Diff. Pressure|"
-         "Engine Fuel Temperature 1|Engine Intercooler Temperature|Engine Fuel Delivery Pressure|"
-         "Aftertreatment 1 Exhaust Gas Mass Flow|Engine Diesel Particulate Filter Inlet Pressure|"
-         "DOC intake gas temperature|DOC outlet gas temperature|Aftertreatment 1 Exhaust Gas Temperature 1|"
-         "Aftertreatment 1 Exhaust Gas Temperature 3|Aftertreatment 1 DPF Intake Gas Temperature|"
-         "Aftertreatment 1 DPF Outlet Gas Temperature",
-         ""},
-        {"Ambient Air Temperature|OBD ambient air temperature|CAN cabin air temperature|OBD battery temperature|"
-         "CAN battery temperature",
-         "°C"},
-        {"CAN battery voltage", "V"},
-        {"CAN battery current", "A"},
-        {"AdBlue Level|CAN AdBlue level|OBD AdBlue level, %", "%"},
-        {"OBD AdBlue level, l|CAN AdBlue level, l", "L"},
-        {"Fuel Level Secondary|Fuel Level 2|CAN Fuel level 2", "%"},
-        {"CAN fuel level milliliters", "ml"},
-        {"High Res Total Fuel Used|Engine Total Fuel Used|High Res Engine Total Fuel Used|OBD CAN fuel used", "L"},
-        {"OBD Odometer, Km|Service Distance", "km"},
-        {"OBD tire pressure front left|OBD tire pressure front right|OBD tire pressure rear left|"
-         "OBD tire pressure rear righ|CAN tire pressure front left|CAN tire pressure front right|"
-         "CAN tire pressure rear left|CAN tire pressure rear right",
-         "PSI"},
-        {"OBD Oil Life remaining", "%"},
-        {"OBD DTC Count", "", false, false, true},
-    };
-    QHash<QString, GaugeDefinition> definitions;
-    for (const DefinitionRow& row : rows) {
-        const GaugeDefinition definition{QString::fromUtf8(row.unit), row.ignoreZero, row.zeroUntilSeen,
-                                         row.hideWhenZero, row.noData};
-        for (const QString& key : QString::fromUtf8(row.keys).split(u'|'))
-            definitions.insert(key, definition);
-    }
-    return definitions;
-}
-
-const QString noDataCode = QStringLiteral("Device reported a no-data code");
-
 struct TelematicsField
 {
     const char* locationKey;
@@ -117,12 +22,14 @@ struct TelematicsField
 const QList<TelematicsField>& telematicsFields()
 {
     static const QList<TelematicsField> fields{
-        {"speed", "GPS Speed", {QStringLiteral("km/h")}},
-        {"battery_voltage", "Internal Battery", {QStringLiteral("V")}},
-        {"external_voltage", "External Voltage", {QStringLiteral("V")}},
-        {"temperature", "Device Temp", {QStringLiteral("°C")}},
-        {"cellular_quality", "Signal", {QStringLiteral("%")}},
-        {"altitude", "Altitude", {QStringLiteral("m")}},
+        {"speed", "GPS Speed", {.dial = true, .unit = QStringLiteral("km/h"), .max = 160}},
+        {"battery_voltage",
+         "Internal Battery",
+         {.unit = QStringLiteral("V"), .icon = QStringLiteral("fa-battery-half")}},
+        {"external_voltage", "External Voltage", {.unit = QStringLiteral("V"), .icon = QStringLiteral("fa-plug")}},
+        {"temperature", "Device Temp", {.unit = QStringLiteral("°C"), .icon = QStringLiteral("fa-temperature-half")}},
+        {"cellular_quality", "Signal", {.unit = QStringLiteral("%"), .icon = QStringLiteral("fa-signal")}},
+        {"altitude", "Altitude", {.unit = QStringLiteral("m"), .icon = QStringLiteral("fa-mountain")}},
     };
     return fields;
 }
@@ -173,70 +80,6 @@ QString meterLabel(const Json* hours, int n)
 
 } // namespace
 
-const GaugeDefinition* gaugeDefinition(const QString& key)
-{
-    static const QHash<QString, GaugeDefinition> definitions = buildDefinitions();
-    const auto found = definitions.constFind(key);
-    return found == definitions.cend() ? nullptr : &*found;
-}
-
-std::optional<QString> gaugeReadingReason(const Json* value, const GaugeDefinition* definition, bool nonZeroSeen,
-                                          const Json* raw, const QString& unit)
-{
-    if (!value || value->is_null())
-        return QStringLiteral("No measurement received");
-    if (value->is_string()) {
-        static const QSet<QString> missing{"",
-                                           "n/a",
-                                           "na",
-                                           "none",
-                                           "null",
-                                           "nan",
-                                           "undefined",
-                                           "unknown",
-                                           "not available",
-                                           "not avail",
-                                           "unavailable",
-                                           "no data",
-                                           "no value",
-                                           "infinity",
-                                           "-infinity",
-                                           "-",
-                                           "--",
-                                           QStringLiteral("–"),
-                                           QStringLiteral("—"),
-                                           "?"};
-        if (missing.contains(asset_values::text(value).trimmed().toLower()))
-            return QStringLiteral("No measurement available");
-    }
-    const std::optional<double> number = gaugeNumber(value);
-    if (!number) {
-        if (!definition && !value->is_number())
-            return std::nullopt; // a text reading, shown as text
-        return QStringLiteral("Invalid measurement");
-    }
-    static const QRegularExpression celsius = validation::wholeStringPattern(
-        QStringLiteral("(°\\s*c|c|deg(rees?)?\\s*c(elsius)?)"), QRegularExpression::CaseInsensitiveOption);
-    if (*number <= -273 && celsius.match(unit.trimmed()).hasMatch())
-        return noDataCode;
-    if (raw && raw->is_number() && raw->get<double>() == 0 && *number < 0)
-        return noDataCode;
-    if (definition && definition->noData.contains(*number))
-        return noDataCode;
-    if (*number == 0 && definition && !definition->hideWhenZero) {
-        if (definition->ignoreZero)
-            return noDataCode;
-        if (definition->zeroUntilSeen && !nonZeroSeen)
-            return QStringLiteral("Only zero received so far");
-    }
-    return std::nullopt;
-}
-
-std::optional<double> GaugeValue::number() const
-{
-    return value ? gaugeNumber(&*value) : std::nullopt;
-}
-
 const GaugeValue* LiveGaugeState::find(const QString& key) const
 {
     const auto found = m_index.constFind(key);
@@ -267,6 +110,7 @@ void LiveGaugeState::merge(Reading reading)
     next.key = key;
     next.label = reading.label.isEmpty() ? key : reading.label;
     next.unit = unit;
+    next.definition = definition ? *definition : GaugeDefinition::fallback(unit);
     next.source = reading.source;
     if (!reason)
         next.value = std::move(reading.value);
@@ -319,8 +163,8 @@ void LiveGaugeState::mergeAsset(const LiveMapAsset& asset)
 
     const Json* hours = asset.field("hour_meter");
     const Json* odometers = asset.field("odometer");
-    static const GaugeDefinition hourMeter{QStringLiteral("h")};
-    static const GaugeDefinition odometer{QStringLiteral("km")};
+    static const GaugeDefinition hourMeter{.unit = QStringLiteral("h"), .icon = QStringLiteral("fa-clock")};
+    static const GaugeDefinition odometer{.unit = QStringLiteral("km"), .icon = QStringLiteral("fa-road")};
     for (int n = 1; n <= 5; ++n) {
         const QString base = meterLabel(hours ? hours : &empty, n);
         const std::string number = std::to_string(n);
@@ -341,9 +185,10 @@ void LiveGaugeState::mergeAsset(const LiveMapAsset& asset)
     QString sensorName = asset_values::text(jsonMember(*sensorInputs, "sensor_1_name"));
     if (sensorName.isEmpty())
         sensorName = QStringLiteral("Sensor 1");
-    static const GaugeDefinition sensorTemp{QStringLiteral("°C")};
-    static const GaugeDefinition sensorHumidity{QStringLiteral("%")};
-    static const GaugeDefinition analogue{};
+    static const GaugeDefinition sensorTemp{.unit = QStringLiteral("°C"),
+                                            .icon = QStringLiteral("fa-temperature-half")};
+    static const GaugeDefinition sensorHumidity{.unit = QStringLiteral("%"), .icon = QStringLiteral("fa-droplet")};
+    static const GaugeDefinition analogue{.icon = QStringLiteral("fa-wave-square")};
     QSet<QString> claimed;
     for (const auto& [channel, inputKey, definition] : {std::tuple{"temp", "sensor_1_input_1", &sensorTemp},
                                                         std::tuple{"humidity", "sensor_1_input_2", &sensorHumidity}}) {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+// The test classes of the gauges binary; tst_gauges.cpp runs each in turn.
+namespace vantorel {
+
+std::unique_ptr<QObject> makeGaugeDefinitionsTest();
+
+} // namespace vantorel

@@ -1,0 +1,11 @@
+#include "gauges_tests.h"
+
+#include "support/test_classes.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return vantorel::testing::runTestClasses({vantorel::makeGaugeDefinitionsTest}, argc, argv);
+}
