@@ -8,5 +8,7 @@
 namespace vantorel {
 
 std::unique_ptr<QObject> makeGaugeDefinitionsTest();
+std::unique_ptr<QObject> makeLiveGaugeStateTest();
+std::unique_ptr<QObject> makeGaugeLayoutTest();
 
 } // namespace vantorel

@@ -7,5 +7,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return vantorel::testing::runTestClasses({vantorel::makeGaugeDefinitionsTest}, argc, argv);
+    return vantorel::testing::runTestClasses(
+        {vantorel::makeGaugeDefinitionsTest, vantorel::makeLiveGaugeStateTest, vantorel::makeGaugeLayoutTest}, argc,
+        argv);
 }
