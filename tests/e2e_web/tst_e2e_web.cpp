@@ -750,6 +750,107 @@ private slots:
             QVERIFY(qobject_cast<QQuickItem*>(t->page->view())->isVisible());
     }
 
+    void tabsAreDraggedAndChosenFromTheirMenu()
+    {
+        QTemporaryDir support;
+        QVERIFY(support.isValid());
+        const QString username = QStringLiteral("dispatch");
+        const AccountRuns runs = accountRuns(username, support.path());
+        const QList<QUrl> addresses{m_sim->url(QStringLiteral("/guides/")), m_sim->url(QStringLiteral("/apps/")),
+                                    m_sim->url(QStringLiteral("/guides/getting-started/"))};
+        auto* area = qobject_cast<QQuickItem*>(m_harness->root());
+        QList<SavedTabsSnapshot> savedTabs;
+        WebWorkspaceConfig config;
+        config.initialToken = issueToken(username);
+        config.initialUrl = addresses[0];
+        config.inputs = runs.inputs;
+        config.onSaveTab = [&](const SavedTabsSnapshot& snapshot) { savedTabs.append(snapshot); };
+        AppWorkspaceRun run(*m_factory, m_harness->engine(), m_harness->window(), area, support.path(), config);
+        QTRY_VERIFY_WITH_TIMEOUT(run.allLoaded({addresses[0]}), pageTimeoutMs);
+        run.workspace->openTab(addresses[1], true);
+        run.workspace->openTab(addresses[2], true);
+        QTRY_VERIFY_WITH_TIMEOUT(run.allLoaded(addresses), pageTimeoutMs);
+        QQuickItem* view = run.workspace->view();
+        QQuickWindow* window = m_harness->window();
+        // Delegates and popups sit in the visual tree, not always among the QObject children.
+        const auto find = [&](const QString& name) { return m_harness->findInWindow(name); };
+        const auto order = [&] {
+            QStringList paths;
+            for (const QString& id : run.state().layout(0).focusedPane().tabs)
+                paths.append(run.state().tab(id)->targetUrl->path());
+            return paths;
+        };
+        const auto titleOf = [&](int position) {
+            return find(QStringLiteral("webview-tab-title-") + run.state().layout(0).focusedPane().tabs.at(position));
+        };
+        const auto centre = [](QQuickItem* item) {
+            return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        };
+        // Carries the pointer from `from` to `to` in small steps, as a hand does.
+        const auto carry = [&](QPoint from, QPoint to) {
+            QTest::mousePress(window, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 20; ++step)
+                QTest::mouseMove(window, from + (to - from) * step / 20, 5);
+        };
+        QVERIFY(m_harness->waitForFrame());
+
+        // The first tab carried past the last one's centre: the strip previews the end, then takes it.
+        QQuickItem* marker = find(QStringLiteral("webview-tab-insertion-marker"));
+        QVERIFY(marker);
+        const QPoint start = centre(titleOf(0));
+        const QPoint end = centre(titleOf(2)) + QPoint(int(titleOf(2)->width() / 2), 0);
+        carry(start, end);
+        QTRY_VERIFY(marker->isVisible());
+        QVERIFY(find(QStringLiteral("webview-tab-drag-feedback"))->isVisible());
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e_web_tab_drag_preview"));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, end);
+        QTRY_COMPARE(order(), (QStringList{"/apps/", "/guides/getting-started/", "/guides/"}));
+        QTRY_VERIFY(!marker->isVisible());
+        QVERIFY(!run.state().draggingTabId());
+
+        // The first tab carried onto the right edge of the pane: the surface previews the split, then splits.
+        auto* surface = view->findChild<WorkspacePaneSurface*>(QStringLiteral("workspaceContent"));
+        QVERIFY(surface);
+        const QString carried = run.state().layout(0).focusedPane().tabs.at(0);
+        const QPoint rightEdge = surface->mapToScene(QPointF(surface->width() - 20, surface->height() / 2)).toPoint();
+        carry(centre(titleOf(0)), rightEdge);
+        QTRY_VERIFY(surface->previewShown());
+        QCOMPARE(surface->previewLabel(), QStringLiteral("Split right"));
+        QVERIFY(!marker->isVisible());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, rightEdge);
+        QTRY_COMPARE(run.state().paneIds(0).size(), 2);
+        QCOMPARE(run.state().layout(0).panes().last().tabs, QStringList{carried});
+        QVERIFY(!surface->previewShown());
+
+        // Back in one pane, the context menu of a tab that is not selected closes exactly that tab.
+        run.state().mergePanes();
+        QTRY_COMPARE(run.state().paneIds(0).size(), 1);
+        QVERIFY(m_harness->waitForFrame());
+        const QStringList before = run.state().layout(0).focusedPane().tabs;
+        const QString selected = *run.state().selectedTabId();
+        const QString other = before.at(before.indexOf(selected) == 0 ? 1 : 0);
+        QTest::mouseClick(window, Qt::RightButton, {}, centre(find(QStringLiteral("webview-tab-title-") + other)));
+        QQuickItem* close = nullptr;
+        QTRY_VERIFY((close = find(QStringLiteral("menu-entry-close"))) && close->isVisible());
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e_web_tab_context_menu"));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre(close));
+        QTRY_VERIFY(!run.state().tab(other));
+        QCOMPARE(*run.state().selectedTabId(), selected);
+        QCOMPARE(run.state().layout(0).focusedPane().tabs.size(), before.size() - 1);
+
+        // "Save tab…" in the selected tab's menu hands that page to the saved tabs.
+        QTRY_VERIFY(!close || !close->isVisible());
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre(find(QStringLiteral("webview-tab-actions-") + selected)));
+        QQuickItem* save = nullptr;
+        QTRY_VERIFY((save = find(QStringLiteral("menu-entry-save"))) && save->isVisible());
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre(save));
+        QTRY_COMPARE(savedTabs.size(), 1);
+        QCOMPARE(savedTabs.first().tabs.size(), 1);
+        QCOMPARE(savedTabs.first().tabs.first().url, *run.state().tab(selected)->targetUrl);
+    }
+
     void aSavedStartupSetOpensAfterARestart()
     {
         QTemporaryDir support;
