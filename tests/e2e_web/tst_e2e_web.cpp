@@ -706,9 +706,12 @@ private slots:
             auto* right = qobject_cast<QQuickItem*>(run.tabs()[1]->page->view());
             QVERIFY(left->mapToScene(QPointF(left->width(), 0)).x() <= right->mapToScene(QPointF(0, 0)).x());
 
-            // The menu beside ready pages takes its place before the divider is measured.
+            // The menu beside ready pages comes and goes with the focused pane's page, which moves the
+            // panes; closed, it leaves them where the divider is measured for the whole drag.
             QTRY_VERIFY_WITH_TIMEOUT(drawnAndShown(run.workspace->view(), QStringLiteral("desktop-native-sidebar")),
                                      pageTimeoutMs);
+            run.state().setDesktopNativeSidebarOpen(0, false);
+            QTRY_VERIFY(!drawnAndShown(run.workspace->view(), QStringLiteral("desktop-native-sidebar")));
             QTRY_VERIFY(m_harness->waitForFrame());
 
             // The divider dragged by the pointer, 200 pixels to the left.
