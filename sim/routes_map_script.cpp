@@ -90,7 +90,8 @@ void addMapScriptRoutes(Router& router)
     router.add(QStringLiteral("/maps/api/js"), {"GET"}, RouteKind::Public, [](RequestContext& ctx) {
         const QString key = ctx.request.query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
         const QString callback = ctx.request.query.queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded);
-        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$]{0,63}$"));
+        static const QRegularExpression identifier(
+            QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_$][A-Za-z0-9_$]{0,63}")));
         if (key.isEmpty() || !identifier.match(callback).hasMatch())
             return SimResponse::text("/* missing key or callback */", "text/javascript", 400);
         QString script = QString::fromUtf8(standInScript);

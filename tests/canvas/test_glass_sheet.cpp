@@ -16,18 +16,6 @@ namespace vantorel {
 
 namespace {
 
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 // A map screen with a few markers under a glass sheet of option rows; `fraction` 0 is the
 // default height limit.
 const char* sheetScreen = R"(
@@ -124,10 +112,10 @@ private slots:
         QVERIFY(route);
         QCOMPARE(route->kind(), Route::Kind::Sheet);
         QVERIFY(QTest::qWaitFor([&] { return route->content() != nullptr; }, 2000));
-        QQuickItem* sheet = findItem(route->content(), QStringLiteral("map-glass-sheet"));
-        QQuickItem* handle = findItem(route->content(), QStringLiteral("map-glass-sheet-handle"));
-        QQuickItem* border = findItem(route->content(), QStringLiteral("vn-sheet-actions-border"));
-        QQuickItem* body = findItem(route->content(), QStringLiteral("map-glass-sheet-body"));
+        QQuickItem* sheet = testing::drawnItem(route->content(), QStringLiteral("map-glass-sheet"));
+        QQuickItem* handle = testing::drawnItem(route->content(), QStringLiteral("map-glass-sheet-handle"));
+        QQuickItem* border = testing::drawnItem(route->content(), QStringLiteral("vn-sheet-actions-border"));
+        QQuickItem* body = testing::drawnItem(route->content(), QStringLiteral("map-glass-sheet-body"));
         QVERIFY(sheet && handle && border && body);
         QVERIFY(harness.waitForFrame());
 
@@ -179,8 +167,8 @@ private slots:
         auto* route = nav->property("sheetRoute").value<Route*>();
         QVERIFY(route);
         QVERIFY(QTest::qWaitFor([&] { return route->content() != nullptr; }, 2000));
-        QQuickItem* sheet = findItem(route->content(), QStringLiteral("map-glass-sheet"));
-        QQuickItem* footer = findItem(route->content(), QStringLiteral("vn-sheet-actions"));
+        QQuickItem* sheet = testing::drawnItem(route->content(), QStringLiteral("map-glass-sheet"));
+        QQuickItem* footer = testing::drawnItem(route->content(), QStringLiteral("vn-sheet-actions"));
         QVERIFY(sheet && footer);
         QVERIFY(harness.waitForFrame());
         QCOMPARE(sheet->height(), limit);
@@ -236,13 +224,13 @@ VNThemeScope {
                 .toUtf8()));
         QVERIFY(harness.waitForFrame());
         auto* root = qobject_cast<QQuickItem*>(harness.root());
-        QQuickItem* background = findItem(root, QStringLiteral("map-glass-fallback"));
-        QQuickItem* shadow = findItem(root, QStringLiteral("map-glass-shadow"));
-        QQuickItem* fillItem = findItem(root, QStringLiteral("map-glass-fill"));
-        QQuickItem* borderItem = findItem(root, QStringLiteral("map-glass-border"));
-        QQuickItem* blur = findItem(root, QStringLiteral("map-glass-blur"));
-        QQuickItem* content = findItem(root, QStringLiteral("map-glass-content"));
-        QQuickItem* child = findItem(root, QStringLiteral("child"));
+        QQuickItem* background = testing::drawnItem(root, QStringLiteral("map-glass-fallback"));
+        QQuickItem* shadow = testing::drawnItem(root, QStringLiteral("map-glass-shadow"));
+        QQuickItem* fillItem = testing::drawnItem(root, QStringLiteral("map-glass-fill"));
+        QQuickItem* borderItem = testing::drawnItem(root, QStringLiteral("map-glass-border"));
+        QQuickItem* blur = testing::drawnItem(root, QStringLiteral("map-glass-blur"));
+        QQuickItem* content = testing::drawnItem(root, QStringLiteral("map-glass-content"));
+        QQuickItem* child = testing::drawnItem(root, QStringLiteral("child"));
         QVERIFY(background && shadow && fillItem && borderItem && blur && content && child);
         QVERIFY(child->isVisible());
         if (plain) {

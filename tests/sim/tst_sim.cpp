@@ -180,6 +180,8 @@ private slots:
     void assetControlChangesAreChecked_data();
     void assetControlChangesAreChecked();
     void assetControlAnswersAsUnavailableOnTheSwitch();
+    void mapScriptTakesOnlyAnIdentifierAsItsCallback_data();
+    void mapScriptTakesOnlyAnIdentifierAsItsCallback();
     void sameSeedSameFleet();
     void largeFleetStartsAndStreams();
 
@@ -321,6 +323,27 @@ void TestSim::exchangeTokenExpires()
     own.control().run([&](sim::PlatformSimulator& s) { fresh = s.sessions().issueToken(1); });
     QCOMPARE(simHttp(own, "GET", QStringLiteral("/app-exchange/?token=") + stale).status, 400);
     QCOMPARE(simHttp(own, "GET", QStringLiteral("/app-exchange/?token=") + fresh).status, 302);
+}
+
+void TestSim::mapScriptTakesOnlyAnIdentifierAsItsCallback_data()
+{
+    QTest::addColumn<QString>("callback");
+    QTest::addColumn<int>("status");
+    QTest::newRow("a name") << QStringLiteral("vnMapReady_2") << 200;
+    QTest::newRow("a line feed after the name") << QStringLiteral("vnMapReady%0A") << 400;
+    QTest::newRow("a call") << QStringLiteral("alert(1)") << 400;
+    QTest::newRow("a leading digit") << QStringLiteral("2ready") << 400;
+    QTest::newRow("none") << QString() << 400;
+}
+
+void TestSim::mapScriptTakesOnlyAnIdentifierAsItsCallback()
+{
+    QFETCH(QString, callback);
+    QFETCH(int, status);
+    const SimHttpReply r = simHttp(*m_sim, "GET", QStringLiteral("/maps/api/js?key=k&callback=") + callback);
+    QCOMPARE(r.status, status);
+    if (status == 200)
+        QVERIFY(r.body.contains("vnMapReady_2"));
 }
 
 void TestSim::noSession_data()

@@ -98,7 +98,7 @@ QCoro::Task<QList<Page>> NavigationCatalogApi::loadLazyMenu(PlatformTransport& t
 {
     auto getting = get(transport, url, "application/json", maxMenuBytes, std::move(cookie), true);
     const auto [body, contentType] = co_await getting;
-    static const QRegularExpression jsonType(QStringLiteral("^application/(?:json|[a-z0-9.+-]+\\+json)(?:\\s*;|\\z)"),
+    static const QRegularExpression jsonType(QStringLiteral("\\Aapplication/(?:json|[a-z0-9.+-]+\\+json)(?:\\s*;|\\z)"),
                                              QRegularExpression::CaseInsensitiveOption);
     if (!jsonType.match(QString::fromLatin1(contentType)).hasMatch())
         fail("Invalid menu content type.");

@@ -416,7 +416,7 @@ HtmlElement direct(const HtmlElement& element, QStringView selector)
 
 std::optional<QUrl> safeUrl(const std::optional<QString>& raw, const QUrl& origin, const QUrl& base)
 {
-    static const QRegularExpression notAPage(QStringLiteral("^\\s*(?:#|javascript:|data:|mailto:|tel:)"),
+    static const QRegularExpression notAPage(QStringLiteral("\\A\\s*(?:#|javascript:|data:|mailto:|tel:)"),
                                              QRegularExpression::CaseInsensitiveOption);
     if (!raw || raw->trimmed().isEmpty() || notAPage.match(*raw).hasMatch() || raw->contains(QLatin1Char('#')))
         return std::nullopt;
