@@ -3,6 +3,7 @@
 #include "core/generation.h"
 #include "live_map/canvas/apple_map_layer.h"
 #include "live_map/client/live_map_asset.h"
+#include "live_map/client/map_favourites.h"
 #include "live_map/client/tagged_tool.h"
 #include "live_map/fleet/map_watchlist_rule.h"
 #include "live_map/sync/map_floating_panel_layout.h"

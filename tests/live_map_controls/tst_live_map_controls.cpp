@@ -1,0 +1,20 @@
+#include "support/test_classes.h"
+
+#include <QCoreApplication>
+
+namespace vantorel::testing {
+std::unique_ptr<QObject> makeMapToolbarTest();
+std::unique_ptr<QObject> makeMapOptionsMenuTest();
+std::unique_ptr<QObject> makeMapClientLayersTest();
+std::unique_ptr<QObject> makeMapLegendControlsTest();
+std::unique_ptr<QObject> makeMapLinksSheetsTest();
+} // namespace vantorel::testing
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    using namespace vantorel::testing;
+    return runTestClasses({makeMapToolbarTest, makeMapOptionsMenuTest, makeMapClientLayersTest,
+                           makeMapLegendControlsTest, makeMapLinksSheetsTest},
+                          argc, argv);
+}

@@ -1,0 +1,216 @@
+#include "support/qml/qml_harness.h"
+
+#include "live_map/controls/map_controls_state.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_LiveMapCanvas();
+void qml_register_types_Vantorel_LiveMapSync();
+void qml_register_types_Vantorel_LiveMapControls();
+
+namespace vantorel::testing {
+
+namespace {
+
+MapToolbarInputs connectedFleet()
+{
+    MapToolbarInputs in;
+    in.connected = true;
+    in.preparedBootstrap = true;
+    in.sidebarHidden = true;
+    in.statusFilterCount = 2;
+    in.syncIndicatorPresent = true;
+    return in;
+}
+
+MapOptionsInputs everyOption()
+{
+    MapOptionsInputs in;
+    in.googleConfigured = true;
+    in.savedViewsEnabled = true;
+    in.supportsClientLayers = true;
+    in.canManageGeofences = true;
+    in.sitesCapable = true;
+    in.deliveriesCapable = true;
+    in.basemap.chooseMapboxStyle(QStringLiteral("dark-v11"));
+    return in;
+}
+
+QByteArray view(const char* type, const char* body = "")
+{
+    return QByteArray("import QtQuick\nimport Vantorel.LiveMapControls\n"
+                      "Rectangle { color: \"#37474F\"\n")
+        + type + " { id: view; controls: root.controls; " + body + " }\n" + "property var controls\n id: root }";
+}
+
+// Taps the middle of a named item through the window, as a person would.
+bool tap(QmlHarness& harness, const QString& name)
+{
+    QQuickItem* item = harness.findInWindow(name);
+    if (!item || !item->isVisible())
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
+} // namespace
+
+class MapControlsViewsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_LiveMapCanvas();
+        qml_register_types_Vantorel_LiveMapSync();
+        qml_register_types_Vantorel_LiveMapControls();
+    }
+
+    void toolbarRunsItsControls()
+    {
+        MapControlsState controls;
+        controls.setToolbar(connectedFleet());
+        QmlHarness harness(QSize(420, 64));
+        QVERIFY(harness.loadInline(view("MapToolbar", "anchors.right: parent.right"),
+                                   {{"controls", QVariant::fromValue<QObject*>(&controls)}}));
+        QVERIFY(harness.waitForFrame());
+        for (const char* key : {"map-status-filter", "map-type-toggle", "map-search-toggle", "map-saved-views",
+                                "map-sync-status", "map-refresh-assets"})
+            QVERIFY2(harness.findInWindow(key), key);
+        QCOMPARE(harness.findInWindow("map-toolbar-badge")->isVisible(), true);
+        harness.saveScreenshot(QStringLiteral("map-toolbar"));
+
+        QSignalSpy actions(&controls, &MapControlsState::actionRequested);
+        QVERIFY(tap(harness, "map-refresh-assets"));
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.first().first().toString(), "refresh");
+        QVERIFY(tap(harness, "map-type-toggle"));
+        QVERIFY(controls.menuOpen());
+        QVERIFY(tap(harness, "map-type-toggle"));
+        QVERIFY(!controls.menuOpen());
+
+        // Disabled while the client switches: a tap does nothing.
+        MapToolbarInputs switching = connectedFleet();
+        switching.switchingClient = true;
+        controls.setToolbar(switching);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(tap(harness, "map-search-toggle"));
+        QCOMPARE(actions.size(), 1);
+    }
+
+    void optionsMenuClosesAndHandsOverTheEntry()
+    {
+        MapControlsState controls;
+        controls.setOptions(everyOption());
+        QmlHarness harness(QSize(480, 1200));
+        QVERIFY(harness.loadInline(view("MapOptionsMenu", "x: 120; y: 16; headerBottom: 0"),
+                                   {{"controls", QVariant::fromValue<QObject*>(&controls)}}));
+        controls.toggleMenu();
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* dark = harness.findInWindow("map-style-dark-v11");
+        QVERIFY(dark);
+        QVERIFY(harness.findInWindow("map-customer-sites"));
+        QCOMPARE(harness.findInWindow("map-options-list")->width(), 280.0);
+        harness.saveScreenshot(QStringLiteral("map-options-menu"));
+
+        QSignalSpy actions(&controls, &MapControlsState::actionRequested);
+        QVERIFY(tap(harness, "map-provider-google"));
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.first(), QVariantList({"provider", "google"}));
+        QVERIFY(!controls.menuOpen());
+        QVERIFY(harness.waitForFrame());
+
+        // A disabled entry does nothing and leaves the menu open.
+        MapOptionsInputs noGoogle = everyOption();
+        noGoogle.googleConfigured = false;
+        controls.setOptions(noGoogle);
+        controls.toggleMenu();
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(tap(harness, "map-provider-google"));
+        QCOMPARE(actions.size(), 1);
+        QVERIFY(controls.menuOpen());
+    }
+
+    void legendShowsStatusesAndOverlays()
+    {
+        MapControlsState controls;
+        MapLayerSettings layers;
+        layers.directionArrows = true;
+        layers.showGeofences = true;
+        controls.setLegend({LiveMapStatus::active, LiveMapStatus::normal, LiveMapStatus::immobilised}, layers, false);
+        QmlHarness harness(QSize(320, 320));
+        QVERIFY(harness.loadInline(view("MapLegend", "width: 280; x: 20; y: 12; closeButton: true"),
+                                   {{"controls", QVariant::fromValue<QObject*>(&controls)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("map-legend-close")->isVisible());
+        harness.saveScreenshot(QStringLiteral("map-legend"));
+    }
+
+    void basemapPickerAppliesChips()
+    {
+        MapControlsState controls;
+        controls.setOptions(everyOption());
+        QmlHarness harness(QSize(320, 120));
+        QVERIFY(harness.loadInline(view("MapBasemapPicker", "width: 300; x: 10; y: 10"),
+                                   {{"controls", QVariant::fromValue<QObject*>(&controls)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("map-layers-provider-google"));
+        harness.saveScreenshot(QStringLiteral("map-basemap-picker"));
+        QSignalSpy actions(&controls, &MapControlsState::actionRequested);
+        // Already selected, the chip still applies its choice.
+        QVERIFY(tap(harness, "map-layers-style-dark-v11"));
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.first(), QVariantList({"mapboxStyle", "dark-v11"}));
+    }
+
+    void controlsBarShowsItsButtons()
+    {
+        MapControlsState controls;
+        controls.setControls({.usesSidebar = true, .placeShown = true, .layersPanelOpen = true});
+        QmlHarness harness(QSize(560, 64));
+        QVERIFY(harness.loadInline(view("MapControlsBar", "anchors.centerIn: parent"),
+                                   {{"controls", QVariant::fromValue<QObject*>(&controls)}}));
+        QVERIFY(harness.waitForFrame());
+        QSignalSpy actions(&controls, &MapControlsState::actionRequested);
+        QVERIFY(tap(harness, "map-zoom-in"));
+        QVERIFY(tap(harness, "map-fit-all"));
+        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions.at(0).first().toString(), "zoomIn");
+        QCOMPARE(actions.at(1).first().toString(), "fitAll");
+        harness.saveScreenshot(QStringLiteral("map-controls"));
+    }
+
+    void shortcutsDialog()
+    {
+        MapControlsState controls;
+        QmlHarness harness(QSize(480, 520));
+        QVERIFY(harness.loadInline(view("MapShortcutsDialog", ""),
+                                   {{"controls", QVariant::fromValue<QObject*>(&controls)}}));
+        QObject* dialog = harness.find("map-shortcuts-dialog");
+        QVERIFY(dialog);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }));
+        harness.saveScreenshot(QStringLiteral("map-shortcuts-dialog"));
+        QVERIFY(tap(harness, "map-shortcuts-close"));
+        QVERIFY(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }));
+    }
+};
+
+} // namespace vantorel::testing
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    vantorel::testing::MapControlsViewsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_live_map_controls_views.moc"
