@@ -143,6 +143,7 @@ struct LiveMapScreenFilters
     QString assetSort = QStringLiteral("reference");
     QString grouping = QStringLiteral("category");
     QStringList collapsedGroups;
+    /// The chosen category group's key ("category:" and an id, or "category:uncategorised").
     std::optional<QString> categoryFilterId;
     std::optional<QString> categoryFilterLabel;
     std::optional<QSet<QString>> bucketAssetIds;
@@ -206,9 +207,12 @@ struct LiveMapScreenFleet
     bool trailLoading = false;
     QList<QList<GeoPoint>> trail;
 
-    // The filtered candidates of one asset revision under one filter generation.
+    // The filtered candidates of one asset revision under one filter generation, metadata and
+    // minute (statuses such as a pre-start today depend on the time).
     std::optional<qint64> candidatesRevision;
     quint64 candidatesFilterGeneration = 0;
+    qint64 candidatesMinute = 0;
+    const void* candidatesMetadata = nullptr;
     QList<LiveMapAsset> candidates;
 };
 

@@ -13,6 +13,8 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
 namespace vantorel {
 
 LiveMapScreenState::LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreenServices services, QObject* parent)
@@ -432,30 +434,99 @@ const QList<LiveMapAsset>& LiveMapScreenState::filteredCandidates()
 {
     const qint64 revision = m_data->revision();
     const quint64 generation = m_filters.fleetFilterGeneration.value();
-    if (m_fleet.candidatesRevision == revision && m_fleet.candidatesFilterGeneration == generation)
+    const qint64 minute = m_services.clock->nowMs() / 60'000;
+    const std::optional<Json>& metadata = m_mapTools->fleetMetadata();
+    const void* metadataKey = metadata ? &*metadata : nullptr;
+    if (m_fleet.candidatesRevision == revision && m_fleet.candidatesFilterGeneration == generation
+        && m_fleet.candidatesMinute == minute && m_fleet.candidatesMetadata == metadataKey)
         return m_fleet.candidates;
-    const QStringList terms = LiveMapAsset::searchTerms(m_filters.search);
-    QList<LiveMapAsset> out;
-    for (const LiveMapAsset& asset : assets()) {
-        if (!m_filters.statusFilter.isEmpty() && !m_filters.statusFilter.contains(asset.status().code()))
-            continue;
-        if (m_filters.siteFilterId && asset.siteId() != m_filters.siteFilterId)
-            continue;
-        if (m_selection.listedAssetIds && !m_selection.listedAssetIds->contains(asset.assetId()))
-            continue;
-        if (m_filters.bucketAssetIds && !m_filters.bucketAssetIds->contains(asset.assetId()))
-            continue;
-        if (m_selection.selectionOnly && !m_selection.selection.contains(asset.assetId()))
-            continue;
-        const QString& base = asset.lowerSearchBase();
-        if (!std::all_of(terms.begin(), terms.end(), [&](const QString& t) { return base.contains(t); }))
-            continue;
-        out.append(asset);
-    }
-    m_fleet.candidates = std::move(out);
+    const FleetAssetLookups lookups = fleetAssetLookups();
+    m_fleet.candidates = filterFleetCandidates(assets(), fleetCandidateRules(lookups));
     m_fleet.candidatesRevision = revision;
     m_fleet.candidatesFilterGeneration = generation;
+    m_fleet.candidatesMinute = minute;
+    m_fleet.candidatesMetadata = metadataKey;
     return m_fleet.candidates;
+}
+
+FleetAssetLookups LiveMapScreenState::fleetAssetLookups() const
+{
+    FleetAssetSources sources;
+    const std::optional<Json>& metadata = m_mapTools->fleetMetadata();
+    sources.metadata = metadata ? &*metadata : nullptr;
+    if (const std::optional<LiveMapBootstrap>& bootstrap = m_data->preparedBootstrap()) {
+        for (const LiveMapClient& client : bootstrap->clients)
+            sources.clientNames.insert(client.value, client.name);
+    }
+    sources.selectedClientId = m_data->selectedClientId();
+    sources.favouritesScope = allClientFavourites();
+    return FleetAssetLookups(std::move(sources));
+}
+
+FleetCandidateRules LiveMapScreenState::fleetCandidateRules(const FleetAssetLookups& lookups) const
+{
+    FleetCandidateRules rules;
+    rules.categoryGroup = m_filters.categoryFilterId;
+    if (m_filters.siteFilterId)
+        rules.searchFilter = MapFleetSearchFilter(QStringLiteral("site"), *m_filters.siteFilterId,
+                                                  u'#' + *m_filters.siteFilterId, m_filters.siteFilterClientId);
+    rules.metadata = lookups.sources().metadata;
+    rules.selectedClientId = m_data->selectedClientId();
+    // In the favourites scope the source holds only favourites already.
+    if (m_favourites.favouritesOnly && !accountFavouritesAvailable())
+        rules.favouriteIds = m_favourites.favouriteIds;
+    rules.watchlistRules = m_filters.watchlistRules;
+    rules.watchlistNow = MapWatchlistTime(std::chrono::milliseconds(m_services.clock->nowMs()));
+    if (m_selection.selectionOnly)
+        rules.onlySelected = m_selection.selection;
+    MapStatusSet statuses;
+    for (const QString& code : m_filters.statusFilter)
+        statuses.insert(LiveMapStatus::fromCode(code));
+    rules.statuses = statuses;
+    rules.clusterIds = m_selection.listedAssetIds;
+    rules.bucketIds = m_filters.bucketAssetIds;
+    rules.power = MapPowerFilter::fromName(m_filters.powerFilter).value_or(MapPowerFilter::all);
+    rules.searchTerms = LiveMapAsset::searchTerms(m_filters.search);
+    rules.tableOrder = m_filters.fleetTable;
+    rules.tableColumn = m_filters.fleetSort;
+    rules.tableAscending = m_filters.fleetSortAscending;
+    rules.sort = MapAssetSort::fromName(m_filters.assetSort).value_or(MapAssetSort::reference);
+    const FleetAssetLookups* names = &lookups;
+    rules.names.categoryNames = [names](const LiveMapAsset& a) -> std::optional<QString> {
+        return names->categoryNames(a);
+    };
+    rules.names.clientName = [names](const LiveMapAsset& a) -> std::optional<QString> { return names->clientName(a); };
+    rules.names.customerName = [names](const LiveMapAsset& a) -> std::optional<QString> {
+        return names->customerName(a);
+    };
+    rules.names.siteName = [names](const LiveMapAsset& a) -> std::optional<QString> { return names->siteName(a); };
+    rules.nowMs = m_services.clock->nowMs();
+    return rules;
+}
+
+void LiveMapScreenState::changeFleetFilters(
+    const std::function<void(LiveMapScreenFilters&, LiveMapScreenSelection&)>& change)
+{
+    if (m_released)
+        return;
+    change(m_filters, m_selection);
+    m_filters.fleetFilterGeneration.next();
+    const QList<LiveMapAsset>& candidates = filteredCandidates();
+    const auto listed = [&candidates](const QString& id) {
+        return std::any_of(candidates.begin(), candidates.end(),
+                           [&id](const LiveMapAsset& asset) { return asset.assetId() == id; });
+    };
+    if (m_selection.selectedId && !listed(*m_selection.selectedId)) {
+        m_selection.selectedId.reset();
+        m_selection.immobilisationGeneration.next();
+    }
+    if (m_selection.followedId && !listed(*m_selection.followedId)) {
+        m_selection.followGeneration.next();
+        m_selection.followedId.reset();
+    }
+    loadTrail();
+    viewChanged();
+    emitChanged();
 }
 
 std::optional<LiveMapAsset> LiveMapScreenState::assetById(const QString& assetId) const

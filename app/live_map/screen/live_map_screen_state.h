@@ -3,6 +3,8 @@
 #include "desktop/native_tab_requests.h"
 #include "desktop/native_tab_scopes.h"
 #include "live_map/client/map_favourites.h"
+#include "live_map/fleet_panel/fleet_asset_lookups.h"
+#include "live_map/fleet_panel/fleet_candidates.h"
 #include "live_map/screen/live_map_screen_parts.h"
 #include "live_map/sync/map_view_preferences.h"
 
@@ -111,6 +113,7 @@ public:
     const LiveMapScreenTools& tools() const { return m_tools; }
     const LiveMapScreenFleet& fleet() const { return m_fleet; }
     LiveMapController& data() const { return *m_data; }
+    Clock& clock() const { return *m_services.clock; }
     NativeMapTools& mapTools() const { return *m_mapTools; }
 
     bool active() const { return m_scope.active; }
@@ -138,6 +141,13 @@ public:
     // ---- fleet panel members the screen calls -----------------------------------------------
     /// The assets that pass every fleet filter, memoised per asset revision and filter change.
     const QList<LiveMapAsset>& filteredCandidates();
+    /// What the candidates are filtered and sorted by now; the lookups must outlive the rules.
+    FleetCandidateRules fleetCandidateRules(const FleetAssetLookups& lookups) const;
+    /// The names of the assets as the fleet panel shows them.
+    FleetAssetLookups fleetAssetLookups() const;
+    /// A change of the fleet filters by the fleet panel: the candidates are built again, a
+    /// selected or followed asset they no longer hold is let go, and the view counts as changed.
+    void changeFleetFilters(const std::function<void(LiveMapScreenFilters&, LiveMapScreenSelection&)>& change);
     std::optional<LiveMapAsset> assetById(const QString& assetId) const;
     /// Shows the details of one asset; `origin` restores the list it was opened from.
     Q_INVOKABLE void select(const QString& assetId);

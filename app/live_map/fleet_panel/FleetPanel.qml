@@ -1,0 +1,362 @@
+import QtQuick
+import QtQuick.Controls
+import Vantorel.Theme
+import Vantorel.LiveMapFleetPanel
+
+// The live map's fleet panel: search, quick status chips, the category chip, the active-filters
+// bar and the grouped asset list. Platform text is shown as plain text.
+Rectangle {
+    id: panel
+
+    required property var screen
+    readonly property FleetPanelState fleet: fleetState
+
+    color: panel.VN.cardColour
+    border.color: panel.VN.border
+
+    FleetPanelState {
+        id: fleetState
+        screen: panel.screen
+    }
+
+    Column {
+        id: controls
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
+        spacing: 8
+
+        TextField {
+            id: searchField
+            objectName: "fleetSearchField"
+            width: parent.width
+            placeholderText: "Search fleet"
+            text: fleetState.searchText
+            onTextEdited: fleetState.setSearchText(text)
+        }
+
+        Flow {
+            objectName: "fleetQuickStatusChips"
+            width: parent.width
+            spacing: 6
+            visible: fleetState.quickStatusChips.length > 0
+
+            Repeater {
+                model: fleetState.quickStatusChips
+
+                delegate: Rectangle {
+                    id: chip
+                    required property var modelData
+                    objectName: "quickStatus-" + chip.modelData.id
+                    width: chipRow.implicitWidth + 20
+                    height: 30
+                    radius: 15
+                    color: chip.modelData.selected ? Qt.rgba(chip.modelData.colour.r, chip.modelData.colour.g,
+                                                             chip.modelData.colour.b, 0.2) : "transparent"
+                    border.color: panel.VN.border
+
+                    Row {
+                        id: chipRow
+                        anchors.centerIn: parent
+                        spacing: 6
+
+                        Rectangle {
+                            width: 7
+                            height: 7
+                            radius: 3.5
+                            color: chip.modelData.colour
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+
+                        Text {
+                            text: chip.modelData.label + " " + chip.modelData.count
+                            textFormat: Text.PlainText
+                            color: panel.VN.ink
+                            font.weight: chip.modelData.selected ? Font.DemiBold : Font.Normal
+                        }
+                    }
+
+                    TapHandler {
+                        onTapped: fleetState.toggleQuickStatus(chip.modelData.id)
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "fleetCategoryChip"
+            visible: fleetState.categoryChip !== ""
+            width: parent.width
+            height: visible ? 32 : 0
+            radius: 16
+            color: "transparent"
+            border.color: panel.VN.border
+
+            Text {
+                anchors { left: parent.left; right: clearCategory.left; verticalCenter: parent.verticalCenter
+                          leftMargin: 12 }
+                text: fleetState.categoryChip
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 2
+                color: panel.VN.ink
+            }
+
+            ToolButton {
+                id: clearCategory
+                objectName: "fleetClearCategory"
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                height: 32
+                width: 32
+                ToolTip.text: "Show all categories"
+                ToolTip.visible: hovered
+                onClicked: fleetState.clearCategoryFilter()
+
+                VNIcon {
+                    anchors.centerIn: parent
+                    name: "close"
+                    size: 16
+                    color: panel.VN.muted
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "fleetActiveFilters"
+            visible: fleetState.activeFiltersText !== ""
+            width: parent.width
+            height: visible ? 36 : 0
+            radius: 8
+            color: Qt.rgba(panel.VN.accent.r, panel.VN.accent.g, panel.VN.accent.b, 0.1)
+            border.color: Qt.rgba(panel.VN.accent.r, panel.VN.accent.g, panel.VN.accent.b, 0.25)
+
+            Text {
+                objectName: "fleetActiveFiltersText"
+                anchors { left: parent.left; right: clearAll.left; verticalCenter: parent.verticalCenter
+                          leftMargin: 12 }
+                text: fleetState.activeFiltersText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: panel.VN.ink
+            }
+
+            Button {
+                id: clearAll
+                objectName: "fleetClearAll"
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 4 }
+                flat: true
+                text: "Clear all"
+                onClicked: fleetState.clearAll()
+            }
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "fleetAssetList"
+        anchors { left: parent.left; right: parent.right; top: controls.bottom; bottom: parent.bottom
+                  topMargin: 8 }
+        clip: true
+        model: fleetState.rows
+        bottomMargin: 16
+        reuseItems: true
+        ScrollBar.vertical: ScrollBar { }
+
+        delegate: Item {
+            id: row
+
+            required property int index
+            required property string kind
+            required property var key
+            required property var title
+            required property var count
+            required property var collapsed
+            required property var categoryGroup
+            required property var categoryFiltered
+            required property var canFit
+            required property var nameLine
+            required property var siteLine
+            required property var metadataLine
+            required property var client
+            required property var statusColour
+            required property var selected
+            required property var favourite
+
+            objectName: row.kind === "asset" ? "list-asset-" + row.key
+                        : row.kind === "header" ? "group-header-" + row.key : "fleet-" + row.kind
+            width: ListView.view.width
+            height: row.kind === "header" ? 40 : row.kind === "asset" ? tile.implicitHeight + 12
+                    : message.implicitHeight + 24
+
+            // Group header: collapse, category filter and fit.
+            Item {
+                visible: row.kind === "header"
+                anchors.fill: parent
+
+                TapHandler {
+                    onTapped: fleetState.toggleGroup(row.key)
+                }
+
+                VNIcon {
+                    id: chevron
+                    anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
+                    name: row.collapsed ? "chevron_right" : "expand_more"
+                    size: 20
+                    color: panel.VN.muted
+                }
+
+                Text {
+                    anchors { left: chevron.right; right: headerButtons.left; leftMargin: 6
+                              verticalCenter: parent.verticalCenter }
+                    text: row.kind === "header" ? row.title + " · " + row.count : ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 2
+                    font.weight: Font.DemiBold
+                    color: panel.VN.ink
+                }
+
+                Row {
+                    id: headerButtons
+                    anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
+
+                    ToolButton {
+                        objectName: "filter-group-" + row.key
+                        visible: row.categoryGroup === true
+                        width: 32
+                        height: 32
+                        checked: row.categoryFiltered === true
+                        ToolTip.text: row.categoryFiltered ? "Clear category filter" : "Show only " + row.title + " on map"
+                        ToolTip.visible: hovered
+                        onClicked: fleetState.filterGroup(row.key)
+
+                        VNIcon {
+                            anchors.centerIn: parent
+                            name: "filter_list"
+                            size: 18
+                            color: row.categoryFiltered ? panel.VN.accent : panel.VN.muted
+                        }
+                    }
+
+                    ToolButton {
+                        objectName: "fit-group-" + row.key
+                        width: 32
+                        height: 32
+                        enabled: row.canFit === true
+                        ToolTip.text: "Fit " + row.title + " on map"
+                        ToolTip.visible: hovered
+                        onClicked: fleetState.fitGroup(row.key)
+
+                        VNIcon {
+                            anchors.centerIn: parent
+                            name: "fit_screen"
+                            size: 18
+                            color: panel.VN.muted
+                        }
+                    }
+                }
+            }
+
+            // Asset tile.
+            Rectangle {
+                visible: row.kind === "asset"
+                anchors { fill: parent; leftMargin: 8; rightMargin: 8; topMargin: 2; bottomMargin: 2 }
+                radius: 10
+                color: row.selected ? Qt.rgba(panel.VN.accent.r, panel.VN.accent.g, panel.VN.accent.b, 0.12)
+                                    : "transparent"
+                border.color: row.selected ? panel.VN.accent : panel.VN.border
+
+                TapHandler {
+                    onTapped: fleetState.openAsset(row.key)
+                }
+
+                Column {
+                    id: tile
+                    anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
+                    spacing: 2
+
+                    Row {
+                        spacing: 8
+                        width: parent.width
+
+                        Rectangle {
+                            width: 14
+                            height: 14
+                            radius: 7
+                            anchors.verticalCenter: parent.verticalCenter
+                            color: row.kind === "asset" ? row.statusColour : "transparent"
+                            border.color: "#66000000"
+                        }
+
+                        Text {
+                            objectName: "map-asset-name-" + row.key
+                            width: parent.width - 60
+                            text: row.kind === "asset" ? row.title : ""
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.weight: Font.DemiBold
+                            color: panel.VN.ink
+                        }
+
+                        VNIcon {
+                            objectName: "map-favourite-" + row.key
+                            name: row.favourite ? "star" : "star_outline"
+                            size: 18
+                            color: row.favourite ? "#FFCF56" : panel.VN.muted
+                        }
+                    }
+
+                    Text {
+                        objectName: "map-list-client-" + row.key
+                        visible: row.kind === "asset" && row.client !== ""
+                        text: row.kind === "asset" ? row.client : ""
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11
+                        color: panel.VN.accent
+                    }
+
+                    Text {
+                        visible: row.kind === "asset" && row.nameLine !== ""
+                        width: parent.width
+                        text: row.kind === "asset" ? row.nameLine : ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: panel.VN.ink
+                    }
+
+                    Text {
+                        objectName: "map-asset-site-" + row.key
+                        visible: row.kind === "asset" && row.siteLine !== ""
+                        width: parent.width
+                        text: row.kind === "asset" ? row.siteLine : ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: panel.VN.muted
+                    }
+
+                    Text {
+                        objectName: "map-asset-metadata-" + row.key
+                        width: parent.width
+                        text: row.kind === "asset" ? row.metadataLine : ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 12
+                        color: panel.VN.muted
+                    }
+                }
+            }
+
+            // Distance error and empty state.
+            Text {
+                id: message
+                visible: row.kind === "empty" || row.kind === "distanceError"
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter
+                          margins: 16 }
+                text: row.kind === "empty" ? fleetState.emptyText
+                      : row.kind === "distanceError" ? row.title : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: panel.VN.muted
+            }
+        }
+    }
+}

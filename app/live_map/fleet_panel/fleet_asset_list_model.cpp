@@ -1,0 +1,188 @@
+#include "live_map/fleet_panel/fleet_asset_list_model.h"
+
+#include "live_map/canvas/map_markers.h"
+#include "live_map/fleet/map_asset_grouping.h"
+#include "live_map/fleet_panel/fleet_age.h"
+
+#include <QColor>
+
+namespace vantorel {
+
+namespace {
+
+QString kindName(FleetListRow::Kind kind)
+{
+    switch (kind) {
+    case FleetListRow::Kind::header:
+        return QStringLiteral("header");
+    case FleetListRow::Kind::asset:
+        return QStringLiteral("asset");
+    case FleetListRow::Kind::distanceError:
+        return QStringLiteral("distanceError");
+    case FleetListRow::Kind::empty:
+        return QStringLiteral("empty");
+    }
+    return {};
+}
+
+// The identity of a row: the same sequence means the views can keep their delegates.
+bool sameRows(const FleetListRows& a, const FleetListRows& b)
+{
+    if (a.rows().size() != b.rows().size())
+        return false;
+    for (qsizetype i = 0; i < a.rows().size(); ++i) {
+        const FleetListRow& x = a.rows()[i];
+        const FleetListRow& y = b.rows()[i];
+        if (x.kind != y.kind)
+            return false;
+        if (x.kind == FleetListRow::Kind::header && a.groups()[x.group].key != b.groups()[y.group].key)
+            return false;
+        if (x.kind == FleetListRow::Kind::asset && x.asset->assetId() != y.asset->assetId())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FleetAssetListModel::FleetAssetListModel(QObject* parent)
+    : QAbstractListModel(parent)
+{ }
+
+void FleetAssetListModel::setRows(FleetListRows rows, std::unique_ptr<FleetAssetLookups> lookups,
+                                  FleetTileContext context)
+{
+    if (sameRows(m_rows, rows)) {
+        m_rows = std::move(rows);
+        m_lookups = std::move(lookups);
+        m_context = std::move(context);
+        if (!m_rows.rows().isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.rows().size()) - 1));
+        return;
+    }
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_lookups = std::move(lookups);
+    m_context = std::move(context);
+    endResetModel();
+}
+
+int FleetAssetListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.rows().size());
+}
+
+QString FleetAssetListModel::displayName(const LiveMapAsset& asset)
+{
+    const QString reference = asset.reference();
+    return reference.isEmpty() ? asset.name() : reference;
+}
+
+QString FleetAssetListModel::metadataLine(const LiveMapAsset& asset, const FleetTileContext& context)
+{
+    QString line;
+    if (context.distanceGrouping) {
+        if (const std::optional<double> meters = mapAssetDistanceMeters(asset, context.myLocation))
+            line = formatMapAssetDistance(*meters) + QStringLiteral(" away · ");
+    }
+    line += asset.effectiveStatus(context.nowMs).label() + QStringLiteral(" · ")
+        + fleetAge(asset.lastUpdatedMs(), context.nowMs);
+    if (!asset.hasMapPosition())
+        line += QStringLiteral(" · No GPS position");
+    return line;
+}
+
+QVariant FleetAssetListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.rows().size()))
+        return {};
+    const FleetListRow& row = m_rows.rows()[index.row()];
+    if (role == KindRole)
+        return kindName(row.kind);
+    if (row.kind == FleetListRow::Kind::header)
+        return headerData(m_rows.groups()[row.group], role);
+    if (row.kind == FleetListRow::Kind::asset)
+        return assetData(*row.asset, role);
+    if (row.kind == FleetListRow::Kind::distanceError && role == TitleRole)
+        return m_rows.locationError().value_or(QString());
+    return {};
+}
+
+QVariant FleetAssetListModel::headerData(const MapAssetGroup& group, int role) const
+{
+    switch (role) {
+    case KeyRole:
+        return group.key;
+    case TitleRole:
+        return group.title;
+    case CountRole:
+        return int(group.assets.size());
+    case CollapsedRole:
+        return m_context.collapsedGroups.contains(group.key);
+    case CategoryGroupRole:
+        return group.key.startsWith(QLatin1String("category:"));
+    case CategoryFilteredRole:
+        return m_context.categoryFilter == group.key;
+    case CanFitRole:
+        return std::any_of(group.assets.begin(), group.assets.end(),
+                           [](const LiveMapAsset& asset) { return asset.hasMapPosition(); });
+    default:
+        return {};
+    }
+}
+
+QVariant FleetAssetListModel::assetData(const LiveMapAsset& asset, int role) const
+{
+    switch (role) {
+    case KeyRole:
+    case AssetIdRole:
+        return asset.assetId();
+    case TitleRole:
+        return displayName(asset);
+    case NameLineRole: {
+        const QString name = asset.name();
+        return name.isEmpty() || name == displayName(asset) ? QString() : name;
+    }
+    case SiteLineRole:
+        return m_lookups ? m_lookups->siteName(asset) : QString();
+    case MetadataLineRole:
+        return metadataLine(asset, m_context);
+    case ClientRole:
+        return m_context.showClient && m_lookups ? m_lookups->clientName(asset) : QString();
+    case StatusColourRole:
+        return markerColour(asset.effectiveStatus(m_context.nowMs).colourKey(), m_context.blinkOn);
+    case BluetoothOnlyRole:
+        return asset.bluetoothOnly();
+    case SelectedRole:
+        return m_context.highlighted.contains(asset.assetId());
+    case FavouriteRole:
+        return m_context.favourite && m_context.favourite(asset);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> FleetAssetListModel::roleNames() const
+{
+    return {
+        {KindRole, "kind"},
+        {KeyRole, "key"},
+        {TitleRole, "title"},
+        {CountRole, "count"},
+        {CollapsedRole, "collapsed"},
+        {CategoryGroupRole, "categoryGroup"},
+        {CategoryFilteredRole, "categoryFiltered"},
+        {CanFitRole, "canFit"},
+        {AssetIdRole, "assetId"},
+        {NameLineRole, "nameLine"},
+        {SiteLineRole, "siteLine"},
+        {MetadataLineRole, "metadataLine"},
+        {ClientRole, "client"},
+        {StatusColourRole, "statusColour"},
+        {BluetoothOnlyRole, "bluetoothOnly"},
+        {SelectedRole, "selected"},
+        {FavouriteRole, "favourite"},
+    };
+}
+
+} // namespace vantorel

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "live_map/fleet_panel/fleet_asset_lookups.h"
+#include "live_map/fleet_panel/fleet_list_rows.h"
+
+#include <QAbstractListModel>
+#include <QSet>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace vantorel {
+
+/// What the rows' texts and marks are made from at one build.
+struct FleetTileContext
+{
+    qint64 nowMs = 0;
+    bool blinkOn = true;
+    /// The list spans clients: each tile names its client.
+    bool showClient = false;
+    std::optional<GeoPoint> myLocation;
+    bool distanceGrouping = false;
+    QSet<QString> highlighted;
+    std::function<bool(const LiveMapAsset&)> favourite;
+    QStringList collapsedGroups;
+    std::optional<QString> categoryFilter;
+};
+
+/// The fleet list for a view: group headers, asset tiles, the distance error and the empty
+/// state as rows of one model. A build that keeps the rows' identities tells their views to
+/// read them again instead of resetting, so the list keeps its scroll position.
+class FleetAssetListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        KeyRole,
+        TitleRole,
+        CountRole,
+        CollapsedRole,
+        CategoryGroupRole,
+        CategoryFilteredRole,
+        CanFitRole,
+        AssetIdRole,
+        NameLineRole,
+        SiteLineRole,
+        MetadataLineRole,
+        ClientRole,
+        StatusColourRole,
+        BluetoothOnlyRole,
+        SelectedRole,
+        FavouriteRole,
+    };
+    Q_ENUM(Role)
+
+    explicit FleetAssetListModel(QObject* parent = nullptr);
+
+    void setRows(FleetListRows rows, std::unique_ptr<FleetAssetLookups> lookups, FleetTileContext context);
+    const FleetListRows& rows() const { return m_rows; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    /// The display name of an asset tile: its reference, else its name.
+    static QString displayName(const LiveMapAsset& asset);
+    /// Status label, " · ", the age, and " · No GPS position" without a map position; with
+    /// distance grouping and a known distance the distance and " away · " lead.
+    static QString metadataLine(const LiveMapAsset& asset, const FleetTileContext& context);
+
+private:
+    QVariant headerData(const MapAssetGroup& group, int role) const;
+    QVariant assetData(const LiveMapAsset& asset, int role) const;
+
+    FleetListRows m_rows;
+    std::unique_ptr<FleetAssetLookups> m_lookups;
+    FleetTileContext m_context;
+};
+
+} // namespace vantorel

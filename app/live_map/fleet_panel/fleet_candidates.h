@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/json.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/fleet/map_asset_sort.h"
+#include "live_map/fleet/map_fleet_columns.h"
+#include "live_map/fleet/map_fleet_search_filter.h"
+#include "live_map/fleet/map_status_filter.h"
+#include "live_map/fleet/map_watchlist_rule.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace vantorel {
+
+class MapWatchlistFacts;
+
+/// The names the fleet panel attributes to an asset; an empty lookup is not asked.
+struct FleetAssetNames
+{
+    MapFleetAssetText categoryNames;
+    MapFleetAssetText clientName;
+    MapFleetAssetText customerName;
+    MapFleetAssetText siteName;
+};
+
+/// Everything the fleet candidates are filtered and sorted by, read once per build.
+struct FleetCandidateRules
+{
+    /// The chosen category group's key, or none.
+    std::optional<QString> categoryGroup;
+    std::optional<MapFleetSearchFilter> searchFilter;
+    /// The fleet metadata the search filter resolves customers and clients with.
+    const Json* metadata = nullptr;
+    std::optional<QString> selectedClientId;
+    /// The per-client favourites, when only they are listed.
+    std::optional<QSet<QString>> favouriteIds;
+    QList<MapWatchlistRule> watchlistRules;
+    /// The readings of an asset id, or null.
+    std::function<const MapWatchlistFacts*(const QString&)> watchlistFacts;
+    MapWatchlistTime watchlistNow{};
+    /// The multi-selection, when only it is listed.
+    std::optional<QSet<QString>> onlySelected;
+    /// None skips the status test.
+    std::optional<MapStatusSet> statuses;
+    std::optional<QSet<QString>> clusterIds;
+    std::optional<QSet<QString>> bucketIds;
+    MapPowerFilter power;
+    /// From LiveMapAsset::searchTerms.
+    QStringList searchTerms;
+
+    /// The table's column order instead of the list's sort.
+    bool tableOrder = false;
+    QString tableColumn = QStringLiteral("reference");
+    bool tableAscending = true;
+    MapAssetSort sort;
+    FleetAssetNames names;
+    qint64 nowMs = 0;
+};
+
+/// The assets of `source` that pass every fleet filter, in the order of the chosen sort. The
+/// tests run in a fixed order and the first failure drops the asset: category group, search
+/// filter, favourites, watchlist, multi-selection, status, cluster, statistics bucket, power,
+/// search text. Every sort ends on the asset id, so assets that tie keep their places across
+/// live updates.
+QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, const FleetCandidateRules& rules);
+
+/// True when every term is in the asset's own search text or in the names it is known by.
+bool fleetAssetMatchesTerms(const LiveMapAsset& asset, const QStringList& terms, const FleetAssetNames& names);
+
+} // namespace vantorel

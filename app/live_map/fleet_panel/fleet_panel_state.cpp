@@ -1,0 +1,345 @@
+#include "live_map/fleet_panel/fleet_panel_state.h"
+
+#include "core/clock.h"
+#include "live_map/canvas/map_markers.h"
+#include "live_map/client/live_map_controller.h"
+#include "live_map/fleet/map_asset_grouping.h"
+#include "live_map/fleet/map_status_filter.h"
+#include "live_map/screen/live_map_screen_state.h"
+
+#include <QColor>
+
+#include <array>
+
+namespace vantorel {
+
+namespace {
+
+struct QuickStatusGroup
+{
+    const char* id;
+    const char* label;
+    const char* colourKey;
+    QList<LiveMapStatus> statuses;
+};
+
+const std::array<QuickStatusGroup, 4>& quickStatusGroups()
+{
+    static const std::array<QuickStatusGroup, 4> groups{{
+        {"active",
+         "Active",
+         "green",
+         {LiveMapStatus::active, LiveMapStatus::transporting, LiveMapStatus::preStartedInUse}},
+        {"normal", "Normal", "green", {LiveMapStatus::normal}},
+        {"no-comms", "No comms", "yellow", {LiveMapStatus::noComms24Hours, LiveMapStatus::noComms72Hours}},
+        {"alerts",
+         "Alerts",
+         "red",
+         {LiveMapStatus::immobilised, LiveMapStatus::preStartFailed, LiveMapStatus::preStartBreach}},
+    }};
+    return groups;
+}
+
+MapStatusSet statusSet(const QList<LiveMapStatus>& statuses)
+{
+    MapStatusSet set;
+    for (const LiveMapStatus status : statuses)
+        set.insert(status);
+    return set;
+}
+
+} // namespace
+
+FleetPanelState::FleetPanelState(QObject* parent)
+    : QObject(parent)
+    , m_rows(new FleetAssetListModel(this))
+{ }
+
+FleetPanelState::~FleetPanelState() = default;
+
+QObject* FleetPanelState::screenObject() const
+{
+    return m_screen;
+}
+
+void FleetPanelState::setScreenObject(QObject* screen)
+{
+    setScreen(qobject_cast<LiveMapScreenState*>(screen));
+}
+
+void FleetPanelState::setScreen(LiveMapScreenState* screen)
+{
+    if (screen == m_screen)
+        return;
+    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_screen = screen;
+    if (screen) {
+        m_connections.append(connect(screen, &LiveMapScreenState::changed, this, &FleetPanelState::rebuild));
+        m_connections.append(connect(screen, &LiveMapScreenState::ageTickChanged, this, &FleetPanelState::rebuild));
+        m_connections.append(connect(screen, &LiveMapScreenState::blinkChanged, this, &FleetPanelState::rebuild));
+    }
+    rebuild();
+    emit screenChanged();
+}
+
+QString FleetPanelState::searchText() const
+{
+    return m_screen ? m_screen->filters().search : QString();
+}
+
+QString FleetPanelState::grouping() const
+{
+    return m_screen ? m_screen->filters().grouping : QStringLiteral("category");
+}
+
+QString FleetPanelState::categoryChip() const
+{
+    if (!m_screen || !m_screen->filters().categoryFilterId)
+        return {};
+    return QStringLiteral("Category: ") + m_screen->filters().categoryFilterLabel.value_or(QString());
+}
+
+bool FleetPanelState::emptyFavourites() const
+{
+    if (!m_screen || !m_screen->allClientFavourites())
+        return false;
+    const LiveMapScreenFavourites& favourites = m_screen->favourites();
+    return favourites.allFavouriteRefsLoaded && favourites.allFavouriteRefs.isEmpty()
+        && !favourites.allFavouriteRefsLoading && !favourites.favouritesError && !m_screen->view().preferencesError;
+}
+
+QString FleetPanelState::emptyText() const
+{
+    if (m_screen && m_screen->assetSelectionActive() && m_screen->data().assets().isEmpty())
+        return QStringLiteral("No available assets from this Asset Control view.");
+    return QStringLiteral("No assets match your filters.");
+}
+
+bool FleetPanelState::hasActiveFleetFilters() const
+{
+    if (!m_screen)
+        return false;
+    const LiveMapScreenFilters& f = m_screen->filters();
+    const bool assetFilters =
+        f.bucketLabel || f.powerFilter != u"all" || !f.statusFilter.isEmpty() || !f.watchlistRules.isEmpty();
+    return !f.search.trimmed().isEmpty() || assetFilters || f.categoryFilterId || m_screen->selection().listedAssetIds
+        || m_screen->selection().selectionOnly;
+}
+
+void FleetPanelState::rebuild()
+{
+    if (!m_screen) {
+        m_rows->setRows({}, {}, {});
+        return;
+    }
+    LiveMapScreenState& screen = *m_screen;
+    const qint64 nowMs = screen.clock().nowMs();
+    const QList<LiveMapAsset>& visible = screen.filteredCandidates();
+    m_visibleCount = int(visible.size());
+    auto lookups = std::make_unique<FleetAssetLookups>(screen.fleetAssetLookups());
+    const LiveMapScreenFilters& filters = screen.filters();
+
+    // The quick chips count the candidates before the status filter.
+    QList<LiveMapAsset> statusContext;
+    if (!filters.statusFilter.isEmpty()) {
+        FleetCandidateRules rules = screen.fleetCandidateRules(*lookups);
+        rules.statuses.reset();
+        statusContext = filterFleetCandidates(screen.assets(), rules);
+    } else {
+        statusContext = visible;
+    }
+    m_quickChips.clear();
+    const QList<LiveMapAsset> loaded = screen.assets();
+    if (!loaded.isEmpty() && !filters.statsMode && !screen.selection().selecting) {
+        for (const QuickStatusGroup& group : quickStatusGroups()) {
+            const bool selected = std::all_of(group.statuses.begin(), group.statuses.end(),
+                                              [&](LiveMapStatus s) { return filters.statusFilter.contains(s.code()); });
+            const MapStatusSet set = statusSet(group.statuses);
+            const auto count = std::count_if(statusContext.begin(), statusContext.end(), [&](const LiveMapAsset& a) {
+                return mapAssetMatchesStatuses(a, set, nowMs);
+            });
+            if (count == 0 && !selected)
+                continue;
+            m_quickChips.append(QVariantMap{
+                {QStringLiteral("id"), QString::fromLatin1(group.id)},
+                {QStringLiteral("label"), QString::fromLatin1(group.label)},
+                {QStringLiteral("colour"), mapColour(QString::fromLatin1(group.colourKey))},
+                {QStringLiteral("count"), int(count)},
+                {QStringLiteral("selected"), selected},
+            });
+        }
+    }
+
+    m_activeFiltersText.clear();
+    if (!loaded.isEmpty() && (hasActiveFleetFilters() || visible.size() < loaded.size()))
+        m_activeFiltersText = QStringLiteral("Showing %1 of %2 assets").arg(visible.size()).arg(loaded.size());
+
+    FleetListInput input;
+    input.grouping = MapAssetGrouping::fromWire(filters.grouping);
+    input.metadata = lookups->sources().metadata;
+    input.categoryFilter = filters.categoryFilterId;
+    input.collapsedGroups = filters.collapsedGroups;
+    FleetTileContext context;
+    context.nowMs = nowMs;
+    context.blinkOn = screen.blinkOn();
+    context.showClient = screen.allClientFavourites() || screen.data().showingAllClients();
+    context.distanceGrouping = input.grouping == MapAssetGrouping::distance;
+    context.highlighted = screen.selection().selection;
+    if (screen.selection().selectedId)
+        context.highlighted.insert(*screen.selection().selectedId);
+    const QSet<QString> favourites = screen.favourites().favouriteIds;
+    context.favourite = [favourites](const LiveMapAsset& asset) { return favourites.contains(asset.assetId()); };
+    context.collapsedGroups = filters.collapsedGroups;
+    context.categoryFilter = filters.categoryFilterId;
+    m_rows->setRows(FleetListRows::build(visible, input), std::move(lookups), std::move(context));
+    emit changed();
+}
+
+void FleetPanelState::setSearchText(const QString& text)
+{
+    if (m_screen)
+        m_screen->setSearchText(text);
+}
+
+void FleetPanelState::setGrouping(const QString& name)
+{
+    if (!m_screen)
+        return;
+    const QString wire = MapAssetGrouping::fromWire(name).wireName();
+    if (wire == m_screen->filters().grouping)
+        return;
+    m_screen->changeFleetFilters([&wire](LiveMapScreenFilters& f, LiveMapScreenSelection&) { f.grouping = wire; });
+}
+
+void FleetPanelState::toggleGroup(const QString& key)
+{
+    if (!m_screen)
+        return;
+    m_screen->changeFleetFilters([&key](LiveMapScreenFilters& f, LiveMapScreenSelection&) {
+        f.collapsedGroups = toggledCollapsedGroups(f.collapsedGroups, key);
+    });
+}
+
+void FleetPanelState::filterGroup(const QString& key)
+{
+    if (!m_screen)
+        return;
+    if (m_screen->filters().categoryFilterId == key) {
+        clearCategoryFilter();
+        return;
+    }
+    QString title;
+    for (const MapAssetGroup& group : m_rows->rows().groups()) {
+        if (group.key == key)
+            title = group.title;
+    }
+    if (title.isEmpty() || !key.startsWith(QLatin1String("category:")))
+        return;
+    // A category change applies also while the map is hidden or switching client.
+    m_screen->changeFleetFilters([&](LiveMapScreenFilters& f, LiveMapScreenSelection&) {
+        f.categoryFilterId = key;
+        f.categoryFilterLabel = title;
+    });
+    afterFilterChange();
+}
+
+void FleetPanelState::clearCategoryFilter()
+{
+    if (!m_screen || !m_screen->filters().categoryFilterId)
+        return;
+    m_screen->changeFleetFilters([](LiveMapScreenFilters& f, LiveMapScreenSelection&) {
+        f.categoryFilterId.reset();
+        f.categoryFilterLabel.reset();
+    });
+    afterFilterChange();
+}
+
+void FleetPanelState::fitGroup(const QString& key)
+{
+    if (!m_screen)
+        return;
+    for (const MapAssetGroup& group : m_rows->rows().groups()) {
+        if (group.key != key)
+            continue;
+        QList<GeoPoint> points;
+        for (const LiveMapAsset& asset : group.assets) {
+            if (const std::optional<GeoPoint> point = asset.mapPosition())
+                points.append(*point);
+        }
+        if (!points.isEmpty())
+            emit m_screen->fitRequested(points, 16);
+        return;
+    }
+}
+
+bool FleetPanelState::updateStatusFilters(
+    const std::function<void(LiveMapScreenFilters&, LiveMapScreenSelection&)>& change)
+{
+    if (!m_screen || !m_screen->active() || m_screen->clientBusy())
+        return false;
+    m_screen->changeFleetFilters(change);
+    afterFilterChange();
+    return true;
+}
+
+void FleetPanelState::afterFilterChange()
+{
+    emit m_screen->statsRefreshRequested(false);
+}
+
+void FleetPanelState::toggleQuickStatus(const QString& id)
+{
+    for (const QuickStatusGroup& group : quickStatusGroups()) {
+        if (id != QLatin1String(group.id))
+            continue;
+        updateStatusFilters([&group](LiveMapScreenFilters& f, LiveMapScreenSelection&) {
+            const bool selected = std::all_of(group.statuses.begin(), group.statuses.end(),
+                                              [&](LiveMapStatus s) { return f.statusFilter.contains(s.code()); });
+            for (const LiveMapStatus status : group.statuses) {
+                if (selected)
+                    f.statusFilter.remove(status.code());
+                else
+                    f.statusFilter.insert(status.code());
+            }
+        });
+        return;
+    }
+}
+
+void FleetPanelState::clearAll()
+{
+    if (!m_screen)
+        return;
+    m_screen->setSearchText(QString());
+    updateStatusFilters([](LiveMapScreenFilters& f, LiveMapScreenSelection& s) {
+        f.siteFilterId.reset();
+        f.siteFilterClientId.reset();
+        f.bucketAssetIds.reset();
+        f.bucketLabel.reset();
+        f.categoryFilterId.reset();
+        f.categoryFilterLabel.reset();
+        s.listedAssetIds.reset();
+        s.selectionOnly = false;
+        f.statusFilter.clear();
+        f.powerFilter = QStringLiteral("all");
+        f.watchlistRules.clear();
+    });
+}
+
+void FleetPanelState::openAsset(const QString& assetId)
+{
+    if (!m_screen)
+        return;
+    if (m_screen->selection().selecting) {
+        m_screen->changeFleetFilters([&assetId](LiveMapScreenFilters&, LiveMapScreenSelection& s) {
+            if (!s.selection.remove(assetId))
+                s.selection.insert(assetId);
+        });
+        return;
+    }
+    m_screen->select(assetId);
+}
+
+} // namespace vantorel

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "live_map/fleet_panel/fleet_asset_list_model.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace vantorel {
+
+class LiveMapScreenState;
+struct LiveMapScreenFilters;
+struct LiveMapScreenSelection;
+
+/// The fleet panel of one live map screen: the grouped list of the visible assets with its
+/// headers and empty states, the quick status chips, the active-filters bar and what a tap on
+/// them does. It keeps no filter of its own; every choice is written to the screen's state.
+class FleetPanelState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* screen READ screenObject WRITE setScreenObject NOTIFY screenChanged)
+    Q_PROPERTY(vantorel::FleetAssetListModel* rows READ rows CONSTANT)
+    Q_PROPERTY(QString searchText READ searchText NOTIFY changed)
+    Q_PROPERTY(QString grouping READ grouping NOTIFY changed)
+    Q_PROPERTY(QVariantList quickStatusChips READ quickStatusChips NOTIFY changed)
+    Q_PROPERTY(QString categoryChip READ categoryChip NOTIFY changed)
+    Q_PROPERTY(QString activeFiltersText READ activeFiltersText NOTIFY changed)
+    Q_PROPERTY(bool emptyFavourites READ emptyFavourites NOTIFY changed)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+    Q_PROPERTY(int visibleCount READ visibleCount NOTIFY changed)
+
+public:
+    explicit FleetPanelState(QObject* parent = nullptr);
+    ~FleetPanelState() override;
+
+    QObject* screenObject() const;
+    void setScreenObject(QObject* screen);
+    void setScreen(LiveMapScreenState* screen);
+
+    FleetAssetListModel* rows() const { return m_rows; }
+    QString searchText() const;
+    QString grouping() const;
+    /// Each chip: "id", "label", "colour", "count", "selected".
+    QVariantList quickStatusChips() const { return m_quickChips; }
+    /// "Category: " and the chosen group's title, or empty.
+    QString categoryChip() const;
+    /// "Showing 3 of 10 assets", or empty when the bar is not shown.
+    QString activeFiltersText() const { return m_activeFiltersText; }
+    bool emptyFavourites() const;
+    QString emptyText() const;
+    int visibleCount() const { return m_visibleCount; }
+    /// Whether any filter narrows the list (the chosen search filter and the favourites scope
+    /// aside).
+    bool hasActiveFleetFilters() const;
+
+    Q_INVOKABLE void setSearchText(const QString& text);
+    Q_INVOKABLE void setGrouping(const QString& name);
+    /// Collapses or expands a group.
+    Q_INVOKABLE void toggleGroup(const QString& key);
+    /// Shows only that category group, or every group again when it is the chosen one.
+    Q_INVOKABLE void filterGroup(const QString& key);
+    Q_INVOKABLE void clearCategoryFilter();
+    Q_INVOKABLE void fitGroup(const QString& key);
+    Q_INVOKABLE void toggleQuickStatus(const QString& id);
+    /// "Clear all": the search text and every local filter.
+    Q_INVOKABLE void clearAll();
+    /// A tap on a tile: toggles it in the multi-selection while selecting, else selects it.
+    Q_INVOKABLE void openAsset(const QString& assetId);
+
+signals:
+    void screenChanged();
+    void changed();
+
+private:
+    void rebuild();
+    /// The status-type filter path: dropped while the map is not live or switches client.
+    bool updateStatusFilters(const std::function<void(LiveMapScreenFilters&, LiveMapScreenSelection&)>& change);
+    void afterFilterChange();
+
+    QPointer<LiveMapScreenState> m_screen;
+    QList<QMetaObject::Connection> m_connections;
+    FleetAssetListModel* m_rows;
+    QVariantList m_quickChips;
+    QString m_activeFiltersText;
+    int m_visibleCount = 0;
+};
+
+} // namespace vantorel

@@ -1,0 +1,240 @@
+#include "live_map/client/live_map_controller.h"
+#include "live_map/fleet_panel/fleet_panel_state.h"
+#include "live_map_screen/screen_harness.h"
+#include "support/settle_posted_work.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace vantorel::testing {
+
+namespace {
+
+QStringList describe(const FleetAssetListModel& model)
+{
+    QStringList out;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const QModelIndex index = model.index(i);
+        const QString kind = model.data(index, FleetAssetListModel::KindRole).toString();
+        const QString key = model.data(index, FleetAssetListModel::KeyRole).toString();
+        out.append(kind == u"header"      ? QStringLiteral("h:") + key
+                       : kind == u"asset" ? QStringLiteral("a:") + key
+                                          : kind);
+    }
+    return out;
+}
+
+QStringList chipIds(const FleetPanelState& panel)
+{
+    QStringList out;
+    for (const QVariant& chip : panel.quickStatusChips()) {
+        const QVariantMap map = chip.toMap();
+        out.append(map.value(QStringLiteral("id")).toString() + u' ' + map.value(QStringLiteral("count")).toString()
+                   + (map.value(QStringLiteral("selected")).toBool() ? QStringLiteral(" selected") : QString()));
+    }
+    return out;
+}
+
+/// A shown screen over a small fleet, and its panel.
+struct PanelFixture
+{
+    ScreenHarness h;
+    FleetPanelState panel;
+
+    /// `fleet` makes the assets from the fake clock's time; none gives three assets of two
+    /// categories and three statuses.
+    explicit PanelFixture(std::function<QList<LiveMapAsset>(qint64)> fleetAt = {})
+    {
+        const qint64 now = h.clock.nowMs();
+        QList<LiveMapAsset> fleet;
+        if (fleetAt)
+            fleet = fleetAt(now);
+        else
+            fleet = {
+                screenAsset(QStringLiteral("1"), now, -27.4, 153.0, {{"categories", {3}}, {"status", "active"}}),
+                screenAsset(QStringLiteral("2"), now, -27.5, 153.1, {{"categories", {3, 4}}, {"status", "normal"}}),
+                screenAsset(QStringLiteral("3"), now, -27.6, 153.2, {{"status", "no_comms_24_hours"}}),
+            };
+        h.client.standingFleet = std::move(fleet);
+        h.start();
+        h.show();
+        panel.setScreen(h.screen.get());
+    }
+
+    QSet<QString> statusFilter() const { return h.screen->filters().statusFilter; }
+};
+
+} // namespace
+
+class FleetPanelStateTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theListGroupsTheVisibleAssetsAndCollapsesAGroup()
+    {
+        PanelFixture f;
+        QCOMPARE(describe(*f.panel.rows()),
+                 (QStringList{"h:category:3", "a:1", "a:2", "h:category:4", "a:2", "h:category:uncategorised", "a:3"}));
+        f.panel.toggleGroup(QStringLiteral("category:3"));
+        QCOMPARE(describe(*f.panel.rows()),
+                 (QStringList{"h:category:3", "h:category:4", "a:2", "h:category:uncategorised", "a:3"}));
+        // The collapsed groups travel with the remembered view.
+        f.h.clock.advance(LiveMapScreenState::saveDelay);
+        settlePostedWork();
+        const std::optional<MapViewPreferences> remembered = f.h.remembered();
+        QVERIFY(remembered);
+        QCOMPARE(remembered->fields().collapsedAssetGroups, QStringList{QStringLiteral("category:3")});
+        f.panel.toggleGroup(QStringLiteral("category:3"));
+        QCOMPARE(describe(*f.panel.rows()).size(), 7);
+    }
+
+    void aRebuildOfTheSameRowsKeepsTheViewsDelegates()
+    {
+        PanelFixture f;
+        QSignalSpy resets(f.panel.rows(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(f.panel.rows(), &QAbstractItemModel::dataChanged);
+        f.h.client.lastSocket()->send({{"2", {{"name", "Renamed"}}}});
+        f.h.clock.advance(200ms);
+        settlePostedWork();
+        QCOMPARE(resets.size(), 0);
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(f.panel.rows()->data(f.panel.rows()->index(2), FleetAssetListModel::TitleRole).toString(),
+                 QStringLiteral("Renamed"));
+        f.panel.toggleGroup(QStringLiteral("category:4"));
+        QCOMPARE(resets.size(), 1);
+    }
+
+    void quickStatusChipsToggleTheirWholeGroup()
+    {
+        PanelFixture f;
+        QCOMPARE(chipIds(f.panel), (QStringList{"active 1", "normal 1", "no-comms 1"}));
+        // Only one of the group's statuses chosen: the group is not selected, a tap adds the rest.
+        f.h.screen->setStatusFilter({QStringLiteral("no_comms_24_hours")});
+        f.panel.toggleQuickStatus(QStringLiteral("no-comms"));
+        QCOMPARE(f.statusFilter(), (QSet<QString>{"no_comms_24_hours", "no_comms_72_hours"}));
+        QCOMPARE(describe(*f.panel.rows()), (QStringList{"h:category:uncategorised", "a:3"}));
+        // The chips keep counting every status while the list narrows.
+        QCOMPARE(chipIds(f.panel), (QStringList{"active 1", "normal 1", "no-comms 1 selected"}));
+        QCOMPARE(f.panel.activeFiltersText(), QStringLiteral("Showing 1 of 3 assets"));
+        f.panel.toggleQuickStatus(QStringLiteral("no-comms"));
+        QVERIFY(f.statusFilter().isEmpty());
+        QCOMPARE(f.panel.activeFiltersText(), QString());
+    }
+
+    void aSelectedGroupWithoutAssetsStillShowsItsChip()
+    {
+        PanelFixture f;
+        f.panel.toggleQuickStatus(QStringLiteral("alerts"));
+        QCOMPARE(chipIds(f.panel), (QStringList{"active 1", "normal 1", "no-comms 1", "alerts 0 selected"}));
+        QCOMPARE(describe(*f.panel.rows()), QStringList{QStringLiteral("empty")});
+        QCOMPARE(f.panel.emptyText(), QStringLiteral("No assets match your filters."));
+    }
+
+    void aStatusChangeWhileTheMapIsHiddenIsDropped()
+    {
+        PanelFixture f;
+        f.h.screen->setTickerEnabled(false);
+        QVERIFY(!f.h.screen->active());
+        f.panel.toggleQuickStatus(QStringLiteral("active"));
+        QVERIFY(f.statusFilter().isEmpty());
+        // A category choice applies all the same.
+        f.panel.filterGroup(QStringLiteral("category:4"));
+        QCOMPARE(f.h.screen->filters().categoryFilterId, QStringLiteral("category:4"));
+    }
+
+    void aCategoryFilterShowsOneGroupAndLetsGoOfAnAssetOutsideIt()
+    {
+        PanelFixture f;
+        f.h.screen->select(QStringLiteral("1"));
+        QCOMPARE(f.h.screen->selection().selectedId, QStringLiteral("1"));
+        f.panel.filterGroup(QStringLiteral("category:4"));
+        QCOMPARE(describe(*f.panel.rows()), (QStringList{"h:category:4", "a:2"}));
+        QCOMPARE(f.panel.categoryChip(), QStringLiteral("Category: Category #4"));
+        QVERIFY(!f.h.screen->selection().selectedId);
+        QCOMPARE(f.panel.activeFiltersText(), QStringLiteral("Showing 1 of 3 assets"));
+        // The chosen group's button clears the filter again.
+        f.panel.filterGroup(QStringLiteral("category:4"));
+        QVERIFY(!f.h.screen->filters().categoryFilterId);
+        QCOMPARE(describe(*f.panel.rows()).size(), 7);
+    }
+
+    void clearAllDropsTheSearchAndEveryLocalFilter()
+    {
+        PanelFixture f;
+        f.panel.setSearchText(QStringLiteral("asset"));
+        f.panel.filterGroup(QStringLiteral("category:3"));
+        f.panel.toggleQuickStatus(QStringLiteral("active"));
+        QCOMPARE(describe(*f.panel.rows()), (QStringList{"h:category:3", "a:1"}));
+        QCOMPARE(f.panel.activeFiltersText(), QStringLiteral("Showing 1 of 3 assets"));
+        f.panel.clearAll();
+        QCOMPARE(f.panel.searchText(), QString());
+        QVERIFY(f.statusFilter().isEmpty());
+        QVERIFY(!f.h.screen->filters().categoryFilterId);
+        QCOMPARE(f.panel.activeFiltersText(), QString());
+        QCOMPARE(describe(*f.panel.rows()).size(), 7);
+    }
+
+    void aSearchNarrowsTheListByTheSiteName()
+    {
+        PanelFixture f([](qint64 now) {
+            return QList<LiveMapAsset>{
+                screenAsset(QStringLiteral("1"), now, -27.4, 153.0, {{"site_name", "North yard"}}),
+                screenAsset(QStringLiteral("2"), now, -27.5, 153.1, {{"site_name", "South yard"}})};
+        });
+        f.panel.setSearchText(QStringLiteral("  NORTH "));
+        QCOMPARE(describe(*f.panel.rows()), (QStringList{"h:category:uncategorised", "a:1"}));
+        QCOMPARE(f.panel.rows()->data(f.panel.rows()->index(1), FleetAssetListModel::SiteLineRole).toString(),
+                 QStringLiteral("North yard"));
+    }
+
+    void assetsOfOneSiteKeepTheirPlacesAcrossStreamUpdates()
+    {
+        PanelFixture f([](qint64 now) {
+            return QList<LiveMapAsset>{screenAsset(QStringLiteral("7"), now, -27.4, 153.0, {{"site_name", "Yard"}}),
+                                       screenAsset(QStringLiteral("5"), now, -27.5, 153.1, {{"site_name", "Yard"}}),
+                                       screenAsset(QStringLiteral("6"), now, -27.6, 153.2, {{"site_name", "Yard"}}),
+                                       screenAsset(QStringLiteral("4"), now, -27.6, 153.2, {{"site_name", "Depot"}})};
+        });
+        f.h.screen->changeFleetFilters([](LiveMapScreenFilters& filters, LiveMapScreenSelection&) {
+            filters.assetSort = QStringLiteral("site");
+            filters.grouping = QStringLiteral("none");
+        });
+        const QStringList expected{"a:4", "a:5", "a:6", "a:7"};
+        QCOMPARE(describe(*f.panel.rows()), expected);
+        for (int round = 0; round < 5; ++round) {
+            f.h.client.lastSocket()->send({{QString::number(5 + round % 3).toStdString(), {{"speed", round * 10}}}});
+            f.h.clock.advance(200ms);
+            settlePostedWork();
+            QCOMPARE(describe(*f.panel.rows()), expected);
+        }
+    }
+
+    void aTapSelectsOrTogglesTheMultiSelection()
+    {
+        PanelFixture f;
+        f.panel.openAsset(QStringLiteral("2"));
+        QCOMPARE(f.h.screen->selection().selectedId, QStringLiteral("2"));
+        QVERIFY(f.panel.rows()->data(f.panel.rows()->index(2), FleetAssetListModel::SelectedRole).toBool());
+        f.h.screen->changeFleetFilters(
+            [](LiveMapScreenFilters&, LiveMapScreenSelection& selection) { selection.selecting = true; });
+        f.panel.openAsset(QStringLiteral("3"));
+        f.panel.openAsset(QStringLiteral("1"));
+        f.panel.openAsset(QStringLiteral("3"));
+        QCOMPARE(f.h.screen->selection().selection, QSet<QString>{QStringLiteral("1")});
+        QCOMPARE(f.h.screen->selection().selectedId, QStringLiteral("2"));
+    }
+};
+
+std::unique_ptr<QObject> makeFleetPanelStateTest()
+{
+    return std::make_unique<FleetPanelStateTest>();
+}
+
+} // namespace vantorel::testing
+
+#include "test_fleet_panel_state.moc"

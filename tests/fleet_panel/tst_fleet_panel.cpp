@@ -1,0 +1,15 @@
+#include "support/test_classes.h"
+
+#include <QCoreApplication>
+
+namespace vantorel::testing {
+std::unique_ptr<QObject> makeFleetPanelModelTest();
+std::unique_ptr<QObject> makeFleetPanelStateTest();
+} // namespace vantorel::testing
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    using namespace vantorel::testing;
+    return runTestClasses({makeFleetPanelModelTest, makeFleetPanelStateTest}, argc, argv);
+}
