@@ -14,6 +14,7 @@
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapCanvas();
 void qml_register_types_Vantorel_LiveMapScreen();
+void qml_register_types_Vantorel_LiveMapFleetPanel();
 
 namespace vantorel::testing {
 
@@ -59,6 +60,7 @@ private slots:
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_LiveMapCanvas();
         qml_register_types_Vantorel_LiveMapScreen();
+        qml_register_types_Vantorel_LiveMapFleetPanel();
     }
 
     void aTabMakesItsOwnClientOnceAndClosesItWithTheTab()

@@ -183,7 +183,7 @@ Rectangle {
             objectName: row.kind === "asset" ? "list-asset-" + row.key
                         : row.kind === "header" ? "group-header-" + row.key : "fleet-" + row.kind
             width: ListView.view.width
-            height: row.kind === "header" ? 40 : row.kind === "asset" ? tile.implicitHeight + 12
+            height: row.kind === "header" ? 40 : row.kind === "asset" ? tile.implicitHeight + 20
                     : message.implicitHeight + 24
 
             // Group header: collapse, category filter and fit.

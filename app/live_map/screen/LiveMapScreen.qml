@@ -1,5 +1,6 @@
 import QtQuick
 import Vantorel.LiveMapCanvas
+import Vantorel.LiveMapFleetPanel
 
 // One live map tab: the canvas, with the map's scope and its notices over it. Platform text is
 // shown as plain text.
@@ -38,6 +39,16 @@ Item {
             color: "white"
             font.pixelSize: 16
         }
+    }
+
+    // The fleet panel stands in the sidebar of a wide window.
+    FleetPanel {
+        objectName: "liveMapFleetPanel"
+        visible: root.width >= 720
+        screen: root.screen
+        anchors { left: parent.left; top: header.bottom; bottom: parent.bottom; margins: 12 }
+        width: 360
+        radius: 12
     }
 
     Rectangle {
