@@ -17,5 +17,6 @@ std::unique_ptr<QObject> makeGoogleMapLayerTest();
 std::unique_ptr<QObject> makeGlassSheetTest();
 std::unique_ptr<QObject> makeDensityInQmlTest();
 std::unique_ptr<QObject> makeCanvasAssemblyTest();
+std::unique_ptr<QObject> makeMapOverlaysTest();
 
 } // namespace vantorel

@@ -153,6 +153,62 @@ LiveMapCanvas {
         QCOMPARE(fit.count(), 1);
     }
 
+    // A secondary click opens the screen's menu for the point under the pointer; it closes with
+    // the row's value, or "" when dismissed; a refused menu shows nothing.
+    void theContextMenuAtThePointer()
+    {
+        testing::QmlHarness harness(QSize(600, 400));
+        QVERIFY(harness.loadInline(R"(
+import QtQuick
+import Vantorel.LiveMapCanvas
+LiveMapCanvas {
+    property bool refuse: false
+    contextMenuFor: (latitude, longitude) => refuse ? ({}) : ({latitude: latitude, longitude: longitude, items: [
+        {text: "-27.000000, 153.000000", icon: "", value: "", enabled: false},
+        {text: "Copy coordinates", icon: "content_copy", value: "copy", enabled: true}]})
+}
+)"));
+        auto* canvas = qobject_cast<QQuickItem*>(harness.root());
+        auto* map = qobject_cast<MapView*>(harness.find(QStringLiteral("mapView")));
+        QVERIFY(canvas && map);
+        map->moveTo(-27.47, 153.02, 12);
+        QObject* menu = canvas->property("contextMenu").value<QObject*>();
+        QVERIFY(menu);
+        QSignalSpy closed(canvas, SIGNAL(contextMenuClosed(QVariant, QString)));
+        const QPoint at(200, 150);
+        QTest::mouseClick(harness.window(), Qt::RightButton, {}, at);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QQuickItem* copy = harness.findInWindow(QStringLiteral("mapContextMenu-copy"));
+        QQuickItem* coordinates = harness.findInWindow(QStringLiteral("mapContextMenu-coordinates"));
+        QVERIFY(copy && coordinates);
+        QVERIFY(!coordinates->isEnabled());
+        QCOMPARE(copy->height(), 48.0);
+        // The menu sits at the pointer, the coordinates first.
+        QVERIFY(harness.waitForFrame());
+        const QPointF first = coordinates->mapToScene(QPointF(0, 0));
+        const QPointF second = copy->mapToScene(QPointF(0, 0));
+        QVERIFY2(std::abs(first.x() - at.x()) < 1 && std::abs(first.y() - at.y()) < 1 && second.y() == first.y() + 48,
+                 qPrintable(QString("%1, %2; %3").arg(first.x()).arg(first.y()).arg(second.y())));
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, copy->mapToScene(QPointF(20, 24)).toPoint());
+        QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(closed.first().at(1).toString(), QStringLiteral("copy"));
+        const QVariantMap chosen = closed.first().at(0).toMap();
+        const QVariantMap point = map->unproject(at);
+        QCOMPARE(chosen.value("latitude").toDouble(), point.value("latitude").toDouble());
+
+        QTest::mouseClick(harness.window(), Qt::RightButton, {}, at);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_COMPARE(closed.size(), 2);
+        QCOMPARE(closed.last().at(1).toString(), QString());
+
+        canvas->setProperty("refuse", true);
+        QTest::mouseClick(harness.window(), Qt::RightButton, {}, at);
+        testing::settlePostedWork();
+        QVERIFY(!menu->property("visible").toBool());
+        QCOMPARE(closed.size(), 2);
+    }
+
     void mapboxStyleAndAddress_data()
     {
         QTest::addColumn<bool>("satellite");

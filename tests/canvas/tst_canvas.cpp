@@ -19,6 +19,7 @@ int main(int argc, char** argv)
             vantorel::makeDensityInQmlTest,
             vantorel::makeCanvasAssemblyTest,
             vantorel::makeMapViewTest,
+            vantorel::makeMapOverlaysTest,
         },
         argc, argv);
 }

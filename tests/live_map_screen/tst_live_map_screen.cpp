@@ -6,12 +6,14 @@ namespace vantorel::testing {
 std::unique_ptr<QObject> makeLiveMapScreenLifecycleTest();
 std::unique_ptr<QObject> makeLiveMapScreenViewTest();
 std::unique_ptr<QObject> makeLiveMapScreenBackTest();
+std::unique_ptr<QObject> makeLiveMapScreenCanvasTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     using namespace vantorel::testing;
-    return runTestClasses({makeLiveMapScreenLifecycleTest, makeLiveMapScreenViewTest, makeLiveMapScreenBackTest}, argc,
-                          argv);
+    return runTestClasses({makeLiveMapScreenLifecycleTest, makeLiveMapScreenViewTest, makeLiveMapScreenBackTest,
+                           makeLiveMapScreenCanvasTest},
+                          argc, argv);
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Vantorel.LiveMapCanvas
 import Vantorel.Theme
 
@@ -11,6 +12,12 @@ Item {
     property alias map: map
     property alias basemap: basemap
     property alias shortcuts: shortcuts
+    property alias overlays: overlays
+    // The overlays take no pointer input while a circle selection is being placed.
+    property bool circlePlacing: false
+    // Makes the context menu for a point, (latitude, longitude) => menu; the screen's.
+    property var contextMenuFor: null
+    property alias contextMenu: contextMenu
     property color labelInk: "white"
     // The place chosen by the place search ({latitude, longitude, label}), or null.
     property var place: null
@@ -29,6 +36,8 @@ Item {
     property bool inputBlocked: false
 
     signal placeTapped()
+    // The context menu closed with the value of its row ("" when dismissed).
+    signal contextMenuClosed(var menu, string value)
     // The person moved the camera (a gesture or a zoom key): following stops, the view changed.
     signal movedByPerson()
     // The first layout of the map.
@@ -113,6 +122,80 @@ Item {
                 font.weight: Font.DemiBold
                 color: canvas.labelInk
             }
+        }
+    }
+
+    // A secondary tap or a long press opens the context menu at the pointer.
+    Connections {
+        target: map
+        function onSecondaryTapped(latitude, longitude, globalPosition) { contextMenu.show(canvas.contextMenuFor ? canvas.contextMenuFor(latitude, longitude) : ({}), globalPosition) }
+        function onLongPressed(latitude, longitude, globalPosition) { contextMenu.show(canvas.contextMenuFor ? canvas.contextMenuFor(latitude, longitude) : ({}), globalPosition) }
+    }
+    MapContextMenu {
+        id: contextMenu
+        darkTheme: canvas.darkTheme
+        onChosen: (menu, value) => canvas.contextMenuClosed(menu, value)
+    }
+
+    MapOverlays {
+        id: overlays
+        map: map
+    }
+
+    // The point markers: few, and buttons, so one item each.
+    Repeater {
+        model: overlays.pointMarkers
+        delegate: Item {
+            id: point
+            required property var modelData
+            readonly property point at: map.cameraRevision < 0
+                ? Qt.point(0, 0) : map.project(modelData.latitude, modelData.longitude)
+            readonly property string kind: modelData.kind
+            objectName: "pointMarker-" + kind
+            x: at.x - width / 2
+            y: at.y - height / 2
+            width: modelData.size
+            height: modelData.size
+            enabled: modelData.enabled && !canvas.circlePlacing
+            Accessible.role: kind === "myLocation" || kind === "placement" ? Accessible.Graphic : Accessible.Button
+            Accessible.name: modelData.tooltip
+            Accessible.onPressAction: overlays.press(modelData.index)
+
+            Rectangle {
+                visible: point.kind === "myLocation" || point.kind === "deliveryStop"
+                anchors.fill: parent
+                radius: width / 2
+                color: point.modelData.colour
+                border.color: "white"
+                border.width: point.kind === "myLocation" ? 3 : 2
+            }
+            Text {
+                visible: point.kind === "deliveryStop"
+                anchors.centerIn: parent
+                text: point.modelData.text
+                textFormat: Text.PlainText
+                color: "white"
+                font.bold: true
+                font.pixelSize: 13
+            }
+            VNIcon {
+                visible: point.kind !== "myLocation" && point.kind !== "deliveryStop"
+                anchors.centerIn: parent
+                name: point.kind === "placement" ? "add_location" : (point.kind === "geofence" ? "radar" : "business")
+                size: point.kind === "placement" ? 40 : 24
+                color: point.modelData.colour
+                opacity: point.enabled ? 1 : 0.5
+            }
+            HoverHandler {
+                id: pointHover
+                cursorShape: point.kind === "myLocation" || point.kind === "placement" ? Qt.ArrowCursor : Qt.PointingHandCursor
+            }
+            TapHandler {
+                onTapped: overlays.press(point.modelData.index)
+            }
+            ToolTip.visible: pointHover.hovered && point.modelData.tooltip !== ""
+            ToolTip.text: point.modelData.tooltip
+            ToolTip.delay: 350
         }
     }
 

@@ -414,6 +414,13 @@ void MapView::setPolylines(QList<MapPolyline> polylines)
     polish();
 }
 
+void MapView::setTrail(QList<MapPolyline> trail)
+{
+    m_trail = std::move(trail);
+    m_overlaysDirty = true;
+    polish();
+}
+
 void MapView::relayoutMarkers()
 {
     m_markersDirty = true;
@@ -459,7 +466,7 @@ void MapView::paintLayers()
 {
     if (width() <= 0 || height() <= 0)
         return;
-    if (m_overlaysDirty && m_circles.isEmpty() && m_polylines.isEmpty()) {
+    if (m_overlaysDirty && m_circles.isEmpty() && m_polylines.isEmpty() && m_trail.isEmpty()) {
         m_overlayImage = QImage();
         m_overlaysDirty = false;
     }
@@ -467,6 +474,18 @@ void MapView::paintLayers()
         m_overlayImage = layerImage();
         QPainter painter(&m_overlayImage);
         painter.setRenderHint(QPainter::Antialiasing);
+        const auto drawLines = [&](const QList<MapPolyline>& lines) {
+            for (const MapPolyline& line : lines) {
+                QList<QPointF> points;
+                for (const GeoPoint& point : line.points)
+                    points << m_camera.project(point);
+                if (line.borderWidth > 0)
+                    paintLine(painter, points, line.width + 2 * line.borderWidth, line.borderColour, line.dashOn,
+                              line.dashOff);
+                paintLine(painter, points, line.width, line.colour, line.dashOn, line.dashOff);
+            }
+        };
+        drawLines(m_trail);
         for (const MapCircle& circle : std::as_const(m_circles)) {
             const QPointF centre = m_camera.project(circle.centre);
             const double radius = circle.radiusMetres / m_camera.metresPerPixel(circle.centre.latitude);
@@ -474,15 +493,7 @@ void MapView::paintLayers()
             painter.setPen(circle.strokeWidth > 0 ? QPen(circle.stroke, circle.strokeWidth) : QPen(Qt::NoPen));
             painter.drawEllipse(centre, radius, radius);
         }
-        for (const MapPolyline& line : std::as_const(m_polylines)) {
-            QList<QPointF> points;
-            for (const GeoPoint& point : line.points)
-                points << m_camera.project(point);
-            if (line.borderWidth > 0)
-                paintLine(painter, points, line.width + 2 * line.borderWidth, line.borderColour, line.dashOn,
-                          line.dashOff);
-            paintLine(painter, points, line.width, line.colour, line.dashOn, line.dashOff);
-        }
+        drawLines(m_polylines);
         m_overlaysDirty = false;
     }
     if (m_markersDirty) {

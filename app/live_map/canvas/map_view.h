@@ -171,6 +171,8 @@ public:
     void setMarkerAssets(MarkerAssets assets, QSet<QString> pinnedIds);
     void setCircles(QList<MapCircle> circles);
     void setPolylines(QList<MapPolyline> polylines);
+    /// Lines drawn under the circles and the other polylines (the recent trail).
+    void setTrail(QList<MapPolyline> trail);
     const QList<MapMarker>& markers() const { return m_markers; }
     const MarkerAssets& markerAssets() const { return m_assets; }
 
@@ -259,6 +261,7 @@ private:
     QVariantList m_labelList;
     QList<MapCircle> m_circles;
     QList<MapPolyline> m_polylines;
+    QList<MapPolyline> m_trail;
     bool m_markersDirty = true;
     bool m_overlaysDirty = true;
     // The overlays are painted as one image when they changed.

@@ -19,6 +19,12 @@ Item {
         anchors.fill: parent
         platformOrigin: root.workspace.platformOrigin
         onMapReadied: root.screen.mapLaidOut()
+        contextMenuFor: (latitude, longitude) => root.screen.mapContextMenu(latitude, longitude)
+        onContextMenuClosed: (menu, value) => root.screen.mapContextMenuClosed(menu, value)
+    }
+    Connections {
+        target: canvas.map
+        function onTapped(latitude, longitude) { root.screen.mapTapped(latitude, longitude) }
     }
 
     Rectangle {

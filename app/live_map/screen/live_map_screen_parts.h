@@ -185,9 +185,12 @@ struct LiveMapScreenTools
     /// How far the on-screen keyboard covers the screen from below.
     double keyboardInset = 0;
     bool placing = false;
+    /// The first tap of geofence placement: latitude in x, longitude in y.
     std::optional<QPointF> placementPoint;
     bool circlePlacing = false;
     bool circleDone = false;
+    /// How many assets the last circle added to the multi-selection.
+    int circleHits = 0;
     bool measurementActive = false;
     bool measurementFinished = false;
     bool layersPanelOpen = false;

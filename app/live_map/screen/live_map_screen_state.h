@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <QCoro/QCoroTask>
 
@@ -210,6 +211,26 @@ public:
     bool usesSidebar() const;
     bool sidebarVisible() const;
 
+    // ---- what the canvas's taps, menu and keys do (live_map_screen_canvas.cpp) ---------------
+    /// The user may manage geofences here: client layers, one client, and the capability.
+    bool canManageGeofences() const;
+    /// The context menu of a secondary tap or long press at a point: {text, latitude, longitude
+    /// (normalised), clientId, items}; empty when the screen is not active or the client switches.
+    Q_INVOKABLE QVariantMap mapContextMenu(double latitude, double longitude) const;
+    /// The menu made by mapContextMenu() closed with `value` ("" when dismissed).
+    Q_INVOKABLE void mapContextMenuClosed(const QVariantMap& menu, const QString& value);
+    /// A plain tap on the map goes to the drawing tool in use; it never changes the selection.
+    Q_INVOKABLE void mapTapped(double latitude, double longitude);
+    /// A tap of geofence placement: the first sets the centre, the second opens the editor.
+    void drawTap(GeoPoint point);
+    /// The circle selection was finished: the fleet list's assets inside it join the selection.
+    void circleSelectionFinished(const std::function<bool(GeoPoint)>& contains);
+    int circleHits() const { return m_tools.circleHits; }
+    /// Selects the asset `offset` places after (or before) the selected one in the fleet list.
+    Q_INVOKABLE void adjacentAsset(int offset);
+    /// Opens the fleet list with its search field expanded; focused after the frame.
+    Q_INVOKABLE void openSearch(bool showAssets = true);
+
     // ---- display and tiles ------------------------------------------------------------------
     void setKeepAwake(bool on);
     void setBlinkWanted(bool wanted);
@@ -229,6 +250,16 @@ signals:
     void moveRequested(double latitude, double longitude, double zoom);
     void fitRequested(const QList<vantorel::GeoPoint>& points, double maxZoom);
     void centreRequested(double latitude, double longitude, double zoom);
+    /// Points for the circle selection and the measurement, longitude normalised.
+    void circleSelectionPoint(double latitude, double longitude);
+    void measurementPoint(double latitude, double longitude);
+    /// The geofence editor: a new geofence (no id) or the one pressed, with the client id.
+    void geofenceEditorRequested(double latitude, double longitude, const QString& clientId, int radiusMetres,
+                                 const QString& geofenceId);
+    void directionsRequested(double latitude, double longitude);
+    void streetViewRequested(double latitude, double longitude);
+    /// The fleet search field is to scroll into view and take the focus.
+    void searchFocusRequested();
 
 private:
     void onControllerChanged();

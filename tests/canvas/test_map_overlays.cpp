@@ -1,0 +1,277 @@
+#include "canvas_tests.h"
+
+#include "support/qml/qml_harness.h"
+#include "support/settle_posted_work.h"
+
+#include "live_map/canvas/map_overlays.h"
+#include "live_map/canvas/map_view.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_LiveMapCanvas();
+
+namespace vantorel {
+
+namespace {
+
+QVariantMap at(double latitude, double longitude)
+{
+    return {{"latitude", latitude}, {"longitude", longitude}};
+}
+
+QVariantMap geofence(const QString& id, const QString& name, double radius)
+{
+    return {{"id", id}, {"name", name}, {"latitude", -27.47}, {"longitude", 153.02}, {"radius", radius}};
+}
+
+// One delivery group: stops at a good point, past the pole and without a longitude.
+QVariantMap deliveryGroup(int routePoints)
+{
+    QVariantList route;
+    for (int n = 0; n < routePoints; ++n)
+        route.append(at(-27.46 - n * 0.01, 153.01));
+    return {{"label", "Run A"},
+            {"colour", QColor(0xE6, 0x51, 0x00)},
+            {"followsRoads", false},
+            {"route", route},
+            {"stops",
+             QVariantList{
+                 QVariantMap{{"lat", -27.46}, {"lng", 153.01}, {"seq", 1}, {"label", "Smith St"}, {"eta", "10:30"}},
+                 QVariantMap{{"lat", 95.0}, {"lng", 153.0}, {"seq", 2}, {"label", "Past the pole"}},
+                 QVariantMap{{"lat", -27.45}, {"seq", 3}, {"label", "No longitude"}},
+                 QVariantMap{{"lat", -27.44}, {"lng", 153.03}, {"label", "Unnumbered"}}}}};
+}
+
+QVariantMap site(const QVariant& latitude)
+{
+    return {{"lat", latitude}, {"lng", 153.05}, {"site_name", "North Yard"}, {"customer", "Acme"}, {"on_hire", 4}};
+}
+
+// A marker as "kind|tooltip|text", with "|disabled" when it takes no press.
+QStringList describe(const QVariantList& markers)
+{
+    QStringList described;
+    for (const QVariant& entry : markers) {
+        const QVariantMap marker = entry.toMap();
+        QString line = marker.value("kind").toString() + '|' + marker.value("tooltip").toString() + '|'
+            + marker.value("text").toString();
+        if (!marker.value("enabled").toBool())
+            line += "|disabled";
+        described.append(line);
+    }
+    return described;
+}
+
+} // namespace
+
+class MapOverlaysTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_LiveMapCanvas();
+    }
+
+    void pointMarkers_data()
+    {
+        QTest::addColumn<QVariantMap>("inputs");
+        QTest::addColumn<QStringList>("expected");
+        const QVariantList geofences{geofence("7", "Depot", 149.6)};
+        const QVariantList groups{deliveryGroup(1)};
+        const QVariantList sites{site(-27.5), site("-27.5"), site(QVariant())};
+        QTest::newRow("no device position, no placement point, no switch: no layer, whatever the data")
+            << QVariantMap{{"geofences", geofences}, {"deliveryGroups", groups}, {"sites", sites}} << QStringList{};
+        QTest::newRow("the device position alone")
+            << QVariantMap{{"myLocation", at(-27.4, 153.0)}} << QStringList{"myLocation|Your location|"};
+        QTest::newRow("the placement point has no tooltip")
+            << QVariantMap{{"placementPoint", at(-27.4, 153.0)}} << QStringList{"placement||"};
+        QTest::newRow("a device position out of range is no position")
+            << QVariantMap{{"myLocation", at(-27.4, 181)}} << QStringList{};
+        QTest::newRow("geofence buttons tell the name and the radius in whole metres")
+            << QVariantMap{{"showGeofences", true}, {"geofences", geofences}} << QStringList{"geofence|Depot · 150 m|"};
+        QTest::newRow("geofence buttons are disabled while the map shows all clients")
+            << QVariantMap{{"showGeofences", true}, {"allClients", true}, {"geofences", geofences}}
+            << QStringList{"geofence|Depot · 150 m||disabled"};
+        QTest::newRow("stops without a valid point get no marker; a missing sequence is empty")
+            << QVariantMap{{"showDeliveries", true}, {"deliveryGroups", groups}}
+            << QStringList{"deliveryStop|Run A\nSmith St · 10:30|1", "deliveryStop|Run A\nUnnumbered|"};
+        QTest::newRow("only sites whose point is two numbers")
+            << QVariantMap{{"showSites", true}, {"sites", sites}} << QStringList{"site|North Yard\nAcme · 4 on hire|"};
+        QTest::newRow("in drawing order: position, placement, geofences, stops, sites")
+            << QVariantMap{{"myLocation", at(-27.4, 153.0)},
+                           {"placementPoint", at(-27.41, 153.0)},
+                           {"showGeofences", true},
+                           {"showDeliveries", true},
+                           {"showSites", true},
+                           {"geofences", geofences},
+                           {"deliveryGroups", groups},
+                           {"sites", QVariantList{site(-27.5)}}}
+            << QStringList{"myLocation|Your location|",       "placement||",
+                           "geofence|Depot · 150 m|",         "deliveryStop|Run A\nSmith St · 10:30|1",
+                           "deliveryStop|Run A\nUnnumbered|", "site|North Yard\nAcme · 4 on hire|"};
+        QTest::newRow("left out while hidden") << QVariantMap{{"hidden", true},
+                                                              {"myLocation", at(-27.4, 153.0)},
+                                                              {"showGeofences", true},
+                                                              {"geofences", geofences}}
+                                               << QStringList{};
+    }
+
+    void pointMarkers()
+    {
+        QFETCH(QVariantMap, inputs);
+        QFETCH(QStringList, expected);
+        MapOverlays overlays;
+        for (auto it = inputs.cbegin(); it != inputs.cend(); ++it)
+            QVERIFY(overlays.setProperty(it.key().toUtf8(), it.value()));
+        testing::settlePostedWork();
+        QCOMPARE(describe(overlays.pointMarkerList()), expected);
+    }
+
+    void lines_data()
+    {
+        QTest::addColumn<int>("routePoints");
+        QTest::addColumn<bool>("followsRoads");
+        QTest::addColumn<double>("dashOn");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one route point: no line") << 1 << false << 0.0 << 0;
+        QTest::newRow("off the roads: dashed 8 on, 6 off") << 2 << false << 8.0 << 1;
+        QTest::newRow("along the roads: solid") << 3 << true << 0.0 << 1;
+    }
+
+    void lines()
+    {
+        QFETCH(int, routePoints);
+        QFETCH(bool, followsRoads);
+        QFETCH(double, dashOn);
+        QFETCH(int, lines);
+        MapOverlayInputs inputs;
+        inputs.showDeliveries = true;
+        OverlayDeliveryGroup group{"Run A", QColor(0xE6, 0x51, 0x00), {}, {}, followsRoads};
+        for (int n = 0; n < routePoints; ++n)
+            group.route.append({-27.46 - n * 0.01, 153.01});
+        inputs.deliveryGroups = {group};
+        const QList<MapPolyline> drawn = deliveryRouteLines(inputs);
+        QCOMPARE(drawn.size(), lines);
+        if (lines == 0)
+            return;
+        QCOMPARE(drawn.first().dashOn, dashOn);
+        QCOMPARE(drawn.first().dashOff, dashOn > 0 ? 6.0 : 0.0);
+        QCOMPARE(drawn.first().width, 3.0);
+        QCOMPARE(drawn.first().colour.alpha(), qRound(0.8 * 255));
+        inputs.showDeliveries = false;
+        QVERIFY(deliveryRouteLines(inputs).isEmpty());
+    }
+
+    void trailAndCircles()
+    {
+        const QList<QList<GeoPoint>> segments{{{-27.4, 153.0}, {-27.41, 153.01}}, {{-27.42, 153.0}, {-27.43, 153.0}}};
+        QVERIFY(recentTrailLines(0, segments).isEmpty());
+        const QList<MapPolyline> trail = recentTrailLines(15, segments);
+        QCOMPARE(trail.size(), 2);
+        QCOMPARE(trail.first().colour, QColor(0x00, 0xC9, 0xE8));
+        QCOMPARE(trail.first().width, 4.0);
+        QCOMPARE(trail.first().borderWidth, 1.0);
+        QCOMPARE(trail.first().dashOn, 0.0);
+
+        MapOverlayInputs inputs;
+        inputs.accent = QColor(Qt::white);
+        inputs.geofences = {{"7", "Depot", {-27.47, 153.02}, 250}};
+        QVERIFY(geofenceCircles(inputs).isEmpty());
+        inputs.showGeofences = true;
+        const QList<MapCircle> circles = geofenceCircles(inputs);
+        QCOMPARE(circles.size(), 1);
+        QCOMPARE(circles.first().radiusMetres, 250.0);
+        QCOMPARE(circles.first().fill.alpha(), qRound(0.12 * 255));
+        QCOMPARE(circles.first().stroke, QColor(Qt::white));
+        QCOMPARE(circles.first().strokeWidth, 2.0);
+    }
+
+    void presses()
+    {
+        MapOverlays overlays;
+        overlays.setProperty("showGeofences", true);
+        overlays.setProperty("showDeliveries", true);
+        overlays.setProperty("myLocation", at(-27.4, 153.0));
+        overlays.setProperty("geofences", QVariantList{geofence("7", "Depot", 250)});
+        overlays.setProperty("deliveryGroups", QVariantList{deliveryGroup(2)});
+        testing::settlePostedWork();
+        QCOMPARE(overlays.pointMarkerList().size(), 4);
+        QSignalSpy geofences(&overlays, &MapOverlays::geofencePressed);
+        QSignalSpy fits(&overlays, &MapOverlays::fitPointRequested);
+        overlays.press(0); // the device position does nothing
+        overlays.press(1);
+        QCOMPARE(geofences.size(), 1);
+        QCOMPARE(geofences.first().at(0).toString(), QString("7"));
+        QCOMPARE(geofences.first().at(3).toDouble(), 250.0);
+        overlays.press(3);
+        QCOMPARE(fits.size(), 1);
+        QCOMPARE(fits.first().at(0).toDouble(), -27.44);
+        QCOMPARE(fits.first().at(1).toDouble(), 153.03);
+        overlays.press(4);
+        overlays.press(-1);
+        overlays.setProperty("allClients", true);
+        testing::settlePostedWork();
+        overlays.press(1);
+        QCOMPARE(geofences.size(), 1);
+        QCOMPARE(fits.size(), 1);
+    }
+
+    // The canvas draws the point markers where the camera puts their points, a tap on a site fits
+    // the camera to it, and they take no taps while a circle selection is being placed.
+    void inTheCanvas()
+    {
+        testing::QmlHarness harness(QSize(900, 640));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapCanvas\nLiveMapCanvas {}\n"));
+        auto* map = qobject_cast<MapView*>(harness.find("mapView"));
+        QVERIFY(map);
+        map->moveTo(-27.47, 153.02, 13);
+        QObject* overlays = harness.root()->property("overlays").value<QObject*>();
+        QVERIFY(overlays);
+        overlays->setProperty("showSites", true);
+        overlays->setProperty("showGeofences", true);
+        overlays->setProperty("accent", QColor(0x2E, 0x7D, 0xD7));
+        overlays->setProperty("geofences", QVariantList{geofence("7", "Depot", 900)});
+        overlays->setProperty("sites", QVariantList{site(-27.49)});
+        overlays->setProperty("myLocation", at(-27.455, 153.0));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* siteItem = testing::drawnItem(qobject_cast<QQuickItem*>(harness.root()), "pointMarker-site");
+        QVERIFY(siteItem);
+        const QPointF where = map->project(-27.49, 153.05);
+        QCOMPARE(siteItem->x() + siteItem->width() / 2, where.x());
+        QCOMPARE(siteItem->y() + siteItem->height() / 2, where.y());
+        QCOMPARE(siteItem->width(), 36.0);
+        QSignalSpy fits(overlays, SIGNAL(fitPointRequested(double, double)));
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, where.toPoint());
+        QCOMPARE(fits.size(), 1);
+        // The circle of the geofence is drawn in the accent colour on the map's overlay layer.
+        const QImage frame = harness.grab();
+        const qreal scale = frame.width() / 900.0;
+        const QPointF centre = map->project(-27.47, 153.02);
+        const QColor inside(frame.pixel(((centre + QPointF(30, 0)) * scale).toPoint()));
+        const QColor outside(frame.pixel(((centre + QPointF(150, 0)) * scale).toPoint()));
+        QVERIFY2(inside.red() < outside.red() - 10 && inside.blue() >= inside.red(),
+                 qPrintable(inside.name() + " against " + outside.name()));
+        harness.saveScreenshot("map-point-markers");
+
+        harness.root()->setProperty("circlePlacing", true);
+        QVERIFY(harness.waitForFrame());
+        QSignalSpy taps(map, &MapView::tapped);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, where.toPoint());
+        QCOMPARE(fits.size(), 1);
+        QTRY_COMPARE(taps.size(), 1);
+    }
+};
+
+std::unique_ptr<QObject> makeMapOverlaysTest()
+{
+    return std::make_unique<MapOverlaysTest>();
+}
+
+} // namespace vantorel
+
+#include "test_map_overlays.moc"
