@@ -812,6 +812,7 @@ WebWorkspaceConfig BootScreenState::workspaceConfig()
     };
     config.onOpenNativePrestart = [this](QUrl link) { return openNativePrestart(std::move(link)); };
     config.onPageAddress = [](const QUrl&) {};
+    config.map = mapHost();
     if (m_services.showSaveTabsDialog) {
         config.onSaveTab = [this, self](const SavedTabsSnapshot& snapshot) {
             if (!alive(self))

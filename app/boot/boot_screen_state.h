@@ -304,6 +304,8 @@ private:
     void ensureWorkspace();
     WebWorkspaceConfig workspaceConfig();
     WebWorkspaceInputs workspaceInputs() const;
+    /// What the workspace's live map tabs are made with.
+    WebWorkspaceMapHost mapHost();
     void updateLauncher();
     void dropWorkspace();
 

@@ -12,11 +12,19 @@
 #include "live_map/client/native_history_session.h"
 #include "live_map/sync/map_view_preferences_store.h"
 
+#include <QUrlQuery>
+
 namespace vantorel {
 
 namespace {
 
 const QString accountChangedMap = QStringLiteral("Your account changed. Reopen the map.");
+
+QCoro::Task<MapViewScope> accountGone()
+{
+    throw BootException(accountChangedMap);
+    co_return MapViewScope(QUrl(), 0);
+}
 
 /// Whether an account check's failure is the platform's definite answer about the session or
 /// the account (refused, signed out, another account), as opposed to a failure to ask it (a
@@ -215,6 +223,34 @@ MapViewPreferencesStore& BootScreenState::mapPreferences()
 }
 
 // ---- openers of map and history tabs ----
+
+WebWorkspaceMapHost BootScreenState::mapHost()
+{
+    QPointer<BootScreenState> self(this);
+    WebWorkspaceMapHost host;
+    host.createApi = [this, self](std::optional<QString> expected) -> std::unique_ptr<LiveMapApi> {
+        return alive(self) ? createHistoryApi(std::move(expected)) : nullptr;
+    };
+    host.onOpenAssetPage = [this, self](const QString& assetId) {
+        if (!alive(self) || !workspace())
+            return;
+        QUrl page(VantorelConfig::platformOrigin());
+        page.setPath(QStringLiteral("/asset-control-2/"));
+        page.setQuery(QUrlQuery{{QStringLiteral("asset_id"), assetId}});
+        workspace()->openTab(page, false);
+    };
+    host.onSessionExpired = [this, self] {
+        if (!alive(self))
+            return;
+        auto expired = onAuthExpired();
+        Q_UNUSED(expired)
+    };
+    // Not a coroutine itself: its captures may go while the check waits.
+    host.resolveAccount = [this, self]() { return alive(self) ? verifyMapAccount() : accountGone(); };
+    host.viewStore = &mapPreferences();
+    host.lifecycle = m_services.lifecycle;
+    return host;
+}
 
 QCoro::Task<> BootScreenState::openNativeMapRequest(NativeMapTabRequest request)
 {

@@ -25,6 +25,11 @@ class QQuickItem;
 
 namespace vantorel {
 
+class AppLifecycle;
+class LiveMapApi;
+class MapViewPreferencesStore;
+class MapViewScope;
+
 /// A tab of the web workspace that the hub's search can offer.
 struct SearchableWorkspaceTab
 {
@@ -72,6 +77,21 @@ struct WebWorkspaceInputs
     std::optional<WebWorkspaceSyncInput> preferencesSync;
 };
 
+/// What the workspace's live map tabs are made with; without a client factory no map tab shows
+/// a map.
+struct WebWorkspaceMapHost
+{
+    /// The boot screen's factory of platform clients (none: no expected session).
+    std::function<std::unique_ptr<LiveMapApi>(std::optional<QString> expectedSession)> createApi;
+    std::function<void(const QString& assetId)> onOpenAssetPage;
+    std::function<void()> onSessionExpired;
+    std::function<QCoro::Task<MapViewScope>()> resolveAccount;
+    /// Not owned; the app's one map view store.
+    MapViewPreferencesStore* viewStore = nullptr;
+    /// Not owned; none counts the app as in the foreground.
+    AppLifecycle* lifecycle = nullptr;
+};
+
 /// What the boot screen hands a new web workspace: its start (the one-time sign-in token or a
 /// start page) and the callbacks through which the workspace reaches the boot screen.
 struct WebWorkspaceConfig
@@ -98,6 +118,7 @@ struct WebWorkspaceConfig
     std::function<void()> onOpenNativeInbox;
     std::function<void()> onOpenTraining;
     std::function<void(int)> onTabCountChanged;
+    WebWorkspaceMapHost map;
 };
 
 /// The web workspace as the boot screen drives it: tabs opened from home and from links,

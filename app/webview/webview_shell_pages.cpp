@@ -5,16 +5,42 @@
 #include "config.h"
 #include "core/validation.h"
 #include "webview/native_map_link.h"
+#include "webview/native_tab_content.h"
+
+#include <QQuickItem>
 
 namespace vantorel {
+
+namespace {
+
+// The screen of a native tab from its builder, made once with the tab's content. A builder's
+// result that is no item is not shown.
+QQuickItem* builtScreen(const WebviewNativeTabBuilders& builders, const WebviewTab& t)
+{
+    QObject* made = nullptr;
+    if (t.isNativeMap) {
+        if (t.nativeMapRequest && builders.mapRequest)
+            made = builders.mapRequest(*t.nativeMapRequest);
+        else if (builders.liveMap)
+            made = builders.liveMap();
+    }
+    auto* item = qobject_cast<QQuickItem*>(made);
+    if (made && !item)
+        delete made;
+    return item;
+}
+
+} // namespace
 
 void WebviewShellState::ensurePages()
 {
     if (!m_mounted)
         return;
     for (const TabPtr& t : m_tabs) {
-        if (t->open && !t->isWebTab() && !t->nativeContent)
+        if (t->open && !t->isWebTab() && !t->nativeContent) {
             t->nativeContent = std::make_unique<NativeTabContent>();
+            t->nativeContent->setItem(builtScreen(m_config.builders, *t));
+        }
         if (t->open && t->nativeContent)
             updateNativeScopes(*t);
         if (!t->open || !t->isWebTab() || !m_services.pages)

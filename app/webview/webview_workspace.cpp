@@ -1,7 +1,10 @@
 #include "webview/webview_workspace.h"
 
 #include "config.h"
+#include "core/clock.h"
 #include "core/uuid.h"
+#include "live_map/screen/live_map_tab_item.h"
+#include "live_map/screen/live_map_workspace.h"
 #include "webview/navigation/navigation_catalog.h"
 
 #include <QQmlComponent>
@@ -14,12 +17,19 @@ WebviewWorkspace::WebviewWorkspace(WebWorkspaceConfig config, WebviewShellServic
                                    QObject* parent)
     : WebWorkspaceHandle(parent)
     , m_config(std::move(config))
+    , m_engine(engine)
+    , m_clock(services.clock)
+    , m_mapFrames(std::make_unique<PostFrameCallbacks>())
 {
+    m_mapFrames->setFrameSource(services.frames);
     m_state = std::make_unique<WebviewShellState>(shellConfig(m_config.inputs), std::move(services));
     if (engine) {
         QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Vantorel/Webview/WebviewShell.qml")));
-        QObject* made = component.createWithInitialProperties(
-            {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(m_state.get())}});
+        // A component that is not ready gives no view (Qt 6.4 crashes creating one with properties).
+        QObject* made = !component.isReady()
+            ? nullptr
+            : component.createWithInitialProperties(
+                {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(m_state.get())}});
         m_view = qobject_cast<QQuickItem*>(made);
         if (!m_view)
             delete made;
@@ -86,15 +96,33 @@ WebviewShellConfig WebviewWorkspace::shellConfig(const WebWorkspaceInputs& input
     c.isSuperuser = inputs.isSuperuser;
     c.assistantAvailable = inputs.assistantAvailable;
     c.inboxUnread = inputs.inboxUnread;
-    // The native screens are drawn by the boot screen's workspaces; the shell only needs to
-    // know which kinds are offered.
-    c.builders.liveMap = [] { return nullptr; };
-    c.builders.mapRequest = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
+    // Map tabs are built here from the boot screen's map host; the other native screens are
+    // drawn elsewhere, and the shell only needs to know which kinds are offered.
+    c.builders.liveMap = [this] { return buildLiveMap(std::nullopt); };
+    c.builders.mapRequest = [this](const NativeMapTabRequest& request) { return buildLiveMap(request); };
     c.builders.history = [](const NativeHistoryTabRequest&) -> QObject* { return nullptr; };
     c.builders.areas.clear();
     for (const QString& kind : inputs.nativeAreas)
         c.builders.areas.emplace(kind, [](const Json&) -> QObject* { return nullptr; });
     return c;
+}
+
+QObject* WebviewWorkspace::buildLiveMap(const std::optional<NativeMapTabRequest>& request) const
+{
+    const WebWorkspaceMapHost& host = m_config.map;
+    if (!host.createApi || !m_engine)
+        return nullptr;
+    LiveMapWorkspaceConfig config;
+    config.createApi = host.createApi;
+    config.onOpenAssetPage = host.onOpenAssetPage;
+    config.onSessionExpired = host.onSessionExpired;
+    config.resolveAccount = host.resolveAccount;
+    config.viewStore = host.viewStore;
+    config.request = request;
+    config.services.clock = m_clock ? m_clock : &Clock::system();
+    config.services.lifecycle = host.lifecycle;
+    config.services.frames = m_mapFrames.get();
+    return LiveMapTabItem::create(std::move(config), *m_engine);
 }
 
 QQuickItem* WebviewWorkspace::view() const

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "boot/web_workspace_handle.h"
+#include "navigation/frame_source.h"
 #include "webview/webview_shell_state.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 
 #include <memory>
 
@@ -55,8 +57,14 @@ public:
 
 private:
     WebviewShellConfig shellConfig(const WebWorkspaceInputs& inputs) const;
+    /// A live map tab's content: its host and the screen's view; none without a map host.
+    QObject* buildLiveMap(const std::optional<NativeMapTabRequest>& request) const;
 
     WebWorkspaceConfig m_config;
+    QPointer<QQmlEngine> m_engine;
+    Clock* m_clock = nullptr;
+    // The map screens' "after the frame", on the workspace's frames.
+    std::unique_ptr<PostFrameCallbacks> m_mapFrames;
     std::unique_ptr<WebviewShellState> m_state;
     QPointer<QQuickItem> m_view;
     // The home's menu of the primary session's catalogue, read again only when that changes.

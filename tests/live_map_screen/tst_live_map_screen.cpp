@@ -7,6 +7,8 @@ std::unique_ptr<QObject> makeLiveMapScreenLifecycleTest();
 std::unique_ptr<QObject> makeLiveMapScreenViewTest();
 std::unique_ptr<QObject> makeLiveMapScreenBackTest();
 std::unique_ptr<QObject> makeLiveMapScreenCanvasTest();
+std::unique_ptr<QObject> makeLiveMapScreenLayoutTest();
+std::unique_ptr<QObject> makeLiveMapScreenMarkersTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
@@ -14,6 +16,6 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     using namespace vantorel::testing;
     return runTestClasses({makeLiveMapScreenLifecycleTest, makeLiveMapScreenViewTest, makeLiveMapScreenBackTest,
-                           makeLiveMapScreenCanvasTest},
+                           makeLiveMapScreenCanvasTest, makeLiveMapScreenLayoutTest, makeLiveMapScreenMarkersTest},
                           argc, argv);
 }

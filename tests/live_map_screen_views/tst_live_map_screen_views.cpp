@@ -1,3 +1,5 @@
+#include "../live_map_screen/screen_harness.h"
+#include "live_map/canvas/map_view.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/screen/live_map_workspace.h"
@@ -48,6 +50,41 @@ struct WorkspaceFixture
     }
 };
 
+/// What the screen's view reads of its host, over a screen on fakes.
+class ScreenHost : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* screen READ screen CONSTANT)
+    Q_PROPERTY(QUrl platformOrigin READ platformOrigin CONSTANT)
+
+public:
+    explicit ScreenHost(LiveMapScreenState* screen)
+        : m_screen(screen)
+    { }
+    QObject* screen() const { return m_screen; }
+    QUrl platformOrigin() const { return QUrl(QStringLiteral("https://platform.test")); }
+
+private:
+    LiveMapScreenState* m_screen;
+};
+
+// Each slot holds a marked box, so a screenshot shows where the parts go.
+const QByteArray slottedScreen = QByteArrayLiteral(R"(
+import QtQuick
+import Vantorel.LiveMapScreen
+LiveMapScreen {
+    id: s
+    Rectangle { parent: s.toolbarSlot; width: parent.width; height: 56; radius: 12; color: "#CC2D6A4F" }
+    Rectangle { parent: s.fleetPanelSlot; anchors.fill: parent; radius: 16; color: "#CC1D3557" }
+    Rectangle { parent: s.detailsSlot; anchors.fill: parent; radius: 16; color: "#CC6D597A" }
+}
+)");
+
+bool overlaps(const QRectF& a, const QRectF& b)
+{
+    return a.intersects(b);
+}
+
 } // namespace
 
 class LiveMapWorkspaceTest : public QObject
@@ -90,6 +127,86 @@ private slots:
         QCOMPARE(workspace.screen()->data().assetIds(), request.assetIds);
         QCOMPARE(workspace.screen()->mapScopeLabel(), QStringLiteral("Cranes <b>north</b> · 2 assets"));
         QCOMPARE(workspace.screen()->filters().siteFilterId, QStringLiteral("12"));
+    }
+
+    void theSlotsFollowTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("fleetShown");
+        QTest::addColumn<bool>("detailsShown");
+        QTest::addColumn<bool>("detailsSpanTheWidth");
+        QTest::newRow("live-map-wide") << 1280 << true << true << false;
+        QTest::newRow("live-map-sidebar") << 1000 << false << true << false;
+        QTest::newRow("live-map-narrow") << 600 << false << true << true;
+    }
+
+    void theSlotsFollowTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, fleetShown);
+        QFETCH(bool, detailsShown);
+        QFETCH(bool, detailsSpanTheWidth);
+        ScreenHarness h;
+        h.start();
+        h.show();
+        ScreenHost host(h.screen.get());
+        QmlHarness harness(QSize(width, 800));
+        QVERIFY(
+            harness.loadInline(slottedScreen, {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(&host)}}));
+        h.screen->select(QStringLiteral("1"));
+        h.frame();
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(h.screen->scope().mapSize, std::optional<QSizeF>(QSizeF(width, 800)));
+        auto* fleet = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("liveMapFleetPanelSlot")));
+        auto* details = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("liveMapDetailsSlot")));
+        auto* toolbar = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("liveMapToolbarSlot")));
+        QVERIFY(fleet && details && toolbar);
+        QCOMPARE(fleet->isVisible(), fleetShown);
+        QCOMPARE(details->isVisible(), detailsShown);
+        const QRectF fleetRect(fleet->position(), fleet->size());
+        const QRectF detailsRect(details->position(), details->size());
+        QCOMPARE(detailsRect.width() == width, detailsSpanTheWidth);
+        if (fleetShown)
+            QVERIFY(!overlaps(fleetRect, detailsRect));
+        // The panels start below the toolbar, which tells the screen where it ends.
+        QCOMPARE(h.screen->scope().headerBottom, toolbar->y() + toolbar->height());
+        if (!detailsSpanTheWidth)
+            QVERIFY(detailsRect.top() > h.screen->scope().headerBottom);
+        harness.saveScreenshot(QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    void theMarkersAndTheCameraFollowTheScreen()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        ScreenHost host(h.screen.get());
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(
+            harness.loadInline(slottedScreen, {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(&host)}}));
+        auto* map = qobject_cast<MapView*>(harness.find(QStringLiteral("mapView")));
+        QVERIFY(map);
+        QVERIFY(waitUntil([&] { return map->mapReady(); }));
+        h.frame();
+        // The first layout fits the fleet: both assets are in the part no panel covers.
+        QVERIFY(waitUntil([&] { return map->markerCount() == 2; }));
+        const QMarginsF padding = h.screen->cameraPadding();
+        for (const GeoPoint point : {GeoPoint{-27.4, 153.0}, GeoPoint{-27.5, 153.1}}) {
+            const QPointF at = map->project(point.latitude, point.longitude);
+            QVERIFY2(at.x() >= padding.left() - 1 && at.x() <= 1280 - padding.right() + 1,
+                     qPrintable(QStringLiteral("%1").arg(at.x())));
+            QVERIFY(at.y() >= padding.top() - 1 && at.y() <= 800 - padding.bottom() + 1);
+        }
+        // A camera request of the screen moves the map, and the map's camera is told back.
+        emit h.screen->moveRequested(-33.86, 151.2, 12);
+        QCOMPARE(map->zoom(), 12.0);
+        QVERIFY(h.screen->view().camera);
+        QCOMPARE(h.screen->view().camera->zoom, 12.0);
+        // A fleet without one asset is drawn without its marker.
+        h.client.standingFleet->removeLast();
+        run(h.screen->data().refresh());
+        h.frame();
+        QVERIFY(waitUntil([&] { return map->markerCount() == 1; }));
     }
 
     void theViewShowsTheScopeLabelAsPlainText()

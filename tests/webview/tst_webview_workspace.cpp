@@ -1,10 +1,20 @@
 #include "shell_fixture.h"
 
+#include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_controller.h"
+#include "live_map/screen/live_map_tab_item.h"
+#include "live_map/screen/live_map_workspace.h"
 #include "maintenance/maintenance_tab_request.h"
+#include "webview/native_tab_content.h"
 #include "webview/webview_workspace.h"
 
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QTest>
+
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_LiveMapCanvas();
+void qml_register_types_Vantorel_LiveMapScreen();
 
 namespace vantorel {
 
@@ -26,6 +36,67 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_LiveMapCanvas();
+        qml_register_types_Vantorel_LiveMapScreen();
+    }
+
+    void aMapTabHoldsTheLiveMapOfItsRequestAndClosesItsClientWithIt()
+    {
+        ShellFixture f;
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QList<QPointer<LiveMapApi>> made;
+        WebWorkspaceConfig config;
+        config.initialUrl = page("/fleet/");
+        config.map.createApi = [&](std::optional<QString>) {
+            auto api = std::make_unique<LiveMapApi>(
+                QUrl(QStringLiteral("https://platform.invalid")),
+                []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("session"); });
+            made.append(api.get());
+            return api;
+        };
+        WebviewWorkspace workspace(config, f.services(), &engine);
+        NativeMapTabRequest request;
+        request.assetIds = QStringList{QStringLiteral("4"), QStringLiteral("8")};
+        request.assetLabel = QStringLiteral("Cranes");
+        workspace.openNativeMapTab(request);
+        f.frame();
+        auto tab = workspace.state().selected();
+        QVERIFY(tab && tab->isNativeMap && tab->nativeContent);
+        auto* item = qobject_cast<LiveMapTabItem*>(tab->nativeContent->item());
+        QVERIFY(item);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(item->workspace()->screen()->data().assetIds(), request.assetIds);
+        QVERIFY(item->view());
+        QCOMPARE(item->view()->parentItem(), item);
+        QVERIFY(!made[0]->isClosed());
+        bool closed = false;
+        QObject::connect(made[0], &LiveMapApi::closing, made[0], [&] { closed = true; });
+        const QString id = tab->id;
+        item = nullptr;
+        tab.reset();
+        workspace.state().closeTabNow(id);
+        f.frame();
+        QVERIFY(closed);
+    }
+
+    void withoutAMapHostAMapTabShowsNoScreen()
+    {
+        ShellFixture f;
+        QQmlEngine engine;
+        WebWorkspaceConfig config;
+        config.initialUrl = page("/fleet/");
+        WebviewWorkspace workspace(config, f.services(), &engine);
+        workspace.openLiveMapTab();
+        f.frame();
+        const auto tab = workspace.state().selected();
+        QVERIFY(tab && tab->isNativeMap && tab->nativeContent);
+        QVERIFY(!tab->nativeContent->item());
+    }
+
     void savedTabsSnapshotTakesFreshIdsAndCountsSkipped()
     {
         WorkspaceTabSnapshot web;

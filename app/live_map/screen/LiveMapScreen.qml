@@ -1,15 +1,27 @@
 import QtQuick
 import Vantorel.LiveMapCanvas
 import Vantorel.LiveMapFleetPanel
+import Vantorel.LiveMapScreen
 
 // One live map tab: the canvas, with the map's scope and its notices over it. Platform text is
 // shown as plain text.
+//
+// The screen's parts sit in named slots over the canvas: the toolbar, the fleet panel, the asset
+// details and the controls bar. A part is put inside its slot and fills it (or anchors inside
+// it); where each slot is and how big it is follows the screen's layout, never the part.
 Item {
     id: root
 
     required property var workspace
     readonly property var screen: workspace.screen
     readonly property bool shown: visible && width > 0 && height > 0
+    // For the parts in the slots: the canvas they draw on or move, and the slots themselves.
+    readonly property alias canvas: canvas
+    readonly property alias toolbarSlot: toolbarSlot
+    readonly property alias fleetPanelSlot: fleetPanelSlot
+    readonly property alias detailsSlot: detailsSlot
+    readonly property alias controlsBarSlot: controlsBarSlot
+    readonly property alias overlaySlot: overlaySlot
 
     onShownChanged: root.screen.setTickerEnabled(root.shown)
     Component.onCompleted: root.screen.setTickerEnabled(root.shown)
@@ -18,6 +30,7 @@ Item {
         id: canvas
         anchors.fill: parent
         platformOrigin: root.workspace.platformOrigin
+        fleetSheetMode: root.screen.fleetSheetMode
         onMapReadied: root.screen.mapLaidOut()
         contextMenuFor: (latitude, longitude) => root.screen.mapContextMenu(latitude, longitude)
         onContextMenuClosed: (menu, value) => root.screen.mapContextMenuClosed(menu, value)
@@ -25,6 +38,12 @@ Item {
     Connections {
         target: canvas.map
         function onTapped(latitude, longitude) { root.screen.mapTapped(latitude, longitude) }
+    }
+
+    LiveMapCanvasLink {
+        id: link
+        screen: root.screen
+        map: canvas.map
     }
 
     Rectangle {
@@ -47,17 +66,8 @@ Item {
         }
     }
 
-    // The fleet panel stands in the sidebar of a wide window.
-    FleetPanel {
-        objectName: "liveMapFleetPanel"
-        visible: root.width >= 720
-        screen: root.screen
-        anchors { left: parent.left; top: header.bottom; bottom: parent.bottom; margins: 12 }
-        width: 360
-        radius: 12
-    }
-
     Rectangle {
+        id: tileFailure
         objectName: "liveMapTileFailure"
         visible: root.screen.tileFailureShown
         anchors { left: parent.left; right: parent.right; top: header.bottom; margins: 12 }
@@ -73,5 +83,66 @@ Item {
             wrapMode: Text.Wrap
             color: "white"
         }
+    }
+
+    // ---- slots ------------------------------------------------------------------------------
+
+    // The map toolbar: search, the options menu and the basemap and layer choices. Hidden while
+    // the narrow layout's fleet list covers the map.
+    Item {
+        id: toolbarSlot
+        objectName: "liveMapToolbarSlot"
+        visible: !root.screen.fleetSheetMode
+        anchors { left: parent.left; right: parent.right; top: header.bottom; margins: 12 }
+        height: childrenRect.height
+    }
+
+    // The toolbar's bottom edge, where the panels start.
+    readonly property real headerBottom: toolbarSlot.height > 0 ? toolbarSlot.y + toolbarSlot.height
+                                                                : header.y + header.height
+    onHeaderBottomChanged: root.screen.setHeaderBottom(root.headerBottom)
+
+    // The fleet panel: a floating panel in the wide layouts, the whole screen in the narrow one.
+    Item {
+        id: fleetPanelSlot
+        objectName: "liveMapFleetPanelSlot"
+        visible: root.screen.fleetPanelShown
+        x: root.screen.fleetPanelRect.x
+        y: root.screen.fleetPanelRect.y
+        width: root.screen.fleetPanelRect.width
+        height: root.screen.fleetPanelRect.height
+
+        FleetPanel {
+            objectName: "liveMapFleetPanel"
+            anchors.fill: parent
+            screen: root.screen
+            radius: 12
+        }
+    }
+
+    // The selected asset's details and inspector: a floating panel, or a bottom sheet when narrow.
+    Item {
+        id: detailsSlot
+        objectName: "liveMapDetailsSlot"
+        visible: root.screen.detailsShown
+        x: root.screen.detailsPanelRect.x
+        y: root.screen.detailsPanelRect.y
+        width: root.screen.detailsPanelRect.width
+        height: root.screen.detailsPanelRect.height
+    }
+
+    // The controls bar: zoom, locate, fit and the legend.
+    Item {
+        id: controlsBarSlot
+        objectName: "liveMapControlsBarSlot"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 12 }
+        height: childrenRect.height
+    }
+
+    // Sheets and menus over the whole screen.
+    Item {
+        id: overlaySlot
+        objectName: "liveMapOverlaySlot"
+        anchors.fill: parent
     }
 }

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <cmath>
+
 namespace vantorel {
 
 namespace {
@@ -20,18 +22,78 @@ void LiveMapScreenState::setMapSize(const QSizeF& size)
     emitChanged();
 }
 
+void LiveMapScreenState::setHeaderBottom(double bottom)
+{
+    if (m_released || !std::isfinite(bottom) || bottom < 0 || bottom == m_scope.headerBottom)
+        return;
+    m_scope.headerBottom = bottom;
+    emitChanged();
+}
+
+// Before the first layout the map counts as wide.
+LiveMapLayoutInputs LiveMapScreenState::layoutInputs() const
+{
+    LiveMapLayoutInputs in;
+    in.screen = m_scope.mapSize.value_or(QSizeF(live_map_layout::sideBySideBreakpoint, 800));
+    in.selectedExists = selected().has_value();
+    in.followed = followed().has_value();
+    in.fleetOpen = m_selection.fleetOpen;
+    in.sidebarCollapsed = m_view.sidebarCollapsed;
+    in.mapFocused = m_view.mapFocused;
+    in.chosenSidebarWidth = m_view.chosenSidebarWidth;
+    in.chosenDetailsWidth = m_view.chosenDetailsWidth;
+    in.headerBottom = m_scope.headerBottom;
+    in.sheetExtent = m_selection.sheetExtent;
+    return in;
+}
+
 bool LiveMapScreenState::usesSidebar() const
 {
-    return !m_scope.mapSize || m_scope.mapSize->width() >= 720;
+    return live_map_layout::usesSidebar(layoutInputs());
 }
 
 bool LiveMapScreenState::sidebarVisible() const
 {
-    if (!usesSidebar() || m_view.sidebarCollapsed || m_view.mapFocused)
-        return false;
-    // Below 1100 the open details take the sidebar's place until the fleet is opened.
-    const bool wide = !m_scope.mapSize || m_scope.mapSize->width() >= 1100;
-    return wide || !selected() || m_selection.fleetOpen;
+    // Map focus hides every panel.
+    return !m_view.mapFocused && live_map_layout::sidebarVisible(layoutInputs());
+}
+
+bool LiveMapScreenState::fleetPanelShown() const
+{
+    return fleetSheetMode() || sidebarVisible();
+}
+
+bool LiveMapScreenState::fleetSheetMode() const
+{
+    return live_map_layout::fleetSheetMode(layoutInputs());
+}
+
+bool LiveMapScreenState::detailsShown() const
+{
+    return !m_view.mapFocused && live_map_layout::detailsShown(layoutInputs());
+}
+
+QRectF LiveMapScreenState::fleetPanelRect() const
+{
+    return live_map_layout::fleetPanelRect(layoutInputs());
+}
+
+QRectF LiveMapScreenState::detailsPanelRect() const
+{
+    return live_map_layout::detailsPanelRect(layoutInputs());
+}
+
+QMarginsF LiveMapScreenState::cameraPadding() const
+{
+    const LiveMapLayoutInputs in = layoutInputs();
+    QList<QRectF> covered;
+    if (usesSidebar()) {
+        if (sidebarVisible())
+            covered.append(fleetPanelRect());
+        if (detailsShown())
+            covered.append(detailsPanelRect());
+    }
+    return live_map_layout::cameraPadding(in, covered);
 }
 
 std::optional<QString> LiveMapScreenState::persistentLocalBackLabel() const

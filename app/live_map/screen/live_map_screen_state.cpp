@@ -322,6 +322,9 @@ void LiveMapScreenState::onControllerChanged()
         m_fleet.trailLoading = false;
     }
     restorePendingView();
+    // A map laid out before the fleet came is placed once the view is settled and assets are known.
+    if (m_view.mapReady && m_view.viewReady && !m_view.cameraPlaced && !m_view.applyingView)
+        m_view.cameraPlaced = restoreCamera() || fitAll();
     if (!m_data->loading()) {
         QSet<QString> kept;
         for (const QString& id : std::as_const(m_selection.selection))

@@ -5,6 +5,7 @@
 #include "live_map/client/map_favourites.h"
 #include "live_map/fleet_panel/fleet_asset_lookups.h"
 #include "live_map/fleet_panel/fleet_candidates.h"
+#include "live_map/screen/live_map_layout.h"
 #include "live_map/screen/live_map_screen_parts.h"
 #include "live_map/sync/map_view_preferences.h"
 
@@ -88,6 +89,13 @@ class LiveMapScreenState : public QObject
     Q_PROPERTY(bool tileFailureShown READ tileFailureShown NOTIFY changed)
     Q_PROPERTY(QString preferencesError READ preferencesErrorText NOTIFY changed)
     Q_PROPERTY(QString keepAwakeError READ keepAwakeError NOTIFY changed)
+    // The arrangement by width, for the view's slots.
+    Q_PROPERTY(bool usesSidebar READ usesSidebar NOTIFY changed)
+    Q_PROPERTY(bool fleetPanelShown READ fleetPanelShown NOTIFY changed)
+    Q_PROPERTY(bool fleetSheetMode READ fleetSheetMode NOTIFY changed)
+    Q_PROPERTY(bool detailsShown READ detailsShown NOTIFY changed)
+    Q_PROPERTY(QRectF fleetPanelRect READ fleetPanelRect NOTIFY changed)
+    Q_PROPERTY(QRectF detailsPanelRect READ detailsPanelRect NOTIFY changed)
 
 public:
     static constexpr std::chrono::seconds ageInterval{15};
@@ -207,9 +215,19 @@ public:
     void setMeasurement(bool active, bool finished);
     void setLayersPanelOpen(bool open);
     /// The size of the map area, which decides the layout.
-    void setMapSize(const QSizeF& size);
+    Q_INVOKABLE void setMapSize(const QSizeF& size);
+    /// The toolbar's bottom edge, measured after a frame.
+    Q_INVOKABLE void setHeaderBottom(double bottom);
     bool usesSidebar() const;
     bool sidebarVisible() const;
+    LiveMapLayoutInputs layoutInputs() const;
+    bool fleetPanelShown() const;
+    bool fleetSheetMode() const;
+    bool detailsShown() const;
+    QRectF fleetPanelRect() const;
+    QRectF detailsPanelRect() const;
+    /// What a fit or a centring keeps free of the map: the panels shown and the toolbar.
+    QMarginsF cameraPadding() const;
 
     // ---- what the canvas's taps, menu and keys do (live_map_screen_canvas.cpp) ---------------
     /// The user may manage geofences here: client layers, one client, and the capability.

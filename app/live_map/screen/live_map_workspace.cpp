@@ -67,6 +67,10 @@ QUrl LiveMapWorkspace::platformOrigin() const
 QQuickItem* LiveMapWorkspace::createView(QQmlEngine& engine)
 {
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vantorel/LiveMapScreen/LiveMapScreen.qml")));
+    if (!component.isReady()) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
     QObject* made =
         component.createWithInitialProperties({{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(this)}});
     auto* item = qobject_cast<QQuickItem*>(made);

@@ -1,0 +1,74 @@
+#include "live_map/screen/live_map_marker_inputs.h"
+
+#include "live_map/canvas/map_camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace vantorel {
+
+bool LiveMapMarkerInputs::update(const QList<LiveMapAsset>& shown)
+{
+    m_lastWritten = 0;
+    bool sameShape = shown.size() == m_shown.size();
+    for (qsizetype n = 0; sameShape && n < shown.size(); ++n)
+        sameShape = shown[n].assetId() == m_shown[n].assetId();
+    if (!sameShape) {
+        rebuild(shown);
+        return true;
+    }
+    // The same assets: a record that is not the one drawn is written in its slot, unless it
+    // gained or lost its position, which changes the drawing order.
+    for (qsizetype n = 0; n < shown.size(); ++n) {
+        if (shown[n].isSameRecord(m_shown[n]))
+            continue;
+        const std::optional<GeoPoint> position = shown[n].mapPosition();
+        if (position.has_value() != (m_slots[std::size_t(n)] >= 0)) {
+            rebuild(shown);
+            return true;
+        }
+        if (position)
+            write(std::size_t(m_slots[std::size_t(n)]), shown[n], *position);
+    }
+    m_shown = shown;
+    return m_lastWritten > 0;
+}
+
+void LiveMapMarkerInputs::rebuild(const QList<LiveMapAsset>& shown)
+{
+    m_shown = shown;
+    m_slots.assign(std::size_t(shown.size()), -1);
+    std::vector<qsizetype> positioned;
+    positioned.reserve(std::size_t(shown.size()));
+    for (qsizetype n = 0; n < shown.size(); ++n)
+        if (shown[n].hasMapPosition())
+            positioned.push_back(n);
+    // Markers draw in the order of their ids.
+    std::sort(positioned.begin(), positioned.end(),
+              [&](qsizetype a, qsizetype b) { return shown[a].assetId() < shown[b].assetId(); });
+    const std::size_t count = positioned.size();
+    m_assets.ids.assign(count, QString());
+    m_assets.squares.assign(count, QPointF());
+    m_assets.colourKeys.assign(count, QString());
+    m_assets.labels.assign(count, QString());
+    m_assets.headings.assign(count, 0);
+    for (std::size_t slot = 0; slot < count; ++slot) {
+        const qsizetype n = positioned[slot];
+        m_slots[std::size_t(n)] = qsizetype(slot);
+        m_assets.ids[slot] = shown[n].assetId();
+        write(slot, shown[n], *shown[n].mapPosition());
+    }
+}
+
+void LiveMapMarkerInputs::write(std::size_t slot, const LiveMapAsset& asset, GeoPoint position)
+{
+    m_assets.squares[slot] = MapCamera::mercator(position);
+    m_assets.colourKeys[slot] = asset.status().colourKey();
+    const QString reference = asset.reference();
+    m_assets.labels[slot] = reference.isEmpty() ? asset.name() : reference;
+    m_assets.headings[slot] = asset.heading().value_or(std::nan(""));
+    ++m_lastWritten;
+}
+
+} // namespace vantorel

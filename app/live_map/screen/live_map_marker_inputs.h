@@ -1,0 +1,37 @@
+#pragma once
+
+#include "live_map/canvas/map_view.h"
+#include "live_map/client/live_map_asset.h"
+
+#include <QHash>
+#include <QList>
+
+#include <vector>
+
+namespace vantorel {
+
+/// The marker layer's inputs for the assets a live map shows, kept from one change of the fleet
+/// to the next: when the same assets are shown in the same order, only the records that changed
+/// are written again; any other change builds the inputs afresh.
+class LiveMapMarkerInputs
+{
+public:
+    /// Takes the assets now shown (in map order); true when the inputs changed.
+    bool update(const QList<LiveMapAsset>& shown);
+
+    const MarkerAssets& assets() const { return m_assets; }
+    /// How many markers the last update wrote (all of them when it rebuilt).
+    qsizetype lastWritten() const { return m_lastWritten; }
+
+private:
+    void rebuild(const QList<LiveMapAsset>& shown);
+    void write(std::size_t slot, const LiveMapAsset& asset, GeoPoint position);
+
+    QList<LiveMapAsset> m_shown;
+    // For each shown asset, its marker's place in the drawing order (-1: no position).
+    std::vector<qsizetype> m_slots;
+    MarkerAssets m_assets;
+    qsizetype m_lastWritten = 0;
+};
+
+} // namespace vantorel
