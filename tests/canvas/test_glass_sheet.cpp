@@ -11,6 +11,7 @@
 void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapCanvas();
+void qml_register_types_Vantorel_LiveMapDevices();
 
 namespace vantorel {
 
@@ -86,6 +87,7 @@ private slots:
         qml_register_types_Vantorel_Navigation();
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_LiveMapCanvas();
+        qml_register_types_Vantorel_LiveMapDevices();
     }
 
     void sheetOverTheMap()

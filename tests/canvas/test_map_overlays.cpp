@@ -11,6 +11,7 @@
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapCanvas();
+void qml_register_types_Vantorel_LiveMapDevices();
 
 namespace vantorel {
 
@@ -75,6 +76,7 @@ private slots:
     {
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_LiveMapCanvas();
+        qml_register_types_Vantorel_LiveMapDevices();
     }
 
     void pointMarkers_data()
@@ -257,6 +259,27 @@ private slots:
         QVERIFY2(inside.red() < outside.red() - 10 && inside.blue() >= inside.red(),
                  qPrintable(inside.name() + " against " + outside.name()));
         harness.saveScreenshot("map-point-markers");
+
+        // A tag marker with two assets, and the chosen sighting, where the camera puts them.
+        QObject* tags = harness.root()->property("tagMarkers").value<QObject*>();
+        QObject* sightings = harness.root()->property("sightings").value<QObject*>();
+        QVERIFY(tags && sightings);
+        tags->setProperty("assets",
+                          QVariantList{QVariantMap{{"assetId", "11"}, {"latitude", -27.46}, {"longitude", 153.04}},
+                                       QVariantMap{{"assetId", "12"}, {"latitude", -27.46}, {"longitude", 153.04}}});
+        sightings->setProperty("sightings",
+                               QVariantList{QVariantMap{{"id", "s1"}, {"latitude", -27.48}, {"longitude", 153.0}}});
+        sightings->setProperty("chosenId", "s1");
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* tag = testing::drawnItem(qobject_cast<QQuickItem*>(harness.root()), "tagMarker-11");
+        QQuickItem* sighting = testing::drawnItem(qobject_cast<QQuickItem*>(harness.root()), "sighting-s1");
+        QVERIFY(tag && sighting);
+        const QPointF tagAt = map->project(-27.46, 153.04);
+        QCOMPARE(tag->x() + tag->width() / 2, tagAt.x());
+        QSignalSpy tagTaps(tags, SIGNAL(tapped(QStringList, double, double)));
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, tagAt.toPoint());
+        QCOMPARE(tagTaps.size(), 1);
+        QCOMPARE(tagTaps.first().at(0).toStringList(), (QStringList{"11", "12"}));
 
         harness.root()->setProperty("circlePlacing", true);
         QVERIFY(harness.waitForFrame());

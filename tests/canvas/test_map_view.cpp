@@ -19,6 +19,7 @@
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapCanvas();
+void qml_register_types_Vantorel_LiveMapDevices();
 
 namespace vantorel {
 
@@ -126,6 +127,7 @@ private slots:
     {
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_LiveMapCanvas();
+        qml_register_types_Vantorel_LiveMapDevices();
         m_sim = std::make_unique<testing::SimulatorFixture>();
         m_sim->useAsAppPlatform();
         m_cache = std::make_unique<QTemporaryDir>();

@@ -24,6 +24,7 @@
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapCanvas();
+void qml_register_types_Vantorel_LiveMapDevices();
 
 namespace vantorel {
 
@@ -221,6 +222,7 @@ int main(int argc, char** argv)
     application.setApplicationName(QStringLiteral("tst_google_map_page"));
     qml_register_types_Vantorel_Theme();
     qml_register_types_Vantorel_LiveMapCanvas();
+    qml_register_types_Vantorel_LiveMapDevices();
     int result = 0;
     {
         vantorel::GoogleMapPageTest test;

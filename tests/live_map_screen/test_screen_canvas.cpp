@@ -244,6 +244,34 @@ private slots:
         QCOMPARE(h.screen->selection().followedId.has_value(), !selected.isEmpty() && expected == selected);
     }
 
+    // One tag-placed asset under the marker is selected; several are listed; ids without a
+    // located tag do not count.
+    void aTapOnATagMarker()
+    {
+        ScreenHarness h;
+        const qint64 now = h.clock.nowMs();
+        const auto tagged = [&](const QString& id) {
+            const Json tag{
+                {"id", 5},
+                {"asset_id", id.toStdString()},
+                {"name", "Tag"},
+                {"position", {{"latitude", -27.4}, {"longitude", 153.0}, {"observed_at", "2024-03-05T09:00:00Z"}}}};
+            return screenAsset(id, now, 0, 0, Json{{"location", nullptr}, {"bluetooth_beacons", Json::array({tag})}});
+        };
+        h.client.standingFleet = QList<LiveMapAsset>{tagged("1"), tagged("2"), screenAsset("3", now)};
+        h.start();
+        h.show();
+        h.screen->tagMarkerTapped({"3", "9"});
+        QVERIFY(!h.screen->selection().selectedId);
+        QVERIFY(!h.screen->selection().listedAssetIds);
+        h.screen->tagMarkerTapped({"1", "3"});
+        QCOMPARE(h.screen->selection().selectedId, std::optional<QString>("1"));
+        h.screen->tagMarkerTapped({"1", "2"});
+        QCOMPARE(h.screen->selection().listedAssetIds, std::optional(QSet<QString>{"1", "2"}));
+        QVERIFY(h.screen->selection().fleetOpen);
+        QCOMPARE(h.screen->filteredCandidates().size(), 2);
+    }
+
     void openingTheSearchFocusesItAfterTheFrame()
     {
         ScreenHarness h;

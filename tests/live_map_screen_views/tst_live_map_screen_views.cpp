@@ -15,6 +15,7 @@
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapCanvas();
+void qml_register_types_Vantorel_LiveMapDevices();
 void qml_register_types_Vantorel_LiveMapScreen();
 void qml_register_types_Vantorel_LiveMapFleetPanel();
 
@@ -96,6 +97,7 @@ private slots:
     {
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_LiveMapCanvas();
+        qml_register_types_Vantorel_LiveMapDevices();
         qml_register_types_Vantorel_LiveMapScreen();
         qml_register_types_Vantorel_LiveMapFleetPanel();
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vantorel.LiveMapCanvas
+import Vantorel.LiveMapDevices
 import Vantorel.Theme
 
 // The map canvas: the basemap by provider (Mapbox tiles on the map, or the Google page under
@@ -13,6 +14,8 @@ Item {
     property alias basemap: basemap
     property alias shortcuts: shortcuts
     property alias overlays: overlays
+    property alias tagMarkers: tagMarkers
+    property alias sightings: sightings
     // The overlays take no pointer input while a circle selection is being placed.
     property bool circlePlacing: false
     // Makes the context menu for a point, (latitude, longitude) => menu; the screen's.
@@ -196,6 +199,82 @@ Item {
             ToolTip.visible: pointHover.hovered && point.modelData.tooltip !== ""
             ToolTip.text: point.modelData.tooltip
             ToolTip.delay: 350
+        }
+    }
+
+    // Assets placed by their Bluetooth tags, then the selected asset's sightings.
+    BluetoothAssetMarkers {
+        id: tagMarkers
+    }
+    Repeater {
+        model: tagMarkers.markers
+        delegate: Rectangle {
+            id: tag
+            required property var modelData
+            required property int index
+            readonly property point at: map.cameraRevision < 0
+                ? Qt.point(0, 0) : map.project(modelData.latitude, modelData.longitude)
+            objectName: "tagMarker-" + modelData.assetIds[0]
+            x: at.x - width / 2
+            y: at.y - height / 2
+            width: modelData.selected ? 34 : 28
+            height: width
+            radius: width / 2
+            color: "white"
+            border.color: "#1565C0"
+            border.width: modelData.selected ? 3 : 2
+            Accessible.role: Accessible.Button
+            Accessible.name: modelData.assetIds.length > 1 ? modelData.assetIds.length + " tagged assets" : modelData.label
+            Accessible.onPressAction: tagMarkers.tap(tag.index)
+            VNIcon {
+                anchors.centerIn: parent
+                name: "bluetooth"
+                size: 18
+                color: "#1565C0"
+            }
+            Rectangle {
+                visible: tag.modelData.assetIds.length > 1
+                anchors { right: parent.right; top: parent.top; margins: -4 }
+                width: 16
+                height: 16
+                radius: 8
+                color: "#1565C0"
+                Text {
+                    anchors.centerIn: parent
+                    text: tag.modelData.assetIds.length
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 10
+                    font.bold: true
+                }
+            }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+            TapHandler { onTapped: tagMarkers.tap(tag.index) }
+        }
+    }
+    BluetoothSightingsMapLayer {
+        id: sightings
+    }
+    Repeater {
+        model: sightings.shown
+        delegate: Rectangle {
+            id: sighting
+            required property var modelData
+            readonly property point at: map.cameraRevision < 0
+                ? Qt.point(0, 0) : map.project(modelData.latitude, modelData.longitude)
+            objectName: "sighting-" + modelData.id
+            x: at.x - width / 2
+            y: at.y - height / 2
+            width: modelData.chosen ? 18 : 12
+            height: width
+            radius: width / 2
+            color: "#7E57C2"
+            border.color: "white"
+            border.width: 2
+            Accessible.role: Accessible.Button
+            Accessible.name: "Sighting"
+            Accessible.onPressAction: sightings.choose(sighting.modelData.id)
+            TapHandler { onTapped: sightings.choose(sighting.modelData.id) }
         }
     }
 

@@ -125,6 +125,24 @@ void LiveMapScreenState::circleSelectionFinished(const std::function<bool(GeoPoi
     emit statsRefreshRequested(false);
 }
 
+void LiveMapScreenState::tagMarkerTapped(const QStringList& assetIds)
+{
+    if (m_released)
+        return;
+    QSet<QString> placed;
+    for (const QString& assetId : assetIds)
+        if (const std::optional<LiveMapAsset> asset = assetById(assetId); asset && asset->locatedBeacon())
+            placed.insert(assetId);
+    if (placed.size() == 1) {
+        select(*placed.cbegin());
+    } else if (placed.size() > 1) {
+        m_selection.listedAssetIds = placed;
+        m_filters.fleetFilterGeneration.next();
+        m_selection.fleetOpen = true;
+        emitChanged();
+    }
+}
+
 void LiveMapScreenState::adjacentAsset(int offset)
 {
     if (m_released)

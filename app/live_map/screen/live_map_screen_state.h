@@ -244,6 +244,9 @@ public:
     /// The circle selection was finished: the fleet list's assets inside it join the selection.
     void circleSelectionFinished(const std::function<bool(GeoPoint)>& contains);
     int circleHits() const { return m_tools.circleHits; }
+    /// A tap on a tag marker: one tag-placed asset among `assetIds` is selected; several are
+    /// listed in the fleet list.
+    Q_INVOKABLE void tagMarkerTapped(const QStringList& assetIds);
     /// Selects the asset `offset` places after (or before) the selected one in the fleet list.
     Q_INVOKABLE void adjacentAsset(int offset);
     /// Opens the fleet list with its search field expanded; focused after the frame.
