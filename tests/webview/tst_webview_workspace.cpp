@@ -14,7 +14,9 @@
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapCanvas();
+void qml_register_types_Vantorel_LiveMapDevices();
 void qml_register_types_Vantorel_LiveMapScreen();
+void qml_register_types_Vantorel_LiveMapFleetPanel();
 
 namespace vantorel {
 
@@ -40,7 +42,9 @@ private slots:
     {
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_LiveMapCanvas();
+        qml_register_types_Vantorel_LiveMapDevices();
         qml_register_types_Vantorel_LiveMapScreen();
+        qml_register_types_Vantorel_LiveMapFleetPanel();
     }
 
     void aMapTabHoldsTheLiveMapOfItsRequestAndClosesItsClientWithIt()
