@@ -1,0 +1,154 @@
+// The live map screen's part of a stream message that moves a tenth of a fleet of 1,000, 10,000
+// and 100,000 assets: from the message to the next frame's marker and cluster inputs. The merge
+// itself is the controller's (bench_live_map); measured here is what the screen adds on the UI
+// thread: the assets that pass its filters (kept per revision and filter change) and the marker
+// layer's inputs (only the changed records written again), and then the map taking them; each
+// step alone, then the whole.
+
+#include "live_fleet_fixture.h"
+#include "live_map/canvas/map_view.h"
+#include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_controller.h"
+#include "live_map/screen/live_map_marker_inputs.h"
+#include "live_map/screen/live_map_screen_state.h"
+#include "navigation/frame_source.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace vantorel {
+
+namespace {
+
+/// A shown live map screen over a decoded fleet of `count` assets, stream open.
+struct LiveScreen
+{
+    FakeClock clock;
+    PostFrameCallbacks frames;
+    std::unique_ptr<ReadyClient> client;
+    std::unique_ptr<LiveMapScreenState> screen;
+    int round = 0;
+
+    explicit LiveScreen(int count)
+        : client(std::make_unique<ReadyClient>(LiveMapApi::decodeFleet(fleetReply(count))))
+    {
+        LiveMapScreenInputs inputs;
+        inputs.origin = QUrl(QStringLiteral("https://platform.test"));
+        LiveMapScreenServices services;
+        services.clock = &clock;
+        services.frames = &frames;
+        services.client = client.get();
+        screen = std::make_unique<LiveMapScreenState>(std::move(inputs), services);
+        screen->start();
+        screen->setTickerEnabled(true);
+        while (!client->socket || screen->data().assetCount() < count)
+            QCoreApplication::processEvents();
+    }
+
+    /// The next message, read ahead as the socket reads it off the UI thread, then merged.
+    void merge(int count)
+    {
+        clock.advance(std::chrono::milliseconds(130));
+        client->socket->send(LiveFleetMessage::read(streamMessage(count, ++round), client->socket->fleetIndex()));
+    }
+};
+
+void candidatesAfterMessage(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    LiveScreen live(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        live.merge(count);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(live.screen->filteredCandidates());
+    }
+}
+
+void markerInputsAfterMessage(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    LiveScreen live(count);
+    LiveMapMarkerInputs markers;
+    markers.update(live.screen->filteredCandidates());
+    qint64 written = 0;
+    qint64 messages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        live.merge(count);
+        const QList<LiveMapAsset>& shown = live.screen->filteredCandidates();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(markers.update(shown));
+        written += markers.lastWritten();
+        ++messages;
+    }
+    // Machine-independent: the markers written per message (the moved tenth, not the fleet).
+    state.counters["markers_written_per_message"] = double(written) / double(std::max<qint64>(1, messages));
+}
+
+/// The screen with a map of a large window that has taken the fleet's markers once.
+struct ScreenWithMap
+{
+    LiveScreen live;
+    LiveMapMarkerInputs markers;
+    MapView map;
+
+    explicit ScreenWithMap(int count)
+        : live(count)
+    {
+        map.setSize(QSizeF(1600, 1000));
+        map.moveTo(-27.47, 153.02, 10);
+        markers.update(live.screen->filteredCandidates());
+        map.setMarkerAssets(markers.assets(), {});
+    }
+};
+
+void mapTakesMarkerInputs(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    ScreenWithMap s(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.live.merge(count);
+        s.markers.update(s.live.screen->filteredCandidates());
+        state.ResumeTiming();
+        s.map.setMarkerAssets(s.markers.assets(), {});
+    }
+}
+
+void wholeScreenPart(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    ScreenWithMap s(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.live.merge(count);
+        state.ResumeTiming();
+        if (s.markers.update(s.live.screen->filteredCandidates()))
+            s.map.setMarkerAssets(s.markers.assets(), {});
+    }
+}
+
+} // namespace
+
+BENCHMARK(candidatesAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(markerInputsAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(mapTakesMarkerInputs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(wholeScreenPart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace vantorel
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
