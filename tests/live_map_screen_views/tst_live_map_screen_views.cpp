@@ -10,6 +10,8 @@
 #include "support/settle_posted_work.h"
 
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QQuickItem>
 #include <QTest>
 
@@ -80,6 +82,51 @@ LiveMapScreen {
     Rectangle { parent: s.detailsSlot; anchors.fill: parent; radius: 16; color: "#CC6D597A" }
 }
 )");
+
+/// Counts what the QML engine asks of the network.
+class CountingNetwork final : public QNetworkAccessManager
+{
+public:
+    int requests = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
+        ++requests;
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
+class CountingNetworkFactory final : public QQmlNetworkAccessManagerFactory
+{
+public:
+    QList<CountingNetwork*> made;
+    QNetworkAccessManager* create(QObject* parent) override
+    {
+        auto* network = new CountingNetwork;
+        network->setParent(parent);
+        made.append(network);
+        return network;
+    }
+    int requests() const
+    {
+        int total = 0;
+        for (const CountingNetwork* n : made)
+            total += n->requests;
+        return total;
+    }
+};
+
+/// Every text item drawn in the window, popups included.
+QList<QQuickItem*> textsBelow(QQuickItem* item)
+{
+    QList<QQuickItem*> out;
+    if (item->inherits("QQuickText"))
+        out.append(item);
+    for (QQuickItem* child : item->childItems())
+        out.append(textsBelow(child));
+    return out;
+}
 
 bool overlaps(const QRectF& a, const QRectF& b)
 {
@@ -209,6 +256,43 @@ private slots:
         run(h.screen->data().refresh());
         h.frame();
         QVERIFY(waitUntil([&] { return map->markerCount() == 1; }));
+    }
+
+    void anAssetNamedInMarkupIsShownLiterallyAndFetchesNothing()
+    {
+        const QString markup = QStringLiteral("<img src=\"https://platform.invalid/x.png\"><b>Crane</b>");
+        ScreenHarness h;
+        h.client.standingFleet = QList<LiveMapAsset>{
+            screenAsset(QStringLiteral("1"), h.clock.nowMs(), -27.4, 153.0, Json{{"name", markup.toStdString()}}),
+            screenAsset(QStringLiteral("2"), h.clock.nowMs(), -27.5, 153.1)};
+        h.start();
+        h.show();
+        ScreenHost host(h.screen.get());
+        QmlHarness harness(QSize(1280, 800));
+        CountingNetworkFactory network;
+        harness.engine().setNetworkAccessManagerFactory(&network);
+        QVERIFY(
+            harness.loadInline(slottedScreen, {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(&host)}}));
+        auto* map = qobject_cast<MapView*>(harness.find(QStringLiteral("mapView")));
+        QVERIFY(map);
+        QVERIFY(waitUntil([&] { return map->mapReady(); }));
+        h.frame();
+        QVERIFY(harness.waitForFrame());
+        const auto named = [&] {
+            QList<QQuickItem*> out;
+            for (QQuickItem* text : textsBelow(harness.window()->contentItem()))
+                if (text->property("text").toString() == markup)
+                    out.append(text);
+            return out;
+        };
+        // At least the fleet list's row; a marker's label too where the map shows one.
+        QVERIFY(waitUntil([&] { return !named().isEmpty(); }));
+        for (QQuickItem* text : textsBelow(harness.window()->contentItem()))
+            if (text->property("text").toString().contains(u'<'))
+                QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+        settlePostedWork();
+        QCOMPARE(network.requests(), 0);
+        harness.engine().setNetworkAccessManagerFactory(nullptr);
     }
 
     void theViewShowsTheScopeLabelAsPlainText()
