@@ -9,6 +9,7 @@ std::unique_ptr<QObject> makeLiveMapScreenBackTest();
 std::unique_ptr<QObject> makeLiveMapScreenCanvasTest();
 std::unique_ptr<QObject> makeLiveMapScreenLayoutTest();
 std::unique_ptr<QObject> makeLiveMapScreenMarkersTest();
+std::unique_ptr<QObject> makeMapPanelControllerTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     using namespace vantorel::testing;
     return runTestClasses({makeLiveMapScreenLifecycleTest, makeLiveMapScreenViewTest, makeLiveMapScreenBackTest,
-                           makeLiveMapScreenCanvasTest, makeLiveMapScreenLayoutTest, makeLiveMapScreenMarkersTest},
+                           makeLiveMapScreenCanvasTest, makeLiveMapScreenLayoutTest, makeLiveMapScreenMarkersTest,
+                           makeMapPanelControllerTest},
                           argc, argv);
 }
