@@ -8,6 +8,8 @@ std::unique_ptr<QObject> makeMapOptionsMenuTest();
 std::unique_ptr<QObject> makeMapClientLayersTest();
 std::unique_ptr<QObject> makeMapLegendControlsTest();
 std::unique_ptr<QObject> makeMapLinksSheetsTest();
+std::unique_ptr<QObject> makeMapScreenControlsTest();
+std::unique_ptr<QObject> makeMapSavedViewsSheetTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
@@ -15,6 +17,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     using namespace vantorel::testing;
     return runTestClasses({makeMapToolbarTest, makeMapOptionsMenuTest, makeMapClientLayersTest,
-                           makeMapLegendControlsTest, makeMapLinksSheetsTest},
+                           makeMapLegendControlsTest, makeMapLinksSheetsTest, makeMapScreenControlsTest,
+                           makeMapSavedViewsSheetTest},
                           argc, argv);
 }

@@ -1,10 +1,13 @@
 #include "support/qml/qml_harness.h"
 
 #include "live_map/controls/map_controls_state.h"
+#include "live_map/controls/map_saved_views_sheet.h"
+#include "live_map/task_runner.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 void qml_register_types_Vantorel_Theme();
@@ -185,6 +188,50 @@ private slots:
         QCOMPARE(actions.at(0).first().toString(), "zoomIn");
         QCOMPARE(actions.at(1).first().toString(), "fitAll");
         harness.saveScreenshot(QStringLiteral("map-controls"));
+    }
+
+    void savedViewsSheetSavesAndOpens()
+    {
+        QTemporaryDir folder;
+        MapViewPreferencesStore store([&folder] { return folder.path(); });
+        const MapViewScope account(QUrl(QStringLiteral("https://platform.test")), 42);
+        MapViewPreferencesFields fields;
+        fields.provider = QStringLiteral("google");
+        fields.satellite = true;
+        fields.search = QStringLiteral("<b>crane</b>");
+        run(store.create(account, QStringLiteral("Brisbane <i>yard</i>"), MapViewPreferences(fields)));
+        QList<MapViewPreferences> applied;
+        MapSavedViewsSheetState sheet(store, account, MapViewPreferences(MapViewPreferencesFields{}),
+                                      [&applied](MapViewPreferences view) -> QCoro::Task<> {
+                                          applied.append(view);
+                                          co_return;
+                                      });
+        run(sheet.loadTask());
+        QmlHarness harness(QSize(420, 560));
+        QVERIFY(harness.loadInline(QByteArray("import QtQuick\nimport Vantorel.LiveMapControls\n"
+                                              "Rectangle { color: \"#263238\"; property var sheet\n"
+                                              "MapSavedViewsSheet { width: parent.width; sheet: parent.sheet } }"),
+                                   {{"sheet", QVariant::fromValue<QObject*>(&sheet)}}));
+        QVERIFY(harness.waitForFrame());
+        QObject* field = harness.find("map-view-name");
+        QVERIFY(field);
+        field->setProperty("text", QStringLiteral("Sydney fleet"));
+        QVERIFY(QMetaObject::invokeMethod(field, "textEdited"));
+        QCOMPARE(sheet.name(), "Sydney fleet");
+        QVERIFY(tap(harness, "map-view-save"));
+        QVERIFY(waitUntil([&] { return sheet.views().size() == 2 && !sheet.busy(); }));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(field->property("text").toString(), QString());
+        const QString firstId = sheet.views().first().toMap().value("id").toString();
+        QQuickItem* card = harness.findInWindow("map-saved-view-" + firstId);
+        QVERIFY(card);
+        harness.saveScreenshot(QStringLiteral("map-saved-views-sheet"));
+
+        QSignalSpy finished(&sheet, &MapSavedViewsSheetState::finished);
+        QVERIFY(tap(harness, "map-saved-view-open-" + firstId));
+        QVERIFY(waitUntil([&] { return finished.size() == 1; }));
+        QCOMPARE(applied.size(), 1);
+        QCOMPARE(applied.first().fields().search, "<b>crane</b>");
     }
 
     void shortcutsDialog()

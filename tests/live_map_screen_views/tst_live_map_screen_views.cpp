@@ -20,6 +20,8 @@ void qml_register_types_Vantorel_LiveMapCanvas();
 void qml_register_types_Vantorel_LiveMapDevices();
 void qml_register_types_Vantorel_LiveMapScreen();
 void qml_register_types_Vantorel_LiveMapFleetPanel();
+void qml_register_types_Vantorel_LiveMapSync();
+void qml_register_types_Vantorel_LiveMapControls();
 
 namespace vantorel::testing {
 
@@ -147,6 +149,8 @@ private slots:
         qml_register_types_Vantorel_LiveMapDevices();
         qml_register_types_Vantorel_LiveMapScreen();
         qml_register_types_Vantorel_LiveMapFleetPanel();
+        qml_register_types_Vantorel_LiveMapSync();
+        qml_register_types_Vantorel_LiveMapControls();
     }
 
     void aTabMakesItsOwnClientOnceAndClosesItWithTheTab()

@@ -14,10 +14,12 @@ Row {
     required property MapControlsState controls
     property bool docked: false
     property bool dark: true
+    // The theme's ink colour, or the map glass theme's over a dark header.
+    property color ink: VN.ink
     // The account's sync indicator state, for the toolbar's own indicator.
     property QtObject syncIndicator: null
     readonly property var metrics: controls.toolbarMetrics(docked)
-    readonly property color foreground: controls.toolbarForeground(docked, dark, VN.ink)
+    readonly property color foreground: controls.toolbarForeground(docked, dark, ink)
     // The Map options button, which the options menu opens beneath.
     property Item optionsAnchor: null
 
@@ -48,7 +50,7 @@ Row {
                 foreground: toolbar.foreground
                 disabledForeground: toolbar.docked ? Qt.rgba(toolbar.foreground.r, toolbar.foreground.g,
                                                              toolbar.foreground.b, 0.38)
-                                                   : Qt.rgba(VN.ink.r, VN.ink.g, VN.ink.b, 0.38)
+                                                   : Qt.rgba(toolbar.ink.r, toolbar.ink.g, toolbar.ink.b, 0.38)
                 dropArrow: slot.modelData.control === "mapOptions"
                 onActivated: toolbar.controls.activate(slot.modelData.control)
                 Component.onCompleted: if (slot.modelData.control === "mapOptions") toolbar.optionsAnchor = slot

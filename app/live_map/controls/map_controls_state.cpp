@@ -95,8 +95,7 @@ void MapControlsState::setMenuOpen(bool open)
         return;
     m_menuOpen = open;
     emit changed();
-    if (open)
-        emit menuOpened();
+    emit menuOpenChanged(open);
 }
 
 QVariantList MapControlsState::toolbarButtons() const

@@ -78,8 +78,8 @@ signals:
     /// The screen runs it: an action name of the menu, the toolbar ("fleetStatus", "search",
     /// "refresh") or the map controls ("removePin", "fitAll", "zoomIn", "zoomOut", …).
     void actionRequested(const QString& action, const QString& value);
-    /// The menu was opened; the fleet search gives up the keyboard focus.
-    void menuOpened();
+    /// The menu was opened or closed; on opening the fleet search gives up the keyboard focus.
+    void menuOpenChanged(bool open);
 
 private:
     MapToolbarInputs m_toolbar;

@@ -1,5 +1,6 @@
 import QtQuick
 import Vantorel.LiveMapCanvas
+import Vantorel.LiveMapControls
 import Vantorel.LiveMapFleetPanel
 import Vantorel.LiveMapScreen
 
@@ -38,6 +39,12 @@ Item {
     Connections {
         target: canvas.map
         function onTapped(latitude, longitude) { root.screen.mapTapped(latitude, longitude) }
+    }
+
+    MapScreenControls {
+        id: mapControls
+        screen: root.screen
+        onShortcutsRequested: shortcutsDialog.open()
     }
 
     LiveMapCanvasLink {
@@ -95,6 +102,20 @@ Item {
         visible: !root.screen.fleetSheetMode
         anchors { left: parent.left; right: parent.right; top: header.bottom; margins: 12 }
         height: childrenRect.height
+
+        Rectangle {
+            anchors.right: parent.right
+            width: toolbar.width + 8
+            height: toolbar.height
+            radius: 12
+            color: "#E620262D"
+            MapToolbar {
+                id: toolbar
+                anchors.centerIn: parent
+                controls: mapControls.state
+                ink: "white"
+            }
+        }
     }
 
     // The toolbar's bottom edge, where the panels start.
@@ -137,6 +158,20 @@ Item {
         objectName: "liveMapControlsBarSlot"
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 12 }
         height: childrenRect.height
+
+        Rectangle {
+            anchors.right: parent.right
+            width: controlsBar.implicitWidth + 8
+            height: controlsBar.implicitHeight + 8
+            radius: 16
+            color: "#E620262D"
+            MapControlsBar {
+                id: controlsBar
+                anchors.centerIn: parent
+                controls: mapControls.state
+                ink: "white"
+            }
+        }
     }
 
     // Sheets and menus over the whole screen.
@@ -144,5 +179,17 @@ Item {
         id: overlaySlot
         objectName: "liveMapOverlaySlot"
         anchors.fill: parent
+
+        MapOptionsMenu {
+            controls: mapControls.state
+            x: Math.max(0, Math.min(root.width - width - 16, toolbar.optionsAnchor
+                                    ? toolbar.optionsAnchor.mapToItem(root, 0, 0).x : 0))
+            y: root.headerBottom + 4
+            headerBottom: root.headerBottom
+        }
+        MapShortcutsDialog {
+            id: shortcutsDialog
+            controls: mapControls.state
+        }
     }
 }

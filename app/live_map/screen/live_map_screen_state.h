@@ -180,6 +180,11 @@ public:
     QCoro::Task<> applyView(MapViewPreferences view, std::optional<QString> siteId = std::nullopt);
     NativeMapTabRequest workspaceRequest(const MapViewPreferences& view) const;
     void setProvider(MapProvider provider);
+    /// The basemap as the map's controls chose it; the tile failure notice goes.
+    void setBasemap(MapProvider provider, bool satellite, std::optional<QString> mapboxStyle, bool googleLoading);
+    void setDensity(const QString& density);
+    void setMapFocused(bool focused);
+    void setPanelEdgeSnapping(bool on);
     void setLayers(const MapLayerSettings& layers);
     void setTrailMinutes(int minutes);
     void toggleFollow(const QString& assetId);

@@ -521,6 +521,60 @@ void LiveMapScreenState::setProvider(MapProvider provider)
     emitChanged();
 }
 
+void LiveMapScreenState::setBasemap(MapProvider provider, bool satellite, std::optional<QString> mapboxStyle,
+                                    bool googleLoading)
+{
+    if (m_released)
+        return;
+    if (provider != m_view.provider)
+        m_view.previousProvider = m_view.provider;
+    m_view.provider = provider;
+    m_view.satellite = satellite;
+    m_view.mapboxStyle = std::move(mapboxStyle);
+    m_view.googleLoading = googleLoading;
+    m_view.tileFailureShown = false;
+    viewChanged();
+    emitChanged();
+}
+
+namespace {
+
+// True when the field took a new value.
+template <typename T>
+bool assignChanged(T& field, T value)
+{
+    if (field == value)
+        return false;
+    field = std::move(value);
+    return true;
+}
+
+} // namespace
+
+void LiveMapScreenState::setDensity(const QString& density)
+{
+    if (!m_released && assignChanged(m_view.density, density)) {
+        viewChanged();
+        emitChanged();
+    }
+}
+
+void LiveMapScreenState::setMapFocused(bool focused)
+{
+    if (!m_released && assignChanged(m_view.mapFocused, focused)) {
+        viewChanged();
+        emitChanged();
+    }
+}
+
+void LiveMapScreenState::setPanelEdgeSnapping(bool on)
+{
+    if (!m_released && assignChanged(m_view.panelEdgeSnapping, on)) {
+        viewChanged();
+        emitChanged();
+    }
+}
+
 void LiveMapScreenState::setLayers(const MapLayerSettings& layers)
 {
     if (m_released || layers == m_view.layers)

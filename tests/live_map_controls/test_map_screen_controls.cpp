@@ -1,0 +1,213 @@
+#include "live_map_screen/screen_harness.h"
+
+#include "live_map/controls/map_screen_controls.h"
+#include "platform/url_launcher.h"
+#include "support/settle_posted_work.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace vantorel::testing {
+
+namespace {
+
+class RecordingLauncher final : public UrlLauncher
+{
+public:
+    QList<QUrl> opened;
+    bool accepts = true;
+
+    bool launch(const QUrl& address) override
+    {
+        opened.append(address);
+        return accepts;
+    }
+};
+
+struct ControlsHarness
+{
+    ScreenHarness h;
+    RecordingLauncher launcher;
+    MapScreenControls controls;
+
+    ControlsHarness()
+    {
+        h.client.standingBootstrap = screenBootstrap(false, {}, std::nullopt, QStringLiteral("AIzaTestKey0123456789"));
+        h.start();
+        h.show();
+        controls.setUrlLauncher(&launcher);
+        controls.setScreen(h.screen.get());
+    }
+
+    MapControlsState& state() { return *controls.state(); }
+};
+
+} // namespace
+
+class MapScreenControlsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void basemapChoicesChangeTheScreen()
+    {
+        ControlsHarness c;
+        LiveMapScreenState& screen = *c.h.screen;
+        const quint64 before = screen.view().viewChangeCount;
+        // The provider in force again changes nothing and is no view change.
+        c.state().activate(QStringLiteral("provider"), QStringLiteral("mapbox"));
+        QCOMPARE(screen.view().viewChangeCount, before);
+
+        c.state().activate(QStringLiteral("provider"), QStringLiteral("google"));
+        QCOMPARE(screen.view().provider, MapProvider::google);
+        QVERIFY(screen.view().googleLoading);
+        QCOMPARE(screen.view().previousProvider, MapProvider::mapbox);
+        QCOMPARE(screen.view().viewChangeCount, before + 1);
+
+        c.state().activate(QStringLiteral("mapboxStyle"), QStringLiteral("dark-v11"));
+        QCOMPARE(screen.view().provider, MapProvider::mapbox);
+        QCOMPARE(screen.view().mapboxStyle, QString("dark-v11"));
+        QVERIFY(!screen.view().googleLoading);
+
+        c.state().activate(QStringLiteral("imagery"), QStringLiteral("true"));
+        QVERIFY(screen.view().satellite);
+        QVERIFY(!screen.view().mapboxStyle);
+        // What the menu shows follows at once.
+        QCOMPARE(c.state().toolbar().satellite, true);
+        QVERIFY(c.state().options().basemap.satelliteChecked());
+        QVERIFY(c.state().options().googleConfigured);
+    }
+
+    void workspaceEntriesChangeTheView_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("density") << "density"
+                                 << "comfortable";
+        QTest::newRow("focus map") << "focusMap"
+                                   << "";
+        QTest::newRow("edge snapping") << "edgeSnapping"
+                                       << "";
+    }
+
+    void workspaceEntriesChangeTheView()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, value);
+        ControlsHarness c;
+        LiveMapScreenState& screen = *c.h.screen;
+        const quint64 before = screen.view().viewChangeCount;
+        c.state().activate(action, value);
+        QCOMPARE(screen.view().viewChangeCount, before + 1);
+        QCOMPARE(screen.view().density, action == "density" ? QString("comfortable") : QString("compact"));
+        QCOMPARE(screen.view().mapFocused, action == "focusMap");
+        QCOMPARE(screen.view().panelEdgeSnapping, action == "edgeSnapping");
+    }
+
+    void theMenuIsTheScreens()
+    {
+        ControlsHarness c;
+        LiveMapScreenState& screen = *c.h.screen;
+        screen.setSearchFocus(true, 0);
+        c.state().activate(QStringLiteral("mapOptions"));
+        QVERIFY(c.state().menuOpen());
+        QVERIFY(screen.tools().mapMenuOpen);
+        QVERIFY(!screen.tools().searchFocused);
+        // An entry closes the menu before it runs.
+        QSignalSpy handed(&c.controls, &MapScreenControls::screenAction);
+        c.state().activate(QStringLiteral("measurement"));
+        QVERIFY(!screen.tools().mapMenuOpen);
+        QCOMPARE(handed.size(), 1);
+        QCOMPARE(handed.first().first().toString(), "measurement");
+        // Closed by the screen (a back step), the menu closes too.
+        c.state().toggleMenu();
+        screen.setMapMenuOpen(false);
+        QVERIFY(!c.state().menuOpen());
+    }
+
+    void zoomStaysInItsLimits_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<double>("moved");
+        QTest::newRow("18.6 in moves to 19") << 18.6 << "zoomIn" << 19.0;
+        QTest::newRow("1.4 out moves to 1") << 1.4 << "zoomOut" << 1.0;
+    }
+
+    void zoomStaysInItsLimits()
+    {
+        QFETCH(double, zoom);
+        QFETCH(QString, action);
+        QFETCH(double, moved);
+        ControlsHarness c;
+        LiveMapScreenState& screen = *c.h.screen;
+        screen.mapLaidOut();
+        c.h.frame();
+        screen.cameraMoved(-27.5, 153.0, zoom, false);
+        QSignalSpy moves(&screen, &LiveMapScreenState::moveRequested);
+        c.state().activate(action);
+        QCOMPARE(moves.size(), 1);
+        QCOMPARE(moves.first(), QVariantList({-27.5, 153.0, moved}));
+    }
+
+    void streetViewWaitsForTheCanvas()
+    {
+        ControlsHarness c;
+        LiveMapScreenState& screen = *c.h.screen;
+        QSignalSpy messages(&screen, &LiveMapScreenState::mapMessage);
+        c.state().activate(QStringLiteral("streetView"));
+        QVERIFY(c.launcher.opened.isEmpty());
+
+        screen.mapLaidOut();
+        c.h.frame();
+        screen.cameraMoved(-27.5, 153.0, 12, false);
+        c.state().activate(QStringLiteral("streetView"));
+        QCOMPARE(c.launcher.opened.size(), 1);
+        QCOMPARE(c.launcher.opened.first().path(), "/maps/@");
+        QVERIFY(c.launcher.opened.first().query(QUrl::FullyDecoded).endsWith("viewpoint=-27.5,153.0"));
+        QVERIFY(messages.isEmpty());
+
+        c.launcher.accepts = false;
+        c.state().activate(QStringLiteral("streetView"));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(), "Could not open Street View.");
+    }
+
+    void toolbarFollowsTheScreen()
+    {
+        ControlsHarness c;
+        LiveMapScreenState& screen = *c.h.screen;
+        screen.setStatusFilter({QStringLiteral("normal"), QStringLiteral("active"), QStringLiteral("immobilised")});
+        QCOMPARE(c.state().toolbar().statusFilterCount, 3);
+        QCOMPARE(c.state().connectionText(), "Live");
+        QCOMPARE(c.state().connectionDot().rgba(), 0xFF1E8449u);
+        // The sidebar is shown on a wide map, so Fleet status is not offered; the sync indicator is.
+        QCOMPARE(c.state().toolbarButtons().size(), 6);
+        c.controls.setSyncIndicatorPresent(true);
+        QCOMPARE(c.state().toolbarButtons().size(), 5);
+    }
+
+    void attributionFollowsTheBasemap()
+    {
+        ControlsHarness c;
+        QCOMPARE(c.controls.attributionLinks().size(), 3);
+        c.state().activate(QStringLiteral("imagery"), QStringLiteral("true"));
+        QCOMPARE(c.controls.attributionLinks().size(), 4);
+        c.h.screen->mapLaidOut();
+        c.h.frame();
+        c.h.screen->cameraMoved(-27.5, 153.0, 12, false);
+        const QUrl feedback = c.controls.attributionLinks().last().toMap().value("url").toUrl();
+        QCOMPARE(feedback.fragment(), "/153.0/-27.5/12.0");
+    }
+};
+
+std::unique_ptr<QObject> makeMapScreenControlsTest()
+{
+    return std::make_unique<MapScreenControlsTest>();
+}
+
+} // namespace vantorel::testing
+
+#include "test_map_screen_controls.moc"
