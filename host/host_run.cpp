@@ -2,6 +2,7 @@
 
 #include "engine/app_entry.h"
 #include "engine/in_process_messenger.h"
+#include "host/linux/map_files_service.h"
 #include "vantorel_version.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,12 @@ int runHost(int argc, char** argv, const QString& appLibrary, const AfterStart& 
                      Qt::QueuedConnection);
     QObject::connect(&engine, &QQmlApplicationEngine::exit, &application, &QCoreApplication::exit,
                      Qt::QueuedConnection);
+
+    // The map's host services, on the app's first top-level window when a call comes.
+    const MapFilesService mapFiles(messenger.hostEnd(), [&engine]() -> QWindow* {
+        const QList<QObject*> roots = engine.rootObjects();
+        return roots.isEmpty() ? nullptr : qobject_cast<QWindow*>(roots.first());
+    });
 
     const auto entry = reinterpret_cast<AppEntryPoint>(library.resolve(appEntryPointName));
     if (!entry) {

@@ -1,6 +1,9 @@
 #include "live_map_screen/screen_harness.h"
 
+#include "engine/in_process_messenger.h"
+#include "engine/method_channel.h"
 #include "live_map/controls/map_screen_controls.h"
+#include "live_map/task_runner.h"
 #include "platform/url_launcher.h"
 #include "support/settle_posted_work.h"
 
@@ -187,6 +190,48 @@ private slots:
         QCOMPARE(c.state().toolbarButtons().size(), 6);
         c.controls.setSyncIndicatorPresent(true);
         QCOMPARE(c.state().toolbarButtons().size(), 5);
+    }
+
+    void hostActionsWithoutAHost()
+    {
+        ControlsHarness c;
+        engine::InProcessMessenger messenger;
+        c.controls.setHostChannel(MapHostChannel(&messenger.appEnd()));
+        QSignalSpy messages(c.h.screen.get(), &LiveMapScreenState::mapMessage);
+        c.state().activate(QStringLiteral("fullScreen"));
+        QVERIFY(waitUntil([&] { return messages.size() == 1; }));
+        QCOMPARE(messages.takeFirst().first().toString(), "This map action is unavailable on this device.");
+        c.state().activate(QStringLiteral("findMe"));
+        QVERIFY(waitUntil([&] { return messages.size() == 1; }));
+        QCOMPARE(messages.takeFirst().first().toString(), "Location is unavailable on this device.");
+        QVERIFY(!c.controls.locating());
+    }
+
+    void findMeAsksTheHostOnceAndMovesThere()
+    {
+        ControlsHarness c;
+        engine::InProcessMessenger messenger;
+        engine::MethodChannel host(QString::fromLatin1(MapHostChannel::channelName), &messenger.hostEnd());
+        std::shared_ptr<engine::MethodResult> pending;
+        int asked = 0;
+        host.setMethodCallHandler([&](const engine::MethodCall&, std::shared_ptr<engine::MethodResult> result) {
+            ++asked;
+            pending = result;
+        });
+        c.controls.setHostChannel(MapHostChannel(&messenger.appEnd()));
+        QSignalSpy moves(c.h.screen.get(), &LiveMapScreenState::moveRequested);
+        c.state().activate(QStringLiteral("findMe"));
+        QVERIFY(waitUntil([&] { return asked == 1; }));
+        QVERIFY(c.state().options().locating);
+        c.state().activate(QStringLiteral("findMe"));
+        settlePostedWork();
+        QCOMPARE(asked, 1);
+        pending->success(engine::EncodableValue(
+            engine::EncodableMap{{engine::EncodableValue("latitude"), engine::EncodableValue(-33.86)},
+                                 {engine::EncodableValue("longitude"), engine::EncodableValue(151.2)}}));
+        QVERIFY(waitUntil([&] { return moves.size() == 1; }));
+        QCOMPARE(moves.first(), QVariantList({-33.86, 151.2, 15.0}));
+        QVERIFY(!c.state().options().locating);
     }
 
     void attributionFollowsTheBasemap()

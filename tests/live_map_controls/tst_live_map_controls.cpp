@@ -10,6 +10,7 @@ std::unique_ptr<QObject> makeMapLegendControlsTest();
 std::unique_ptr<QObject> makeMapLinksSheetsTest();
 std::unique_ptr<QObject> makeMapScreenControlsTest();
 std::unique_ptr<QObject> makeMapSavedViewsSheetTest();
+std::unique_ptr<QObject> makeMapHostChannelTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
@@ -18,6 +19,6 @@ int main(int argc, char** argv)
     using namespace vantorel::testing;
     return runTestClasses({makeMapToolbarTest, makeMapOptionsMenuTest, makeMapClientLayersTest,
                            makeMapLegendControlsTest, makeMapLinksSheetsTest, makeMapScreenControlsTest,
-                           makeMapSavedViewsSheetTest},
+                           makeMapSavedViewsSheetTest, makeMapHostChannelTest},
                           argc, argv);
 }

@@ -145,8 +145,12 @@ void MapScreenControls::read()
         return;
     const LiveMapScreenState& screen = *m_screen;
     m_state->setToolbar(mapToolbarInputsOf(screen, m_syncIndicatorPresent));
-    m_state->setOptions(mapOptionsInputsOf(screen));
-    m_state->setControls(mapControlsInputsOf(screen));
+    MapOptionsInputs options = mapOptionsInputsOf(screen);
+    options.locating = m_locating;
+    m_state->setOptions(options);
+    MapControlsInputs controls = mapControlsInputsOf(screen);
+    controls.locating = m_locating;
+    m_state->setControls(controls);
     m_state->setLegend(mapLegendStatuses(screen.assets(), QDateTime::currentMSecsSinceEpoch()), screen.view().layers,
                        screen.allClientFavourites());
     m_state->setMenuOpen(screen.tools().mapMenuOpen);
@@ -184,6 +188,10 @@ void MapScreenControls::run(const QString& action, const QString& value)
         zoomBy(action == QLatin1String("zoomIn"));
     } else if (action == QLatin1String("streetView")) {
         streetView();
+    } else if (action == QLatin1String("fullScreen")) {
+        fullScreen();
+    } else if (action == QLatin1String("findMe")) {
+        findMe();
     } else if (action == QLatin1String("shortcuts")) {
         emit shortcutsRequested();
     } else if (action == QLatin1String("attribution")) {
@@ -217,6 +225,37 @@ void MapScreenControls::streetView()
         return;
     if (!launch(mapStreetViewUrl(m_hosts, *point)))
         emit screen.mapMessage(QStringLiteral("Could not open Street View."));
+}
+
+QCoro::Task<> MapScreenControls::fullScreen()
+{
+    QPointer<MapScreenControls> self(this);
+    const MapHostReply reply = co_await m_host.invoke(QStringLiteral("toggleFullScreen"));
+    if (self && m_screen && reply.message)
+        emit m_screen->mapMessage(*reply.message);
+}
+
+QCoro::Task<> MapScreenControls::findMe()
+{
+    if (m_locating || !m_screen || !m_screen->active())
+        co_return;
+    QPointer<MapScreenControls> self(this);
+    m_locating = true;
+    read();
+    const MapLocationReply reply = co_await m_host.requestLocation();
+    if (!self)
+        co_return;
+    m_locating = false;
+    read();
+    if (!m_screen || !m_screen->active())
+        co_return;
+    if (!reply.position) {
+        if (reply.error)
+            emit m_screen->mapMessage(*reply.error);
+        co_return;
+    }
+    m_screen->stopFollowing();
+    emit m_screen->moveRequested(reply.position->point.latitude, reply.position->point.longitude, 15);
 }
 
 QVariantList MapScreenControls::attributionLinks() const

@@ -3,6 +3,7 @@
 #include "live_map/controls/map_client_layers.h"
 #include "live_map/controls/map_controls_state.h"
 #include "live_map/controls/map_external_links.h"
+#include "live_map/controls/map_host_channel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,6 +43,8 @@ public:
     /// Not owned; none opens links through the desktop.
     void setUrlLauncher(UrlLauncher* launcher) { m_launcher = launcher; }
     void setExternalHosts(const MapExternalHosts& hosts) { m_hosts = hosts; }
+    void setHostChannel(const MapHostChannel& channel) { m_host = channel; }
+    bool locating() const { return m_locating; }
 
     /// The attribution sheet's entries for the basemap shown: [{label, url}].
     Q_INVOKABLE QVariantList attributionLinks() const;
@@ -62,6 +65,8 @@ private:
     void zoomBy(bool in);
     void streetView();
     bool launch(const QUrl& url);
+    QCoro::Task<> fullScreen();
+    QCoro::Task<> findMe();
 
     std::unique_ptr<MapControlsState> m_state;
     QPointer<LiveMapScreenState> m_screen;
@@ -69,7 +74,9 @@ private:
     UrlLauncher* m_launcher = nullptr;
     std::unique_ptr<UrlLauncher> m_desktopLauncher;
     MapExternalHosts m_hosts = MapExternalHosts::fromEnvironment();
+    MapHostChannel m_host;
     bool m_syncIndicatorPresent = false;
+    bool m_locating = false;
 };
 
 /// What the toolbar, menu and map controls read of a screen.
