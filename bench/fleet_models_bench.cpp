@@ -1,7 +1,8 @@
 // The fleet list's models on fleets of 1,000, 10,000 and 100,000 assets shaped as the platform
 // simulator serves them: sorting by a column, the Status tab's count table, a search filter
-// over the fleet and the client/customer/site tree. One line per operation and size, with the
-// load average before and after.
+// over the fleet, the client/customer/site tree and the fleet panel's candidates after a live
+// update and on a keystroke. One line per operation and size, with the load average before and
+// after.
 
 #include "core/json.h"
 #include "live_map/client/live_map_asset.h"
@@ -9,6 +10,8 @@
 #include "live_map/fleet/map_fleet_stats_panel.h"
 #include "live_map/fleet/map_fleet_table.h"
 #include "live_map/fleet/map_fleet_tree.h"
+#include "live_map/fleet_panel/fleet_asset_lookups.h"
+#include "live_map/fleet_panel/fleet_candidates.h"
 #include "sim/asset_json.h"
 #include "sim/fleet.h"
 
@@ -60,6 +63,13 @@ const FleetFixture& fixture(int count)
     return fixtures.emplace(count, std::move(made)).first->second;
 }
 
+// A live update of a tenth of the records, another tenth each round.
+void replaceTenth(QList<LiveMapAsset>& assets, qsizetype round)
+{
+    for (qsizetype i = round % 10; i < assets.size(); i += 10)
+        assets[i] = assets[i].merge(Json{{"round", round + 1}});
+}
+
 // The table keeps its index between sorts; with `updated`, each round first replaces a tenth of
 // the records, as a live update does, so their keys are read again.
 void sortByColumn(benchmark::State& state, const QString& column, bool updated)
@@ -72,8 +82,7 @@ void sortByColumn(benchmark::State& state, const QString& column, bool updated)
     for (auto _ : state) {
         if (updated) {
             state.PauseTiming();
-            for (qsizetype i = round++ % 10; i < assets.size(); i += 10)
-                assets[i] = assets[i].merge(Json{{"round", round}});
+            replaceTenth(assets, round++);
             state.ResumeTiming();
         }
         benchmark::DoNotOptimize(index.order(assets, column, true, {}, fleet.nowMs));
@@ -138,6 +147,52 @@ void treeBuild(benchmark::State& state)
         benchmark::DoNotOptimize(MapFleetTree(fleet.assets, fleet.clients, {}, &fleet.metadata, std::nullopt));
 }
 
+// The panel's candidates as the screen builds them: its lookups over the metadata, the list
+// sort, and with `updated` a tenth of the records replaced first, as a live update does.
+void panelCandidates(benchmark::State& state, bool updated, const QString& search)
+{
+    const FleetFixture& fleet = fixture(int(state.range(0)));
+    FleetAssetSources sources;
+    sources.metadata = &fleet.metadata;
+    const FleetAssetLookups lookups(sources);
+    FleetCandidateRules rules;
+    rules.metadata = &fleet.metadata;
+    rules.statuses = MapStatusSet{};
+    rules.nowMs = fleet.nowMs;
+    rules.names.siteName = [&lookups](const LiveMapAsset& a) -> std::optional<QString> { return lookups.siteName(a); };
+    rules.names.clientName = [&lookups](const LiveMapAsset& a) -> std::optional<QString> {
+        return lookups.clientName(a);
+    };
+    QList<LiveMapAsset> assets = fleet.assets;
+    FleetCandidateOrder order;
+    // The first keystroke builds each record's search text, which later keystrokes reuse.
+    rules.searchTerms = LiveMapAsset::searchTerms(search);
+    filterFleetCandidates(assets, rules, &order);
+    rules.searchTerms.clear();
+    qsizetype round = 0;
+    for (auto _ : state) {
+        if (updated) {
+            state.PauseTiming();
+            replaceTenth(assets, round++);
+            state.ResumeTiming();
+        } else {
+            // One more letter on every keystroke.
+            rules.searchTerms = LiveMapAsset::searchTerms(search.left(1 + round++ % search.size()));
+        }
+        benchmark::DoNotOptimize(filterFleetCandidates(assets, rules, &order));
+    }
+}
+
+void candidatesAfterUpdate(benchmark::State& state)
+{
+    panelCandidates(state, true, {});
+}
+
+void candidatesOnKeystroke(benchmark::State& state)
+{
+    panelCandidates(state, false, QStringLiteral("depot"));
+}
+
 std::string loadAverage()
 {
     std::ifstream file("/proc/loadavg");
@@ -162,6 +217,8 @@ BENCHMARK(vantorel::fleetSummary)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benc
 BENCHMARK(vantorel::fleetSummaryAfresh)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::searchFilterMatches)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::treeBuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(vantorel::candidatesAfterUpdate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(vantorel::candidatesOnKeystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -456,6 +456,33 @@ private slots:
             QCOMPARE(idsOf(filterFleetCandidates(fleet, rules)), expected);
         }
     }
+
+    void aKeptOrderIsSortedAgainOnlyWhenASortValueMoved()
+    {
+        QList<LiveMapAsset> fleet{fleetAsset(QStringLiteral("1"), {{"reference", "B"}}),
+                                  fleetAsset(QStringLiteral("2"), {{"reference", "a"}}),
+                                  fleetAsset(QStringLiteral("3"), {{"reference", "C"}})};
+        FleetCandidateRules rules;
+        FleetCandidateOrder order;
+        QCOMPARE(idsOf(filterFleetCandidates(fleet, rules, &order)), (QStringList{"2", "1", "3"}));
+        QVERIFY(order.lastSorted());
+        // A live update that leaves the references alone keeps the order without sorting.
+        fleet[0] = fleet[0].merge({{"speed", 40}});
+        rules.searchTerms = LiveMapAsset::searchTerms(u"b");
+        QCOMPARE(idsOf(filterFleetCandidates(fleet, rules, &order)), QStringList{QStringLiteral("1")});
+        QVERIFY(!order.lastSorted());
+        rules.searchTerms.clear();
+        fleet[2] = fleet[2].merge({{"reference", "0"}});
+        QCOMPARE(idsOf(filterFleetCandidates(fleet, rules, &order)), (QStringList{"3", "2", "1"}));
+        QVERIFY(order.lastSorted());
+        // Another sort, or other assets in the same places, never reuse the order.
+        rules.sort = MapAssetSort::name;
+        filterFleetCandidates(fleet, rules, &order);
+        QVERIFY(order.lastSorted());
+        fleet[1] = fleetAsset(QStringLiteral("9"), {{"reference", "a"}});
+        QCOMPARE(idsOf(filterFleetCandidates(fleet, rules, &order)), (QStringList{"1", "3", "9"}));
+        QVERIFY(order.lastSorted());
+    }
 };
 
 std::unique_ptr<QObject> makeFleetPanelModelTest()

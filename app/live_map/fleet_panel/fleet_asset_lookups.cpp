@@ -104,18 +104,32 @@ QString FleetAssetLookups::clientName(const LiveMapAsset& asset) const
         id = m_sources.selectedClientId;
     if (!id)
         return QStringLiteral("No client");
-    if (const auto found = m_sources.clientNames.constFind(*id); found != m_sources.clientNames.constEnd())
-        return *found;
-    if (std::optional<QString> name = nameOf(keyed(collection(m_sources.metadata, "clients"), *id)))
-        return *name;
-    return QStringLiteral("Client #") + *id;
+    auto cached = m_clientNames.constFind(*id);
+    if (cached == m_clientNames.constEnd()) {
+        QString name;
+        if (const auto found = m_sources.clientNames.constFind(*id); found != m_sources.clientNames.constEnd())
+            name = *found;
+        else
+            name = nameOf(keyed(collection(m_sources.metadata, "clients"), *id))
+                       .value_or(QStringLiteral("Client #") + *id);
+        cached = m_clientNames.insert(*id, name);
+    }
+    return *cached;
 }
 
 QString FleetAssetLookups::siteName(const LiveMapAsset& asset) const
 {
     if (!m_sources.favouritesScope) {
-        if (const Json* site = keyed(collection(m_sources.metadata, "sites"), keyText(asset.field("site_id"))))
-            return nameOf(site).value_or(QString());
+        if (const std::optional<QString>& id = mapAssetPlacement(asset).siteId) {
+            auto found = m_siteNames.constFind(*id);
+            if (found == m_siteNames.constEnd()) {
+                const Json* site = keyed(collection(m_sources.metadata, "sites"), *id);
+                found = m_siteNames.insert(
+                    *id, site ? std::optional<QString>(nameOf(site).value_or(QString())) : std::nullopt);
+            }
+            if (*found)
+                return **found;
+        }
     }
     return keyText(asset.field("site_name"));
 }
@@ -146,10 +160,14 @@ QString FleetAssetLookups::categoryNames(const LiveMapAsset& asset) const
             name = keyText(jsonMember(item, "name"));
         } else {
             const QString id = keyText(&item);
-            const Json* entry = keyed(collection(m_sources.metadata, "categories"), id);
-            if (!entry)
-                entry = keyed(m_sources.catalogue, id);
-            name = nameOf(entry).value_or(QStringLiteral("Category #") + id);
+            auto cached = m_categoryNames.constFind(id);
+            if (cached == m_categoryNames.constEnd()) {
+                const Json* entry = keyed(collection(m_sources.metadata, "categories"), id);
+                if (!entry)
+                    entry = keyed(m_sources.catalogue, id);
+                cached = m_categoryNames.insert(id, nameOf(entry).value_or(QStringLiteral("Category #") + id));
+            }
+            name = *cached;
         }
         if (!name.isEmpty())
             names.append(name);

@@ -30,6 +30,7 @@ struct FleetAssetSources
 
 /// Who an asset belongs to and where it stands, as the fleet panel, its table, tiles and
 /// filters name it; malformed or missing ids never fail, they fall back to placeholder names.
+/// Made for one build: it keeps what it read of the metadata.
 class FleetAssetLookups
 {
 public:
@@ -50,6 +51,11 @@ private:
     const Json* customerOf(const LiveMapAsset& asset) const;
 
     FleetAssetSources m_sources;
+    // The metadata name of each site id asked for (none: the metadata has no such site); the
+    // lookups run for every asset on every build.
+    mutable QHash<QString, std::optional<QString>> m_siteNames;
+    mutable QHash<QString, QString> m_clientNames;
+    mutable QHash<QString, QString> m_categoryNames;
 };
 
 } // namespace vantorel

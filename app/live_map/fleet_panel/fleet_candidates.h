@@ -63,12 +63,32 @@ struct FleetCandidateRules
     qint64 nowMs = 0;
 };
 
+/// The list order of a fleet, kept from one build to the next: a build over the same assets in
+/// the same places checks the order it kept (one comparison per asset) and sorts again only
+/// when a live update moved a sort value.
+class FleetCandidateOrder
+{
+public:
+    /// The positions in `source` in the order of `sort`, ties by asset id.
+    const QList<qsizetype>& order(const QList<LiveMapAsset>& source, MapAssetSort sort,
+                                  const MapFleetAssetText& siteName, qint64 nowMs);
+    /// Whether the last order() had to sort.
+    bool lastSorted() const { return m_lastSorted; }
+
+private:
+    QStringList m_ids;
+    std::optional<MapAssetSort> m_sort;
+    QList<qsizetype> m_order;
+    bool m_lastSorted = false;
+};
+
 /// The assets of `source` that pass every fleet filter, in the order of the chosen sort. The
 /// tests run in a fixed order and the first failure drops the asset: category group, search
 /// filter, favourites, watchlist, multi-selection, status, cluster, statistics bucket, power,
 /// search text. Every sort ends on the asset id, so assets that tie keep their places across
-/// live updates.
-QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, const FleetCandidateRules& rules);
+/// live updates. `order`, when given, keeps the list order for the next build.
+QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, const FleetCandidateRules& rules,
+                                          FleetCandidateOrder* order = nullptr);
 
 /// True when every term is in the asset's own search text or in the names it is known by.
 bool fleetAssetMatchesTerms(const LiveMapAsset& asset, const QStringList& terms, const FleetAssetNames& names);

@@ -6,6 +6,7 @@
 #include "live_map/client/map_favourites.h"
 #include "live_map/client/tagged_tool.h"
 #include "live_map/fleet/map_watchlist_rule.h"
+#include "live_map/fleet_panel/fleet_candidates.h"
 #include "live_map/sync/map_floating_panel_layout.h"
 #include "live_map/sync/map_view_preferences.h"
 
@@ -217,6 +218,7 @@ struct LiveMapScreenFleet
     qint64 candidatesMinute = 0;
     const void* candidatesMetadata = nullptr;
     QList<LiveMapAsset> candidates;
+    FleetCandidateOrder candidateOrder;
 };
 
 } // namespace vantorel

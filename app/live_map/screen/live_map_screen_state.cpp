@@ -444,7 +444,7 @@ const QList<LiveMapAsset>& LiveMapScreenState::filteredCandidates()
         && m_fleet.candidatesMinute == minute && m_fleet.candidatesMetadata == metadataKey)
         return m_fleet.candidates;
     const FleetAssetLookups lookups = fleetAssetLookups();
-    m_fleet.candidates = filterFleetCandidates(assets(), fleetCandidateRules(lookups));
+    m_fleet.candidates = filterFleetCandidates(assets(), fleetCandidateRules(lookups), &m_fleet.candidateOrder);
     m_fleet.candidatesRevision = revision;
     m_fleet.candidatesFilterGeneration = generation;
     m_fleet.candidatesMinute = minute;
