@@ -81,6 +81,16 @@ QString controlCharactersAsSpaces(QStringView text)
     return result;
 }
 
+QString leadingUtf16Units(const QString& text, qsizetype maxUnits)
+{
+    if (text.size() <= maxUnits)
+        return text;
+    if (maxUnits <= 0)
+        return QString();
+    // A high surrogate as the last unit kept would be left without its partner.
+    return text.left(text.at(maxUnits - 1).isHighSurrogate() ? maxUnits - 1 : maxUnits);
+}
+
 std::optional<QString> percentDecodedUtf8(const QString& text)
 {
     QByteArray out;

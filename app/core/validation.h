@@ -45,6 +45,9 @@ inline bool isFreeText(QStringView text, TextLines lines = TextLines::Single)
 }
 /// `text` with every U+0000 to U+001F and U+007F replaced by a space (titles and labels).
 QString controlCharactersAsSpaces(QStringView text);
+/// The first `maxUnits` UTF-16 units of `text`, one fewer when the last of them is a high
+/// surrogate, so that a cut never leaves an unpaired half to be stored.
+QString leadingUtf16Units(const QString& text, qsizetype maxUnits);
 
 /// `text` with its percent escapes decoded as UTF-8 ("+" stays "+"); none when an escape is
 /// cut short or not hexadecimal, or the decoded bytes are not UTF-8.

@@ -25,9 +25,7 @@ QString cleanTitle(const QString& title)
     QString cleaned = validation::controlCharactersAsSpaces(title).trimmed();
     if (cleaned.isEmpty())
         return QStringLiteral("New tab");
-    if (cleaned.size() > 512)
-        cleaned.truncate(QChar::isHighSurrogate(cleaned.at(511).unicode()) ? 511 : 512);
-    return cleaned;
+    return validation::leadingUtf16Units(cleaned, 512);
 }
 
 QString windowIdFor(int viewId)

@@ -22,6 +22,8 @@ void qml_register_types_Vantorel_LiveMapScreen();
 void qml_register_types_Vantorel_LiveMapFleetPanel();
 void qml_register_types_Vantorel_LiveMapSync();
 void qml_register_types_Vantorel_LiveMapControls();
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_LiveMapDetails();
 
 namespace vantorel::testing {
 
@@ -151,6 +153,8 @@ private slots:
         qml_register_types_Vantorel_LiveMapFleetPanel();
         qml_register_types_Vantorel_LiveMapSync();
         qml_register_types_Vantorel_LiveMapControls();
+        qml_register_types_Vantorel_Navigation();
+        qml_register_types_Vantorel_LiveMapDetails();
     }
 
     void aTabMakesItsOwnClientOnceAndClosesItWithTheTab()

@@ -150,6 +150,14 @@ Item {
         y: root.screen.detailsPanelRect.y
         width: root.screen.detailsPanelRect.width
         height: root.screen.detailsPanelRect.height
+
+        // Loaded by address, so the screen names no details type.
+        Loader {
+            objectName: "liveMapAssetDetails"
+            anchors.fill: parent
+            source: "qrc:/Vantorel/LiveMapDetails/AssetDetailsPanel.qml"
+            onLoaded: item.workspace = root.workspace
+        }
     }
 
     // The controls bar: zoom, locate, fit and the legend.

@@ -32,6 +32,7 @@ class MapViewPreferencesStore;
 class NativeMapTools;
 class PostFrameCallbacks;
 class Timer;
+class UrlLauncher;
 
 /// What a live map screen is opened with, handed through by its tab host.
 struct LiveMapScreenInputs
@@ -69,6 +70,8 @@ struct LiveMapScreenServices
     MapKeepAwake* keepAwake = nullptr;
     /// The map's own platform client, for the live controller and the tools.
     LiveMapControllerClient* client = nullptr;
+    /// Opens addresses outside the app; none: the desktop's.
+    UrlLauncher* launcher = nullptr;
 };
 
 /// The state of one live map screen: the live asset set and the tools of its tab, the view it
@@ -189,6 +192,17 @@ public:
     void setTrailMinutes(int minutes);
     void toggleFollow(const QString& assetId);
     void stopFollowing();
+    /// Loads the recent trail again even when its key did not change (the movement menu's retry).
+    void reloadTrail() { loadTrail(true); }
+    /// The platform's page of an asset, through the tab's host.
+    void openAssetPage(const QString& assetId) const
+    {
+        if (m_inputs.onOpenAssetPage)
+            m_inputs.onOpenAssetPage(assetId);
+    }
+    /// A panel's request found the sign-in expired; the workspace hears of it once.
+    void reportSignInNeeded() { reportSessionExpired(); }
+    const LiveMapScreenServices& services() const { return m_services; }
 
     static QString sanitisedSearchText(const QString& text);
     static double normalLongitude(double longitude);

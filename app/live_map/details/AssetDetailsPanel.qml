@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import Vantorel.Theme
+import Vantorel.LiveMapDetails
+
+// The selected asset's details over the live map: the inspector with the details header, and the
+// immobilisation sheet it opens. Shown while an asset is selected.
+Item {
+    id: panel
+
+    // The live map tab's host (LiveMapWorkspace).
+    property QtObject workspace
+    property real textScale: 1
+
+    // Made over the workspace unless one is given.
+    property AssetDetailsController details: AssetDetailsController { workspace: panel.workspace }
+
+    objectName: "asset-details-panel"
+    visible: panel.details.shown
+
+    Binding { target: panel.details; property: "host"; value: panel }
+    Connections {
+        target: panel.details
+        function onImmobilisationRequested() { panel.details.showImmobilisation(sheetContent, sheetActions) }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 16
+        color: panel.VN.surface
+        border.color: panel.VN.border
+    }
+
+    NativeAssetInspector {
+        id: inspector
+        anchors.fill: parent
+        anchors.margins: 4
+        inspectorState: panel.details.inspector
+        compact: panel.details.extent < 44
+        textScale: panel.textScale
+        header: Component {
+            AssetDetailsHeader {
+                details: panel.details
+                textScale: panel.textScale
+            }
+        }
+        page: Component {
+            AssetInspectorPage { details: panel.details }
+        }
+    }
+
+    Rectangle {
+        objectName: "asset-details-message"
+        visible: panel.details.message !== ""
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 16 }
+        width: Math.min(parent.width - 32, messageText.implicitWidth + 32)
+        height: messageText.implicitHeight + 20
+        radius: 10
+        color: "#E620262D"
+        Text {
+            id: messageText
+            anchors.centerIn: parent
+            text: panel.details.message
+            textFormat: Text.PlainText
+            color: "white"
+        }
+    }
+
+    Component {
+        id: sheetContent
+        ImmobilisationSheetContent { controller: panel.details.sheet }
+    }
+    Component {
+        id: sheetActions
+        ImmobilisationSheetActions { controller: panel.details.sheet }
+    }
+}

@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantorel.Theme
+import Vantorel.LiveMapDetails
+
+// One page of the live map's asset inspector, by tab. The activity, insights and camera panels
+// and the live gauges belong to their own areas; until those are hosted here their pages say
+// where the information is.
+ColumnLayout {
+    id: page
+
+    required property AssetDetailsController details
+    property string tabName
+
+    objectName: "asset-inspector-content-" + tabName
+    spacing: 8
+
+    // ---- overview ----
+    RowLayout {
+        visible: page.tabName === "overview"
+        Layout.fillWidth: true
+        spacing: 12
+        Rectangle {
+            objectName: "asset-photo"
+            Layout.alignment: Qt.AlignTop
+            width: 72
+            height: 72
+            radius: 12
+            color: page.VN.field
+            VNIcon {
+                anchors.centerIn: parent
+                name: "image"
+                size: 32
+                color: page.VN.muted
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            spacing: 8
+            Text {
+                objectName: "asset-overview-name"
+                visible: text !== ""
+                Layout.fillWidth: true
+                text: page.details.assetName
+                textFormat: Text.PlainText
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                font.pixelSize: page.VN.body.pixelSize
+                color: page.VN.ink
+            }
+            Text {
+                objectName: "asset-address-" + page.details.assetId
+                visible: text !== ""
+                Layout.fillWidth: true
+                text: page.details.locationLine
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: page.VN.small.pixelSize
+                color: page.VN.muted
+            }
+        }
+    }
+    Item {
+        objectName: "asset-live-gauges"
+        visible: page.tabName === "overview" && !page.details.bluetoothOnly
+        Layout.fillWidth: true
+        implicitHeight: gaugesNote.implicitHeight + 24
+        Rectangle { width: parent.width; height: 1; y: 12; color: page.VN.border }
+        Text {
+            id: gaugesNote
+            y: 24
+            width: parent.width
+            text: "Live gauges show in the asset's history."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: page.VN.small.pixelSize
+            color: page.VN.muted
+        }
+    }
+
+    // ---- Bluetooth ----
+    Repeater {
+        model: page.tabName === "bluetooth" ? page.details.beacons : []
+        delegate: RowLayout {
+            required property var modelData
+            objectName: "asset-beacon-" + modelData.id
+            Layout.fillWidth: true
+            spacing: 8
+            VNIcon { name: "bluetooth"; size: 18; color: page.VN.accent }
+            Text {
+                Layout.fillWidth: true
+                text: modelData.name !== "" ? modelData.name : "Tag " + modelData.id
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: page.VN.ink
+            }
+        }
+    }
+    Button {
+        objectName: "asset-inspector-bluetooth-history"
+        visible: page.tabName === "bluetooth" && page.details.beacons.length > 0
+        flat: true
+        text: "Bluetooth location history"
+        onClicked: page.details.openBluetoothHistory()
+    }
+
+    // ---- activity, insights, cameras ----
+    Text {
+        objectName: "asset-inspector-note-" + page.tabName
+        visible: page.tabName === "activity" || page.tabName === "insights" || page.tabName === "cameras"
+        Layout.fillWidth: true
+        text: page.tabName === "activity" ? "Trips, stops and events of this asset are in its history."
+            : page.tabName === "insights" ? "Fuel, utilisation and energy insights are in the asset's history."
+            : "Camera captures of this asset are in its history."
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: page.VN.body.pixelSize
+        color: page.VN.muted
+    }
+}

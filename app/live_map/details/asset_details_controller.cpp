@@ -1,0 +1,467 @@
+#include "live_map/details/asset_details_controller.h"
+
+#include "core/clock.h"
+#include "desktop/native_tab_scopes.h"
+#include "live_map/canvas/map_markers.h"
+#include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_controller.h"
+#include "live_map/client/live_map_exception.h"
+#include "live_map/screen/live_map_screen_state.h"
+#include "live_map/screen/live_map_workspace.h"
+#include "navigation/route.h"
+#include "platform/url_launcher.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QTimeZone>
+#include <QVariantMap>
+
+namespace vantorel {
+
+namespace {
+
+UrlLauncher& desktopLauncher()
+{
+    static DesktopUrlLauncher launcher;
+    return launcher;
+}
+
+std::optional<QString> recordTimeText(const LiveMapAsset& asset)
+{
+    if (const Json* location = asset.location())
+        if (const Json* time = jsonMember(*location, "record_time"); time && time->is_string())
+            return QString::fromStdString(time->get<std::string>());
+    return std::nullopt;
+}
+
+bool hasTrailPoints(const QList<QList<GeoPoint>>& trail)
+{
+    return std::any_of(trail.begin(), trail.end(), [](const QList<GeoPoint>& part) { return !part.isEmpty(); });
+}
+
+} // namespace
+
+AssetDetailsController::AssetDetailsController(QObject* parent)
+    : QObject(parent)
+    , m_movement(new RecentMovementMenuState(this))
+    , m_inspector(new NativeAssetInspectorState(this))
+{ }
+
+AssetDetailsController::~AssetDetailsController()
+{
+    m_immobilisationGeneration.close();
+    if (m_sheet)
+        m_sheet->dispose();
+}
+
+void AssetDetailsController::setWorkspace(QObject* workspace)
+{
+    if (workspace == m_workspace)
+        return;
+    m_workspace = workspace;
+    auto* map = qobject_cast<LiveMapWorkspace*>(workspace);
+    AssetDetailsServices services;
+    if (map) {
+        services.screen = map->screen();
+        services.clock = map->screen()->services().clock;
+        services.launcher = map->screen()->services().launcher;
+        QPointer<LiveMapWorkspace> owner(map);
+        services.immobilisation = [owner](std::optional<QString> clientId) -> std::shared_ptr<ImmobilisationBackend> {
+            if (!owner)
+                return nullptr;
+            return std::make_shared<LiveMapApiImmobilisation>(owner->api(), std::move(clientId));
+        };
+    }
+    configure(std::move(services));
+    emit workspaceChanged();
+}
+
+void AssetDetailsController::configure(AssetDetailsServices services)
+{
+    if (m_services.screen)
+        disconnect(m_services.screen, nullptr, this, nullptr);
+    m_services = std::move(services);
+    m_asset.reset();
+    m_immobilisation.reset();
+    m_immobilisationGeneration.next();
+    if (m_messageTimer) {
+        m_messageTimer->deleteLater();
+        m_messageTimer = nullptr;
+    }
+    if (m_services.clock) {
+        m_messageTimer = m_services.clock->createTimer(this);
+        m_messageTimer->setSingleShot(true);
+        connect(m_messageTimer, &Timer::timeout, this, [this] {
+            m_message.clear();
+            emit messageChanged();
+        });
+    }
+    if (m_services.screen)
+        connect(m_services.screen, &LiveMapScreenState::changed, this, &AssetDetailsController::screenChanged);
+    screenChanged();
+}
+
+void AssetDetailsController::setHost(QQuickItem* host)
+{
+    if (host == m_host)
+        return;
+    for (const QPointer<NativeTabScopeItem>& scope : std::as_const(m_scopeItems))
+        if (scope)
+            disconnect(scope, nullptr, this, nullptr);
+    m_scopeItems.clear();
+    m_host = host;
+    // The history tooltip and what history opens follow the tab's scopes around the host.
+    for (QQuickItem* item = host; item; item = item->parentItem())
+        if (auto* scope = qobject_cast<NativeTabScopeItem*>(item)) {
+            m_scopeItems.append(scope);
+            connect(scope, &NativeTabScopeItem::historyScopeChanged, this, &AssetDetailsController::rebuild);
+        }
+    emit hostChanged();
+    rebuild();
+}
+
+void AssetDetailsController::screenChanged()
+{
+    LiveMapScreenState* screen = m_services.screen;
+    const std::optional<LiveMapAsset> selected = screen ? screen->selected() : std::nullopt;
+    const bool sameAsset =
+        selected && m_asset && selected->assetId() == m_asset->assetId() && selected->clientId() == m_asset->clientId();
+    if (!sameAsset) {
+        // Another asset or client: its own immobilisation state, movement menu and inspector.
+        m_immobilisationGeneration.next();
+        m_immobilisation.reset();
+        m_movement->dispose();
+        m_movement->deleteLater();
+        m_movement = new RecentMovementMenuState(this);
+        m_inspector->deleteLater();
+        m_inspector = new NativeAssetInspectorState(this);
+    }
+    m_asset = selected;
+    if (!sameAsset)
+        emit assetChanged();
+    if (!sameAsset && m_asset) {
+        const QString id = m_asset->assetId();
+        const std::optional<QString> client = m_asset->clientId();
+        m_movement->setOnSelected([this, id, client](int minutes) {
+            if (currentAsset(id, client))
+                m_services.screen->setTrailMinutes(minutes);
+        });
+        m_movement->setOnRetry([this, id, client] {
+            if (currentAsset(id, client) && m_services.screen->view().trailMinutes != 0
+                && !m_services.screen->fleet().trailLoading)
+                m_services.screen->reloadTrail();
+        });
+        if (m_services.immobilisation && !screen->data().needsSignIn() && !m_asset->bluetoothOnly())
+            checkImmobilisation(*m_asset);
+    }
+    rebuild();
+}
+
+void AssetDetailsController::rebuild()
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (!screen || !m_asset) {
+        m_actions.clear();
+        emit changed();
+        return;
+    }
+    const LiveMapAsset& asset = *m_asset;
+    const LiveMapController& data = screen->data();
+    const bool movementEnabled = !data.selectingClient() && !data.loading() && !data.needsSignIn();
+
+    AssetDetailsHeaderInputs in;
+    in.assetId = asset.assetId();
+    in.clientId = asset.clientId();
+    in.bluetoothOnly = asset.bluetoothOnly();
+    in.hasMapPosition = asset.hasMapPosition();
+    in.favourite = screen->favourites().favouriteIds.contains(asset.assetId());
+    // Favourites are edited from the fleet panel's rules; until they reach the details the star
+    // only shows.
+    in.canEditFavourites = false;
+    in.savingFavourite = screen->favourites().favouriteBusy.contains(asset.assetId());
+    in.followed = screen->selection().followedId == asset.assetId();
+    in.historyTabs = m_host && NativeHistoryTabsScope::maybeOf(m_host) != nullptr;
+    in.immobilisationOffered = immobilisationOffered();
+    in.usesSidebar = screen->usesSidebar();
+    in.movementEnabled = movementEnabled;
+    m_actions = assetDetailsActions(in);
+
+    m_movement->setMinutes(screen->view().trailMinutes);
+    m_movement->setLoading(screen->fleet().trailLoading);
+    m_movement->setError(screen->fleet().trailError.value_or(QString()));
+    m_movement->setHasPoints(hasTrailPoints(screen->fleet().trail));
+    m_movement->setEnabled(movementEnabled);
+
+    LiveMapInspectorTabInputs tabs;
+    tabs.hasBeacons = !asset.bluetoothBeacons().isEmpty();
+    tabs.bluetoothCapable = asset.bluetoothReaderCapable() || asset.bluetoothReaderHasHistory();
+    const QList<NativeAssetInspectorTab> wanted = liveMapInspectorTabs(tabs);
+    if (wanted != m_inspector->tabs())
+        m_inspector->setTabs(wanted);
+    emit changed();
+}
+
+bool AssetDetailsController::currentAsset(const QString& assetId, const std::optional<QString>& clientId) const
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (!screen || !screen->active() || screen->data().selectingClient() || screen->data().needsSignIn())
+        return false;
+    if (screen->selection().selectedId != assetId)
+        return false;
+    const std::optional<LiveMapAsset> asset = screen->assetById(assetId);
+    return asset && asset->clientId() == clientId;
+}
+
+QCoro::Task<> AssetDetailsController::checkImmobilisation(LiveMapAsset asset)
+{
+    QPointer<AssetDetailsController> self(this);
+    const Generation::Token token = m_immobilisationGeneration.next();
+    const QString assetId = asset.assetId();
+    try {
+        const std::shared_ptr<ImmobilisationBackend> backend = m_services.immobilisation(asset.clientId());
+        if (!backend)
+            co_return;
+        std::optional<LiveMapImmobilisation> result = co_await backend->fetch(assetId);
+        if (!self || !token.isCurrent() || !m_services.screen || m_services.screen->selection().selectedId != assetId)
+            co_return;
+        m_immobilisation = std::move(result);
+        rebuild();
+    } catch (const LiveMapException& failure) {
+        if (self && token.isCurrent() && failure.needsSignIn() && m_services.screen)
+            m_services.screen->reportSignInNeeded();
+    } catch (const std::exception&) {
+        // A check that fails shows no button; nothing to tell.
+    }
+}
+
+bool AssetDetailsController::immobilisationOffered() const
+{
+    return m_asset && m_immobilisation && m_immobilisation->assetId == m_asset->assetId()
+        && (m_immobilisation->canImmobilise || m_immobilisation->canMobilise);
+}
+
+QString AssetDetailsController::title() const
+{
+    return m_asset ? assetDetailsTitle(m_asset->reference(), m_asset->name()) : QString();
+}
+
+QString AssetDetailsController::clientLine() const
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (!m_asset || !screen)
+        return QString();
+    const bool favouritesScope = screen->accountFavouritesAvailable() && screen->favourites().favouritesOnly;
+    if (!favouritesScope && !screen->data().showingAllClients())
+        return QString();
+    QString name = m_asset->clientName();
+    if (name.isEmpty())
+        name = m_asset->clientId() ? QStringLiteral("Client #") + *m_asset->clientId() : QStringLiteral("No client");
+    return QStringLiteral("Client: ") + name;
+}
+
+QString AssetDetailsController::statusLabel() const
+{
+    return m_asset ? m_asset->effectiveStatus().label() : QString();
+}
+
+QColor AssetDetailsController::statusColour() const
+{
+    return m_asset ? mapColour(m_asset->effectiveStatus().colourKey()) : QColor();
+}
+
+QVariantList AssetDetailsController::actionsForView() const
+{
+    QVariantList out;
+    for (const AssetDetailsAction& a : m_actions)
+        out.append(QVariantMap{{QStringLiteral("id"), a.id},
+                               {QStringLiteral("key"), a.key},
+                               {QStringLiteral("tooltip"), a.tooltip},
+                               {QStringLiteral("icon"), a.icon},
+                               {QStringLiteral("enabled"), a.enabled},
+                               {QStringLiteral("selected"), a.selected}});
+    return out;
+}
+
+double AssetDetailsController::extent() const
+{
+    return assetDetailsButtonExtent(!m_services.screen
+                                    || m_services.screen->view().density == QLatin1String("compact"));
+}
+
+bool AssetDetailsController::usesSidebar() const
+{
+    return !m_services.screen || m_services.screen->usesSidebar();
+}
+
+QString AssetDetailsController::locationLine() const
+{
+    if (!m_asset)
+        return QString();
+    if (m_asset->bluetoothOnly()) {
+        const TaggedTool* located = m_asset->locatedBeacon();
+        if (!located)
+            return QStringLiteral("No receiver position available");
+        const ToolReader* reader = m_asset->latestBeaconReader();
+        const QString name = reader ? reader->name() : QString();
+        return QStringLiteral("Location reported by ") + (name.isEmpty() ? QStringLiteral("receiving asset") : name);
+    }
+    return m_asset->address().value_or(QString());
+}
+
+QVariantList AssetDetailsController::beacons() const
+{
+    QVariantList out;
+    if (m_asset)
+        for (const TaggedTool& tag : m_asset->bluetoothBeacons())
+            out.append(QVariantMap{{QStringLiteral("id"), tag.id()}, {QStringLiteral("name"), tag.name()}});
+    return out;
+}
+
+bool AssetDetailsController::oneRow(double availableWidth, double textScale) const
+{
+    return assetDetailsHeaderOneRow(availableWidth > 0 ? std::optional<double>(availableWidth) : std::nullopt,
+                                    int(m_actions.size()), extent(), textScale);
+}
+
+void AssetDetailsController::trigger(const QString& actionId)
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (!screen || !m_asset)
+        return;
+    const auto action = std::find_if(m_actions.cbegin(), m_actions.cend(),
+                                     [&](const AssetDetailsAction& a) { return a.id == actionId; });
+    if (action == m_actions.cend() || !action->enabled)
+        return;
+    const LiveMapAsset asset = *m_asset;
+    if (actionId == QLatin1String("follow")) {
+        screen->toggleFollow(asset.assetId());
+    } else if (actionId == QLatin1String("details")) {
+        screen->openAssetPage(asset.assetId());
+    } else if (actionId == QLatin1String("history")) {
+        openHistory(asset.bluetoothOnly(), HistoryPanelType::Gauges);
+    } else if (actionId == QLatin1String("directions")) {
+        if (const std::optional<GeoPoint> at = asset.mapPosition())
+            directionsAt(at->latitude, at->longitude);
+    } else if (actionId == QLatin1String("immobilisation")) {
+        emit immobilisationRequested();
+    } else if (actionId == QLatin1String("close")) {
+        screen->closeDetails();
+    }
+}
+
+void AssetDetailsController::openHistoryBelowHeader()
+{
+    if (!m_asset)
+        return;
+    const bool bluetooth = m_asset->bluetoothOnly();
+    openHistory(bluetooth, bluetooth ? HistoryPanelType::Gauges : HistoryPanelType::TripsAndStops);
+}
+
+void AssetDetailsController::openBluetoothHistory()
+{
+    openHistory(true, HistoryPanelType::Gauges);
+}
+
+bool AssetDetailsController::openHistory(bool bluetoothHistory, HistoryPanelType panel)
+{
+    // A history tab of the enclosing workspace; the pushed history page outside one comes with
+    // the history screen.
+    const std::shared_ptr<const NativeHistoryTabsScope> scope =
+        m_host ? NativeHistoryTabsScope::maybeOf(m_host) : nullptr;
+    if (!scope)
+        return false;
+    try {
+        if (const std::optional<NativeHistoryTabRequest> request = historyRequest(bluetoothHistory, panel))
+            return scope->open(*request);
+    } catch (const std::invalid_argument&) {
+        // A request the tab refuses opens nothing.
+    }
+    return false;
+}
+
+std::optional<NativeHistoryTabRequest> AssetDetailsController::historyRequest(bool bluetoothHistory,
+                                                                              HistoryPanelType panel,
+                                                                              std::optional<QDateTime> time) const
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (!screen || !m_asset || !m_services.clock)
+        return std::nullopt;
+    const LiveMapAsset& asset = *m_asset;
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_services.clock->nowMs());
+    NativeHistoryTabRequest::Options options;
+    options.bluetoothHistory = bluetoothHistory || asset.bluetoothOnly();
+    options.initialCursor = time;
+    options.initialPanel = panel;
+    options.provider = mapProviderName(screen->view().provider);
+    options.satellite = screen->view().satellite;
+    options.mapboxStyle = screen->view().mapboxStyle;
+    return NativeHistoryTabRequest(asset.assetId(), assetDetailsTitle(asset.reference(), asset.name()),
+                                   asset.clientId(), assetHistoryDay(time, recordTimeText(asset), now), options);
+}
+
+bool AssetDetailsController::directionsAt(double latitude, double longitude)
+{
+    UrlLauncher& launcher = m_services.launcher ? *m_services.launcher : desktopLauncher();
+    bool opened = false;
+    try {
+        opened = launcher.launch(mapDirectionsUrl(webMapsHost(), latitude, longitude));
+    } catch (const std::invalid_argument&) {
+        opened = false;
+    }
+    if (!opened)
+        showMessage(directionsFailure);
+    return opened;
+}
+
+void AssetDetailsController::showMessage(const QString& text)
+{
+    m_message = text;
+    emit messageChanged();
+    if (m_messageTimer)
+        m_messageTimer->start(std::chrono::duration_cast<std::chrono::milliseconds>(messageDuration));
+}
+
+void AssetDetailsController::showImmobilisation(QQmlComponent* content, QQmlComponent* actions)
+{
+    if (!m_asset || !immobilisationOffered() || !m_services.immobilisation || !m_host || sheetOpen())
+        return;
+    const LiveMapAsset asset = *m_asset;
+    std::shared_ptr<ImmobilisationBackend> backend = m_services.immobilisation(asset.clientId());
+    if (!backend)
+        return;
+    const QString assetId = asset.assetId();
+    QPointer<AssetDetailsController> self(this);
+    // The last sheet's views are gone by now; its controller can go too.
+    if (m_sheet)
+        m_sheet->deleteLater();
+    auto* controller = new ImmobilisationController(
+        std::move(backend), *m_immobilisation, assetDetailsTitle(asset.reference(), asset.name()), asset.name(),
+        [self, assetId](const LiveMapImmobilisation& state) {
+            if (self && self->m_services.screen && self->m_services.screen->selection().selectedId == assetId) {
+                self->m_immobilisation = state;
+                self->rebuild();
+            }
+        },
+        this);
+    m_sheet = controller;
+    emit sheetChanged();
+    Route* route = nullptr;
+    try {
+        route = showImmobilisationSheet(m_host, controller, content, actions, [self] {
+            if (self && self->m_services.screen)
+                self->m_services.screen->reportSignInNeeded();
+        });
+    } catch (const std::exception&) {
+        // No navigator around the host: nothing opens.
+        controller->dispose();
+        emit sheetChanged();
+        return;
+    }
+    // The closed sheet's controller stays (disposed) while its views are taken down.
+    connect(route, &Route::finished, this, [self, controller] {
+        if (self && self->m_sheet == controller)
+            emit self->sheetChanged();
+    });
+}
+
+} // namespace vantorel

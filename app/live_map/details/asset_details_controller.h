@@ -1,0 +1,170 @@
+#pragma once
+
+#include "core/generation.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/details/asset_details_header.h"
+#include "live_map/details/immobilisation_sheet.h"
+#include "live_map/details/native_asset_inspector.h"
+#include "live_map/details/recent_movement_menu.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQmlComponent;
+
+namespace vantorel {
+
+class Clock;
+class LiveMapScreenState;
+class NativeTabScopeItem;
+class Timer;
+class UrlLauncher;
+
+/// What the details of a live map screen work with; pointers are not owned.
+struct AssetDetailsServices
+{
+    LiveMapScreenState* screen = nullptr;
+    /// Makes the immobilisation client of an asset's map client; none offers no immobilisation.
+    std::function<std::shared_ptr<ImmobilisationBackend>(std::optional<QString> clientId)> immobilisation;
+    /// None: the desktop's.
+    UrlLauncher* launcher = nullptr;
+    Clock* clock = nullptr;
+};
+
+/// The details of the live map's selected asset: the header with its actions, the recent
+/// movement menu, the inspector's tabs and pages, the immobilisation check of the selected asset
+/// and its sheet. Everything it decides it reads from the screen's state when that changes; what
+/// an action does goes back through the screen.
+class AssetDetailsController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// A LiveMapWorkspace; setting it takes the screen and the tab's platform client from it.
+    Q_PROPERTY(QObject* workspace READ workspace WRITE setWorkspace NOTIFY workspaceChanged)
+    /// The item the details are drawn in: the tab's scopes are found from it, sheets open over it.
+    Q_PROPERTY(QQuickItem* host READ host WRITE setHost NOTIFY hostChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(QString assetId READ assetId NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString clientLine READ clientLine NOTIFY changed)
+    Q_PROPERTY(QString statusLabel READ statusLabel NOTIFY changed)
+    Q_PROPERTY(QColor statusColour READ statusColour NOTIFY changed)
+    Q_PROPERTY(bool bluetoothOnly READ bluetoothOnly NOTIFY changed)
+    /// [{id, key, tooltip, icon, enabled, selected}]
+    Q_PROPERTY(QVariantList actions READ actionsForView NOTIFY changed)
+    Q_PROPERTY(double extent READ extent NOTIFY changed)
+    Q_PROPERTY(bool usesSidebar READ usesSidebar NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    /// Both made afresh for another asset or client.
+    Q_PROPERTY(vantorel::RecentMovementMenuState* movement READ movement NOTIFY assetChanged)
+    Q_PROPERTY(vantorel::NativeAssetInspectorState* inspector READ inspector NOTIFY assetChanged)
+    Q_PROPERTY(vantorel::ImmobilisationController* sheet READ sheet NOTIFY sheetChanged)
+    // The overview and Bluetooth pages.
+    Q_PROPERTY(QString assetName READ assetName NOTIFY changed)
+    Q_PROPERTY(QString locationLine READ locationLine NOTIFY changed)
+    /// [{id, name}] of the Bluetooth tags the asset carries or reports.
+    Q_PROPERTY(QVariantList beacons READ beacons NOTIFY changed)
+    Q_PROPERTY(bool immobilisationOffered READ immobilisationOffered NOTIFY changed)
+
+public:
+    static inline const QString directionsFailure = QStringLiteral("Could not open directions.");
+    static constexpr std::chrono::seconds messageDuration{4};
+
+    explicit AssetDetailsController(QObject* parent = nullptr);
+    ~AssetDetailsController() override;
+
+    /// Binds to a screen; the previous binding is let go.
+    void configure(AssetDetailsServices services);
+
+    QObject* workspace() const { return m_workspace; }
+    void setWorkspace(QObject* workspace);
+    QQuickItem* host() const { return m_host; }
+    void setHost(QQuickItem* host);
+
+    bool shown() const { return m_asset.has_value(); }
+    QString assetId() const { return m_asset ? m_asset->assetId() : QString(); }
+    QString title() const;
+    QString clientLine() const;
+    QString statusLabel() const;
+    QColor statusColour() const;
+    bool bluetoothOnly() const { return m_asset && m_asset->bluetoothOnly(); }
+    const QList<AssetDetailsAction>& actions() const { return m_actions; }
+    QVariantList actionsForView() const;
+    double extent() const;
+    bool usesSidebar() const;
+    QString message() const { return m_message; }
+    RecentMovementMenuState* movement() const { return m_movement; }
+    NativeAssetInspectorState* inspector() const { return m_inspector; }
+    /// The controller of the sheet shown last; disposed once that sheet closed.
+    ImmobilisationController* sheet() const { return m_sheet; }
+    bool sheetOpen() const { return m_sheet && !m_sheet->isDisposed(); }
+    QString assetName() const { return m_asset ? m_asset->name() : QString(); }
+    QString locationLine() const;
+    QVariantList beacons() const;
+    const std::optional<LiveMapImmobilisation>& immobilisation() const { return m_immobilisation; }
+    bool immobilisationOffered() const;
+
+    /// The header's arrangement for a width: one row, else the actions wrap under the title.
+    Q_INVOKABLE bool oneRow(double availableWidth, double textScale) const;
+    /// A header button by its action id.
+    Q_INVOKABLE void trigger(const QString& actionId);
+    /// The button under the header: "Trips & stops", or Bluetooth history for a tag.
+    Q_INVOKABLE void openHistoryBelowHeader();
+    /// The Bluetooth page's history button.
+    Q_INVOKABLE void openBluetoothHistory();
+    /// Opens the selected asset's history as a tab of the enclosing workspace; false when none
+    /// opened.
+    bool openHistory(bool bluetoothHistory, HistoryPanelType panel);
+    /// Opens the immobilisation sheet over the host with these views of `sheet`.
+    Q_INVOKABLE void showImmobilisation(QQmlComponent* content, QQmlComponent* actions);
+
+    /// The history request for the selected asset.
+    std::optional<NativeHistoryTabRequest> historyRequest(bool bluetoothHistory, HistoryPanelType panel,
+                                                          std::optional<QDateTime> time = std::nullopt) const;
+    /// Directions to a position; false when the launcher refused (the message then shows).
+    bool directionsAt(double latitude, double longitude);
+
+signals:
+    void changed();
+    /// Another asset or client is shown (or none).
+    void assetChanged();
+    void workspaceChanged();
+    void hostChanged();
+    void messageChanged();
+    void sheetChanged();
+    /// The header's immobilisation button: the view opens the sheet through showImmobilisation.
+    void immobilisationRequested();
+
+private:
+    void screenChanged();
+    void rebuild();
+    QCoro::Task<> checkImmobilisation(LiveMapAsset asset);
+    void showMessage(const QString& text);
+    bool currentAsset(const QString& assetId, const std::optional<QString>& clientId) const;
+
+    AssetDetailsServices m_services;
+    QPointer<QObject> m_workspace;
+    QPointer<QQuickItem> m_host;
+    QList<QPointer<NativeTabScopeItem>> m_scopeItems;
+    std::optional<LiveMapAsset> m_asset;
+    QList<AssetDetailsAction> m_actions;
+    // Children; a replaced one goes after the views let go of it.
+    RecentMovementMenuState* m_movement = nullptr;
+    NativeAssetInspectorState* m_inspector = nullptr;
+    std::optional<LiveMapImmobilisation> m_immobilisation;
+    Generation m_immobilisationGeneration;
+    QPointer<ImmobilisationController> m_sheet;
+    QString m_message;
+    Timer* m_messageTimer = nullptr;
+    std::optional<QString> m_movementKey;
+};
+
+} // namespace vantorel

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace vantorel::testing {
+
+std::unique_ptr<QObject> makeAssetDetailsHeaderTest();
+std::unique_ptr<QObject> makeNativeAssetInspectorTest();
+std::unique_ptr<QObject> makeRecentMovementMenuTest();
+std::unique_ptr<QObject> makeImmobilisationSheetTest();
+
+} // namespace vantorel::testing

@@ -1,0 +1,297 @@
+#include "live_map/details/asset_details_controller.h"
+#include "live_map/screen/live_map_screen_state.h"
+#include "live_map/task_runner.h"
+#include "live_map_screen/screen_harness.h"
+#include "support/platform/fake_platform.h"
+#include "support/qml/qml_harness.h"
+#include "support/settle_posted_work.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+#include <QUrlQuery>
+
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Desktop();
+void qml_register_types_Vantorel_LiveMapCanvas();
+void qml_register_types_Vantorel_LiveMapDetails();
+
+namespace vantorel::testing {
+
+namespace {
+
+/// A platform that offers immobilise, answers each command with mobilise offered, and counts what
+/// reaches it.
+class CountingImmobilisation : public ImmobilisationBackend
+{
+public:
+    int fetches = 0;
+    int commands = 0;
+
+    static LiveMapImmobilisation page(const QString& assetId, bool immobilised)
+    {
+        LiveMapImmobilisation s;
+        s.assetId = assetId;
+        s.assetStatus = immobilised ? QStringLiteral("Immobilising…") : QStringLiteral("Mobilised");
+        s.lastCommand = immobilised ? QStringLiteral("Immobilise (pending)") : QStringLiteral("None");
+        s.canImmobilise = !immobilised;
+        s.canMobilise = immobilised;
+        if (immobilised)
+            s.notice = QStringLiteral("Immobilisation request received. The tracker will confirm shortly.");
+        s.logHeaders = QStringList{"Time", "Command", "Sent by", "Result"};
+        s.logRows = {QStringList{"16 Dec 2026 9:00:00 am", "Mobilise", "Dispatch", "Sent"}};
+        return s;
+    }
+
+    QCoro::Task<std::optional<LiveMapImmobilisation>> fetch(QString assetId) override
+    {
+        ++fetches;
+        co_return std::optional<LiveMapImmobilisation>(page(assetId, commands > 0));
+    }
+    QCoro::Task<LiveMapImmobilisation> send(QString assetId, LiveMapImmobilisationAction) override
+    {
+        ++commands;
+        co_return page(assetId, true);
+    }
+    bool needsRefresh(const QString&) const override { return false; }
+};
+
+/// One live map screen with its first asset selected and the details bound to it.
+struct DetailsFixture
+{
+    ScreenHarness map;
+    std::shared_ptr<CountingImmobilisation> immobilisation = std::make_shared<CountingImmobilisation>();
+    FakeUrlLauncher launcher;
+    AssetDetailsController details;
+
+    explicit DetailsFixture(QSizeF mapSize)
+    {
+        map.start();
+        map.show();
+        map.screen->setMapSize(mapSize);
+        AssetDetailsServices services;
+        services.screen = map.screen.get();
+        services.clock = &map.clock;
+        services.launcher = &launcher;
+        services.immobilisation = [this](std::optional<QString>) -> std::shared_ptr<ImmobilisationBackend> {
+            return immobilisation;
+        };
+        details.configure(std::move(services));
+        map.screen->select(QStringLiteral("1"));
+    }
+};
+
+const QByteArray panelInNavigator = R"(
+import QtQuick
+import Vantorel.Navigation
+import Vantorel.Desktop
+import Vantorel.LiveMapDetails
+Navigator {
+    id: nav
+    property QtObject details
+    home: NativeTabScopeItem {
+        objectName: "tab-scope"
+        AssetDetailsPanel {
+            objectName: "panel"
+            anchors.fill: parent
+            details: nav.details
+        }
+    }
+})";
+
+QObject* waitForObject(QmlHarness& harness, const QString& name)
+{
+    QObject* found = nullptr;
+    waitUntil([&] { return (found = harness.find(name)) || (found = harness.findInWindow(name)); });
+    return found;
+}
+
+bool click(QmlHarness& harness, const QString& name)
+{
+    QObject* button = waitForObject(harness, name);
+    return button && QMetaObject::invokeMethod(button, "clicked");
+}
+
+} // namespace
+
+class AssetDetailsViewsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Navigation();
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_Desktop();
+        qml_register_types_Vantorel_LiveMapCanvas();
+        qml_register_types_Vantorel_LiveMapDetails();
+    }
+
+    void wideDetailsInTheSidebar()
+    {
+        DetailsFixture f(QSizeF(1280, 800));
+        QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        QmlHarness harness(QSize(440, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QObject* title = waitForObject(harness, QStringLiteral("asset-details-title"));
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Asset 1"));
+        QCOMPARE(title->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-immobiliser")));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-movement-5-1")));
+        // The sidebar has no close button; 7 actions at 36 fit beside the title at 440 wide.
+        QVERIFY(!harness.find(QStringLiteral("asset-action-close")));
+        QVERIFY(harness.find(QStringLiteral("asset-details-header"))->property("oneRow").toBool());
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("asset-details-wide"));
+
+        QVERIFY(click(harness, QStringLiteral("asset-follow-toggle")));
+        QCOMPARE(f.map.screen->selection().followedId, QStringLiteral("1"));
+
+        QVERIFY(click(harness, QStringLiteral("asset-action-directions")));
+        QCOMPARE(f.launcher.launched().size(), 1);
+        const QUrl directions = f.launcher.launched().first();
+        QCOMPARE(directions.path(), QStringLiteral("/maps/dir/"));
+        QCOMPARE(QUrlQuery(directions).queryItemValue(QStringLiteral("destination")), QStringLiteral("-27.4,153.0"));
+        // A launcher that fails shows the sentence for four seconds.
+        f.launcher.setSystemFails(true);
+        QVERIFY(click(harness, QStringLiteral("asset-action-directions")));
+        QObject* message = harness.find(QStringLiteral("asset-details-message"));
+        QVERIFY(message->property("visible").toBool());
+        QCOMPARE(f.details.message(), QStringLiteral("Could not open directions."));
+        f.map.clock.advance(std::chrono::milliseconds(3999));
+        QCOMPARE(f.details.message(), QStringLiteral("Could not open directions."));
+        f.map.clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(f.details.message().isEmpty());
+    }
+
+    void phoneSheetClosesTheDetails()
+    {
+        DetailsFixture f(QSizeF(400, 760));
+        QmlHarness harness(QSize(400, 520));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-action-close")));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("asset-details-sheet"));
+        QVERIFY(click(harness, QStringLiteral("asset-action-close")));
+        QVERIFY(!f.map.screen->selection().selectedId);
+        QVERIFY(!f.details.shown());
+        QVERIFY(waitUntil([&] { return !harness.find(QStringLiteral("panel"))->property("visible").toBool(); }));
+    }
+
+    void inspectorKeepsVisitedPages()
+    {
+        DetailsFixture f(QSizeF(1280, 800));
+        QmlHarness harness(QSize(440, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-inspector-content-overview")));
+        QVERIFY(!harness.find(QStringLiteral("asset-inspector-content-activity")));
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-activity")));
+        QObject* activity = waitForObject(harness, QStringLiteral("asset-inspector-content-activity"));
+        QVERIFY(activity);
+        QObject* overview = harness.find(QStringLiteral("asset-inspector-content-overview"));
+        QVERIFY(overview);
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-overview")));
+        // Switching back finds the same page, not a new one.
+        QCOMPARE(harness.find(QStringLiteral("asset-inspector-content-overview")), overview);
+        QCOMPARE(harness.find(QStringLiteral("asset-inspector-content-activity")), activity);
+        QVERIFY(!harness.find(QStringLiteral("asset-inspector-content-insights")));
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-insights")));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-inspector-content-insights")));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("asset-inspector"));
+    }
+
+    void historyOpensAsAWorkspaceTab()
+    {
+        DetailsFixture f(QSizeF(1280, 800));
+        QmlHarness harness(QSize(440, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        auto* scopeItem = qobject_cast<NativeTabScopeItem*>(waitForObject(harness, QStringLiteral("tab-scope")));
+        QVERIFY(scopeItem);
+        QList<NativeHistoryTabRequest> opened;
+        NativeHistoryTabsScope scope;
+        scope.onOpen = std::make_shared<const std::function<bool(const NativeHistoryTabRequest&)>>(
+            [&](const NativeHistoryTabRequest& request) {
+                opened.append(request);
+                return true;
+            });
+        scopeItem->setHistoryScope(std::make_shared<const NativeHistoryTabsScope>(scope));
+        // The tooltip then names the tab.
+        QVERIFY(
+            waitUntil([&] { return f.details.actions().at(3).tooltip == QLatin1String("Open history in new tab"); }));
+        QVERIFY(click(harness, QStringLiteral("asset-history")));
+        QVERIFY(click(harness, QStringLiteral("asset-trips-and-stops")));
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened.at(0).assetId(), QStringLiteral("1"));
+        QCOMPARE(opened.at(0).assetLabel(), QStringLiteral("Asset 1"));
+        QCOMPARE(opened.at(0).clientId(), QStringLiteral("5"));
+        QCOMPARE(opened.at(0).initialPanelType(), HistoryPanelType::Gauges);
+        QCOMPARE(opened.at(1).initialPanelType(), HistoryPanelType::TripsAndStops);
+        QCOMPARE(opened.at(0).day(), QDateTime::fromMSecsSinceEpoch(f.map.clock.nowMs()).date());
+    }
+
+    void immobilisationSendsOneCommand()
+    {
+        DetailsFixture f(QSizeF(1280, 800));
+        QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        QmlHarness harness(QSize(600, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(click(harness, QStringLiteral("asset-immobiliser")));
+        QVERIFY(waitForObject(harness, QStringLiteral("immobilisation-sheet-body")));
+        QVERIFY(f.details.sheetOpen());
+        QObject* status = waitForObject(harness, QStringLiteral("immobilisation-status"));
+        QCOMPARE(status->property("value").toString(), QStringLiteral("Mobilised"));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("immobilisation-sheet"));
+
+        QVERIFY(click(harness, QStringLiteral("immobilisation-immobilise")));
+        QObject* question = waitForObject(harness, QStringLiteral("immobilisation-confirm-question"));
+        QVERIFY(question);
+        QCOMPARE(question->property("text").toString(), QStringLiteral("You are about to immobilise Asset 1."));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("immobilisation-confirm"));
+        QObject* yes = harness.findInWindow(QStringLiteral("immobilisation-confirm-yes"));
+        QVERIFY(QMetaObject::invokeMethod(yes, "clicked"));
+        QMetaObject::invokeMethod(yes, "clicked");
+        QVERIFY(waitUntil([&] { return f.details.sheet() && !f.details.sheet()->loading(); }));
+        settlePostedWork();
+        QCOMPARE(f.immobilisation->commands, 1);
+        // The screen's state follows the sheet: mobilise is offered now.
+        QVERIFY(f.details.immobilisation()->canMobilise);
+        QVERIFY(waitForObject(harness, QStringLiteral("immobilisation-mobilise")));
+        QVERIFY(click(harness, QStringLiteral("immobilisation-close")));
+        QVERIFY(waitUntil([&] { return !f.details.sheetOpen(); }));
+        QVERIFY(waitUntil([&] { return !harness.findInWindow(QStringLiteral("immobilisation-sheet-body")); }));
+    }
+
+    void recentMovementChoosesAWindow()
+    {
+        DetailsFixture f(QSizeF(1280, 800));
+        QmlHarness harness(QSize(440, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(click(harness, QStringLiteral("asset-recent-movement")));
+        QObject* thirty = waitForObject(harness, QStringLiteral("recent-movement-option-30"));
+        QVERIFY(thirty);
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("recent-movement-menu"));
+        QVERIFY(QMetaObject::invokeMethod(thirty, "triggered"));
+        QCOMPARE(f.map.screen->view().trailMinutes, 30);
+        QVERIFY(waitUntil([&] { return !f.map.screen->fleet().trail.isEmpty(); }));
+        QVERIFY(waitUntil([&] { return f.details.movement()->badgeText() == QLatin1String("30m"); }));
+        QCOMPARE(f.details.movement()->statusText(), QStringLiteral("Last 30 minutes · updates each minute"));
+    }
+};
+
+} // namespace vantorel::testing
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    vantorel::testing::AssetDetailsViewsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_live_map_details_views.moc"
