@@ -26,6 +26,8 @@ AccountDirectory AccountDirectory::fromJson(const QByteArray& json)
                 acc.clients.append(c.get<int>());
         acc.mapAccess = a.value("map_access", true);
         acc.canImmobilise = a.value("can_immobilise", false);
+        acc.canWriteSharedGauges = a.value("can_write_shared_gauges", false);
+        acc.canWriteClientGauges = a.value("can_write_client_gauges", false);
         acc.theme = QString::fromStdString(a.value("theme", std::string("light")));
         if (acc.websiteUserId <= 0 || acc.username.isEmpty() || acc.password.isEmpty())
             throw std::runtime_error("accounts file: every account needs an id, a username and a password");

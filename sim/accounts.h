@@ -20,6 +20,8 @@ struct Account
     QList<int> clients;      // the clients it belongs to when not all
     bool mapAccess = true;
     bool canImmobilise = false;
+    bool canWriteSharedGauges = false; // the gauge layout everyone sees for an asset
+    bool canWriteClientGauges = false; // the client's default gauge layout
     QString theme = QStringLiteral("light");
     bool deleted = false;
     int unreadNotifications = 3; // the count the notification bell shows

@@ -144,6 +144,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addTileRoutes(m_router);
     addAiChatRoutes(m_router);
     addMapScriptRoutes(m_router);
+    addGaugeRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
 }

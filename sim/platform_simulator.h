@@ -6,6 +6,7 @@
 #include "sim/fault_plan.h"
 #include "sim/fleet.h"
 #include "sim/fleet_motion.h"
+#include "sim/gauge_layouts.h"
 #include "sim/router.h"
 #include "sim/session_store.h"
 #include "sim/sim_clock.h"
@@ -61,6 +62,7 @@ public:
     FleetMotion& motion() { return *m_motion; }
     const AssetJson& assetJson() const { return m_assetJson; }
     AssetControlLedger& assetControl() { return m_assetControl; }
+    GaugeLayoutStore& gaugeLayouts() { return m_gaugeLayouts; }
     FaultPlan& faults() { return m_faults; }
     StreamHub& streams() { return *m_streams; }
     QList<ImmobilisationCommand>& immobilisationCommands() { return m_commands; }
@@ -112,6 +114,7 @@ private:
     Fleet m_fleet;
     AssetJson m_assetJson;
     AssetControlLedger m_assetControl;
+    GaugeLayoutStore m_gaugeLayouts;
     std::unique_ptr<FleetMotion> m_motion;
     FaultPlan m_faults;
     Router m_router;

@@ -23,6 +23,7 @@ void addNavigationRoutes(Router& router);     // routes_navigation.cpp: the lazy
 void addTileRoutes(Router& router);           // routes_tiles.cpp: raster map tiles drawn from the demo's roads
 void addAiChatRoutes(Router& router);         // routes_aichat.cpp: the assistant's sessions and its panel page
 void addMapScriptRoutes(Router& router);      // routes_map_script.cpp: a stand-in for the Google Maps script
+void addGaugeRoutes(Router& router);          // routes_gauges.cpp: gauge layouts in four scopes
 
 /// The platform's app menu as its mobile drawer marks it up (routes_navigation.cpp).
 QString mobileDrawerHtml();

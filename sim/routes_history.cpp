@@ -2,6 +2,7 @@
 #include "sim/request_context.h"
 #include "sim/route_values.h"
 #include "sim/routes.h"
+#include "sim/streams.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -18,6 +19,31 @@ using namespace route_values;
 
 constexpr qint64 maxWindowMs = 31LL * 24 * 3600 * 1000;
 constexpr qint64 recordSpacingMs = 10 * 60 * 1000;
+constexpr qint64 canSpacingMs = 30 * 60 * 1000;
+constexpr qint64 dayMs = 24LL * 3600 * 1000;
+
+bool hasCan(const FleetAsset& asset)
+{
+    return asset.hasTracker && asset.engineHours > 0;
+}
+
+/// The CAN records of a window: one every half hour while the tracker reported. Some CAN
+/// assets fell silent on the bus two days before their tracker's last report.
+json canRecordsOf(PlatformSimulator& sim, const FleetAsset& asset, qint64 start, qint64 end)
+{
+    json records = json::object();
+    if (!hasCan(asset) || !asset.hasLocation())
+        return records;
+    qint64 last = std::min({end, sim.clock().nowMs(), asset.recordMs});
+    if (asset.id % 5 == 0)
+        last = std::min(last, asset.recordMs - 2 * dayMs);
+    const qint64 first = (start + canSpacingMs - 1) / canSpacingMs * canSpacingMs;
+    for (qint64 t = first; t <= last && records.size() < 400; t += canSpacingMs) {
+        const qint64 id = asset.id * 1000000LL + t / canSpacingMs % 1000000;
+        records[std::to_string(id)] = canRecordOf(asset, id, t, t + 1500);
+    }
+    return records;
+}
 
 std::string iso(qint64 ms)
 {
@@ -61,7 +87,7 @@ json historyOf(PlatformSimulator& sim, const FleetAsset& asset, qint64 start, qi
     }
     return {{"data",
              {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}},
-              {"canbus_records", json::object()}}}};
+              {"canbus_records", canRecordsOf(sim, asset, start, end)}}}};
 }
 
 /// The asset and the window of a history request, or the refusal.

@@ -166,33 +166,39 @@ void StreamHub::broadcast(const QList<int>& changedAssetIds)
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Session ended"));
 }
 
+nlohmann::json canRecordOf(const FleetAsset& a, qint64 id, qint64 recordMs, qint64 receiveMs)
+{
+    const bool on = a.ignitionOn();
+    const double rpm = on ? (a.moving() ? 1400 + std::fmod(a.speedKmh * 23.0, 900.0) : 780) : 0;
+    const nlohmann::json fields = {
+        {"Engine RPM", {{"value", std::round(rpm)}, {"measure", "rpm"}, {"is_fault", false}}},
+        {"Vehicle Speed",
+         {{"value", std::round(a.moving() ? a.speedKmh : 0.0)}, {"measure", "km/h"}, {"is_fault", false}}},
+        {"Fuel Level", {{"value", std::round(a.fuelPct * 10) / 10}, {"measure", "%"}, {"is_fault", false}}},
+        {"Engine Coolant Temperature", {{"value", on ? 86 : 31}, {"measure", "°C"}, {"is_fault", false}}},
+        {"Engine Load", {{"value", on ? (a.moving() ? 46 : 18) : 0}, {"measure", "%"}, {"is_fault", false}}},
+        {"Battery Voltage (ECU)", {{"value", std::round(a.batteryV * 10) / 10}, {"measure", "V"}, {"is_fault", false}}},
+    };
+    return {
+        {"id", id},
+        {"asset_id", a.id},
+        {"record_time", AssetJson::isoTime(recordMs)},
+        {"receive_time", AssetJson::isoTime(receiveMs)},
+        {"can_data_decoded", nlohmann::json({{"fields", fields}}).dump()},
+    };
+}
+
 QByteArray StreamHub::canMessage(int assetId)
 {
     const FleetAsset* a = m_sim.fleet().asset(assetId);
     if (!a)
         return "{}";
     const qint64 now = m_sim.clock().nowMs();
-    const bool on = a->ignitionOn();
-    const double rpm = on ? (a->moving() ? 1400 + std::fmod(a->speedKmh * 23.0, 900.0) : 780) : 0;
-    const nlohmann::json fields = {
-        {"Engine RPM", {{"value", std::round(rpm)}, {"measure", "rpm"}, {"is_fault", false}}},
-        {"Vehicle Speed",
-         {{"value", std::round(a->moving() ? a->speedKmh : 0.0)}, {"measure", "km/h"}, {"is_fault", false}}},
-        {"Fuel Level", {{"value", std::round(a->fuelPct * 10) / 10}, {"measure", "%"}, {"is_fault", false}}},
-        {"Engine Coolant Temperature", {{"value", on ? 86 : 31}, {"measure", "°C"}, {"is_fault", false}}},
-        {"Engine Load", {{"value", on ? (a->moving() ? 46 : 18) : 0}, {"measure", "%"}, {"is_fault", false}}},
-        {"Battery Voltage (ECU)",
-         {{"value", std::round(a->batteryV * 10) / 10}, {"measure", "V"}, {"is_fault", false}}},
-    };
     const qint64 id = ++m_canRecordId;
-    const nlohmann::json record = {
-        {"id", id},
-        {"asset_id", assetId},
-        {"record_time", AssetJson::isoTime(now - 800)},
-        {"receive_time", AssetJson::isoTime(now)},
-        {"can_data_decoded", nlohmann::json({{"fields", fields}}).dump()},
-    };
-    return QByteArray::fromStdString(nlohmann::json({{std::to_string(id), record}}).dump());
+    // The platform names the asset beside its records, so a client can tell whose they are.
+    const nlohmann::json message = {{"asset_id", std::to_string(assetId)},
+                                    {std::to_string(id), canRecordOf(*a, id, now - 800, now)}};
+    return QByteArray::fromStdString(message.dump());
 }
 
 int StreamHub::pushFleetMessage(const QByteArray& text)

@@ -12,6 +12,10 @@
 namespace vantorel::sim {
 
 class PlatformSimulator;
+struct FleetAsset;
+
+/// One CAN record of an asset as the platform sends it live and in histories.
+nlohmann::json canRecordOf(const FleetAsset& asset, qint64 id, qint64 recordMs, qint64 receiveMs);
 
 /// The platform's WebSockets: the fleet stream of the live map ("/ws/map/asset/data-stream/")
 /// and the CAN stream of one asset ("/ws/asset-view/canbus-stream/<id>/"). Each open socket is

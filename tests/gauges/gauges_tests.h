@@ -10,5 +10,8 @@ namespace vantorel {
 std::unique_ptr<QObject> makeGaugeDefinitionsTest();
 std::unique_ptr<QObject> makeLiveGaugeStateTest();
 std::unique_ptr<QObject> makeGaugeLayoutTest();
+std::unique_ptr<QObject> makeGaugeLayoutApiTest();
+std::unique_ptr<QObject> makeGaugeEditorStateTest();
+std::unique_ptr<QObject> makeGaugeStatusTest();
 
 } // namespace vantorel

@@ -7,7 +7,8 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return vantorel::testing::runTestClasses(
-        {vantorel::makeGaugeDefinitionsTest, vantorel::makeLiveGaugeStateTest, vantorel::makeGaugeLayoutTest}, argc,
-        argv);
+    return vantorel::testing::runTestClasses({vantorel::makeGaugeDefinitionsTest, vantorel::makeLiveGaugeStateTest,
+                                              vantorel::makeGaugeLayoutTest, vantorel::makeGaugeLayoutApiTest,
+                                              vantorel::makeGaugeEditorStateTest, vantorel::makeGaugeStatusTest},
+                                             argc, argv);
 }

@@ -955,8 +955,13 @@ void TestSim::canStreamSendsReadings()
     }
     QVERIFY(!stream.frames.isEmpty());
     const json message = parse(stream.frames.first());
-    QVERIFY(message.is_object() && message.size() == 1);
-    const json& record = message.begin().value();
+    // The asset's id as text beside one record under its id.
+    QVERIFY(message.is_object() && message.size() == 2);
+    QCOMPARE_JSON(message["asset_id"], json(std::to_string(asset)));
+    const auto entry = std::find_if(message.begin(), message.end(), [](const json& v) { return v.is_object(); });
+    QVERIFY(entry != message.end());
+    const json& record = entry.value();
+    QCOMPARE(QString::fromStdString(entry.key()), QString::number(record["id"].get<qint64>()));
     QCOMPARE_JSON(record["asset_id"], json(asset));
     const json decoded = parse(QByteArray::fromStdString(record["can_data_decoded"].get<std::string>()));
     QVERIFY(decoded["fields"].contains("Fuel Level"));

@@ -154,6 +154,7 @@ struct DefinitionTable
 {
     QList<std::pair<QString, GaugeDefinition>> entries;
     QHash<QString, qsizetype> index;
+    qsizetype platformCount = 0;
 
     void put(const QString& key, const GaugeDefinition& definition)
     {
@@ -174,6 +175,7 @@ DefinitionTable buildTable()
         for (const Json& key : row.at(0))
             table.put(jsonQString(key.get<std::string>()), definition);
     }
+    table.platformCount = table.entries.size();
     GaugeDefinition ignitionOnly;
     ignitionOnly.ignitionOnly = true;
     for (const char* key : ignitionOnlyKeys) {
@@ -304,6 +306,11 @@ MaterialIcon materialIcon(const GaugeDefinition& definition)
 const QList<std::pair<QString, GaugeDefinition>>& gaugeDefinitions()
 {
     return table().entries;
+}
+
+qsizetype platformGaugeDefinitionCount()
+{
+    return table().platformCount;
 }
 
 const GaugeDefinition* gaugeDefinition(const QString& key)

@@ -57,6 +57,8 @@ MaterialIcon materialIcon(const GaugeDefinition& definition);
 
 /// Every canonical gauge key with a definition, in table order: the order readings sort by.
 const QList<std::pair<QString, GaugeDefinition>>& gaugeDefinitions();
+/// How many keys at the head of gaugeDefinitions() come from the platform's own table.
+qsizetype platformGaugeDefinitionCount();
 /// The definition of a canonical gauge key, or null for a key without one.
 const GaugeDefinition* gaugeDefinition(const QString& key);
 /// The position of a key in gaugeDefinitions(), or none.

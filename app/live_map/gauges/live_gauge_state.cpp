@@ -285,6 +285,11 @@ QString meterLabel(const Json* hours, int n)
 
 } // namespace
 
+bool isHiddenByDefaultGauge(const QString& key)
+{
+    return hiddenByDefaultKeys().contains(key);
+}
+
 const GaugeValue* LiveGaugeState::find(const QString& key) const
 {
     const auto found = m_index.constFind(key);

@@ -14,6 +14,9 @@ namespace vantorel {
 
 class LiveMapAsset;
 
+/// A status or identity signal that is shown only when pinned.
+bool isHiddenByDefaultGauge(const QString& key);
+
 /// When "ignition_input_status" and "movement_trip_status" were last observed, in
 /// milliseconds since the epoch; a name missing from the map was never observed.
 using GaugeObservationTimes = QHash<QString, qint64>;
