@@ -249,6 +249,34 @@ VNThemeScope {
         QCOMPARE(shadow->property("blurRadius").toDouble(), shadowBlur);
         QCOMPARE(blur->property("active").toBool(), !highContrast);
     }
+
+    // The gradient runs from the top left corner to the bottom right one, inside the rounded
+    // shape: the other two corners get the same mix.
+    void theGradientRunsCornerToCorner()
+    {
+        testing::QmlHarness harness(QSize(200, 200));
+        QVERIFY(harness.loadInline(R"(
+import QtQuick
+import Vantorel.LiveMapCanvas
+Rectangle {
+    color: "black"
+    MapGlassGradient { anchors.fill: parent; radius: 40; startColor: "#FF0000"; endColor: "#0000FF" }
+}
+)"));
+        QVERIFY(harness.waitForFrame());
+        const QImage frame = harness.grab();
+        const qreal scale = frame.width() / 200.0;
+        const auto at = [&](int x, int y) { return QColor(frame.pixel(QPoint(x, y) * scale)); };
+        QVERIFY2(at(30, 30).red() > 200 && at(30, 30).blue() < 60, qPrintable(at(30, 30).name()));
+        QVERIFY2(at(170, 170).blue() > 200 && at(170, 170).red() < 60, qPrintable(at(170, 170).name()));
+        const QColor topRight = at(170, 30);
+        const QColor bottomLeft = at(30, 170);
+        QVERIFY2(std::abs(topRight.red() - bottomLeft.red()) < 8 && std::abs(topRight.blue() - bottomLeft.blue()) < 8
+                     && topRight.red() > 90 && topRight.blue() > 90,
+                 qPrintable(topRight.name() + " and " + bottomLeft.name()));
+        // Outside the rounded corner the backdrop shows.
+        QCOMPARE(at(2, 2), QColor(Qt::black));
+    }
 };
 
 class DensityInQmlTest : public QObject

@@ -10,6 +10,7 @@
 #include "live_map/canvas/map_view.h"
 #include "sim/routes.h"
 
+#include <QAccessible>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -470,6 +471,59 @@ private slots:
         const QPointF centre = (firstTo + secondTo) / 2;
         QVERIFY2(std::abs(now.x() - centre.x()) < 1e-6 && std::abs(now.y() - centre.y()) < 1e-6,
                  qPrintable(QStringLiteral("%1, %2").arg(now.x()).arg(now.y())));
+    }
+
+    // The markers are drawn, so the map answers for them: one button per marker, named for its
+    // asset and status or for the cluster, pressed like a tap; fewer markers, fewer buttons.
+    void markersAreButtonsToAssistiveTechnology()
+    {
+        Canvas canvas = load();
+        QVERIFY(canvas.map);
+        MarkerAssets assets;
+        const QStringList keys{"red", "green", "blue"};
+        for (int n = 0; n < 3; ++n) {
+            const GeoPoint spot{brisbane.latitude, brisbane.longitude + (n == 2 ? 0.05 : 0.0001 * n)};
+            assets.ids.push_back(QString::number(3000 + n));
+            assets.squares.push_back(MapCamera::mercator(spot));
+            assets.colourKeys.push_back(keys[n]);
+            assets.labels.push_back(QStringLiteral("Ute %1").arg(n + 1));
+            assets.headings.push_back(qQNaN());
+            assets.statusLabels.push_back(QStringLiteral("Moving"));
+        }
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 12);
+        canvas.map->setMarkerAssets(assets, {});
+        QVERIFY(canvas.harness->waitForFrame());
+        QAccessibleInterface* map = QAccessible::queryAccessibleInterface(canvas.map);
+        QVERIFY(map);
+        QCOMPARE(map->childCount(), 2);
+        QStringList names;
+        for (int n = 0; n < map->childCount(); ++n) {
+            QCOMPARE(map->child(n)->role(), QAccessible::Button);
+            QCOMPARE(map->child(n)->parent(), map);
+            QCOMPARE(map->indexOfChild(map->child(n)), n);
+            names.append(map->child(n)->text(QAccessible::Name));
+        }
+        QCOMPARE(names, (QStringList{"2 grouped assets, 1 alert", "Ute 3, Moving"}));
+        const QPointF single = canvas.map->project(brisbane.latitude, brisbane.longitude + 0.05);
+        const QPoint global = canvas.map->mapToGlobal(single).toPoint();
+        QCOMPARE(map->childAt(global.x(), global.y()), map->child(1));
+        QVERIFY(map->child(1)->rect().contains(global));
+
+        QSignalSpy taps(canvas.map, &MapView::markerTapped);
+        QAccessibleActionInterface* press = map->child(1)->actionInterface();
+        QVERIFY(press);
+        press->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(taps.size(), 1);
+        QCOMPARE(taps.first().at(0).toStringList(), QStringList{"3002"});
+
+        QAccessibleInterface* second = map->child(1);
+        canvas.map->moveTo(brisbane.latitude + 0.2, brisbane.longitude, 12);
+        canvas.map->setMarkerAssets({}, {});
+        QVERIFY(canvas.harness->waitForFrame());
+        QCOMPARE(map->childCount(), 0);
+        QVERIFY(!second->isValid());
+        press->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(taps.size(), 1);
     }
 
     void aHoveredMarkerIsToldForItsTooltip()

@@ -53,15 +53,13 @@ Item {
             radius: surface.radius
             color: surface.look.fill
         }
-        Rectangle {
+        MapGlassGradient {
             objectName: "map-glass-gradient"
             anchors.fill: parent
             radius: surface.radius
             visible: surface.look.gradientStart !== undefined
-            gradient: Gradient {
-                GradientStop { position: 0; color: surface.look.gradientStart ?? "transparent" }
-                GradientStop { position: 1; color: surface.look.gradientEnd ?? "transparent" }
-            }
+            startColor: surface.look.gradientStart ?? "transparent"
+            endColor: surface.look.gradientEnd ?? "transparent"
         }
         Rectangle {
             objectName: "map-glass-border"

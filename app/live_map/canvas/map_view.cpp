@@ -1,5 +1,7 @@
 #include "live_map/canvas/map_view.h"
 
+#include "live_map/canvas/map_view_accessible.h"
+
 #include "core/pool_task.h"
 
 #include <QFont>
@@ -111,6 +113,7 @@ MapView::MapView(QQuickItem* parent)
     setActiveFocusOnTab(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setClip(true);
+    installMapViewAccessibility();
     m_camera = MapCamera({-25, 134}, 4, QSizeF());
     m_clock.start();
     m_longPress.setSingleShot(true);
@@ -712,15 +715,32 @@ int MapView::ringSprite(const QString& key, double ring, const QList<std::pair<Q
 
 int MapView::markerAt(QPointF point) const
 {
-    for (qsizetype n = m_markers.size() - 1; n >= 0; --n) {
-        const MapMarker& marker = m_markers[n];
-        const QSizeF box =
-            marker.cluster ? QSizeF(marker.diameter, marker.diameter) : QSizeF(124, m_showArrows ? 80 : 58);
-        const QRectF area(marker.point - QPointF(box.width() / 2, box.height() / 2), box);
-        if (area.contains(point))
+    for (qsizetype n = m_markers.size() - 1; n >= 0; --n)
+        if (markerBox(int(n)).contains(point))
             return int(n);
-    }
     return -1;
+}
+
+QRectF MapView::markerBox(int n) const
+{
+    if (n < 0 || n >= m_markers.size())
+        return {};
+    const MapMarker& marker = m_markers[n];
+    const QSizeF box = marker.cluster ? QSizeF(marker.diameter, marker.diameter) : QSizeF(124, m_showArrows ? 80 : 58);
+    return QRectF(marker.point - QPointF(box.width() / 2, box.height() / 2), box);
+}
+
+void MapView::tapMarker(int n)
+{
+    if (n < 0 || n >= m_markers.size())
+        return;
+    const MapMarker& marker = m_markers[n];
+    const QStringList ids = memberIds(marker);
+    // A cluster's point is its centre, a single asset's its own position.
+    const GeoPoint point = marker.cluster
+        ? m_camera.unproject(marker.point)
+        : MapCamera::fromMercator(m_assets.squares[std::size_t(marker.members.first())]);
+    emit markerTapped(ids, marker.cluster, point.latitude, point.longitude);
 }
 
 void MapView::mousePressEvent(QMouseEvent* event)
@@ -807,13 +827,7 @@ void MapView::mouseReleaseEvent(QMouseEvent* event)
     if (!pressed || m_dragging || m_longPressed || event->button() != Qt::LeftButton)
         return;
     if (const int n = markerAt(event->position()); n >= 0) {
-        const MapMarker& marker = m_markers[n];
-        const QStringList ids = memberIds(marker);
-        // A cluster's point is its centre, a single asset's its own position.
-        const GeoPoint point = marker.cluster
-            ? m_camera.unproject(marker.point)
-            : MapCamera::fromMercator(m_assets.squares[std::size_t(marker.members.first())]);
-        emit markerTapped(ids, marker.cluster, point.latitude, point.longitude);
+        tapMarker(n);
         return;
     }
     const GeoPoint point = m_camera.unproject(event->position());

@@ -37,6 +37,8 @@ struct MarkerAssets
     std::vector<QString> colourKeys;
     std::vector<QString> labels;  // the reference, else the name
     std::vector<double> headings; // NaN when unknown
+    /// The status labels, for the markers' accessible names; may be left empty.
+    std::vector<QString> statusLabels;
 };
 
 /// A circle on the ground: centre, radius in metres, fill and outline.
@@ -181,6 +183,12 @@ public:
 
     /// The marker whose box holds `point` (the last drawn wins), or -1.
     int markerAt(QPointF point) const;
+    /// The box of marker `n`, in the item's coordinates.
+    QRectF markerBox(int n) const;
+    /// What assistive technology calls marker `n`: "R12, Moving", or "3 grouped assets, 1 alert".
+    QString markerAccessibleName(int n) const;
+    /// Marker `n` tapped: markerTapped() with its assets and point.
+    void tapMarker(int n);
 
 signals:
     void cameraChanged();
