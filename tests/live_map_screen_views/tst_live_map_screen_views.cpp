@@ -6,6 +6,7 @@
 #include "live_map/task_runner.h"
 #include "navigation/frame_source.h"
 #include "support/core/fake_clock.h"
+#include "support/qml/live_map_screen_qml.h"
 #include "support/qml/qml_harness.h"
 #include "support/settle_posted_work.h"
 
@@ -15,14 +16,6 @@
 #include <QQuickItem>
 #include <QTest>
 
-void qml_register_types_Vantorel_Theme();
-void qml_register_types_Vantorel_LiveMapCanvas();
-void qml_register_types_Vantorel_LiveMapDevices();
-void qml_register_types_Vantorel_LiveMapScreen();
-void qml_register_types_Vantorel_LiveMapFleetPanel();
-void qml_register_types_Vantorel_LiveMapSync();
-void qml_register_types_Vantorel_LiveMapControls();
-void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_LiveMapDetails();
 
 namespace vantorel::testing {
@@ -146,14 +139,7 @@ class LiveMapWorkspaceTest : public QObject
 private slots:
     void initTestCase()
     {
-        qml_register_types_Vantorel_Theme();
-        qml_register_types_Vantorel_LiveMapCanvas();
-        qml_register_types_Vantorel_LiveMapDevices();
-        qml_register_types_Vantorel_LiveMapScreen();
-        qml_register_types_Vantorel_LiveMapFleetPanel();
-        qml_register_types_Vantorel_LiveMapSync();
-        qml_register_types_Vantorel_LiveMapControls();
-        qml_register_types_Vantorel_Navigation();
+        testing::registerLiveMapScreenQml();
         qml_register_types_Vantorel_LiveMapDetails();
     }
 

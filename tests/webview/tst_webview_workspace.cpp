@@ -5,6 +5,7 @@
 #include "live_map/screen/live_map_tab_item.h"
 #include "live_map/screen/live_map_workspace.h"
 #include "maintenance/maintenance_tab_request.h"
+#include "support/qml/live_map_screen_qml.h"
 #include "webview/native_tab_content.h"
 #include "webview/webview_workspace.h"
 
@@ -12,11 +13,6 @@
 #include <QQmlEngine>
 #include <QTest>
 
-void qml_register_types_Vantorel_Theme();
-void qml_register_types_Vantorel_LiveMapCanvas();
-void qml_register_types_Vantorel_LiveMapDevices();
-void qml_register_types_Vantorel_LiveMapScreen();
-void qml_register_types_Vantorel_LiveMapFleetPanel();
 
 namespace vantorel {
 
@@ -40,11 +36,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qml_register_types_Vantorel_Theme();
-        qml_register_types_Vantorel_LiveMapCanvas();
-        qml_register_types_Vantorel_LiveMapDevices();
-        qml_register_types_Vantorel_LiveMapScreen();
-        qml_register_types_Vantorel_LiveMapFleetPanel();
+        testing::registerLiveMapScreenQml();
     }
 
     void aMapTabHoldsTheLiveMapOfItsRequestAndClosesItsClientWithIt()

@@ -1,0 +1,28 @@
+#pragma once
+
+// The QML modules that the live map screen's view draws. Areas have no plug-ins, so a test
+// binary that loads the screen registers each of them itself.
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_LiveMapCanvas();
+void qml_register_types_Vantorel_LiveMapDevices();
+void qml_register_types_Vantorel_LiveMapSync();
+void qml_register_types_Vantorel_LiveMapControls();
+void qml_register_types_Vantorel_LiveMapFleetPanel();
+void qml_register_types_Vantorel_LiveMapScreen();
+
+namespace vantorel::testing {
+
+inline void registerLiveMapScreenQml()
+{
+    qml_register_types_Vantorel_Theme();
+    qml_register_types_Vantorel_Navigation();
+    qml_register_types_Vantorel_LiveMapCanvas();
+    qml_register_types_Vantorel_LiveMapDevices();
+    qml_register_types_Vantorel_LiveMapSync();
+    qml_register_types_Vantorel_LiveMapControls();
+    qml_register_types_Vantorel_LiveMapFleetPanel();
+    qml_register_types_Vantorel_LiveMapScreen();
+}
+
+} // namespace vantorel::testing
