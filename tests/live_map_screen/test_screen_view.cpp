@@ -38,6 +38,42 @@ private slots:
         QCOMPARE(h.publishedRequests.last().view, std::optional<Json>(Json(h.remembered()->toJson())));
     }
 
+    void theRememberedPanelsFloatWhereTheyWereAndADragIsSavedOnce()
+    {
+        ScreenHarness h;
+        h.remember(viewWith(
+            OrderedJson{{"panel_layouts",
+                         {{"fleet", {{"horizontal", 1.0}, {"vertical", 0.0}, {"width", 300.0}, {"height", 400.0}}}}}}));
+        h.start();
+        h.show();
+        h.screen->setMapSize(QSizeF(1280, 800));
+        const QRectF bounds = live_map_layout::panelBounds(h.screen->layoutInputs());
+        const QRectF fleet = h.screen->fleetPanelRect();
+        QCOMPARE(fleet.right(), bounds.right());
+        QCOMPARE(fleet.size(), QSizeF(300, 400));
+        h.clock.advance(1s);
+        settlePostedWork();
+        const int published = h.publishedRequests.size();
+        for (int step = 0; step < 5; ++step)
+            h.screen->panels().move(MapFloatingPanelKind::Fleet, QPointF(-20, 0));
+        QCOMPARE(h.screen->fleetPanelRect().right(), bounds.right() - 100);
+        QCOMPARE(h.publishedRequests.size(), published + 5);
+        h.clock.advance(499ms);
+        settlePostedWork();
+        QVERIFY(
+            h.remembered()->fields().panelLayouts.value(QStringLiteral("fleet"), MapFloatingPanelLayout(0)).horizontal()
+            == 1.0);
+        h.clock.advance(1ms);
+        QVERIFY(waitUntil([&] {
+            const auto layouts = h.remembered()->fields().panelLayouts;
+            return layouts.value(QStringLiteral("fleet"), MapFloatingPanelLayout(0, {.horizontal = 1})).horizontal()
+                < 1.0;
+        }));
+        // The wide layout's panels are not floating ones in the narrow layout.
+        h.screen->setMapSize(QSizeF(600, 800));
+        QCOMPARE(h.screen->fleetPanelRect().left(), 12.0);
+    }
+
     void theCaptureCleansTheSearchText_data()
     {
         QTest::addColumn<QString>("typed");

@@ -73,14 +73,31 @@ bool LiveMapScreenState::detailsShown() const
     return !m_view.mapFocused && live_map_layout::detailsShown(layoutInputs());
 }
 
+// The wide layout's panels float where the person put them: the default rectangle is where
+// they start.
 QRectF LiveMapScreenState::fleetPanelRect() const
 {
-    return live_map_layout::fleetPanelRect(layoutInputs());
+    const LiveMapLayoutInputs in = layoutInputs();
+    const QRectF place = live_map_layout::fleetPanelRect(in);
+    if (!live_map_layout::usesSidebar(in))
+        return place;
+    return m_panels->rectFor(MapFloatingPanelKind::Fleet, live_map_layout::panelBounds(in), place, QSizeF(280, 200),
+                             panelHeaderHeight());
 }
 
 QRectF LiveMapScreenState::detailsPanelRect() const
 {
-    return live_map_layout::detailsPanelRect(layoutInputs());
+    const LiveMapLayoutInputs in = layoutInputs();
+    const QRectF place = live_map_layout::detailsPanelRect(in);
+    if (!live_map_layout::usesSidebar(in))
+        return place;
+    return m_panels->rectFor(MapFloatingPanelKind::Details, live_map_layout::panelBounds(in), place, QSizeF(280, 200),
+                             panelHeaderHeight());
+}
+
+double LiveMapScreenState::panelHeaderHeight() const
+{
+    return m_view.density == QLatin1String("comfortable") ? 44 : 36;
 }
 
 QMarginsF LiveMapScreenState::cameraPadding() const

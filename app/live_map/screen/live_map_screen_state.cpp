@@ -30,6 +30,8 @@ LiveMapScreenState::LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreen
     m_data = std::make_unique<LiveMapController>(*m_services.client, m_inputs.assetIds, m_inputs.focusedAsset,
                                                  m_services.clock);
     m_mapTools = std::make_unique<NativeMapTools>(*m_services.client);
+    m_panels = std::make_unique<MapFloatingPanelsController>();
+    connect(m_panels.get(), &MapFloatingPanelsController::changed, this, &LiveMapScreenState::onPanelsChanged);
     QPointer<LiveMapScreenState> self(this);
     m_localBackCallback = std::make_shared<const NativeWorkspaceBackAction::Handler>([self]() -> QCoro::Task<bool> {
         if (!self)

@@ -7,6 +7,7 @@
 #include "live_map/fleet_panel/fleet_candidates.h"
 #include "live_map/screen/live_map_layout.h"
 #include "live_map/screen/live_map_screen_parts.h"
+#include "live_map/screen/map_floating_panel_controller.h"
 #include "live_map/sync/map_view_preferences.h"
 
 #include <QObject>
@@ -127,6 +128,8 @@ public:
     LiveMapController& data() const { return *m_data; }
     Clock& clock() const { return *m_services.clock; }
     NativeMapTools& mapTools() const { return *m_mapTools; }
+    /// Where the wide layout's floating panels are; its changes count as view changes.
+    MapFloatingPanelsController& panels() const { return *m_panels; }
 
     bool active() const { return m_scope.active; }
     bool blinkOn() const { return m_tools.blinkOn; }
@@ -245,6 +248,8 @@ public:
     bool detailsShown() const;
     QRectF fleetPanelRect() const;
     QRectF detailsPanelRect() const;
+    /// A floating panel's header: 36 at the compact density, 44 at the comfortable one.
+    double panelHeaderHeight() const;
     /// What a fit or a centring keeps free of the map: the panels shown and the toolbar.
     QMarginsF cameraPadding() const;
 
@@ -303,6 +308,7 @@ signals:
 
 private:
     void onControllerChanged();
+    void onPanelsChanged();
     void onLifecycleChanged();
     void syncActivity();
     void startTimers();
@@ -331,6 +337,7 @@ private:
     MapKeepAwake* m_keepAwakeArbiter;
     std::unique_ptr<LiveMapController> m_data;
     std::unique_ptr<NativeMapTools> m_mapTools;
+    std::unique_ptr<MapFloatingPanelsController> m_panels;
     std::shared_ptr<const NativeWorkspaceTabScope> m_tabScope;
     std::shared_ptr<const NativeWorkspaceBackAction::Handler> m_localBackCallback;
 

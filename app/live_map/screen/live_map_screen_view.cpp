@@ -255,6 +255,9 @@ QCoro::Task<> LiveMapScreenState::applyView(MapViewPreferences view, std::option
         m_view.layerSwitchesPending = true;
         m_view.panelLayouts = fields.panelLayouts;
         m_view.panelEdgeSnapping = fields.panelEdgeSnapping;
+        // A view's layouts were checked when it was read.
+        m_panels->replaceLayouts(fields.panelLayouts);
+        m_panels->setEdgeSnapping(fields.panelEdgeSnapping);
         m_filters.fleetTable = fields.fleetTable;
         m_filters.fleetTree = fields.fleetTree;
         m_filters.fleetColumns = fields.fleetColumns;
@@ -377,6 +380,17 @@ MapViewPreferences LiveMapScreenState::captureView() const
             json[key] = now[key];
         json["fleet_columns_version"] = 2;
     });
+}
+
+void LiveMapScreenState::onPanelsChanged()
+{
+    if (m_released)
+        return;
+    m_view.panelLayouts = m_panels->layouts();
+    m_view.panelEdgeSnapping = m_panels->edgeSnapping();
+    m_view.mapFocused = m_panels->mapFocused();
+    viewChanged();
+    emitChanged();
 }
 
 void LiveMapScreenState::viewChanged()
