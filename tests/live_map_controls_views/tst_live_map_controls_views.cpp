@@ -1,5 +1,6 @@
 #include "support/qml/qml_harness.h"
 
+#include "live_map/controls/map_client_sheets_state.h"
 #include "live_map/controls/map_controls_state.h"
 #include "live_map/controls/map_saved_views_sheet.h"
 #include "live_map/task_runner.h"
@@ -48,6 +49,14 @@ QByteArray view(const char* type, const char* body = "")
     return QByteArray("import QtQuick\nimport Vantorel.LiveMapControls\n"
                       "Rectangle { color: \"#37474F\"\n")
         + type + " { id: view; controls: root.controls; " + body + " }\n" + "property var controls\n id: root }";
+}
+
+// A sheet's content over the dark glass, handed its state as `property`.
+QByteArray sheetView(const char* type, const char* property)
+{
+    return QByteArray("import QtQuick\nimport Vantorel.LiveMapControls\n"
+                      "Rectangle { color: \"#263238\"; property var ")
+        + property + "\n" + type + " { width: parent.width; " + property + ": parent." + property + " } }";
 }
 
 // Taps the middle of a named item through the window, as a person would.
@@ -208,9 +217,7 @@ private slots:
                                       });
         run(sheet.loadTask());
         QmlHarness harness(QSize(420, 560));
-        QVERIFY(harness.loadInline(QByteArray("import QtQuick\nimport Vantorel.LiveMapControls\n"
-                                              "Rectangle { color: \"#263238\"; property var sheet\n"
-                                              "MapSavedViewsSheet { width: parent.width; sheet: parent.sheet } }"),
+        QVERIFY(harness.loadInline(sheetView("MapSavedViewsSheet", "sheet"),
                                    {{"sheet", QVariant::fromValue<QObject*>(&sheet)}}));
         QVERIFY(harness.waitForFrame());
         QObject* field = harness.find("map-view-name");
@@ -232,6 +239,73 @@ private slots:
         QVERIFY(waitUntil([&] { return finished.size() == 1; }));
         QCOMPARE(applied.size(), 1);
         QCOMPARE(applied.first().fields().search, "<b>crane</b>");
+    }
+
+    void sitesSheetFitsLocatedSites()
+    {
+        MapClientSheetsState sheets;
+        sheets.setSwitches(true, false);
+        sheets.setSites(
+            {Json::parse(
+                 R"({"site_name":"North depot","customer":"Acme <b>Hire</b>","on_hire":3,"lat":-27.4,"lng":153.0})"),
+             Json::parse(R"({"site_name":"Yard 2","on_hire":0,"lat":-27.6,"lng":153.2})")});
+        QmlHarness harness(QSize(380, 260));
+        QVERIFY(harness.loadInline(sheetView("MapSitesSheet", "sheets"),
+                                   {{"sheets", QVariant::fromValue<QObject*>(&sheets)}}));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("map-sites-sheet"));
+        QSignalSpy fits(&sheets, &MapClientSheetsState::fitRequested);
+        QSignalSpy switched(&sheets, &MapClientSheetsState::layerSwitched);
+        QVERIFY(tap(harness, "map-site-1"));
+        QCOMPARE(fits.size(), 1);
+        QCOMPARE(fits.first().first().value<QList<GeoPoint>>(), QList<GeoPoint>({{-27.6, 153.2}}));
+        QVERIFY(tap(harness, "map-sites-switch"));
+        QCOMPARE(switched.size(), 1);
+        QCOMPARE(switched.first(), QVariantList({"sites", false}));
+    }
+
+    void deliveriesSheetListsRoutesAndStops()
+    {
+        MapClientSheetsState sheets;
+        sheets.setSwitches(false, true);
+        MapSheetDeliveryGroup route{
+            QStringLiteral("Van 4 · morning"),
+            QColor("#FF7043"),
+            {Json::parse(
+                 R"({"seq":1,"label":"Depot","type":"pickup","status":"done","eta":"08:10","lat":-27.4,"lng":153.0})"),
+             Json::parse(R"({"seq":2,"label":"Smith St","type":"drop","status":"pending","located":false})")},
+            {{-27.4, 153.0}, {-27.45, 153.05}}};
+        MapSheetDeliveryGroup unrouted{QStringLiteral("Ute 2"), QColor("#42A5F5"), {}, {}};
+        sheets.setDeliveries({route, unrouted}, QDate(2026, 3, 7));
+        QmlHarness harness(QSize(380, 460));
+        QVERIFY(harness.loadInline(sheetView("MapDeliveriesSheet", "sheets"),
+                                   {{"sheets", QVariant::fromValue<QObject*>(&sheets)}}));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.find("map-deliveries-day")->property("text").toString(), "2026-03-07");
+        harness.saveScreenshot(QStringLiteral("map-deliveries-sheet"));
+        QSignalSpy fits(&sheets, &MapClientSheetsState::fitRequested);
+        // The unlocated stop and the route without points do nothing.
+        QVERIFY(tap(harness, "map-delivery-stop-0-1"));
+        QVERIFY(tap(harness, "map-delivery-fit-1"));
+        QCOMPARE(fits.size(), 0);
+        QVERIFY(tap(harness, "map-delivery-fit-0"));
+        QVERIFY(tap(harness, "map-delivery-stop-0-0"));
+        QCOMPARE(fits.size(), 2);
+        QCOMPARE(fits.at(0).first().value<QList<GeoPoint>>().size(), 2);
+        QCOMPARE(fits.at(1).first().value<QList<GeoPoint>>(), QList<GeoPoint>({{-27.4, 153.0}}));
+    }
+
+    void aChosenDayStaysInThePickersRange()
+    {
+        MapClientSheetsState sheets;
+        QSignalSpy days(&sheets, &MapClientSheetsState::dayChosen);
+        sheets.chooseDay(QDate(2019, 6, 1));
+        sheets.chooseDay(QDate(2026, 3, 8));
+        sheets.setProgress(true, std::nullopt);
+        sheets.chooseDay(QDate(2026, 3, 9));
+        QCOMPARE(days.size(), 2);
+        QCOMPARE(days.at(0).first().toDate(), QDate(2020, 1, 1));
+        QCOMPARE(days.at(1).first().toDate(), QDate(2026, 3, 8));
     }
 
     void shortcutsDialog()
