@@ -1,5 +1,6 @@
 #include "live_map/client/live_map_controller.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
+#include "live_map/fleet_panel/fleet_tree_scope.h"
 #include "live_map_screen/screen_harness.h"
 #include "support/settle_posted_work.h"
 
@@ -37,6 +38,29 @@ QStringList chipIds(const FleetPanelState& panel)
                    + (map.value(QStringLiteral("selected")).toBool() ? QStringLiteral(" selected") : QString()));
     }
     return out;
+}
+
+// Two sites of one customer of the map's client.
+QList<LiveMapAsset> treeFleet(qint64 now)
+{
+    const Json north{{"site_id", 11}, {"site_name", "North"}, {"customer_id", 8}, {"customer_name", "Acme"}};
+    const Json south{{"site_id", 12}, {"site_name", "South"}, {"customer_id", 8}, {"customer_name", "Acme"}};
+    return {screenAsset(QStringLiteral("1"), now, -27.4, 153.0, north),
+            screenAsset(QStringLiteral("2"), now, -27.5, 153.1, south),
+            screenAsset(QStringLiteral("3"), now, -27.6, 153.2, north)};
+}
+
+// The key of the site node labelled `label` in the panel's tree of the screen's candidates.
+QString siteNodeKey(const FleetPanelState& panel, LiveMapScreenState& screen, const QString& label)
+{
+    QList<std::shared_ptr<const MapFleetTreeNode>> pending = panel.treeFor(screen.filteredCandidates()).roots();
+    while (!pending.isEmpty()) {
+        const std::shared_ptr<const MapFleetTreeNode> node = pending.takeFirst();
+        if (node->type() == MapFleetTreeNodeType::site && node->label() == label)
+            return node->key();
+        pending.append(node->children());
+    }
+    return {};
 }
 
 /// A shown screen over a small fleet, and its panel.
@@ -227,6 +251,82 @@ private slots:
         f.panel.openAsset(QStringLiteral("3"));
         QCOMPARE(f.h.screen->selection().selection, QSet<QString>{QStringLiteral("1")});
         QCOMPARE(f.h.screen->selection().selectedId, QStringLiteral("2"));
+    }
+
+    void aTreeNodeScopesTheListAndChoosingItAgainClearsIt()
+    {
+        PanelFixture f(treeFleet);
+        f.panel.setFleetTree(true);
+        const QString north = siteNodeKey(f.panel, *f.h.screen, QStringLiteral("North"));
+        QVERIFY(!north.isEmpty());
+        f.h.screen->select(QStringLiteral("2"));
+        f.panel.setTreeScope(north, QStringLiteral("North"));
+        QCOMPARE(describe(*f.panel.rows()), (QStringList{"h:category:uncategorised", "a:1", "a:3"}));
+        QCOMPARE(f.panel.treeChip(), QStringLiteral("Tree: North"));
+        QCOMPARE(f.panel.activeFiltersText(), QStringLiteral("Showing 2 of 3 assets"));
+        // The selected asset is not under the node: its details close.
+        QVERIFY(!f.h.screen->selection().selectedId);
+        f.panel.setTreeScope(north, QStringLiteral("North"));
+        QVERIFY(!f.panel.activeTreeNodeKey());
+        QCOMPARE(describe(*f.panel.rows()).size(), 4);
+    }
+
+    void aNodeKeepsTheSelectedAssetItHolds()
+    {
+        PanelFixture f(treeFleet);
+        f.panel.setFleetTree(true);
+        f.h.screen->select(QStringLiteral("3"));
+        f.panel.setTreeScope(siteNodeKey(f.panel, *f.h.screen, QStringLiteral("North")), QStringLiteral("North"));
+        QCOMPARE(f.h.screen->selection().selectedId, QStringLiteral("3"));
+    }
+
+    void aNodeAppliesOnlyInTheContextItWasChosenIn()
+    {
+        PanelFixture f(treeFleet);
+        f.panel.setFleetTree(true);
+        const QString north = siteNodeKey(f.panel, *f.h.screen, QStringLiteral("North"));
+        f.panel.setTreeScope(north, QStringLiteral("North"));
+        const QString context = f.panel.treeContext();
+        QVERIFY(context.endsWith(QStringLiteral("|false|false|null")));
+        f.h.screen->changeFleetFilters([](LiveMapScreenFilters& filters, LiveMapScreenSelection&) {
+            filters.treeNodeContext = QStringLiteral("another|false|true|null");
+        });
+        QVERIFY(!f.panel.activeTreeNodeKey());
+        QCOMPARE(describe(*f.panel.rows()).size(), 4);
+        f.h.screen->changeFleetFilters(
+            [&context](LiveMapScreenFilters& filters, LiveMapScreenSelection&) { filters.treeNodeContext = context; });
+        QCOMPARE(f.panel.activeTreeNodeKey(), north);
+        // Turning the tree off lets go of the node.
+        f.panel.setFleetTree(false);
+        QVERIFY(!f.h.screen->filters().treeNodeKey);
+        QCOMPARE(f.panel.treeChip(), QString());
+    }
+
+    void treeContexts_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<bool>("favourites");
+        QTest::addColumn<bool>("allClients");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("context");
+        QTest::newRow("nothing known") << "" << false << false << ""
+                                       << "null|false|false|null";
+        QTest::newRow("one client") << "https://platform.test|42" << false << false << "7"
+                                    << "https://platform.test|42|false|false|7";
+        QTest::newRow("favourites of all clients") << "a|1" << true << true << ""
+                                                   << "a|1|true|true|null";
+    }
+
+    void treeContexts()
+    {
+        QFETCH(QString, account);
+        QFETCH(bool, favourites);
+        QFETCH(bool, allClients);
+        QFETCH(QString, client);
+        QFETCH(QString, context);
+        QCOMPARE(fleetTreeContext(account.isEmpty() ? std::nullopt : std::optional<QString>(account), favourites,
+                                  allClients, client.isEmpty() ? std::nullopt : std::optional<QString>(client)),
+                 context);
     }
 };
 

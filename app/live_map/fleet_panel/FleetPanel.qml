@@ -81,42 +81,20 @@ Rectangle {
             }
         }
 
-        Rectangle {
+        FleetFilterChip {
             objectName: "fleetCategoryChip"
-            visible: fleetState.categoryChip !== ""
             width: parent.width
-            height: visible ? 32 : 0
-            radius: 16
-            color: "transparent"
-            border.color: panel.VN.border
+            text: fleetState.categoryChip
+            clearTip: "Show all categories"
+            onCleared: fleetState.clearCategoryFilter()
+        }
 
-            Text {
-                anchors { left: parent.left; right: clearCategory.left; verticalCenter: parent.verticalCenter
-                          leftMargin: 12 }
-                text: fleetState.categoryChip
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 2
-                color: panel.VN.ink
-            }
-
-            ToolButton {
-                id: clearCategory
-                objectName: "fleetClearCategory"
-                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                height: 32
-                width: 32
-                ToolTip.text: "Show all categories"
-                ToolTip.visible: hovered
-                onClicked: fleetState.clearCategoryFilter()
-
-                VNIcon {
-                    anchors.centerIn: parent
-                    name: "close"
-                    size: 16
-                    color: panel.VN.muted
-                }
-            }
+        FleetFilterChip {
+            objectName: "fleetTreeChip"
+            width: parent.width
+            text: fleetState.treeChip
+            clearTip: "Clear tree filter"
+            onCleared: fleetState.setTreeScope("", "")
         }
 
         Rectangle {

@@ -5,7 +5,9 @@
 #include "live_map/client/live_map_controller.h"
 #include "live_map/fleet/map_asset_grouping.h"
 #include "live_map/fleet/map_status_filter.h"
+#include "live_map/fleet_panel/fleet_tree_scope.h"
 #include "live_map/screen/live_map_screen_state.h"
+#include "live_map/tools/native_map_tools.h"
 
 #include <QColor>
 
@@ -38,6 +40,13 @@ const std::array<QuickStatusGroup, 4>& quickStatusGroups()
          {LiveMapStatus::immobilised, LiveMapStatus::preStartFailed, LiveMapStatus::preStartBreach}},
     }};
     return groups;
+}
+
+void clearTreeNode(LiveMapScreenFilters& filters)
+{
+    filters.treeNodeKey.reset();
+    filters.treeNodeLabel.reset();
+    filters.treeNodeContext.reset();
 }
 
 MapStatusSet statusSet(const QList<LiveMapStatus>& statuses)
@@ -101,6 +110,62 @@ QString FleetPanelState::categoryChip() const
     return QStringLiteral("Category: ") + m_screen->filters().categoryFilterLabel.value_or(QString());
 }
 
+QString FleetPanelState::treeChip() const
+{
+    if (!activeTreeNodeKey())
+        return {};
+    return QStringLiteral("Tree: ") + m_screen->filters().treeNodeLabel.value_or(QString());
+}
+
+QString FleetPanelState::treeContext() const
+{
+    if (!m_screen)
+        return {};
+    const std::optional<MapViewScope>& scope = m_screen->scope().viewScope;
+    return fleetTreeContext(scope ? std::optional<QString>(scope->accountNamespace()) : std::nullopt,
+                            m_screen->allClientFavourites(), m_screen->data().showingAllClients(),
+                            m_screen->data().selectedClientId());
+}
+
+std::optional<QString> FleetPanelState::activeTreeNodeKey() const
+{
+    if (!m_screen || !m_screen->filters().fleetTree || m_screen->filters().treeNodeContext != treeContext())
+        return std::nullopt;
+    return m_screen->filters().treeNodeKey;
+}
+
+MapFleetTree FleetPanelState::treeFor(const QList<LiveMapAsset>& candidates) const
+{
+    LiveMapScreenState& screen = *m_screen;
+    const bool favourites = screen.allClientFavourites();
+    const bool selection = screen.assetSelectionActive();
+    const bool allClients = screen.data().showingAllClients();
+    QList<LiveMapClient> clients;
+    if (screen.canChooseClient() && !favourites && !allClients && screen.data().preparedBootstrap())
+        clients = screen.data().preparedBootstrap()->clients;
+    std::function<std::optional<QString>(const LiveMapAsset&)> clientName;
+    if (favourites || selection || allClients) {
+        auto lookups = std::make_shared<FleetAssetLookups>(screen.fleetAssetLookups());
+        clientName = [lookups](const LiveMapAsset& asset) -> std::optional<QString> {
+            return lookups->clientName(asset);
+        };
+    }
+    const std::optional<Json>& metadata = screen.mapTools().fleetMetadata();
+    const Json* treeMetadata = !favourites && !selection && metadata ? &*metadata : nullptr;
+    std::optional<QString> fallback;
+    if (!favourites && !selection && !allClients)
+        fallback = screen.data().selectedClientId();
+    return MapFleetTree(candidates, clients, clientName, treeMetadata, fallback);
+}
+
+QList<LiveMapAsset> FleetPanelState::inTreeScope(const QList<LiveMapAsset>& assets) const
+{
+    const std::optional<QString> key = activeTreeNodeKey();
+    if (!key)
+        return assets;
+    return fleetAssetsInTreeNode(assets, treeFor(assets), *key);
+}
+
 bool FleetPanelState::emptyFavourites() const
 {
     if (!m_screen || !m_screen->allClientFavourites())
@@ -136,7 +201,7 @@ void FleetPanelState::rebuild()
     }
     LiveMapScreenState& screen = *m_screen;
     const qint64 nowMs = screen.clock().nowMs();
-    const QList<LiveMapAsset>& visible = screen.filteredCandidates();
+    const QList<LiveMapAsset> visible = inTreeScope(screen.filteredCandidates());
     m_visibleCount = int(visible.size());
     auto lookups = std::make_unique<FleetAssetLookups>(screen.fleetAssetLookups());
     const LiveMapScreenFilters& filters = screen.filters();
@@ -146,7 +211,7 @@ void FleetPanelState::rebuild()
     if (!filters.statusFilter.isEmpty()) {
         FleetCandidateRules rules = screen.fleetCandidateRules(*lookups);
         rules.statuses.reset();
-        statusContext = filterFleetCandidates(screen.assets(), rules);
+        statusContext = inTreeScope(filterFleetCandidates(screen.assets(), rules));
     } else {
         statusContext = visible;
     }
@@ -256,6 +321,52 @@ void FleetPanelState::clearCategoryFilter()
     afterFilterChange();
 }
 
+void FleetPanelState::setTreeScope(const QString& key, const QString& label)
+{
+    if (!m_screen)
+        return;
+    const bool clearing = key.isEmpty() || activeTreeNodeKey() == key;
+    QStringList nodeAssets;
+    if (!clearing) {
+        const MapFleetTree tree = treeFor(m_screen->filteredCandidates());
+        if (const MapFleetTreeNode* node = tree.nodeForKey(key))
+            nodeAssets = node->assetIds();
+    }
+    const QString context = treeContext();
+    m_screen->changeFleetFilters([&](LiveMapScreenFilters& f, LiveMapScreenSelection& s) {
+        if (clearing) {
+            clearTreeNode(f);
+            return;
+        }
+        f.treeNodeKey = key;
+        f.treeNodeLabel = label;
+        f.treeNodeContext = context;
+        // The details and the follow stay only with an asset of the node.
+        if (s.selectedId && !nodeAssets.contains(*s.selectedId)) {
+            s.selectedId.reset();
+            s.immobilisationGeneration.next();
+        }
+        if (s.followedId && !nodeAssets.contains(*s.followedId)) {
+            s.followGeneration.next();
+            s.followedId.reset();
+        }
+    });
+    afterFilterChange();
+}
+
+void FleetPanelState::setFleetTree(bool on)
+{
+    if (!m_screen)
+        return;
+    m_screen->changeFleetFilters([on](LiveMapScreenFilters& f, LiveMapScreenSelection&) {
+        f.fleetTree = on;
+        if (!on) {
+            clearTreeNode(f);
+        }
+    });
+    afterFilterChange();
+}
+
 void FleetPanelState::fitGroup(const QString& key)
 {
     if (!m_screen)
@@ -320,6 +431,7 @@ void FleetPanelState::clearAll()
         f.bucketLabel.reset();
         f.categoryFilterId.reset();
         f.categoryFilterLabel.reset();
+        clearTreeNode(f);
         s.listedAssetIds.reset();
         s.selectionOnly = false;
         f.statusFilter.clear();

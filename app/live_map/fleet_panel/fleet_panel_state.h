@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live_map/fleet/map_fleet_tree.h"
 #include "live_map/fleet_panel/fleet_asset_list_model.h"
 
 #include <QObject>
@@ -26,6 +27,7 @@ class FleetPanelState : public QObject
     Q_PROPERTY(QString grouping READ grouping NOTIFY changed)
     Q_PROPERTY(QVariantList quickStatusChips READ quickStatusChips NOTIFY changed)
     Q_PROPERTY(QString categoryChip READ categoryChip NOTIFY changed)
+    Q_PROPERTY(QString treeChip READ treeChip NOTIFY changed)
     Q_PROPERTY(QString activeFiltersText READ activeFiltersText NOTIFY changed)
     Q_PROPERTY(bool emptyFavourites READ emptyFavourites NOTIFY changed)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
@@ -48,12 +50,23 @@ public:
     QString categoryChip() const;
     /// "Showing 3 of 10 assets", or empty when the bar is not shown.
     QString activeFiltersText() const { return m_activeFiltersText; }
+    /// "Tree: " and the active tree node's label, or empty.
+    QString treeChip() const;
     bool emptyFavourites() const;
     QString emptyText() const;
     int visibleCount() const { return m_visibleCount; }
     /// Whether any filter narrows the list (the chosen search filter and the favourites scope
     /// aside).
     bool hasActiveFleetFilters() const;
+
+    /// The key of the tree's context now.
+    QString treeContext() const;
+    /// The chosen tree node while the tree shows and its context holds.
+    std::optional<QString> activeTreeNodeKey() const;
+    /// The client, customer and site tree of `candidates` as this scope shows it.
+    MapFleetTree treeFor(const QList<LiveMapAsset>& candidates) const;
+    /// `assets` narrowed to the active tree node.
+    QList<LiveMapAsset> inTreeScope(const QList<LiveMapAsset>& assets) const;
 
     Q_INVOKABLE void setSearchText(const QString& text);
     Q_INVOKABLE void setGrouping(const QString& name);
@@ -62,6 +75,9 @@ public:
     /// Shows only that category group, or every group again when it is the chosen one.
     Q_INVOKABLE void filterGroup(const QString& key);
     Q_INVOKABLE void clearCategoryFilter();
+    /// Scopes the fleet to a tree node; the active node again, or an empty key, clears it.
+    Q_INVOKABLE void setTreeScope(const QString& key, const QString& label);
+    Q_INVOKABLE void setFleetTree(bool on);
     Q_INVOKABLE void fitGroup(const QString& key);
     Q_INVOKABLE void toggleQuickStatus(const QString& id);
     /// "Clear all": the search text and every local filter.

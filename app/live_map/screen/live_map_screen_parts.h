@@ -152,6 +152,10 @@ struct LiveMapScreenFilters
     bool statsMode = false;
     bool fleetTable = false;
     bool fleetTree = false;
+    /// The tree node chosen as scope, its label and the tree context it was chosen in.
+    std::optional<QString> treeNodeKey;
+    std::optional<QString> treeNodeLabel;
+    std::optional<QString> treeNodeContext;
     QStringList fleetColumns = MapViewPreferencesFields::defaultFleetColumns();
     QString fleetSort = QStringLiteral("reference");
     bool fleetSortAscending = true;
@@ -211,12 +215,11 @@ struct LiveMapScreenFleet
     bool trailLoading = false;
     QList<QList<GeoPoint>> trail;
 
-    // The filtered candidates of one asset revision under one filter generation, metadata and
-    // minute (statuses such as a pre-start today depend on the time).
+    // The filtered candidates of one asset revision under one filter generation and minute
+    // (statuses such as a pre-start today depend on the time); a change of the tools drops them.
     std::optional<qint64> candidatesRevision;
     quint64 candidatesFilterGeneration = 0;
     qint64 candidatesMinute = 0;
-    const void* candidatesMetadata = nullptr;
     QList<LiveMapAsset> candidates;
     FleetCandidateOrder candidateOrder;
 };

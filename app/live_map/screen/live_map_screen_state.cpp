@@ -70,6 +70,8 @@ void LiveMapScreenState::start()
             if (m_inputs.onSessionExpired)
                 m_inputs.onSessionExpired();
         }
+        // The metadata may have been replaced in place: the candidates read its names.
+        m_fleet.candidatesRevision.reset();
         emitChanged();
     });
     loadPreferences();
@@ -440,17 +442,14 @@ const QList<LiveMapAsset>& LiveMapScreenState::filteredCandidates()
     const qint64 revision = m_data->revision();
     const quint64 generation = m_filters.fleetFilterGeneration.value();
     const qint64 minute = m_services.clock->nowMs() / 60'000;
-    const std::optional<Json>& metadata = m_mapTools->fleetMetadata();
-    const void* metadataKey = metadata ? &*metadata : nullptr;
     if (m_fleet.candidatesRevision == revision && m_fleet.candidatesFilterGeneration == generation
-        && m_fleet.candidatesMinute == minute && m_fleet.candidatesMetadata == metadataKey)
+        && m_fleet.candidatesMinute == minute)
         return m_fleet.candidates;
     const FleetAssetLookups lookups = fleetAssetLookups();
     m_fleet.candidates = filterFleetCandidates(assets(), fleetCandidateRules(lookups), &m_fleet.candidateOrder);
     m_fleet.candidatesRevision = revision;
     m_fleet.candidatesFilterGeneration = generation;
     m_fleet.candidatesMinute = minute;
-    m_fleet.candidatesMetadata = metadataKey;
     return m_fleet.candidates;
 }
 
