@@ -28,14 +28,15 @@ bool hasCan(const FleetAsset& asset)
 }
 
 /// The CAN records of a window: one every half hour while the tracker reported. Some CAN
-/// assets fell silent on the bus two days before their tracker's last report.
+/// assets, and every one silent for days, fell quiet on the bus two days before their
+/// tracker's last report.
 json canRecordsOf(PlatformSimulator& sim, const FleetAsset& asset, qint64 start, qint64 end)
 {
     json records = json::object();
     if (!hasCan(asset) || !asset.hasLocation())
         return records;
     qint64 last = std::min({end, sim.clock().nowMs(), asset.recordMs});
-    if (asset.id % 5 == 0)
+    if (asset.id % 5 == 0 || asset.activity == Activity::NoComms72)
         last = std::min(last, asset.recordMs - 2 * dayMs);
     const qint64 first = (start + canSpacingMs - 1) / canSpacingMs * canSpacingMs;
     for (qint64 t = first; t <= last && records.size() < 400; t += canSpacingMs) {

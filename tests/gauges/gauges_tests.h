@@ -13,5 +13,6 @@ std::unique_ptr<QObject> makeGaugeLayoutTest();
 std::unique_ptr<QObject> makeGaugeLayoutApiTest();
 std::unique_ptr<QObject> makeGaugeEditorStateTest();
 std::unique_ptr<QObject> makeGaugeStatusTest();
+std::unique_ptr<QObject> makeLiveGaugesPanelTest();
 
 } // namespace vantorel

@@ -9,6 +9,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     return vantorel::testing::runTestClasses({vantorel::makeGaugeDefinitionsTest, vantorel::makeLiveGaugeStateTest,
                                               vantorel::makeGaugeLayoutTest, vantorel::makeGaugeLayoutApiTest,
-                                              vantorel::makeGaugeEditorStateTest, vantorel::makeGaugeStatusTest},
+                                              vantorel::makeGaugeEditorStateTest, vantorel::makeGaugeStatusTest,
+                                              vantorel::makeLiveGaugesPanelTest},
                                              argc, argv);
 }

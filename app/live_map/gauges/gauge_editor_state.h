@@ -73,6 +73,7 @@ public:
     GaugeLayoutScope scopeValue() const { return m_scope; }
     const GaugeLayoutDocument& document() const { return m_document; }
     GaugeLayout draft() const { return m_draft; }
+    const QList<GaugeValue>& values() const { return m_inputs.values; }
 
     /// The scopes Save may write, each {"scope", "label"}, in the form's own words.
     QVariantList scopeChoices() const;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QList>
+#include <QString>
+
+namespace vantorel {
+
+/// The text form of an id member: a text as it is, a whole number in digits, anything else as
+/// JSON; empty when absent or null.
+QString gaugeIdText(const Json* value);
+
+/// The CAN records of one history reply, in reply order: what the gauges back-fill from.
+struct GaugeCanHistory
+{
+    struct Record
+    {
+        /// The record's "id" as text, else the key it came under.
+        QString id;
+        qint64 timeMs = 0;
+        /// The record's "asset_id" as text, empty when it has none.
+        QString assetId;
+        Json raw;
+
+        /// {id: raw record}: what the gauge state merges.
+        Json asGaugePayload() const;
+    };
+
+    QList<Record> records;
+
+    /// Reads "data"."canbus_records" (an object of records or a list); records without a
+    /// readable "record_time" are skipped.
+    static GaugeCanHistory fromJson(const Json& reply);
+};
+
+} // namespace vantorel

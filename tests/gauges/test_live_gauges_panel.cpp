@@ -1,0 +1,336 @@
+#include "gauges_tests.h"
+
+#include "../live_map/sim_harness.h"
+#include "../live_map/task_runner.h"
+
+#include "config.h"
+#include "live_map/gauges/gauge_editor_state.h"
+#include "live_map/gauges/live_gauges_panel_state.h"
+#include "support/core/fake_clock.h"
+#include "support/settle_posted_work.h"
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <chrono>
+
+namespace vantorel {
+
+using namespace testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString layoutPath = QStringLiteral("/gauges/layout/");
+const QString tripsPath = QStringLiteral("/map-view/trips/");
+
+QString canPath(const QString& assetId)
+{
+    return QStringLiteral("/ws/asset-view/canbus-stream/%1/").arg(assetId);
+}
+
+QByteArray canMessage(const QString& envelopeId, const char* signal, double value)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const Json fields = {{signal, {{"value", value}, {"measure", "x"}, {"is_fault", false}}}};
+    const Json record = {
+        {"id", 1},
+        {"record_time",
+         QDateTime::fromMSecsSinceEpoch(now, QTimeZone::utc()).toString(Qt::ISODateWithMs).toStdString()},
+        {"can_data_decoded", {{"fields", fields}}}};
+    return QByteArray::fromStdString(Json{{"asset_id", envelopeId.toStdString()}, {"1", record}}.dump());
+}
+
+std::optional<double> numberOf(const LiveGaugeState& state, const QString& key)
+{
+    const GaugeValue* value = state.find(key);
+    return value ? value->number() : std::nullopt;
+}
+
+qint64 queryTime(const sim::SimRequest& request, const char* name)
+{
+    return QDateTime::fromString(request.query.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded),
+                                 Qt::ISODateWithMs)
+        .toMSecsSinceEpoch();
+}
+
+} // namespace
+
+class LiveGaugesPanelTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SimulatorFixture> m_fixture;
+    SimulatorFixture& sim() { return *m_fixture; }
+
+    /// An asset of the dispatch account's client that meets `pick`, as the fleet sends it.
+    LiveMapAsset assetWhere(SimClient& client, const std::function<bool(const sim::FleetAsset&)>& pick)
+    {
+        QString found;
+        sim().control().run([&](sim::PlatformSimulator& s) {
+            for (const sim::FleetAsset& a : s.fleet().assets())
+                if (found.isEmpty() && a.clientId == 1 && pick(a))
+                    found = QString::number(a.id);
+        });
+        for (const LiveMapAsset& asset : run(client.api->fetchAssets({})))
+            if (asset.assetId() == found)
+                return asset;
+        qFatal("the demo fleet's first client has no such asset");
+    }
+
+    static bool reportingWithCan(const sim::FleetAsset& a)
+    {
+        return a.hasTracker && a.engineHours > 0 && a.id % 5 != 0
+            && (a.activity == sim::Activity::Driving || a.activity == sim::Activity::Parked
+                || a.activity == sim::Activity::Stopped);
+    }
+
+    struct Panel
+    {
+        FakeClock clock{QDateTime::currentMSecsSinceEpoch()};
+        LiveGaugesPanelState state;
+
+        explicit Panel(LiveGaugesPanelOptions options = {})
+            : state(clock, options)
+        { }
+
+        void show(LiveMapApi* api, const LiveMapAsset& asset)
+        {
+            state.setAsset(api, asset);
+            state.place();
+            state.setScreenActive(true);
+        }
+    };
+
+    bool settledLoads(Panel& panel)
+    {
+        return waitUntil(
+            [&] { return panel.state.connected() && panel.state.document() && !panel.state.historyLoading(); });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_fixture = std::make_unique<SimulatorFixture>();
+        m_fixture->useAsAppPlatform();
+    }
+
+    void cleanupTestCase()
+    {
+        VantorelConfig::overrideForTesting(std::nullopt, std::nullopt);
+        m_fixture.reset();
+    }
+
+    void cleanup() { sim().control().clearFaults(); }
+
+    // The feed merges what names the panel's asset as the whole text and nothing else.
+    void feedMergesOnlyItsAsset()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const LiveMapAsset asset = assetWhere(client, reportingWithCan);
+        const QString id = asset.assetId();
+        Panel panel;
+        panel.show(client.api.get(), asset);
+        QVERIFY(settledLoads(panel));
+
+        const QString other = QString::number(sim().control().assetIdsOfClient(1).last());
+        for (const QString& envelope : {id + u'\n', u' ' + id, other, QString()})
+            QCOMPARE(sim().control().pushCanMessage(id.toInt(), canMessage(envelope, "Test Signal", 555)), 1);
+        QCOMPARE(sim().control().pushCanMessage(id.toInt(), canMessage(id, "Engine RPM", 4321)), 1);
+        QVERIFY(waitUntil([&] { return numberOf(panel.state.gauges(), QStringLiteral("Engine RPM")) == 4321.0; }));
+        // Frames come in order, so the ignored ones were read before the last one.
+        QVERIFY(!panel.state.gauges().find(QStringLiteral("Test Signal")));
+        QVERIFY(panel.state.connected());
+    }
+
+    // Failed connections wait 1, 2, 4, 8 and 16 s, then 30 s every time; a connection that
+    // opens resets the count.
+    void reconnectSchedule()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const LiveMapAsset asset = assetWhere(client, reportingWithCan);
+        const QString path = canPath(asset.assetId());
+        Panel panel;
+        sim().control().failEndpoint(path, 503, 7);
+        const int before = sim().control().requestCount(path);
+        panel.show(client.api.get(), asset);
+        QVERIFY(waitUntil([&] { return panel.state.reconnectPending(); }));
+        QVERIFY(!panel.state.connectionMessage().isEmpty());
+        int attempts = 1;
+        for (const int seconds : {1, 2, 4, 8, 16, 30}) {
+            panel.clock.advance(std::chrono::milliseconds(seconds * 1000 - 1));
+            settlePostedWork();
+            QCOMPARE(sim().control().requestCount(path), before + attempts);
+            panel.clock.advance(1ms);
+            ++attempts;
+            QVERIFY(waitUntil([&] { return sim().control().requestCount(path) == before + attempts; }));
+            QVERIFY(waitUntil([&] { return panel.state.reconnectPending(); }));
+        }
+        QCOMPARE(panel.state.reconnectAttempts(), 7);
+        // The eighth attempt goes through after another 30 s and starts the count again.
+        panel.clock.advance(30s);
+        QVERIFY(waitUntil([&] { return panel.state.connected(); }));
+        QCOMPARE(panel.state.reconnectAttempts(), 0);
+        QVERIFY(panel.state.connectionMessage().isEmpty());
+    }
+
+    void noReconnectAfterSignInFailure()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const LiveMapAsset asset = assetWhere(client, reportingWithCan);
+        Panel panel;
+        client.session.value.reset();
+        panel.show(client.api.get(), asset);
+        QVERIFY(waitUntil([&] { return !panel.state.connecting() && !panel.state.connectionMessage().isEmpty(); }));
+        QVERIFY(!panel.state.reconnectPending());
+        panel.clock.advance(120s);
+        QVERIFY(!panel.state.connecting());
+        // Retry tries again at once.
+        client.session.value = client.cookies.sessionId;
+        panel.state.retryConnection();
+        QVERIFY(waitUntil([&] { return panel.state.connected(); }));
+    }
+
+    // The background closes the socket and stops the redraw; the return reconnects and reads
+    // the layout and the last day again. Losing the focus is no pause.
+    void pauseAndResume()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const LiveMapAsset asset = assetWhere(client, reportingWithCan);
+        Panel panel;
+        panel.show(client.api.get(), asset);
+        QVERIFY(settledLoads(panel));
+        const int layouts = sim().control().requestCount(layoutPath);
+        const int histories = sim().control().requestCount(tripsPath);
+        QVERIFY(waitUntil([&] { return sim().control().canStreamCount() >= 1; }));
+        const int streams = sim().control().canStreamCount();
+
+        panel.state.setAppResumed(false);
+        QVERIFY(!panel.state.active());
+        QCOMPARE(panel.state.status().value(QStringLiteral("feedLabel")), QStringLiteral("Paused"));
+        QVERIFY(waitUntil([&] { return sim().control().canStreamCount() == streams - 1; }));
+        QCOMPARE(panel.clock.activeTimerCount(), 0);
+
+        panel.state.setAppResumed(true);
+        QVERIFY(settledLoads(panel));
+        QCOMPARE(sim().control().requestCount(layoutPath), layouts + 1);
+        QVERIFY(sim().control().requestCount(tripsPath) > histories);
+        QCOMPARE(panel.clock.activeTimerCount(), 1);
+    }
+
+    // A new record of the same asset merges; another asset starts everything over.
+    void newRecordOrNewAsset()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const LiveMapAsset asset = assetWhere(client, reportingWithCan);
+        Panel panel;
+        panel.show(client.api.get(), asset);
+        QVERIFY(settledLoads(panel));
+        const int layouts = sim().control().requestCount(layoutPath);
+        const int histories = sim().control().requestCount(tripsPath);
+        const QString path = canPath(asset.assetId());
+        const int connects = sim().control().requestCount(path);
+        panel.state.setAsset(client.api.get(), asset);
+        settlePostedWork();
+        QCOMPARE(sim().control().requestCount(layoutPath), layouts);
+        QCOMPARE(sim().control().requestCount(tripsPath), histories);
+        QCOMPARE(sim().control().requestCount(path), connects);
+        QVERIFY(panel.state.connected());
+
+        const LiveMapAsset other = assetWhere(client, [&](const sim::FleetAsset& a) {
+            return reportingWithCan(a) && QString::number(a.id) != asset.assetId();
+        });
+        panel.state.setAsset(client.api.get(), other);
+        QVERIFY(!panel.state.document());
+        QVERIFY(!panel.state.historyFrom());
+        QVERIFY(settledLoads(panel));
+        QCOMPARE(sim().control().requestCount(layoutPath), layouts + 1);
+    }
+
+    // Silent for days: the last 24 hours and the 24 hours before the last report; neither
+    // holds CAN for an asset whose bus went quiet two days before its last report, so the six
+    // days before the earlier window come once more, and no further window.
+    void historyWindowsOfASilentAsset()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const LiveMapAsset asset = assetWhere(client, [](const sim::FleetAsset& a) {
+            return a.hasTracker && a.engineHours > 0 && a.activity == sim::Activity::NoComms72;
+        });
+        Panel panel;
+        const int before = sim().control().requestCount(tripsPath);
+        panel.show(client.api.get(), asset);
+        QVERIFY(settledLoads(panel));
+        QCOMPARE(sim().control().requestCount(tripsPath), before + 3);
+        const qint64 recorded = *asset.recordTimeMs();
+        const qint64 earlierStart = recorded - 86'400'000;
+        const sim::SimRequest last = sim().control().lastRequest(tripsPath);
+        QCOMPARE(queryTime(last, "end_date_time"), earlierStart - 1);
+        QCOMPARE(queryTime(last, "start_date_time"), earlierStart - 1 - 6 * 86'400'000LL);
+        QCOMPARE(panel.state.historyFrom(), std::optional<qint64>(earlierStart - 1 - 6 * 86'400'000LL));
+        // The six days reach back to CAN records.
+        const GaugeValue* rpm = panel.state.gauges().find(QStringLiteral("Engine RPM"));
+        QVERIFY(rpm && rpm->source == GaugeSource::can);
+    }
+
+    void olderHistoryTwice()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const LiveMapAsset asset = assetWhere(client, reportingWithCan);
+        Panel panel;
+        panel.show(client.api.get(), asset);
+        QVERIFY(settledLoads(panel));
+        const qint64 dayAgo = panel.clock.nowMs() - 86'400'000;
+        QCOMPARE(panel.state.historyFrom(), std::optional<qint64>(dayAgo));
+        for (int round = 1; round <= 2; ++round) {
+            const qint64 from = *panel.state.historyFrom();
+            panel.state.loadOlderHistory();
+            QVERIFY(!panel.state.canLoadOlder());
+            QVERIFY(waitUntil([&] { return !panel.state.historyLoading(); }));
+            const sim::SimRequest last = sim().control().lastRequest(tripsPath);
+            QCOMPARE(queryTime(last, "end_date_time"), from - 1);
+            QCOMPARE(panel.state.historyFrom(), std::optional<qint64>(from - 1 - 6 * 86'400'000LL));
+        }
+    }
+
+    // The editor opens once the layout is there, once at a time; a dialog reloads the layout
+    // when it closes.
+    void customiseOnceTheLayoutIsThere()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const LiveMapAsset asset = assetWhere(client, reportingWithCan);
+        Panel panel(LiveGaugesPanelOptions{.maxColumns = 8,
+                                           .allTiles = true,
+                                           .tinted = true,
+                                           .compactTiles = true,
+                                           .labelledCustomise = true,
+                                           .editorDialog = true});
+        QSignalSpy opened(&panel.state, &LiveGaugesPanelState::editorOpened);
+        sim().control().delayEndpoint(layoutPath, 300);
+        panel.show(client.api.get(), asset);
+        QVERIFY(!panel.state.canCustomise());
+        panel.state.customise();
+        QCOMPARE(opened.count(), 0);
+        QVERIFY(settledLoads(panel));
+        QVERIFY(panel.state.canCustomise());
+        panel.state.customise();
+        panel.state.customise();
+        QCOMPARE(opened.count(), 1);
+        QVERIFY(panel.state.editor()->dialog());
+        QVERIFY(!panel.state.editor()->values().isEmpty());
+        const int layouts = sim().control().requestCount(layoutPath);
+        panel.state.editorClosed();
+        QVERIFY(waitUntil([&] { return sim().control().requestCount(layoutPath) == layouts + 1; }));
+        QVERIFY(panel.state.canCustomise());
+    }
+};
+
+std::unique_ptr<QObject> makeLiveGaugesPanelTest()
+{
+    return std::make_unique<LiveGaugesPanelTest>();
+}
+
+} // namespace vantorel
+
+#include "test_live_gauges_panel.moc"
