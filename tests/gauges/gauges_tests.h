@@ -14,5 +14,6 @@ std::unique_ptr<QObject> makeGaugeLayoutApiTest();
 std::unique_ptr<QObject> makeGaugeEditorStateTest();
 std::unique_ptr<QObject> makeGaugeStatusTest();
 std::unique_ptr<QObject> makeLiveGaugesPanelTest();
+std::unique_ptr<QObject> makeGaugePresentationTest();
 
 } // namespace vantorel

@@ -10,6 +10,6 @@ int main(int argc, char** argv)
     return vantorel::testing::runTestClasses({vantorel::makeGaugeDefinitionsTest, vantorel::makeLiveGaugeStateTest,
                                               vantorel::makeGaugeLayoutTest, vantorel::makeGaugeLayoutApiTest,
                                               vantorel::makeGaugeEditorStateTest, vantorel::makeGaugeStatusTest,
-                                              vantorel::makeLiveGaugesPanelTest},
+                                              vantorel::makeLiveGaugesPanelTest, vantorel::makeGaugePresentationTest},
                                              argc, argv);
 }
