@@ -76,6 +76,7 @@ public:
         co_return std::unique_ptr<LiveMapSocket>(std::move(made));
     }
     QCoro::Task<Json> getJson(QString, LiveMapQueryItems, std::optional<QString>) override { co_return Json::object(); }
+    QCoro::Task<Json> postJson(QString, Json, std::optional<QString>) override { co_return Json::object(); }
     void setMapClientScope(std::optional<QString>) override { }
     void setAllClients(bool) override { }
 

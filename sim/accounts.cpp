@@ -28,6 +28,7 @@ AccountDirectory AccountDirectory::fromJson(const QByteArray& json)
         acc.canImmobilise = a.value("can_immobilise", false);
         acc.canWriteSharedGauges = a.value("can_write_shared_gauges", false);
         acc.canWriteClientGauges = a.value("can_write_client_gauges", false);
+        acc.geofenceManage = a.value("geofence_manage", acc.isSuperuser);
         acc.theme = QString::fromStdString(a.value("theme", std::string("light")));
         if (acc.websiteUserId <= 0 || acc.username.isEmpty() || acc.password.isEmpty())
             throw std::runtime_error("accounts file: every account needs an id, a username and a password");

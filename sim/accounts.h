@@ -22,6 +22,7 @@ struct Account
     bool canImmobilise = false;
     bool canWriteSharedGauges = false; // the gauge layout everyone sees for an asset
     bool canWriteClientGauges = false; // the client's default gauge layout
+    bool geofenceManage = false; // may create, change and delete geofences and their alerts
     QString theme = QStringLiteral("light");
     bool deleted = false;
     int unreadNotifications = 3; // the count the notification bell shows

@@ -145,6 +145,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addAiChatRoutes(m_router);
     addMapScriptRoutes(m_router);
     addGaugeRoutes(m_router);
+    addMapToolRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
 }

@@ -7,6 +7,7 @@
 #include "sim/fleet.h"
 #include "sim/fleet_motion.h"
 #include "sim/gauge_layouts.h"
+#include "sim/map_tools_ledger.h"
 #include "sim/router.h"
 #include "sim/session_store.h"
 #include "sim/sim_clock.h"
@@ -63,6 +64,7 @@ public:
     const AssetJson& assetJson() const { return m_assetJson; }
     AssetControlLedger& assetControl() { return m_assetControl; }
     GaugeLayoutStore& gaugeLayouts() { return m_gaugeLayouts; }
+    MapToolsLedger& mapTools() { return m_mapTools; }
     FaultPlan& faults() { return m_faults; }
     StreamHub& streams() { return *m_streams; }
     QList<ImmobilisationCommand>& immobilisationCommands() { return m_commands; }
@@ -115,6 +117,7 @@ private:
     AssetJson m_assetJson;
     AssetControlLedger m_assetControl;
     GaugeLayoutStore m_gaugeLayouts;
+    MapToolsLedger m_mapTools;
     std::unique_ptr<FleetMotion> m_motion;
     FaultPlan m_faults;
     Router m_router;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 namespace vantorel::sim {
 
 // Each area of the platform adds its endpoints to the router.
@@ -24,6 +26,13 @@ void addTileRoutes(Router& router);           // routes_tiles.cpp: raster map ti
 void addAiChatRoutes(Router& router);         // routes_aichat.cpp: the assistant's sessions and its panel page
 void addMapScriptRoutes(Router& router);      // routes_map_script.cpp: a stand-in for the Google Maps script
 void addGaugeRoutes(Router& router);          // routes_gauges.cpp: gauge layouts in four scopes
+void addMapToolRoutes(Router& router);        // routes_map_tools.cpp: geofences, alerts, sites, deliveries, geocoding
+
+/// "/map-view/native-context/": an asset's context with "asset_id", else the map's (capabilities,
+/// statistics tiles and buckets).
+SimResponse nativeMapContextOrAsset(RequestContext& ctx, const RouteHandler& assetContext);
+/// The statistics tiles and buckets the platform offers: {"tiles": […], "buckets": […]}.
+nlohmann::json fleetStatsDescriptors();
 
 /// The platform's app menu as its mobile drawer marks it up (routes_navigation.cpp).
 QString mobileDrawerHtml();

@@ -210,7 +210,10 @@ void addHistoryRoutes(Router& router)
 {
     router.add(QStringLiteral("/map-view/trips/"), {"GET"}, RouteKind::Json, trips).mapAccess = true;
     router.add(QStringLiteral("/map-view/native-analysis/"), {"GET"}, RouteKind::Json, nativeAnalysis).mapAccess = true;
-    router.add(QStringLiteral("/map-view/native-context/"), {"GET"}, RouteKind::Json, nativeContext).mapAccess = true;
+    router
+        .add(QStringLiteral("/map-view/native-context/"), {"GET"}, RouteKind::Json,
+             [](RequestContext& ctx) { return nativeMapContextOrAsset(ctx, nativeContext); })
+        .mapAccess = true;
     router.add(QStringLiteral("/map-view/trips-export/"), {"POST"}, RouteKind::Json, tripsExport).mapAccess = true;
     addPreferenceRoutes(router);
 }

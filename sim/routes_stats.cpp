@@ -297,6 +297,18 @@ SimResponse bucketIds(RequestContext& ctx)
 
 } // namespace
 
+json fleetStatsDescriptors()
+{
+    json tileList = json::array();
+    json bucketList = json::array();
+    for (const Tile& tile : tiles()) {
+        tileList.push_back({{"key", tile.key}, {"title", tile.title}, {"icon", "insights"}});
+        for (const Metric& metric : tile.metrics)
+            bucketList.push_back({{"tile", tile.key}, {"metric", metric.key}, {"label", metric.label}});
+    }
+    return {{"tiles", tileList}, {"buckets", bucketList}};
+}
+
 void addStatsRoutes(Router& router)
 {
     router.add(QStringLiteral("/map-view/native-stats/"), {"POST"}, RouteKind::Json, nativeStats).mapAccess = true;

@@ -83,9 +83,19 @@ QCoro::Task<Json> FakeControllerClient::getJson(QString path, LiveMapQueryItems 
 {
     jsonClients.append(mapClient);
     jsonQueries.append(query);
+    jsonPaths.append(path);
     if (!jsonReader)
         throw std::logic_error("no scripted JSON reader");
     co_return jsonReader(path, query);
+}
+
+QCoro::Task<Json> FakeControllerClient::postJson(QString path, Json body, std::optional<QString> mapClient)
+{
+    jsonClients.append(mapClient);
+    postPaths.append(path);
+    if (!jsonWriter)
+        throw std::logic_error("no scripted JSON writer");
+    co_return jsonWriter(path, body);
 }
 
 } // namespace vantorel::testing

@@ -51,6 +51,7 @@ public:
     std::function<LiveMapAsset(const MapFavouriteRef&)> assetReader;
     std::deque<Answer<MapFavouritesSnapshot>> favourites;
     std::function<Json(const QString& path, const LiveMapQueryItems& query)> jsonReader;
+    std::function<Json(const QString& path, const Json& body)> jsonWriter;
 
     /// When set, bootstraps with no queued answer repeat this one.
     std::optional<LiveMapBootstrap> standingBootstrap;
@@ -64,6 +65,8 @@ public:
     QList<QList<MapFavouriteRef>> favouriteReads;
     QList<std::optional<QString>> jsonClients;
     QList<LiveMapQueryItems> jsonQueries;
+    QStringList jsonPaths;
+    QStringList postPaths;
     QList<std::optional<QString>> scopes;
     QList<bool> allClientsModes;
     QList<QPointer<FakeLiveSocket>> sockets;
@@ -100,6 +103,7 @@ public:
     QCoro::Task<MapFavouritesSnapshot> fetchFavourites(QList<MapFavouriteRef> refs) override;
     QCoro::Task<std::unique_ptr<LiveMapSocket>> connectFleet() override;
     QCoro::Task<Json> getJson(QString path, LiveMapQueryItems query, std::optional<QString> mapClient) override;
+    QCoro::Task<Json> postJson(QString path, Json body, std::optional<QString> mapClient) override;
     void setMapClientScope(std::optional<QString> clientId) override { scopes.append(clientId); }
     void setAllClients(bool on) override { allClientsModes.append(on); }
 

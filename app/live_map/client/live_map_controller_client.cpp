@@ -43,6 +43,11 @@ QCoro::Task<Json> LiveMapApiControllerClient::getJson(QString path, LiveMapQuery
     return m_api.getJson(m_api.withMapClient(m_context, std::move(mapClient)), std::move(path), std::move(query));
 }
 
+QCoro::Task<Json> LiveMapApiControllerClient::postJson(QString path, Json body, std::optional<QString> mapClient)
+{
+    return m_api.postJson(m_api.withMapClient(m_context, std::move(mapClient)), std::move(path), std::move(body));
+}
+
 void LiveMapApiControllerClient::setMapClientScope(std::optional<QString> clientId)
 {
     m_api.setMapClientScope(std::move(clientId));

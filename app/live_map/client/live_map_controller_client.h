@@ -24,6 +24,8 @@ public:
     virtual QCoro::Task<std::unique_ptr<LiveMapSocket>> connectFleet() = 0;
     /// A JSON GET with a map-client override for this one request (none: explicitly no client).
     virtual QCoro::Task<Json> getJson(QString path, LiveMapQueryItems query, std::optional<QString> mapClient) = 0;
+    /// A JSON POST with the CSRF token, under the same map-client override.
+    virtual QCoro::Task<Json> postJson(QString path, Json body, std::optional<QString> mapClient) = 0;
     virtual void setMapClientScope(std::optional<QString> clientId) = 0;
     virtual void setAllClients(bool on) = 0;
 };
@@ -42,6 +44,7 @@ public:
     QCoro::Task<MapFavouritesSnapshot> fetchFavourites(QList<MapFavouriteRef> refs) override;
     QCoro::Task<std::unique_ptr<LiveMapSocket>> connectFleet() override;
     QCoro::Task<Json> getJson(QString path, LiveMapQueryItems query, std::optional<QString> mapClient) override;
+    QCoro::Task<Json> postJson(QString path, Json body, std::optional<QString> mapClient) override;
     void setMapClientScope(std::optional<QString> clientId) override;
     void setAllClients(bool on) override;
 

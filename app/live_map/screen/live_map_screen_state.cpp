@@ -108,6 +108,17 @@ void LiveMapScreenState::onLifecycleChanged()
     // Only hidden or minimised counts: a window without the focus keeps its map live.
     m_scope.appResumed = !m_services.lifecycle->isInBackground();
     syncActivity();
+    resynchroniseKeepAwake(m_keepAwakeArbiter);
+}
+
+QCoro::Task<> LiveMapScreenState::resynchroniseKeepAwake(MapKeepAwake* arbiter)
+{
+    // A release that failed may have left the display held awake with nobody claiming it.
+    try {
+        auto running = arbiter->resynchronise();
+        co_await running;
+    } catch (...) {
+    }
 }
 
 void LiveMapScreenState::syncActivity()

@@ -316,6 +316,7 @@ private:
     void syncBlinkTimer(bool wanted);
     void syncKeepAwakeActivity(bool reportErrors = true);
     QCoro::Task<> applyKeepAwake(bool wanted, bool reportErrors);
+    static QCoro::Task<> resynchroniseKeepAwake(MapKeepAwake* arbiter);
     void reportSessionExpired();
     void afterFrame(std::function<void()> callback);
 

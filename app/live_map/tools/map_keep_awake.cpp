@@ -1,6 +1,20 @@
 #include "live_map/tools/map_keep_awake.h"
 
+#include <QTimer>
+
 namespace vantorel {
+
+namespace {
+
+/// Resumes on the next turn of the event loop, unless `context` is gone by then.
+QCoro::Task<> nextTurn(QObject* context)
+{
+    OneShot<> turn(context);
+    QTimer::singleShot(0, context, [turn] { turn.set(); });
+    co_await turn;
+}
+
+} // namespace
 
 QCoro::Task<> UnavailableKeepAwakeHost::setAwake(bool)
 {
@@ -12,6 +26,11 @@ MapKeepAwake::MapKeepAwake(MapKeepAwakeHost& host)
     : m_host(&host)
 { }
 
+MapKeepAwake::~MapKeepAwake()
+{
+    *m_alive = false;
+}
+
 MapKeepAwake& MapKeepAwake::shared()
 {
     static UnavailableKeepAwakeHost unavailable;
@@ -21,23 +40,116 @@ MapKeepAwake& MapKeepAwake::shared()
 
 QCoro::Task<> MapKeepAwake::setClaim(const void* owner, bool on)
 {
-    const bool had = m_claims.contains(owner);
-    if (had == on)
-        co_return;
-    const bool wanted = on || m_claims.size() > 1;
-    if (wanted != m_awake) {
-        co_await m_host->setAwake(wanted);
-        m_awake = wanted;
-    }
-    if (on)
-        m_claims.insert(owner, true);
-    else
-        m_claims.remove(owner);
+    return change(owner, on, true);
 }
 
 QCoro::Task<> MapKeepAwake::release(const void* owner)
 {
-    co_await setClaim(owner, false);
+    return change(owner, false, false);
+}
+
+QCoro::Task<> MapKeepAwake::resynchronise()
+{
+    if (m_applied == Applied::undetermined || (m_run && !m_run->isSettled())) {
+        auto running = synchronise();
+        co_await running;
+    }
+}
+
+QCoro::Task<> MapKeepAwake::change(const void* owner, bool enabled, bool rollBack)
+{
+    const bool wasConfirmed = m_confirmed.contains(owner);
+    const auto token = std::make_shared<const int>(0);
+    m_latest.insert(owner, token);
+    if (enabled)
+        m_desired.insert(owner);
+    else
+        m_desired.remove(owner);
+    if (!rollBack)
+        m_confirmed.remove(owner);
+    const std::shared_ptr<bool> alive = m_alive;
+    std::exception_ptr failure;
+    try {
+        auto running = synchronise();
+        co_await running;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    // A newer change of the same owner decides its claim.
+    const bool latest = m_latest.value(owner) == token;
+    if (latest) {
+        if (!failure) {
+            if (enabled)
+                m_confirmed.insert(owner);
+            else
+                m_confirmed.remove(owner);
+        } else if (rollBack) {
+            if (wasConfirmed)
+                m_desired.insert(owner);
+            else
+                m_desired.remove(owner);
+        }
+        m_latest.remove(owner);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool MapKeepAwake::inLine() const
+{
+    return m_applied == (m_desired.isEmpty() ? Applied::off : Applied::on);
+}
+
+QCoro::Task<> MapKeepAwake::synchronise()
+{
+    if (!(m_run && !m_run->isSettled()) && inLine())
+        co_return;
+    OneShot<> run = sharedRun<void>(m_run, [this] { return runSynchronisation(); });
+    co_await run;
+}
+
+QCoro::Task<> MapKeepAwake::runSynchronisation()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    auto turn = nextTurn(&m_context);
+    co_await turn;
+    try {
+        while (!inLine()) {
+            const bool wanted = !m_desired.isEmpty();
+            std::exception_ptr failed;
+            try {
+                auto applying = m_host->setAwake(wanted);
+                co_await applying;
+                if (!*alive)
+                    co_return;
+                m_applied = wanted ? Applied::on : Applied::off;
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            if (!*alive)
+                co_return;
+            if (!failed)
+                continue;
+            const bool now = !m_desired.isEmpty();
+            if (now == wanted)
+                std::rethrow_exception(failed);
+            // The wish turned while the call ran: one more try for the new state.
+            auto applying = m_host->setAwake(now);
+            co_await applying;
+            if (!*alive)
+                co_return;
+            m_applied = now ? Applied::on : Applied::off;
+        }
+    } catch (const MapKeepAwakeUnavailable&) {
+        // The host has no such call: nothing changed there.
+        throw;
+    } catch (...) {
+        if (*alive)
+            m_applied = Applied::undetermined;
+        throw;
+    }
 }
 
 QString keepAwakeFailureMessage(std::exception_ptr failure)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/one_shot.h"
+
 #include <QHash>
 #include <QObject>
-#include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -51,29 +53,58 @@ public:
     QCoro::Task<> setAwake(bool awake) override;
 };
 
-/// The one arbiter of the display claims of every map: the host is told only when the combined
-/// state (any claim at all) changes.
+/// The one arbiter of the display claims of every map: the host is kept awake while at least
+/// one claim stands. At most one host call is in flight; changes that come meanwhile share the
+/// run, which ends in the latest wanted state.
 class MapKeepAwake
 {
 public:
     /// `host` is not owned and must outlive the arbiter.
     explicit MapKeepAwake(MapKeepAwakeHost& host);
+    ~MapKeepAwake();
+    MapKeepAwake(const MapKeepAwake&) = delete;
+    MapKeepAwake& operator=(const MapKeepAwake&) = delete;
 
     /// The app's instance, over a host without the call until the app sets one.
     static MapKeepAwake& shared();
     void setHost(MapKeepAwakeHost& host) { m_host = &host; }
 
-    /// Sets or clears the claim of `owner`; a failed host call leaves the claim as it was.
+    /// Sets or clears the claim of `owner`; a failed host call puts the claim back as it was
+    /// last confirmed, and the failure reaches the caller.
     QCoro::Task<> setClaim(const void* owner, bool on);
+    /// Drops the claim of `owner` at once, whatever the host answers.
     QCoro::Task<> release(const void* owner);
+    /// Brings the host in line again after a failed run (the app's state changed, or it is
+    /// quitting), so a display left awake by a failed release does not stay so.
+    QCoro::Task<> resynchronise();
 
-    bool claimed(const void* owner) const { return m_claims.contains(owner); }
-    bool awake() const { return m_awake; }
+    bool claimed(const void* owner) const { return m_desired.contains(owner); }
+    /// The state the host last confirmed is on.
+    bool awake() const { return m_applied == Applied::on; }
+    /// The host's state is unknown since a run failed.
+    bool undetermined() const { return m_applied == Applied::undetermined; }
 
 private:
+    enum class Applied {
+        off,
+        on,
+        undetermined
+    };
+
+    QCoro::Task<> change(const void* owner, bool enabled, bool rollBack);
+    QCoro::Task<> synchronise();
+    QCoro::Task<> runSynchronisation();
+    bool inLine() const;
+
     MapKeepAwakeHost* m_host;
-    QHash<const void*, bool> m_claims;
-    bool m_awake = false;
+    QSet<const void*> m_desired;
+    QSet<const void*> m_confirmed;
+    QHash<const void*, std::shared_ptr<const int>> m_latest;
+    Applied m_applied = Applied::off;
+    std::optional<OneShot<>> m_run;
+    QObject m_context; // owns the timer of a run's first turn
+    // Coroutines still suspended when the arbiter goes (a test's, at its end) stop at once.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 /// The sentence shown for a failed keep-awake change.

@@ -1,20 +1,81 @@
 #include "live_map/tools/native_map_tools.h"
 
+#include "core/clock.h"
+#include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_controller_client.h"
 #include "live_map/client/live_map_exception.h"
 
+#include <QDateTime>
 #include <QPointer>
 
 namespace vantorel {
 
-NativeMapTools::NativeMapTools(LiveMapControllerClient& client, QObject* parent)
+namespace {
+
+/// A result or what was thrown, so that requests started together are all awaited.
+struct Outcome
+{
+    std::optional<Json> value;
+    std::exception_ptr error;
+
+    Json take()
+    {
+        if (error)
+            std::rethrow_exception(error);
+        return std::move(*value);
+    }
+};
+
+QCoro::Task<Outcome> settle(QCoro::Task<Json> task)
+{
+    Outcome outcome;
+    try {
+        outcome.value = co_await std::move(task);
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    co_return outcome;
+}
+
+QList<Json> objectsUnder(const Json& reply, const char* key)
+{
+    return mapObjects(jsonMember(reply, key));
+}
+
+QList<Json> checkedAlerts(const Json& reply)
+{
+    QList<Json> alerts;
+    for (const Json& object : objectsUnder(reply, "notifications"))
+        if (auto alert = checkedMapAlert(object))
+            alerts.append(std::move(*alert));
+    return alerts;
+}
+
+QDate localDay(const Clock& clock)
+{
+    return QDateTime::fromMSecsSinceEpoch(clock.nowMs()).date();
+}
+
+const QString notConfirmed = QStringLiteral("The change was not confirmed.");
+
+} // namespace
+
+NativeMapTools::NativeMapTools(LiveMapControllerClient& client, QObject* parent, Clock* clock)
     : QObject(parent)
     , m_client(client)
+    , m_clock(clock ? *clock : Clock::system())
+    , m_deliveryDate(localDay(m_clock))
 { }
 
 NativeMapTools::~NativeMapTools()
 {
     m_generation.close();
+}
+
+void NativeMapTools::notify()
+{
+    if (!m_disposed)
+        emit changed();
 }
 
 bool NativeMapTools::capable(const QString& name) const
@@ -28,32 +89,72 @@ bool NativeMapTools::capable(const QString& name) const
     return entry != capabilities->end() && entry->is_boolean() && entry->get<bool>();
 }
 
+QList<Json> NativeMapTools::tileDescriptors() const
+{
+    return m_context ? objectsUnder(*m_context, "fleet_tiles") : QList<Json>();
+}
+
+void NativeMapTools::setShowGeofences(bool on)
+{
+    if (m_showGeofences == on)
+        return;
+    m_showGeofences = on;
+    notify();
+}
+
+void NativeMapTools::setShowSites(bool on)
+{
+    if (m_showSites == on)
+        return;
+    m_showSites = on;
+    notify();
+}
+
+void NativeMapTools::setShowDeliveries(bool on)
+{
+    if (m_showDeliveries == on)
+        return;
+    m_showDeliveries = on;
+    notify();
+}
+
+void NativeMapTools::resetScope(std::optional<QString> scope, bool loading)
+{
+    m_scope = std::move(scope);
+    m_generation.invalidate();
+    m_context.reset();
+    m_metadata.reset();
+    m_geofences = {};
+    m_notifications = {};
+    m_recipients = {};
+    m_sites = {};
+    m_deliveries = {};
+    m_error.reset();
+    m_needsSignIn = false;
+    m_showGeofences = false;
+    m_showSites = false;
+    m_showDeliveries = false;
+    m_busy = false;
+    m_deliveryDate = localDay(m_clock);
+    m_contextLoading = loading;
+    notify();
+}
+
 void NativeMapTools::setScope(const QString& scope)
 {
     if (m_disposed)
         return;
     if (m_scope == scope && (m_context || m_contextLoading))
         return;
-    m_scope = scope;
-    m_context.reset();
-    m_metadata.reset();
-    m_error.reset();
-    m_contextLoading = true;
-    emit changed();
-    load(m_generation.next(), scope);
+    resetScope(scope, true);
+    load(m_generation.current());
 }
 
 void NativeMapTools::clearScope()
 {
-    m_generation.invalidate();
-    m_scope.reset();
-    m_context.reset();
-    m_metadata.reset();
-    m_error.reset();
-    m_contextLoading = false;
-    m_busy = false;
-    if (!m_disposed)
-        emit changed();
+    if (m_disposed)
+        return;
+    resetScope(std::nullopt, false);
 }
 
 void NativeMapTools::dispose()
@@ -62,33 +163,278 @@ void NativeMapTools::dispose()
     m_generation.close();
 }
 
-QCoro::Task<> NativeMapTools::load(Generation::Token token, QString scope)
+std::optional<QString> NativeMapTools::requestClient() const
+{
+    // "all" and "all-clients" name no client: the requests go without one.
+    if (!m_scope || *m_scope == QLatin1String("all") || *m_scope == QLatin1String("all-clients"))
+        return std::nullopt;
+    return m_scope;
+}
+
+QCoro::Task<Json> NativeMapTools::get(QString path, QList<std::pair<QString, QString>> query)
+{
+    return m_client.getJson(std::move(path), std::move(query), requestClient());
+}
+
+QCoro::Task<Json> NativeMapTools::loadContext(Generation::Token token)
+{
+    try {
+        auto context = get(QString::fromLatin1(contextPath));
+        co_return co_await context;
+    } catch (const LiveMapException& failure) {
+        if (!token.isCurrent())
+            co_return Json::object();
+        if (failure.needsSignIn() || failure.statusCode() != 404)
+            throw;
+    }
+    // An older platform without the native context: web statistics from the map page's own
+    // descriptors, and no capabilities at all.
+    auto load = m_client.bootstrap(false);
+    const LiveMapBootstrap bootstrap = co_await load;
+    Json tiles = Json::array();
+    for (const WebMapStatsTile& tile : bootstrap.statsTiles)
+        tiles.push_back({{"key", tile.key.toStdString()}, {"title", tile.title.toStdString()}});
+    Json buckets = Json::array();
+    for (const WebMapStatsBucket& bucket : bootstrap.statsBuckets)
+        buckets.push_back({{"tile", bucket.tile.toStdString()},
+                           {"metric", bucket.metric.toStdString()},
+                           {"label", bucket.label.toStdString()}});
+    co_return Json{{"web_stats", true}, {"fleet_tiles", std::move(tiles)}, {"fleet_buckets", std::move(buckets)}};
+}
+
+QCoro::Task<> NativeMapTools::load(Generation::Token token)
 {
     QPointer<NativeMapTools> self(this);
-    // "all" and "all-clients" name no client: the requests go without one.
-    const bool named = scope != QLatin1String("all") && scope != QLatin1String("all-clients");
-    const std::optional<QString> client = named ? std::optional<QString>(scope) : std::nullopt;
-    try {
-        Json context = co_await m_client.getJson(QString::fromLatin1(contextPath), {}, client);
-        if (!self || !token.isCurrent())
-            co_return;
-        Json metadata = co_await m_client.getJson(QString::fromLatin1(metadataPath), {}, client);
-        if (!self || !token.isCurrent())
-            co_return;
-        m_context = std::move(context);
-        m_metadata = std::move(metadata);
-    } catch (const LiveMapException& failure) {
-        if (!self || !token.isCurrent())
-            co_return;
-        m_error = failure.message();
-        m_needsSignIn = m_needsSignIn || failure.needsSignIn();
-    } catch (const std::exception&) {
-        if (!self || !token.isCurrent())
-            co_return;
-        m_error = QStringLiteral("Could not load the map tools.");
+    auto context = settle(loadContext(token));
+    auto metadata = settle(get(QString::fromLatin1(metadataPath)));
+    Outcome contextOutcome = co_await std::move(context);
+    Outcome metadataOutcome = co_await std::move(metadata);
+    if (!token.isCurrent() || !self)
+        co_return;
+    std::exception_ptr error = contextOutcome.error;
+    if (!error)
+        m_context = contextOutcome.take();
+    if (metadataOutcome.error) {
+        // The metadata stays unloaded after any other failure, so the geofence editor asks for it.
+        try {
+            std::rethrow_exception(metadataOutcome.error);
+        } catch (const LiveMapException& failure) {
+            if (failure.needsSignIn() && !error)
+                error = metadataOutcome.error;
+        } catch (...) {
+        }
+    } else {
+        m_metadata = metadataOutcome.take();
     }
+    if (error)
+        failure(error);
     m_contextLoading = false;
-    emit changed();
+    notify();
+}
+
+void NativeMapTools::failure(std::exception_ptr error, bool showMessage)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const LiveMapException& failure) {
+        if (failure.needsSignIn())
+            m_needsSignIn = true;
+        if (showMessage)
+            m_error = failure.message();
+    } catch (...) {
+        if (showMessage)
+            m_error = QStringLiteral("Map tools could not load. Try again.");
+    }
+}
+
+QCoro::Task<bool> NativeMapTools::run(Action action)
+{
+    if (m_disposed || m_busy)
+        co_return false;
+    QPointer<NativeMapTools> self(this);
+    const Generation::Token token = m_generation.current();
+    m_busy = true;
+    m_error.reset();
+    notify();
+    std::exception_ptr error;
+    try {
+        auto acting = action();
+        Apply apply = co_await acting;
+        if (!token.isCurrent() || !self)
+            co_return false;
+        apply();
+        m_busy = false;
+        notify();
+        co_return true;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!token.isCurrent() || !self)
+        co_return false;
+    failure(error);
+    m_busy = false;
+    notify();
+    co_return false;
+}
+
+QCoro::Task<bool> NativeMapTools::loadGeofences(bool reveal)
+{
+    return run([this, reveal]() -> QCoro::Task<Apply> {
+        auto fetch = get(QString::fromLatin1(geofencesPath));
+        const Json reply = co_await fetch;
+        QList<MapGeofence> zones;
+        if (const Json* list = jsonMember(reply, "geofences"); list && list->is_array())
+            for (const Json& object : *list)
+                if (auto zone = MapGeofence::fromJson(object))
+                    zones.append(std::move(*zone));
+        co_return [this, zones = std::move(zones), reveal]() mutable {
+            m_geofences = std::move(zones);
+            if (reveal)
+                m_showGeofences = true;
+        };
+    });
+}
+
+QCoro::Task<bool> NativeMapTools::loadNotifications()
+{
+    return run([this]() -> QCoro::Task<Apply> {
+        const bool manage = capable(QStringLiteral("geofence_manage"));
+        auto alerts = settle(get(QString::fromLatin1(notificationsPath)));
+        std::optional<QCoro::Task<Outcome>> people;
+        if (manage)
+            people.emplace(settle(get(QString::fromLatin1(recipientsPath))));
+        auto metadata = settle(get(QString::fromLatin1(metadataPath)));
+        Outcome alertsOutcome = co_await std::move(alerts);
+        std::optional<Outcome> peopleOutcome;
+        if (people)
+            peopleOutcome = co_await std::move(*people);
+        Outcome metadataOutcome = co_await std::move(metadata);
+        QList<Json> notifications = checkedAlerts(alertsOutcome.take());
+        std::optional<QList<Json>> recipients;
+        if (peopleOutcome)
+            recipients = objectsUnder(peopleOutcome->take(), "recipients");
+        Json loaded = metadataOutcome.take();
+        co_return [this, notifications = std::move(notifications), recipients = std::move(recipients),
+                   loaded = std::move(loaded)]() mutable {
+            m_notifications = std::move(notifications);
+            if (recipients)
+                m_recipients = std::move(*recipients);
+            m_metadata = std::move(loaded);
+        };
+    });
+}
+
+QCoro::Task<bool> NativeMapTools::loadSites(bool reveal)
+{
+    return run([this, reveal]() -> QCoro::Task<Apply> {
+        if (!capable(QStringLiteral("customer_sites")))
+            throw LiveMapException(QStringLiteral("Customer sites are not available for this account."));
+        auto fetch = get(QString::fromLatin1(sitesPath));
+        const Json reply = co_await fetch;
+        QList<Json> located;
+        for (Json& site : objectsUnder(reply, "sites"))
+            if (mapPoint(jsonMember(site, "lat"), jsonMember(site, "lng")))
+                located.append(std::move(site));
+        co_return [this, located = std::move(located), reveal]() mutable {
+            m_sites = std::move(located);
+            if (reveal)
+                m_showSites = true;
+        };
+    });
+}
+
+QCoro::Task<bool> NativeMapTools::loadDeliveries(QDate day, bool reveal)
+{
+    return run([this, day, reveal]() -> QCoro::Task<Apply> {
+        if (!capable(QStringLiteral("deliveries")))
+            throw LiveMapException(QStringLiteral("Delivery routes are not available for this account."));
+        QList<std::pair<QString, QString>> query;
+        query.append({QString::fromLatin1("date"), day.toString(Qt::ISODate)});
+        auto fetch = get(QString::fromLatin1(deliveriesPath), std::move(query));
+        const Json reply = co_await fetch;
+        QList<MapDeliveryGroup> groups;
+        for (const Json& group : objectsUnder(reply, "groups"))
+            groups.append(MapDeliveryGroup::fromJson(group));
+        co_return [this, groups = std::move(groups), day, reveal]() mutable {
+            m_deliveries = std::move(groups);
+            m_deliveryDate = day;
+            if (reveal)
+                m_showDeliveries = true;
+        };
+    });
+}
+
+QCoro::Task<NativeMapTools::Apply> NativeMapTools::mutate(QString path, Json body)
+{
+    if (!capable(QStringLiteral("geofence_manage")))
+        throw LiveMapException(QStringLiteral("Editor access is required to change geofences."));
+    auto post = m_client.postJson(std::move(path), std::move(body), requestClient());
+    const Json reply = co_await post;
+    const Json* ok = jsonMember(reply, "ok");
+    if (!ok || !ok->is_boolean() || !ok->get<bool>()) {
+        const Json* error = jsonMember(reply, "error");
+        throw LiveMapException(error && !error->is_null() ? asset_values::text(error) : notConfirmed);
+    }
+    co_return [] {};
+}
+
+QCoro::Task<bool> NativeMapTools::change(QString path, Json body, bool geofence)
+{
+    auto changing = run(
+        [this, path = std::move(path), body = std::move(body)]() -> QCoro::Task<Apply> { return mutate(path, body); });
+    const bool done = co_await changing;
+    if (!done)
+        co_return false;
+    auto reload = geofence ? loadGeofences() : loadNotifications();
+    co_await reload;
+    co_return true;
+}
+
+bool NativeMapTools::refuse()
+{
+    // An id that is no platform id could point the request at another endpoint: nothing is sent.
+    if (!m_disposed && !m_busy) {
+        m_error = QStringLiteral("This item cannot be changed.");
+        notify();
+    }
+    return false;
+}
+
+QCoro::Task<bool> NativeMapTools::saveGeofence(Json body, std::optional<QString> id)
+{
+    if (id && !isMapToolId(*id))
+        co_return refuse();
+    auto changing =
+        change(id ? QStringLiteral("/api/update-geofence/") + *id + u'/' : QStringLiteral("/api/create-geofence/"),
+               std::move(body), true);
+    co_return co_await changing;
+}
+
+QCoro::Task<bool> NativeMapTools::deleteGeofence(QString id)
+{
+    if (!isMapToolId(id))
+        co_return refuse();
+    auto changing = change(QStringLiteral("/api/delete-geofence/") + id + u'/', Json::object(), true);
+    co_return co_await changing;
+}
+
+QCoro::Task<bool> NativeMapTools::saveNotification(Json body, std::optional<QString> id)
+{
+    if (id && !isMapToolId(*id))
+        co_return refuse();
+    auto changing = change(id ? QStringLiteral("/api/geofence-notification/") + *id + QStringLiteral("/update/")
+                              : QStringLiteral("/api/geofence-notification/create/"),
+                           std::move(body), false);
+    co_return co_await changing;
+}
+
+QCoro::Task<bool> NativeMapTools::deleteNotification(QString id)
+{
+    if (!isMapToolId(id))
+        co_return refuse();
+    auto changing =
+        change(QStringLiteral("/api/geofence-notification/") + id + QStringLiteral("/delete/"), Json::object(), false);
+    co_return co_await changing;
 }
 
 } // namespace vantorel

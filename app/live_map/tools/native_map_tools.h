@@ -2,38 +2,60 @@
 
 #include "core/generation.h"
 #include "core/json.h"
+#include "live_map/tools/map_tool_records.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
+#include <functional>
 #include <optional>
 
 namespace vantorel {
 
+class Clock;
 class LiveMapControllerClient;
 
-/// The map's tool service, least form: the scope the tools load for ("all-clients", "all" or a
-/// client id), its native context with the capabilities, the fleet metadata, and the loading,
-/// sign-in and error state. Layers, statistics and editors come with the map tools.
+/// The map's tool service: the scope the tools load for ("all-clients", "all" or a client id),
+/// its native context with the capabilities, the fleet metadata, the geofence circles and their
+/// alerts, the customer sites, the delivery routes of one day and the three overlay switches.
+/// Every geofence and alert change goes through it. One tool load or change runs at a time.
 class NativeMapTools : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool contextLoading READ contextLoading NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString error READ errorText NOTIFY changed)
+    Q_PROPERTY(bool showGeofences READ showGeofences WRITE setShowGeofences NOTIFY changed)
+    Q_PROPERTY(bool showSites READ showSites WRITE setShowSites NOTIFY changed)
+    Q_PROPERTY(bool showDeliveries READ showDeliveries WRITE setShowDeliveries NOTIFY changed)
 
 public:
     static constexpr const char* contextPath = "/map-view/native-context/";
     static constexpr const char* metadataPath = "/map-view/all-other-data/";
+    static constexpr const char* geofencesPath = "/api/geo-fences-map/";
+    static constexpr const char* notificationsPath = "/api/geofence-notifications/";
+    static constexpr const char* recipientsPath = "/api/geofence-notification-recipients/";
+    static constexpr const char* sitesPath = "/scheduling/deliveries/sites-data/";
+    static constexpr const char* deliveriesPath = "/scheduling/deliveries/map-data/";
 
-    /// `client` must outlive the tools.
-    explicit NativeMapTools(LiveMapControllerClient& client, QObject* parent = nullptr);
+    /// `client` and `clock` must outlive the tools; no clock means the system's.
+    explicit NativeMapTools(LiveMapControllerClient& client, QObject* parent = nullptr, Clock* clock = nullptr);
     ~NativeMapTools() override;
 
     const std::optional<QString>& scope() const { return m_scope; }
     const std::optional<Json>& context() const { return m_context; }
+    /// None until a metadata request succeeded, so a failed one is asked again.
     const std::optional<Json>& fleetMetadata() const { return m_metadata; }
+    const QList<MapGeofence>& geofences() const { return m_geofences; }
+    const QList<Json>& notifications() const { return m_notifications; }
+    const QList<Json>& recipients() const { return m_recipients; }
+    const QList<Json>& sites() const { return m_sites; }
+    const QList<MapDeliveryGroup>& deliveries() const { return m_deliveries; }
+    QDate deliveryDate() const { return m_deliveryDate; }
     bool contextLoading() const { return m_contextLoading; }
     bool busy() const { return m_busy; }
     bool needsSignIn() const { return m_needsSignIn; }
@@ -41,8 +63,17 @@ public:
     QString errorText() const { return m_error.value_or(QString()); }
     bool isDisposed() const { return m_disposed; }
 
+    bool showGeofences() const { return m_showGeofences; }
+    bool showSites() const { return m_showSites; }
+    bool showDeliveries() const { return m_showDeliveries; }
+    void setShowGeofences(bool on);
+    void setShowSites(bool on);
+    void setShowDeliveries(bool on);
+
     /// True only when the context holds a "capabilities" object whose entry is exactly true.
-    bool capable(const QString& name) const;
+    Q_INVOKABLE bool capable(const QString& name) const;
+    /// The context's "fleet_tiles" objects; empty when there are none.
+    QList<Json> tileDescriptors() const;
 
     /// Loads the context and metadata for a new scope, or again after a failed load.
     void setScope(const QString& scope);
@@ -50,21 +81,54 @@ public:
     void clearScope();
     void dispose();
 
+    // Each returns true when the work was done and applied; false at once while another runs.
+    QCoro::Task<bool> loadGeofences(bool reveal = true);
+    QCoro::Task<bool> loadNotifications();
+    QCoro::Task<bool> loadSites(bool reveal = true);
+    QCoro::Task<bool> loadDeliveries(QDate day, bool reveal = true);
+    QCoro::Task<bool> saveGeofence(Json body, std::optional<QString> id);
+    QCoro::Task<bool> deleteGeofence(QString id);
+    QCoro::Task<bool> saveNotification(Json body, std::optional<QString> id);
+    QCoro::Task<bool> deleteNotification(QString id);
+
 signals:
     void changed();
 
 private:
-    QCoro::Task<> load(Generation::Token token, QString scope);
+    using Apply = std::function<void()>;
+    using Action = std::function<QCoro::Task<Apply>()>;
+
+    void notify();
+    void resetScope(std::optional<QString> scope, bool loading);
+    QCoro::Task<> load(Generation::Token token);
+    QCoro::Task<Json> loadContext(Generation::Token token);
+    QCoro::Task<bool> run(Action action);
+    QCoro::Task<Apply> mutate(QString path, Json body);
+    QCoro::Task<bool> change(QString path, Json body, bool geofence);
+    void failure(std::exception_ptr error, bool showMessage = true);
+    bool refuse();
+    QCoro::Task<Json> get(QString path, QList<std::pair<QString, QString>> query = {});
+    std::optional<QString> requestClient() const;
 
     LiveMapControllerClient& m_client;
+    Clock& m_clock;
     Generation m_generation;
     std::optional<QString> m_scope;
     std::optional<Json> m_context;
     std::optional<Json> m_metadata;
+    QList<MapGeofence> m_geofences;
+    QList<Json> m_notifications;
+    QList<Json> m_recipients;
+    QList<Json> m_sites;
+    QList<MapDeliveryGroup> m_deliveries;
+    QDate m_deliveryDate;
     std::optional<QString> m_error;
     bool m_contextLoading = false;
     bool m_busy = false;
     bool m_needsSignIn = false;
+    bool m_showGeofences = false;
+    bool m_showSites = false;
+    bool m_showDeliveries = false;
     bool m_disposed = false;
 };
 

@@ -1,0 +1,14 @@
+#include "map_tools_tests.h"
+
+#include "support/test_classes.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return vantorel::testing::runTestClasses({vantorel::makeMapToolRecordsTest, vantorel::makeMapMeasurementTest,
+                                              vantorel::makeNativeMapToolsTest, vantorel::makeMapToolsSimTest,
+                                              vantorel::makeMapKeepAwakeTest, vantorel::makeMapPlaceSearchTest},
+                                             argc, argv);
+}
