@@ -399,4 +399,23 @@ void PlatformSimulator::writeResponse(QTcpSocket* socket, const SimResponse& res
     }
 }
 
+const RecordedHistory& PlatformSimulator::recordedHistory(const FleetAsset& asset)
+{
+    std::unique_ptr<const RecordedHistory>& kept = m_recordedHistories[asset.id];
+    if (!kept) {
+        const int days = asset.id == longHistoryAssetId(m_fleet) ? 92 : 3;
+        kept = std::make_unique<const RecordedHistory>(
+            RecordedHistory::generate(m_fleet.roads(), asset, m_clock->nowMs(), days));
+    }
+    return *kept;
+}
+
+bool PlatformSimulator::takeAnalysisPending()
+{
+    if (m_analysisPendingLeft <= 0)
+        return false;
+    --m_analysisPendingLeft;
+    return true;
+}
+
 } // namespace vantorel::sim

@@ -8,6 +8,7 @@
 #include "sim/fleet_motion.h"
 #include "sim/gauge_layouts.h"
 #include "sim/map_tools_ledger.h"
+#include "sim/recorded_history.h"
 #include "sim/router.h"
 #include "sim/session_store.h"
 #include "sim/sim_clock.h"
@@ -18,6 +19,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <map>
 #include <memory>
 
 class QTcpSocket;
@@ -97,6 +99,17 @@ public:
     bool appSessionIsolated() const { return m_appSessionIsolated; }
     void setAppSessionIsolated(bool on) { m_appSessionIsolated = on; }
 
+    /// The recorded history of an asset, made on first use: 92 days for the long-history
+    /// asset, the last 3 days for the others.
+    const RecordedHistory& recordedHistory(const FleetAsset& asset);
+    /// The next `times` analysis replies answer every section asked for as "pending".
+    int analysisPendingLeft() const { return m_analysisPendingLeft; }
+    void setAnalysisPending(int times) { m_analysisPendingLeft = times; }
+    bool takeAnalysisPending();
+    /// The "default_limit_kmh" of the native context (100 unless set).
+    double defaultSpeedLimit() const { return m_defaultSpeedLimit; }
+    void setDefaultSpeedLimit(double kmh) { m_defaultSpeedLimit = kmh; }
+
     /// The request handling behind the HTTP server (public for the server class only).
     bool handleHttp(SimRequest request, QTcpSocket* socket);
     /// The refusal of the last WebSocket upgrade that handleHttp turned down.
@@ -133,6 +146,9 @@ private:
     bool m_watchlistsEnabled = true;
     int m_appSessionRefusal = 0;
     bool m_appSessionIsolated = false;
+    std::map<int, std::unique_ptr<const RecordedHistory>> m_recordedHistories;
+    int m_analysisPendingLeft = 0;
+    double m_defaultSpeedLimit = 100;
 };
 
 } // namespace vantorel::sim

@@ -151,6 +151,23 @@ void SimControl::setWatchlistsEnabled(bool on)
     run([on](PlatformSimulator& s) { s.setWatchlistsEnabled(on); });
 }
 
+void SimControl::setAnalysisPending(int times)
+{
+    run([times](PlatformSimulator& s) { s.setAnalysisPending(times); });
+}
+
+void SimControl::setDefaultSpeedLimit(double kmh)
+{
+    run([kmh](PlatformSimulator& s) { s.setDefaultSpeedLimit(kmh); });
+}
+
+int SimControl::longHistoryAssetId()
+{
+    int id = 0;
+    run([&id](PlatformSimulator& s) { id = sim::longHistoryAssetId(s.fleet()); });
+    return id;
+}
+
 void SimControl::setAppSessionRefusal(int status)
 {
     run([status](PlatformSimulator& s) { s.setAppSessionRefusal(status); });

@@ -52,6 +52,12 @@ public:
     void failNextImmobilisationCommand(int assetId);
     /// Off, the platform answers watchlist readings with 404, as one without watchlists does.
     void setWatchlistsEnabled(bool on);
+    /// The next `times` history analysis replies answer every section as "pending".
+    void setAnalysisPending(int times);
+    /// The "speeding"."default_limit_kmh" of the history context.
+    void setDefaultSpeedLimit(double kmh);
+    /// The asset whose recorded history reaches back 92 days.
+    int longHistoryAssetId();
     /// 404 or 405: the platform answers "/app-session/" so, as one without saved tabs does;
     /// 0 serves it again.
     void setAppSessionRefusal(int status);

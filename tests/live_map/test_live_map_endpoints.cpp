@@ -789,7 +789,7 @@ private slots:
 
         const Json analysis = run(client.api->fetchMapAnalysis(
             {}, asset, window, {QStringLiteral("speeding"), QStringLiteral("trips")}, 80.0));
-        QCOMPARE_JSON(analysis["sections"]["speeding"]["speed_limit"], Json(80));
+        QCOMPARE_JSON(analysis["speeding"]["limit_kmh"], Json(80));
         const sim::SimRequest sent = sim().control().lastRequest(QStringLiteral("/map-view/native-analysis/"));
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("speed_limit")), QStringLiteral("80"));
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("sections"), QUrl::FullyDecoded),

@@ -1,5 +1,7 @@
 #include "live_map/client/asset_history_window.h"
 
+#include <stdexcept>
+
 namespace vantorel {
 
 namespace {
@@ -15,6 +17,13 @@ AssetHistoryWindow::AssetHistoryWindow(QDateTime start, QDateTime end)
     : m_start(std::move(start))
     , m_end(std::move(end))
 { }
+
+AssetHistoryWindow AssetHistoryWindow::range(QDateTime start, QDateTime end)
+{
+    if (end < start)
+        throw std::invalid_argument("The history end must not be before its start.");
+    return AssetHistoryWindow(std::move(start), std::move(end));
+}
 
 AssetHistoryWindow AssetHistoryWindow::forDay(QDate date, const QTimeZone& zone)
 {

@@ -17,6 +17,10 @@ class AssetHistoryWindow
 public:
     AssetHistoryWindow(QDateTime start, QDateTime end);
 
+    /// The window with these bounds as given; throws std::invalid_argument ("The history end
+    /// must not be before its start.") when `end` is before `start`. Equal bounds are allowed.
+    static AssetHistoryWindow range(QDateTime start, QDateTime end);
+
     /// From the local midnight that starts `date` to one millisecond before the next one.
     static AssetHistoryWindow forDay(QDate date, const QTimeZone& zone = QTimeZone::systemTimeZone());
 

@@ -123,7 +123,7 @@ std::optional<double> number(const WireValue& value)
 }
 
 template <typename View>
-std::optional<qint64> parseIso(View s)
+std::optional<qint64> parseIsoUs(View s)
 {
     // [+-]?YYYY(YY)? -?MM -?DD [T ] hh (:?mm (:?ss ([.,]f+)?)?)? ( ?Z | ?[+-]hh(:?mm)?)
     qsizetype i = 0;
@@ -169,7 +169,7 @@ std::optional<qint64> parseIso(View s)
     i += 2;
     int minute = 0;
     int second = 0;
-    int millis = 0;
+    int micros = 0;
     auto timePart = [&](int& target) {
         qsizetype at = i;
         if (at < n && charAt(s, at) == u':')
@@ -188,8 +188,8 @@ std::optional<qint64> parseIso(View s)
             ++i;
         if (i == start)
             return std::nullopt;
-        for (qsizetype k = 0; k < 3; ++k)
-            millis = millis * 10 + (start + k < i ? charAt(s, start + k) - u'0' : 0);
+        for (qsizetype k = 0; k < 6; ++k)
+            micros = micros * 10 + (start + k < i ? charAt(s, start + k) - u'0' : 0);
     }
     if (hour < 0 || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
@@ -220,12 +220,20 @@ std::optional<qint64> parseIso(View s)
         return std::nullopt;
     const qint64 days = daysFromCivil(year, month, day);
     const qint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetMinutes * 60;
-    return seconds * 1000 + millis;
+    return seconds * 1000000 + micros;
+}
+
+static std::optional<qint64> toMs(std::optional<qint64> us)
+{
+    if (!us)
+        return std::nullopt;
+    // Floor division, so a fraction never moves a time before the epoch up a millisecond.
+    return *us / 1000 - (*us % 1000 < 0 ? 1 : 0);
 }
 
 std::optional<qint64> parseIsoDateTimeMs(QStringView text)
 {
-    return parseIso(text);
+    return toMs(parseIsoUs(text));
 }
 
 std::optional<qint64> dateMs(const Json* value)
@@ -235,12 +243,22 @@ std::optional<qint64> dateMs(const Json* value)
 
 std::optional<qint64> dateMs(const WireValue& value)
 {
+    return toMs(dateUs(value));
+}
+
+std::optional<qint64> dateUs(const WireValue& value)
+{
     if (value.kind() != WireValue::Kind::text)
         return std::nullopt;
-    return textDateMs(value.text());
+    return textDateUs(value.text());
 }
 
 std::optional<qint64> textDateMs(std::string_view utf8)
+{
+    return toMs(textDateUs(utf8));
+}
+
+std::optional<qint64> textDateUs(std::string_view utf8)
 {
     // Times are ASCII in practice: read them in place, without a text conversion.
     std::string_view bytes = utf8;
@@ -255,20 +273,20 @@ std::optional<qint64> textDateMs(std::string_view utf8)
         if (bytes.empty())
             return std::nullopt;
         if (endsWithZone(bytes))
-            return parseIso(bytes);
+            return parseIsoUs(bytes);
         char withZone[64];
         if (bytes.size() + 1 > sizeof withZone)
             return std::nullopt;
         std::copy(bytes.begin(), bytes.end(), withZone);
         withZone[bytes.size()] = 'Z';
-        return parseIso(std::string_view(withZone, bytes.size() + 1));
+        return parseIsoUs(std::string_view(withZone, bytes.size() + 1));
     }
     const QString trimmed = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
     if (endsWithZone(trimmed))
-        return parseIsoDateTimeMs(trimmed);
-    return parseIsoDateTimeMs(QString(trimmed + u'Z'));
+        return parseIsoUs(QStringView(trimmed));
+    return parseIsoUs(QStringView(QString(trimmed + u'Z')));
 }
 
 std::optional<QString> string(const Json* value)

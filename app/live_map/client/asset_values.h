@@ -33,6 +33,9 @@ std::optional<qint64> dateMs(const Json* value);
 std::optional<qint64> dateMs(const WireValue& value);
 /// dateMs() of a text's UTF-8.
 std::optional<qint64> textDateMs(std::string_view utf8);
+/// dateMs() in microseconds since the epoch: a fraction keeps up to six digits.
+std::optional<qint64> dateUs(const WireValue& value);
+std::optional<qint64> textDateUs(std::string_view utf8);
 /// The ISO 8601 reading of dateMs() on a text that must carry its own zone.
 std::optional<qint64> parseIsoDateTimeMs(QStringView text);
 

@@ -2,6 +2,7 @@
 
 #include "core/generation.h"
 #include "core/json.h"
+#include "core/pool_task.h"
 #include "live_map/client/asset_history_window.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_bootstrap.h"
@@ -23,6 +24,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -196,6 +198,13 @@ public:
     QCoro::Task<History> fetchHistoryRange(RequestContext context, QString assetId, AssetHistoryWindow window);
     template <typename History>
     QCoro::Task<History> fetchHistory(RequestContext context, QString assetId, QDate date);
+    /// The reply's bytes of "/map-view/trips/" for a window.
+    QCoro::Task<QByteArray> fetchHistoryBytes(RequestContext context, QString assetId, AssetHistoryWindow window);
+    /// fetchHistoryRange() for histories of many days: the bytes are read by History::fromBytes
+    /// on the thread pool (LiveMapFormatError, and JsonDecodeError for text that is not one JSON
+    /// object, become the same sentences).
+    template <typename History>
+    QCoro::Task<History> fetchHistoryRangeOnPool(RequestContext context, QString assetId, AssetHistoryWindow window);
     QCoro::Task<Json> fetchMapContext(RequestContext context, QString assetId);
     QCoro::Task<Json> fetchMapAnalysis(RequestContext context, QString assetId, AssetHistoryWindow window,
                                        QStringList sections, std::optional<double> speedLimit = std::nullopt);
@@ -307,6 +316,31 @@ QCoro::Task<History> LiveMapApi::fetchHistoryRange(RequestContext context, QStri
     } catch (const LiveMapFormatError&) {
         throw LiveMapException(live_map_text::unexpectedHistoryData.toString());
     }
+}
+
+template <typename History>
+QCoro::Task<History> LiveMapApi::fetchHistoryRangeOnPool(RequestContext context, QString assetId,
+                                                         AssetHistoryWindow window)
+{
+    auto fetch = fetchHistoryBytes(std::move(context), std::move(assetId), std::move(window));
+    const QByteArray body = co_await fetch;
+    // Nothing on the pool touches this client; the caller re-checks its own state afterwards.
+    QFuture<std::optional<History>> decoded = onPool<std::optional<History>>([body]() -> std::optional<History> {
+        try {
+            return History::fromBytes(body);
+        } catch (const JsonDecodeError&) {
+            return std::nullopt;
+        }
+    });
+    std::optional<History> history;
+    try {
+        history = co_await decoded;
+    } catch (const LiveMapFormatError&) {
+        throw LiveMapException(live_map_text::unexpectedHistoryData.toString());
+    }
+    if (!history)
+        throw LiveMapException(live_map_text::unexpectedMapData.toString());
+    co_return std::move(*history);
 }
 
 template <typename History>

@@ -63,6 +63,17 @@ QCoro::Task<Json> LiveMapApi::fetchHistoryJson(RequestContext context, QString a
     co_return co_await fetch;
 }
 
+QCoro::Task<QByteArray> LiveMapApi::fetchHistoryBytes(RequestContext context, QString assetId,
+                                                      AssetHistoryWindow window)
+{
+    checkAssetId(assetId);
+    RequestOptions options;
+    options.query = windowQuery(assetId, window);
+    auto sent = request(std::move(context), "GET", QStringLiteral("/map-view/trips/"), std::move(options));
+    const Reply reply = co_await sent;
+    co_return reply.body;
+}
+
 QCoro::Task<Json> LiveMapApi::fetchMapContext(RequestContext context, QString assetId)
 {
     checkAssetId(assetId);

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "core/generation.h"
+#include "core/json.h"
+#include "desktop/native_tab_requests.h"
+#include "live_map/client/asset_history_window.h"
+#include "live_map/history/asset_history.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimeZone>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace vantorel {
+
+class AppLifecycle;
+class Clock;
+class LiveMapApi;
+class PostFrameCallbacks;
+class Timer;
+
+/// What one history screen shows and reports to, all given by its host (a history tab or the
+/// live map). The host's callbacks may be empty.
+struct AssetHistoryScreen
+{
+    /// The platform client of the tab or map; not owned, outlives the screen.
+    LiveMapApi* api = nullptr;
+    QString assetId;
+    QString assetLabel;
+    std::optional<QString> clientId;
+    /// The asset as the platform sent it: its "location"."record_time" picks the first day, its
+    /// "analogue_inputs" name the gauges.
+    Json assetData = Json::object();
+    std::optional<QDate> initialDay;
+    std::optional<QDateTime> initialCursor;
+    std::optional<AssetHistoryWindow> initialWindow;
+    HistoryPanelType initialPanel = HistoryPanelType::Gauges;
+
+    std::function<void()> onSessionExpired;
+    std::function<void(HistoryPanelType)> onPanelChanged;
+    std::function<void(const AssetHistoryWindow&)> onWindowChanged;
+    std::function<void()> onClose;
+};
+
+/// What the screen runs on; pointers are not owned and must outlive the screen.
+struct AssetHistoryScreenServices
+{
+    Clock* clock = nullptr;
+    /// None: the app counts as in the foreground.
+    AppLifecycle* lifecycle = nullptr;
+    /// None: after-frame work runs from the event loop.
+    PostFrameCallbacks* frames = nullptr;
+    /// The zone that days are chosen in.
+    QTimeZone zone = QTimeZone::systemTimeZone();
+};
+
+/// The state of one open history: the loaded history of a day or a window, its analysis
+/// sections with the 3-second poll, activity (the tab shown and the app not in the background;
+/// a window without the focus keeps it live), sign-in expiry told once, the tile notice and
+/// the view chosen. Four generations drop late results: the history load, the analysis, exports
+/// and address lookups; disposal advances all of them.
+class AssetHistoryScreenState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString error READ errorText NOTIFY changed)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    Q_PROPERTY(int recordCount READ recordCount NOTIFY changed)
+    Q_PROPERTY(bool active READ active NOTIFY changed)
+    Q_PROPERTY(bool tileFailureShown READ tileFailureShown NOTIFY changed)
+    Q_PROPERTY(bool analysisLoading READ analysisLoading NOTIFY changed)
+    Q_PROPERTY(QString analysisError READ analysisErrorText NOTIFY changed)
+    Q_PROPERTY(QString speedLimitText READ speedLimitText NOTIFY changed)
+    Q_PROPERTY(QString panelName READ panelName NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+
+public:
+    static constexpr std::chrono::seconds analysisPollInterval{3};
+
+    AssetHistoryScreenState(AssetHistoryScreen screen, AssetHistoryScreenServices services, QObject* parent = nullptr);
+    ~AssetHistoryScreenState() override;
+
+    /// Start-up: lifecycle, the first day, tiles, then the history and the context load.
+    void start();
+    /// Every generation advances, so nothing in flight lands; timers stop. Run by the destructor.
+    void dispose();
+    bool mounted() const { return m_mounted; }
+
+    const AssetHistoryScreen& screen() const { return m_screen; }
+
+    // ---- loading -------------------------------------------------------------------------
+    /// Loads again; with a day, that day's window replaces the window shown.
+    Q_INVOKABLE void reload() { load(); }
+    void load(std::optional<QDate> day = std::nullopt);
+    /// Loads an explicit window.
+    void loadWindow(const AssetHistoryWindow& window);
+    /// The window shown: the explicit one, else the day's.
+    AssetHistoryWindow window() const;
+    QDate day() const { return m_day; }
+    QDate today() const;
+
+    bool loading() const { return m_loading; }
+    const std::optional<QString>& error() const { return m_error; }
+    QString errorText() const { return m_error.value_or(QString()); }
+    const std::optional<AssetHistory>& history() const { return m_history; }
+    bool loaded() const { return m_history.has_value(); }
+    int recordCount() const { return m_history ? int(m_history->records().size()) : 0; }
+    /// The record chosen by the opening cursor, by its position in the records.
+    std::optional<qsizetype> selectedRecord() const { return m_selectedRecord; }
+    /// The replay's start: the selected record's time, else the history's first.
+    std::optional<HistoryTimeUs> replayTime() const { return m_replayTime; }
+    /// "Loading location history…", the failure, "No location history for this day." or empty.
+    QString statusText() const;
+
+    // ---- views and analysis ----------------------------------------------------------------
+    HistoryPanelType panel() const { return m_panel; }
+    QString panelName() const { return historyPanelName(m_panel); }
+    Q_INVOKABLE void selectPanelNamed(const QString& name);
+    void selectPanel(HistoryPanelType panel);
+    /// The analysis section a view reads: "trips", "speeding", "driver_behaviour" or none.
+    static std::optional<QString> sectionOf(HistoryPanelType panel);
+    /// Merged analysis sections by name.
+    const Json& analysis() const { return m_analysis; }
+    bool analysisLoading() const { return m_analysisLoading; }
+    QString analysisErrorText() const { return m_analysisError.value_or(QString()); }
+    bool pendingAnalysis() const;
+    bool pollArmed() const;
+    /// Asks for the section of the view shown; the poll, a retry and a new limit call it too.
+    Q_INVOKABLE void loadAnalysis();
+    const std::optional<Json>& context() const { return m_context; }
+    std::optional<double> defaultLimitKmh() const { return m_defaultLimitKmh; }
+    QString speedLimitText() const { return m_speedLimitText; }
+    /// The user typed in the speed limit field: the platform's default no longer replaces it.
+    Q_INVOKABLE void editSpeedLimit(const QString& text);
+    /// Applies the field's limit to the speeding view; false when it is not a number.
+    Q_INVOKABLE bool applySpeedLimit();
+
+    // ---- activity, sign-in and tiles -------------------------------------------------------
+    bool active() const { return m_active; }
+    /// Whether the tab is the one shown.
+    Q_INVOKABLE void setTickerEnabled(bool enabled);
+    bool sessionExpired() const { return m_sessionExpired; }
+    /// The tile client's failure callback: one notice after the frame.
+    void reportTileFailure();
+    bool tileFailureShown() const { return m_tileFailureShown; }
+    /// An expired sign-in: the host is told once for the life of this state.
+    void reportAuthExpired();
+
+    quint64 loadGeneration() const { return m_loadGeneration.value(); }
+    quint64 analysisGeneration() const { return m_analysisGeneration.value(); }
+    quint64 exportGeneration() const { return m_exportGeneration.value(); }
+    quint64 locationGeneration() const { return m_locationGeneration.value(); }
+
+signals:
+    void changed();
+    /// Fit the map to the history (after the frame that shows it).
+    void fitRequested();
+
+private:
+    QCoro::Task<> fetchHistory(Generation::Token token, AssetHistoryWindow window);
+    QCoro::Task<> fetchAnalysis(Generation::Token token, QString section, std::optional<double> limit);
+    QCoro::Task<> fetchContext();
+    void historyArrived(AssetHistory history, const AssetHistoryWindow& window);
+    void onLifecycleChanged();
+    void syncActivity();
+    void clearReportLocations();
+    void afterFrame(std::function<void()> callback);
+    void cancelPoll();
+
+    AssetHistoryScreen m_screen;
+    AssetHistoryScreenServices m_services;
+    bool m_mounted = false;
+    bool m_started = false;
+
+    QDate m_day;
+    std::optional<AssetHistoryWindow> m_rangeWindow;
+    std::optional<QDateTime> m_pendingCursor;
+    bool m_loading = true;
+    std::optional<QString> m_error;
+    std::optional<AssetHistory> m_history;
+    std::optional<qsizetype> m_selectedRecord;
+    std::optional<HistoryTimeUs> m_replayTime;
+    Generation m_loadGeneration;
+    Generation m_analysisGeneration;
+    Generation m_exportGeneration;
+    Generation m_locationGeneration;
+    bool m_exporting = false;
+    bool m_sessionExpired = false;
+    bool m_tileFailureShown = false;
+
+    HistoryPanelType m_panel = HistoryPanelType::Gauges;
+    std::optional<Json> m_context;
+    Json m_analysis = Json::object();
+    std::optional<QString> m_analysisError;
+    bool m_analysisLoading = false;
+    Timer* m_analysisPoll = nullptr;
+    bool m_analysisResumePending = false;
+    std::optional<double> m_defaultLimitKmh;
+    bool m_speedLimitEdited = false;
+    QString m_speedLimitText;
+    bool m_tickerEnabled = false;
+    bool m_appResumed = true;
+    bool m_active = false;
+};
+
+} // namespace vantorel

@@ -1,0 +1,65 @@
+#include "live_map/history/native_history_workspace.h"
+
+#include "live_map/client/live_map_api.h"
+
+namespace vantorel {
+
+AssetHistoryScreen NativeHistoryWorkspace::screenFor(const NativeHistoryTabRequest& request)
+{
+    AssetHistoryScreen screen;
+    screen.assetId = request.assetId();
+    screen.assetLabel = request.assetLabel();
+    screen.clientId = request.clientId();
+    screen.initialDay = request.day();
+    screen.initialCursor = request.initialCursor;
+    if (request.initialWindow)
+        screen.initialWindow = AssetHistoryWindow(request.initialWindow->first, request.initialWindow->second);
+    screen.initialPanel = request.initialPanelType();
+    return screen;
+}
+
+NativeHistoryWorkspace::NativeHistoryWorkspace(NativeHistoryWorkspaceConfig config, QObject* parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+    , m_request(m_config.request)
+{
+    if (m_config.createApi)
+        m_api = m_config.createApi(std::nullopt);
+    if (!m_api)
+        throw std::invalid_argument("a history tab needs a platform client");
+    if (m_request.clientId())
+        m_api->setMapClientScope(m_request.clientId());
+    AssetHistoryScreen screen = screenFor(m_request);
+    screen.api = m_api.get();
+    screen.onWindowChanged = [this](const AssetHistoryWindow& window) {
+        store(m_request.withWindow({window.start(), window.end()}));
+    };
+    screen.onPanelChanged = [this](HistoryPanelType panel) { store(m_request.withPanel(panel)); };
+    screen.onSessionExpired = [this] {
+        if (m_expiryTold)
+            return;
+        m_expiryTold = true;
+        if (m_config.onSessionExpired)
+            m_config.onSessionExpired();
+    };
+    screen.onClose = m_config.onClose;
+    m_screen = std::make_unique<AssetHistoryScreenState>(std::move(screen), m_config.services);
+    m_screen->start();
+}
+
+NativeHistoryWorkspace::~NativeHistoryWorkspace()
+{
+    // The screen goes first, so nothing in flight reaches a closed client.
+    m_screen.reset();
+    m_api->close();
+}
+
+void NativeHistoryWorkspace::store(NativeHistoryTabRequest request)
+{
+    m_request = std::move(request);
+    emit requestChanged();
+    if (m_config.onRequestChanged)
+        m_config.onRequestChanged(m_request);
+}
+
+} // namespace vantorel

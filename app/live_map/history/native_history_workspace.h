@@ -1,0 +1,65 @@
+#pragma once
+
+#include "desktop/native_tab_requests.h"
+#include "live_map/history/asset_history_screen.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vantorel {
+
+class LiveMapApi;
+
+/// What a history tab is opened with; all given by its workspace.
+struct NativeHistoryWorkspaceConfig
+{
+    /// The workspace's factory of platform clients (none: no expected session).
+    std::function<std::unique_ptr<LiveMapApi>(std::optional<QString> expectedSession)> createApi;
+    NativeHistoryTabRequest request;
+    /// The tab's request changed (a window loaded or a view chosen): store it and retitle the tab.
+    std::function<void(const NativeHistoryTabRequest&)> onRequestChanged;
+    /// Told once when the platform no longer accepts the sign-in.
+    std::function<void()> onSessionExpired;
+    std::function<void()> onClose;
+    AssetHistoryScreenServices services;
+};
+
+/// The body of one history tab: the tab's own platform client, scoped to the asset's client,
+/// and the history screen of its request. Every window the screen loads and every view chosen
+/// goes back into the request, so a saved workspace reopens the tab where it was.
+class NativeHistoryWorkspace : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(vantorel::AssetHistoryScreenState* screen READ screen CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY requestChanged)
+
+public:
+    /// Throws std::invalid_argument when the factory makes no client.
+    explicit NativeHistoryWorkspace(NativeHistoryWorkspaceConfig config, QObject* parent = nullptr);
+    ~NativeHistoryWorkspace() override;
+
+    AssetHistoryScreenState* screen() const { return m_screen.get(); }
+    LiveMapApi& api() const { return *m_api; }
+    const NativeHistoryTabRequest& request() const { return m_request; }
+    QString title() const { return m_request.title(); }
+
+    /// The screen's description for a tab request.
+    static AssetHistoryScreen screenFor(const NativeHistoryTabRequest& request);
+
+signals:
+    void requestChanged();
+
+private:
+    void store(NativeHistoryTabRequest request);
+
+    NativeHistoryWorkspaceConfig m_config;
+    NativeHistoryTabRequest m_request;
+    std::unique_ptr<LiveMapApi> m_api;
+    std::unique_ptr<AssetHistoryScreenState> m_screen;
+    bool m_expiryTold = false;
+};
+
+} // namespace vantorel

@@ -1,0 +1,498 @@
+#include "sim/recorded_history.h"
+
+#include "sim/sim_random.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace vantorel::sim {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr qint64 secondMs = 1000;
+constexpr qint64 minuteMs = 60 * secondMs;
+constexpr qint64 hourMs = 60 * minuteMs;
+constexpr qint64 dayMs = 24 * hourMs;
+// The fleet works in Brisbane time, which keeps no daylight saving.
+constexpr qint64 localOffsetMs = 10 * hourMs;
+
+/// "2024-05-01T10:00:00Z" into `out` (room for 32 bytes).
+void writeIso(qint64 ms, char* out)
+{
+    qint64 seconds = ms / 1000;
+    qint64 days = seconds / 86400;
+    qint64 rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    // Civil date from days since 1970-01-01.
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 doe = days - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    qint64 year = yoe + era * 400;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const qint64 day = doy - (153 * mp + 2) / 5 + 1;
+    const qint64 month = mp < 10 ? mp + 3 : mp - 9;
+    year += month <= 2 ? 1 : 0;
+    std::snprintf(out, 32, "%04d-%02d-%02dT%02d:%02d:%02dZ", int(year), int(month), int(day), int(rest / 3600),
+                  int(rest / 60 % 60), int(rest % 60));
+}
+
+std::string iso(qint64 ms)
+{
+    char text[32];
+    writeIso(ms, text);
+    return text;
+}
+
+/// Drives an asset along the road network and writes what its tracker records.
+class Recorder
+{
+public:
+    Recorder(const RoadNetwork& roads, const FleetAsset& asset, RecordedHistory::Parts& out)
+        : m_roads(roads)
+        , m_rng(0x48495354ULL * 31 + quint64(asset.id) * 0x9e3779b97f4a7c15ULL)
+        , m_out(out)
+    {
+        m_node = roads.nodes().isEmpty() ? -1 : roads.nearestNode(asset.latitude, asset.longitude);
+        if (m_node >= 0) {
+            m_lat = roads.nodes().at(m_node).latitude;
+            m_lon = roads.nodes().at(m_node).longitude;
+        } else {
+            m_lat = asset.latitude;
+            m_lon = asset.longitude;
+        }
+        m_odometerKm = 20000 + m_rng.range(0, 30000);
+        m_runSeconds = quint32(m_rng.between(2'000'000, 9'000'000));
+        m_fuel = m_rng.range(55, 90);
+    }
+
+    void day(qint64 dayStart)
+    {
+        if (m_t == 0)
+            m_t = dayStart;
+        const qint64 shiftStart = dayStart + 3 * hourMs + 30 * minuteMs + qint64(m_rng.range(0, 60)) * minuteMs;
+        const qint64 shiftEnd = dayStart + 22 * hourMs + 30 * minuteMs + qint64(m_rng.range(0, 45)) * minuteMs;
+        park(shiftStart);
+        m_out.signIns.push_back({m_t, m_signIns++});
+        while (m_t < shiftEnd - 30 * minuteMs) {
+            drive(std::min(shiftEnd, m_t + qint64(m_rng.range(40, 110)) * minuteMs));
+            if (m_rng.chance(0.6))
+                idle(m_t + qint64(m_rng.range(6, 18)) * minuteMs);
+            else
+                park(m_t + qint64(m_rng.range(15, 50)) * minuteMs);
+        }
+        park(dayStart + dayMs);
+    }
+
+private:
+    RecordedPoint& record(bool ignition, bool moving, double speed, qint16 event)
+    {
+        RecordedPoint p;
+        p.ms = m_t;
+        p.latitude = m_lat;
+        p.longitude = m_lon;
+        p.odometerKm = m_odometerKm;
+        p.runSeconds = m_runSeconds;
+        p.speedKmh = float(speed);
+        p.heading = float(m_heading);
+        p.limitKmh = float(m_limit);
+        p.event = event;
+        p.ignition = ignition;
+        p.moving = moving;
+        if (moving && m_tunnelLeft > 0) {
+            p.positioned = false;
+            --m_tunnelLeft;
+        } else if (moving && m_rng.chance(0.002)) {
+            m_tunnelLeft = m_rng.between(3, 6);
+        }
+        p.fix = !(p.positioned && moving && m_rng.chance(0.005));
+        m_out.points.push_back(p);
+        if (ignition && m_t - m_lastCanMs >= minuteMs) {
+            m_lastCanMs = m_t;
+            m_out.can.push_back({m_t, m_fuel, moving ? int(1100 + speed * 14) : 760});
+        }
+        return m_out.points.back();
+    }
+
+    /// Ignition on, away along the roads until `until`, then a movement stop.
+    void drive(qint64 until)
+    {
+        RecordedTrip trip;
+        trip.first = int(m_out.points.size());
+        record(true, false, 0, 1);
+        advanceClock(10 * secondMs, true);
+        bool speeding = false;
+        bool firstMoving = true;
+        while (m_t < until && m_node >= 0) {
+            if (m_edge < 0 || m_along >= m_roads.edges().at(m_edge).lengthM)
+                nextEdge();
+            const RoadEdge& edge = m_roads.edges().at(m_edge);
+            double speed = m_halt > 0 ? 0 : m_limit * m_pace;
+            if (m_halt > 0)
+                --m_halt;
+            const qint64 step = qint64(m_rng.between(7, 10)) * secondMs;
+            const double metres = speed / 3.6 * double(step) / 1000.0;
+            m_along = std::min(edge.lengthM, m_along + metres);
+            m_roads.pointOnEdge(m_edge, m_along, m_lat, m_lon);
+            m_heading = edge.bearingDeg;
+            m_odometerKm += metres / 1000;
+            trip.distanceKm += metres / 1000;
+            m_fuel = std::max(3.0, m_fuel - metres / 1000 * 0.035);
+            const bool over = speed > m_limit + 5;
+            qint16 code = firstMoving ? 16 : -1;
+            if (over && !speeding)
+                code = 51; // the first record of a stretch over the limit
+            else if (!firstMoving && m_rng.chance(0.0005))
+                code = 47; // a harsh brake
+            RecordedPoint& p = record(true, true, speed, code);
+            firstMoving = false;
+            trip.maxSpeedKmh = std::max(trip.maxSpeedKmh, p.speedKmh);
+            speeding = over;
+            advanceClock(step, true);
+        }
+        record(true, false, 0, 20);
+        trip.last = int(m_out.points.size()) - 1;
+        m_out.trips.push_back(trip);
+        advanceClock(10 * secondMs, true);
+    }
+
+    /// Standing with the ignition on, within a few metres.
+    void idle(qint64 until)
+    {
+        const double lat = m_lat;
+        const double lon = m_lon;
+        while (m_t < until) {
+            m_lat = lat + m_rng.range(-0.00003, 0.00003);
+            m_lon = lon + m_rng.range(-0.00003, 0.00003);
+            record(true, false, 0, -1);
+            advanceClock(10 * secondMs, true);
+        }
+        m_lat = lat;
+        m_lon = lon;
+    }
+
+    /// Ignition off until `until`; a tracker heartbeat every 15 minutes, a refuel when low.
+    void park(qint64 until)
+    {
+        if (m_t >= until)
+            return;
+        record(false, false, 0, 3);
+        if (m_fuel < 30) {
+            m_fuel = m_rng.range(92, 98);
+            m_out.can.push_back({m_t + minuteMs, m_fuel, 0});
+        }
+        for (m_t += 15 * minuteMs; m_t < until; m_t += 15 * minuteMs)
+            record(false, false, 0, 21);
+        m_t = until;
+    }
+
+    void advanceClock(qint64 step, bool ignition)
+    {
+        m_t += step;
+        if (ignition)
+            m_runSeconds += quint32(step / 1000);
+    }
+
+    void nextEdge()
+    {
+        const RoadNode& node = m_roads.nodes().at(m_edge < 0 ? m_node : m_roads.edges().at(m_edge).to);
+        if (m_edge >= 0)
+            m_node = m_roads.edges().at(m_edge).to;
+        if (node.outEdges.isEmpty()) {
+            m_edge = -1;
+            m_node = -1;
+            return;
+        }
+        int choice = node.outEdges.at(m_rng.below(int(node.outEdges.size())));
+        // Avoid turning straight back where another road goes on.
+        if (m_edge >= 0 && node.outEdges.size() > 1 && m_roads.edges().at(choice).to == m_roads.edges().at(m_edge).from)
+            choice = node.outEdges.at((node.outEdges.indexOf(choice) + 1) % node.outEdges.size());
+        m_edge = choice;
+        m_along = 0;
+        m_limit = m_roads.edges().at(m_edge).limitKmh;
+        m_pace = m_rng.chance(0.08) ? m_rng.range(1.2, 1.35) : m_rng.range(0.7, 1.02);
+        m_halt = m_rng.chance(0.03) ? m_rng.between(3, 9) : 0;
+    }
+
+    const RoadNetwork& m_roads;
+    SimRandom m_rng;
+    RecordedHistory::Parts& m_out;
+    int m_node = -1;
+    int m_edge = -1;
+    double m_along = 0;
+    double m_limit = 60;
+    double m_pace = 1;
+    int m_halt = 0;
+    int m_tunnelLeft = 0;
+    double m_lat = 0;
+    double m_lon = 0;
+    double m_heading = 0;
+    double m_odometerKm = 0;
+    quint32 m_runSeconds = 0;
+    double m_fuel = 60;
+    qint64 m_t = 0;
+    qint64 m_lastCanMs = 0;
+    int m_signIns = 0;
+};
+
+void appendNumber(QByteArray& out, double value, int decimals)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    out.append(text);
+}
+
+json operatorJson(const RecordedSignIn& signIn)
+{
+    const QList<QByteArray>& names = RecordedHistory::operatorNames();
+    const int person = signIn.number % int(names.size());
+    const int prestart = 5000 + signIn.number;
+    return {{"time", iso(signIn.ms)},  {"name", names.at(person).toStdString()},
+            {"source", "prestart"},    {"id", "prestart:" + std::to_string(prestart)},
+            {"pre_start_status", 1},   {"answers_available", true},
+            {"prestart_id", prestart}, {"source_label", "Pre-start"},
+            {"registered", true},      {"website_user_id", 7000 + person}};
+}
+
+} // namespace
+
+RecordedHistory RecordedHistory::generate(const RoadNetwork& roads, const FleetAsset& asset, qint64 nowMs, int days)
+{
+    const qint64 today = (nowMs + localOffsetMs) / dayMs * dayMs - localOffsetMs;
+    RecordedHistory history;
+    history.m_startMs = today - qint64(days - 1) * dayMs;
+    history.m_parts.points.reserve(std::size_t(days) * 7000);
+    Recorder recorder(roads, asset, history.m_parts);
+    for (int d = 0; d < days; ++d)
+        recorder.day(history.m_startMs + qint64(d) * dayMs);
+    return history;
+}
+
+const QList<QByteArray>& RecordedHistory::operatorNames()
+{
+    static const QList<QByteArray> names{"O&#39;Brien, Pat", "Dana &amp; Lee Mahoney", "Chris Ng",
+                                         "&lt;img src=&quot;/static/operator.png&quot;&gt; Kim"};
+    return names;
+}
+
+std::pair<int, int> RecordedHistory::span(qint64 startMs, qint64 endMs) const
+{
+    const auto& points = m_parts.points;
+    const auto first = std::lower_bound(points.begin(), points.end(), startMs,
+                                        [](const RecordedPoint& p, qint64 t) { return p.ms < t; });
+    const auto last =
+        std::upper_bound(first, points.end(), endMs, [](qint64 t, const RecordedPoint& p) { return t < p.ms; });
+    return {int(first - points.begin()), int(last - points.begin())};
+}
+
+QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, const QString& address) const
+{
+    const auto [first, last] = span(startMs, endMs);
+    const QByteArray place = QByteArray::fromStdString(json(address.toStdString()).dump());
+    QByteArray out;
+    out.reserve(qsizetype(last - first) * 300 + 4096);
+    out.append(R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[)");
+    char time[32];
+    for (int i = first; i < last; ++i) {
+        const RecordedPoint& p = m_parts.points[std::size_t(i)];
+        if (i != first)
+            out.append(',');
+        out.append(R"({"type":"Feature","id":)");
+        out.append(QByteArray::number(qint64(assetId) * 10'000'000 + i));
+        if (p.positioned) {
+            out.append(R"(,"geometry":{"type":"Point","coordinates":[)");
+            appendNumber(out, p.longitude, 6);
+            out.append(',');
+            appendNumber(out, p.latitude, 6);
+            out.append("]}");
+        }
+        out.append(R"(,"properties":{"record_time":")");
+        writeIso(p.ms, time);
+        out.append(time);
+        out.append(R"(","record_time_device":")");
+        writeIso(p.ms - 1000, time);
+        out.append(time);
+        out.append(R"(","speed":)");
+        appendNumber(out, p.speedKmh, 1);
+        out.append(R"(,"heading":)");
+        out.append(QByteArray::number(int(p.heading) % 360));
+        out.append(p.ignition ? R"(,"ignition_input_status":true)" : R"(,"ignition_input_status":false)");
+        out.append(p.moving ? R"(,"movement_trip_status":true)" : R"(,"movement_trip_status":false)");
+        if (p.event >= 0) {
+            out.append(R"(,"event_reason":)");
+            out.append(QByteArray::number(p.event));
+        }
+        out.append(R"(,"device_odo":)");
+        out.append(QByteArray::number(qint64(std::llround(p.odometerKm * 100))));
+        out.append(R"(,"device_rh":)");
+        out.append(QByteArray::number(p.runSeconds));
+        out.append(p.fix ? R"(,"fix_status":3)" : R"(,"fix_status":1)");
+        if (!p.ignition) {
+            out.append(R"(,"address":)");
+            out.append(place);
+        }
+        out.append("}}");
+    }
+    out.append("]}");
+
+    json can = json::object();
+    const auto canFirst = std::lower_bound(m_parts.can.begin(), m_parts.can.end(), startMs,
+                                           [](const RecordedCan& c, qint64 t) { return c.ms < t; });
+    for (auto it = canFirst; it != m_parts.can.end() && it->ms <= endMs; ++it) {
+        const std::string id = std::to_string(qint64(assetId) * 10'000'000 + (it - m_parts.can.begin()));
+        can[id] = {{"id", id},
+                   {"record_time", iso(it->ms)},
+                   {"can_data_decoded",
+                    {{"description", "Engine and fuel"},
+                     {"fields",
+                      {{"Fuel Level", {{"value", std::round(it->fuelPct * 10) / 10}, {"measure", "%"}}},
+                       {"Engine Speed", {{"value", it->rpm}, {"measure", "rpm"}}}}}}}};
+    }
+    json operators = json::array();
+    json logbook = json::array();
+    for (const RecordedSignIn& signIn : m_parts.signIns)
+        if (signIn.ms >= startMs && signIn.ms <= endMs)
+            operators.push_back(operatorJson(signIn));
+    for (const RecordedTrip& trip : m_parts.trips) {
+        const RecordedPoint& a = m_parts.points[std::size_t(trip.first)];
+        const RecordedPoint& b = m_parts.points[std::size_t(trip.last)];
+        if (a.ms >= startMs && b.ms <= endMs)
+            logbook.push_back({{"id", trip.first},
+                               {"start", iso(a.ms)},
+                               {"end", iso(b.ms)},
+                               {"purpose", trip.first % 5 == 0 ? "Private" : "Business"},
+                               {"classification", trip.first % 5 == 0 ? "private" : "business"},
+                               {"needs_attention", trip.first % 7 == 0}});
+    }
+    out.append(R"(,"canbus_records":)");
+    out.append(QByteArray::fromStdString(can.dump()));
+    out.append(R"(,"operator_events":)");
+    out.append(QByteArray::fromStdString(operators.dump()));
+    out.append(R"(,"idle_settings":{"radius_m":50,"min_minutes":5},"logbook":)");
+    out.append(QByteArray::fromStdString(json{{"enrolled", true}, {"trips", logbook}}.dump()));
+    out.append("}}");
+    return out;
+}
+
+json RecordedHistory::section(const QString& name, qint64 startMs, qint64 endMs, double limitKmh) const
+{
+    const auto [first, last] = span(startMs, endMs);
+    const auto point = [this](int i) -> const RecordedPoint& { return m_parts.points[std::size_t(i)]; };
+    const auto recordId = [](int i) { return i; };
+    if (name == u"trips") {
+        json items = json::array();
+        for (const RecordedTrip& trip : m_parts.trips) {
+            if (trip.first < first || trip.last >= last)
+                continue;
+            const RecordedPoint& a = point(trip.first);
+            const RecordedPoint& b = point(trip.last);
+            items.push_back({{"id", "trip-" + std::to_string(trip.first)},
+                             {"type", "ignition"},
+                             {"start", iso(a.ms)},
+                             {"end", iso(b.ms)},
+                             {"start_lat", a.latitude},
+                             {"start_lon", a.longitude},
+                             {"end_lat", b.latitude},
+                             {"end_lon", b.longitude},
+                             {"distance_km", std::round(trip.distanceKm * 100) / 100},
+                             {"duration_s", (b.ms - a.ms) / 1000},
+                             {"max_speed_kmh", std::round(trip.maxSpeedKmh)}});
+        }
+        const auto total = items.size();
+        return {{"state", "ready"}, {"items", items}, {"total_items", total}, {"truncated", false}};
+    }
+    if (name == u"speeding") {
+        json trips = json::array();
+        double timeOver = 0;
+        float peak = 0;
+        for (const RecordedTrip& trip : m_parts.trips) {
+            if (trip.first < first || trip.last >= last)
+                continue;
+            json stretches = json::array();
+            for (int i = trip.first; i <= trip.last; ++i) {
+                const double limit = limitKmh > 0 ? limitKmh : point(i).limitKmh;
+                if (point(i).speedKmh <= limit + 5)
+                    continue;
+                int end = i;
+                int top = i;
+                while (end + 1 <= trip.last
+                       && point(end + 1).speedKmh > (limitKmh > 0 ? limitKmh : point(end + 1).limitKmh))
+                    if (point(++end).speedKmh > point(top).speedKmh)
+                        top = end;
+                const double over = point(top).speedKmh - limit;
+                stretches.push_back({{"start", iso(point(i).ms)},
+                                     {"end", iso(point(end).ms)},
+                                     {"start_lat", point(i).latitude},
+                                     {"start_lon", point(i).longitude},
+                                     {"peak_lat", point(top).latitude},
+                                     {"peak_lon", point(top).longitude},
+                                     {"end_lat", point(end).latitude},
+                                     {"end_lon", point(end).longitude},
+                                     {"peak_speed", std::round(point(top).speedKmh)},
+                                     {"peak_over", std::round(over)},
+                                     {"band", over > 20 ? "major" : "minor"},
+                                     {"colour", over > 20 ? "#dc3545" : "#f0ad4e"},
+                                     {"duration_s", (point(end).ms - point(i).ms) / 1000},
+                                     {"peak_record_id", recordId(top)}});
+                timeOver += double(point(end).ms - point(i).ms) / 1000;
+                peak = std::max(peak, point(top).speedKmh);
+                i = end;
+            }
+            if (stretches.empty())
+                continue;
+            trips.push_back({{"trip_type", "trip"},
+                             {"start", iso(point(trip.first).ms)},
+                             {"end", iso(point(trip.last).ms)},
+                             {"distance_km", std::round(trip.distanceKm * 100) / 100},
+                             {"duration_s", (point(trip.last).ms - point(trip.first).ms) / 1000},
+                             {"stretches", stretches}});
+        }
+        return {{"state", "ready"},
+                {"limit_kmh",
+                 limitKmh <= 0                          ? json(nullptr)
+                     : limitKmh == std::floor(limitKmh) ? json(qint64(limitKmh))
+                                                        : json(limitKmh)},
+                {"limit_source", limitKmh > 0 ? "asset_rule" : "road_limit"},
+                {"band_colours", {{"minor", "#f0ad4e"}, {"major", "#dc3545"}}},
+                {"band_order", {"minor", "major"}},
+                {"summary",
+                 {{"speeding_trips", trips.size()}, {"time_over_s", std::round(timeOver)}, {"peak_speed", peak}}},
+                {"trips", trips},
+                {"truncated", false}};
+    }
+    json events = json::array();
+    for (int i = first; i < last; ++i)
+        if (point(i).event == 47)
+            events.push_back({{"time", iso(point(i).ms)},
+                              {"type", "harsh_brake"},
+                              {"speed", point(i).speedKmh},
+                              {"record_id", recordId(i)}});
+    return {{"state", "ready"}, {"summary", {{"events_total", events.size()}}}, {"events", events}};
+}
+
+int longHistoryAssetId(const Fleet& fleet)
+{
+    // The first client's, so its ordinary demo user sees it too.
+    int best = 0;
+    int bestClient = 0;
+    for (const FleetAsset& asset : fleet.assets()) {
+        if (!asset.hasLocation())
+            continue;
+        if (best == 0 || asset.clientId < bestClient || (asset.clientId == bestClient && asset.id < best)) {
+            best = asset.id;
+            bestClient = asset.clientId;
+        }
+    }
+    return best;
+}
+
+} // namespace vantorel::sim

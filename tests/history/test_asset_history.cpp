@@ -1,0 +1,538 @@
+#include "history_tests.h"
+
+#include "live_map/client/live_map_exception.h"
+#include "live_map/history/asset_history.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+namespace vantorel {
+
+using history_fixture::feature;
+using history_fixture::reply;
+
+namespace {
+
+const std::pair<double, double> somewhere{-27.47, 153.02};
+
+HistoryTimeUs us(const char* iso)
+{
+    const QDateTime time = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
+    return historyTime(time);
+}
+
+/// Both readers: the tree the client decodes and the bytes read in place must agree.
+QList<AssetHistory> readBoth(const Json& json)
+{
+    return {AssetHistory::fromJson(json), AssetHistory::fromBytes(encodeJson(json))};
+}
+
+QString refusal(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const LiveMapFormatError& error) {
+        return error.message();
+    }
+    return QStringLiteral("(read)");
+}
+
+QStringList ids(const QList<AssetHistoryRecord>& records)
+{
+    QStringList out;
+    for (const AssetHistoryRecord& record : records)
+        out.append(record.id.value_or(QStringLiteral("-")));
+    return out;
+}
+
+AssetHistory withEvents(const Json& events)
+{
+    // A braced list of one event arrives as that event itself.
+    const Json list = events.is_array() ? events : Json::array({events});
+    return AssetHistory::fromJson(reply(Json::array(), {{"operator_events", list}}));
+}
+
+} // namespace
+
+class AssetHistoryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("message");
+        const auto row = [](const char* name, const Json& json, const char* message) {
+            QTest::newRow(name) << encodeJson(json) << QString::fromLatin1(message);
+        };
+        row("records as a non-empty array", Json{{"data", {{"device_records_geojson", {1}}}}},
+            "Unexpected asset history data.");
+        row("records missing", Json{{"data", Json::object()}}, "Unexpected asset history data.");
+        row("data not an object", Json{{"data", 5}}, "Unexpected asset history data.");
+        row("collection of another type",
+            Json{{"data", {{"device_records_geojson", {{"type", "Collection"}, {"features", Json::array()}}}}}},
+            "Unexpected asset history data.");
+        row("features not an array",
+            Json{{"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", {{"a", 1}}}}}}}},
+            "Unexpected asset history data.");
+        Json notFeature = feature("2024-05-01T10:00:00Z", somewhere);
+        notFeature["type"] = "Point";
+        row("a feature of another type refuses the whole reply",
+            reply({feature("2024-05-01T09:00:00Z", somewhere), notFeature}), "Unexpected asset history record.");
+        row("a feature that is not an object", reply({"feature"}), "Unexpected asset history record.");
+        row("a feature without properties", reply({Json{{"type", "Feature"}}}), "Missing asset history properties.");
+        row("a date without a time", reply({feature("2024-05-01", somewhere)}), "Invalid asset history timestamp.");
+        row("a blank time", reply({feature("  ", somewhere)}), "Invalid asset history timestamp.");
+        Json numericTime = feature("x", somewhere);
+        numericTime["properties"]["record_time"] = 1714557600;
+        row("a time as a number", reply({numericTime}), "Invalid asset history timestamp.");
+    }
+
+    void refusals()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, message);
+        QCOMPARE(refusal([&] { AssetHistory::fromJson(decodeJson(json)); }), message);
+        QCOMPARE(refusal([&] { AssetHistory::fromBytes(json); }), message);
+    }
+
+    void emptyRecordsKeepTheOtherParts()
+    {
+        const Json json{{"data",
+                         {{"device_records_geojson", Json::array()},
+                          {"canbus_records", {{"7", {{"record_time", "2024-05-01T10:00:00Z"}}}}},
+                          {"operator_events", {{{"time", "2024-05-01T09:00:00Z"}, {"name", "Ann"}}}},
+                          {"logbook",
+                           {{"enrolled", true},
+                            {"trips", {{{"start", "2024-05-01T09:00:00Z"}, {"end", "2024-05-01T10:00:00Z"}}}}}}}}};
+        for (const AssetHistory& history : readBoth(json)) {
+            QVERIFY(history.records().isEmpty());
+            QVERIFY(history.trips().isEmpty());
+            QVERIFY(history.summaryTrips().isEmpty());
+            QVERIFY(history.stops().isEmpty());
+            QCOMPARE(history.canRecords().size(), 1);
+            QCOMPARE(history.canRecords().first().id, QStringLiteral("7"));
+            QCOMPARE(history.operatorEvents().size(), 1);
+            QVERIFY(history.logbook().enrolled);
+            QCOMPARE(history.logbook().trips.size(), 1);
+        }
+    }
+
+    void recordTimes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("no zone is UTC") << "2024-05-01 10:00:00" << us("2024-05-01T10:00:00Z");
+        QTest::newRow("offset") << "2024-05-01T10:00:00+10:00" << us("2024-05-01T00:00:00Z");
+        QTest::newRow("offset without colon") << "2024-05-01T10:00:00-0130" << us("2024-05-01T11:30:00Z");
+        QTest::newRow("lower-case zone") << " 2024-05-01T10:00:00z " << us("2024-05-01T10:00:00Z");
+        QTest::newRow("microseconds kept") << "2024-05-01T10:00:00.123456Z" << us("2024-05-01T10:00:00.123Z") + 456;
+    }
+
+    void recordTimes()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, expected);
+        for (const AssetHistory& history : readBoth(reply({feature(text.toStdString(), somewhere)})))
+            QCOMPARE(history.records().first().time, expected);
+    }
+
+    void positions_data()
+    {
+        QTest::addColumn<QByteArray>("geometry");
+        QTest::addColumn<bool>("positioned");
+        QTest::newRow("zero, zero is no fix") << QByteArray(R"({"type":"Point","coordinates":[0,0]})") << false;
+        QTest::newRow("next to zero, zero")
+            << QByteArray(R"({"type":"Point","coordinates":[0.00000000001,0]})") << false;
+        QTest::newRow("latitude 91") << QByteArray(R"({"type":"Point","coordinates":[153,91]})") << false;
+        QTest::newRow("longitude 181") << QByteArray(R"({"type":"Point","coordinates":[181,10]})") << false;
+        QTest::newRow("one coordinate") << QByteArray(R"({"type":"Point","coordinates":[153]})") << false;
+        QTest::newRow("not a point") << QByteArray(R"({"type":"LineString","coordinates":[153,-27]})") << false;
+        QTest::newRow("unreadable text") << QByteArray(R"({"type":"Point","coordinates":["east",-27]})") << false;
+        QTest::newRow("numeric text") << QByteArray(R"({"type":"Point","coordinates":["153.02","-27.47"]})") << true;
+        QTest::newRow("altitude after") << QByteArray(R"({"type":"Point","coordinates":[153.02,-27.47,30]})") << true;
+        QTest::newRow("no geometry") << QByteArray("null") << false;
+    }
+
+    void positions()
+    {
+        QFETCH(QByteArray, geometry);
+        QFETCH(bool, positioned);
+        Json f = feature("2024-05-01T10:00:00Z", std::nullopt);
+        if (geometry != "null")
+            f["geometry"] = decodeJson(geometry);
+        for (const AssetHistory& history : readBoth(reply({f}))) {
+            QCOMPARE(history.records().size(), 1);
+            QCOMPARE(history.records().first().hasPosition(), positioned);
+            QCOMPARE(history.positionedRecords().size(), positioned ? 1 : 0);
+            if (positioned) {
+                QCOMPARE(*history.records().first().latitude, -27.47);
+                QCOMPARE(*history.records().first().longitude, 153.02);
+            }
+        }
+    }
+
+    void recordFields()
+    {
+        Json props{{"id", 41},
+                   {"event_reason", 16},
+                   {"ignition_input_status", true},
+                   {"movement_trip_status", "true"},
+                   {"speed", "42.5"},
+                   {"heading", 270},
+                   {"record_time_device", "2024-05-01T09:59:58Z"},
+                   {"formatted_address", "  "},
+                   {"location_address", " 1 Main St "},
+                   {"fix_status", 3}};
+        Json f = feature("2024-05-01T10:00:00Z", somewhere, props);
+        f["id"] = 99;
+        Json withoutId = feature("2024-05-01T10:00:01Z", somewhere, {{"event_reason", "58"}});
+        withoutId["id"] = "f-2";
+        for (const AssetHistory& history :
+             readBoth(reply({f, withoutId, feature("2024-05-01T10:00:02Z", somewhere)}))) {
+            const AssetHistoryRecord& r = history.records().at(0);
+            QCOMPARE(r.id.value_or(QString()), QStringLiteral("41"));
+            QCOMPARE(r.eventLabel(), QStringLiteral("Acc motion start"));
+            QVERIFY(r.ignition);
+            QVERIFY(!r.movement); // only the JSON value true counts
+            QCOMPARE(r.speed.value_or(0), 42.5);
+            QCOMPARE(r.heading().value_or(0), 270.0);
+            QCOMPARE(r.deviceTime(), us("2024-05-01T09:59:58Z"));
+            QCOMPARE(r.address().value_or(QString()), QStringLiteral("1 Main St"));
+            QVERIFY(r.properties().at("fix_status") == Json(3));
+            QCOMPARE(history.records().at(1).id.value_or(QString()), QStringLiteral("f-2"));
+            QCOMPARE(history.records().at(1).eventLabel(), QStringLiteral("58"));
+            QCOMPARE(history.records().at(2).eventLabel(), QString());
+            QCOMPARE(history.records().at(2).deviceTime(), history.records().at(2).time);
+        }
+    }
+
+    void equalTimesKeepReplyOrder()
+    {
+        Json features = Json::array();
+        for (const auto& [time, id] : {std::pair{"2024-05-01T10:00:05Z", "c"},
+                                       {"2024-05-01T10:00:00Z", "a"},
+                                       {"2024-05-01T10:00:05Z", "d"},
+                                       {"2024-05-01T10:00:00Z", "b"}})
+            features.push_back(feature(time, somewhere, {{"id", id}}));
+        Json events = Json::array();
+        for (const char* name : {"Late", "First", "Second"})
+            events.push_back({{"time", name == std::string("Late") ? "2024-05-01T11:00:00Z" : "2024-05-01T10:00:00Z"},
+                              {"name", name}});
+        Json can = Json::array();
+        can.push_back({{"record_time", "2024-05-01T10:00:00Z"}, {"id", "x"}});
+        can.push_back({{"record_time", "2024-05-01T09:00:00Z"}, {"id", "y"}});
+        can.push_back({{"record_time", "2024-05-01T10:00:00Z"}});
+        can.push_back({{"id", "no time"}});
+        for (const AssetHistory& history :
+             readBoth(reply(features, {{"operator_events", events}, {"canbus_records", can}}))) {
+            QCOMPARE(ids(history.records()), (QStringList{"a", "b", "c", "d"}));
+            QCOMPARE(history.operatorEvents().at(0).name, QStringLiteral("First"));
+            QCOMPARE(history.operatorEvents().at(1).name, QStringLiteral("Second"));
+            QCOMPARE(history.canRecords().size(), 3);
+            QCOMPARE(history.canRecords().at(0).id, QStringLiteral("y"));
+            QCOMPARE(history.canRecords().at(1).id, QStringLiteral("x"));
+            QCOMPARE(history.canRecords().at(2).id, QStringLiteral("2")); // its index in the array
+        }
+    }
+
+    void canFields_data()
+    {
+        QTest::addColumn<QByteArray>("decoded");
+        QTest::addColumn<QByteArray>("fields");
+        QTest::newRow("object") << QByteArray(R"({"fields":{"Engine Speed":{"value":900}}})")
+                                << QByteArray(R"({"Engine Speed":{"value":900}})");
+        QTest::newRow("text holding an object")
+            << encodeJson(Json(R"({"fields":{"A":1}})")) << QByteArray(R"({"A":1})");
+        QTest::newRow("text that is not JSON") << QByteArray("\"{fields\"") << QByteArray("{}");
+        QTest::newRow("fields not an object") << QByteArray(R"({"fields":[1]})") << QByteArray("{}");
+    }
+
+    void canFields()
+    {
+        QFETCH(QByteArray, decoded);
+        QFETCH(QByteArray, fields);
+        const Json can{{"5", {{"record_time", "2024-05-01T10:00:00Z"}, {"can_data_decoded", decodeJson(decoded)}}}};
+        for (const AssetHistory& history : readBoth(reply(Json::array(), {{"canbus_records", can}}))) {
+            QVERIFY(history.canRecords().first().fields == decodeJson(fields));
+            QVERIFY(history.canRecords().first().asGaugePayload().at("5").at("record_time")
+                    == Json("2024-05-01T10:00:00Z"));
+        }
+    }
+
+    void operatorNames_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("snapshot");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("entity decoded") << QByteArray("\"O&#39;Brien\"") << false << QStringLiteral("O'Brien");
+        QTest::newRow("snapshot keeps it") << QByteArray("\"O&#39;Brien\"") << true << QStringLiteral("O&#39;Brien");
+        QTest::newRow("markup dropped") << QByteArray(R"("<b>Ann</b> Lee")") << false << QStringLiteral("Ann Lee");
+        QTest::newRow("escaped markup becomes text") << QByteArray(R"("&lt;img src=x onerror=alert(1)&gt;")") << false
+                                                     << QStringLiteral("<img src=x onerror=alert(1)>");
+        QTest::newRow("blanks") << QByteArray(R"("   ")") << false << QStringLiteral("Unknown operator");
+        QTest::newRow("markup only") << QByteArray(R"("<img src=x>")") << false << QStringLiteral("Unknown operator");
+        QTest::newRow("not text") << QByteArray("12") << false << QStringLiteral("Unknown operator");
+        QTest::newRow("kept untrimmed") << QByteArray(R"(" Ann ")") << false << QStringLiteral(" Ann ");
+    }
+
+    void operatorNames()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, snapshot);
+        QFETCH(QString, expected);
+        const Json event{{"time", "2024-05-01T10:00:00Z"}, {"name", decodeJson(name)}};
+        if (snapshot) {
+            const std::optional<AssetHistoryOperatorEvent> read = AssetHistoryOperatorEvent::fromSnapshot(event);
+            QVERIFY(read);
+            QCOMPARE(read->name, expected);
+            return;
+        }
+        for (const AssetHistory& history : readBoth(reply(Json::array(), {{"operator_events", {event}}})))
+            QCOMPARE(history.operatorEvents().first().name, expected);
+    }
+
+    void operatorFields_data()
+    {
+        QTest::addColumn<QByteArray>("event");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("prestartId");
+        QTest::newRow("id of another source")
+            << QByteArray(R"({"source":"driver_id","id":"prestart:12"})") << "driverid"
+            << ""
+            << "";
+        QTest::newRow("leading zero") << QByteArray(R"({"source":"driverid","id":"driverid:0123"})") << "driverid"
+                                      << ""
+                                      << "";
+        QTest::newRow("driver id accepted") << QByteArray(R"({"source":"driver_id","id":"driverid:123"})") << "driverid"
+                                            << "driverid:123"
+                                            << "";
+        QTest::newRow("status 0 hides the pre-start") << QByteArray(
+            R"({"source":"pre_start","id":"prestart:5","pre_start_status":0,"answers_available":true,"prestart_id":5})")
+                                                      << "prestart"
+                                                      << "prestart:5"
+                                                      << "";
+        QTest::newRow("answers unavailable")
+            << QByteArray(R"({"source":"prestart","answers_available":false,"prestart_id":"5"})") << "prestart"
+            << ""
+            << "";
+        QTest::newRow("pre-start answers")
+            << QByteArray(R"({"source":"prestart","pre_start_status":1,"prestart_id":"77"})") << "prestart"
+            << ""
+            << "77";
+        QTest::newRow("pre-start id for another source")
+            << QByteArray(R"({"source":"driverid","prestart_id":"77"})") << "driverid"
+            << ""
+            << "";
+        QTest::newRow("another source as sent") << QByteArray(R"({"source":"Keypad"})") << "Keypad"
+                                                << ""
+                                                << "";
+    }
+
+    void operatorFields()
+    {
+        QFETCH(QByteArray, event);
+        QFETCH(QString, source);
+        QFETCH(QString, id);
+        QFETCH(QString, prestartId);
+        Json e = decodeJson(event);
+        e["time"] = "2024-05-01T10:00:00Z";
+        e["name"] = "Ann";
+        const AssetHistoryOperatorEvent read = withEvents({e}).operatorEvents().first();
+        QCOMPARE(read.source, source);
+        QCOMPARE(read.id.value_or(QString()), id);
+        QCOMPARE(read.prestartId.value_or(QString()), prestartId);
+        QCOMPARE(read.preStartStatus.has_value(), source == u"prestart" && e.contains("pre_start_status"));
+    }
+
+    void operatorAt_data()
+    {
+        QTest::addColumn<bool>("onlyOne");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("twelve hours later still counts") << true << "2024-05-01T22:00:00.000000Z"
+                                                         << "Ann";
+        QTest::newRow("one microsecond more does not") << true << "2024-05-01T22:00:00.000001Z"
+                                                       << "";
+        QTest::newRow("before any sign-in") << false << "2024-05-01T09:59:59Z"
+                                            << "";
+        QTest::newRow("equal times: the first counts") << false << "2024-05-01T13:00:00Z"
+                                                       << "Bea";
+        QTest::newRow("an event after never counts") << false << "2024-05-01T12:59:59Z"
+                                                     << "Ann";
+        QTest::newRow("the latest before") << false << "2024-05-01T23:30:00Z"
+                                           << "Late";
+    }
+
+    void operatorAt()
+    {
+        QFETCH(bool, onlyOne);
+        QFETCH(QString, asked);
+        QFETCH(QString, expected);
+        Json events{{{"time", "2024-05-01T10:00:00Z"}, {"name", "Ann"}}};
+        if (!onlyOne) {
+            events.push_back({{"time", "2024-05-01T13:00:00Z"}, {"name", "Bea"}});
+            events.push_back({{"time", "2024-05-01T13:00:00Z"}, {"name", "Cy"}});
+            events.push_back({{"time", "2024-05-01T23:00:00Z"}, {"name", "Late"}});
+        }
+        const Json askedText(asked.toStdString());
+        const std::optional<AssetHistoryOperatorEvent> found =
+            withEvents(events).operatorAt(*asset_history_detail::timestamp(&askedText));
+        QCOMPARE(found ? found->name : QString(), expected);
+    }
+
+    void operatorForSummary()
+    {
+        const AssetHistory history = withEvents({{{"time", "2024-05-01T10:00:00Z"}, {"name", "Ann"}}});
+        QCOMPARE(history.operatorForSummary({{"start", "2024-05-01T11:00:00Z"}})->name, QStringLiteral("Ann"));
+        QVERIFY(!history.operatorForSummary({{"start", "2024-05-01T11:00:00Z"}, {"operator", "Ann"}}));
+        QVERIFY(!history.operatorForSummary({{"start", "2024-05-01T11:00:00Z"}, {"operator", Json::object()}}));
+        QCOMPARE(history.operatorForSummary({{"operator", {{"name", "Bo&amp;"}}}})->name, QStringLiteral("Bo&amp;"));
+        QVERIFY(!history.operatorForSummary({{"start", "soon"}}));
+    }
+
+    void identityAndMatching()
+    {
+        const AssetHistory history = withEvents(
+            {{{"time", "2024-05-01T10:00:00.5Z"}, {"name", "Ann"}, {"source", "driverid"}, {"website_user_id", 9}},
+             {{"time", "2024-05-01T10:00:00.5Z"}, {"name", "Ann"}, {"source", "driverid"}},
+             {{"time", "2024-05-01T10:00:00.5Z"}, {"name", "Ann"}, {"source", "driverid"}, {"website_user_id", "8"}},
+             {{"time", "2024-05-01T10:00:00.5Z"}, {"name", "Ann"}, {"source", "driverid"}, {"id", "driverid:4"}}});
+        const QList<AssetHistoryOperatorEvent>& e = history.operatorEvents();
+        QCOMPARE(e.at(0).identity(), QStringLiteral(R"(["driverid","2024-05-01T10:00:00.500Z","Ann",false,"9"])"));
+        QCOMPARE(e.at(1).identity(), QStringLiteral(R"(["driverid","2024-05-01T10:00:00.500Z","Ann",false,null])"));
+        QCOMPARE(e.at(3).identity(), QStringLiteral("driverid:4"));
+        QVERIFY(e.at(0).matches(e.at(1)));
+        QVERIFY(!e.at(0).matches(e.at(2))); // both name a user and they differ
+        QVERIFY(e.at(3).matches(e.at(0)));  // only one has an id: the fields decide
+        AssetHistoryOperatorEvent untimed = e.at(1);
+        untimed.time.reset();
+        QVERIFY(!untimed.matches(e.at(1)));
+    }
+
+    void idleSettings_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<double>("minutes");
+        QTest::newRow("zero radius, text minutes")
+            << QByteArray(R"({"radius_m":0,"min_minutes":"7.5"})") << 50.0 << 7.5;
+        QTest::newRow("negative minutes") << QByteArray(R"({"radius_m":"80","min_minutes":-1})") << 80.0 << 5.0;
+        QTest::newRow("not an object") << QByteArray("[1]") << 50.0 << 5.0;
+    }
+
+    void idleSettings()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(double, radius);
+        QFETCH(double, minutes);
+        for (const AssetHistory& history : readBoth(reply(Json::array(), {{"idle_settings", decodeJson(json)}}))) {
+            QCOMPARE(history.idleSettings().radiusMetres, radius);
+            QCOMPARE(history.idleSettings().minMinutes, minutes);
+        }
+    }
+
+    void logbookForTrip_data()
+    {
+        QTest::addColumn<bool>("enrolled");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("not enrolled never answers") << false << "";
+        QTest::newRow("the largest overlap wins") << true << "big";
+    }
+
+    void logbookForTrip()
+    {
+        QFETCH(bool, enrolled);
+        QFETCH(QString, expected);
+        // The trip runs 10:00 to 11:00.
+        const Json logbook{{"enrolled", enrolled},
+                           {"trips",
+                            {{{"id", "early"}, {"start", "2024-05-01T08:00:00Z"}, {"end", "2024-05-01T09:58:30Z"}},
+                             {{"id", "reversed"}, {"start", "2024-05-01T10:30:00Z"}, {"end", "2024-05-01T10:00:00Z"}},
+                             "not an object",
+                             {{"id", "small"}, {"start", "2024-05-01T09:00:00Z"}, {"end", "2024-05-01T10:10:00Z"}},
+                             {{"id", "big"}, {"start", "2024-05-01T10:05:00Z"}, {"end", "2024-05-01T12:00:00Z"}},
+                             {{"id", "same"}, {"start", "2024-05-01T10:05:00Z"}, {"end", "2024-05-01T11:00:00Z"}}}}};
+        const AssetHistory history = AssetHistory::fromJson(
+            reply({feature("2024-05-01T10:00:00Z", somewhere, {{"ignition_input_status", true}}),
+                   feature("2024-05-01T11:00:00Z", somewhere, {{"ignition_input_status", true}})},
+                  {{"logbook", logbook}}));
+        QCOMPARE(history.logbook().trips.size(), 4);
+        QCOMPARE(history.trips().size(), 1);
+        const AssetHistoryLogbookTrip* found = history.logbook().forTrip(history.trips().first());
+        QCOMPARE(found ? found->id().value_or(QString()) : QString(), expected);
+    }
+
+    void logbookMargins()
+    {
+        // A logbook trip that ends 89 s before the trip starts still belongs to it (negative overlap).
+        const Json logbook{{"enrolled", true},
+                           {"trips",
+                            {{{"id", "near"}, {"start", "2024-05-01T09:00:00Z"}, {"end", "2024-05-01T09:58:31Z"}},
+                             {{"id", "far"}, {"start", "2024-05-01T11:01:30Z"}, {"end", "2024-05-01T12:00:00Z"}}}}};
+        const AssetHistory history = AssetHistory::fromJson(
+            reply({feature("2024-05-01T10:00:00Z", somewhere, {{"ignition_input_status", true}}),
+                   feature("2024-05-01T11:00:00Z", somewhere, {{"ignition_input_status", true}})},
+                  {{"logbook", logbook}}));
+        QCOMPARE(history.logbook().forTrip(history.trips().first())->id().value_or(QString()), QStringLiteral("near"));
+    }
+
+    void windows()
+    {
+        const QTimeZone sydney("Australia/Sydney");
+        // Daylight saving ends on 7 April 2024 in Sydney: a day of 25 hours.
+        const AssetHistoryWindow day = AssetHistoryWindow::forDay(QDate(2024, 4, 7), sydney);
+        QCOMPARE(day.start().secsTo(day.end()), 25 * 3600 - 1);
+        QCOMPARE(day.queryParameters().at(0).second, QStringLiteral("2024-04-06T13:00:00.000Z"));
+        QCOMPARE(day.queryParameters().at(1).second, QStringLiteral("2024-04-07T13:59:59.999Z"));
+        const QDateTime at = QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00Z"), Qt::ISODate);
+        QCOMPARE(AssetHistoryWindow::range(at, at).end(), at);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, AssetHistoryWindow::range(at, at.addMSecs(-1)));
+    }
+
+    void gaugesAtATime()
+    {
+        const Json can{{"c1",
+                        {{"record_time", "2024-05-01T10:00:30Z"},
+                         {"can_data_decoded", {{"fields", {{"Engine Speed", {{"value", 1200}}}}}}}}},
+                       {"c2",
+                        {{"record_time", "2024-05-01T10:02:00Z"},
+                         {"can_data_decoded", {{"fields", {{"Engine Speed", {{"value", 3000}}}}}}}}}};
+        const AssetHistory history = AssetHistory::fromJson(
+            reply({feature("2024-05-01T10:00:00Z", somewhere,
+                           {{"speed", 10}, {"ignition_input_status", true}, {"movement_trip_status", true}}),
+                   feature("2024-05-01T10:01:00Z", somewhere,
+                           {{"speed", 20}, {"ignition_input_status", true}, {"movement_trip_status", true}}),
+                   // recorded before the asked time but measured after it by the device's clock
+                   feature("2024-05-01T10:01:30Z", somewhere,
+                           {{"speed", 30}, {"record_time_device", "2024-05-01T10:05:00Z"}})},
+                  {{"canbus_records", can}}));
+        const LiveGaugeState state =
+            history.gaugeStateAt(us("2024-05-01T10:01:45Z"), Json{{"analogue_inputs", Json::array()}});
+        QVERIFY(state.find(QStringLiteral("__telematics__speed")));
+        QCOMPARE(state.find(QStringLiteral("__telematics__speed"))->number(), 20.0);
+        QVERIFY(state.find(QStringLiteral("Engine RPM")));
+        QCOMPARE(state.find(QStringLiteral("Engine RPM"))->number(), 1200.0);
+        const LiveGaugeState before = history.gaugeStateAt(us("2024-05-01T09:00:00Z"), Json::object());
+        QVERIFY(before.available().isEmpty());
+    }
+
+    void sharedNotCopied()
+    {
+        const AssetHistory history = AssetHistory::fromJson(reply({feature("2024-05-01T10:00:00Z", somewhere)}));
+        const AssetHistory copy = history; // NOLINT(performance-unnecessary-copy-initialization)
+        QVERIFY(copy.sameAs(history));
+        QCOMPARE(&copy.records(), &history.records());
+    }
+};
+
+std::unique_ptr<QObject> makeAssetHistoryTest()
+{
+    return std::make_unique<AssetHistoryTest>();
+}
+
+} // namespace vantorel
+
+#include "test_asset_history.moc"

@@ -1,0 +1,661 @@
+#include "live_map/history/asset_history_screen.h"
+#include "live_map/history/native_history_workspace.h"
+
+#include "core/clock.h"
+#include "live_map/client/live_map_api.h"
+#include "live_map/sim_harness.h"
+#include "live_map/task_runner.h"
+#include "navigation/frame_source.h"
+#include "platform/app_lifecycle.h"
+#include "support/platform/fake_platform.h"
+#include "support/settle_posted_work.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThreadPool>
+#include <QUrlQuery>
+
+namespace vantorel {
+
+using namespace testing;
+
+namespace {
+
+const QString tripsPath = QStringLiteral("/map-view/trips/");
+const QString analysisPath = QStringLiteral("/map-view/native-analysis/");
+const QString contextPath = QStringLiteral("/map-view/native-context/");
+const QTimeZone brisbane("Australia/Brisbane");
+
+/// One history screen on the simulator: its own signed-in client, virtual time for the screen's
+/// timers (the clock starts at the real now, so the simulator's days are the screen's days),
+/// a lifecycle and frames the test drives.
+struct HistoryHarness
+{
+    SimulatorFixture& fixture;
+    SimClient client;
+    FakeClock clock{QDateTime::currentMSecsSinceEpoch()};
+    FakeLifecycleSource lifecycleSource;
+    AppLifecycle lifecycle{&lifecycleSource};
+    ManualFrameSource frames;
+    PostFrameCallbacks afterFrame;
+    AssetHistoryScreen screen;
+    std::unique_ptr<AssetHistoryScreenState> state;
+    QList<AssetHistoryWindow> windows;
+    QList<HistoryPanelType> panels;
+    int expiries = 0;
+
+    explicit HistoryHarness(SimulatorFixture& sim)
+        : fixture(sim)
+        , client(sim, QStringLiteral("dispatch"))
+    {
+        afterFrame.setFrameSource(&frames);
+        LifecycleInputs shown;
+        shown.application = Qt::ApplicationActive;
+        shown.windowShown = true;
+        lifecycleSource.setInputs(shown);
+        screen.api = client.api.get();
+        screen.assetId = QString::number(sim.control().longHistoryAssetId());
+        screen.assetLabel = QStringLiteral("Truck");
+        screen.initialDay = today();
+        screen.onWindowChanged = [this](const AssetHistoryWindow& w) { windows.append(w); };
+        screen.onPanelChanged = [this](HistoryPanelType p) { panels.append(p); };
+        screen.onSessionExpired = [this] { ++expiries; };
+    }
+
+    QDate today() const { return clock.now().toTimeZone(brisbane).date(); }
+
+    void start(bool shown = true)
+    {
+        state = std::make_unique<AssetHistoryScreenState>(
+            screen, AssetHistoryScreenServices{&clock, &lifecycle, &afterFrame, brisbane});
+        state->start();
+        if (shown)
+            state->setTickerEnabled(true);
+    }
+
+    bool settled(int timeoutMs = 30000)
+    {
+        return waitUntil([this] { return !state->loading() && !state->analysisLoading(); }, timeoutMs);
+    }
+
+    void frame() { frames.deliverFrame(); }
+
+    int requests(const QString& path) { return fixture.control().requestCount(path); }
+    QString lastQuery(const QString& path, const char* key)
+    {
+        return fixture.control().lastRequest(path).query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
+    }
+    /// The state of a merged section, or empty.
+    QString sectionState(const char* name)
+    {
+        const Json& analysis = state->analysis();
+        if (!analysis.contains(name) || !analysis[name].contains("state"))
+            return QString();
+        return QString::fromStdString(analysis[name]["state"].get<std::string>());
+    }
+    /// Lets replies the simulator holds back for less than `ms` reach the screen: a probe held
+    /// back for `ms` on the same endpoint answers after them; then the pool and posted work settle.
+    void letSlowRepliesLand(int ms)
+    {
+        SimClient probe(fixture, QStringLiteral("dispatch"));
+        fixture.control().delayEndpoint(tripsPath, ms, 1);
+        Pending<QByteArray> asked(
+            probe.api->fetchHistoryBytes({}, screen.assetId, AssetHistoryWindow::forDay(today(), brisbane)));
+        asked.get(30000);
+        QThreadPool::globalInstance()->waitForDone();
+        settlePostedWork();
+    }
+
+    void setBackground(bool background)
+    {
+        LifecycleInputs inputs;
+        inputs.application = background ? Qt::ApplicationHidden : Qt::ApplicationActive;
+        inputs.windowShown = !background;
+        lifecycleSource.setInputs(inputs);
+    }
+};
+
+} // namespace
+
+/// A test class with a simulator of its own, started for its first test and stopped with it.
+class HistorySimTest : public QObject
+{
+    Q_OBJECT
+
+protected:
+    SimulatorFixture& sim()
+    {
+        if (!m_sim) {
+            m_sim = std::make_unique<SimulatorFixture>();
+            m_sim->useAsAppPlatform();
+        }
+        return *m_sim;
+    }
+
+private:
+    std::unique_ptr<SimulatorFixture> m_sim;
+};
+
+class HistoryScreenTest : public HistorySimTest
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        sim().control().clearFaults();
+        sim().control().setAnalysisPending(0);
+        sim().control().setDefaultSpeedLimit(100);
+    }
+
+    void aDayLoadsAndIsReportedAfterTheFrame()
+    {
+        HistoryHarness h(sim());
+        h.start();
+        QVERIFY(h.state->loading());
+        QCOMPARE(h.state->statusText(), QStringLiteral("Loading location history…"));
+        QVERIFY(h.settled());
+        QVERIFY(h.state->loaded());
+        QVERIFY(h.state->recordCount() > 100);
+        QVERIFY(!h.state->history()->trips().isEmpty());
+        QCOMPARE(h.lastQuery(tripsPath, "start_date_time"),
+                 AssetHistoryWindow::forDay(h.today(), brisbane).queryParameters().at(0).second);
+        QVERIFY(h.windows.isEmpty()); // told after the frame, not before
+        h.frame();
+        QCOMPARE(h.windows.size(), 1);
+        QCOMPARE(h.windows.first().start(), AssetHistoryWindow::forDay(h.today(), brisbane).start());
+        // Every record lies in the day asked for.
+        const HistoryTimeUs from = historyTime(h.windows.first().start());
+        const HistoryTimeUs to = historyTime(h.windows.first().end());
+        for (const AssetHistoryRecord& record : h.state->history()->records())
+            QVERIFY(record.time >= from && record.time <= to);
+    }
+
+    void aRangeOfSevenDays()
+    {
+        HistoryHarness h(sim());
+        const QDate today = h.today();
+        h.screen.initialWindow = AssetHistoryWindow::range(today.addDays(-6).startOfDay(brisbane), h.clock.now());
+        h.start();
+        QVERIFY(h.settled(60000));
+        QVERIFY2(h.state->error() == std::nullopt, qPrintable(h.state->errorText()));
+        QVERIFY(h.state->recordCount() > 6 * 5000);
+        QVERIFY(h.state->history()->stops().size() > 10);
+        QVERIFY(h.state->history()->operatorEvents().size() >= 6);
+        h.frame();
+        QCOMPARE(h.windows.size(), 1);
+        QCOMPARE(h.windows.first().start(), h.screen.initialWindow->start());
+    }
+
+    void anEarlierDaysLateReplyIsDropped()
+    {
+        HistoryHarness h(sim());
+        sim().control().delayEndpoint(tripsPath, 1500, 1);
+        h.start();
+        const QDate yesterday = h.today().addDays(-1);
+        h.state->load(yesterday);
+        QVERIFY(h.settled());
+        const int loaded = h.state->recordCount();
+        // The slow first reply arrives last: it changes nothing.
+        h.letSlowRepliesLand(1700);
+        QCOMPARE(h.state->day(), yesterday);
+        QCOMPARE(h.state->recordCount(), loaded);
+        const AssetHistoryWindow window = AssetHistoryWindow::forDay(yesterday, brisbane);
+        QVERIFY(h.state->recordCount() > 0);
+        QVERIFY(h.state->history()->records().first().time >= historyTime(window.start()));
+        QVERIFY(h.state->history()->records().last().time <= historyTime(window.end()));
+        h.frame();
+        QCOMPARE(h.windows.size(), 1); // the superseded load reports nothing
+        QCOMPARE(h.windows.first().start(), window.start());
+    }
+
+    void retryAfterAFailure()
+    {
+        HistoryHarness h(sim());
+        sim().control().failEndpoint(tripsPath, 500, 1);
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(h.state->error());
+        QVERIFY(!h.state->loaded());
+        QCOMPARE(h.state->statusText(), *h.state->error());
+        h.state->reload();
+        QVERIFY(h.state->loading());
+        QVERIFY(!h.state->error());
+        QVERIFY(h.settled());
+        QVERIFY(h.state->loaded());
+        QCOMPARE(h.expiries, 0);
+    }
+
+    void anUnreadableReplyShowsTheClientsSentence()
+    {
+        HistoryHarness h(sim());
+        sim().control().answerRaw(
+            tripsPath,
+            rawJson(
+                R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[{"type":"Point"}]}}})"));
+        h.start();
+        QVERIFY(h.settled());
+        QCOMPARE(h.state->errorText(), QStringLiteral("The platform returned unexpected asset history data."));
+    }
+
+    void signInExpiryIsToldOnce()
+    {
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::Speeding;
+        sim().control().expireSession(h.client.cookies.sessionId);
+        h.start();
+        QVERIFY(h.settled());
+        QCOMPARE(h.state->errorText(), QStringLiteral("Your session has expired. Sign in again."));
+        QVERIFY(waitUntil([&] { return h.requests(contextPath) > 0; }));
+        settlePostedWork();
+        h.state->reload();
+        QVERIFY(h.settled());
+        QCOMPARE(h.state->errorText(), QStringLiteral("Your session has expired. Sign in again."));
+        QVERIFY(h.state->sessionExpired());
+        QCOMPARE(h.expiries, 1);
+    }
+
+    void aPendingSectionIsPolledOnVirtualTime()
+    {
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::Trips;
+        sim().control().setAnalysisPending(2);
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(waitUntil([&] { return h.requests(analysisPath) >= 1 && !h.state->analysisLoading(); }));
+        QCOMPARE(h.sectionState("trips"), QStringLiteral("pending"));
+        QVERIFY(h.state->pollArmed());
+        QCOMPARE(h.lastQuery(analysisPath, "sections"), QStringLiteral("trips"));
+        const int first = h.requests(analysisPath);
+        h.clock.advance(std::chrono::milliseconds(2999));
+        settlePostedWork();
+        QCOMPARE(h.requests(analysisPath), first); // not before 3 s
+        h.clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(waitUntil([&] { return h.requests(analysisPath) == first + 1 && !h.state->analysisLoading(); }));
+        QCOMPARE(h.sectionState("trips"), QStringLiteral("pending"));
+        h.clock.advance(AssetHistoryScreenState::analysisPollInterval);
+        QVERIFY(waitUntil([&] { return h.requests(analysisPath) == first + 2 && !h.state->analysisLoading(); }));
+        QCOMPARE(h.sectionState("trips"), QStringLiteral("ready"));
+        QVERIFY(!h.state->pollArmed()); // a ready reply arms none
+        h.clock.advance(std::chrono::seconds(10));
+        settlePostedWork();
+        QCOMPARE(h.requests(analysisPath), first + 2);
+    }
+
+    void thePollAsksForTheViewShownWhenItFires()
+    {
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::Trips;
+        sim().control().setAnalysisPending(1);
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(waitUntil([&] { return h.state->pollArmed(); }));
+        const int asked = h.requests(analysisPath);
+        h.state->selectPanel(HistoryPanelType::Gauges); // no section: nothing asked, the poll stays armed
+        QVERIFY(h.state->pollArmed());
+        h.clock.advance(AssetHistoryScreenState::analysisPollInterval);
+        settlePostedWork();
+        QVERIFY(!h.state->pollArmed());
+        QCOMPARE(h.requests(analysisPath), asked); // it fired for the gauges, which read no section
+        h.state->selectPanel(HistoryPanelType::DriverBehaviour);
+        QVERIFY(waitUntil([&] { return !h.state->analysisLoading(); }));
+        QCOMPARE(h.requests(analysisPath), asked + 1);
+        QCOMPARE(h.lastQuery(analysisPath, "sections"), QStringLiteral("driver_behaviour"));
+        QCOMPARE(h.panels, (QList<HistoryPanelType>{HistoryPanelType::Gauges, HistoryPanelType::DriverBehaviour}));
+        QCOMPARE(h.sectionState("driver_behaviour"), QStringLiteral("ready"));
+        QCOMPARE(h.sectionState("trips"), QStringLiteral("pending")); // earlier sections stay
+    }
+
+    void hidingPausesAPendingSectionAndShowingAsksAgain()
+    {
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::TripsAndStops;
+        sim().control().setAnalysisPending(1);
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(waitUntil([&] { return h.state->pollArmed(); }));
+        const int asked = h.requests(analysisPath);
+        h.state->setTickerEnabled(false);
+        QVERIFY(!h.state->active());
+        QVERIFY(!h.state->pollArmed());
+        h.clock.advance(std::chrono::seconds(30));
+        settlePostedWork();
+        QCOMPARE(h.requests(analysisPath), asked);
+        h.state->setTickerEnabled(true);
+        QVERIFY(waitUntil([&] { return h.requests(analysisPath) == asked + 1 && !h.state->analysisLoading(); }));
+        QCOMPARE(h.sectionState("trips"), QStringLiteral("ready"));
+        // Ready: hiding and showing again asks nothing; nor does losing the focus.
+        h.state->setTickerEnabled(false);
+        h.state->setTickerEnabled(true);
+        LifecycleInputs unfocused;
+        unfocused.application = Qt::ApplicationInactive;
+        unfocused.windowShown = true;
+        h.lifecycleSource.setInputs(unfocused);
+        QVERIFY(h.state->active());
+        settlePostedWork();
+        QCOMPARE(h.requests(analysisPath), asked + 1);
+    }
+
+    void theBackgroundMakesNoAnalysisTraffic()
+    {
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::Speeding;
+        h.setBackground(true);
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(!h.state->active());
+        settlePostedWork();
+        QCOMPARE(h.sectionState("speeding"), QString());
+        const int asked = h.requests(analysisPath);
+        h.setBackground(false);
+        QVERIFY(waitUntil([&] { return h.requests(analysisPath) == asked + 1 && !h.state->analysisLoading(); }));
+        QCOMPARE(h.sectionState("speeding"), QStringLiteral("ready"));
+    }
+
+    void noAnalysisViewAsksNothing()
+    {
+        HistoryHarness h(sim());
+        const int asked = h.requests(analysisPath);
+        h.start();
+        QVERIFY(h.settled());
+        h.state->setTickerEnabled(false);
+        h.state->setTickerEnabled(true);
+        settlePostedWork();
+        QCOMPARE(h.requests(analysisPath), asked);
+    }
+
+    void aDefaultLimitThatIsNotWholeFailsOnlyTheSpeedingView()
+    {
+        HistoryHarness h(sim());
+        sim().control().setDefaultSpeedLimit(62.5);
+        h.screen.initialPanel = HistoryPanelType::Trips;
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(waitUntil([&] { return h.state->defaultLimitKmh().has_value(); }));
+        QCOMPARE(*h.state->defaultLimitKmh(), 62.5);
+        QCOMPARE(h.state->speedLimitText(), QStringLiteral("63"));
+        QVERIFY(waitUntil([&] { return h.sectionState("trips") == u"ready"; }));
+        QCOMPARE(h.state->analysisErrorText(), QString());
+        QVERIFY(!sim().control().lastRequest(analysisPath).query.hasQueryItem(QStringLiteral("speed_limit")));
+        const int asked = h.requests(analysisPath);
+        h.state->selectPanel(HistoryPanelType::Speeding);
+        QCOMPARE(h.state->analysisErrorText(), QStringLiteral("Choose a whole number from 1 to 300 km/h"));
+        QCOMPARE(h.requests(analysisPath), asked); // refused before anything is sent
+        h.state->selectPanel(HistoryPanelType::DriverBehaviour);
+        QVERIFY(waitUntil([&] { return h.sectionState("driver_behaviour") == u"ready"; }));
+        QCOMPARE(h.state->analysisErrorText(), QString());
+    }
+
+    void theDefaultLimitGoesWithTheSpeedingView()
+    {
+        HistoryHarness h(sim());
+        sim().control().setDefaultSpeedLimit(80);
+        h.screen.initialPanel = HistoryPanelType::Speeding;
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(waitUntil([&] {
+            return !h.state->analysisLoading() && h.sectionState("speeding") == u"ready"
+                && h.lastQuery(analysisPath, "speed_limit") == u"80";
+        }));
+        QCOMPARE(h.state->speedLimitText(), QStringLiteral("80"));
+        QVERIFY(h.state->analysis()["speeding"]["limit_kmh"] == Json(80));
+        h.state->editSpeedLimit(QStringLiteral("60"));
+        QVERIFY(h.state->applySpeedLimit());
+        QVERIFY(waitUntil([&] { return !h.state->analysisLoading(); }));
+        QCOMPARE(h.lastQuery(analysisPath, "speed_limit"), QStringLiteral("60"));
+        QVERIFY(h.state->analysis()["speeding"]["limit_kmh"] == Json(60));
+    }
+
+    void analysisFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("an endpoint the platform lacks")
+            << 404 << QStringLiteral("The server needs an update before this view is available.");
+    }
+
+    void analysisFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::DriverBehaviour;
+        sim().control().failEndpoint(analysisPath, status, 1);
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(waitUntil([&] { return !h.state->analysisErrorText().isEmpty(); }));
+        QCOMPARE(h.state->analysisErrorText(), text);
+        QVERIFY(!h.state->pollArmed()); // a failure arms no poll
+        h.state->loadAnalysis();        // the panel's retry
+        QVERIFY(waitUntil([&] { return h.sectionState("driver_behaviour") == u"ready"; }));
+        QCOMPARE(h.state->analysisErrorText(), QString());
+    }
+
+    void disposingWhileLoadingLeavesNothingBehind()
+    {
+        HistoryHarness h(sim());
+        sim().control().delayEndpoint(tripsPath, 500, 1);
+        h.start();
+        int changes = 0;
+        connect(h.state.get(), &AssetHistoryScreenState::changed, this, [&] { ++changes; });
+        h.state->dispose();
+        QVERIFY(!h.state->mounted());
+        h.letSlowRepliesLand(700);
+        h.frame();
+        QVERIFY(!h.state->loaded()); // the reply landed nowhere
+        QVERIFY(h.windows.isEmpty());
+        QCOMPARE(changes, 0);
+        QCOMPARE(h.expiries, 0);
+    }
+
+    void tileFailuresGiveOneNotice()
+    {
+        HistoryHarness h(sim());
+        h.start();
+        int changes = 0;
+        connect(h.state.get(), &AssetHistoryScreenState::changed, this, [&] { ++changes; });
+        h.state->reportTileFailure();
+        h.state->reportTileFailure();
+        QVERIFY(!h.state->tileFailureShown()); // after the frame
+        h.frame();
+        QVERIFY(h.state->tileFailureShown());
+        const int after = changes;
+        h.state->reportTileFailure();
+        h.frame();
+        QVERIFY(h.state->tileFailureShown());
+        QCOMPARE(changes, after);
+    }
+};
+
+/// The start-up day and the opening cursor, against replies the test writes.
+class HistoryStartTest : public HistorySimTest
+{
+    Q_OBJECT
+
+private slots:
+
+    void firstDay_data()
+    {
+        QTest::addColumn<int>("initialDayOffset"); // days from today; 99: none
+        QTest::addColumn<QString>("lastRecord");   // the asset's last record time; empty: none
+        QTest::addColumn<int>("expectedOffset");
+        QTest::newRow("a future day shows today") << 3 << QString() << 0;
+        QTest::newRow("an earlier day") << -4 << QString() << -4;
+        QTest::newRow("no day, no record time: today") << 99 << QString() << 0;
+        QTest::newRow("the last record's day") << 99 << QStringLiteral("LAST-2") << -2;
+    }
+
+    void firstDay()
+    {
+        QFETCH(int, initialDayOffset);
+        QFETCH(QString, lastRecord);
+        QFETCH(int, expectedOffset);
+        HistoryHarness h(sim());
+        h.screen.initialDay.reset();
+        if (initialDayOffset != 99)
+            h.screen.initialDay = h.today().addDays(initialDayOffset);
+        if (!lastRecord.isEmpty()) {
+            // Noon of that local day, written without a zone: read as UTC (02:00 in Brisbane is still that day).
+            const QDateTime noonUtc(h.today().addDays(-2), QTime(2, 0), Qt::UTC);
+            h.screen.assetData = Json{
+                {"location", {{"record_time", noonUtc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString()}}}};
+        }
+        h.start(false);
+        QCOMPARE(h.state->day(), h.today().addDays(expectedOffset));
+        QVERIFY(h.settled());
+    }
+
+    void aZonelessRecordTimeIsUtc()
+    {
+        HistoryHarness h(sim());
+        h.screen.initialDay.reset();
+        // 20:00 UTC is 06:00 the next day in Brisbane.
+        const QDate day = h.today().addDays(-3);
+        h.screen.assetData = Json{
+            {"location",
+             {{"record_time",
+               QDateTime(day, QTime(20, 0), Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString()}}}};
+        h.start(false);
+        QCOMPARE(h.state->day(), day.addDays(1));
+        QVERIFY(h.settled());
+    }
+
+    void theCursor_data()
+    {
+        QTest::addColumn<int>("cursorSeconds"); // after the window's start
+        QTest::addColumn<int>("selected");      // -1: none
+        QTest::newRow("nearest") << 1 * 3600 + 40 << 1;
+        QTest::newRow("equally near: the earlier") << 1 * 3600 + 30 << 0;
+        QTest::newRow("before the window") << -10 << -1;
+        QTest::newRow("after the window") << 90000 << -1;
+        QTest::newRow("after the last record") << 5 * 3600 << 2;
+    }
+
+    void theCursor()
+    {
+        QFETCH(int, cursorSeconds);
+        QFETCH(int, selected);
+        HistoryHarness h(sim());
+        const QDate day = h.today().addDays(-1);
+        const QDateTime start = day.startOfDay(brisbane);
+        h.screen.initialDay = day;
+        h.screen.initialCursor = start.addSecs(cursorSeconds);
+        const auto at = [&](int seconds) { return start.addSecs(seconds).toUTC().toString(Qt::ISODate).toStdString(); };
+        const Json reply{{"data",
+                          {{"device_records_geojson",
+                            {{"type", "FeatureCollection"},
+                             {"features",
+                              {{{"type", "Feature"}, {"properties", {{"record_time", at(3600)}, {"id", "a"}}}},
+                               {{"type", "Feature"}, {"properties", {{"record_time", at(3660)}, {"id", "b"}}}},
+                               {{"type", "Feature"}, {"properties", {{"record_time", at(7200)}, {"id", "c"}}}}}}}}}}};
+        sim().control().answerRaw(tripsPath, rawJson(encodeJson(reply)));
+        h.start(false);
+        QVERIFY(h.settled());
+        QCOMPARE(h.state->recordCount(), 3);
+        QCOMPARE(h.state->selectedRecord().has_value(), selected >= 0);
+        if (selected >= 0) {
+            QCOMPARE(*h.state->selectedRecord(), qsizetype(selected));
+            QCOMPARE(*h.state->replayTime(), h.state->history()->records().at(selected).time);
+        } else {
+            QCOMPARE(*h.state->replayTime(),
+                     h.state->history()->records().first().time); // the replay starts at the start
+        }
+    }
+};
+
+/// The history tab's host against the simulator.
+class HistoryWorkspaceTest : public HistorySimTest
+{
+    Q_OBJECT
+
+private slots:
+
+    void windowsAndViewsGoBackIntoTheRequest()
+    {
+        HistoryHarness h(sim());
+        const QDate day = h.today().addDays(-2);
+        const NativeHistoryTabRequest opened(h.screen.assetId, QStringLiteral("Truck 7"), QStringLiteral("1"), day);
+        QList<NativeHistoryTabRequest> stored;
+        int closes = 0;
+        NativeHistoryWorkspaceConfig config{
+            [&h](std::optional<QString>) {
+                return std::make_unique<LiveMapApi>(QUrl(h.fixture.origin()), h.client.session.reader(),
+                                                    LiveMapApiOptions{&h.client.clock});
+            },
+            opened,
+            [&stored](const NativeHistoryTabRequest& r) { stored.append(r); },
+            [&h] { ++h.expiries; },
+            [&closes] { ++closes; },
+            AssetHistoryScreenServices{&h.clock, &h.lifecycle, &h.afterFrame, brisbane}};
+        NativeHistoryWorkspace workspace(std::move(config));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QCOMPARE(screen.day(), day);
+        screen.setTickerEnabled(true);
+        QVERIFY(waitUntil([&] { return !screen.loading(); }));
+        QVERIFY(screen.loaded());
+        // The map client scope of the asset's client went with the request.
+        QCOMPARE(sim().control().lastRequest(tripsPath).header("x-vantorel-map-client"), QByteArrayLiteral("1"));
+        h.frame();
+        QCOMPARE(stored.size(), 1);
+        const AssetHistoryWindow dayWindow = AssetHistoryWindow::forDay(day, brisbane);
+        QVERIFY(stored.last().initialWindow);
+        QCOMPARE(stored.last().initialWindow->first, dayWindow.start());
+        QCOMPARE(stored.last().initialWindow->second, dayWindow.end());
+        QCOMPARE(workspace.title(), stored.last().title());
+
+        screen.selectPanel(HistoryPanelType::Speeding);
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.last().initialPanel, QStringLiteral("speeding"));
+        QCOMPARE(stored.last().initialWindow->first, dayWindow.start()); // the window is kept
+        QVERIFY(waitUntil([&] { return !screen.analysisLoading(); }));
+
+        sim().control().expireSession(h.client.cookies.sessionId);
+        screen.reload();
+        QVERIFY(waitUntil([&] { return !screen.loading(); }));
+        screen.reload();
+        QVERIFY(waitUntil([&] { return !screen.loading(); }));
+        QCOMPARE(screen.errorText(), QStringLiteral("Your session has expired. Sign in again."));
+        QCOMPARE(h.expiries, 1);
+        QCOMPARE(closes, 0);
+    }
+
+    void theTabOpensOnItsStoredWindowAndView()
+    {
+        HistoryHarness h(sim());
+        const QDateTime start = h.today().addDays(-3).startOfDay(brisbane);
+        NativeHistoryTabRequest::Options options;
+        options.initialWindow = NativeHistoryTabRequest::Window{start, start.addDays(2)};
+        options.initialPanel = HistoryPanelType::Trips;
+        const NativeHistoryTabRequest request(h.screen.assetId, QStringLiteral("Truck 7"), std::nullopt, start.date(),
+                                              options);
+        const AssetHistoryScreen screen = NativeHistoryWorkspace::screenFor(request);
+        QVERIFY(screen.initialWindow);
+        QCOMPARE(screen.initialWindow->start(), start);
+        QCOMPARE(screen.initialWindow->end(), start.addDays(2));
+        QCOMPARE(screen.initialPanel, HistoryPanelType::Trips);
+        QCOMPARE(screen.assetLabel, QStringLiteral("Truck 7"));
+    }
+};
+
+} // namespace vantorel
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int failed = 0;
+    {
+        vantorel::HistoryScreenTest screen;
+        failed += QTest::qExec(&screen, argc, argv) != 0 ? 1 : 0;
+    }
+    {
+        vantorel::HistoryStartTest start;
+        failed += QTest::qExec(&start, argc, argv) != 0 ? 1 : 0;
+    }
+    {
+        vantorel::HistoryWorkspaceTest workspace;
+        failed += QTest::qExec(&workspace, argc, argv) != 0 ? 1 : 0;
+    }
+    return failed;
+}
+
+#include "tst_history_screen.moc"
