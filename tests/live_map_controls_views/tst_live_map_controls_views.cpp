@@ -13,6 +13,7 @@
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapCanvas();
+void qml_register_types_Vantorel_LiveMapDevices();
 void qml_register_types_Vantorel_LiveMapSync();
 void qml_register_types_Vantorel_LiveMapControls();
 
@@ -81,6 +82,7 @@ private slots:
     {
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_LiveMapCanvas();
+        qml_register_types_Vantorel_LiveMapDevices();
         qml_register_types_Vantorel_LiveMapSync();
         qml_register_types_Vantorel_LiveMapControls();
     }

@@ -270,6 +270,9 @@ private slots:
         QCOMPARE(h.screen->selection().listedAssetIds, std::optional(QSet<QString>{"1", "2"}));
         QVERIFY(h.screen->selection().fleetOpen);
         QCOMPARE(h.screen->filteredCandidates().size(), 2);
+        // Closing the list shows the whole fleet again.
+        h.screen->closeSearch();
+        QCOMPARE(h.screen->filteredCandidates().size(), 3);
     }
 
     void openingTheSearchFocusesItAfterTheFrame()

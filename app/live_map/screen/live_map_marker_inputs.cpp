@@ -53,6 +53,7 @@ void LiveMapMarkerInputs::rebuild(const QList<LiveMapAsset>& shown)
     m_assets.colourKeys.assign(count, QString());
     m_assets.labels.assign(count, QString());
     m_assets.headings.assign(count, 0);
+    m_assets.statusLabels.assign(count, QString());
     for (std::size_t slot = 0; slot < count; ++slot) {
         const qsizetype n = positioned[slot];
         m_slots[std::size_t(n)] = qsizetype(slot);
@@ -65,6 +66,7 @@ void LiveMapMarkerInputs::write(std::size_t slot, const LiveMapAsset& asset, Geo
 {
     m_assets.squares[slot] = MapCamera::mercator(position);
     m_assets.colourKeys[slot] = asset.status().colourKey();
+    m_assets.statusLabels[slot] = asset.status().label();
     const QString reference = asset.reference();
     m_assets.labels[slot] = reference.isEmpty() ? asset.name() : reference;
     m_assets.headings[slot] = asset.heading().value_or(std::nan(""));

@@ -218,7 +218,9 @@ void LiveMapScreenState::closeSearch()
     m_tools.searchFocused = false;
     m_selection.fleetOpen = false;
     m_selection.fleetSearchExpanded = false;
-    m_selection.listedAssetIds.reset();
+    // The candidates are kept per filter generation: the listed set is one of the filters.
+    if (std::exchange(m_selection.listedAssetIds, std::nullopt))
+        m_filters.fleetFilterGeneration.next();
     if (m_selection.selectedId)
         m_selection.sheetExtent = 0.54;
     emitChanged();
