@@ -75,24 +75,22 @@ bool LiveMapScreenState::detailsShown() const
 
 // The wide layout's panels float where the person put them: the default rectangle is where
 // they start.
-QRectF LiveMapScreenState::fleetPanelRect() const
+QRectF LiveMapScreenState::floatingPanelRect(MapFloatingPanelKind kind, QRectF place) const
 {
     const LiveMapLayoutInputs in = layoutInputs();
-    const QRectF place = live_map_layout::fleetPanelRect(in);
     if (!live_map_layout::usesSidebar(in))
         return place;
-    return m_panels->rectFor(MapFloatingPanelKind::Fleet, live_map_layout::panelBounds(in), place, QSizeF(280, 200),
-                             panelHeaderHeight());
+    return m_panels->rectFor(kind, live_map_layout::panelBounds(in), place, QSizeF(280, 200), panelHeaderHeight());
+}
+
+QRectF LiveMapScreenState::fleetPanelRect() const
+{
+    return floatingPanelRect(MapFloatingPanelKind::Fleet, live_map_layout::fleetPanelRect(layoutInputs()));
 }
 
 QRectF LiveMapScreenState::detailsPanelRect() const
 {
-    const LiveMapLayoutInputs in = layoutInputs();
-    const QRectF place = live_map_layout::detailsPanelRect(in);
-    if (!live_map_layout::usesSidebar(in))
-        return place;
-    return m_panels->rectFor(MapFloatingPanelKind::Details, live_map_layout::panelBounds(in), place, QSizeF(280, 200),
-                             panelHeaderHeight());
+    return floatingPanelRect(MapFloatingPanelKind::Details, live_map_layout::detailsPanelRect(layoutInputs()));
 }
 
 double LiveMapScreenState::panelHeaderHeight() const

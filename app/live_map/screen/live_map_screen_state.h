@@ -309,6 +309,7 @@ signals:
 private:
     void onControllerChanged();
     void onPanelsChanged();
+    QRectF floatingPanelRect(MapFloatingPanelKind kind, QRectF place) const;
     void onLifecycleChanged();
     void syncActivity();
     void startTimers();
