@@ -3,6 +3,7 @@
 #include "sim/request_context.h"
 #include "sim/route_values.h"
 #include "sim/routes.h"
+#include "sim/streams.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -19,6 +20,33 @@ using namespace route_values;
 
 // The platform answers up to 92 days of history in one window.
 constexpr qint64 maxWindowMs = 92LL * 24 * 3600 * 1000;
+constexpr qint64 recordSpacingMs = 10 * 60 * 1000;
+constexpr qint64 canSpacingMs = 30 * 60 * 1000;
+constexpr qint64 dayMs = 24LL * 3600 * 1000;
+
+bool hasCan(const FleetAsset& asset)
+{
+    return asset.hasTracker && asset.engineHours > 0;
+}
+
+/// The CAN records of a window: one every half hour while the tracker reported. Some CAN
+/// assets, and every one silent for days, fell quiet on the bus two days before their
+/// tracker's last report.
+json canRecordsOf(PlatformSimulator& sim, const FleetAsset& asset, qint64 start, qint64 end)
+{
+    json records = json::object();
+    if (!hasCan(asset) || !asset.hasLocation())
+        return records;
+    qint64 last = std::min({end, sim.clock().nowMs(), asset.recordMs});
+    if (asset.id % 5 == 0 || asset.activity == Activity::NoComms72)
+        last = std::min(last, asset.recordMs - 2 * dayMs);
+    const qint64 first = (start + canSpacingMs - 1) / canSpacingMs * canSpacingMs;
+    for (qint64 t = first; t <= last && records.size() < 400; t += canSpacingMs) {
+        const qint64 id = asset.id * 1000000LL + t / canSpacingMs % 1000000;
+        records[std::to_string(id)] = canRecordOf(asset, id, t, t + 1500);
+    }
+    return records;
+}
 
 std::string iso(qint64 ms)
 {
@@ -33,6 +61,36 @@ std::variant<std::pair<qint64, qint64>, SimResponse> windowOf(const RequestConte
     if (!start || !end || *end < *start || *end - *start > maxWindowMs)
         return badRequest(QStringLiteral("start_date_time and end_date_time must be a UTC window of at most 92 days."));
     return std::pair{*start, *end};
+}
+
+/// The recorded positions of an asset in a window: one every ten minutes up to now, along a
+/// line that ends where the asset is.
+json historyOf(PlatformSimulator& sim, const FleetAsset& asset, qint64 start, qint64 end)
+{
+    json features = json::array();
+    const qint64 last = std::min(end, sim.clock().nowMs());
+    if (asset.hasLocation()) {
+        for (qint64 t = start; t <= last && features.size() < 500; t += recordSpacingMs) {
+            const double back = double(last - t) / double(recordSpacingMs);
+            const double lat = asset.latitude - 0.0008 * back * std::cos(asset.heading * M_PI / 180);
+            const double lng = asset.longitude - 0.0008 * back * std::sin(asset.heading * M_PI / 180);
+            const bool moving = (t / recordSpacingMs) % 3 != 0;
+            features.push_back({{"type", "Feature"},
+                                {"id", asset.id * 100000 + int(features.size())},
+                                {"geometry", {{"type", "Point"}, {"coordinates", {lng, lat}}}},
+                                {"properties",
+                                 {{"record_time", iso(t)},
+                                  {"record_time_device", iso(t)},
+                                  {"speed", moving ? 42.0 : 0.0},
+                                  {"heading", int(asset.heading) % 360},
+                                  {"ignition_input_status", moving},
+                                  {"movement_trip_status", moving},
+                                  {"address", sim.fleet().address(asset).toStdString()}}}});
+        }
+    }
+    return {{"data",
+             {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}},
+              {"canbus_records", canRecordsOf(sim, asset, start, end)}}}};
 }
 
 /// The asset and the window of a history request, or the refusal.
@@ -61,9 +119,10 @@ SimResponse trips(RequestContext& ctx)
     if (std::holds_alternative<SimResponse>(ask))
         return std::get<SimResponse>(ask);
     const HistoryAsk& h = std::get<HistoryAsk>(ask);
-    if (!h.asset->hasLocation())
-        return SimResponse::json(
-            {{"data", {{"device_records_geojson", json::array()}, {"canbus_records", json::object()}}}});
+    // The long-history asset drives a recorded working life; the others keep their short line
+    // of positions with their CAN records.
+    if (h.asset->id != longHistoryAssetId(ctx.sim.fleet()) || !h.asset->hasLocation())
+        return SimResponse::json(historyOf(ctx.sim, *h.asset, h.start, h.end));
     const RecordedHistory& recorded = ctx.sim.recordedHistory(*h.asset);
     const qint64 last = std::min(h.end, ctx.sim.clock().nowMs());
     return SimResponse::text(recorded.reply(h.asset->id, h.start, last, ctx.sim.fleet().address(*h.asset)),
@@ -173,7 +232,10 @@ void addHistoryRoutes(Router& router)
 {
     router.add(QStringLiteral("/map-view/trips/"), {"GET"}, RouteKind::Json, trips).mapAccess = true;
     router.add(QStringLiteral("/map-view/native-analysis/"), {"GET"}, RouteKind::Json, nativeAnalysis).mapAccess = true;
-    router.add(QStringLiteral("/map-view/native-context/"), {"GET"}, RouteKind::Json, nativeContext).mapAccess = true;
+    router
+        .add(QStringLiteral("/map-view/native-context/"), {"GET"}, RouteKind::Json,
+             [](RequestContext& ctx) { return nativeMapContextOrAsset(ctx, nativeContext); })
+        .mapAccess = true;
     router.add(QStringLiteral("/map-view/trips-export/"), {"POST"}, RouteKind::Json, tripsExport).mapAccess = true;
     addPreferenceRoutes(router);
 }

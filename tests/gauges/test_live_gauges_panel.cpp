@@ -6,6 +6,7 @@
 #include "config.h"
 #include "live_map/gauges/gauge_editor_state.h"
 #include "live_map/gauges/live_gauges_panel_state.h"
+#include "sim/recorded_history.h"
 #include "support/core/fake_clock.h"
 #include "support/settle_posted_work.h"
 
@@ -65,13 +66,16 @@ class LiveGaugesPanelTest : public QObject
     std::unique_ptr<SimulatorFixture> m_fixture;
     SimulatorFixture& sim() { return *m_fixture; }
 
-    /// An asset of the dispatch account's client that meets `pick`, as the fleet sends it.
+    /// An asset of the dispatch account's client that meets `pick`, as the fleet sends it. The
+    /// long-history asset is skipped: its history is a recorded working life, not the half-hourly
+    /// CAN readings these tests reason about.
     LiveMapAsset assetWhere(SimClient& client, const std::function<bool(const sim::FleetAsset&)>& pick)
     {
         QString found;
         sim().control().run([&](sim::PlatformSimulator& s) {
+            const int longHistory = sim::longHistoryAssetId(s.fleet());
             for (const sim::FleetAsset& a : s.fleet().assets())
-                if (found.isEmpty() && a.clientId == 1 && pick(a))
+                if (found.isEmpty() && a.clientId == 1 && a.id != longHistory && pick(a))
                     found = QString::number(a.id);
         });
         for (const LiveMapAsset& asset : run(client.api->fetchAssets({})))
