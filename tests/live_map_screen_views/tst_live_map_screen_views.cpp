@@ -16,7 +16,6 @@
 #include <QQuickItem>
 #include <QTest>
 
-void qml_register_types_Vantorel_LiveMapDetails();
 
 namespace vantorel::testing {
 
@@ -140,7 +139,6 @@ private slots:
     void initTestCase()
     {
         testing::registerLiveMapScreenQml();
-        qml_register_types_Vantorel_LiveMapDetails();
     }
 
     void aTabMakesItsOwnClientOnceAndClosesItWithTheTab()

@@ -1,7 +1,7 @@
 #pragma once
 
-// The QML modules that the live map screen's view draws. Areas have no plug-ins, so a test
-// binary that loads the screen registers each of them itself.
+// The QML modules that the live map screen's view draws (the details panel by its address).
+// Areas have no plug-ins, so a test binary that loads the screen registers each of them itself.
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_LiveMapCanvas();
@@ -10,6 +10,7 @@ void qml_register_types_Vantorel_LiveMapSync();
 void qml_register_types_Vantorel_LiveMapControls();
 void qml_register_types_Vantorel_LiveMapFleetPanel();
 void qml_register_types_Vantorel_LiveMapScreen();
+void qml_register_types_Vantorel_LiveMapDetails();
 
 namespace vantorel::testing {
 
@@ -23,6 +24,7 @@ inline void registerLiveMapScreenQml()
     qml_register_types_Vantorel_LiveMapControls();
     qml_register_types_Vantorel_LiveMapFleetPanel();
     qml_register_types_Vantorel_LiveMapScreen();
+    qml_register_types_Vantorel_LiveMapDetails();
 }
 
 } // namespace vantorel::testing
