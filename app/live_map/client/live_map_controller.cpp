@@ -123,10 +123,11 @@ LiveMapController::~LiveMapController()
     dispose();
 }
 
-bool LiveMapController::isCurrent(const Token& token) const
+bool LiveMapController::isCurrent(const LiveMapController* controller, const Token& token)
 {
-    // The token first: it stays safe to ask after the controller is gone.
-    return token.isCurrent() && m_running && !m_disposed;
+    // Static, and the token first: a load resumed after the controller is gone (its client
+    // aborted on close) asks here without touching the freed object.
+    return token.isCurrent() && controller->m_running && !controller->m_disposed;
 }
 
 void LiveMapController::notify()
@@ -264,7 +265,7 @@ void LiveMapController::dispose()
 
 QCoro::Task<> LiveMapController::load(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared)
 {
-    if (!isCurrent(token))
+    if (!isCurrent(this, token))
         co_return;
     if (m_assetIds) {
         auto loaded = selectionLoad(token, forceBootstrap);
@@ -309,7 +310,7 @@ QCoro::Task<> LiveMapController::liveLoad(Token token, bool forceBootstrap, std:
 {
     auto steps = failureOf(liveLoadSteps(token, forceBootstrap, std::move(prepared)));
     const std::exception_ptr failure = (co_await steps).error;
-    if (!failure || !isCurrent(token))
+    if (!failure || !isCurrent(this, token))
         co_return;
     if (m_selectingClient) {
         clientChoiceFailed(failure);
@@ -328,12 +329,12 @@ QCoro::Task<> LiveMapController::liveLoadSteps(Token token, bool forceBootstrap,
     notify();
     auto stopped = waitForStop();
     co_await stopped;
-    if (!isCurrent(token))
+    if (!isCurrent(this, token))
         co_return;
     if (!prepared) {
         auto read = bootstrapStep(forceBootstrap || m_chosenClientId.has_value());
         LiveMapBootstrap bootstrap = co_await read;
-        if (!isCurrent(token))
+        if (!isCurrent(this, token))
             co_return;
         m_preparedBootstrap = std::move(bootstrap);
     } else {
@@ -358,7 +359,7 @@ QCoro::Task<> LiveMapController::liveLoadSteps(Token token, bool forceBootstrap,
             notify();
             auto select = m_client.selectClient(*requested);
             const LiveMapBootstrap selected = co_await select;
-            if (!isCurrent(token))
+            if (!isCurrent(this, token))
                 co_return;
             m_preparedBootstrap = confirmedChoice(selected, *requested);
             m_selectingClient = false;
@@ -370,14 +371,14 @@ QCoro::Task<> LiveMapController::liveLoadSteps(Token token, bool forceBootstrap,
     notify();
     auto fetch = m_client.fetchAssets();
     const QList<LiveMapAsset> fetched = co_await fetch;
-    if (!isCurrent(token))
+    if (!isCurrent(this, token))
         co_return;
     replaceSet(fetched, true);
     m_loading = false;
     notify();
     auto open = m_client.connectFleet();
     std::unique_ptr<LiveMapSocket> socket = co_await open;
-    if (!isCurrent(token)) {
+    if (!isCurrent(this, token)) {
         closeAndRelease(std::move(socket));
         co_return;
     }
@@ -392,7 +393,7 @@ QCoro::Task<> LiveMapController::pollingLoad(Token token, bool forceBootstrap, b
 {
     auto steps = failureOf(pollingLoadSteps(token, forceBootstrap, searchScope));
     const std::exception_ptr failure = (co_await steps).error;
-    if (!failure || !isCurrent(token))
+    if (!failure || !isCurrent(this, token))
         co_return;
     loadFailed(token, signInOn401(failure), true);
 }
@@ -408,14 +409,14 @@ QCoro::Task<> LiveMapController::pollingLoadSteps(Token token, bool forceBootstr
     notify();
     auto stopped = waitForStop();
     co_await stopped;
-    if (!isCurrent(token))
+    if (!isCurrent(this, token))
         co_return;
     LiveMapBootstrap bootstrap;
     QList<LiveMapAsset> fetched;
     if (!forceBootstrap || !m_preparedBootstrap) {
         auto read = bootstrapStep(forceBootstrap);
         bootstrap = co_await read;
-        if (!isCurrent(token))
+        if (!isCurrent(this, token))
             co_return;
         m_preparedBootstrap = bootstrap;
         if (!searchScope)
@@ -429,7 +430,7 @@ QCoro::Task<> LiveMapController::pollingLoadSteps(Token token, bool forceBootstr
         bootstrap = co_await read;
         fetched = co_await fetch;
     }
-    if (!isCurrent(token))
+    if (!isCurrent(this, token))
         co_return;
     m_preparedBootstrap = bootstrap;
     if (searchScope) {
@@ -458,7 +459,7 @@ QCoro::Task<> LiveMapController::focusedLoad(Token token, bool forceBootstrap)
 {
     auto steps = failureOf(focusedLoadSteps(token, forceBootstrap));
     const std::exception_ptr failure = (co_await steps).error;
-    if (!failure || !isCurrent(token))
+    if (!failure || !isCurrent(this, token))
         co_return;
     if (!m_focusedAsset->clientId()) {
         m_chosenClientId.reset();
@@ -476,13 +477,13 @@ QCoro::Task<> LiveMapController::focusedLoadSteps(Token token, bool forceBootstr
     notify();
     auto read = bootstrapStep(forceBootstrap);
     LiveMapBootstrap bootstrap = co_await read;
-    if (!isCurrent(token))
+    if (!isCurrent(this, token))
         co_return;
     m_preparedBootstrap = std::move(bootstrap);
     const MapFavouriteRef ref = *m_focusedAsset;
     auto fetch = m_client.fetchAsset(ref);
     const LiveMapAsset asset = co_await fetch;
-    if (!isCurrent(token))
+    if (!isCurrent(this, token))
         co_return;
     if (!ref.clientId()) {
         m_chosenClientId = asset.clientId();
@@ -500,7 +501,7 @@ QCoro::Task<> LiveMapController::selectionLoad(Token token, bool forceBootstrap)
 {
     auto steps = failureOf(selectionLoadSteps(token, forceBootstrap));
     const std::exception_ptr failure = (co_await steps).error;
-    if (!failure || !isCurrent(token))
+    if (!failure || !isCurrent(this, token))
         co_return;
     m_unavailableAssetIds.clear();
     loadFailed(token, failure, true);
@@ -517,7 +518,7 @@ QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBoots
     notify();
     auto read = bootstrapStep(forceBootstrap);
     LiveMapBootstrap bootstrap = co_await read;
-    if (!isCurrent(token))
+    if (!isCurrent(this, token))
         co_return;
     m_preparedBootstrap = bootstrap;
     const qint64 now = nowMs();
@@ -535,7 +536,7 @@ QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBoots
                 refs.append(MapFavouriteRef(id));
             auto fetch = m_client.fetchFavourites(refs);
             const MapFavouritesSnapshot snapshot = co_await fetch;
-            if (!isCurrent(token))
+            if (!isCurrent(this, token))
                 co_return;
             for (const MapFavouriteAsset& entry : snapshot.entries()) {
                 const QString& id = entry.asset.assetId();
@@ -579,13 +580,13 @@ QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBoots
                         failure = std::current_exception();
                 }
             }
-            if (!isCurrent(token))
+            if (!isCurrent(this, token))
                 co_return;
             if (failure)
                 std::rethrow_exception(failure);
         }
     }
-    if (!isCurrent(token))
+    if (!isCurrent(this, token))
         co_return;
     QSet<QString> accounted = unavailable;
     for (const LiveMapAsset& asset : std::as_const(loaded)) {
@@ -606,7 +607,7 @@ QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBoots
     m_connected = true;
     m_reconnectAttempts = 0;
     notify();
-    if (isCurrent(token) && !selection.isEmpty())
+    if (isCurrent(this, token) && !selection.isEmpty())
         armReload(token, interval);
 }
 
@@ -754,7 +755,7 @@ void LiveMapController::startSocket(Token token, std::unique_ptr<LiveMapSocket> 
 
 void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token token)
 {
-    if (!isCurrent(token))
+    if (!isCurrent(this, token))
         return;
     const qint64 now = nowMs();
     // A message read against the current index comes with its places found.
@@ -824,7 +825,7 @@ void LiveMapController::liveWindowEnded()
 
 void LiveMapController::connectionLost(Token token, std::optional<QString> streamError)
 {
-    if (!isCurrent(token) || m_reconnectTimer->isActive())
+    if (!isCurrent(this, token) || m_reconnectTimer->isActive())
         return;
     const Token next = m_generation.next();
     stopConnection();
@@ -843,7 +844,7 @@ void LiveMapController::armReload(Token token, std::chrono::milliseconds delay)
     QObject::disconnect(m_reconnectConnection);
     m_reconnectConnection = connect(m_reconnectTimer, &Timer::timeout, this, [this, token] {
         QObject::disconnect(m_reconnectConnection);
-        if (isCurrent(token))
+        if (isCurrent(this, token))
             load(token, false, std::nullopt);
     });
     m_reconnectTimer->start(delay);
@@ -920,7 +921,7 @@ QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
         return !asset.bluetoothBeacons().isEmpty() || asset.bluetoothReaderCapable()
             || asset.bluetoothReaderHasHistory();
     });
-    if (!plainLive || !wanted || m_tagRefreshGeneration == token.value() || !isCurrent(token))
+    if (!plainLive || !wanted || m_tagRefreshGeneration == token.value() || !isCurrent(this, token))
         co_return;
     m_tagRefreshGeneration = token.value();
     const std::optional<QString> client = m_chosenClientId;
@@ -939,7 +940,7 @@ QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
                                          client);
             const Json reply = co_await page;
             // A page of an older generation is dropped; its mark no longer blocks anything.
-            if (!isCurrent(token))
+            if (!isCurrent(this, token))
                 co_return;
             if (const Json* list = jsonMember(reply, "tools"); list && list->is_array()) {
                 for (const Json& tool : *list) {
@@ -964,7 +965,7 @@ QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!isCurrent(token))
+    if (!isCurrent(this, token))
         co_return;
     m_tagRefreshGeneration.reset();
     if (failure) {
@@ -1099,7 +1100,7 @@ QCoro::Task<> LiveMapController::selectClient(QString clientId)
     notify();
     auto stopped = waitForStop();
     co_await stopped;
-    if (!isCurrent(token))
+    if (!isCurrent(this, token))
         co_return;
     auto chosen = chooseClient(token, clientId);
     co_await chosen;
@@ -1112,12 +1113,12 @@ QCoro::Task<> LiveMapController::chooseClient(Token token, QString clientId)
     try {
         auto select = m_client.selectClient(clientId);
         const LiveMapBootstrap selected = co_await select;
-        if (isCurrent(token))
+        if (isCurrent(this, token))
             confirmed = confirmedChoice(selected, clientId);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!isCurrent(token))
+    if (!isCurrent(this, token))
         co_return;
     if (failure) {
         clientChoiceFailed(failure);

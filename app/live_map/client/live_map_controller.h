@@ -115,7 +115,7 @@ private:
     using Token = Generation::Token;
     using AssetMap = std::pair<QList<LiveMapAsset>, QHash<QString, qsizetype>>;
 
-    bool isCurrent(const Token& token) const;
+    static bool isCurrent(const LiveMapController* controller, const Token& token);
     void notify();
     qint64 nowMs() const;
 
