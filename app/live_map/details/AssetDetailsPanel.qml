@@ -31,7 +31,7 @@ Item {
         border.color: panel.VN.border
     }
 
-    NativeAssetInspector {
+    AssetTabSet {
         id: inspector
         anchors.fill: parent
         anchors.margins: 4
@@ -45,7 +45,7 @@ Item {
             }
         }
         page: Component {
-            AssetInspectorPage { details: panel.details }
+            AssetTabSetPage { details: panel.details }
         }
     }
 

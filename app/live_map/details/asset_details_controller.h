@@ -4,7 +4,7 @@
 #include "live_map/client/live_map_asset.h"
 #include "live_map/details/asset_details_header.h"
 #include "live_map/details/immobilisation_sheet.h"
-#include "live_map/details/native_asset_inspector.h"
+#include "live_map/details/native_asset_tab_set.h"
 #include "live_map/details/recent_movement_menu.h"
 
 #include <QColor>

@@ -35,7 +35,7 @@ QString shortLabel(const GaugeValue& value)
         return *found;
     if (value.source != GaugeSource::meter)
         return value.label;
-    static const QRegularExpression ignition(QStringLiteral("^Ignition(?=\\s)"));
+    static const QRegularExpression ignition(QStringLiteral("\\AIgnition(?=\\s)"));
     static const QRegularExpression odometer(QStringLiteral("\\bodometer$"));
     QString label = value.label;
     if (const auto match = ignition.match(label); match.hasMatch())

@@ -1,6 +1,6 @@
 #include "details_tests.h"
 
-#include "live_map/details/native_asset_inspector.h"
+#include "live_map/details/native_asset_tab_set.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -191,4 +191,4 @@ std::unique_ptr<QObject> makeNativeAssetInspectorTest()
 
 } // namespace vantorel::testing
 
-#include "test_native_asset_inspector.moc"
+#include "test_native_asset_tab_set.moc"

@@ -1,4 +1,4 @@
-#include "live_map/details/native_asset_inspector.h"
+#include "live_map/details/native_asset_tab_set.h"
 
 #include <QVariantMap>
 
