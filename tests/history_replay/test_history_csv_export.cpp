@@ -1,0 +1,134 @@
+#include "replay_tests.h"
+
+#include "replay_fixture.h"
+
+#include "live_map/history_replay/history_csv_export.h"
+
+#include <QTest>
+
+namespace vantorel {
+
+using namespace replay_fixture;
+
+class HistoryCsvExportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void numberText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 151.0 << "151.0";
+        QTest::newRow("southern latitude") << -33.5 << "-33.5";
+        QTest::newRow("shortest round trip") << 0.1 << "0.1";
+        QTest::newRow("many digits") << 153.02123456789 << "153.02123456789";
+        QTest::newRow("smallest in decimal") << 1e-6 << "0.000001";
+        QTest::newRow("below the decimal range") << 1e-7 << "1e-7";
+        QTest::newRow("largest in decimal") << 1.5e20 << "150000000000000000000.0";
+        QTest::newRow("above the decimal range") << 1e21 << "1e+21";
+        QTest::newRow("zero") << 0.0 << "0.0";
+    }
+
+    void numberText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(history_csv::numberText(value), text);
+    }
+
+    void textCellGuard_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("a formula") << "=1+1"
+                                   << "\"'=1+1\"";
+        QTest::newRow("a plus formula") << "+SUM(A1)"
+                                        << "\"'+SUM(A1)\"";
+        QTest::newRow("an at sign") << "@cmd"
+                                    << "\"'@cmd\"";
+        QTest::newRow("a text beginning with a minus that is no number") << "-1+2"
+                                                                         << "\"'-1+2\"";
+        QTest::newRow("a tab") << "\tx"
+                               << "\"'\tx\"";
+        QTest::newRow("a negative number as text") << "-12.75"
+                                                   << "\"-12.75\"";
+        QTest::newRow("a negative whole number as text") << "-4"
+                                                         << "\"-4\"";
+        QTest::newRow("a quote doubled") << "say \"hi\""
+                                         << "\"say \"\"hi\"\"\"";
+        QTest::newRow("plain") << "Ignition on"
+                               << "\"Ignition on\"";
+    }
+
+    void textCellGuard()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, cell);
+        QCOMPARE(history_csv::textCell(text), cell);
+    }
+
+    void fileBytes()
+    {
+        const AssetHistory history = historyOf({
+            feature(t0 + 1, std::pair{-33.5, 151.0},
+                    {{"speed", 42},
+                     {"heading", 12.5},
+                     {"note", "=1+1"},
+                     {"offset", "-3"},
+                     {"-flag", true},
+                     {"event_reason", "1"},
+                     {"nested", {{"a", -1}}}}),
+            feature(t0 + minute, std::nullopt, {{"speed", -2.25}, {"note", "-x"}, {"event_reason", "999"}}),
+        });
+        const QByteArray bytes = history_csv::csv(history, QTimeZone(10 * 3600));
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0),
+                 QStringLiteral("\"Time\",\"Event\",\"Latitude\",\"Longitude\",\"'-flag\",\"event_reason\","
+                                "\"heading\",\"nested\",\"note\",\"offset\",\"record_time\",\"speed\""));
+        QCOMPARE(lines.at(1),
+                 QStringLiteral("\"2024-05-01T10:00:00.000001\",\"Ignition on\",\"-33.5\",\"151.0\","
+                                "\"true\",\"1\",\"12.5\",\"{\"\"a\"\":-1}\",\"'=1+1\",\"-3\","
+                                "\"2024-05-01T00:00:00.000001Z\",\"42\""));
+        QCOMPARE(lines.at(2),
+                 QStringLiteral("\"2024-05-01T10:01:00.000\",\"999\",\"\",\"\",\"\",\"999\",\"\",\"\","
+                                "\"'-x\",\"\",\"2024-05-01T00:01:00.000000Z\",\"-2.25\""));
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stem");
+        QTest::newRow("reference") << "AB 12/3"
+                                   << "Truck"
+                                   << "AB_12_3";
+        QTest::newRow("name when no reference") << ""
+                                                << "Ute-7 (spare)"
+                                                << "Ute-7__spare_";
+        QTest::newRow("one mark per character beyond the basic plane") << QString::fromUtf8("A\xF0\x9F\x9A\x9A") << ""
+                                                                       << "A_";
+    }
+
+    void fileNames()
+    {
+        QFETCH(QString, reference);
+        QFETCH(QString, name);
+        QFETCH(QString, stem);
+        QCOMPARE(history_csv::fileStem(reference, name), stem);
+        const QTimeZone zone(10 * 3600);
+        QCOMPARE(history_csv::fileDate(AssetHistoryWindow::forDay(QDate(2024, 5, 1), zone)),
+                 QStringLiteral("2024-05-01"));
+    }
+};
+
+std::unique_ptr<QObject> makeHistoryCsvExportTest()
+{
+    return std::make_unique<HistoryCsvExportTest>();
+}
+
+} // namespace vantorel
+
+#include "test_history_csv_export.moc"

@@ -1,0 +1,15 @@
+#include "replay_tests.h"
+
+#include "support/test_classes.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return vantorel::testing::runTestClasses(
+        {vantorel::makeHistoryReplayControllerTest, vantorel::makeHistoryReplayTimelineTest,
+         vantorel::makeHistoryEventIndexTest, vantorel::makeHistorySplitControllersTest,
+         vantorel::makeHistoryCsvExportTest, vantorel::makeHistoryExportSaveTest},
+        argc, argv);
+}
