@@ -23,6 +23,8 @@ QQuickItem* builtScreen(const WebviewNativeTabBuilders& builders, const WebviewT
             made = builders.mapRequest(*t.nativeMapRequest);
         else if (builders.liveMap)
             made = builders.liveMap();
+    } else if (t.nativeHistory && builders.history) {
+        made = builders.history(*t.nativeHistory);
     }
     auto* item = qobject_cast<QQuickItem*>(made);
     if (made && !item)

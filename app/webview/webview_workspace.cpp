@@ -3,6 +3,8 @@
 #include "config.h"
 #include "core/clock.h"
 #include "core/uuid.h"
+#include "live_map/history/history_tab_item.h"
+#include "live_map/history/native_history_workspace.h"
 #include "live_map/screen/live_map_tab_item.h"
 #include "live_map/screen/live_map_workspace.h"
 #include "webview/navigation/navigation_catalog.h"
@@ -100,7 +102,7 @@ WebviewShellConfig WebviewWorkspace::shellConfig(const WebWorkspaceInputs& input
     // drawn elsewhere, and the shell only needs to know which kinds are offered.
     c.builders.liveMap = [this] { return buildLiveMap(std::nullopt); };
     c.builders.mapRequest = [this](const NativeMapTabRequest& request) { return buildLiveMap(request); };
-    c.builders.history = [](const NativeHistoryTabRequest&) -> QObject* { return nullptr; };
+    c.builders.history = [this](const NativeHistoryTabRequest& request) { return buildHistory(request); };
     c.builders.areas.clear();
     for (const QString& kind : inputs.nativeAreas)
         c.builders.areas.emplace(kind, [](const Json&) -> QObject* { return nullptr; });
@@ -123,6 +125,23 @@ QObject* WebviewWorkspace::buildLiveMap(const std::optional<NativeMapTabRequest>
     config.services.lifecycle = host.lifecycle;
     config.services.frames = m_mapFrames.get();
     return LiveMapTabItem::create(std::move(config), *m_engine);
+}
+
+QObject* WebviewWorkspace::buildHistory(const NativeHistoryTabRequest& request) const
+{
+    const WebWorkspaceMapHost& host = m_config.map;
+    if (!host.createApi || !m_engine)
+        return nullptr;
+    NativeHistoryWorkspaceConfig config{.createApi = host.createApi,
+                                        .request = request,
+                                        .onRequestChanged = {},
+                                        .onSessionExpired = host.onSessionExpired,
+                                        .onClose = {},
+                                        .services = {}};
+    config.services.clock = m_clock ? m_clock : &Clock::system();
+    config.services.lifecycle = host.lifecycle;
+    config.services.frames = m_mapFrames.get();
+    return HistoryTabItem::create(std::move(config), *m_engine);
 }
 
 QQuickItem* WebviewWorkspace::view() const

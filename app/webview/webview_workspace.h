@@ -59,6 +59,8 @@ private:
     WebviewShellConfig shellConfig(const WebWorkspaceInputs& inputs) const;
     /// A live map tab's content: its host and the screen's view; none without a map host.
     QObject* buildLiveMap(const std::optional<NativeMapTabRequest>& request) const;
+    /// A history tab's content: its host and the screen's view; none without a map host.
+    QObject* buildHistory(const NativeHistoryTabRequest& request) const;
 
     WebWorkspaceConfig m_config;
     QPointer<QQmlEngine> m_engine;

@@ -12,6 +12,7 @@ namespace vantorel {
 
 std::unique_ptr<QObject> makeAssetHistoryTest();
 std::unique_ptr<QObject> makeAssetHistoryTripsTest();
+std::unique_ptr<QObject> makeHistoryLayoutTest();
 
 namespace history_fixture {
 /// A GeoJSON feature at (lat, lon) with the record time and the extra properties.

@@ -30,6 +30,7 @@ Json reply(const Json& features, const Json& data)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return vantorel::testing::runTestClasses({vantorel::makeAssetHistoryTest, vantorel::makeAssetHistoryTripsTest},
-                                             argc, argv);
+    return vantorel::testing::runTestClasses(
+        {vantorel::makeAssetHistoryTest, vantorel::makeAssetHistoryTripsTest, vantorel::makeHistoryLayoutTest}, argc,
+        argv);
 }

@@ -120,6 +120,18 @@ void AssetHistoryScreenState::dispose()
     cancelPoll();
 }
 
+QString AssetHistoryScreenState::assetLabel() const
+{
+    const QString label = m_screen.assetLabel.trimmed();
+    return label.isEmpty() ? QStringLiteral("Asset ") + m_screen.assetId : label;
+}
+
+void AssetHistoryScreenState::close()
+{
+    if (m_mounted && m_screen.onClose)
+        m_screen.onClose();
+}
+
 AssetHistoryWindow AssetHistoryScreenState::window() const
 {
     return m_rangeWindow ? *m_rangeWindow : AssetHistoryWindow::forDay(m_day, m_services.zone);
@@ -350,12 +362,16 @@ void AssetHistoryScreenState::selectPanelNamed(const QString& name)
 
 void AssetHistoryScreenState::selectPanel(HistoryPanelType panel)
 {
-    if (!m_mounted || panel == m_panel)
+    if (!m_mounted)
         return;
-    m_panel = panel;
-    emit changed();
-    if (m_screen.onPanelChanged)
-        m_screen.onPanelChanged(panel);
+    // The view chosen again asks for its section anew and keeps its address lookups.
+    if (panel != m_panel) {
+        clearReportLocations();
+        m_panel = panel;
+        emit changed();
+        if (m_screen.onPanelChanged)
+            m_screen.onPanelChanged(panel);
+    }
     loadAnalysis();
 }
 

@@ -80,6 +80,8 @@ class AssetHistoryScreenState : public QObject
     Q_PROPERTY(QString speedLimitText READ speedLimitText NOTIFY changed)
     Q_PROPERTY(QString panelName READ panelName NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(QString assetLabel READ assetLabel CONSTANT)
+    Q_PROPERTY(bool closable READ closable CONSTANT)
 
 public:
     static constexpr std::chrono::seconds analysisPollInterval{3};
@@ -94,6 +96,11 @@ public:
     bool mounted() const { return m_mounted; }
 
     const AssetHistoryScreen& screen() const { return m_screen; }
+    /// The asset's label, else "Asset " and its id.
+    QString assetLabel() const;
+    /// Whether the host takes a close ("Close history").
+    bool closable() const { return bool(m_screen.onClose); }
+    Q_INVOKABLE void close();
 
     // ---- loading -------------------------------------------------------------------------
     /// Loads again; with a day, that day's window replaces the window shown.

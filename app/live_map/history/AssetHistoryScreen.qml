@@ -1,0 +1,422 @@
+import QtQuick
+import QtQuick.Controls
+import Vantorel.Theme
+import Vantorel.LiveMapCanvas
+import Vantorel.LiveMapHistory
+
+// One asset's history in its own dark frame: the app bar, then the narrow layout (header, view
+// tabs, map and the view's area) or the wide workspace (toolbar, rail or selector, the view's
+// area as inspector, the map column). The map and the view's area are made once and move
+// between the layouts' slots, so they keep their state. Platform text is plain text.
+Rectangle {
+    id: root
+
+    required property var workspace
+    readonly property var screen: workspace.screen
+    readonly property bool shown: visible && width > 0 && height > 0
+    // For the screen's other parts: where the replay controls and the map's cards go.
+    readonly property alias replaySlot: replaySlot
+    readonly property alias mapOverlaySlot: mapOverlaySlot
+    readonly property alias map: map
+    property real textScale: 1
+
+    objectName: "history-screen"
+    color: "#20262D"
+
+    onShownChanged: root.screen.setTickerEnabled(root.shown)
+    Component.onCompleted: root.screen.setTickerEnabled(root.shown)
+
+    HistoryScreenLayout {
+        id: layout
+
+        bodyWidth: body.width
+        bodyHeight: body.height
+        windowWidth: root.Window.window ? root.Window.window.width : root.width
+        textScale: root.textScale
+        panel: root.screen.panelName
+        assetLabel: root.screen.assetLabel
+    }
+
+    // ---- app bar -------------------------------------------------------------------------------
+    Item {
+        id: appBar
+
+        objectName: "history-app-bar"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 52
+
+        Rectangle {
+            id: closeButton
+
+            objectName: "history-close"
+            visible: root.screen.closable
+            anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
+            width: closeRow.implicitWidth + 16
+            height: 36
+            radius: 8
+            color: closeHover.hovered ? "#303A43" : "transparent"
+            Accessible.role: Accessible.Button
+            Accessible.name: "Close history"
+            Accessible.onPressAction: root.screen.close()
+
+            Row {
+                id: closeRow
+
+                anchors.centerIn: parent
+                spacing: 4
+
+                VNIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "arrow_back"
+                    size: 20
+                    color: "white"
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Close history"
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 14
+                }
+            }
+            HoverHandler {
+                id: closeHover
+            }
+            TapHandler {
+                onTapped: root.screen.close()
+            }
+        }
+
+        Row {
+            id: title
+
+            anchors {
+                left: closeButton.visible ? closeButton.right : parent.left
+                leftMargin: 12
+                right: refresh.left
+                rightMargin: 12
+                verticalCenter: parent.verticalCenter
+            }
+            spacing: 12
+
+            Text {
+                id: titleLabel
+
+                objectName: "history-title-label"
+                visible: layout.titleLabel !== ""
+                width: Math.min(implicitWidth, title.width - titleText.implicitWidth - title.spacing)
+                anchors.verticalCenter: parent.verticalCenter
+                text: layout.titleLabel
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: "white"
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+
+                HoverHandler {
+                    id: labelHover
+                }
+                HistoryToolTip {
+                    visible: labelHover.hovered && titleLabel.truncated
+                    text: layout.titleLabel
+                }
+            }
+            Text {
+                id: titleText
+
+                objectName: "history-title"
+                anchors.verticalCenter: parent.verticalCenter
+                text: layout.titleText
+                textFormat: Text.PlainText
+                color: titleLabel.visible ? "#CCFFFFFF" : "white"
+                font.pixelSize: titleLabel.visible ? root.VN.small.pixelSize : 17
+                font.weight: titleLabel.visible ? Font.Normal : Font.DemiBold
+            }
+        }
+
+        Rectangle {
+            id: refresh
+
+            objectName: "history-refresh"
+            readonly property bool enabled_: !root.screen.loading
+
+            anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+            width: 36
+            height: 36
+            radius: 18
+            color: refreshHover.hovered && enabled_ ? "#303A43" : "transparent"
+            opacity: enabled_ ? 1 : 0.4
+            Accessible.role: Accessible.Button
+            Accessible.name: "Refresh history"
+            Accessible.onPressAction: if (refresh.enabled_) root.screen.reload()
+
+            VNIcon {
+                anchors.centerIn: parent
+                name: "refresh"
+                size: 22
+                color: "white"
+            }
+            HoverHandler {
+                id: refreshHover
+            }
+            TapHandler {
+                enabled: refresh.enabled_
+                onTapped: root.screen.reload()
+            }
+            HistoryToolTip {
+                visible: refreshHover.hovered
+                text: "Refresh history"
+            }
+        }
+    }
+
+    // ---- body ----------------------------------------------------------------------------------
+    Item {
+        id: body
+
+        anchors { left: parent.left; right: parent.right; top: appBar.bottom; bottom: parent.bottom }
+
+        // The wide workspace.
+        Item {
+            id: wide
+
+            objectName: "history-analysis-workspace"
+            visible: layout.wide
+            anchors.fill: parent
+
+            Rectangle {
+                id: toolbar
+
+                objectName: "history-workspace-toolbar"
+                anchors { left: parent.left; right: parent.right; top: parent.top }
+                height: 48
+                color: "transparent"
+
+                Text {
+                    anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
+                    verticalAlignment: Text.AlignVCenter
+                    text: root.screen.assetLabel
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: "white"
+                    font.pixelSize: 15
+                }
+                Rectangle {
+                    anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                    height: 1
+                    color: "#33FFFFFF"
+                }
+            }
+            ProgressBar {
+                id: wideStrip
+
+                anchors { left: parent.left; right: parent.right; top: toolbar.bottom }
+                height: 3
+                indeterminate: true
+                visible: root.screen.loading
+            }
+
+            Loader {
+                id: railLoader
+
+                active: layout.rail
+                visible: active
+                anchors { left: parent.left; top: toolbar.bottom; topMargin: 3; bottom: parent.bottom }
+                width: active ? layout.railWidth : 0
+                sourceComponent: HistoryAnalysisRail {
+                    views: layout.views
+                    current: root.screen.panelName
+                    onChosen: (name) => root.screen.selectPanelNamed(name)
+                }
+            }
+
+            Item {
+                id: inspector
+
+                objectName: "history-desktop-inspector"
+                anchors { left: railLoader.right; top: toolbar.bottom; topMargin: 3; bottom: parent.bottom }
+                width: layout.inspectorWidth
+
+                Loader {
+                    id: selectorLoader
+
+                    active: layout.wide && !layout.rail
+                    anchors { left: parent.left; right: parent.right; top: parent.top; margins: active ? 8 : 0 }
+                    height: active ? 40 : 0
+                    sourceComponent: HistoryViewSelector {
+                        views: layout.views
+                        current: root.screen.panelName
+                        currentLabel: layout.panelLabel
+                        currentIcon: layout.panelIcon
+                        onChosen: (name) => root.screen.selectPanelNamed(name)
+                    }
+                }
+                Item {
+                    id: widePanelSlot
+
+                    anchors { left: parent.left; right: parent.right; top: selectorLoader.bottom; bottom: parent.bottom }
+                }
+            }
+            Rectangle {
+                id: divider
+
+                anchors { left: inspector.right; top: toolbar.bottom; bottom: parent.bottom }
+                width: 1
+                color: "#33FFFFFF"
+            }
+            Item {
+                id: wideMapSlot
+
+                objectName: "history-desktop-map"
+                anchors { left: divider.right; right: parent.right; top: toolbar.bottom; topMargin: 3; bottom: wideReplaySlot.top }
+            }
+            Item {
+                id: wideReplaySlot
+
+                anchors { left: divider.right; right: parent.right; bottom: parent.bottom }
+                height: replaySlot.implicitHeight
+            }
+        }
+
+        // The narrow layout.
+        Item {
+            id: narrow
+
+            objectName: "history-narrow"
+            visible: !layout.wide
+            anchors.fill: parent
+
+            Column {
+                id: header
+
+                anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 12; rightMargin: 12 }
+                spacing: 6
+
+                Text {
+                    objectName: "history-asset-heading"
+                    width: parent.width
+                    text: root.screen.assetLabel
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    color: "white"
+                    font.pixelSize: root.VN.heading.pixelSize
+                    font.weight: root.VN.heading.weight
+                }
+                Loader {
+                    active: !layout.wide
+                    width: parent.width
+                    height: active ? 40 : 0
+                    sourceComponent: HistoryViewTabs {
+                        views: layout.views
+                        current: root.screen.panelName
+                        onChosen: (name) => root.screen.selectPanelNamed(name)
+                    }
+                }
+            }
+            ProgressBar {
+                id: narrowStrip
+
+                anchors { left: parent.left; right: parent.right; top: header.bottom; topMargin: 4 }
+                height: 3
+                indeterminate: true
+                visible: root.screen.loading
+            }
+            Item {
+                id: narrowContent
+
+                readonly property bool landscape: width > height
+
+                anchors { left: parent.left; right: parent.right; top: narrowStrip.bottom; bottom: narrowReplaySlot.top }
+
+                Item {
+                    id: narrowMapSlot
+
+                    x: 0
+                    y: 0
+                    width: narrowContent.landscape ? narrowContent.width * 6 / 11 : narrowContent.width
+                    height: narrowContent.landscape ? narrowContent.height : narrowContent.height * 6 / 11
+                }
+                Item {
+                    id: narrowPanelSlot
+
+                    x: narrowContent.landscape ? narrowMapSlot.width : 0
+                    y: narrowContent.landscape ? 0 : narrowMapSlot.height
+                    width: narrowContent.width - x
+                    height: narrowContent.height - y
+                }
+            }
+            Item {
+                id: narrowReplaySlot
+
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: replaySlot.implicitHeight
+            }
+        }
+    }
+
+    // ---- the parts that move between the slots ---------------------------------------------------
+    Item {
+        id: mapArea
+
+        parent: layout.wide ? wideMapSlot : narrowMapSlot
+        anchors.fill: parent
+        clip: true
+
+        MapView {
+            id: map
+
+            objectName: "history-map"
+            anchors.fill: parent
+            backgroundColor: "#2B3138"
+        }
+        HistoryMapLink {
+            id: mapLink
+
+            screen: root.screen
+            map: map
+        }
+        Rectangle {
+            objectName: "history-tile-failure"
+            visible: root.screen.tileFailureShown
+            anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 8; topMargin: 8; rightMargin: 72 }
+            height: tileText.implicitHeight + 20
+            radius: 12
+            color: "#E620262D"
+
+            Text {
+                id: tileText
+
+                anchors { fill: parent; margins: 10 }
+                text: "Map tiles could not load. Locations are still available in the list."
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: "white"
+                font.pixelSize: 13
+            }
+        }
+        Item {
+            id: mapOverlaySlot
+
+            anchors.fill: parent
+        }
+    }
+
+    HistoryPanelArea {
+        parent: layout.wide ? widePanelSlot : narrowPanelSlot
+        anchors.fill: parent
+        screen: root.screen
+        label: layout.panelLabel
+    }
+
+    Item {
+        id: replaySlot
+
+        objectName: "history-replay-slot"
+        parent: layout.wide ? wideReplaySlot : narrowReplaySlot
+        anchors.fill: parent
+        implicitHeight: childrenRect.height
+    }
+}

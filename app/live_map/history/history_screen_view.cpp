@@ -1,0 +1,164 @@
+#include "live_map/history/history_screen_view.h"
+
+#include "live_map/canvas/map_view.h"
+#include "live_map/history/asset_history_layout.h"
+#include "live_map/history/asset_history_screen.h"
+
+namespace vantorel {
+
+namespace {
+
+HistoryPanelType panelOf(const QString& name)
+{
+    return historyPanelFromName(name).value_or(HistoryPanelType::Gauges);
+}
+
+} // namespace
+
+HistoryScreenLayout::HistoryScreenLayout(QObject* parent)
+    : QObject(parent)
+{ }
+
+bool HistoryScreenLayout::wide() const
+{
+    return history_layout::wideWorkspace(m_bodyWidth);
+}
+
+bool HistoryScreenLayout::rail() const
+{
+    return wide() && history_layout::railShown(m_bodyWidth);
+}
+
+double HistoryScreenLayout::railWidth() const
+{
+    return history_layout::railPixels;
+}
+
+double HistoryScreenLayout::inspectorWidth() const
+{
+    return history_layout::inspectorWidth(panelOf(m_panel), m_bodyWidth, rail());
+}
+
+bool HistoryScreenLayout::roomy() const
+{
+    // The least replay controls cannot play, so the lower limit holds.
+    return history_layout::roomy(m_bodyHeight, false, m_textScale);
+}
+
+bool HistoryScreenLayout::toolbarOneRow() const
+{
+    return history_layout::toolbarOneRow(m_bodyWidth, m_textScale);
+}
+
+QString HistoryScreenLayout::titleLabel() const
+{
+    return history_layout::title(false, m_windowWidth, m_assetLabel).label;
+}
+
+QString HistoryScreenLayout::titleText() const
+{
+    return history_layout::title(false, m_windowWidth, m_assetLabel).text;
+}
+
+QString HistoryScreenLayout::panelLabel() const
+{
+    return historyPanelLabel(panelOf(m_panel));
+}
+
+QString HistoryScreenLayout::panelIcon() const
+{
+    return historyPanelIcon(panelOf(m_panel));
+}
+
+QVariantList HistoryScreenLayout::views() const
+{
+    QVariantList list;
+    for (HistoryPanelType panel : historyPanelTypes())
+        list.append(QVariantMap{{QStringLiteral("name"), historyPanelName(panel)},
+                                {QStringLiteral("label"), historyPanelLabel(panel)},
+                                {QStringLiteral("icon"), historyPanelIcon(panel)}});
+    return list;
+}
+
+HistoryMapLink::HistoryMapLink(QObject* parent)
+    : QObject(parent)
+{ }
+
+HistoryMapLink::~HistoryMapLink()
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_connections))
+        QObject::disconnect(c);
+}
+
+void HistoryMapLink::setScreen(AssetHistoryScreenState* screen)
+{
+    if (m_screen == screen)
+        return;
+    m_screen = screen;
+    emit linksChanged();
+    connectBoth();
+}
+
+void HistoryMapLink::setMap(MapView* map)
+{
+    if (m_map == map)
+        return;
+    m_map = map;
+    emit linksChanged();
+    connectBoth();
+}
+
+void HistoryMapLink::connectBoth()
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_connections))
+        QObject::disconnect(c);
+    m_connections.clear();
+    m_drawnHistory.reset();
+    if (!m_screen || !m_map)
+        return;
+    m_connections << connect(m_screen, &AssetHistoryScreenState::changed, this, &HistoryMapLink::draw);
+    m_connections << connect(m_screen, &AssetHistoryScreenState::fitRequested, this, &HistoryMapLink::fit);
+    // A fit asked for before the map has a size waits for it.
+    const auto fitWhenSized = [this] {
+        if (m_fitPending)
+            fit();
+    };
+    m_connections << connect(m_map, &QQuickItem::widthChanged, this, fitWhenSized);
+    m_connections << connect(m_map, &QQuickItem::heightChanged, this, fitWhenSized);
+    draw();
+}
+
+void HistoryMapLink::draw()
+{
+    if (!m_screen || !m_map)
+        return;
+    const std::optional<AssetHistory>& history = m_screen->history();
+    if (history && m_drawnHistory && history->sameAs(*m_drawnHistory))
+        return;
+    if (!history && !m_drawnHistory && m_lineCount == 0)
+        return;
+    m_drawnHistory = history;
+    QList<MapPolyline> lines;
+    if (history)
+        for (HistoryRouteLine& line : historyRouteLines(*history)) {
+            MapPolyline drawn;
+            drawn.points = std::move(line.points);
+            drawn.width = 4;
+            drawn.colour = line.colour;
+            lines.append(std::move(drawn));
+        }
+    m_lineCount = int(lines.size());
+    m_map->setPolylines(std::move(lines));
+    emit drawn();
+}
+
+void HistoryMapLink::fit()
+{
+    if (!m_screen || !m_map || !m_screen->history())
+        return;
+    m_fitPending = m_map->size().isEmpty();
+    if (!m_fitPending)
+        m_map->fitPoints(historyRoutePoints(*m_screen->history()), QMarginsF(48, 48, 48, 48), 17, false);
+}
+
+} // namespace vantorel

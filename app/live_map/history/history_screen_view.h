@@ -1,0 +1,109 @@
+#pragma once
+
+#include "live_map/canvas/map_view.h"
+#include "live_map/history/asset_history.h"
+#include "live_map/history/asset_history_screen.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace vantorel {
+
+/// The history screen's frame for its view: what the space of this layout pass gives (narrow
+/// or wide, the rail, the inspector's width, the roomy narrow form, the app bar's title) and
+/// the views the rail, the selector and the tabs offer.
+class HistoryScreenLayout : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double bodyWidth MEMBER m_bodyWidth NOTIFY changed)
+    Q_PROPERTY(double bodyHeight MEMBER m_bodyHeight NOTIFY changed)
+    Q_PROPERTY(double windowWidth MEMBER m_windowWidth NOTIFY changed)
+    Q_PROPERTY(double textScale MEMBER m_textScale NOTIFY changed)
+    Q_PROPERTY(QString panel MEMBER m_panel NOTIFY changed)
+    Q_PROPERTY(QString assetLabel MEMBER m_assetLabel NOTIFY changed)
+    Q_PROPERTY(bool wide READ wide NOTIFY changed)
+    Q_PROPERTY(bool rail READ rail NOTIFY changed)
+    Q_PROPERTY(double railWidth READ railWidth CONSTANT)
+    Q_PROPERTY(double inspectorWidth READ inspectorWidth NOTIFY changed)
+    Q_PROPERTY(bool roomy READ roomy NOTIFY changed)
+    Q_PROPERTY(bool toolbarOneRow READ toolbarOneRow NOTIFY changed)
+    Q_PROPERTY(QString titleLabel READ titleLabel NOTIFY changed)
+    Q_PROPERTY(QString titleText READ titleText NOTIFY changed)
+    Q_PROPERTY(QString panelLabel READ panelLabel NOTIFY changed)
+    Q_PROPERTY(QString panelIcon READ panelIcon NOTIFY changed)
+    /// Each view as {name, label, icon}, in the order they are offered.
+    Q_PROPERTY(QVariantList views READ views CONSTANT)
+
+public:
+    explicit HistoryScreenLayout(QObject* parent = nullptr);
+
+    bool wide() const;
+    bool rail() const;
+    double railWidth() const;
+    double inspectorWidth() const;
+    bool roomy() const;
+    bool toolbarOneRow() const;
+    QString titleLabel() const;
+    QString titleText() const;
+    QString panelLabel() const;
+    QString panelIcon() const;
+    QVariantList views() const;
+
+signals:
+    void changed();
+
+private:
+    double m_bodyWidth = 0;
+    double m_bodyHeight = 0;
+    double m_windowWidth = 0;
+    double m_textScale = 1;
+    QString m_panel = QStringLiteral("gauges");
+    QString m_assetLabel;
+};
+
+/// Draws a history screen's route on its map and fits the camera when the screen asks: the
+/// lines are set again only when another history is loaded.
+class HistoryMapLink : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vantorel::AssetHistoryScreenState* screen READ screen WRITE setScreen NOTIFY linksChanged)
+    Q_PROPERTY(vantorel::MapView* map READ map WRITE setMap NOTIFY linksChanged)
+    Q_PROPERTY(int lineCount READ lineCount NOTIFY drawn)
+
+public:
+    explicit HistoryMapLink(QObject* parent = nullptr);
+    ~HistoryMapLink() override;
+
+    AssetHistoryScreenState* screen() const { return m_screen; }
+    void setScreen(AssetHistoryScreenState* screen);
+    MapView* map() const { return m_map; }
+    void setMap(MapView* map);
+    int lineCount() const { return m_lineCount; }
+    /// Fits the camera to the route's located records.
+    Q_INVOKABLE void fit();
+
+signals:
+    void linksChanged();
+    void drawn();
+
+private:
+    void connectBoth();
+    void draw();
+
+    QPointer<AssetHistoryScreenState> m_screen;
+    QPointer<MapView> m_map;
+    QList<QMetaObject::Connection> m_connections;
+    std::optional<AssetHistory> m_drawnHistory;
+    int m_lineCount = 0;
+    bool m_fitPending = false;
+};
+
+} // namespace vantorel

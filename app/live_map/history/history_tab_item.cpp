@@ -1,0 +1,79 @@
+#include "live_map/history/history_tab_item.h"
+
+#include "desktop/native_tab_scopes.h"
+#include "live_map/history/native_history_workspace.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+namespace vantorel {
+
+HistoryTabItem::~HistoryTabItem()
+{
+    delete m_view.data();
+    m_workspace.reset();
+}
+
+HistoryTabItem* HistoryTabItem::create(NativeHistoryWorkspaceConfig config, QQmlEngine& engine)
+{
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vantorel/LiveMapHistory/AssetHistoryScreen.qml")));
+    if (!component.isReady()) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
+    std::unique_ptr<HistoryTabItem> item(new HistoryTabItem());
+    // The screen reports through the tab it is in at the time, found again on every report.
+    const QPointer<HistoryTabItem> self(item.get());
+    config.onRequestChanged = [self, next = std::move(config.onRequestChanged)](const NativeHistoryTabRequest& r) {
+        if (self)
+            self->reportRequest();
+        if (next)
+            next(r);
+    };
+    config.onClose = [self, next = std::move(config.onClose)] {
+        if (NativeTabScopeItem* scopes = self ? NativeTabScopeItem::nearestWorkspace(self) : nullptr)
+            scopes->close();
+        if (next)
+            next();
+    };
+    try {
+        item->m_workspace = std::make_unique<NativeHistoryWorkspace>(std::move(config));
+    } catch (const std::invalid_argument&) {
+        return nullptr;
+    }
+    QObject* made = component.createWithInitialProperties(
+        {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(item->m_workspace.get())}});
+    auto* view = qobject_cast<QQuickItem*>(made);
+    if (!view) {
+        delete made;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(item.get(), QQmlEngine::CppOwnership);
+    item->m_view = view;
+    view->setParentItem(item.get());
+    return item.release();
+}
+
+NativeTabScopeItem* HistoryTabItem::scopes() const
+{
+    return NativeTabScopeItem::nearestHistory(this);
+}
+
+void HistoryTabItem::reportRequest()
+{
+    NativeTabScopeItem* scopes = this->scopes();
+    if (!scopes || !scopes->historyScope() || !m_workspace)
+        return;
+    scopes->historyScope()->updateRequest(m_workspace->request());
+    scopes->historyScope()->updateTitle(m_workspace->title());
+}
+
+void HistoryTabItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (m_view)
+        m_view->setSize(newGeometry.size());
+}
+
+} // namespace vantorel

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "live_map/history/asset_history_screen.h"
+
+#include "core/clock.h"
+#include "live_map/client/live_map_api.h"
+#include "live_map/sim_harness.h"
+#include "live_map/task_runner.h"
+#include "navigation/frame_source.h"
+#include "platform/app_lifecycle.h"
+#include "support/platform/fake_platform.h"
+#include "support/settle_posted_work.h"
+
+#include <QThreadPool>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace vantorel::testing {
+
+inline const QString tripsPath = QStringLiteral("/map-view/trips/");
+inline const QString analysisPath = QStringLiteral("/map-view/native-analysis/");
+inline const QString contextPath = QStringLiteral("/map-view/native-context/");
+inline const QTimeZone brisbane("Australia/Brisbane");
+
+/// One history screen on the simulator: its own signed-in client, virtual time for the screen's
+/// timers (the clock starts at the real now, so the simulator's days are the screen's days),
+/// a lifecycle and frames the test drives.
+struct HistoryHarness
+{
+    SimulatorFixture& fixture;
+    SimClient client;
+    FakeClock clock{QDateTime::currentMSecsSinceEpoch()};
+    FakeLifecycleSource lifecycleSource;
+    AppLifecycle lifecycle{&lifecycleSource};
+    ManualFrameSource frames;
+    PostFrameCallbacks afterFrame;
+    AssetHistoryScreen screen;
+    std::unique_ptr<AssetHistoryScreenState> state;
+    QList<AssetHistoryWindow> windows;
+    QList<HistoryPanelType> panels;
+    int expiries = 0;
+
+    explicit HistoryHarness(SimulatorFixture& sim)
+        : fixture(sim)
+        , client(sim, QStringLiteral("dispatch"))
+    {
+        afterFrame.setFrameSource(&frames);
+        LifecycleInputs shown;
+        shown.application = Qt::ApplicationActive;
+        shown.windowShown = true;
+        lifecycleSource.setInputs(shown);
+        screen.api = client.api.get();
+        screen.assetId = QString::number(sim.control().longHistoryAssetId());
+        screen.assetLabel = QStringLiteral("Truck");
+        screen.initialDay = today();
+        screen.onWindowChanged = [this](const AssetHistoryWindow& w) { windows.append(w); };
+        screen.onPanelChanged = [this](HistoryPanelType p) { panels.append(p); };
+        screen.onSessionExpired = [this] { ++expiries; };
+    }
+
+    QDate today() const { return clock.now().toTimeZone(brisbane).date(); }
+
+    void start(bool shown = true)
+    {
+        state = std::make_unique<AssetHistoryScreenState>(
+            screen, AssetHistoryScreenServices{&clock, &lifecycle, &afterFrame, brisbane});
+        state->start();
+        if (shown)
+            state->setTickerEnabled(true);
+    }
+
+    bool settled(int timeoutMs = 30000)
+    {
+        return waitUntil([this] { return !state->loading() && !state->analysisLoading(); }, timeoutMs);
+    }
+
+    void frame() { frames.deliverFrame(); }
+
+    int requests(const QString& path) { return fixture.control().requestCount(path); }
+    QString lastQuery(const QString& path, const char* key)
+    {
+        return fixture.control().lastRequest(path).query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
+    }
+    /// The state of a merged section, or empty.
+    QString sectionState(const char* name)
+    {
+        const Json& analysis = state->analysis();
+        if (!analysis.contains(name) || !analysis[name].contains("state"))
+            return QString();
+        return QString::fromStdString(analysis[name]["state"].get<std::string>());
+    }
+    /// Lets replies the simulator holds back for less than `ms` reach the screen: a probe held
+    /// back for `ms` on the same endpoint answers after them; then the pool and posted work settle.
+    void letSlowRepliesLand(int ms)
+    {
+        SimClient probe(fixture, QStringLiteral("dispatch"));
+        fixture.control().delayEndpoint(tripsPath, ms, 1);
+        Pending<QByteArray> asked(
+            probe.api->fetchHistoryBytes({}, screen.assetId, AssetHistoryWindow::forDay(today(), brisbane)));
+        asked.get(30000);
+        QThreadPool::globalInstance()->waitForDone();
+        settlePostedWork();
+    }
+
+    void setBackground(bool background)
+    {
+        LifecycleInputs inputs;
+        inputs.application = background ? Qt::ApplicationHidden : Qt::ApplicationActive;
+        inputs.windowShown = !background;
+        lifecycleSource.setInputs(inputs);
+    }
+};
+
+} // namespace vantorel::testing
