@@ -60,19 +60,6 @@ private slots:
         split.resizeTo(value);
         QCOMPARE(split.fraction(), fraction);
     }
-
-    void toolbarControllerDisposesOnce()
-    {
-        HistoryToolbarController toolbar;
-        int heard = 0;
-        connect(&toolbar, &HistoryToolbarController::changed, this, [&] { ++heard; });
-        toolbar.dispose();
-        toolbar.dispose();
-        QVERIFY(toolbar.disposed());
-        emit toolbar.changed();
-        QCOMPARE(heard, 0);
-        QCOMPARE(HistoryToolbarScope::maybeOf(&toolbar), nullptr);
-    }
 };
 
 std::unique_ptr<QObject> makeHistorySplitControllersTest()

@@ -23,12 +23,4 @@ void HistoryMobileSplitController::ensureVisible(bool expanded)
     resizeTo(std::isnan(m_fraction) ? m_fraction : std::max(m_fraction, target));
 }
 
-void HistoryToolbarController::dispose()
-{
-    if (m_disposed)
-        return;
-    m_disposed = true;
-    disconnect(this, &HistoryToolbarController::changed, nullptr, nullptr);
-}
-
 } // namespace vantorel

@@ -5,6 +5,8 @@
 
 namespace vantorel {
 
+class HistoryToolbarController;
+
 /// The split fraction of the history screen's stacked layout: the share the panel side takes.
 class HistoryMobileSplitController : public QObject
 {
@@ -29,29 +31,8 @@ private:
     double m_fraction = initialFraction;
 };
 
-/// The toolbar title of history views; nothing in this app sets one.
-class HistoryToolbarController : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-
-public:
-    using QObject::QObject;
-
-    QString title() const { return {}; }
-    bool disposed() const { return m_disposed; }
-    /// Lets go of the listeners once; a second call does nothing.
-    void dispose();
-
-signals:
-    void changed();
-
-private:
-    bool m_disposed = false;
-};
-
-/// Where a view would find its toolbar controller. No view of this app provides one, so the
-/// history views always carry on without it.
+/// Where a view would find the express shell's history toolbar controller. No view of this app
+/// provides one, so the history views always carry on without it.
 struct HistoryToolbarScope
 {
     static HistoryToolbarController* maybeOf(const QObject*) { return nullptr; }
