@@ -61,16 +61,6 @@ QByteArray sheetView(const char* type, const char* property)
 }
 
 // Taps the middle of a named item through the window, as a person would.
-bool tap(QmlHarness& harness, const QString& name)
-{
-    QQuickItem* item = harness.findInWindow(name);
-    if (!item || !item->isVisible())
-        return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
-    return true;
-}
-
 } // namespace
 
 class MapControlsViewsTest : public QObject
@@ -102,12 +92,12 @@ private slots:
         harness.saveScreenshot(QStringLiteral("map-toolbar"));
 
         QSignalSpy actions(&controls, &MapControlsState::actionRequested);
-        QVERIFY(tap(harness, "map-refresh-assets"));
+        QVERIFY(harness.tap("map-refresh-assets"));
         QCOMPARE(actions.size(), 1);
         QCOMPARE(actions.first().first().toString(), "refresh");
-        QVERIFY(tap(harness, "map-type-toggle"));
+        QVERIFY(harness.tap("map-type-toggle"));
         QVERIFY(controls.menuOpen());
-        QVERIFY(tap(harness, "map-type-toggle"));
+        QVERIFY(harness.tap("map-type-toggle"));
         QVERIFY(!controls.menuOpen());
 
         // Disabled while the client switches: a tap does nothing.
@@ -115,7 +105,7 @@ private slots:
         switching.switchingClient = true;
         controls.setToolbar(switching);
         QVERIFY(harness.waitForFrame());
-        QVERIFY(tap(harness, "map-search-toggle"));
+        QVERIFY(harness.tap("map-search-toggle"));
         QCOMPARE(actions.size(), 1);
     }
 
@@ -135,7 +125,7 @@ private slots:
         harness.saveScreenshot(QStringLiteral("map-options-menu"));
 
         QSignalSpy actions(&controls, &MapControlsState::actionRequested);
-        QVERIFY(tap(harness, "map-provider-google"));
+        QVERIFY(harness.tap("map-provider-google"));
         QCOMPARE(actions.size(), 1);
         QCOMPARE(actions.first(), QVariantList({"provider", "google"}));
         QVERIFY(!controls.menuOpen());
@@ -147,7 +137,7 @@ private slots:
         controls.setOptions(noGoogle);
         controls.toggleMenu();
         QVERIFY(harness.waitForFrame());
-        QVERIFY(tap(harness, "map-provider-google"));
+        QVERIFY(harness.tap("map-provider-google"));
         QCOMPARE(actions.size(), 1);
         QVERIFY(controls.menuOpen());
     }
@@ -179,7 +169,7 @@ private slots:
         harness.saveScreenshot(QStringLiteral("map-basemap-picker"));
         QSignalSpy actions(&controls, &MapControlsState::actionRequested);
         // Already selected, the chip still applies its choice.
-        QVERIFY(tap(harness, "map-layers-style-dark-v11"));
+        QVERIFY(harness.tap("map-layers-style-dark-v11"));
         QCOMPARE(actions.size(), 1);
         QCOMPARE(actions.first(), QVariantList({"mapboxStyle", "dark-v11"}));
     }
@@ -193,8 +183,8 @@ private slots:
                                    {{"controls", QVariant::fromValue<QObject*>(&controls)}}));
         QVERIFY(harness.waitForFrame());
         QSignalSpy actions(&controls, &MapControlsState::actionRequested);
-        QVERIFY(tap(harness, "map-zoom-in"));
-        QVERIFY(tap(harness, "map-fit-all"));
+        QVERIFY(harness.tap("map-zoom-in"));
+        QVERIFY(harness.tap("map-fit-all"));
         QCOMPARE(actions.size(), 2);
         QCOMPARE(actions.at(0).first().toString(), "zoomIn");
         QCOMPARE(actions.at(1).first().toString(), "fitAll");
@@ -227,7 +217,7 @@ private slots:
         field->setProperty("text", QStringLiteral("Sydney fleet"));
         QVERIFY(QMetaObject::invokeMethod(field, "textEdited"));
         QCOMPARE(sheet.name(), "Sydney fleet");
-        QVERIFY(tap(harness, "map-view-save"));
+        QVERIFY(harness.tap("map-view-save"));
         QVERIFY(waitUntil([&] { return sheet.views().size() == 2 && !sheet.busy(); }));
         QVERIFY(harness.waitForFrame());
         QCOMPARE(field->property("text").toString(), QString());
@@ -237,7 +227,7 @@ private slots:
         harness.saveScreenshot(QStringLiteral("map-saved-views-sheet"));
 
         QSignalSpy finished(&sheet, &MapSavedViewsSheetState::finished);
-        QVERIFY(tap(harness, "map-saved-view-open-" + firstId));
+        QVERIFY(harness.tap("map-saved-view-open-" + firstId));
         QVERIFY(waitUntil([&] { return finished.size() == 1; }));
         QCOMPARE(applied.size(), 1);
         QCOMPARE(applied.first().fields().search, "<b>crane</b>");
@@ -258,10 +248,10 @@ private slots:
         harness.saveScreenshot(QStringLiteral("map-sites-sheet"));
         QSignalSpy fits(&sheets, &MapClientSheetsState::fitRequested);
         QSignalSpy switched(&sheets, &MapClientSheetsState::layerSwitched);
-        QVERIFY(tap(harness, "map-site-1"));
+        QVERIFY(harness.tap("map-site-1"));
         QCOMPARE(fits.size(), 1);
         QCOMPARE(fits.first().first().value<QList<GeoPoint>>(), QList<GeoPoint>({{-27.6, 153.2}}));
-        QVERIFY(tap(harness, "map-sites-switch"));
+        QVERIFY(harness.tap("map-sites-switch"));
         QCOMPARE(switched.size(), 1);
         QCOMPARE(switched.first(), QVariantList({"sites", false}));
     }
@@ -287,11 +277,11 @@ private slots:
         harness.saveScreenshot(QStringLiteral("map-deliveries-sheet"));
         QSignalSpy fits(&sheets, &MapClientSheetsState::fitRequested);
         // The unlocated stop and the route without points do nothing.
-        QVERIFY(tap(harness, "map-delivery-stop-0-1"));
-        QVERIFY(tap(harness, "map-delivery-fit-1"));
+        QVERIFY(harness.tap("map-delivery-stop-0-1"));
+        QVERIFY(harness.tap("map-delivery-fit-1"));
         QCOMPARE(fits.size(), 0);
-        QVERIFY(tap(harness, "map-delivery-fit-0"));
-        QVERIFY(tap(harness, "map-delivery-stop-0-0"));
+        QVERIFY(harness.tap("map-delivery-fit-0"));
+        QVERIFY(harness.tap("map-delivery-stop-0-0"));
         QCOMPARE(fits.size(), 2);
         QCOMPARE(fits.at(0).first().value<QList<GeoPoint>>().size(), 2);
         QCOMPARE(fits.at(1).first().value<QList<GeoPoint>>(), QList<GeoPoint>({{-27.4, 153.0}}));
@@ -322,7 +312,7 @@ private slots:
         QVERIFY(harness.waitForFrame());
         QVERIFY(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }));
         harness.saveScreenshot(QStringLiteral("map-shortcuts-dialog"));
-        QVERIFY(tap(harness, "map-shortcuts-close"));
+        QVERIFY(harness.tap("map-shortcuts-close"));
         QVERIFY(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }));
     }
 };

@@ -203,6 +203,16 @@ QQuickItem* QmlHarness::findInWindow(const QString& name) const
     return m_window ? findBelow(m_window->contentItem(), name) : nullptr;
 }
 
+bool QmlHarness::tap(const QString& name)
+{
+    QQuickItem* item = findInWindow(name);
+    if (!item || !item->isVisible())
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
 bool QmlHarness::waitForFrame()
 {
     if (!m_window)

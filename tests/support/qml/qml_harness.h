@@ -49,6 +49,8 @@ public:
 
     /// Waits until the window has rendered a frame after everything pending.
     bool waitForFrame();
+    /// Clicks the middle of the visible item named `name`; false when there is none.
+    bool tap(const QString& name);
     /// Grabs the window's current frame.
     QImage grab();
     /// Grabs the window and writes it to $VANTOREL_SCREENSHOT_DIR/<name>.png; returns the file

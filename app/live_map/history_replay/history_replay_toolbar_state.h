@@ -1,0 +1,116 @@
+#pragma once
+
+#include "live_map/history_replay/history_replay_timeline.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace vantorel {
+
+class HistoryReplayController;
+
+/// What the replay toolbar shows and does over one replay controller: the transport, the speed
+/// choice, the clocks, the range line, the banded track and the options menu's ticks. The view
+/// binds to it; every text and choice is made here.
+class HistoryReplayToolbarState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the history screen for its replay.")
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(bool playing READ playing NOTIFY changed)
+    Q_PROPERTY(QString playLabel READ playLabel NOTIFY changed)
+    Q_PROPERTY(QStringList speedLabels READ speedLabels CONSTANT)
+    Q_PROPERTY(int speedIndex READ speedIndex NOTIFY changed)
+    Q_PROPERTY(double progress READ progress NOTIFY changed)
+    Q_PROPERTY(QString startClock READ startClock NOTIFY changed)
+    Q_PROPERTY(QString endClock READ endClock NOTIFY changed)
+    Q_PROPERTY(QString startTooltip READ startTooltip NOTIFY changed)
+    Q_PROPERTY(QString endTooltip READ endTooltip NOTIFY changed)
+    Q_PROPERTY(QString spokenValue READ spokenValue NOTIFY changed)
+    Q_PROPERTY(bool rangeShown READ rangeShown NOTIFY changed)
+    Q_PROPERTY(QString rangeLine READ rangeLine NOTIFY changed)
+    Q_PROPERTY(bool skipGaps READ skipGaps NOTIFY changed)
+    Q_PROPERTY(bool loop READ loop NOTIFY changed)
+    Q_PROPERTY(bool followMap READ followMap NOTIFY changed)
+    Q_PROPERTY(bool legendVisible READ legendVisible NOTIFY changed)
+    Q_PROPERTY(QVariantList bands READ bands NOTIFY changed)
+    Q_PROPERTY(QVariantList legend READ legend CONSTANT)
+
+public:
+    static constexpr double singleRowWidth = 760;
+
+    /// `controller` is not owned and must outlive the state or be disposed first.
+    HistoryReplayToolbarState(HistoryReplayController* controller, HistoryReplayTimeline timeline,
+                              QTimeZone zone = QTimeZone::systemTimeZone(), QObject* parent = nullptr);
+
+    /// The speeds offered, in menu order.
+    static QList<double> speeds();
+    /// One row of controls from 760 logical pixels times the text scale.
+    Q_INVOKABLE static bool singleRow(double width, double textScale);
+
+    bool shown() const;
+    bool playing() const;
+    QString playLabel() const;
+    QStringList speedLabels() const;
+    /// The offered speed equal to the controller's, or -1.
+    int speedIndex() const;
+    double progress() const;
+    QString startClock() const;
+    QString endClock() const;
+    QString startTooltip() const;
+    QString endTooltip() const;
+    QString spokenValue() const;
+    bool rangeShown() const;
+    QString rangeLine() const;
+    bool skipGaps() const;
+    bool loop() const;
+    bool followMap() const { return m_followMap; }
+    bool legendVisible() const { return m_legendVisible; }
+    /// The track's bands as fractions of the slider's span ("left", "right", "colour").
+    QVariantList bands() const;
+    /// The legend's entries in order ("label", "colour").
+    QVariantList legend() const;
+
+    void setTimeline(HistoryReplayTimeline timeline);
+    void setFollowMap(bool follow);
+
+    Q_INVOKABLE void restart();
+    Q_INVOKABLE void stepBackward();
+    Q_INVOKABLE void togglePlay();
+    Q_INVOKABLE void stepForward();
+    Q_INVOKABLE void chooseSpeed(int index);
+    /// A drag of the slider starts: the replay pauses first.
+    Q_INVOKABLE void beginDrag();
+    Q_INVOKABLE void dragTo(double fraction);
+    Q_INVOKABLE void toggleSkipGaps();
+    Q_INVOKABLE void toggleLoop();
+    Q_INVOKABLE void toggleFollow();
+    Q_INVOKABLE void toggleLegend();
+
+    /// The date and time text of tooltips and the range line.
+    QString formatDateTime(HistoryTimeUs time) const;
+
+signals:
+    void changed();
+    /// The person asked to follow the map, or to stop.
+    void followRequested(bool follow);
+
+private:
+    QString clock(std::optional<HistoryTimeUs> time) const;
+    std::optional<HistoryTimeUs> trackStart() const;
+    std::optional<HistoryTimeUs> trackEnd() const;
+
+    QPointer<HistoryReplayController> m_controller;
+    HistoryReplayTimeline m_timeline;
+    QTimeZone m_zone;
+    bool m_followMap = false;
+    bool m_legendVisible = false;
+};
+
+} // namespace vantorel
