@@ -4,6 +4,7 @@
 
 namespace vantorel::testing {
 std::unique_ptr<QObject> makeFleetPanelModelTest();
+std::unique_ptr<QObject> makeFleetCandidateUpdatesTest();
 std::unique_ptr<QObject> makeFleetPanelStateTest();
 } // namespace vantorel::testing
 
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     using namespace vantorel::testing;
-    return runTestClasses({makeFleetPanelModelTest, makeFleetPanelStateTest}, argc, argv);
+    return runTestClasses({makeFleetPanelModelTest, makeFleetCandidateUpdatesTest, makeFleetPanelStateTest}, argc,
+                          argv);
 }

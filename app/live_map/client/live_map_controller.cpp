@@ -3,9 +3,9 @@
 #include "core/clock.h"
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
+#include "live_map/client/release_off_thread.h"
 
 #include <QRegularExpression>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -101,22 +101,6 @@ LiveMapController::LiveMapController(LiveMapControllerClient& client, std::optio
     if (m_focusedAsset)
         m_client.setMapClientScope(m_focusedAsset->clientId());
 }
-
-namespace {
-
-/// Lets go of `records` on the thread pool. Freeing ten thousand records touches each one
-/// again, which is no work for the UI thread; records nobody else holds can no longer be
-/// reached from it, so another thread may drop them.
-template <typename Records>
-void releaseOffThread(Records records)
-{
-    if (records.empty())
-        return;
-    QThreadPool::globalInstance()->start(
-        [held = std::make_shared<Records>(std::move(records))]() mutable { held.reset(); });
-}
-
-} // namespace
 
 LiveMapController::~LiveMapController()
 {

@@ -1,5 +1,6 @@
 #include "live_map/fleet_panel/fleet_candidates.h"
 
+#include "live_map/client/release_off_thread.h"
 #include "live_map/fleet/map_asset_grouping.h"
 #include "live_map/fleet/map_fleet_table.h"
 #include "live_map/fleet/map_watchlist_facts.h"
@@ -42,11 +43,6 @@ bool passes(const LiveMapAsset& asset, const FleetCandidateRules& rules, const s
     return rules.searchTerms.isEmpty() || fleetAssetMatchesTerms(asset, rules.searchTerms, rules.names);
 }
 
-int byId(const LiveMapAsset& a, const LiveMapAsset& b)
-{
-    return a.assetId().compare(b.assetId());
-}
-
 } // namespace
 
 bool fleetAssetMatchesTerms(const LiveMapAsset& asset, const QStringList& terms, const FleetAssetNames& names)
@@ -62,73 +58,182 @@ bool fleetAssetMatchesTerms(const LiveMapAsset& asset, const QStringList& terms,
                                     name(names.clientName), name(names.customerName), name(names.siteName));
 }
 
-const QList<qsizetype>& FleetCandidateOrder::order(const QList<LiveMapAsset>& source, MapAssetSort sort,
-                                                   const MapFleetAssetText& siteName, qint64 nowMs)
+FleetCandidateOrder::Key FleetCandidateOrder::keyOf(const LiveMapAsset& asset, MapAssetSort sort,
+                                                    const MapFleetAssetText& siteName, qint64 nowMs) const
 {
-    // One key per asset: a text (lower-cased where the sort ignores case) or a time.
-    struct Key
-    {
-        const QString* text = nullptr;
-        QString own;
-        qint64 number = 0;
-    };
+    // A text (lower-cased where the sort ignores case) or a time.
     static const int referenceSlot = LiveMapAsset::newDerivedSlot();
     static const int nameSlot = LiveMapAsset::newDerivedSlot();
     static const qint64 epoch = QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
-    std::vector<Key> keys(std::size_t(source.size()));
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        const LiveMapAsset& asset = source[i];
-        Key& key = keys[std::size_t(i)];
-        switch (sort.value()) {
-        case MapAssetSort::reference:
-            key.text = &asset.derivedValue<QString>(
-                referenceSlot, [](const LiveMapAsset& record) { return record.reference().toLower(); });
-            break;
-        case MapAssetSort::name:
-            key.text = &asset.derivedValue<QString>(nameSlot,
-                                                    [](const LiveMapAsset& record) { return record.name().toLower(); });
-            break;
-        case MapAssetSort::updated:
-            key.number = asset.lastUpdatedMs().value_or(epoch);
-            break;
-        case MapAssetSort::status:
-            key.own = asset.effectiveStatus(nowMs).label();
-            break;
-        case MapAssetSort::site:
-            key.own = siteName ? siteName(asset).value_or(QString()) : QString();
-            break;
-        }
-        if (!key.text)
-            key.text = &key.own;
+    Key key;
+    switch (sort.value()) {
+    case MapAssetSort::reference:
+        key.text = asset.derivedValue<QString>(referenceSlot,
+                                               [](const LiveMapAsset& record) { return record.reference().toLower(); });
+        break;
+    case MapAssetSort::name:
+        key.text =
+            asset.derivedValue<QString>(nameSlot, [](const LiveMapAsset& record) { return record.name().toLower(); });
+        break;
+    case MapAssetSort::updated:
+        key.number = asset.lastUpdatedMs().value_or(epoch);
+        break;
+    case MapAssetSort::status:
+        key.text = asset.effectiveStatus(nowMs).label();
+        break;
+    case MapAssetSort::site:
+        key.text = siteName ? siteName(asset).value_or(QString()) : QString();
+        break;
     }
-    const bool newestFirst = sort == MapAssetSort::updated;
-    const auto less = [&](qsizetype a, qsizetype b) {
-        const Key& x = keys[std::size_t(a)];
-        const Key& y = keys[std::size_t(b)];
-        if (newestFirst && x.number != y.number)
-            return x.number > y.number;
-        if (const int byText = x.text->compare(*y.text); byText != 0)
-            return byText < 0;
-        return byId(source[a], source[b]) < 0;
-    };
-    bool kept = m_sort == sort && m_ids.size() == source.size();
-    for (qsizetype i = 0; kept && i < source.size(); ++i)
-        kept = m_ids[i] == source[i].assetId();
-    for (qsizetype j = 1; kept && j < m_order.size(); ++j)
-        kept = !less(m_order[j], m_order[j - 1]);
-    m_lastSorted = !kept;
-    if (kept)
-        return m_order;
-    m_order.resize(source.size());
-    std::iota(m_order.begin(), m_order.end(), qsizetype(0));
-    std::sort(m_order.begin(), m_order.end(), less);
-    m_ids.clear();
-    m_ids.reserve(source.size());
-    for (const LiveMapAsset& asset : source)
-        m_ids.append(asset.assetId());
+    return key;
+}
+
+bool FleetCandidateOrder::less(qsizetype a, qsizetype b) const
+{
+    const Key& x = m_keys[std::size_t(a)];
+    const Key& y = m_keys[std::size_t(b)];
+    if (m_sort == MapAssetSort::updated && x.number != y.number)
+        return x.number > y.number;
+    if (const int byText = x.text.compare(y.text); byText != 0)
+        return byText < 0;
+    return m_ids[a].compare(m_ids[b]) < 0;
+}
+
+void FleetCandidateOrder::sortAll(const QList<LiveMapAsset>& source, MapAssetSort sort,
+                                  const MapFleetAssetText& siteName, qint64 nowMs)
+{
+    const qsizetype count = source.size();
+    releaseOffThread(std::exchange(m_seen, std::vector<LiveMapAsset>(source.cbegin(), source.cend())));
     m_sort = sort;
+    m_ids.clear();
+    m_ids.reserve(count);
+    m_keys.clear();
+    m_keys.reserve(std::size_t(count));
+    for (const LiveMapAsset& asset : source) {
+        m_ids.append(asset.assetId());
+        m_keys.push_back(keyOf(asset, sort, siteName, nowMs));
+    }
+    m_order.resize(count);
+    std::iota(m_order.begin(), m_order.end(), qsizetype(0));
+    std::sort(m_order.begin(), m_order.end(), [this](qsizetype a, qsizetype b) { return less(a, b); });
+    m_rank.resize(std::size_t(count));
+    for (qsizetype at = 0; at < count; ++at)
+        m_rank[std::size_t(m_order[at])] = at;
+}
+
+void FleetCandidateOrder::place(std::vector<qsizetype> moved)
+{
+    // The others keep their order; each moved one goes where its value now belongs.
+    const auto before = [this](qsizetype a, qsizetype b) { return less(a, b); };
+    std::sort(moved.begin(), moved.end(), before);
+    std::vector<bool> isMoved(m_keys.size());
+    for (const qsizetype position : moved)
+        isMoved[std::size_t(position)] = true;
+    std::vector<qsizetype> kept;
+    kept.reserve(std::size_t(m_order.size()) - moved.size());
+    for (const qsizetype position : std::as_const(m_order)) {
+        if (!isMoved[std::size_t(position)])
+            kept.push_back(position);
+    }
+    qsizetype at = 0;
+    auto next = kept.cbegin();
+    for (const qsizetype position : moved) {
+        const auto to = std::lower_bound(next, kept.cend(), position, before);
+        for (; next != to; ++next)
+            m_order[at++] = *next;
+        m_order[at++] = position;
+    }
+    for (; next != kept.cend(); ++next)
+        m_order[at++] = *next;
+    for (at = 0; at < m_order.size(); ++at)
+        m_rank[std::size_t(m_order[at])] = at;
+}
+
+const QList<qsizetype>& FleetCandidateOrder::order(const QList<LiveMapAsset>& source, MapAssetSort sort,
+                                                   const MapFleetAssetText& siteName, qint64 nowMs)
+{
+    const qsizetype count = source.size();
+    bool kept = m_sort == sort && qsizetype(m_seen.size()) == count;
+    std::vector<qsizetype> replaced;
+    for (qsizetype i = 0; kept && i < count; ++i) {
+        if (source[i].isSameRecord(m_seen[std::size_t(i)]))
+            continue;
+        kept = source[i].assetId() == m_ids[i];
+        replaced.push_back(i);
+    }
+    if (!kept) {
+        sortAll(source, sort, siteName, nowMs);
+        m_lastSorted = true;
+        return m_order;
+    }
+    for (const qsizetype i : replaced)
+        m_released.push_back(std::exchange(m_seen[std::size_t(i)], source[i]));
+    // The status of a record moves with the time and a site's name with the lookup: those
+    // sorts read every asset again.
+    const bool ownValues = sort != MapAssetSort::status && sort != MapAssetSort::site;
+    std::vector<qsizetype> moved;
+    const auto read = [&](qsizetype i) {
+        Key key = keyOf(source[i], sort, siteName, nowMs);
+        if (key == m_keys[std::size_t(i)])
+            return;
+        m_keys[std::size_t(i)] = std::move(key);
+        moved.push_back(i);
+    };
+    if (ownValues) {
+        for (const qsizetype i : replaced)
+            read(i);
+    } else {
+        for (qsizetype i = 0; i < count; ++i)
+            read(i);
+    }
+    const auto fits = [&](qsizetype i) {
+        const qsizetype at = m_rank[std::size_t(i)];
+        return (at == 0 || !less(i, m_order[at - 1])) && (at + 1 == count || !less(m_order[at + 1], i));
+    };
+    m_lastSorted = !std::all_of(moved.cbegin(), moved.cend(), fits);
+    if (m_lastSorted)
+        place(std::move(moved));
     return m_order;
 }
+
+QList<LiveMapAsset> FleetCandidateOrder::collect(const QList<LiveMapAsset>& source, const std::vector<bool>& passing)
+{
+    QList<LiveMapAsset>& built = m_built[m_nextBuilt];
+    m_nextBuilt = 1 - m_nextBuilt;
+    // A list someone still holds would be copied whole by the first write.
+    if (!built.isDetached())
+        built = QList<LiveMapAsset>();
+    LiveMapAsset* rows = built.data();
+    qsizetype at = 0;
+    for (const qsizetype i : std::as_const(m_order)) {
+        if (!passing.empty() && !passing[std::size_t(i)])
+            continue;
+        if (at == built.size()) {
+            built.append(source[i]);
+            rows = built.data();
+        } else if (!rows[at].isSameRecord(source[i])) {
+            m_released.push_back(std::exchange(rows[at], source[i]));
+        }
+        ++at;
+    }
+    for (qsizetype rest = at; rest < built.size(); ++rest)
+        m_released.push_back(std::move(rows[rest]));
+    built.erase(built.begin() + at, built.end());
+    releaseOffThread(std::exchange(m_released, {}));
+    return built;
+}
+
+namespace {
+
+// True when no rule can leave an asset out.
+bool keepsEveryAsset(const FleetCandidateRules& rules)
+{
+    return !rules.categoryGroup && !rules.searchFilter && !rules.favouriteIds && rules.watchlistRules.isEmpty()
+        && !rules.onlySelected && (!rules.statuses || rules.statuses->isEmpty()) && !rules.clusterIds
+        && !rules.bucketIds && rules.power == MapPowerFilter::all && rules.searchTerms.isEmpty();
+}
+
+} // namespace
 
 QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, const FleetCandidateRules& rules,
                                           FleetCandidateOrder* order)
@@ -145,19 +250,23 @@ QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, con
         const MapFleetLookups lookups{rules.names.categoryNames, rules.names.clientName, rules.names.siteName};
         return sortFleetAssets(out, rules.tableColumn, rules.tableAscending, lookups, rules.nowMs);
     }
-    std::vector<bool> passing(std::size_t(source.size()));
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        passing[std::size_t(i)] = passes(source[i], rules, day);
-        count += passing[std::size_t(i)] ? 1 : 0;
+    // Empty when every asset passes.
+    std::vector<bool> passing;
+    if (!keepsEveryAsset(rules)) {
+        passing.resize(std::size_t(source.size()));
+        for (qsizetype i = 0; i < source.size(); ++i)
+            passing[std::size_t(i)] = passes(source[i], rules, day);
+    }
+    if (order) {
+        order->order(source, rules.sort, rules.names.siteName, rules.nowMs);
+        return order->collect(source, passing);
     }
     FleetCandidateOrder once;
-    const QList<qsizetype>& sorted =
-        (order ? *order : once).order(source, rules.sort, rules.names.siteName, rules.nowMs);
+    const QList<qsizetype>& sorted = once.order(source, rules.sort, rules.names.siteName, rules.nowMs);
     QList<LiveMapAsset> out;
-    out.reserve(count);
+    out.reserve(passing.empty() ? source.size() : qsizetype(std::count(passing.cbegin(), passing.cend(), true)));
     for (const qsizetype i : sorted) {
-        if (passing[std::size_t(i)])
+        if (passing.empty() || passing[std::size_t(i)])
             out.append(source[i]);
     }
     return out;

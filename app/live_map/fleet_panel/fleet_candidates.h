@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vantorel {
 
@@ -64,8 +65,10 @@ struct FleetCandidateRules
 };
 
 /// The list order of a fleet, kept from one build to the next: a build over the same assets in
-/// the same places checks the order it kept (one comparison per asset) and sorts again only
-/// when a live update moved a sort value.
+/// the same places reads the sort values of the records a live update replaced (of every asset
+/// for the status and site sorts), checks each value that moved against its neighbours and
+/// places only those again. It also keeps the lists it built, so the next builds rewrite only
+/// the rows whose record changed.
 class FleetCandidateOrder
 {
 public:
@@ -76,10 +79,36 @@ public:
     bool lastSorted() const { return m_lastSorted; }
 
 private:
+    friend QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>&, const FleetCandidateRules&,
+                                                     FleetCandidateOrder*);
+
+    struct Key
+    {
+        QString text;
+        qint64 number = 0;
+        bool operator==(const Key&) const = default;
+    };
+    Key keyOf(const LiveMapAsset& asset, MapAssetSort sort, const MapFleetAssetText& siteName, qint64 nowMs) const;
+    bool less(qsizetype a, qsizetype b) const;
+    void sortAll(const QList<LiveMapAsset>& source, MapAssetSort sort, const MapFleetAssetText& siteName, qint64 nowMs);
+    void place(std::vector<qsizetype> moved);
+    /// The rows of `source` at `sorted` that `passing` keeps (all when it is empty), written
+    /// into the list built two builds ago where it is no longer shared.
+    QList<LiveMapAsset> collect(const QList<LiveMapAsset>& source, const std::vector<bool>& passing);
+
+    /// The records of the last build, by position, and what was read of them.
+    std::vector<LiveMapAsset> m_seen;
     QStringList m_ids;
+    std::vector<Key> m_keys;
     std::optional<MapAssetSort> m_sort;
     QList<qsizetype> m_order;
+    /// The place of each position in m_order.
+    std::vector<qsizetype> m_rank;
     bool m_lastSorted = false;
+    QList<LiveMapAsset> m_built[2];
+    int m_nextBuilt = 0;
+    /// Handles a build let go of, freed off the UI thread.
+    std::vector<LiveMapAsset> m_released;
 };
 
 /// The assets of `source` that pass every fleet filter, in the order of the chosen sort. The

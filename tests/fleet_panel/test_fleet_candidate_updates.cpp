@@ -1,0 +1,204 @@
+#include "fleet/fleet_fixtures.h"
+#include "live_map/fleet_panel/fleet_candidates.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <memory>
+#include <utility>
+
+namespace vantorel::testing {
+
+namespace {
+
+constexpr qint64 minute = 60'000;
+const qint64 start = QDateTime(QDate(2027, 1, 15), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch();
+
+QStringList idsOf(const QList<LiveMapAsset>& assets)
+{
+    QStringList ids;
+    for (const LiveMapAsset& asset : assets)
+        ids.append(asset.assetId());
+    return ids;
+}
+
+Json seenAt(qint64 ms)
+{
+    return {
+        {"location",
+         {{"receive_time", QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs).toStdString()}}}};
+}
+
+// A small fleet with ties on every sort value, so the order rests on the asset ids too.
+QList<LiveMapAsset> startingFleet()
+{
+    QList<LiveMapAsset> fleet;
+    const char* references[] = {"B", "a", "C", "b", "A", "c"};
+    const char* sites[] = {"Yard", "Depot", "Yard", "", "Depot", "Yard"};
+    const char* statuses[] = {"active", "normal", "active", "normal", "transporting", "normal"};
+    for (int i = 0; i < 6; ++i) {
+        Json fields = seenAt(start - (i % 3) * minute);
+        fields["reference"] = references[i];
+        fields["name"] = references[5 - i];
+        fields["site_name"] = sites[i];
+        fields["status"] = statuses[i];
+        fleet.append(fleetAsset(QString::number(10 + i * 7 % 11), std::move(fields)));
+    }
+    return fleet;
+}
+
+struct Session
+{
+    QList<LiveMapAsset> fleet = startingFleet();
+    FleetCandidateRules rules;
+    FleetCandidateOrder order;
+
+    Session()
+    {
+        rules.nowMs = start;
+        rules.names.siteName = [](const LiveMapAsset& asset) -> std::optional<QString> {
+            const Json* site = asset.field("site_name");
+            return site && site->is_string() ? QString::fromStdString(site->get<std::string>()) : QString();
+        };
+    }
+
+    // One step: "<what> <position> <value>" changes a record, the others change the fleet or
+    // the rules.
+    void apply(const QString& step)
+    {
+        const QStringList words = step.split(u' ');
+        const QString& what = words[0];
+        const auto at = [&]() -> LiveMapAsset& { return fleet[words[1].toInt()]; };
+        const auto value = [&] { return words.value(2).toStdString(); };
+        if (what == u"ref")
+            at() = at().merge({{"reference", value()}});
+        else if (what == u"name")
+            at() = at().merge({{"name", value()}});
+        else if (what == u"site")
+            at() = at().merge({{"site_name", value()}});
+        else if (what == u"status")
+            at() = at().merge({{"status", value()}});
+        else if (what == u"seen")
+            at() = at().merge(seenAt(start + words[2].toInt() * minute));
+        else if (what == u"speed")
+            at() = at().merge({{"speed", 40}});
+        else if (what == u"swap")
+            fleet.swapItemsAt(words[1].toInt(), words[2].toInt());
+        else if (what == u"drop")
+            fleet.removeAt(words[1].toInt());
+        else if (what == u"add")
+            fleet.append(fleetAsset(words[1], {{"reference", value()}, {"name", value()}}));
+        else if (what == u"sort")
+            rules.sort = *MapAssetSort::fromName(words[1]);
+        else if (what == u"only")
+            rules.favouriteIds = QSet<QString>(words.begin() + 1, words.end());
+        else if (what == u"all")
+            rules.favouriteIds.reset();
+        else if (what == u"search")
+            rules.searchTerms = LiveMapAsset::searchTerms(words.value(1));
+        else if (what == u"clock")
+            rules.nowMs += words[1].toInt() * minute;
+        else if (what != u"again")
+            QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
+    }
+};
+
+} // namespace
+
+class FleetCandidateUpdatesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keptBuildsMatchAFreshBuild_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("nothing changes") << QStringList{"again", "again"};
+        QTest::newRow("updates that move no sort value") << QStringList{"speed 0", "speed 3", "seen 2 5"};
+        QTest::newRow("a reference moves to the front") << QStringList{"ref 5 0", "again"};
+        QTest::newRow("a reference moves to the back") << QStringList{"ref 1 zz", "ref 4 zz"};
+        QTest::newRow("a reference moves onto a tie") << QStringList{"ref 0 a", "ref 3 a", "ref 1 b"};
+        QTest::newRow("several move at once, neighbours among them")
+            << QStringList{"ref 0 c", "ref 2 a", "ref 4 b", "ref 1 0"};
+        QTest::newRow("a record moves in the source") << QStringList{"swap 0 5", "ref 0 0", "swap 1 2"};
+        QTest::newRow("assets leave and come") << QStringList{"drop 2", "add 99 a", "ref 5 0", "drop 0"};
+        QTest::newRow("newest first") << QStringList{"sort updated", "seen 3 10", "seen 0 -20", "seen 5 10", "speed 1"};
+        QTest::newRow("by name") << QStringList{"sort name", "name 2 0", "ref 2 zz", "name 2 zz"};
+        QTest::newRow("status demoted by the clock")
+            << QStringList{"sort status", "again", "clock 11", "seen 0 11", "status 1 active", "clock -30"};
+        QTest::newRow("site names") << QStringList{"sort site", "site 3 Yard", "site 0 ", "site 1 Zoo"};
+        QTest::newRow("a sort change, then back") << QStringList{"ref 1 0", "sort name", "sort reference", "ref 1 zz"};
+        QTest::newRow("favourites come and go") << QStringList{"only 10 24", "ref 0 0", "all", "only", "all"};
+        QTest::newRow("search narrows and widens")
+            << QStringList{"search b", "ref 3 x", "search", "search c", "ref 5 b", "search"};
+    }
+
+    void keptBuildsMatchAFreshBuild()
+    {
+        QFETCH(QStringList, steps);
+        Session session;
+        // Every list a build handed out stays as it was while later builds reuse their lists.
+        QList<std::pair<QList<LiveMapAsset>, QStringList>> handedOut;
+        const auto check = [&](const QString& after) {
+            const QList<LiveMapAsset> kept = filterFleetCandidates(session.fleet, session.rules, &session.order);
+            const QStringList fresh = idsOf(filterFleetCandidates(session.fleet, session.rules));
+            QVERIFY2(idsOf(kept) == fresh, qPrintable(after));
+            for (qsizetype i = 0; i < kept.size(); ++i)
+                QVERIFY2(std::any_of(session.fleet.cbegin(), session.fleet.cend(),
+                                     [&](const LiveMapAsset& asset) { return asset.isSameRecord(kept[i]); }),
+                         qPrintable(after + QStringLiteral(": a record the fleet no longer holds")));
+            handedOut.append({kept, fresh});
+        };
+        check(QStringLiteral("the first build"));
+        for (const QString& step : steps) {
+            session.apply(step);
+            check(step);
+        }
+        for (const auto& [list, ids] : std::as_const(handedOut))
+            QCOMPARE(idsOf(list), ids);
+    }
+
+    void randomUpdatesMatchAFreshBuild_data()
+    {
+        QTest::addColumn<QString>("sort");
+        for (const MapAssetSort sort : MapAssetSort::all())
+            QTest::newRow(qPrintable(sort.wireName())) << sort.wireName();
+    }
+
+    void randomUpdatesMatchAFreshBuild()
+    {
+        QFETCH(QString, sort);
+        Session session;
+        session.apply(QStringLiteral("sort ") + sort);
+        QRandomGenerator random(20270115);
+        const QStringList kinds{"ref", "name", "site", "status", "seen", "speed"};
+        const QStringList values{"a", "b", "B", "c", "Yard", "normal", "active", "0", "5"};
+        QList<LiveMapAsset> previous;
+        for (int round = 0; round < 300; ++round) {
+            const int changes = random.bounded(4);
+            for (int change = 0; change < changes; ++change) {
+                const int at = random.bounded(int(session.fleet.size()));
+                session.apply(kinds[random.bounded(int(kinds.size()))] + u' ' + QString::number(at) + u' '
+                              + values[random.bounded(int(values.size()))]);
+            }
+            if (round % 50 == 49)
+                session.apply(QStringLiteral("clock 4"));
+            if (round % 70 == 69)
+                session.apply(QStringLiteral("swap 1 4"));
+            const QList<LiveMapAsset> kept = filterFleetCandidates(session.fleet, session.rules, &session.order);
+            QCOMPARE(idsOf(kept), idsOf(filterFleetCandidates(session.fleet, session.rules)));
+            // A list the caller still holds makes a later build start a list of its own.
+            previous = kept;
+        }
+    }
+};
+
+std::unique_ptr<QObject> makeFleetCandidateUpdatesTest()
+{
+    return std::make_unique<FleetCandidateUpdatesTest>();
+}
+
+} // namespace vantorel::testing
+
+#include "test_fleet_candidate_updates.moc"
