@@ -10,6 +10,7 @@ namespace vantorel {
 std::unique_ptr<QObject> makeFleetColumnsTest();
 std::unique_ptr<QObject> makeFleetTelemetryTest();
 std::unique_ptr<QObject> makeFleetTableTest();
+std::unique_ptr<QObject> makeFleetTableLayoutTest();
 std::unique_ptr<QObject> makeStatusFilterTest();
 std::unique_ptr<QObject> makeFleetTreeTest();
 std::unique_ptr<QObject> makeFleetSearchTest();

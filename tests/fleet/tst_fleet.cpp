@@ -12,6 +12,7 @@ int main(int argc, char** argv)
             vantorel::makeFleetColumnsTest,
             vantorel::makeFleetTelemetryTest,
             vantorel::makeFleetTableTest,
+            vantorel::makeFleetTableLayoutTest,
             vantorel::makeStatusFilterTest,
             vantorel::makeFleetTreeTest,
             vantorel::makeFleetSearchTest,

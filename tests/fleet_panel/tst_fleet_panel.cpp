@@ -6,12 +6,14 @@ namespace vantorel::testing {
 std::unique_ptr<QObject> makeFleetPanelModelTest();
 std::unique_ptr<QObject> makeFleetCandidateUpdatesTest();
 std::unique_ptr<QObject> makeFleetPanelStateTest();
+std::unique_ptr<QObject> makeFleetStatsPanelTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     using namespace vantorel::testing;
-    return runTestClasses({makeFleetPanelModelTest, makeFleetCandidateUpdatesTest, makeFleetPanelStateTest}, argc,
-                          argv);
+    return runTestClasses(
+        {makeFleetPanelModelTest, makeFleetCandidateUpdatesTest, makeFleetPanelStateTest, makeFleetStatsPanelTest},
+        argc, argv);
 }

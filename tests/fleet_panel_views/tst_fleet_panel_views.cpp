@@ -8,6 +8,7 @@
 #include <QTest>
 
 void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_LiveMapFleet();
 void qml_register_types_Vantorel_LiveMapFleetPanel();
 
 namespace vantorel::testing {
@@ -78,6 +79,7 @@ private slots:
     void initTestCase()
     {
         qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_LiveMapFleet();
         qml_register_types_Vantorel_LiveMapFleetPanel();
     }
 
@@ -139,6 +141,128 @@ private slots:
         QVERIFY(f.item(QStringLiteral("list-asset-2")));
         QVERIFY(!f.item(QStringLiteral("list-asset-1")));
         f.qml.saveScreenshot(QStringLiteral("fleet-panel-search"));
+    }
+
+    void theTableShowsCellsSortsAndKeepsItsColumns()
+    {
+        ViewFixture f(QSize(900, 560));
+        QVERIFY(f.panel);
+        f.panel->setFleetTable(true);
+        QVERIFY(f.qml.waitForFrame());
+        QVERIFY(f.item(QStringLiteral("fleetTable")));
+        QVERIFY(!f.item(QStringLiteral("fleetAssetList"))->isVisible());
+        QQuickItem* name = f.item(QStringLiteral("fleet-cell-1-name"));
+        QVERIFY(name);
+        QCOMPARE(name->property("display").toString(), QStringLiteral("<b>Hauler</b>"));
+        QCOMPARE(f.item(QStringLiteral("fleet-cell-4-reported"))->property("display").toString(), QStringLiteral("—"));
+        QCOMPARE(f.h.screen->filters().fleetSort, QStringLiteral("reference"));
+        // The identity columns stay at the left edge in a table this wide.
+        QCOMPARE(f.panel->table()->pinnedColumns(), QStringList({"reference", "name"}));
+        verifyPlainText(qobject_cast<QQuickItem*>(f.qml.root()));
+        f.qml.saveScreenshot(QStringLiteral("fleet-table"));
+
+        // Clicking a header label sorts by it, a second click turns the direction.
+        QQuickItem* sortStatus = f.item(QStringLiteral("fleet-sort-status"));
+        QVERIFY(sortStatus);
+        const QPoint centre =
+            sortStatus->mapToScene(QPointF(sortStatus->width() / 2, sortStatus->height() / 2)).toPoint();
+        QTest::mouseClick(f.qml.window(), Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(f.h.screen->filters().fleetSort, QStringLiteral("status"));
+        QVERIFY(f.h.screen->filters().fleetSortAscending);
+        QVERIFY(f.qml.waitForFrame());
+        QTest::mouseClick(f.qml.window(), Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(!f.h.screen->filters().fleetSortAscending);
+
+        // A column moved through its menu and a wider column land in the view's fields.
+        f.panel->table()->chooseColumnMenu(QStringLiteral("speed"), QStringLiteral("left"));
+        f.panel->table()->chooseColumnMenu(QStringLiteral("site"), QStringLiteral("wide"));
+        QCOMPARE(f.h.screen->filters().fleetColumns.mid(2, 3), QStringList({"status", "speed", "reported"}));
+        QCOMPARE(f.h.screen->filters().fleetColumnWidths.value(QStringLiteral("site")), 174.0);
+        QCOMPARE(f.h.screen->captureView().fields().fleetColumnWidths.value(QStringLiteral("site")), 174.0);
+        QVERIFY(f.qml.waitForFrame());
+        QVERIFY(f.item(QStringLiteral("fleet-header-site")));
+        QCOMPARE(f.item(QStringLiteral("fleet-header-site"))->width(), 174.0);
+    }
+
+    void anEmptyTableShowsItsHeaderAndTheEmptyText()
+    {
+        ViewFixture f(QSize(900, 400));
+        QVERIFY(f.panel);
+        f.panel->setFleetTable(true);
+        f.panel->setSearchText(QStringLiteral("nothing like this"));
+        QVERIFY(f.qml.waitForFrame());
+        QVERIFY(f.item(QStringLiteral("fleet-header-reference")));
+        QQuickItem* empty = f.item(QStringLiteral("fleetTableEmpty"));
+        QVERIFY(empty);
+        QVERIFY(empty->isVisible());
+    }
+
+    void theTreeOpensBranchesAndScopesTheList()
+    {
+        ViewFixture f;
+        QVERIFY(f.panel);
+        f.panel->setFleetTree(true);
+        QVERIFY(f.qml.waitForFrame());
+        QVERIFY(f.item(QStringLiteral("fleet-tree-list")));
+        QVERIFY(!f.item(QStringLiteral("fleetAssetList"))->isVisible());
+        MapFleetTreeView* tree = f.panel->tree();
+        QVERIFY(tree->rowCount() > 0);
+        // Open every branch the way a user does, through the expand buttons.
+        for (int round = 0; round < 12; ++round) {
+            for (int row = 0; row < tree->rowCount(); ++row) {
+                const QModelIndex index = tree->index(row);
+                if (tree->data(index, MapFleetTreeView::KindRole).toString() == u"node"
+                    && !tree->data(index, MapFleetTreeView::ExpandedRole).toBool()) {
+                    QQuickItem* button = f.item(QStringLiteral("fleet-tree-expand-")
+                                                + tree->data(index, MapFleetTreeView::KeyRole).toString());
+                    QVERIFY(button);
+                    QMetaObject::invokeMethod(button, "clicked");
+                    QVERIFY(f.qml.waitForFrame());
+                    break;
+                }
+            }
+        }
+        QVERIFY(f.item(QStringLiteral("fleet-tree-asset-1")));
+        verifyPlainText(qobject_cast<QQuickItem*>(f.qml.root()));
+        f.qml.saveScreenshot(QStringLiteral("fleet-tree"));
+        // The open branches outlive the panel's view while the screen lives.
+        const int rows = tree->rowCount();
+        f.panel->setFleetTree(false);
+        f.panel->setFleetTree(true);
+        QCOMPARE(f.panel->tree()->rowCount(), rows);
+    }
+
+    void theStatusTabShowsTheFleetStatusPanel()
+    {
+        ViewFixture f(QSize(380, 900));
+        QVERIFY(f.panel);
+        QQuickItem* statusTab = f.item(QStringLiteral("map-fleet-stats-tab"));
+        QVERIFY(statusTab);
+        const QPoint centre = statusTab->mapToScene(QPointF(statusTab->width() / 2, statusTab->height() / 2)).toPoint();
+        QTest::mouseClick(f.qml.window(), Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(f.h.screen->filters().statsMode);
+        QVERIFY(f.qml.waitForFrame());
+        QQuickItem* summary = f.item(QStringLiteral("fleet-status-summary"));
+        QVERIFY(summary);
+        QCOMPARE(summary->property("text").toString(), QStringLiteral("4 of 4 assets"));
+        QCOMPARE(f.item(QStringLiteral("map-stat-count-normal"))->property("text").toString(), QStringLiteral("2"));
+        QQuickItem* insights = f.item(QStringLiteral("map-fleet-insights"));
+        QVERIFY(insights);
+        const QPoint open = insights->mapToScene(QPointF(insights->width() / 2, insights->height() / 2)).toPoint();
+        QTest::mouseClick(f.qml.window(), Qt::LeftButton, {}, open);
+        QVERIFY(f.qml.waitForFrame());
+        QTRY_VERIFY(f.item(QStringLiteral("map-stat-operators-today")));
+        QTRY_VERIFY(f.item(QStringLiteral("map-stat-operators-today"))->isVisible());
+        verifyPlainText(qobject_cast<QQuickItem*>(f.qml.root()));
+        f.qml.saveScreenshot(QStringLiteral("fleet-statistics"));
+        // A status row's box filters the map.
+        QQuickItem* box = f.item(QStringLiteral("status-filter-normal"));
+        QVERIFY(box);
+        QMetaObject::invokeMethod(box, "toggled");
+        QTRY_COMPARE(f.h.screen->filters().statusFilter, QSet<QString>{QStringLiteral("normal")});
+        QVERIFY(f.qml.waitForFrame());
+        QCOMPARE(f.item(QStringLiteral("fleet-status-summary"))->property("text").toString(),
+                 QStringLiteral("2 of 4 assets"));
     }
 
     void aNarrowPanelStillShowsItsRows()

@@ -1,5 +1,6 @@
 #include "live_map/task_runner.h"
 #include "support/qml/qml_harness.h"
+#include "support/test_classes.h"
 
 #include "core/json.h"
 #include "live_map/fleet/map_watchlist_editor.h"
@@ -14,6 +15,9 @@ void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapFleet();
 
 namespace vantorel {
+
+std::unique_ptr<QObject> makeFleetTableStateTest();
+std::unique_ptr<QObject> makeFleetTreeViewTest();
 
 using testing::start;
 using testing::waitUntil;
@@ -246,8 +250,9 @@ Navigator {
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    vantorel::WatchlistEditorTest test;
-    return QTest::qExec(&test, argc, argv);
+    return vantorel::testing::runTestClasses({[] { return std::make_unique<vantorel::WatchlistEditorTest>(); },
+                                              vantorel::makeFleetTableStateTest, vantorel::makeFleetTreeViewTest},
+                                             argc, argv);
 }
 
 #include "tst_fleet_views.moc"

@@ -5,6 +5,7 @@
 #include "live_map/fleet/map_fleet_telemetry.h"
 #include "live_map/gauges/gauge_keys.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -365,6 +366,61 @@ QString mapFleetColumnLabel(const QString& id)
     if (key->startsWith(analogue))
         return QStringLiteral("Tracker · Analogue ") + key->sliced(analogue.size());
     return QStringLiteral("CAN · ") + *key;
+}
+
+QString mapFleetLocalTimestamp(qint64 timeMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(timeMs).toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+QString mapFleetColumnText(const LiveMapAsset& asset, const QString& id, const MapFleetLookups& lookups,
+                           const MapFleetAgeText& age, qint64 nowMs)
+{
+    static const QString missing = QStringLiteral("—");
+    if (map_fleet_columns::isTelemetryId(id)) {
+        const FleetTelemetryReading* reading = mapFleetAssetTelemetry(asset).find(id);
+        if (!reading)
+            return missing;
+        if (id == u"voltage")
+            return reading->number ? QString::number(*reading->number, 'f', 1) + QStringLiteral(" V") : missing;
+        return reading->text;
+    }
+    std::optional<QString> gaugeKey;
+    if (const std::optional<QString> tracker = map_fleet_columns::trackerGaugeName(id))
+        gaugeKey = QStringLiteral("__telematics__") + *tracker;
+    else if (id.startsWith(gaugePrefix))
+        gaugeKey = map_fleet_columns::gaugeKey(id);
+    if (gaugeKey || id.startsWith(gaugePrefix)) {
+        const GaugeValue* gauge = gaugeKey ? mapFleetAssetGauges(asset).find(*gaugeKey) : nullptr;
+        if (!gauge || !gauge->isUsable())
+            return missing;
+        const std::optional<double> number = id == u"speed" ? gauge->number() : std::nullopt;
+        const QString shown = number ? QString::number(*number, 'f', 0) : gaugeDisplayValue(*gauge);
+        return gauge->unit.isEmpty() ? shown : shown + u' ' + gauge->unit;
+    }
+    const MapFleetSortValue value = mapFleetColumnSortValue(asset, id, lookups, nowMs);
+    if (id == u"reference" && asset.reference().isEmpty())
+        return QStringLiteral("Asset ") + asset.assetId();
+    const double* number = std::get_if<double>(&value);
+    const QString* text = std::get_if<QString>(&value);
+    if (!number && (!text || text->isEmpty()))
+        return missing;
+    if (number) {
+        if (id == u"reported")
+            return age ? age(qint64(*number)) : mapFleetLocalTimestamp(qint64(*number));
+        if (id == u"recorded")
+            return mapFleetLocalTimestamp(qint64(*number));
+        if (id == u"ignition")
+            return *number == 1 ? QStringLiteral("On") : QStringLiteral("Off");
+        if (id == u"movement")
+            return *number == 1 ? QStringLiteral("Moving") : QStringLiteral("Stationary");
+        if (id == u"heading")
+            return QString::number(*number, 'f', 0) + QStringLiteral("°");
+        if (id == u"latitude" || id == u"longitude")
+            return QString::number(*number, 'f', 6);
+        return QString::number(*number);
+    }
+    return *text;
 }
 
 } // namespace vantorel

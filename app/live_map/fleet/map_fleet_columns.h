@@ -72,6 +72,16 @@ QList<QPair<QString, QString>> discoverMapFleetColumns(const QList<LiveMapAsset>
 MapFleetSortValue mapFleetColumnSortValue(const LiveMapAsset& asset, const QString& id, const MapFleetLookups& lookups,
                                           qint64 nowMs);
 
+/// The age text of a last update time.
+using MapFleetAgeText = std::function<QString(qint64 timeMs)>;
+
+/// What a fleet table cell shows for `asset` in column `id`; "—" marks a missing value. An
+/// empty lookup is not asked; without `age` the "reported" column shows its local time.
+QString mapFleetColumnText(const LiveMapAsset& asset, const QString& id, const MapFleetLookups& lookups,
+                           const MapFleetAgeText& age, qint64 nowMs);
+/// Milliseconds since the epoch as local time, "DD/MM/YYYY HH:MM:SS".
+QString mapFleetLocalTimestamp(qint64 timeMs);
+
 /// True for the fixed ids and for valid gauge column ids.
 bool isMapFleetColumnId(const QString& id);
 /// "gauge:" and the URI component encoding of the canonical key of `key`.

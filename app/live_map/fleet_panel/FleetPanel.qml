@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vantorel.Theme
+import Vantorel.LiveMapFleet
 import Vantorel.LiveMapFleetPanel
 
 // The live map's fleet panel: search, quick status chips, the category chip, the active-filters
@@ -23,6 +24,87 @@ Rectangle {
         id: controls
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
         spacing: 8
+
+        Row {
+            objectName: "fleetHeaderTabs"
+            width: parent.width
+            spacing: 8
+
+            Repeater {
+                model: [
+                    { key: "map-fleet-assets-tab", label: "Assets", icon: "list", status: false },
+                    { key: "map-fleet-stats-tab", label: "Status", icon: "bar_chart", status: true }
+                ]
+                delegate: Item {
+                    id: tab
+                    required property var modelData
+                    readonly property bool selected: fleetState.statsMode === modelData.status
+                    objectName: modelData.key
+                    width: Math.max(48, tabRow.implicitWidth + 16)
+                    height: 48
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: modelData.label
+                    Accessible.selected: selected
+                    TapHandler { onTapped: fleetState.setStatsMode(tab.modelData.status) }
+
+                    Row {
+                        id: tabRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        VNIcon {
+                            name: tab.modelData.icon
+                            size: 18
+                            color: panel.VN.ink
+                            opacity: tab.selected ? 1 : 0.65
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: tab.modelData.label
+                            textFormat: Text.PlainText
+                            color: panel.VN.ink
+                            opacity: tab.selected ? 1 : 0.65
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                    Rectangle {
+                        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                        height: 2
+                        color: tab.selected ? panel.VN.accent : "transparent"
+                    }
+                }
+            }
+
+            Item { width: Math.max(0, parent.width - 2 * 96 - viewButton.width - 16); height: 1 }
+
+            ToolButton {
+                id: viewButton
+                objectName: "fleetViewButton"
+                visible: !fleetState.statsMode
+                height: 48
+                text: fleetState.showTree ? "Tree" : fleetState.showTable ? "Table" : "List"
+                onClicked: viewMenu.popup(viewButton, 0, viewButton.height)
+
+                Menu {
+                    id: viewMenu
+                    objectName: "fleetViewMenu"
+                    MenuItem {
+                        objectName: "fleet-view-list"
+                        text: "List"
+                        onTriggered: { fleetState.setFleetTree(false); fleetState.setFleetTable(false) }
+                    }
+                    MenuItem {
+                        objectName: "fleet-view-table"
+                        text: "Table"
+                        onTriggered: { fleetState.setFleetTree(false); fleetState.setFleetTable(true) }
+                    }
+                    MenuItem {
+                        objectName: "fleet-view-tree"
+                        text: "Tree"
+                        onTriggered: fleetState.setFleetTree(true)
+                    }
+                }
+            }
+        }
 
         TextField {
             id: searchField
@@ -127,9 +209,44 @@ Rectangle {
         }
     }
 
+    Loader {
+        objectName: "fleetStatsSlot"
+        active: fleetState.statsMode
+        visible: active
+        anchors { left: parent.left; right: parent.right; top: controls.bottom; bottom: parent.bottom
+                  topMargin: 8 }
+        sourceComponent: FleetStatsPanel {
+            panel: fleetState
+        }
+    }
+
+    Loader {
+        objectName: "fleetTableSlot"
+        active: fleetState.showTable && !fleetState.statsMode
+        visible: active
+        anchors { left: parent.left; right: parent.right; top: controls.bottom; bottom: parent.bottom
+                  topMargin: 8 }
+        sourceComponent: FleetTable {
+            tableState: fleetState.table
+        }
+    }
+
+    Loader {
+        objectName: "fleetTreeSlot"
+        active: fleetState.showTree && !fleetState.statsMode
+        visible: active
+        anchors { left: parent.left; right: parent.right; top: controls.bottom; bottom: parent.bottom
+                  topMargin: 8 }
+        sourceComponent: FleetTree {
+            tree: fleetState.tree
+            onAssetTapped: assetId => fleetState.openAsset(assetId)
+        }
+    }
+
     ListView {
         id: list
         objectName: "fleetAssetList"
+        visible: !fleetState.showTable && !fleetState.showTree && !fleetState.statsMode
         anchors { left: parent.left; right: parent.right; top: controls.bottom; bottom: parent.bottom
                   topMargin: 8 }
         clip: true

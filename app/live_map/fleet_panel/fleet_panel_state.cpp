@@ -5,6 +5,7 @@
 #include "live_map/client/live_map_controller.h"
 #include "live_map/fleet/map_asset_grouping.h"
 #include "live_map/fleet/map_status_filter.h"
+#include "live_map/fleet_panel/fleet_age.h"
 #include "live_map/fleet_panel/fleet_tree_scope.h"
 #include "live_map/screen/live_map_screen_state.h"
 #include "live_map/tools/native_map_tools.h"
@@ -62,9 +63,35 @@ MapStatusSet statusSet(const QList<LiveMapStatus>& statuses)
 FleetPanelState::FleetPanelState(QObject* parent)
     : QObject(parent)
     , m_rows(new FleetAssetListModel(this))
-{ }
+    , m_table(new MapFleetTableState(this))
+    , m_tree(new MapFleetTreeView(this))
+{
+    connect(m_tree, &MapFleetTreeView::scopeRequested, this, &FleetPanelState::setTreeScope);
+    connect(m_tree, &MapFleetTreeView::loadClientRequested, this, [this](const QString& clientId) {
+        if (m_screen)
+            m_screen->data().selectClient(clientId);
+    });
+    connect(m_table, &MapFleetTableState::sortRequested, this, &FleetPanelState::sortTable);
+    connect(m_table, &MapFleetTableState::selectRequested, this, &FleetPanelState::openAsset);
+    connect(m_table, &MapFleetTableState::contextMenuRequested, this, &FleetPanelState::assetContextMenuRequested);
+    connect(m_table, &MapFleetTableState::columnsChanged, this, [this](const QStringList& columns) {
+        if (m_screen)
+            m_screen->changeFleetFilters(
+                [&columns](LiveMapScreenFilters& f, LiveMapScreenSelection&) { f.fleetColumns = columns; });
+    });
+    connect(m_table, &MapFleetTableState::columnWidthsChanged, this, [this](const QMap<QString, double>& widths) {
+        if (m_screen)
+            m_screen->changeFleetFilters(
+                [&widths](LiveMapScreenFilters& f, LiveMapScreenSelection&) { f.fleetColumnWidths = widths; });
+    });
+}
 
 FleetPanelState::~FleetPanelState() = default;
+
+LiveMapScreenState* FleetPanelState::screen() const
+{
+    return m_screen;
+}
 
 QObject* FleetPanelState::screenObject() const
 {
@@ -207,14 +234,7 @@ void FleetPanelState::rebuild()
     const LiveMapScreenFilters& filters = screen.filters();
 
     // The quick chips count the candidates before the status filter.
-    QList<LiveMapAsset> statusContext;
-    if (!filters.statusFilter.isEmpty()) {
-        FleetCandidateRules rules = screen.fleetCandidateRules(*lookups);
-        rules.statuses.reset();
-        statusContext = inTreeScope(filterFleetCandidates(screen.assets(), rules));
-    } else {
-        statusContext = visible;
-    }
+    const QList<LiveMapAsset> statusContext = filters.statusFilter.isEmpty() ? visible : statusScope();
     m_quickChips.clear();
     const QList<LiveMapAsset> loaded = screen.assets();
     if (!loaded.isEmpty() && !filters.statsMode && !screen.selection().selecting) {
@@ -258,8 +278,107 @@ void FleetPanelState::rebuild()
     context.favourite = [favourites](const LiveMapAsset& asset) { return favourites.contains(asset.assetId()); };
     context.collapsedGroups = filters.collapsedGroups;
     context.categoryFilter = filters.categoryFilterId;
+    if (filters.fleetTree)
+        feedTree(screen.filteredCandidates(), context);
+    else if (filters.fleetTable)
+        feedTable(visible, nowMs);
     m_rows->setRows(FleetListRows::build(visible, input), std::move(lookups), std::move(context));
     emit changed();
+}
+
+QList<LiveMapAsset> FleetPanelState::statusScope() const
+{
+    if (!m_screen)
+        return {};
+    LiveMapScreenState& screen = *m_screen;
+    if (screen.filters().statusFilter.isEmpty())
+        return inTreeScope(screen.filteredCandidates());
+    const FleetAssetLookups lookups = screen.fleetAssetLookups();
+    FleetCandidateRules rules = screen.fleetCandidateRules(lookups);
+    rules.statuses.reset();
+    return inTreeScope(filterFleetCandidates(screen.assets(), rules));
+}
+
+bool FleetPanelState::showTable() const
+{
+    return m_screen && m_screen->filters().fleetTable && !m_screen->filters().fleetTree;
+}
+
+bool FleetPanelState::showTree() const
+{
+    return m_screen && m_screen->filters().fleetTree;
+}
+
+void FleetPanelState::feedTree(const QList<LiveMapAsset>& candidates, const FleetTileContext& context)
+{
+    MapFleetTreeViewInput input;
+    input.tree = std::make_shared<const MapFleetTree>(treeFor(candidates));
+    input.activeNodeKey = activeTreeNodeKey();
+    input.searching = !m_screen->filters().search.trimmed().isEmpty();
+    input.storage = &m_screen->fleetPageStorage();
+    input.storageKey = QStringLiteral("fleet-tree:") + treeContext();
+    input.assetTile = [context](const LiveMapAsset& asset) {
+        return QVariantMap{
+            {QStringLiteral("name"), FleetAssetListModel::displayName(asset)},
+            {QStringLiteral("metadata"), FleetAssetListModel::metadataLine(asset, context)},
+            {QStringLiteral("statusColour"),
+             markerColour(asset.effectiveStatus(context.nowMs).colourKey(), context.blinkOn)},
+        };
+    };
+    m_tree->setInput(std::move(input));
+}
+
+void FleetPanelState::feedTable(const QList<LiveMapAsset>& visible, qint64 nowMs)
+{
+    LiveMapScreenState& screen = *m_screen;
+    const LiveMapScreenFilters& filters = screen.filters();
+    auto lookups = std::make_shared<FleetAssetLookups>(screen.fleetAssetLookups());
+    MapFleetTableInput input;
+    input.assets = visible;
+    input.columns = filters.fleetColumns;
+    input.columnWidths = filters.fleetColumnWidths;
+    input.sortColumn = filters.fleetSort;
+    input.sortAscending = filters.fleetSortAscending;
+    input.selectedIds = screen.selection().selection;
+    if (screen.selection().selectedId)
+        input.selectedIds.insert(*screen.selection().selectedId);
+    input.lookups.siteName = [lookups](const LiveMapAsset& a) -> std::optional<QString> {
+        return lookups->siteName(a);
+    };
+    input.lookups.clientName = [lookups](const LiveMapAsset& a) -> std::optional<QString> {
+        return lookups->clientName(a);
+    };
+    input.lookups.categoryNames = [lookups](const LiveMapAsset& a) -> std::optional<QString> {
+        return lookups->categoryNames(a);
+    };
+    input.age = [nowMs](qint64 timeMs) { return fleetAge(timeMs, nowMs); };
+    const bool blinkOn = screen.blinkOn();
+    input.statusColour = [nowMs, blinkOn](const LiveMapAsset& asset) {
+        return markerColour(asset.effectiveStatus(nowMs).colourKey(), blinkOn);
+    };
+    input.nowMs = nowMs;
+    m_table->setInput(std::move(input));
+}
+
+void FleetPanelState::sortTable(const QString& column)
+{
+    if (!m_screen)
+        return;
+    m_screen->changeFleetFilters([&column](LiveMapScreenFilters& f, LiveMapScreenSelection&) {
+        if (f.fleetSort == column) {
+            f.fleetSortAscending = !f.fleetSortAscending;
+        } else {
+            f.fleetSort = column;
+            f.fleetSortAscending = true;
+        }
+    });
+}
+
+void FleetPanelState::setFleetTable(bool on)
+{
+    if (!m_screen || m_screen->filters().fleetTable == on)
+        return;
+    m_screen->changeFleetFilters([on](LiveMapScreenFilters& f, LiveMapScreenSelection&) { f.fleetTable = on; });
 }
 
 void FleetPanelState::setSearchText(const QString& text)
@@ -417,6 +536,43 @@ void FleetPanelState::toggleQuickStatus(const QString& id)
         });
         return;
     }
+}
+
+void FleetPanelState::setStatusCodes(const QSet<QString>& codes)
+{
+    updateStatusFilters([&codes](LiveMapScreenFilters& f, LiveMapScreenSelection&) { f.statusFilter = codes; });
+}
+
+bool FleetPanelState::statsMode() const
+{
+    return m_screen && m_screen->filters().statsMode;
+}
+
+void FleetPanelState::setStatsMode(bool on)
+{
+    if (!m_screen)
+        return;
+    m_screen->changeFleetFilters([on](LiveMapScreenFilters& f, LiveMapScreenSelection&) { f.statsMode = on; });
+    if (on)
+        emit m_screen->statsRefreshRequested(false);
+}
+
+void FleetPanelState::openBucketFilter(const QString& label, const QSet<QString>& ids)
+{
+    if (!m_screen)
+        return;
+    m_screen->changeFleetFilters([&](LiveMapScreenFilters& f, LiveMapScreenSelection&) {
+        f.bucketAssetIds = ids;
+        f.bucketLabel = label;
+        f.statsMode = false;
+    });
+    QList<GeoPoint> points;
+    for (const LiveMapAsset& asset : m_screen->filteredCandidates()) {
+        if (const std::optional<GeoPoint> point = asset.mapPosition())
+            points.append(*point);
+    }
+    if (!points.isEmpty())
+        emit m_screen->fitRequested(points, 16);
 }
 
 void FleetPanelState::clearAll()

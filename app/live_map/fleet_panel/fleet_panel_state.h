@@ -1,6 +1,8 @@
 #pragma once
 
+#include "live_map/fleet/map_fleet_table_state.h"
 #include "live_map/fleet/map_fleet_tree.h"
+#include "live_map/fleet/map_fleet_tree_view.h"
 #include "live_map/fleet_panel/fleet_asset_list_model.h"
 
 #include <QObject>
@@ -23,6 +25,11 @@ class FleetPanelState : public QObject
     QML_ELEMENT
     Q_PROPERTY(QObject* screen READ screenObject WRITE setScreenObject NOTIFY screenChanged)
     Q_PROPERTY(vantorel::FleetAssetListModel* rows READ rows CONSTANT)
+    Q_PROPERTY(vantorel::MapFleetTableState* table READ table CONSTANT)
+    Q_PROPERTY(bool showTable READ showTable NOTIFY changed)
+    Q_PROPERTY(vantorel::MapFleetTreeView* tree READ tree CONSTANT)
+    Q_PROPERTY(bool showTree READ showTree NOTIFY changed)
+    Q_PROPERTY(bool statsMode READ statsMode NOTIFY changed)
     Q_PROPERTY(QString searchText READ searchText NOTIFY changed)
     Q_PROPERTY(QString grouping READ grouping NOTIFY changed)
     Q_PROPERTY(QVariantList quickStatusChips READ quickStatusChips NOTIFY changed)
@@ -40,8 +47,16 @@ public:
     QObject* screenObject() const;
     void setScreenObject(QObject* screen);
     void setScreen(LiveMapScreenState* screen);
+    LiveMapScreenState* screen() const;
 
     FleetAssetListModel* rows() const { return m_rows; }
+    MapFleetTableState* table() const { return m_table; }
+    /// The table presentation is chosen.
+    bool showTable() const;
+    MapFleetTreeView* tree() const { return m_tree; }
+    /// The tree presentation is chosen.
+    bool showTree() const;
+    bool statsMode() const;
     QString searchText() const;
     QString grouping() const;
     /// Each chip: "id", "label", "colour", "count", "selected".
@@ -65,6 +80,8 @@ public:
     std::optional<QString> activeTreeNodeKey() const;
     /// The client, customer and site tree of `candidates` as this scope shows it.
     MapFleetTree treeFor(const QList<LiveMapAsset>& candidates) const;
+    /// The listed assets as they would be without the status filter.
+    QList<LiveMapAsset> statusScope() const;
     /// `assets` narrowed to the active tree node.
     QList<LiveMapAsset> inTreeScope(const QList<LiveMapAsset>& assets) const;
 
@@ -78,8 +95,15 @@ public:
     /// Scopes the fleet to a tree node; the active node again, or an empty key, clears it.
     Q_INVOKABLE void setTreeScope(const QString& key, const QString& label);
     Q_INVOKABLE void setFleetTree(bool on);
+    Q_INVOKABLE void setFleetTable(bool on);
     Q_INVOKABLE void fitGroup(const QString& key);
     Q_INVOKABLE void toggleQuickStatus(const QString& id);
+    /// Replaces the status filter (dropped while the map is not live or switches client).
+    void setStatusCodes(const QSet<QString>& codes);
+    /// The Status tab (true) or the Assets tab; pressing the shown tab again still reports.
+    Q_INVOKABLE void setStatsMode(bool on);
+    /// Filters the map to `ids` under `label`, back on the Assets tab, and fits them.
+    void openBucketFilter(const QString& label, const QSet<QString>& ids);
     /// "Clear all": the search text and every local filter.
     Q_INVOKABLE void clearAll();
     /// A tap on a tile: toggles it in the multi-selection while selecting, else selects it.
@@ -88,16 +112,23 @@ public:
 signals:
     void screenChanged();
     void changed();
+    /// The asset context menu of the live map is asked for at a global position.
+    void assetContextMenuRequested(const QString& assetId, double globalX, double globalY);
 
 private:
     void rebuild();
     /// The status-type filter path: dropped while the map is not live or switches client.
     bool updateStatusFilters(const std::function<void(LiveMapScreenFilters&, LiveMapScreenSelection&)>& change);
     void afterFilterChange();
+    void feedTable(const QList<LiveMapAsset>& visible, qint64 nowMs);
+    void feedTree(const QList<LiveMapAsset>& candidates, const FleetTileContext& context);
+    void sortTable(const QString& column);
 
     QPointer<LiveMapScreenState> m_screen;
     QList<QMetaObject::Connection> m_connections;
     FleetAssetListModel* m_rows;
+    MapFleetTableState* m_table;
+    MapFleetTreeView* m_tree;
     QVariantList m_quickChips;
     QString m_activeFiltersText;
     int m_visibleCount = 0;

@@ -3,6 +3,7 @@
 #include "desktop/native_tab_requests.h"
 #include "desktop/native_tab_scopes.h"
 #include "live_map/client/map_favourites.h"
+#include "live_map/fleet/map_fleet_page_storage.h"
 #include "live_map/fleet_panel/fleet_asset_lookups.h"
 #include "live_map/fleet_panel/fleet_candidates.h"
 #include "live_map/screen/live_map_layout.h"
@@ -122,6 +123,8 @@ public:
     const LiveMapScreenFavourites& favourites() const { return m_favourites; }
     const LiveMapScreenView& view() const { return m_view; }
     const LiveMapScreenFilters& filters() const { return m_filters; }
+    /// The fleet panel's view state for the screen's life (open tree branches).
+    MapFleetPageStorage& fleetPageStorage() { return m_fleetPageStorage; }
     const LiveMapScreenSelection& selection() const { return m_selection; }
     const LiveMapScreenTools& tools() const { return m_tools; }
     const LiveMapScreenFleet& fleet() const { return m_fleet; }
@@ -347,6 +350,7 @@ private:
     LiveMapScreenFavourites m_favourites;
     LiveMapScreenView m_view;
     LiveMapScreenFilters m_filters;
+    MapFleetPageStorage m_fleetPageStorage;
     LiveMapScreenSelection m_selection;
     LiveMapScreenTools m_tools;
     LiveMapScreenFleet m_fleet;

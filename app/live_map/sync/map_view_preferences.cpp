@@ -26,7 +26,6 @@ constexpr int maximumCollapsedGroups = 1000;
 constexpr int maximumColumns = 128;
 constexpr int maximumWatchlistRules = 8;
 constexpr int maximumStatuses = 32;
-constexpr double maximumColumnWidth = 640;
 constexpr double minimumPanelWidth = 280;
 constexpr double maximumPanelWidth = 600;
 
@@ -231,10 +230,7 @@ bool mapViewTextValid(QStringView value, qsizetype maximum, bool allowEmpty)
 
 QStringList MapViewPreferencesFields::defaultFleetColumns()
 {
-    return {QStringLiteral("reference"), QStringLiteral("name"),  QStringLiteral("status"),
-            QStringLiteral("reported"),  QStringLiteral("speed"), QStringLiteral("voltage"),
-            QStringLiteral("site"),      QStringLiteral("fuel"),  QStringLiteral("battery"),
-            QStringLiteral("signal"),    QStringLiteral("gps")};
+    return mapFleetDefaultColumns();
 }
 
 MapViewPreferences::MapViewPreferences()
@@ -516,7 +512,7 @@ void MapViewPreferences::validate() const
     for (auto it = f.fleetColumnWidths.cbegin(); it != f.fleetColumnWidths.cend(); ++it) {
         const double width = it.value();
         if (!isMapFleetColumnId(it.key()) || !std::isfinite(width) || width < mapFleetMinimumColumnWidth(it.key())
-            || width > maximumColumnWidth)
+            || width > mapFleetMaximumColumnWidth)
             refuse(invalidWorkspace);
     }
     if (!isPanelWidth(f.sidebarWidth) || !isPanelWidth(f.detailsWidth))

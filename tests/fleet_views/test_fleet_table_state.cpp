@@ -1,0 +1,177 @@
+#include "live_map/fleet/map_fleet_table_state.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace vantorel {
+
+namespace {
+
+using Widths = QMap<QString, double>;
+
+MapFleetTableInput inputOf(QStringList ids, QStringList columns, Widths widths = {})
+{
+    MapFleetTableInput input;
+    for (const QString& id : ids)
+        input.assets.append(LiveMapAsset::fromJson(id, {{"reference", ("R-" + id).toStdString()}}));
+    input.columns = std::move(columns);
+    input.columnWidths = std::move(widths);
+    input.sortColumn = QStringLiteral("reference");
+    return input;
+}
+
+QStringList menuValues(const QVariantList& menu, bool enabledOnly)
+{
+    QStringList values;
+    for (const QVariant& entry : menu) {
+        const QVariantMap item = entry.toMap();
+        if (item.contains("value") && (!enabledOnly || item.value("enabled").toBool()))
+            values.append(item.value("value").toString());
+    }
+    return values;
+}
+
+class FleetTableStateTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aResizeSurvivesRebuildsAndIsReportedOnce()
+    {
+        MapFleetTableState table;
+        table.setViewportWidth(1000);
+        table.setInput(inputOf({"1", "2"}, {"reference", "status", "site"}));
+        QSignalSpy widths(&table, &MapFleetTableState::columnWidthsChanged);
+        table.beginResize(QStringLiteral("site"));
+        table.resizeBy(QStringLiteral("site"), 30);
+        table.resizeBy(QStringLiteral("site"), 60);
+        QCOMPARE(widths.count(), 0);
+        // A live update rebuilds with the same columns and widths: the drag's width stays.
+        table.setInput(inputOf({"1", "2", "3"}, {"reference", "status", "site"}));
+        QCOMPARE(table.columnWidth(QStringLiteral("site")), 210.0);
+        table.endResize();
+        QCOMPARE(widths.count(), 1);
+        QCOMPARE(widths.at(0).at(0).value<Widths>(), (Widths{{"site", 210}}));
+        table.endResize();
+        QCOMPARE(widths.count(), 1);
+        // New widths from the owner replace the working copy.
+        table.setInput(inputOf({"1"}, {"reference", "status", "site"}, {{"site", 100}}));
+        QCOMPARE(table.columnWidth(QStringLiteral("site")), 100.0);
+    }
+
+    void aResizeMovesByUnscaledPixelsWithinTheRange()
+    {
+        MapFleetTableState table;
+        table.setTextScale(1.5);
+        table.setInput(inputOf({"1"}, {"reference", "speed"}));
+        table.beginResize(QStringLiteral("speed"));
+        table.resizeBy(QStringLiteral("speed"), 30);
+        QCOMPARE(table.columnWidth(QStringLiteral("speed")), 120.0);
+        QCOMPARE(table.scaledWidth(QStringLiteral("speed")), 180.0);
+        table.resizeBy(QStringLiteral("speed"), -1000);
+        QCOMPARE(table.columnWidth(QStringLiteral("speed")), 88.0);
+        table.endResize();
+        QCOMPARE(table.rowHeight(), 49.0);
+    }
+
+    void theColumnMenuEnablesWhatCanChange()
+    {
+        MapFleetTableState table;
+        table.setInput(inputOf({"1"}, {"reference", "status", "speed", "site"}, {{"speed", 640}, {"site", 88}}));
+        QCOMPARE(menuValues(table.columnMenu(QStringLiteral("reference")), false),
+                 QStringList({"narrow", "wide", "reset"}));
+        QCOMPARE(menuValues(table.columnMenu(QStringLiteral("status")), true),
+                 QStringList({"right", "narrow", "wide", "reset"}));
+        QCOMPARE(menuValues(table.columnMenu(QStringLiteral("speed")), true),
+                 QStringList({"left", "right", "narrow", "reset"}));
+        QCOMPARE(menuValues(table.columnMenu(QStringLiteral("site")), true), QStringList({"left", "wide", "reset"}));
+
+        QSignalSpy columns(&table, &MapFleetTableState::columnsChanged);
+        QSignalSpy widths(&table, &MapFleetTableState::columnWidthsChanged);
+        table.chooseColumnMenu(QStringLiteral("site"), QStringLiteral("left"));
+        QCOMPARE(columns.count(), 1);
+        QCOMPARE(table.columns(), QStringList({"reference", "status", "site", "speed"}));
+        table.chooseColumnMenu(QStringLiteral("site"), QStringLiteral("wide"));
+        QCOMPARE(widths.count(), 1);
+        QCOMPARE(table.columnWidth(QStringLiteral("site")), 112.0);
+        table.chooseColumnMenu(QStringLiteral("speed"), QStringLiteral("reset"));
+        QCOMPARE(widths.count(), 2);
+        QCOMPARE(widths.at(1).at(0).value<Widths>(), (Widths{{"site", 112}}));
+    }
+
+    void reordersOfIdentityColumnsReportNothing()
+    {
+        MapFleetTableState table;
+        table.setInput(inputOf({"1"}, {"reference", "name", "status", "speed"}));
+        QSignalSpy columns(&table, &MapFleetTableState::columnsChanged);
+        table.reorder(QStringLiteral("speed"), QStringLiteral("name"), false);
+        table.reorder(QStringLiteral("reference"), QStringLiteral("speed"), true);
+        table.reorder(QStringLiteral("speed"), QStringLiteral("speed"), true);
+        QCOMPARE(columns.count(), 0);
+        table.reorder(QStringLiteral("speed"), QStringLiteral("status"), false);
+        QCOMPARE(columns.count(), 1);
+        QCOMPARE(columns.at(0).at(0).toStringList(), QStringList({"reference", "name", "speed", "status"}));
+    }
+
+    void pinnedColumnsFollowTheViewportAndSplitTheModels()
+    {
+        MapFleetTableState table;
+        table.setViewportWidth(400);
+        table.setInput(inputOf({"1", "2"}, {"status", "name", "reference"}));
+        QCOMPARE(table.pinnedColumns(), QStringList({"reference", "name"}));
+        QCOMPARE(table.pinnedModel()->columnCount(), 2);
+        QCOMPARE(table.bodyModel()->columnAt(0), QStringLiteral("status"));
+        QCOMPARE(table.pinnedWidth(), 300.0);
+        table.setViewportWidth(390);
+        QCOMPARE(table.pinnedColumns(), QStringList({"reference"}));
+        QCOMPARE(table.bodyModel()->columnCount(), 2);
+        table.setViewportWidth(240);
+        QVERIFY(table.pinnedColumns().isEmpty());
+        QCOMPARE(table.bodyModel()->data(table.bodyModel()->index(1, 0), Qt::DisplayRole).toString(),
+                 QStringLiteral("R-2"));
+    }
+
+    void aLiveUpdateOfTheSameRowsKeepsTheModel()
+    {
+        MapFleetTableState table;
+        table.setInput(inputOf({"1", "2"}, {"reference"}));
+        QSignalSpy resets(table.bodyModel(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(table.bodyModel(), &QAbstractItemModel::dataChanged);
+        table.setInput(inputOf({"1", "2"}, {"reference"}));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changes.count(), 1);
+        table.setInput(inputOf({"2", "1"}, {"reference"}));
+        QCOMPARE(resets.count(), 1);
+    }
+
+    void theCellMenuCopiesWhatIsShownNow()
+    {
+        MapFleetTableState table;
+        table.setInput(inputOf({"1"}, {"reference"}));
+        const QVariantList menu = table.cellMenu(QStringLiteral("1"), QStringLiteral("reference"));
+        QCOMPARE(menu.size(), 2);
+        QCOMPARE(menu.at(0).toMap().value("label").toString(), QStringLiteral("Copy Reference"));
+        QCOMPARE(menu.at(0).toMap().value("subtitle").toString(), QStringLiteral("R-1"));
+        QCOMPARE(menu.at(1).toMap().value("label").toString(), QStringLiteral("Asset actions"));
+        MapFleetTableInput renamed = inputOf({"1"}, {"reference"});
+        renamed.assets[0] = LiveMapAsset::fromJson(QStringLiteral("1"), {{"reference", "R-new"}});
+        table.setInput(renamed);
+        QCOMPARE(table.copyCell(QStringLiteral("1"), QStringLiteral("reference")), QStringLiteral("R-new"));
+        QCOMPARE(table.copyCell(QStringLiteral("9"), QStringLiteral("reference")), QString());
+        QSignalSpy menus(&table, &MapFleetTableState::contextMenuRequested);
+        table.chooseCellMenu(QStringLiteral("1"), QStringLiteral("reference"), QStringLiteral("asset"), 5, 6);
+        QCOMPARE(menus.count(), 1);
+        QCOMPARE(menus.at(0).at(1).toDouble(), 5.0);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<QObject> makeFleetTableStateTest()
+{
+    return std::make_unique<FleetTableStateTest>();
+}
+
+} // namespace vantorel
+
+#include "test_fleet_table_state.moc"
