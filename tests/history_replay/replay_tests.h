@@ -13,5 +13,6 @@ std::unique_ptr<QObject> makeHistoryEventIndexTest();
 std::unique_ptr<QObject> makeHistorySplitControllersTest();
 std::unique_ptr<QObject> makeHistoryCsvExportTest();
 std::unique_ptr<QObject> makeHistoryExportSaveTest();
+std::unique_ptr<QObject> makeHistoryPropertiesScanTest();
 
 } // namespace vantorel

@@ -97,6 +97,27 @@ private slots:
                                 "\"'-x\",\"\",\"2024-05-01T00:01:00.000000Z\",\"-2.25\""));
     }
 
+    void escapedTextsAndZoneChanges()
+    {
+        const QTimeZone sydney("Australia/Sydney");
+        QVERIFY(sydney.isValid());
+        // Daylight saving ends at 03:00 on 7 April 2024: 02:30 comes twice, an hour apart.
+        const HistoryTimeUs first = 1712417400000000; // 2024-04-06T15:30:00Z
+        const AssetHistory history = historyOf({
+            feature(first, std::nullopt, {{"driver", "say \"hi\""}, {"memo", "-caf\u00e9\n"}}),
+            feature(first + 3600 * second + 250),
+        });
+        const QStringList lines =
+            QString::fromUtf8(history_csv::csv(history, sydney).mid(3)).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(1),
+                 QString::fromUtf8("\"2024-04-07T02:30:00.000\",\"\",\"\",\"\",\"say \"\"hi\"\"\","
+                                   "\"'-caf\u00e9\n\",\"2024-04-06T15:30:00.000000Z\""));
+        QVERIFY(lines.at(2).startsWith(u"\"2024-04-07T02:30:00.000250\""));
+        QCOMPARE(history_csv::localTime(first + 3600 * second + 250, sydney),
+                 QStringLiteral("2024-04-07T02:30:00.000250"));
+    }
+
     void fileNames_data()
     {
         QTest::addColumn<QString>("reference");

@@ -10,6 +10,7 @@ int main(int argc, char** argv)
     return vantorel::testing::runTestClasses(
         {vantorel::makeHistoryReplayControllerTest, vantorel::makeHistoryReplayTimelineTest,
          vantorel::makeHistoryEventIndexTest, vantorel::makeHistorySplitControllersTest,
-         vantorel::makeHistoryCsvExportTest, vantorel::makeHistoryExportSaveTest},
+         vantorel::makeHistoryCsvExportTest, vantorel::makeHistoryExportSaveTest,
+         vantorel::makeHistoryPropertiesScanTest},
         argc, argv);
 }

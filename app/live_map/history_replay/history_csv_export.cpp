@@ -1,115 +1,241 @@
 #include "live_map/history_replay/history_csv_export.h"
 
+#include "live_map/history_replay/history_properties_scan.h"
+
 #include <QDateTime>
-#include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
 
 namespace vantorel::history_csv {
 
 namespace {
 
-bool startsLikeFormula(const QString& text)
+/// The text with each double quote doubled.
+void appendEscaped(QByteArray& out, QByteArrayView text)
+{
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') {
+            out.append(text.sliced(from, i + 1 - from));
+            out.append('"');
+            from = i + 1;
+        }
+    }
+    out.append(text.sliced(from));
+}
+
+void appendQuoted(QByteArray& out, QByteArrayView text)
+{
+    out.append('"');
+    appendEscaped(out, text);
+    out.append('"');
+}
+
+bool startsLikeFormula(QByteArrayView text)
 {
     if (text.isEmpty())
         return false;
-    const QChar first = text.at(0);
-    return first == u'=' || first == u'+' || first == u'@' || first == u'-' || first == u'\t' || first == u'\r';
+    const char first = text.front();
+    return first == '=' || first == '+' || first == '@' || first == '-' || first == '\t' || first == '\r';
 }
 
-bool plainDecimal(const QString& text)
+bool plainDecimal(QByteArrayView text)
 {
-    static const QRegularExpression decimal(
-        QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]+(\\.[0-9]+)?")));
-    return decimal.match(text).hasMatch();
+    qsizetype i = text.startsWith('-') ? 1 : 0;
+    const qsizetype whole = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == whole)
+        return false;
+    if (i == text.size())
+        return true;
+    if (text[i] != '.')
+        return false;
+    const qsizetype fraction = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    return i > fraction && i == text.size();
 }
 
-QString quoted(const QString& text)
+void appendTextCell(QByteArray& out, QByteArrayView text)
 {
-    QString out;
-    out.reserve(text.size() + 3);
-    out.append(u'"');
-    for (QChar c : text) {
-        if (c == u'"')
-            out.append(u'"');
-        out.append(c);
+    out.append('"');
+    if (startsLikeFormula(text) && !plainDecimal(text))
+        out.append('\'');
+    appendEscaped(out, text);
+    out.append('"');
+}
+
+/// A property value's text as its cell: numbers and flags bare, texts guarded, structures as
+/// their compact JSON.
+void appendPropertyCell(QByteArray& out, QByteArrayView value)
+{
+    if (value.isEmpty() || value == "null") {
+        out.append("\"\"");
+        return;
     }
-    out.append(u'"');
-    return out;
+    const char first = value.front();
+    if (first == '"') {
+        const QByteArrayView inner = value.sliced(1, value.size() - 2);
+        if (inner.contains('\\')) {
+            const std::string text = decodeJson(value.toByteArray()).get<std::string>();
+            appendTextCell(out, QByteArrayView(text.data(), qsizetype(text.size())));
+        } else {
+            appendTextCell(out, inner);
+        }
+        return;
+    }
+    if (first == '{' || first == '[') {
+        appendTextCell(out, value);
+        return;
+    }
+    if (first == 't' || first == 'f') {
+        appendQuoted(out, value);
+        return;
+    }
+    if (value.contains('.') || value.contains('e') || value.contains('E')) {
+        double number = 0;
+        std::from_chars(value.data(), value.data() + value.size(), number);
+        out.append('"');
+        appendNumberText(out, number);
+        out.append('"');
+        return;
+    }
+    appendQuoted(out, value);
 }
 
-/// A property value as its cell: numbers and flags bare, texts guarded, structures as JSON.
-QString propertyCell(const Json* value)
+/// Local times of a zone, with its offset kept until its next transition.
+class LocalClock
 {
-    if (!value || value->is_null())
-        return quoted({});
-    if (value->is_boolean())
-        return numberCell(value->get<bool>() ? QStringLiteral("true") : QStringLiteral("false"));
-    if (value->is_number_integer())
-        return numberCell(QString::fromStdString(value->dump()));
-    if (value->is_number_float())
-        return numberCell(numberText(value->get<double>()));
-    if (value->is_string())
-        return textCell(jsonQString(value->get_ref<const std::string&>()));
-    return textCell(QString::fromUtf8(encodeJson(*value)));
-}
+public:
+    explicit LocalClock(const QTimeZone& zone)
+        : m_zone(zone)
+    { }
+
+    void append(QByteArray& out, HistoryTimeUs time)
+    {
+        const qint64 ms = time / 1000 - (time % 1000 < 0 ? 1 : 0);
+        if (ms < m_validFrom || ms >= m_validUntil)
+            refresh(ms);
+        const qint64 local = ms + m_offsetMs;
+        const qint64 days = local / 86400000 - (local % 86400000 < 0 ? 1 : 0);
+        const qint64 msOfDay = local - days * 86400000;
+        const QDate date = QDate::fromJulianDay(days + 2440588);
+        char buffer[40];
+        const int micros = int(time - ms * 1000);
+        int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(), date.month(),
+                              date.day(), int(msOfDay / 3600000), int(msOfDay / 60000 % 60), int(msOfDay / 1000 % 60),
+                              int(msOfDay % 1000));
+        if (micros != 0)
+            n += std::snprintf(buffer + n, sizeof buffer - std::size_t(n), "%03d", micros);
+        out.append(buffer, n);
+    }
+
+private:
+    void refresh(qint64 ms)
+    {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        m_offsetMs = qint64(m_zone.offsetFromUtc(at)) * 1000;
+        const QTimeZone::OffsetData previous = m_zone.previousTransition(at.addMSecs(1));
+        const QTimeZone::OffsetData next = m_zone.nextTransition(at);
+        m_validFrom =
+            previous.atUtc.isValid() ? previous.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+        m_validUntil = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+        // A zone without transition data keeps one offset for an hour at a time.
+        if (!m_zone.hasTransitions()) {
+            m_validFrom = ms - ms % 3600000;
+            m_validUntil = m_validFrom + 3600000;
+        }
+    }
+
+    QTimeZone m_zone;
+    qint64 m_offsetMs = 0;
+    qint64 m_validFrom = 0;
+    qint64 m_validUntil = 0;
+};
 
 } // namespace
 
-QString numberText(double value)
+void appendNumberText(QByteArray& out, double value)
 {
-    if (value == 0)
-        return QStringLiteral("0.0");
-    if (!std::isfinite(value))
-        return std::isnan(value) ? QStringLiteral("NaN")
-                                 : (value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const std::string scientific(buffer, result.ptr);
-    // "-d.ddde±XX": the significant digits and the power of ten of the first one.
-    const bool negative = scientific.front() == '-';
-    const std::size_t e = scientific.find('e');
-    std::string digits;
-    for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
-        if (scientific[i] != '.')
-            digits.push_back(scientific[i]);
+    if (value == 0) {
+        out.append("0.0");
+        return;
     }
-    const int exponent = std::stoi(scientific.substr(e + 1));
-    std::string out = negative ? "-" : "";
+    if (!std::isfinite(value)) {
+        out.append(std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity"));
+        return;
+    }
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    // "-d.ddde±XX": the significant digits and the power of ten of the first one.
+    const char* p = buffer;
+    if (*p == '-') {
+        out.append('-');
+        ++p;
+    }
+    char digits[24];
+    int count = 0;
+    for (; p < result.ptr && *p != 'e'; ++p) {
+        if (*p != '.')
+            digits[count++] = *p;
+    }
+    int exponent = 0;
+    std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, result.ptr, exponent);
     const double magnitude = std::abs(value);
     if (magnitude >= 1e-6 && magnitude < 1e21) {
         const int point = exponent + 1;
         if (point <= 0) {
-            out += "0." + std::string(std::size_t(-point), '0') + digits;
-        } else if (std::size_t(point) >= digits.size()) {
-            out += digits + std::string(std::size_t(point) - digits.size(), '0') + ".0";
+            out.append("0.");
+            out.append(QByteArray(-point, '0'));
+            out.append(digits, count);
+        } else if (point >= count) {
+            out.append(digits, count);
+            out.append(QByteArray(point - count, '0'));
+            out.append(".0");
         } else {
-            out += digits.substr(0, std::size_t(point)) + "." + digits.substr(std::size_t(point));
+            out.append(digits, point);
+            out.append('.');
+            out.append(digits + point, count - point);
         }
     } else {
-        out += digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += "." + digits.substr(1);
-        out += (exponent < 0 ? "e-" : "e+") + std::to_string(std::abs(exponent));
+        out.append(digits[0]);
+        if (count > 1) {
+            out.append('.');
+            out.append(digits + 1, count - 1);
+        }
+        out.append(exponent < 0 ? "e-" : "e+");
+        out.append(QByteArray::number(std::abs(exponent)));
     }
-    return QString::fromStdString(out);
+}
+
+QString numberText(double value)
+{
+    QByteArray out;
+    appendNumberText(out, value);
+    return QString::fromLatin1(out);
 }
 
 QString textCell(const QString& text)
 {
-    if (startsLikeFormula(text) && !plainDecimal(text))
-        return quoted(u'\'' + text);
-    return quoted(text);
+    QByteArray out;
+    appendTextCell(out, text.toUtf8());
+    return QString::fromUtf8(out);
 }
 
 QString numberCell(const QString& digits)
 {
-    return quoted(digits);
+    QByteArray out;
+    appendQuoted(out, digits.toUtf8());
+    return QString::fromUtf8(out);
 }
 
 QString localTime(HistoryTimeUs time, const QTimeZone& zone)
@@ -126,48 +252,80 @@ QString localTime(HistoryTimeUs time, const QTimeZone& zone)
 QByteArray csv(const AssetHistory& history, const QTimeZone& zone)
 {
     const auto& records = history.records();
-    // Properties are decoded once per pass rather than kept: a long history holds few trees.
-    QSet<QString> keySet;
+    // The property keys as written (the stored texts keep them sorted by their bytes).
+    QSet<QByteArray> rawKeys;
+    qsizetype textBytes = 0;
     for (const AssetHistoryRecord& record : records) {
-        const Json object = record.properties();
-        for (auto member = object.begin(); member != object.end(); ++member)
-            keySet.insert(jsonQString(member.key()));
+        textBytes += record.propertiesText().size();
+        history_properties::forEachMember(record.propertiesText(), [&](QByteArrayView key, QByteArrayView) {
+            if (!rawKeys.contains(key.toByteArray()))
+                rawKeys.insert(key.toByteArray());
+        });
     }
-    QStringList keys(keySet.begin(), keySet.end());
-    // Code-unit order, as QString compares.
-    std::sort(keys.begin(), keys.end());
-    QList<std::string> utf8Keys;
-    utf8Keys.reserve(keys.size());
-    for (const QString& key : keys)
-        utf8Keys.append(key.toStdString());
+    struct Column
+    {
+        QByteArray raw;
+        QString key;
+    };
+    std::vector<Column> columns;
+    for (const QByteArray& raw : std::as_const(rawKeys)) {
+        const QString key = raw.contains('\\') ? jsonQString(decodeJson(QByteArray('"' + raw + '"')).get<std::string>())
+                                               : QString::fromUtf8(raw);
+        columns.push_back({raw, key});
+    }
+    // Columns in code-unit order of the keys; the walk over a record goes in byte order.
+    std::sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) { return a.key < b.key; });
+    std::vector<int> byBytes(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        byBytes[i] = int(i);
+    std::sort(byBytes.begin(), byBytes.end(), [&](int a, int b) { return columns[a].raw < columns[b].raw; });
 
-    QString text;
+    QByteArray out;
+    out.reserve(qsizetype(double(textBytes) * 1.4) + records.size() * 96 + 4096);
+    out.append("\xEF\xBB\xBF");
     QStringList header{QStringLiteral("Time"), QStringLiteral("Event"), QStringLiteral("Latitude"),
                        QStringLiteral("Longitude")};
-    header.append(keys);
+    for (const Column& column : columns)
+        header.append(column.key);
     for (qsizetype i = 0; i < header.size(); ++i) {
         if (i > 0)
-            text.append(u',');
-        text.append(textCell(header.at(i)));
+            out.append(',');
+        out.append(textCell(header.at(i)).toUtf8());
     }
-    for (qsizetype r = 0; r < records.size(); ++r) {
-        const AssetHistoryRecord& record = records.at(r);
-        text.append(QLatin1String("\r\n"));
-        text.append(textCell(localTime(record.time, zone)));
-        text.append(u',');
-        text.append(textCell(record.eventLabel()));
-        text.append(u',');
-        text.append(record.latitude ? numberCell(numberText(*record.latitude)) : quoted({}));
-        text.append(u',');
-        text.append(record.longitude ? numberCell(numberText(*record.longitude)) : quoted({}));
-        const Json object = record.properties();
-        for (const std::string& key : std::as_const(utf8Keys)) {
-            text.append(u',');
-            const auto found = object.find(key);
-            text.append(propertyCell(found == object.end() ? nullptr : &*found));
+
+    LocalClock clock(zone);
+    QHash<QString, QByteArray> eventCells;
+    std::vector<QByteArrayView> values(columns.size());
+    for (const AssetHistoryRecord& record : records) {
+        out.append("\r\n\"");
+        clock.append(out, record.time);
+        out.append("\",");
+        const QString label = record.eventLabel();
+        auto cell = eventCells.constFind(label);
+        if (cell == eventCells.constEnd())
+            cell = eventCells.insert(label, textCell(label).toUtf8());
+        out.append(*cell);
+        for (const std::optional<double>& coordinate : {record.latitude, record.longitude}) {
+            out.append(",\"");
+            if (coordinate)
+                appendNumberText(out, *coordinate);
+            out.append('"');
+        }
+        std::fill(values.begin(), values.end(), QByteArrayView());
+        std::size_t next = 0;
+        history_properties::forEachMember(record.propertiesText(), [&](QByteArrayView key, QByteArrayView value) {
+            // Both run in byte order: a merge walk finds each key without hashing.
+            while (next < byBytes.size() && QByteArrayView(columns[byBytes[next]].raw) < key)
+                ++next;
+            if (next < byBytes.size() && QByteArrayView(columns[byBytes[next]].raw) == key)
+                values[std::size_t(byBytes[next++])] = value;
+        });
+        for (const QByteArrayView& value : values) {
+            out.append(',');
+            appendPropertyCell(out, value);
         }
     }
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    return out;
 }
 
 QString fileStem(const QString& reference, const QString& name)

@@ -1,6 +1,6 @@
 #include "live_map/history_replay/history_event_index.h"
 
-#include "live_map/client/asset_values.h"
+#include "live_map/history_replay/history_properties_scan.h"
 
 #include <algorithm>
 #include <limits>
@@ -14,10 +14,10 @@ quint8 bit(HistoryEventFilter filter)
     return quint8(1u << unsigned(filter));
 }
 
-/// Properties are decoded only when their text names the key at all.
-bool mentions(const AssetHistoryRecord& record, const char* quotedKey)
+/// The text of a top-level property's value, read in place: a long history is not decoded.
+std::optional<QByteArrayView> property(const AssetHistoryRecord& record, std::string_view key)
 {
-    return record.propertiesText().contains(quotedKey);
+    return history_properties::member(record.propertiesText(), key);
 }
 
 bool stoppedByReason(const std::optional<QString>& reason)
@@ -102,12 +102,13 @@ bool historyRecordHasGpsFix(const AssetHistoryRecord& record)
 {
     if (!record.hasPosition())
         return false;
-    if (!mentions(record, "\"fix_status\""))
+    const auto status = property(record, "fix_status");
+    if (!status)
         return true;
-    const Json properties = record.properties();
-    const Json* status = jsonMember(properties, "fix_status");
-    const QString text = status ? asset_values::text(status) : QStringLiteral("null");
-    return text != u"0" && text != u"1" && text != u"5";
+    // A text and a number of the same digits mean the same status.
+    const QByteArrayView digits =
+        status->size() >= 2 && status->front() == '"' ? status->sliced(1, status->size() - 2) : *status;
+    return digits != "0" && digits != "1" && digits != "5";
 }
 
 HistoryEventIndex::HistoryEventIndex(const AssetHistory& history)
@@ -138,13 +139,8 @@ HistoryEventIndex::HistoryEventIndex(const AssetHistory& history)
         if (reason == u"1" || reason == u"3" || (i > 0 && records.at(i - 1).ignition != record.ignition))
             mask |= bit(HistoryEventFilter::ignition);
         if (!(mask & bit(HistoryEventFilter::stops))) {
-            bool idle = false;
-            if (mentions(record, "\"idle_status\"")) {
-                const Json properties = record.properties();
-                const Json* value = jsonMember(properties, "idle_status");
-                idle = value && value->is_boolean() && value->get<bool>();
-            }
-            if (idle || stoppedByReason(reason))
+            const auto idle = property(record, "idle_status");
+            if ((idle && *idle == "true") || stoppedByReason(reason))
                 mask |= bit(HistoryEventFilter::stops);
         }
         if (reason == u"51")

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace vantorel {
 
@@ -245,6 +246,25 @@ HistoryReplayTimeline HistoryReplayTimeline::fromHistory(const AssetHistory& his
     const HistoryTimeUs minimumHalt = HistoryTimeUs(std::llround(idle.minMinutes * 60'000'000.0));
     const double radius = idle.radiusMetres;
     const auto& positioned = history.positionedRecords();
+    // The radius test compares the haversine term with the radius's own, so no arc sine is
+    // taken, and each record's angles and cosine are worked out once.
+    constexpr double radians = M_PI / 180.0;
+    const double radiusTerm = std::pow(std::sin(std::min(radius / 12'742'000.0, M_PI / 2)), 2);
+    std::vector<double> lat(std::size_t(positioned.size()));
+    std::vector<double> lon(lat.size());
+    std::vector<double> cosLat(lat.size());
+    for (qsizetype k = 0; k < positioned.size(); ++k) {
+        lat[std::size_t(k)] = positioned.at(k).latitude.value_or(0) * radians;
+        lon[std::size_t(k)] = positioned.at(k).longitude.value_or(0) * radians;
+        cosLat[std::size_t(k)] = std::cos(lat[std::size_t(k)]);
+    }
+    const auto within = [&](qsizetype a, qsizetype b) {
+        const double sinLat = std::sin((lat[std::size_t(b)] - lat[std::size_t(a)]) / 2);
+        const double sinLon = std::sin((lon[std::size_t(b)] - lon[std::size_t(a)]) / 2);
+        const double h =
+            std::clamp(sinLat * sinLat + cosLat[std::size_t(a)] * cosLat[std::size_t(b)] * sinLon * sinLon, 0.0, 1.0);
+        return h <= radiusTerm;
+    };
     std::set<std::pair<HistoryTimeUs, HistoryTimeUs>> scanned;
     for (const Interval& interval : std::as_const(clipped)) {
         if (!scanned.insert({interval.start, interval.end}).second)
@@ -260,14 +280,14 @@ HistoryReplayTimeline HistoryReplayTimeline::fromHistory(const AssetHistory& his
         const HistoryTimeUs lastTime = positioned.at(to - 1).time;
         qsizetype i = from;
         while (i < to - 1) {
-            const AssetHistoryRecord& anchor = positioned.at(i);
-            if (lastTime - anchor.time < minimumHalt)
+            const HistoryTimeUs anchorTime = positioned.at(i).time;
+            if (lastTime - anchorTime < minimumHalt)
                 break;
             qsizetype j = i + 1;
-            while (j < to && history_replay_timeline::distanceMetres(anchor, positioned.at(j)) <= radius)
+            while (j < to && within(i, j))
                 ++j;
-            if (j - 1 > i && positioned.at(j - 1).time - anchor.time >= minimumHalt) {
-                output.append({anchor.time, positioned.at(j - 1).time, Type::stop});
+            if (j - 1 > i && positioned.at(j - 1).time - anchorTime >= minimumHalt) {
+                output.append({anchorTime, positioned.at(j - 1).time, Type::stop});
                 i = j;
             } else {
                 ++i;

@@ -1,0 +1,150 @@
+// A loaded history of 1, 31 and 92 days (a record every 10 s: about 800,000 at 92 days) with a
+// working day of trips and halts: the activity timeline, the event index, one replay tick and the
+// CSV file with its size. The 92-day history carries a few property keys only; the 80-key rows are
+// run at 1 and 31 days, where the records' property texts still fit beside the other programs
+// that share the machine.
+
+#include "live_map/history/asset_history.h"
+#include "live_map/history_replay/history_csv_export.h"
+#include "live_map/history_replay/history_event_index.h"
+#include "live_map/history_replay/history_replay_controller.h"
+#include "live_map/history_replay/history_replay_timeline.h"
+#include "support/core/fake_clock.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace vantorel {
+namespace {
+
+constexpr qint64 startSeconds = 1714521600; // 1 May 2024 00:00 UTC
+constexpr int step = 10;
+
+QByteArray reply(int days, int keys)
+{
+    QByteArray out;
+    out.reserve(qsizetype(days) * 8640 * (160 + keys * 14));
+    out.append(R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[)");
+    const int records = days * 86400 / step;
+    double lat = -27.5;
+    for (int i = 0; i < records; ++i) {
+        const qint64 at = startSeconds + qint64(i) * step;
+        const int secondOfDay = int(at % 86400);
+        // Ignition on from 07:00 to 17:00, moving except for a 20-minute halt at noon.
+        const bool on = secondOfDay >= 7 * 3600 && secondOfDay < 17 * 3600;
+        const bool halted = secondOfDay >= 12 * 3600 && secondOfDay < 12 * 3600 + 1200;
+        const bool moving = on && !halted;
+        if (moving)
+            lat += 0.0001;
+        if (i > 0)
+            out.append(',');
+        out.append(R"({"type":"Feature","geometry":{"type":"Point","coordinates":[153.02,)");
+        out.append(QByteArray::number(lat, 'f', 6));
+        out.append(R"(]},"properties":{"record_time":")");
+        out.append(QDateTime::fromSecsSinceEpoch(at, Qt::UTC).toString(Qt::ISODate).toLatin1());
+        out.append(R"(","ignition_input_status":)");
+        out.append(on ? "true" : "false");
+        out.append(R"(,"movement_trip_status":)");
+        out.append(moving ? "true" : "false");
+        out.append(R"(,"speed":)");
+        out.append(moving ? "42.5" : "0");
+        out.append(R"(,"fix_status":)");
+        out.append(i % 500 == 0 ? "0" : "2");
+        if (i % 997 == 0)
+            out.append(R"(,"event_reason":"51")");
+        for (int k = 5; k < keys; ++k) {
+            out.append(",\"io_");
+            out.append(QByteArray::number(k));
+            out.append("\":");
+            out.append(QByteArray::number((i * 31 + k * 7) % 10000 - 2500));
+        }
+        out.append("}}");
+    }
+    out.append("]}}}");
+    return out;
+}
+
+const AssetHistory& history(int days, int keys)
+{
+    static std::map<std::pair<int, int>, std::unique_ptr<AssetHistory>> cache;
+    auto& slot = cache[{days, keys}];
+    if (!slot) {
+        slot = std::make_unique<AssetHistory>(AssetHistory::fromBytes(reply(days, keys)));
+        // The history screen cuts the trips and their metrics once on load; the rows measure
+        // what this area adds.
+        for (const AssetHistoryTrip& trip : slot->summaryTrips())
+            benchmark::DoNotOptimize(trip.metrics().durationUs);
+        benchmark::DoNotOptimize(slot->stops().size());
+    }
+    return *slot;
+}
+
+void timeline(benchmark::State& state)
+{
+    const AssetHistory& loaded = history(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HistoryReplayTimeline::fromHistory(loaded).bands().size());
+    state.counters["records"] = double(loaded.records().size());
+    state.counters["trips"] = double(loaded.summaryTrips().size());
+}
+
+void eventIndex(benchmark::State& state)
+{
+    const AssetHistory& loaded = history(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        const HistoryEventIndex index(loaded);
+        benchmark::DoNotOptimize(index.count(HistoryEventFilter::noGps));
+    }
+    state.counters["records"] = double(loaded.records().size());
+}
+
+void replayTick(benchmark::State& state)
+{
+    const AssetHistory& loaded = history(int(state.range(0)), int(state.range(1)));
+    FakeClock clock;
+    HistoryReplayController replay(loaded, &clock);
+    replay.setLoop(true);
+    replay.setSpeed(300);
+    replay.play();
+    for (auto _ : state)
+        replay.advance(100000);
+    benchmark::DoNotOptimize(replay.currentTime());
+}
+
+void csvFile(benchmark::State& state)
+{
+    const AssetHistory& loaded = history(int(state.range(0)), int(state.range(1)));
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const QByteArray bytes = history_csv::csv(loaded, QTimeZone(10 * 3600));
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * size);
+    state.counters["file_bytes"] = double(size);
+    state.counters["save_limit_bytes"] = 52428800;
+}
+
+BENCHMARK(timeline)->Args({1, 8})->Args({31, 8})->Args({92, 8})->Unit(benchmark::kMillisecond);
+BENCHMARK(eventIndex)->Args({1, 8})->Args({31, 8})->Args({92, 8})->Unit(benchmark::kMillisecond);
+BENCHMARK(replayTick)->Args({92, 8})->Unit(benchmark::kMicrosecond);
+BENCHMARK(csvFile)->Args({1, 80})->Args({31, 80})->Args({92, 8})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+} // namespace vantorel
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
