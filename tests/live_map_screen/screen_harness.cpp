@@ -2,12 +2,33 @@
 
 #include "live_map/client/live_map_controller.h"
 #include "live_map/task_runner.h"
+#include "live_map/tools/native_map_tools.h"
 #include "support/settle_posted_work.h"
 
 #include <QDateTime>
 #include <QTest>
 
 namespace vantorel::testing {
+
+void grant(ScreenHarness& h, const QStringList& capabilities)
+{
+    h.client.jsonReader = [capabilities](const QString& path, const LiveMapQueryItems&) {
+        Json granted = Json::object();
+        for (const QString& name : capabilities)
+            granted[name.toStdString()] = true;
+        if (path == QLatin1String(NativeMapTools::contextPath))
+            return Json{{"capabilities", granted}};
+        return Json::object();
+    };
+}
+
+void fleetOfFour(ScreenHarness& h)
+{
+    const qint64 now = h.clock.nowMs();
+    h.client.standingFleet =
+        QList<LiveMapAsset>{screenAsset("1", now, -27.40, 153.0), screenAsset("2", now, -27.41, 153.0),
+                            screenAsset("3", now, -27.42, 153.0), screenAsset("4", now, -33.0, 151.0)};
+}
 
 LiveMapAsset screenAsset(const QString& id, qint64 receivedMs, double latitude, double longitude, Json extra)
 {

@@ -75,6 +75,11 @@ struct ScreenHarness
     void setApp(Qt::ApplicationState state, bool shown = true, bool minimised = false);
 };
 
+/// A platform whose map context grants `capabilities`.
+void grant(ScreenHarness& h, const QStringList& capabilities);
+/// Three assets in a row north to south, about 1.1 km apart, a fourth far away.
+void fleetOfFour(ScreenHarness& h);
+
 /// A view from members laid over the defaults.
 MapViewPreferences viewWith(const OrderedJson& members);
 

@@ -12,34 +12,12 @@ namespace vantorel::testing {
 
 namespace {
 
-// A platform whose map context grants `capabilities`.
-void grant(ScreenHarness& h, const QStringList& capabilities)
-{
-    h.client.jsonReader = [capabilities](const QString& path, const LiveMapQueryItems&) {
-        Json granted = Json::object();
-        for (const QString& name : capabilities)
-            granted[name.toStdString()] = true;
-        if (path == QLatin1String(NativeMapTools::contextPath))
-            return Json{{"capabilities", granted}};
-        return Json::object();
-    };
-}
-
 QStringList menuValues(const QVariantMap& menu)
 {
     QStringList values;
     for (const QVariant& item : menu.value("items").toList())
         values.append(item.toMap().value("value").toString());
     return values;
-}
-
-// Three assets in a row north to south, a fourth far away.
-void fleetOfFour(ScreenHarness& h)
-{
-    const qint64 now = h.clock.nowMs();
-    h.client.standingFleet =
-        QList<LiveMapAsset>{screenAsset("1", now, -27.40, 153.0), screenAsset("2", now, -27.41, 153.0),
-                            screenAsset("3", now, -27.42, 153.0), screenAsset("4", now, -33.0, 151.0)};
 }
 
 } // namespace

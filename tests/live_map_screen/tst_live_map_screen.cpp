@@ -7,6 +7,7 @@ std::unique_ptr<QObject> makeLiveMapScreenLifecycleTest();
 std::unique_ptr<QObject> makeLiveMapScreenViewTest();
 std::unique_ptr<QObject> makeLiveMapScreenBackTest();
 std::unique_ptr<QObject> makeLiveMapScreenCanvasTest();
+std::unique_ptr<QObject> makeLiveMapScreenToolsTest();
 std::unique_ptr<QObject> makeLiveMapScreenLayoutTest();
 std::unique_ptr<QObject> makeLiveMapScreenMarkersTest();
 std::unique_ptr<QObject> makeMapPanelControllerTest();
@@ -17,7 +18,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     using namespace vantorel::testing;
     return runTestClasses({makeLiveMapScreenLifecycleTest, makeLiveMapScreenViewTest, makeLiveMapScreenBackTest,
-                           makeLiveMapScreenCanvasTest, makeLiveMapScreenLayoutTest, makeLiveMapScreenMarkersTest,
-                           makeMapPanelControllerTest},
+                           makeLiveMapScreenCanvasTest, makeLiveMapScreenToolsTest, makeLiveMapScreenLayoutTest,
+                           makeLiveMapScreenMarkersTest, makeMapPanelControllerTest},
                           argc, argv);
 }

@@ -16,7 +16,6 @@
 #include <QQuickItem>
 #include <QTest>
 
-
 namespace vantorel::testing {
 
 namespace {
@@ -124,6 +123,18 @@ QList<QQuickItem*> textsBelow(QQuickItem* item)
     return out;
 }
 
+// The screen's view on its own; its map once laid out, or none.
+MapView* loadScreenView(QmlHarness& harness, ScreenHost& host)
+{
+    if (!harness.loadInline(QByteArrayLiteral("import QtQuick\nimport Vantorel.LiveMapScreen\nLiveMapScreen { }"),
+                            {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(&host)}}))
+        return nullptr;
+    auto* map = qobject_cast<MapView*>(harness.find(QStringLiteral("mapView")));
+    if (!map || !waitUntil([&] { return map->mapReady(); }))
+        return nullptr;
+    return map;
+}
+
 bool overlaps(const QRectF& a, const QRectF& b)
 {
     return a.intersects(b);
@@ -136,10 +147,7 @@ class LiveMapWorkspaceTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        testing::registerLiveMapScreenQml();
-    }
+    void initTestCase() { testing::registerLiveMapScreenQml(); }
 
     void aTabMakesItsOwnClientOnceAndClosesItWithTheTab()
     {
@@ -285,6 +293,98 @@ private slots:
         settlePostedWork();
         QCOMPARE(network.requests(), 0);
         harness.engine().setNetworkAccessManagerFactory(nullptr);
+    }
+
+    void theMeasurementIsDrawnAndItsHandlesDrag()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        ScreenHost host(h.screen.get());
+        QmlHarness harness(QSize(1280, 800));
+        MapView* map = loadScreenView(harness, host);
+        QVERIFY(map);
+        emit h.screen->moveRequested(-27.45, 153.05, 12);
+        h.screen->startMeasurement();
+        h.screen->measurement().choose(true);
+        for (const QPointF at : {QPointF(500, 300), QPointF(760, 320), QPointF(640, 520)}) {
+            const GeoPoint point = map->camera().unproject(at);
+            h.screen->mapTapped(point.latitude, point.longitude);
+        }
+        QCOMPARE(h.screen->measurement().pointCount(), 3);
+        QVERIFY(harness.waitForFrame());
+        auto* panel = harness.findInWindow(QStringLiteral("liveMapMeasurementPanel"));
+        QVERIFY(panel && panel->isVisible());
+        auto* value = harness.findInWindow(QStringLiteral("map-measurement-value"));
+        QVERIFY(value);
+        QCOMPARE(value->property("text").toString(), h.screen->measurement().valueText());
+        QVERIFY(value->property("text").toString().endsWith(QStringLiteral(" km²")));
+        auto* handle = drawnItem(harness.window()->contentItem(), QStringLiteral("map-measurement-point-2"));
+        QVERIFY(handle);
+        QCOMPARE(handle->mapToScene(QPointF(22, 22)), QPointF(640, 520));
+        harness.saveScreenshot(QStringLiteral("map-measure-area"));
+
+        // Pressed a little off its centre, the handle keeps that distance from the pointer.
+        QQuickWindow* window = harness.window();
+        QPoint at(645, 523);
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        for (int step = 0; step < 8; ++step) {
+            at += QPoint(10, -5);
+            QTest::mouseMove(window, at);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        const GeoPoint moved = map->camera().unproject(QPointF(at) - QPointF(5, 3));
+        const GeoPoint point = h.screen->measurement().points().at(2);
+        QVERIFY2(std::abs(point.latitude - moved.latitude) < 1e-6 && std::abs(point.longitude - moved.longitude) < 1e-6,
+                 qPrintable(QStringLiteral("%1, %2 for %3, %4")
+                                .arg(point.latitude, 0, 'g', 10)
+                                .arg(point.longitude, 0, 'g', 10)
+                                .arg(moved.latitude, 0, 'g', 10)
+                                .arg(moved.longitude, 0, 'g', 10)));
+        QCOMPARE(h.screen->measurement().pointCount(), 3);
+
+        // Closed from its own header, the panel and the handles go.
+        auto* close = harness.findInWindow(QStringLiteral("map-measurement-close"));
+        QVERIFY(close);
+        QVERIFY(QMetaObject::invokeMethod(close, "clicked"));
+        QVERIFY(!h.screen->measurement().visible());
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!drawnItem(harness.window()->contentItem(), QStringLiteral("map-measurement-point-0")));
+    }
+
+    void theCircleFollowsThePointerAndSelects()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        ScreenHost host(h.screen.get());
+        QmlHarness harness(QSize(1280, 800));
+        MapView* map = loadScreenView(harness, host);
+        QVERIFY(map);
+        h.frame();
+        emit h.screen->moveRequested(-27.45, 153.05, 11);
+        h.screen->startCircleSelection();
+        QVERIFY(h.screen->circleSelection().placing());
+        auto* hint = harness.findInWindow(QStringLiteral("map-circle-selection-hint"));
+        QVERIFY(hint);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(hint->property("text").toString(),
+                 QStringLiteral("Click or tap the map to set the selection centre."));
+        const QPointF centre = map->project(-27.45, 153.05);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+        QVERIFY(waitUntil([&] { return h.screen->circleSelection().hasCentre(); }));
+        // Hovering previews the radius; the assets at -27.4 and -27.5 are about 5.6 km away.
+        QTest::mouseMove(harness.window(), map->project(-27.52, 153.05).toPoint());
+        QVERIFY(waitUntil([&] { return h.screen->circleSelection().radius() > 7000; }));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("map-circle-selection"));
+        const GeoPoint edge = map->camera().unproject(map->project(-27.52, 153.05).toPoint());
+        h.screen->mapTapped(edge.latitude, edge.longitude);
+        QVERIFY(h.screen->circleSelection().done());
+        QCOMPARE(h.screen->selection().selection, (QSet<QString>{"1", "2"}));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(hint->property("text").toString(), QStringLiteral("2 assets added · 2 selected"));
+        QCOMPARE(hint->property("textFormat").toInt(), int(Qt::PlainText));
     }
 
     void theViewShowsTheScopeLabelAsPlainText()

@@ -196,9 +196,11 @@ Item {
             TapHandler {
                 onTapped: overlays.press(point.modelData.index)
             }
-            ToolTip.visible: pointHover.hovered && point.modelData.tooltip !== ""
-            ToolTip.text: point.modelData.tooltip
-            ToolTip.delay: 350
+            // Geofence and site names are the platform's: plain text.
+            MapPlainToolTip {
+                text: point.modelData.tooltip
+                shown: pointHover.hovered
+            }
         }
     }
 

@@ -3,6 +3,7 @@ import Vantorel.LiveMapCanvas
 import Vantorel.LiveMapControls
 import Vantorel.LiveMapFleetPanel
 import Vantorel.LiveMapScreen
+import Vantorel.LiveMapTools
 
 // One live map tab: the canvas, with the map's scope and its notices over it. Platform text is
 // shown as plain text.
@@ -39,12 +40,36 @@ Item {
     Connections {
         target: canvas.map
         function onTapped(latitude, longitude) { root.screen.mapTapped(latitude, longitude) }
+        function onMarkerTapped(assetIds, cluster, latitude, longitude) { root.screen.markerTapped(assetIds, cluster, latitude, longitude) }
+    }
+    // The map's keys, under the screen's conditions.
+    Binding { target: canvas.shortcuts; property: "active"; value: root.screen.active }
+    Binding { target: canvas.shortcuts; property: "assetsLoading"; value: root.screen.assetsLoading }
+    Binding { target: canvas.shortcuts; property: "clientSwitching"; value: root.screen.clientSwitching }
+    Binding { target: canvas.shortcuts; property: "selectedAssetExists"; value: root.screen.selectedAssetExists }
+    Connections {
+        target: canvas.shortcuts
+        function onToggleMeasurement() { root.screen.toggleMeasurement() }
+        function onToggleLayers() { root.screen.toggleLayersPanel() }
+        function onOpenSearch() { root.screen.openSearch(true) }
+        function onAdjacentAsset(offset) { root.screen.adjacentAsset(offset) }
+        function onShowShortcuts() { shortcutsDialog.open() }
+    }
+
+    // The measurement and the selection circle, above the markers and under the panels.
+    MapDrawingTools {
+        id: drawingTools
+        anchors.fill: canvas
+        map: canvas.map
+        measurement: root.screen.measurement
+        circleSelection: root.screen.circleSelection
     }
 
     MapScreenControls {
         id: mapControls
         screen: root.screen
         onShortcutsRequested: shortcutsDialog.open()
+        onScreenAction: (action, value) => root.screen.runToolAction(action)
     }
 
     LiveMapCanvasLink {
@@ -198,6 +223,25 @@ Item {
         MapShortcutsDialog {
             id: shortcutsDialog
             controls: mapControls.state
+        }
+        MapMeasurementPanel {
+            objectName: "liveMapMeasurementPanel"
+            // Beside the fleet panel when that floats on the left.
+            x: root.screen.fleetPanelShown && !root.screen.fleetSheetMode ? root.screen.fleetPanelRect.right + 12 : 12
+            y: root.headerBottom + 12
+            width: implicitWidth
+            height: implicitHeight
+            measurement: root.screen.measurement
+        }
+        MapCircleSelectionBar {
+            objectName: "liveMapCircleSelectionBar"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: root.headerBottom + 12
+            width: implicitWidth
+            height: implicitHeight
+            circleSelection: root.screen.circleSelection
+            hint: root.screen.circleSelectionHint
+            onDrawAnother: root.screen.startCircleSelection()
         }
     }
 }

@@ -164,9 +164,11 @@ QCoro::Task<bool> LiveMapScreenState::handleLocalBack()
             m_tools.placing = false;
             m_tools.placementPoint.reset();
         } else if (*label == u"Close measurement") {
+            m_measurement->close();
             m_tools.measurementActive = false;
             m_tools.measurementFinished = false;
         } else if (*label == u"Close circle selection") {
+            m_circle->close();
             m_tools.circlePlacing = false;
             m_tools.circleDone = false;
         } else if (*label == u"Close map layers") {

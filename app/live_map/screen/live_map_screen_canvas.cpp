@@ -62,6 +62,8 @@ void LiveMapScreenState::mapContextMenuClosed(const QVariantMap& menu, const QSt
     } else if (value == QLatin1String("geofence")) {
         if (!canManageGeofences())
             return;
+        m_measurement->close();
+        m_circle->close();
         m_tools.measurementActive = false;
         m_tools.measurementFinished = false;
         m_tools.circlePlacing = false;

@@ -30,6 +30,9 @@ LiveMapScreenState::LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreen
     m_data = std::make_unique<LiveMapController>(*m_services.client, m_inputs.assetIds, m_inputs.focusedAsset,
                                                  m_services.clock);
     m_mapTools = std::make_unique<NativeMapTools>(*m_services.client);
+    m_measurement = std::make_unique<MapMeasurementController>();
+    m_circle = std::make_unique<MapCircleSelectionController>();
+    connectDrawingTools();
     m_panels = std::make_unique<MapFloatingPanelsController>();
     connect(m_panels.get(), &MapFloatingPanelsController::changed, this, &LiveMapScreenState::onPanelsChanged);
     QPointer<LiveMapScreenState> self(this);
@@ -134,6 +137,7 @@ void LiveMapScreenState::syncActivity()
             m_data->resume();
         loadTrail();
     } else {
+        m_circle->close();
         m_tools.circlePlacing = false;
         m_tools.circleDone = false;
         // The views ask for blinking only when it changes, so the wish outlives a pause.

@@ -10,6 +10,8 @@
 #include "live_map/screen/live_map_screen_parts.h"
 #include "live_map/screen/map_floating_panel_controller.h"
 #include "live_map/sync/map_view_preferences.h"
+#include "live_map/tools/map_circle_selection_controller.h"
+#include "live_map/tools/map_measurement_controller.h"
 
 #include <QObject>
 #include <QPointer>
@@ -101,6 +103,15 @@ class LiveMapScreenState : public QObject
     Q_PROPERTY(bool detailsShown READ detailsShown NOTIFY changed)
     Q_PROPERTY(QRectF fleetPanelRect READ fleetPanelRect NOTIFY changed)
     Q_PROPERTY(QRectF detailsPanelRect READ detailsPanelRect NOTIFY changed)
+    // The drawing tools the screen owns for its life.
+    Q_PROPERTY(vantorel::MapMeasurementController* measurement READ measurementObject CONSTANT)
+    Q_PROPERTY(vantorel::MapCircleSelectionController* circleSelection READ circleSelectionObject CONSTANT)
+    Q_PROPERTY(QString circleSelectionHint READ circleSelectionHint NOTIFY changed)
+    Q_PROPERTY(bool layersPanelOpen READ layersPanelOpen NOTIFY changed)
+    // What the map's keys depend on.
+    Q_PROPERTY(bool assetsLoading READ assetsLoading NOTIFY changed)
+    Q_PROPERTY(bool clientSwitching READ clientSwitching NOTIFY changed)
+    Q_PROPERTY(bool selectedAssetExists READ selectedAssetExists NOTIFY changed)
 
 public:
     static constexpr std::chrono::seconds ageInterval{15};
@@ -131,6 +142,10 @@ public:
     LiveMapController& data() const { return *m_data; }
     Clock& clock() const { return *m_services.clock; }
     NativeMapTools& mapTools() const { return *m_mapTools; }
+    MapMeasurementController& measurement() const { return *m_measurement; }
+    MapCircleSelectionController& circleSelection() const { return *m_circle; }
+    MapMeasurementController* measurementObject() const { return m_measurement.get(); }
+    MapCircleSelectionController* circleSelectionObject() const { return m_circle.get(); }
     /// Where the wide layout's floating panels are; its changes count as view changes.
     MapFloatingPanelsController& panels() const { return *m_panels; }
 
@@ -279,6 +294,30 @@ public:
     /// Opens the fleet list with its search field expanded; focused after the frame.
     Q_INVOKABLE void openSearch(bool showAssets = true);
 
+    // ---- tool launchers and tool input (live_map_screen_tools.cpp) ---------------------------
+    /// Only while active with the assets loaded; closes a measurement and the layers panel.
+    Q_INVOKABLE void startCircleSelection();
+    /// Always; closes a circle selection and the layers panel.
+    Q_INVOKABLE void startMeasurement();
+    /// The M key: closes a measurement that is drawn or shows a result, else starts one.
+    Q_INVOKABLE void toggleMeasurement();
+    /// A hidden or collapsed panel is brought back, a visible one closed; both drawing tools close.
+    Q_INVOKABLE void toggleLayersPanel();
+    /// Geofence placement, for those who may manage geofences; both drawing tools close.
+    Q_INVOKABLE void startDrawing();
+    /// A tool command of the options menu or the map controls handed on by the controls
+    /// ("measurement", "circleSelection", "layersPanel", "drawGeofence"); false for another.
+    Q_INVOKABLE bool runToolAction(const QString& action);
+    /// A tap on an asset marker or a cluster: the drawing tool in use takes its point, else the
+    /// selection mode, a cluster's zoom or listing, or the asset's details.
+    Q_INVOKABLE void markerTapped(const QStringList& assetIds, bool cluster, double latitude, double longitude);
+    /// What the circle selection's bar says; empty while it is closed.
+    QString circleSelectionHint() const;
+    bool layersPanelOpen() const { return m_tools.layersPanelOpen; }
+    bool assetsLoading() const;
+    bool clientSwitching() const;
+    bool selectedAssetExists() const { return selected().has_value(); }
+
     // ---- display and tiles ------------------------------------------------------------------
     void setKeepAwake(bool on);
     void setBlinkWanted(bool wanted);
@@ -336,12 +375,19 @@ private:
     bool fitAll();
     void resetSelection();
     void emitChanged();
+    void connectDrawingTools();
+    void circleSelectionTap(GeoPoint point);
+    /// What a drawing tool leaves when it starts: the menu, the search focus, placement, the
+    /// fleet list, the selected and followed asset and the layers panel.
+    void leaveForDrawingTool();
 
     LiveMapScreenInputs m_inputs;
     LiveMapScreenServices m_services;
     MapKeepAwake* m_keepAwakeArbiter;
     std::unique_ptr<LiveMapController> m_data;
     std::unique_ptr<NativeMapTools> m_mapTools;
+    std::unique_ptr<MapMeasurementController> m_measurement;
+    std::unique_ptr<MapCircleSelectionController> m_circle;
     std::unique_ptr<MapFloatingPanelsController> m_panels;
     std::shared_ptr<const NativeWorkspaceTabScope> m_tabScope;
     std::shared_ptr<const NativeWorkspaceBackAction::Handler> m_localBackCallback;

@@ -9,6 +9,7 @@ void qml_register_types_Vantorel_LiveMapDevices();
 void qml_register_types_Vantorel_LiveMapSync();
 void qml_register_types_Vantorel_LiveMapControls();
 void qml_register_types_Vantorel_LiveMapFleet();
+void qml_register_types_Vantorel_LiveMapTools();
 void qml_register_types_Vantorel_LiveMapFleetPanel();
 void qml_register_types_Vantorel_LiveMapScreen();
 void qml_register_types_Vantorel_LiveMapDetails();
@@ -24,6 +25,7 @@ inline void registerLiveMapScreenQml()
     qml_register_types_Vantorel_LiveMapSync();
     qml_register_types_Vantorel_LiveMapControls();
     qml_register_types_Vantorel_LiveMapFleet();
+    qml_register_types_Vantorel_LiveMapTools();
     qml_register_types_Vantorel_LiveMapFleetPanel();
     qml_register_types_Vantorel_LiveMapScreen();
     qml_register_types_Vantorel_LiveMapDetails();
