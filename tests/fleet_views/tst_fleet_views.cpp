@@ -18,6 +18,8 @@ namespace vantorel {
 
 std::unique_ptr<QObject> makeFleetTableStateTest();
 std::unique_ptr<QObject> makeFleetTreeViewTest();
+std::unique_ptr<QObject> makeAssignmentPickerTest();
+std::unique_ptr<QObject> makeAssignmentFlowTest();
 
 using testing::start;
 using testing::waitUntil;
@@ -114,11 +116,14 @@ private slots:
         editor.setValue(0, typed);
         QCOMPARE(editor.accept(), !rule.isEmpty());
         if (rule.isEmpty()) {
-            QCOMPARE(editor.errorText(), watchlist_text::invalidComparison.toString());
+            const QString message = field == QStringLiteral("fuel_percent")
+                                        ? QStringLiteral("Enter a value from 0 to 100.")
+                                        : QStringLiteral("Enter a value from 0 to 1,000,000,000.");
+            QCOMPARE(editor.valueErrors(), QStringList{message});
             QVERIFY(!editor.result());
-            // The next edit clears the sentence.
+            // A valid value clears the message.
             editor.setValue(0, QStringLiteral("1"));
-            QVERIFY(editor.errorText().isEmpty());
+            QCOMPARE(editor.valueErrors(), QStringList{QString()});
             return;
         }
         QCOMPARE(jsonOf(editor.result()->rules), '[' + rule + ']');
@@ -181,8 +186,9 @@ private slots:
         MapWatchlistEditorState offered(true, rulesOf(twoRules));
         offered.setSaveAsView(true);
         offered.setViewName(QStringLiteral("   "));
-        QVERIFY(!offered.canAccept());
         QVERIFY(!offered.accept());
+        QCOMPARE(offered.nameError(), QStringLiteral("Enter a name of up to 100 characters."));
+        QVERIFY(!offered.result());
         offered.setViewName(QStringLiteral("  Idle trucks  "));
         QVERIFY(offered.accept());
         QCOMPARE(offered.result()->name, std::optional<QString>(QStringLiteral("Idle trucks")));
@@ -193,6 +199,129 @@ private slots:
         QVERIFY(!notOffered.saveAsView());
         QVERIFY(notOffered.accept());
         QVERIFY(!notOffered.result()->name);
+    }
+
+    void valuesAreCheckedByTheirField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("fuel 0") << "fuel_percent"
+                                << "0" << true;
+        QTest::newRow("fuel 100") << "fuel_percent"
+                                  << "100" << true;
+        QTest::newRow("fuel 12.5") << "fuel_percent"
+                                   << " 12.5 " << true;
+        QTest::newRow("fuel 100.5") << "fuel_percent"
+                                    << "100.5" << false;
+        QTest::newRow("fuel -1") << "fuel_percent"
+                                 << "-1" << false;
+        QTest::newRow("fuel words") << "fuel_percent"
+                                    << "full" << false;
+        QTest::newRow("speed a thousand million") << "speed"
+                                                  << "1000000000" << true;
+        QTest::newRow("speed above") << "speed"
+                                     << "1000000000.5" << false;
+        QTest::newRow("speed far above") << "speed"
+                                         << "1e300" << false;
+    }
+    void valuesAreCheckedByTheirField()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, valid);
+        const std::optional<MapWatchlistField> parsed = parseMapWatchlistField(jsonText(field));
+        QVERIFY(parsed);
+        const QString message = MapWatchlistEditorState::valueMessage(*parsed, typed);
+        QCOMPARE(message.isEmpty(), valid);
+        if (!valid)
+            QCOMPARE(message, field == QStringLiteral("fuel_percent")
+                                  ? QStringLiteral("Enter a value from 0 to 100.")
+                                  : QStringLiteral("Enter a value from 0 to 1,000,000,000."));
+    }
+
+    void namesAreTrimmedAndPlain_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("blanks only") << "    " << false;
+        QTest::newRow("a tab") << "Idle\ttrucks" << false;
+        QTest::newRow("delete character") << QString("Idle") + QChar(127) << false;
+        QTest::newRow("101 characters") << QString(101, u'a') << false;
+        QTest::newRow("100 characters with blanks around") << "  " + QString(100, u'a') + "  " << true;
+    }
+    void namesAreTrimmedAndPlain()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, valid);
+        QCOMPARE(MapWatchlistEditorState::nameMessage(name).isEmpty(), valid);
+    }
+
+    void presetsReplaceEveryRule_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QByteArray>("rules");
+        QTest::newRow("low fuel") << "lowFuel" << QByteArray(R"([{"field":"fuel_percent","operator":"lt","value":15}])");
+        QTest::newRow("idling") << "idling" << QByteArray(R"([{"field":"idle_minutes","operator":"gte","value":20}])");
+        QTest::newRow("moving, ignition off")
+            << "movingIgnitionOff"
+            << QByteArray(R"([{"field":"movement","operator":"eq","value":true},)"
+                          R"({"field":"ignition","operator":"eq","value":false}])");
+    }
+    void presetsReplaceEveryRule()
+    {
+        QFETCH(QString, preset);
+        QFETCH(QByteArray, rules);
+        MapWatchlistEditorState editor(false, rulesOf(twoRules));
+        editor.applyPreset(preset);
+        QVERIFY(editor.accept());
+        QCOMPARE(jsonOf(editor.result()->rules), rules);
+    }
+
+    void aNewFieldStartsAfresh()
+    {
+        MapWatchlistEditorState editor(false, rulesOf(R"([{"field":"fuel_percent","operator":"lt","value":15}])"));
+        editor.setField(0, QStringLiteral("movement"));
+        QVariantMap row = editor.rows().at(0).toMap();
+        QCOMPARE(row.value("operator"), QVariant(QStringLiteral("eq")));
+        QCOMPARE(row.value("value"), QVariant(true));
+        QCOMPARE(row.value("boolean"), QVariant(true));
+        editor.setField(0, QStringLiteral("voltage"));
+        row = editor.rows().at(0).toMap();
+        QCOMPARE(row.value("operator"), QVariant(QStringLiteral("gte")));
+        QCOMPARE(row.value("value"), QVariant(QStringLiteral("20")));
+        // No rules applies too, and Add rule gives idling for at least 20 minutes.
+        editor.clearRules();
+        QVERIFY(editor.rows().isEmpty());
+        editor.addRule();
+        QVERIFY(editor.accept());
+        QCOMPARE(jsonOf(editor.result()->rules), QByteArray(R"([{"field":"idle_minutes","operator":"gte","value":20}])"));
+    }
+
+    void showsTheRulesForAScreenshot()
+    {
+        testing::QmlHarness harness(QSize(640, 820));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.Navigation\nNavigator { home: Item { objectName: \"map\" } }"));
+        auto* map = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("map")));
+        QVERIFY(map);
+        auto pending = start(showMapWatchlistEditor(map, true, rulesOf(twoRules)));
+        QVERIFY(waitUntil([&] { return harness.find(QStringLiteral("watchlist-apply")) != nullptr; }));
+        auto* editor = qobject_cast<MapWatchlistEditorState*>(
+            harness.find(QStringLiteral("watchlist-editor"))->property("editor").value<QObject*>());
+        QVERIFY(editor);
+        editor->setValue(1, QStringLiteral("-5"));
+        editor->setSaveAsView(true);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.find(QStringLiteral("watchlist-value-error-1"))->property("text").toString(),
+                 QStringLiteral("Enter a value from 0 to 1,000,000,000."));
+        QVERIFY(harness.find(QStringLiteral("watchlist-on-0"))->property("checked").toBool());
+        harness.saveScreenshot(QStringLiteral("watchlist-editor"));
+        QVERIFY(harness.tap(QStringLiteral("watchlist-apply")));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.find(QStringLiteral("watchlist-name-error"))->property("text").toString(),
+                 QStringLiteral("Enter a name of up to 100 characters."));
+        QVERIFY(harness.tap(QStringLiteral("watchlist-cancel")));
+        QVERIFY(!pending.get());
     }
 
     void opensOverTheMapAndClosesWithTheRules_data()
@@ -251,7 +380,8 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses({[] { return std::make_unique<vantorel::WatchlistEditorTest>(); },
-                                              vantorel::makeFleetTableStateTest, vantorel::makeFleetTreeViewTest},
+                                              vantorel::makeFleetTableStateTest, vantorel::makeFleetTreeViewTest,
+                                              vantorel::makeAssignmentPickerTest, vantorel::makeAssignmentFlowTest},
                                              argc, argv);
 }
 

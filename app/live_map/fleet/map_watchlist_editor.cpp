@@ -5,6 +5,8 @@
 #include "navigation/route_frame.h"
 #include "navigation/route_stack.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace vantorel {
@@ -15,19 +17,19 @@ QString fieldLabel(MapWatchlistField field)
 {
     switch (field) {
     case MapWatchlistField::ignition:
-        return QStringLiteral("Ignition on");
+        return QStringLiteral("Ignition");
     case MapWatchlistField::movement:
-        return QStringLiteral("Moving");
+        return QStringLiteral("Movement");
     case MapWatchlistField::idleMinutes:
-        return QStringLiteral("Idle minutes");
+        return QStringLiteral("Idling for (minutes)");
     case MapWatchlistField::lastReportMinutes:
-        return QStringLiteral("Minutes since last report");
+        return QStringLiteral("Tracker reading age (minutes)");
     case MapWatchlistField::fuelPercent:
-        return QStringLiteral("Fuel %");
+        return QStringLiteral("Fuel level (%)");
     case MapWatchlistField::voltage:
-        return QStringLiteral("Voltage");
+        return QStringLiteral("External voltage (V)");
     case MapWatchlistField::speed:
-        return QStringLiteral("Speed");
+        return QStringLiteral("Speed (km/h)");
     }
     return {};
 }
@@ -36,15 +38,15 @@ QString operatorLabel(MapWatchlistOperator op)
 {
     switch (op) {
     case MapWatchlistOperator::eq:
-        return QStringLiteral("=");
+        return QStringLiteral("is");
     case MapWatchlistOperator::lt:
-        return QStringLiteral("<");
+        return QStringLiteral("less than");
     case MapWatchlistOperator::lte:
-        return QStringLiteral("\u2264");
+        return QStringLiteral("at most");
     case MapWatchlistOperator::gt:
-        return QStringLiteral(">");
+        return QStringLiteral("more than");
     case MapWatchlistOperator::gte:
-        return QStringLiteral("\u2265");
+        return QStringLiteral("at least");
     }
     return {};
 }
@@ -125,9 +127,45 @@ void MapWatchlistEditorState::setViewName(const QString& name)
     edited(false);
 }
 
-bool MapWatchlistEditorState::canAccept() const
+QStringList MapWatchlistEditorState::valueErrors() const
 {
-    return !m_saveAsView || !m_viewName.trimmed().isEmpty();
+    QStringList errors;
+    for (const Row& row : m_rows) {
+        const bool shown = m_valuesShown || row.edited;
+        errors.append(shown && !isBooleanWatchlistField(row.field) ? valueMessage(row.field, row.number) : QString());
+    }
+    return errors;
+}
+
+QVariantList MapWatchlistEditorState::presets() const
+{
+    return {choice(QStringLiteral("lowFuel"), QStringLiteral("Low fuel")),
+            choice(QStringLiteral("idling"), QStringLiteral("Idling 20 min")),
+            choice(QStringLiteral("movingIgnitionOff"), QStringLiteral("Moving, ignition off"))};
+}
+
+QString MapWatchlistEditorState::valueMessage(MapWatchlistField field, const QString& text)
+{
+    const bool fuel = field == MapWatchlistField::fuelPercent;
+    const double limit = fuel ? 100.0 : 1'000'000'000.0;
+    const std::optional<Json> value = typedNumber(text);
+    if (value) {
+        const double number = value->get<double>();
+        if (std::isfinite(number) && number >= 0 && number <= limit)
+            return {};
+    }
+    return fuel ? QStringLiteral("Enter a value from 0 to 100.")
+                : QStringLiteral("Enter a value from 0 to 1,000,000,000.");
+}
+
+QString MapWatchlistEditorState::nameMessage(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    const bool control = std::any_of(trimmed.begin(), trimmed.end(),
+                                     [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
+    if (trimmed.isEmpty() || trimmed.size() > 100 || control)
+        return QStringLiteral("Enter a name of up to 100 characters.");
+    return {};
 }
 
 void MapWatchlistEditorState::addRule()
@@ -135,6 +173,29 @@ void MapWatchlistEditorState::addRule()
     if (!canAddRule())
         return;
     m_rows.append(Row{});
+    edited(true);
+}
+
+void MapWatchlistEditorState::applyPreset(const QString& preset)
+{
+    if (preset == QStringLiteral("lowFuel"))
+        replaceRows({Row{MapWatchlistField::fuelPercent, MapWatchlistOperator::lt, true, QStringLiteral("15")}});
+    else if (preset == QStringLiteral("idling"))
+        replaceRows({Row{}});
+    else if (preset == QStringLiteral("movingIgnitionOff"))
+        replaceRows({Row{MapWatchlistField::movement, MapWatchlistOperator::eq, true, QStringLiteral("20")},
+                     Row{MapWatchlistField::ignition, MapWatchlistOperator::eq, false, QStringLiteral("20")}});
+}
+
+void MapWatchlistEditorState::clearRules()
+{
+    replaceRows({});
+}
+
+void MapWatchlistEditorState::replaceRows(QList<Row> rows)
+{
+    m_rows = std::move(rows);
+    m_valuesShown = false;
     edited(true);
 }
 
@@ -151,15 +212,9 @@ void MapWatchlistEditorState::setField(int row, const QString& wire)
     const std::optional<MapWatchlistField> field = parseMapWatchlistField(jsonText(wire));
     if (!isRow(row) || !field || *field == m_rows[row].field)
         return;
-    Row& edit = m_rows[row];
-    const bool kindChanged = isBooleanWatchlistField(*field) != isBooleanWatchlistField(edit.field);
-    edit.field = *field;
-    if (isBooleanWatchlistField(*field))
-        edit.op = MapWatchlistOperator::eq;
-    if (kindChanged) {
-        edit.flag = true;
-        edit.number.clear();
-    }
+    const bool boolean = isBooleanWatchlistField(*field);
+    m_rows[row] = Row{*field, boolean ? MapWatchlistOperator::eq : MapWatchlistOperator::gte, true,
+                      QStringLiteral("20")};
     edited(true);
 }
 
@@ -186,13 +241,20 @@ void MapWatchlistEditorState::setValue(int row, const QVariant& value)
         edit.flag = value.toBool();
     else
         edit.number = value.toString();
+    edit.edited = true;
     edited(false);
 }
 
 bool MapWatchlistEditorState::accept()
 {
-    if (!canAccept())
+    m_valuesShown = true;
+    m_nameShown = m_saveAsView;
+    const QStringList errors = valueErrors();
+    const bool valuesValid = std::all_of(errors.begin(), errors.end(), [](const QString& e) { return e.isEmpty(); });
+    if (!valuesValid || !nameError().isEmpty()) {
+        emit changed();
         return false;
+    }
     MapWatchlistEditorResult result;
     try {
         for (const Row& row : std::as_const(m_rows)) {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <QCoro/QCoroTask>
@@ -40,6 +41,12 @@ class MapWatchlistEditorState : public QObject
     Q_PROPERTY(QString viewName READ viewName WRITE setViewName NOTIFY changed)
     Q_PROPERTY(bool canAccept READ canAccept NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    /// The value messages by row (empty for a valid value), shown once the row was edited or
+    /// Apply was pressed.
+    Q_PROPERTY(QStringList valueErrors READ valueErrors NOTIFY changed)
+    Q_PROPERTY(QString nameError READ nameError NOTIFY changed)
+    /// The preset chips ({"value", "label"}).
+    Q_PROPERTY(QVariantList presets READ presets CONSTANT)
 
 public:
     MapWatchlistEditorState(bool canSaveView, const QList<MapWatchlistRule>& rules, QObject* parent = nullptr);
@@ -55,21 +62,34 @@ public:
     void setSaveAsView(bool on);
     QString viewName() const { return m_viewName; }
     void setViewName(const QString& name);
-    /// False while the rules are to be saved as a view that has no name yet.
-    bool canAccept() const;
+    /// Apply stays available; accept() shows what is wrong.
+    bool canAccept() const { return true; }
     QString errorText() const { return m_errorText; }
+    QStringList valueErrors() const;
+    QString nameError() const { return m_nameShown ? nameMessage(m_viewName) : QString(); }
+    QVariantList presets() const;
 
+    /// The message for a number typed for `field`, empty when it is a value from 0 to 100 for
+    /// fuel and from 0 to 1,000,000,000 for the other number fields.
+    static QString valueMessage(MapWatchlistField field, const QString& text);
+    /// The message for a watchlist name: 1 to 100 characters once trimmed, no control character.
+    static QString nameMessage(const QString& name);
+
+    /// Appends the default rule, idling for at least 20 minutes.
     Q_INVOKABLE void addRule();
+    /// Replaces every rule with a preset's ("lowFuel", "idling", "movingIgnitionOff").
+    Q_INVOKABLE void applyPreset(const QString& preset);
+    Q_INVOKABLE void clearRules();
     Q_INVOKABLE void removeRule(int row);
-    /// A new field keeps the operator when the field takes it, else "eq"; a value of the other
-    /// kind gives way to the field's default.
+    /// A new field starts afresh: "eq" and on for ignition and movement, "gte" and 20 for the
+    /// number fields.
     Q_INVOKABLE void setField(int row, const QString& wire);
     Q_INVOKABLE void setOperator(int row, const QString& wire);
     /// A boolean for ignition and movement, the number's text for the others.
     Q_INVOKABLE void setValue(int row, const QVariant& value);
 
-    /// Builds the result and closes the dialog with it; false, with the sentence in
-    /// errorText, when a row is not a rule that can be tested.
+    /// Builds the result and closes the dialog with it; false, with the messages under the
+    /// fields, when a value or the name is not valid.
     Q_INVOKABLE bool accept();
     /// Closes the dialog without a result.
     Q_INVOKABLE void cancel();
@@ -88,11 +108,14 @@ signals:
 private:
     struct Row
     {
-        MapWatchlistField field = MapWatchlistField::ignition;
-        MapWatchlistOperator op = MapWatchlistOperator::eq;
+        MapWatchlistField field = MapWatchlistField::idleMinutes;
+        MapWatchlistOperator op = MapWatchlistOperator::gte;
         bool flag = true;
-        QString number;
+        QString number = QStringLiteral("20");
+        bool edited = false;
     };
+
+    void replaceRows(QList<Row> rows);
 
     bool isRow(int row) const { return row >= 0 && row < m_rows.size(); }
     /// Clears the last sentence; with `rows`, the rows changed as well.
@@ -103,6 +126,8 @@ private:
     bool m_saveAsView = false;
     QString m_viewName;
     QString m_errorText;
+    bool m_nameShown = false;
+    bool m_valuesShown = false;
     std::optional<MapWatchlistEditorResult> m_result;
     QPointer<Route> m_route;
 };
