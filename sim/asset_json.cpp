@@ -76,8 +76,6 @@ nlohmann::json AssetJson::beacons(const FleetAsset& a) const
                                {"rssi_dbm", t.rssiDbm}});
             tag["position"] = {
                 {"latitude", round6(t.latitude)}, {"longitude", round6(t.longitude)}, {"observed_at", observed}};
-        } else {
-            tag["position"] = nullptr;
         }
         tag["readers"] = readers;
         list.push_back(tag);

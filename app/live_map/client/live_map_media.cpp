@@ -2,6 +2,7 @@
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/camera_folders.h"
 #include "live_map/client/live_map_api_private.h"
 #include "live_map/client/page_text.h"
 #include "transport/http_exchange.h"
@@ -193,7 +194,9 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
         const bool video = type == "video/mp4";
 
         held.folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("vantorel-camera-XXXXXX")));
-        if (!held.folder->isValid())
+        // Owner-only and marked as this process's, so a crash leaves nothing another user can
+        // read and the next start can sweep it.
+        if (!held.folder->isValid() || !camera_folders::claim(held.folder->path()))
             throw DownloadStop{DownloadStop::Kind::disk};
         held.file = std::make_unique<QFile>(
             held.folder->filePath(video ? QStringLiteral("media.mp4") : QStringLiteral("media.jpg")));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live_map/client/live_map_asset.h"
+#include "live_map/devices/beacon_observations.h"
 
 #include <QList>
 #include <QObject>
@@ -13,13 +14,6 @@
 #include <optional>
 
 namespace vantorel {
-
-/// One place where a Bluetooth tag of an asset was seen.
-struct BeaconMapSighting
-{
-    QString id;
-    GeoPoint position;
-};
 
 /// One marker of assets placed by their tags: the assets whose newest located tag is at the
 /// same point share it, in the order they come.

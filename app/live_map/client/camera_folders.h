@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+
+namespace vantorel::camera_folders {
+
+/// Camera files are downloaded into temporary folders whose names begin with this.
+inline constexpr QLatin1StringView prefix{"vantorel-camera-"};
+
+/// Marks a new camera folder as this process's and narrows it to its owner (0700). False when
+/// either failed; the caller then drops the folder.
+bool claim(const QString& folder);
+
+/// Removes this user's camera folders under `root` that no running process holds: their
+/// owner has ended, or they carry no owner mark and were last changed over `unmarkedAgeS`
+/// seconds ago. Folders of other users and links are left alone. Returns how many went.
+int sweepStale(const QString& root = QDir::tempPath(), qint64 unmarkedAgeS = 600);
+
+} // namespace vantorel::camera_folders
