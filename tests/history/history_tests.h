@@ -13,6 +13,10 @@ namespace vantorel {
 std::unique_ptr<QObject> makeAssetHistoryTest();
 std::unique_ptr<QObject> makeAssetHistoryTripsTest();
 std::unique_ptr<QObject> makeHistoryLayoutTest();
+std::unique_ptr<QObject> makeHistoryPanelsTest();
+std::unique_ptr<QObject> makeHistorySpeedingTest();
+std::unique_ptr<QObject> makeHistoryRefuelIndexTest();
+std::unique_ptr<QObject> makeHistoryRecordFieldsTest();
 
 namespace history_fixture {
 /// A GeoJSON feature at (lat, lon) with the record time and the extra properties.

@@ -31,6 +31,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
-        {vantorel::makeAssetHistoryTest, vantorel::makeAssetHistoryTripsTest, vantorel::makeHistoryLayoutTest}, argc,
+        {vantorel::makeAssetHistoryTest, vantorel::makeAssetHistoryTripsTest, vantorel::makeHistoryLayoutTest,
+         vantorel::makeHistoryPanelsTest,
+         vantorel::makeHistorySpeedingTest,
+         vantorel::makeHistoryRefuelIndexTest,
+         vantorel::makeHistoryRecordFieldsTest}, argc,
         argv);
 }

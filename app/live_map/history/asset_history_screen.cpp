@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/history/history_date_controls.h"
 #include "navigation/frame_source.h"
 #include "platform/app_lifecycle.h"
 
@@ -45,6 +46,7 @@ AssetHistoryScreenState::AssetHistoryScreenState(AssetHistoryScreen screen, Asse
         throw std::invalid_argument("A history screen needs a platform client.");
     if (!m_services.clock)
         m_services.clock = &Clock::system();
+    m_dateControls = new HistoryDateControls(this, this);
     m_analysisPoll = m_services.clock->createTimer(this);
     m_analysisPoll->setSingleShot(true);
     connect(m_analysisPoll, &Timer::timeout, this, [this] {
@@ -75,7 +77,12 @@ std::optional<QString> AssetHistoryScreenState::sectionOf(HistoryPanelType panel
 
 QDate AssetHistoryScreenState::today() const
 {
-    return m_services.clock->now().toTimeZone(m_services.zone).date();
+    return now().date();
+}
+
+QDateTime AssetHistoryScreenState::now() const
+{
+    return m_services.clock->now().toTimeZone(m_services.zone);
 }
 
 void AssetHistoryScreenState::start()
@@ -155,6 +162,7 @@ void AssetHistoryScreenState::loadWindow(const AssetHistoryWindow& window)
     if (!m_mounted)
         return;
     m_rangeWindow = window;
+    m_day = window.start().toTimeZone(m_services.zone).date();
     m_pendingCursor.reset();
     load();
 }
@@ -244,6 +252,23 @@ void AssetHistoryScreenState::historyArrived(AssetHistory history, const AssetHi
     });
     if (isAnalysisPanel(m_panel))
         loadAnalysis();
+}
+
+void AssetHistoryScreenState::selectRecord(qsizetype index)
+{
+    if (!m_mounted || !m_history || index < 0 || index >= m_history->records().size())
+        return;
+    m_selectedRecord = index;
+    m_replayTime = m_history->records().at(index).time;
+    emit changed();
+}
+
+void AssetHistoryScreenState::clearSelection()
+{
+    if (!m_selectedRecord)
+        return;
+    m_selectedRecord.reset();
+    emit changed();
 }
 
 // ---- analysis -------------------------------------------------------------------------------

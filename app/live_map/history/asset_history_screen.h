@@ -5,6 +5,7 @@
 #include "desktop/native_tab_requests.h"
 #include "live_map/client/asset_history_window.h"
 #include "live_map/history/asset_history.h"
+#include "live_map/history/history_date_controls.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -82,6 +83,7 @@ class AssetHistoryScreenState : public QObject
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(QString assetLabel READ assetLabel CONSTANT)
     Q_PROPERTY(bool closable READ closable CONSTANT)
+    Q_PROPERTY(vantorel::HistoryDateControls* dateControls READ dateControls CONSTANT)
 
 public:
     static constexpr std::chrono::seconds analysisPollInterval{3};
@@ -101,17 +103,24 @@ public:
     /// Whether the host takes a close ("Close history").
     bool closable() const { return bool(m_screen.onClose); }
     Q_INVOKABLE void close();
+    /// The day and range controls of this screen.
+    HistoryDateControls* dateControls() const { return m_dateControls; }
 
     // ---- loading -------------------------------------------------------------------------
     /// Loads again; with a day, that day's window replaces the window shown.
     Q_INVOKABLE void reload() { load(); }
     void load(std::optional<QDate> day = std::nullopt);
-    /// Loads an explicit window.
+    /// Loads an explicit window; the current day becomes the date of its start.
     void loadWindow(const AssetHistoryWindow& window);
     /// The window shown: the explicit one, else the day's.
     AssetHistoryWindow window() const;
     QDate day() const { return m_day; }
+    /// Whether a range window is shown in place of the day's.
+    bool hasRangeWindow() const { return m_rangeWindow.has_value(); }
     QDate today() const;
+    /// The current time in the zone days are chosen in.
+    QDateTime now() const;
+    const QTimeZone& zone() const { return m_services.zone; }
 
     bool loading() const { return m_loading; }
     const std::optional<QString>& error() const { return m_error; }
@@ -119,8 +128,12 @@ public:
     const std::optional<AssetHistory>& history() const { return m_history; }
     bool loaded() const { return m_history.has_value(); }
     int recordCount() const { return m_history ? int(m_history->records().size()) : 0; }
-    /// The record chosen by the opening cursor, by its position in the records.
+    /// The record chosen by the opening cursor or by the user, by its position in the records.
     std::optional<qsizetype> selectedRecord() const { return m_selectedRecord; }
+    /// Selects the record at `index` of the records and moves the replay to its time; an index
+    /// outside them changes nothing.
+    Q_INVOKABLE void selectRecord(qsizetype index);
+    Q_INVOKABLE void clearSelection();
     /// The replay's start: the selected record's time, else the history's first.
     std::optional<HistoryTimeUs> replayTime() const { return m_replayTime; }
     /// "Loading location history…", the failure, "No location history for this day." or empty.
@@ -183,6 +196,7 @@ private:
 
     AssetHistoryScreen m_screen;
     AssetHistoryScreenServices m_services;
+    HistoryDateControls* m_dateControls = nullptr;
     bool m_mounted = false;
     bool m_started = false;
 

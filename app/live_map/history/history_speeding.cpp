@@ -1,0 +1,399 @@
+#include "live_map/history/history_speeding.h"
+
+#include "core/iso_date_time.h"
+#include "live_map/history/history_panels.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorel {
+
+namespace {
+
+constexpr HistoryTimeUs maxGapUs = 300'000'000;
+
+const Json* member(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<QString> text(const Json* value)
+{
+    if (!value || !value->is_string())
+        return std::nullopt;
+    const QString trimmed = QString::fromStdString(value->get<std::string>()).trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
+}
+
+std::optional<QString> identifier(const Json* value)
+{
+    if (!value)
+        return std::nullopt;
+    if (value->is_number_integer() || value->is_number_unsigned())
+        return QString::fromStdString(value->dump());
+    if (value->is_number_float()) {
+        const double d = value->get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 1e15)
+            return QString::number(qint64(d));
+        return std::nullopt;
+    }
+    return text(value);
+}
+
+std::optional<double> number(const Json* value)
+{
+    if (!value)
+        return std::nullopt;
+    double d = 0;
+    if (value->is_number()) {
+        d = value->get<double>();
+    } else if (value->is_string()) {
+        bool ok = false;
+        d = QString::fromStdString(value->get<std::string>()).trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    return std::isfinite(d) ? std::optional(d) : std::nullopt;
+}
+
+std::optional<GeoPoint> coordinates(const Json* lat, const Json* lon)
+{
+    const std::optional<double> a = number(lat);
+    const std::optional<double> o = number(lon);
+    if (!a || !o || std::abs(*a) > 90 || std::abs(*o) > 180 || (std::abs(*a) < 1e-10 && std::abs(*o) < 1e-10))
+        return std::nullopt;
+    return GeoPoint{*a, *o};
+}
+
+Json timeValue(const Json* value)
+{
+    const std::optional<HistoryTimeUs> time = history_panels::parseTime(value);
+    if (!time)
+        return Json();
+    return isoUtcText(historyDateTime(*time), int(((*time % 1000) + 1000) % 1000)).toStdString();
+}
+
+Json identifierValue(const Json* value)
+{
+    const std::optional<QString> id = identifier(value);
+    return id ? Json(id->toStdString()) : Json();
+}
+
+Json numberValue(const Json* value)
+{
+    const std::optional<double> d = number(value);
+    return d ? Json(*d) : Json();
+}
+
+Json textValue(const Json* value)
+{
+    const std::optional<QString> t = text(value);
+    return t ? Json(t->toStdString()) : Json();
+}
+
+GeoPoint position(const AssetHistoryRecord& record)
+{
+    return GeoPoint{*record.latitude, *record.longitude};
+}
+
+bool usable(const AssetHistoryRecord& record)
+{
+    if (!record.hasPosition())
+        return false;
+    // Only trackers with run-hour or odometer counters report fix states the overlay heeds.
+    const QByteArray& raw = record.propertiesText();
+    if (!raw.contains("\"device_rh\"") && !raw.contains("\"device_odo\""))
+        return true;
+    const Json properties = record.properties();
+    if (!properties.contains("device_rh") && !properties.contains("device_odo"))
+        return true;
+    const Json* fix = member(properties, "fix_status");
+    if (!fix || !fix->is_string())
+        return true;
+    const QString status = QString::fromStdString(fix->get<std::string>()).trimmed();
+    return status != QLatin1String("0") && status != QLatin1String("1") && status != QLatin1String("5");
+}
+
+bool hasBreak(const QList<const AssetHistoryRecord*>& records)
+{
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (!usable(*records.at(i)))
+            return true;
+        if (i > 0 && records.at(i)->time - records.at(i - 1)->time > maxGapUs)
+            return true;
+    }
+    return false;
+}
+
+bool worthUsing(const QList<const AssetHistoryRecord*>& records)
+{
+    qsizetype count = 0;
+    for (const AssetHistoryRecord* r : records)
+        count += usable(*r) ? 1 : 0;
+    return count >= 2 || hasBreak(records);
+}
+
+QList<QList<GeoPoint>> recordSegments(const QList<const AssetHistoryRecord*>& records)
+{
+    QList<QList<GeoPoint>> out;
+    QList<GeoPoint> run;
+    const AssetHistoryRecord* previous = nullptr;
+    auto endRun = [&] {
+        if (run.size() >= 2)
+            out.append(run);
+        run.clear();
+    };
+    for (const AssetHistoryRecord* r : records) {
+        if (!usable(*r)) {
+            endRun();
+            previous = nullptr;
+            continue;
+        }
+        if (previous
+            && (r->time - previous->time > maxGapUs || std::abs(*r->longitude - *previous->longitude) > 180))
+            endRun();
+        const GeoPoint p = position(*r);
+        if (run.isEmpty() || !(run.last() == p))
+            run.append(p);
+        previous = r;
+    }
+    endRun();
+    return out;
+}
+
+QList<QList<GeoPoint>> snapshotSegments(const QList<std::optional<GeoPoint>>& candidates)
+{
+    QList<QList<GeoPoint>> out;
+    QList<GeoPoint> run;
+    auto endRun = [&] {
+        if (run.size() >= 2)
+            out.append(run);
+        run.clear();
+    };
+    for (const std::optional<GeoPoint>& c : candidates) {
+        if (!c) {
+            endRun();
+            continue;
+        }
+        if (!run.isEmpty() && std::abs(c->longitude - run.last().longitude) > 180)
+            endRun();
+        if (!run.isEmpty() && run.last() == *c)
+            continue;
+        run.append(*c);
+    }
+    endRun();
+    return out;
+}
+
+} // namespace
+
+namespace history_speeding {
+
+QByteArray stretchSignature(const Json& s)
+{
+    const Json values = Json::array({identifierValue(member(s, "start_record_id")),
+                                     identifierValue(member(s, "end_record_id")),
+                                     identifierValue(member(s, "peak_record_id")), timeValue(member(s, "start")),
+                                     timeValue(member(s, "end")), numberValue(member(s, "start_lat")),
+                                     numberValue(member(s, "start_lon")), numberValue(member(s, "peak_lat")),
+                                     numberValue(member(s, "peak_lon")), numberValue(member(s, "end_lat")),
+                                     numberValue(member(s, "end_lon"))});
+    return canonicalJson(values);
+}
+
+QByteArray tripSignature(const Json& t)
+{
+    return canonicalJson(Json::array({textValue(member(t, "trip_type")), timeValue(member(t, "start")),
+                                      timeValue(member(t, "end")), textValue(member(t, "label"))}));
+}
+
+QColor colour(const Json* value)
+{
+    static const QRegularExpression hex(QRegularExpression::anchoredPattern(QStringLiteral("#[0-9a-fA-F]+")));
+    const QColor fallback(0xDC, 0x35, 0x45);
+    if (!value || !value->is_string())
+        return fallback;
+    const QString raw = QString::fromStdString(value->get<std::string>());
+    if (!hex.match(raw).hasMatch())
+        return fallback;
+    QString digits = raw.mid(1);
+    if (digits.size() == 3 || digits.size() == 4) {
+        QString doubled;
+        for (QChar c : digits)
+            doubled += QString(2, c);
+        digits = doubled;
+    }
+    bool ok = false;
+    if (digits.size() == 6) {
+        const uint rgb = digits.toUInt(&ok, 16);
+        return ok ? QColor::fromRgb(QRgb(0xFF000000u | rgb)) : fallback;
+    }
+    if (digits.size() == 8) {
+        const uint rgba = digits.toUInt(&ok, 16);
+        if (!ok)
+            return fallback;
+        return QColor(int((rgba >> 24) & 0xFF), int((rgba >> 16) & 0xFF), int((rgba >> 8) & 0xFF), int(rgba & 0xFF));
+    }
+    return fallback;
+}
+
+const HistorySpeedingStretch* nearest(QPointF tap, const std::function<QPointF(GeoPoint)>& project,
+                                      const QList<HistorySpeedingStretch>& stretches)
+{
+    double best = 144;
+    const HistorySpeedingStretch* answer = nullptr;
+    for (const HistorySpeedingStretch& stretch : stretches)
+        for (const QList<GeoPoint>& segment : stretch.segments)
+            for (qsizetype i = 1; i < segment.size(); ++i) {
+                const QPointF a = project(segment.at(i - 1));
+                const QPointF b = project(segment.at(i));
+                const QPointF ab = b - a;
+                const double length = QPointF::dotProduct(ab, ab);
+                const double t = length == 0 ? 0 : std::clamp(QPointF::dotProduct(tap - a, ab) / length, 0.0, 1.0);
+                const QPointF d = tap - (a + ab * t);
+                const double squared = QPointF::dotProduct(d, d);
+                if (squared <= best) {
+                    best = squared;
+                    answer = &stretch;
+                }
+            }
+    return answer;
+}
+
+} // namespace history_speeding
+
+bool HistorySpeedingStretch::belongsToTrip(const Json& other) const
+{
+    return history_speeding::tripSignature(trip) == history_speeding::tripSignature(other);
+}
+
+HistorySpeedingOverlay HistorySpeedingOverlay::fromReport(const AssetHistory& history, const Json& section)
+{
+    HistorySpeedingOverlay overlay;
+    const Json* state = member(section, "state");
+    const Json* trips = member(section, "trips");
+    if (!state || !state->is_string() || state->get<std::string>() != "ready" || !trips || !trips->is_array())
+        return overlay;
+
+    const QList<AssetHistoryRecord>& records = history.records();
+    QHash<QString, qsizetype> byId;
+    byId.reserve(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i)
+        if (records.at(i).id && !records.at(i).id->isEmpty() && !byId.contains(*records.at(i).id))
+            byId.insert(*records.at(i).id, i); // the first of a repeated id
+    auto find = [&](const Json* value) -> std::optional<qsizetype> {
+        const std::optional<QString> id = identifier(value);
+        if (!id)
+            return std::nullopt;
+        const auto found = byId.constFind(*id);
+        return found == byId.cend() ? std::nullopt : std::optional(*found);
+    };
+
+    for (qsizetype i = 0; i < qsizetype(trips->size()); ++i) {
+        const Json& trip = (*trips)[size_t(i)];
+        const Json* stretches = member(trip, "stretches");
+        if (!trip.is_object() || !stretches || !stretches->is_array())
+            continue;
+        for (qsizetype j = 0; j < qsizetype(stretches->size()); ++j) {
+            const Json& s = (*stretches)[size_t(j)];
+            if (!s.is_object())
+                continue;
+            HistorySpeedingStretch out;
+            out.stretch = s;
+            out.trip = trip;
+            out.start = history_panels::parseTime(member(s, "start"));
+            out.end = history_panels::parseTime(member(s, "end"));
+            if (out.start && out.end && *out.end < *out.start)
+                continue;
+
+            QList<const AssetHistoryRecord*> used;
+            const std::optional<qsizetype> from = find(member(s, "start_record_id"));
+            const std::optional<qsizetype> to = find(member(s, "end_record_id"));
+            if (from && to)
+                for (qsizetype k = std::min(*from, *to); k <= std::max(*from, *to); ++k)
+                    used.append(&records.at(k));
+            bool useRecords = worthUsing(used);
+            if (!useRecords && out.start && out.end) {
+                used.clear();
+                const auto first = std::lower_bound(records.cbegin(), records.cend(), *out.start,
+                                                    [](const AssetHistoryRecord& r, HistoryTimeUs t) { return r.time < t; });
+                for (auto it = first; it != records.cend() && it->time <= *out.end; ++it)
+                    used.append(&*it);
+                useRecords = worthUsing(used);
+            }
+
+            const std::optional<qsizetype> peakIndex = find(member(s, "peak_record_id"));
+            out.peak = coordinates(member(s, "peak_lat"), member(s, "peak_lon"));
+            if (!out.peak && peakIndex && usable(records.at(*peakIndex)))
+                out.peak = position(records.at(*peakIndex));
+
+            QList<GeoPoint> candidates;
+            if (useRecords) {
+                out.segments = recordSegments(used);
+                for (const AssetHistoryRecord* r : used)
+                    if (usable(*r))
+                        candidates.append(position(*r));
+            } else {
+                const QList<std::optional<GeoPoint>> reported{coordinates(member(s, "start_lat"), member(s, "start_lon")),
+                                                              out.peak,
+                                                              coordinates(member(s, "end_lat"), member(s, "end_lon"))};
+                out.segments = snapshotSegments(reported);
+                for (const std::optional<GeoPoint>& p : reported)
+                    if (p)
+                        candidates.append(*p);
+            }
+            if (out.peak)
+                candidates.append(*out.peak);
+            for (const GeoPoint& p : candidates)
+                if (!out.points.contains(p))
+                    out.points.append(p);
+
+            const Json* op = member(trip, "operator");
+            if (op && op->is_object()) {
+                out.driver = text(member(*op, "name"));
+                out.driverSource = text(member(*op, "source_label"));
+                if (!out.driverSource)
+                    out.driverSource = text(member(*op, "source"));
+            } else {
+                out.driver = text(member(trip, "driver"));
+                out.driverSource = text(member(trip, "driver_source"));
+            }
+            out.key = QString::number(i) + QLatin1Char(':') + QString::number(j) + QLatin1Char(':')
+                      + QString::fromUtf8(history_speeding::stretchSignature(s));
+            out.colour = history_speeding::colour(member(s, "colour"));
+            out.band = text(member(s, "band"));
+            out.peakSpeed = number(member(s, "peak_speed"));
+            out.peakOver = number(member(s, "peak_over"));
+            overlay.m_stretches.append(std::move(out));
+        }
+    }
+    return overlay;
+}
+
+const HistorySpeedingStretch* HistorySpeedingOverlay::stretchFor(const Json& stretch) const
+{
+    const QByteArray signature = history_speeding::stretchSignature(stretch);
+    for (const HistorySpeedingStretch& s : m_stretches)
+        if (history_speeding::stretchSignature(s.stretch) == signature)
+            return &s;
+    return nullptr;
+}
+
+QList<HistorySpeedingStretch> HistorySpeedingOverlay::forTrip(const Json& trip) const
+{
+    QList<HistorySpeedingStretch> out;
+    for (const HistorySpeedingStretch& s : m_stretches)
+        if (s.belongsToTrip(trip))
+            out.append(s);
+    return out;
+}
+
+} // namespace vantorel
