@@ -8,9 +8,11 @@ namespace vantorel::host {
 using engine::EncodableMap;
 using engine::EncodableValue;
 
-MapFilesService::MapFilesService(engine::BinaryMessenger& hostEnd, std::function<QWindow*()> window)
+MapFilesService::MapFilesService(engine::BinaryMessenger& hostEnd, std::function<QWindow*()> window,
+                                 std::unique_ptr<DisplayInhibit> displayInhibit)
     : m_channel(QStringLiteral("vantorel/map_files"), &hostEnd)
     , m_window(std::move(window))
+    , m_displayInhibit(displayInhibit ? std::move(displayInhibit) : std::make_unique<ScreenSaverInhibit>())
 {
     m_channel.setMethodCallHandler(
         [this](const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> result) { handle(call, result); });
@@ -19,6 +21,8 @@ MapFilesService::MapFilesService(engine::BinaryMessenger& hostEnd, std::function
 MapFilesService::~MapFilesService()
 {
     m_channel.setMethodCallHandler({});
+    // A display kept awake for the map sleeps again once the app is gone.
+    m_displayInhibit->dropAtExit();
 }
 
 void MapFilesService::handle(const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> result)
@@ -27,6 +31,8 @@ void MapFilesService::handle(const engine::MethodCall& call, std::shared_ptr<eng
         toggleFullScreen(*result);
     else if (call.method == QLatin1String("getLocation"))
         getLocation(std::move(result));
+    else if (call.method == QLatin1String("setKeepAwake"))
+        setKeepAwake(call.arguments, std::move(result));
     else
         result->notImplemented();
 }
@@ -44,6 +50,22 @@ void MapFilesService::toggleFullScreen(engine::MethodResult& result)
     else
         window->showFullScreen();
     result.success(!full);
+}
+
+void MapFilesService::setKeepAwake(const EncodableValue& arguments, std::shared_ptr<engine::MethodResult> result)
+{
+    if (!arguments.isBool()) {
+        result->error(QStringLiteral("invalid_argument"), QStringLiteral("Expected a boolean value."));
+        return;
+    }
+    m_displayInhibit->setHeld(arguments.asBool(), [result](std::optional<QString> failure) {
+        if (failure) {
+            qWarning("[VN-HOST] The display sleep setting could not be changed: %s", qPrintable(*failure));
+            result->error(QStringLiteral("platform_failed"), QString::fromLatin1(keepAwakeFailed));
+        } else {
+            result->success();
+        }
+    });
 }
 
 void MapFilesService::getLocation(std::shared_ptr<engine::MethodResult> result)

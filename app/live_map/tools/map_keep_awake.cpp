@@ -1,5 +1,8 @@
 #include "live_map/tools/map_keep_awake.h"
 
+#include "engine/channel_exceptions.h"
+#include "engine/method_channel.h"
+
 #include <QTimer>
 
 namespace vantorel {
@@ -22,6 +25,21 @@ QCoro::Task<> UnavailableKeepAwakeHost::setAwake(bool)
     co_return;
 }
 
+QCoro::Task<> ChannelKeepAwakeHost::setAwake(bool awake)
+{
+    const QString name = QStringLiteral("vantorel/map_files");
+    const engine::MethodChannel channel =
+        m_messenger ? engine::MethodChannel(name, m_messenger) : engine::MethodChannel(name);
+    try {
+        auto call = channel.invokeMethod(QStringLiteral("setKeepAwake"), engine::EncodableValue(awake));
+        co_await call;
+    } catch (const engine::MissingPluginException&) {
+        throw MapKeepAwakeUnavailable();
+    } catch (const engine::PlatformException& error) {
+        throw MapKeepAwakePlatformError(error.message());
+    }
+}
+
 MapKeepAwake::MapKeepAwake(MapKeepAwakeHost& host)
     : m_host(&host)
 { }
@@ -33,8 +51,8 @@ MapKeepAwake::~MapKeepAwake()
 
 MapKeepAwake& MapKeepAwake::shared()
 {
-    static UnavailableKeepAwakeHost unavailable;
-    static MapKeepAwake instance(unavailable);
+    static ChannelKeepAwakeHost host;
+    static MapKeepAwake instance(host);
     return instance;
 }
 

@@ -53,6 +53,25 @@ public:
     QCoro::Task<> setAwake(bool awake) override;
 };
 
+namespace engine {
+class BinaryMessenger;
+}
+
+/// The host program's "setKeepAwake" on its map channel, "vantorel/map_files": a host that does
+/// not serve it counts as unavailable, a host error carries the host's sentence.
+class ChannelKeepAwakeHost final : public MapKeepAwakeHost
+{
+public:
+    /// None: the process-wide messenger.
+    explicit ChannelKeepAwakeHost(engine::BinaryMessenger* messenger = nullptr)
+        : m_messenger(messenger)
+    { }
+    QCoro::Task<> setAwake(bool awake) override;
+
+private:
+    engine::BinaryMessenger* m_messenger;
+};
+
 /// The one arbiter of the display claims of every map: the host is kept awake while at least
 /// one claim stands. At most one host call is in flight; changes that come meanwhile share the
 /// run, which ends in the latest wanted state.
@@ -65,7 +84,7 @@ public:
     MapKeepAwake(const MapKeepAwake&) = delete;
     MapKeepAwake& operator=(const MapKeepAwake&) = delete;
 
-    /// The app's instance, over a host without the call until the app sets one.
+    /// The app's instance, over the host program's map channel.
     static MapKeepAwake& shared();
     void setHost(MapKeepAwakeHost& host) { m_host = &host; }
 
