@@ -13,5 +13,8 @@ std::unique_ptr<QObject> makeNativeMapToolsTest();
 std::unique_ptr<QObject> makeMapToolsSimTest();
 std::unique_ptr<QObject> makeMapKeepAwakeTest();
 std::unique_ptr<QObject> makeMapPlaceSearchTest();
+std::unique_ptr<QObject> makeMapPlaceSearchSheetTest();
+std::unique_ptr<QObject> makeMapGeofenceDialogsTest();
+std::unique_ptr<QObject> makeMapGeofenceAlertsTest();
 
 } // namespace vantorel

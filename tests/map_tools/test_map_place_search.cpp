@@ -7,10 +7,12 @@
 #include "support/sim/simulator_fixture.h"
 
 #include "live_map/tools/map_place_search.h"
+#include "live_map/tools/map_place_search_sheet.h"
 #include "sim/platform_simulator.h"
 #include "sim/routes.h"
 
 #include <QNetworkAccessManager>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace vantorel {
@@ -191,6 +193,134 @@ private slots:
         QCOMPARE(pending.failure<MapPlaceSearchError>(2000).sentence(), couldNotLoad);
     }
 };
+
+class MapPlaceSearchSheetTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SimulatorFixture> m_fixture;
+    QNetworkAccessManager m_network;
+    FakeClock m_clock;
+    QString m_token;
+
+    SimulatorFixture& sim() { return *m_fixture; }
+    int asked() { return sim().control().requestCount(QString::fromLatin1(MapPlaceSearch::geocodingPath)); }
+    std::unique_ptr<MapPlaceSearchSheet> sheet(QString token = {})
+    {
+        return std::make_unique<MapPlaceSearchSheet>(
+            std::make_unique<MapPlaceSearch>(m_network, m_clock, QUrl(sim().origin())),
+            token.isNull() ? m_token : token);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_fixture = std::make_unique<SimulatorFixture>();
+        sim().useAsAppPlatform();
+        m_token = sim::mapboxToken(SimulatorFixture::testOptions().seed);
+    }
+    void cleanup() { sim().control().clearFaults(); }
+
+    void coordinatesAreListedAtOnceAndChosen()
+    {
+        auto s = sheet(QStringLiteral(""));
+        const int before = asked();
+        s->setQuery(QStringLiteral(" -33.8688 151.2093 "));
+        s->submit();
+        QVERIFY(testing::waitUntil([&] { return !s->busy(); }));
+        QCOMPARE(asked(), before);
+        QCOMPARE(s->results(), (QList<MapPlace>{{QStringLiteral("-33.8688 151.2093"), {-33.8688, 151.2093}}}));
+        QCOMPARE(s->resultRows().first().toMap().value("subtitle").toString(), QStringLiteral("-33.86880, 151.20930"));
+
+        QSignalSpy chosen(s.get(), &MapPlaceSearchSheet::placeChosen);
+        QSignalSpy closed(s.get(), &MapPlaceSearchSheet::closed);
+        s->choose(1); // past the list: nothing
+        QCOMPARE(closed.size(), 0);
+        s->choose(0);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().value<MapPlace>().point.longitude, 151.2093);
+        QCOMPARE(closed.size(), 1);
+    }
+
+    void sentencesShowUnderTheButton_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("out of range") << QStringLiteral("91, 0") << QString() << outOfRange;
+        QTest::newRow("no token") << QStringLiteral("Harbour depot") << QStringLiteral("") << unavailable;
+        QTest::newRow("no match") << QStringLiteral("zzqx") << QString() << QStringLiteral("No matching addresses found.");
+    }
+
+    void sentencesShowUnderTheButton()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, token);
+        QFETCH(QString, sentence);
+        auto s = sheet(token);
+        s->setQuery(query);
+        s->submit();
+        QVERIFY(testing::waitUntil([&] { return !s->busy(); }));
+        QCOMPARE(s->message(), sentence);
+        QVERIFY(s->results().isEmpty());
+        QCOMPARE(s->submitLabel(), QStringLiteral("Find place"));
+    }
+
+    void anEditDropsTheSearchInFlight()
+    {
+        sim().control().stallReply(QString::fromLatin1(MapPlaceSearch::geocodingPath));
+        auto s = sheet();
+        const int before = asked();
+        s->setQuery(QStringLiteral("depot"));
+        s->submit();
+        QVERIFY(testing::waitUntil([&] { return asked() > before; }));
+        s->setQuery(QStringLiteral("depot 2"));
+        QVERIFY(!s->busy());
+        // The stalled search gives up on the clock; its failure is never shown.
+        m_clock.advance(std::chrono::seconds(16));
+        testing::settlePostedWork();
+        QVERIFY(s->message().isEmpty());
+        QVERIFY(!s->busy());
+    }
+
+    void aNewSubmitReplacesTheOld()
+    {
+        auto s = sheet();
+        s->setQuery(QStringLiteral("queensland"));
+        s->submit();
+        QVERIFY(s->busy());
+        QCOMPARE(s->submitLabel(), QStringLiteral("Searching…"));
+        s->submit();
+        QVERIFY(testing::waitUntil([&] { return !s->busy(); }));
+        QCOMPARE(s->results().size(), 5);
+        QVERIFY(s->message().isEmpty());
+    }
+
+    void closingDuringASearchEndsIt()
+    {
+        sim().control().stallReply(QString::fromLatin1(MapPlaceSearch::geocodingPath));
+        auto s = sheet();
+        const int before = asked();
+        s->setQuery(QStringLiteral("depot"));
+        s->submit();
+        QVERIFY(testing::waitUntil([&] { return asked() > before; }));
+        QSignalSpy closed(s.get(), &MapPlaceSearchSheet::closed);
+        s->close();
+        QCOMPARE(closed.size(), 1);
+        testing::settlePostedWork();
+        // Closed, the sheet takes no more searches and the aborted one changes nothing.
+        s->submit();
+        QCOMPARE(asked(), before + 1);
+        QVERIFY(s->message().isEmpty());
+        s.reset();
+        testing::settlePostedWork();
+    }
+};
+
+std::unique_ptr<QObject> makeMapPlaceSearchSheetTest()
+{
+    return std::make_unique<MapPlaceSearchSheetTest>();
+}
 
 std::unique_ptr<QObject> makeMapPlaceSearchTest()
 {

@@ -1,4 +1,5 @@
 #include "map_tools_tests.h"
+#include "sim_tools.h"
 
 #include "live_map/json_compare.h"
 #include "live_map/sim_harness.h"
@@ -13,31 +14,10 @@
 
 namespace vantorel {
 
-using testing::SimClient;
+using testing::SimTools;
 using testing::SimulatorFixture;
 
 namespace {
-
-/// One account's tools over its own platform client on the simulator.
-struct SimTools
-{
-    SimClient client;
-    LiveMapApiControllerClient controller;
-    NativeMapTools tools;
-
-    SimTools(SimulatorFixture& fixture, const QString& username)
-        : client(fixture, username)
-        , controller(*client.api)
-        , tools(controller, nullptr, &client.clock)
-    { }
-
-    /// Sets the scope and waits for its context to load.
-    void open(const QString& scope)
-    {
-        tools.setScope(scope);
-        QVERIFY(testing::waitUntil([this] { return !tools.contextLoading(); }));
-    }
-};
 
 int ledgerWrites(SimulatorFixture& fixture)
 {
