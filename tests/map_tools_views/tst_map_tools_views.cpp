@@ -1,0 +1,196 @@
+// The map tools' sheets drawn offscreen: any QML warning fails the test.
+
+#include "support/qml/qml_harness.h"
+
+#include "map_tools/sim_tools.h"
+#include "live_map/task_runner.h"
+#include "live_map/client/live_map_controller_client.h"
+#include "live_map/tools/map_geofence_alerts.h"
+#include "live_map/tools/map_geofence_dialogs.h"
+#include "live_map/tools/map_place_search_sheet.h"
+#include "live_map/tools/native_map_tools.h"
+#include "sim/platform_simulator.h"
+#include "sim/routes.h"
+#include "support/core/fake_clock.h"
+#include "support/sim/simulator_fixture.h"
+
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_LiveMapCanvas();
+void qml_register_types_Vantorel_LiveMapTools();
+
+namespace vantorel::testing {
+
+namespace {
+
+QByteArray hosted(const char* type, const char* property)
+{
+    return QByteArray("import QtQuick\nimport Vantorel.LiveMapTools\nRectangle { color: \"#263238\"; property var ")
+        + property + "\n" + type + " { width: parent.width; " + property + ": parent." + property + " } }";
+}
+
+} // namespace
+
+class MapToolsViewsTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SimulatorFixture> m_fixture;
+    QNetworkAccessManager m_network;
+    FakeClock m_clock;
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_Navigation();
+        qml_register_types_Vantorel_LiveMapCanvas();
+        qml_register_types_Vantorel_LiveMapTools();
+        m_fixture = std::make_unique<SimulatorFixture>();
+        m_fixture->useAsAppPlatform();
+    }
+
+    void placeSearchListsMatchesAndChoosesOne()
+    {
+        MapPlaceSearchSheet sheet(std::make_unique<MapPlaceSearch>(m_network, m_clock, QUrl(m_fixture->origin())),
+                                  sim::mapboxToken(SimulatorFixture::testOptions().seed));
+        QmlHarness harness(QSize(440, 620));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapTools\n"
+                                   "Rectangle { color: \"#263238\"; property var sheet\n"
+                                   "MapPlaceSearchSheet { width: parent.width; sheet: parent.sheet } }",
+                                   {{"sheet", QVariant::fromValue<QObject*>(&sheet)}}));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* field = harness.findInWindow("map-place-query");
+        QVERIFY(field);
+        QVERIFY(field->hasActiveFocus());
+
+        // Typed and sent with Enter, as a person would.
+        for (const char key : QByteArrayLiteral("queensland"))
+            QTest::keyClick(harness.window(), key);
+        QCOMPARE(sheet.query(), QStringLiteral("queensland"));
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QVERIFY(sheet.busy());
+        QVERIFY(waitUntil([&] { return !sheet.busy(); }));
+        QCOMPARE(sheet.results().size(), 5);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("map-place-result-4"));
+        harness.saveScreenshot(QStringLiteral("map-place-search"));
+
+        QSignalSpy chosen(&sheet, &MapPlaceSearchSheet::placeChosen);
+        QVERIFY(harness.tap("map-place-result-1"));
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().value<MapPlace>(), sheet.results().at(1));
+    }
+
+    void geofenceListShowsCardsAndConfirmsDeletes()
+    {
+        SimTools t(*m_fixture, QStringLiteral("dispatch"), QStringLiteral("all"));
+        MapZonesDialog zones(t.tools, QStringLiteral("1"));
+        QVERIFY(waitUntil([&] { return !t.tools.busy(); }));
+        QmlHarness harness(QSize(700, 760));
+        QVERIFY(harness.loadInline(hosted("MapZonesDialog", "zones"), {{"zones", QVariant::fromValue<QObject*>(&zones)}}));
+        QVERIFY(harness.waitForFrame());
+        const QString first = t.tools.geofences().first().id;
+        for (const QString& key : {QStringLiteral("geofence-search"), QStringLiteral("map-zones-draw"),
+                                   QStringLiteral("geofence-edit-") + first, QStringLiteral("geofence-delete-") + first})
+            QVERIFY2(harness.findInWindow(key) && harness.findInWindow(key)->isVisible(), qPrintable(key));
+        harness.saveScreenshot(QStringLiteral("map-geofences"));
+
+        QSignalSpy edits(&zones, &MapZonesDialog::editRequested);
+        QVERIFY(harness.tap(QStringLiteral("geofence-edit-") + first));
+        QCOMPARE(edits.size(), 1);
+        // Delete asks first; Cancel sends nothing.
+        const qsizetype before = t.tools.geofences().size();
+        QVERIFY(harness.tap(QStringLiteral("geofence-delete-") + first));
+        QVERIFY(waitUntil([&] { return harness.findInWindow("geofence-delete-cancel")
+                                    && harness.findInWindow("geofence-delete-cancel")->isVisible(); }));
+        QVERIFY(harness.tap("geofence-delete-cancel"));
+        QCOMPARE(t.tools.geofences().size(), before);
+    }
+
+    void geofenceEditorShowsItsFieldsAndErrors()
+    {
+        SimTools t(*m_fixture, QStringLiteral("dispatch"), QStringLiteral("all"));
+        QVERIFY(run(t.tools.loadNotifications()));
+        MapGeofenceEditor editor(t.tools, {-27.47, 153.02}, QStringLiteral("0"), 350, std::nullopt);
+        QVERIFY(editor.ownerChoices().size() > 1);
+        QmlHarness harness(QSize(620, 820));
+        QVERIFY(harness.loadInline(hosted("MapGeofenceEditor", "editor"),
+                                   {{"editor", QVariant::fromValue<QObject*>(&editor)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("geofence-owner")->isVisible());
+        QVERIFY(harness.findInWindow("geofence-client")->isVisible());
+        // Saved with no name and no client: the messages show and nothing is sent.
+        QVERIFY(harness.tap("geofence-save"));
+        QVERIFY(!editor.saving());
+        QCOMPARE(editor.nameError(), QStringLiteral("Enter a geofence name."));
+        QCOMPARE(editor.clientError(), QStringLiteral("Choose the client for this geofence."));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("map-geofence-editor"));
+        QSignalSpy closed(&editor, &MapGeofenceEditor::closed);
+        QVERIFY(harness.tap("geofence-cancel"));
+        QCOMPARE(closed.size(), 1);
+    }
+
+    void alertEditorPicksTargets()
+    {
+        SimTools t(*m_fixture, QStringLiteral("dispatch"), QStringLiteral("all"));
+        MapAlertsDialog alerts(t.tools);
+        QVERIFY(waitUntil([&] { return !t.tools.busy() && !alerts.rows().isEmpty(); }));
+        MapAlertEditor editor(t.tools, {}, t.tools.notifications().first());
+        QmlHarness harness(QSize(660, 900));
+        QVERIFY(harness.loadInline(hosted("MapAlertEditor", "editor"), {{"editor", QVariant::fromValue<QObject*>(&editor)}}));
+        QVERIFY(harness.waitForFrame());
+        for (const char* key : {"geofence-alert-name", "geofence-alert-clients", "geofence-alert-assets",
+                                "geofence-alert-zones", "geofence-alert-emails", "geofence-alert-recipients",
+                                "geofence-alert-save"})
+            QVERIFY2(harness.findInWindow(key) && harness.findInWindow(key)->isVisible(), key);
+        harness.saveScreenshot(QStringLiteral("map-alert-editor"));
+
+        QVERIFY(harness.tap("geofence-alert-clients"));
+        QVERIFY(editor.pickerState());
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("map-pick-apply"));
+        QVERIFY(harness.tap("map-pick-cancel"));
+        QVERIFY(waitUntil([&] { return !editor.pickerState(); }));
+    }
+
+    void placeSearchShowsItsSentence()
+    {
+        MapPlaceSearchSheet sheet(std::make_unique<MapPlaceSearch>(m_network, m_clock, QUrl(m_fixture->origin())),
+                                  QString());
+        QmlHarness harness(QSize(440, 400));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapTools\n"
+                                   "Rectangle { color: \"#263238\"; property var sheet\n"
+                                   "MapPlaceSearchSheet { width: parent.width; sheet: parent.sheet } }",
+                                   {{"sheet", QVariant::fromValue<QObject*>(&sheet)}}));
+        sheet.setQuery(QStringLiteral("<b>Harbour</b> depot"));
+        QVERIFY(harness.tap("map-place-find"));
+        QVERIFY(waitUntil([&] { return !sheet.busy(); }));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* message = harness.findInWindow("map-place-message");
+        QVERIFY(message && message->isVisible());
+        QCOMPARE(message->property("text").toString(),
+                 QStringLiteral("Address search is unavailable. You can still enter coordinates."));
+        QSignalSpy closed(&sheet, &MapPlaceSearchSheet::closed);
+        QVERIFY(harness.tap("map-place-close"));
+        QCOMPARE(closed.size(), 1);
+    }
+};
+
+} // namespace vantorel::testing
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    vantorel::testing::MapToolsViewsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_map_tools_views.moc"
