@@ -1,0 +1,326 @@
+#include "live_map/history_graph/history_data_columns.h"
+
+#include "core/iso_date_time.h"
+#include "core/validation.h"
+#include "live_map/history_replay/history_csv_export.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace vantorel {
+
+namespace {
+
+constexpr int maxPathKeys = 64;
+constexpr int maxRawIdLength = 16384;
+const QString rawPrefix = QStringLiteral("raw:");
+
+using Kind = HistoryDataSortValue::Kind;
+
+HistoryDataSortValue none()
+{
+    return {};
+}
+
+HistoryDataSortValue number(double value)
+{
+    HistoryDataSortValue v;
+    v.kind = Kind::number;
+    v.number = value;
+    return v;
+}
+
+HistoryDataSortValue dateTime(HistoryTimeUs time)
+{
+    HistoryDataSortValue v;
+    v.kind = Kind::dateTime;
+    v.time = time;
+    return v;
+}
+
+HistoryDataSortValue flag(bool value)
+{
+    HistoryDataSortValue v;
+    v.kind = Kind::flag;
+    v.flag = value;
+    return v;
+}
+
+HistoryDataSortValue text(QString value)
+{
+    HistoryDataSortValue v;
+    v.kind = Kind::text;
+    v.text = std::move(value);
+    return v;
+}
+
+HistoryDataColumn rawColumn(const QStringList& path)
+{
+    QString label = QStringLiteral("Raw: ");
+    for (const QString& key : path)
+        label += u'[' + QString::fromStdString(Json(key.toStdString()).dump()) + u']';
+    return {historyDataRawColumnId(path), label, 180, 100, path};
+}
+
+const Json* rawValue(const Json& properties, const QStringList& path)
+{
+    const Json* current = &properties;
+    for (const QString& key : path) {
+        if (!current->is_object())
+            return nullptr;
+        const auto found = current->find(key.toStdString());
+        if (found == current->end())
+            return nullptr;
+        current = &*found;
+    }
+    return current;
+}
+
+HistoryDataSortValue deviceTime(const Json& properties)
+{
+    const auto found = properties.find("record_time_device");
+    if (found == properties.end() || !found->is_string() || found->get_ref<const std::string&>().empty())
+        return none();
+    QString value = QString::fromStdString(found->get<std::string>());
+    static const QRegularExpression zone = validation::wholeStringPattern(
+        QStringLiteral(".*(Z|[+-]\\d\\d:?\\d\\d)"), QRegularExpression::DotMatchesEverythingOption);
+    if (!zone.match(value).hasMatch())
+        value += u'Z';
+    const std::optional<IsoDateTime> parsed = parseIsoDateTime(value);
+    if (!parsed)
+        return none();
+    return dateTime(historyTime(parsed->time) + parsed->microsecond);
+}
+
+HistoryDataSortValue reportedFlag(const Json& properties, const char* key)
+{
+    const auto found = properties.find(key);
+    return found != properties.end() && found->is_boolean() ? flag(found->get<bool>()) : none();
+}
+
+int kindRank(Kind kind)
+{
+    switch (kind) {
+    case Kind::number:
+        return 0;
+    case Kind::dateTime:
+        return 1;
+    case Kind::flag:
+        return 2;
+    case Kind::text:
+    case Kind::none:
+        break;
+    }
+    return 3;
+}
+
+} // namespace
+
+namespace history_data_columns {
+
+HistoryDataSortValue sortable(const Json* value)
+{
+    if (!value || value->is_null())
+        return none();
+    if (value->is_number()) {
+        const double n = value->get<double>();
+        return std::isfinite(n) ? number(n) : none();
+    }
+    if (value->is_boolean())
+        return flag(value->get<bool>());
+    if (value->is_string()) {
+        const QString s = QString::fromStdString(value->get<std::string>());
+        static const QRegularExpression numeric =
+            validation::wholeStringPattern(QStringLiteral("\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*"));
+        if (numeric.match(s).hasMatch()) {
+            const double n = s.trimmed().toDouble();
+            if (std::isfinite(n))
+                return number(n);
+        }
+        return text(s);
+    }
+    return text(QString::fromStdString(value->dump()));
+}
+
+} // namespace history_data_columns
+
+const QList<HistoryDataColumn>& historyDataBuiltInColumns()
+{
+    static const QList<HistoryDataColumn> columns{
+        {QStringLiteral("time"), QStringLiteral("Time (GPS/display)"), 180, 150, std::nullopt},
+        {QStringLiteral("speed"), QStringLiteral("Speed"), 94, 80, std::nullopt},
+        {QStringLiteral("event"), QStringLiteral("Event"), 190, 110, std::nullopt},
+        {QStringLiteral("address"), QStringLiteral("Address"), 250, 140, std::nullopt},
+        {QStringLiteral("coordinates"), QStringLiteral("Coordinates"), 220, 180, std::nullopt},
+        {QStringLiteral("id"), QStringLiteral("Record ID"), 140, 90, std::nullopt},
+        {QStringLiteral("deviceTime"), QStringLiteral("Device time (measured)"), 190, 150, std::nullopt},
+        {QStringLiteral("ignition"), QStringLiteral("Ignition (reported)"), 150, 110, std::nullopt},
+        {QStringLiteral("movement"), QStringLiteral("Movement (reported)"), 160, 110, std::nullopt},
+        {QStringLiteral("hasGps"), QStringLiteral("GPS fix"), 130, 100, std::nullopt},
+        {QStringLiteral("latitude"), QStringLiteral("Latitude"), 150, 100, std::nullopt},
+        {QStringLiteral("longitude"), QStringLiteral("Longitude"), 150, 100, std::nullopt},
+    };
+    return columns;
+}
+
+QString historyDataRawColumnId(const QStringList& path)
+{
+    Json keys = Json::array();
+    for (const QString& key : path)
+        keys.push_back(key.toStdString());
+    const QByteArray encoded = QByteArray::fromStdString(keys.dump()).toBase64(QByteArray::Base64UrlEncoding
+                                                                               | QByteArray::OmitTrailingEquals);
+    return rawPrefix + QString::fromLatin1(encoded);
+}
+
+std::optional<HistoryDataColumn> historyDataColumnFromId(const QString& id)
+{
+    for (const HistoryDataColumn& column : historyDataBuiltInColumns())
+        if (column.id == id)
+            return column;
+    if (!id.startsWith(rawPrefix) || id.size() > maxRawIdLength)
+        return std::nullopt;
+    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+        id.mid(rawPrefix.size()).toLatin1(),
+        QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    const Json keys = Json::parse(decoded.decoded.toStdString(), nullptr, false);
+    if (keys.is_discarded() || !keys.is_array() || keys.empty() || keys.size() > std::size_t(maxPathKeys))
+        return std::nullopt;
+    QStringList path;
+    for (const Json& key : keys) {
+        if (!key.is_string())
+            return std::nullopt;
+        path.append(QString::fromStdString(key.get<std::string>()));
+    }
+    // Only the canonical form names a column.
+    if (historyDataRawColumnId(path) != id)
+        return std::nullopt;
+    return rawColumn(path);
+}
+
+QList<HistoryDataColumn> historyDataColumns(const AssetHistory& history)
+{
+    QHash<QString, QStringList> seen;
+    QStringList order;
+    const auto collect = [&](const auto& self, const Json& map, const QStringList& parent) -> void {
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            QStringList path = parent;
+            path.append(QString::fromStdString(it.key()));
+            const QString id = historyDataRawColumnId(path);
+            if (!seen.contains(id)) {
+                seen.insert(id, path);
+                order.append(id);
+            }
+            if (it.value().is_object() && path.size() < maxPathKeys)
+                self(self, it.value(), path);
+        }
+    };
+    for (const AssetHistoryRecord& record : history.records()) {
+        const Json properties = record.properties();
+        if (properties.is_object())
+            collect(collect, properties, {});
+    }
+    QList<HistoryDataColumn> raw;
+    raw.reserve(order.size());
+    for (const QString& id : std::as_const(order))
+        raw.append(rawColumn(seen.value(id)));
+    std::stable_sort(raw.begin(), raw.end(),
+                     [](const HistoryDataColumn& a, const HistoryDataColumn& b) { return a.label < b.label; });
+    return historyDataBuiltInColumns() + raw;
+}
+
+HistoryDataSortValue historyDataSortValue(const HistoryDataColumn& column, const AssetHistoryRecord& record)
+{
+    if (column.rawPath) {
+        const Json properties = record.properties();
+        return history_data_columns::sortable(rawValue(properties, *column.rawPath));
+    }
+    const QString& id = column.id;
+    if (id == u"time")
+        return dateTime(record.time);
+    if (id == u"speed")
+        return record.speed ? number(*record.speed) : none();
+    if (id == u"event") {
+        const QString label = record.eventLabel();
+        return label.isEmpty() ? none() : text(label);
+    }
+    if (id == u"address")
+        return record.address() ? text(*record.address()) : none();
+    if (id == u"coordinates")
+        return record.hasPosition() ? text(history_csv::numberText(*record.latitude) + u','
+                                           + history_csv::numberText(*record.longitude))
+                                    : none();
+    if (id == u"id") {
+        if (!record.id)
+            return none();
+        const Json value(record.id->toStdString());
+        return history_data_columns::sortable(&value);
+    }
+    if (id == u"hasGps")
+        return flag(record.hasPosition());
+    if (id == u"latitude")
+        return record.hasPosition() ? number(*record.latitude) : none();
+    if (id == u"longitude")
+        return record.hasPosition() ? number(*record.longitude) : none();
+    const Json properties = record.properties();
+    if (!properties.is_object())
+        return none();
+    if (id == u"deviceTime")
+        return deviceTime(properties);
+    if (id == u"ignition")
+        return reportedFlag(properties, "ignition_input_status");
+    if (id == u"movement")
+        return reportedFlag(properties, "movement_trip_status");
+    return none();
+}
+
+int historyDataCompare(const HistoryDataSortValue& a, const HistoryDataSortValue& b)
+{
+    if (a.kind == b.kind) {
+        switch (a.kind) {
+        case Kind::number:
+            return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        case Kind::dateTime:
+            return a.time < b.time ? -1 : (a.time > b.time ? 1 : 0);
+        case Kind::flag:
+            return int(a.flag) - int(b.flag);
+        case Kind::text:
+            return a.text.compare(b.text) < 0 ? -1 : (a.text == b.text ? 0 : 1);
+        case Kind::none:
+            return 0;
+        }
+    }
+    return kindRank(a.kind) - kindRank(b.kind);
+}
+
+QList<AssetHistoryRecord> historyDataSortedRecords(const QList<AssetHistoryRecord>& records,
+                                                   const HistoryDataColumn& column, bool descending)
+{
+    QList<HistoryDataSortValue> keys;
+    keys.reserve(records.size());
+    for (const AssetHistoryRecord& record : records)
+        keys.append(historyDataSortValue(column, record));
+    QList<qsizetype> order(records.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const HistoryDataSortValue& x = keys[a];
+        const HistoryDataSortValue& y = keys[b];
+        if (x.kind == Kind::none || y.kind == Kind::none)
+            return x.kind != Kind::none && y.kind == Kind::none;
+        const int compared = historyDataCompare(x, y);
+        return descending ? compared > 0 : compared < 0;
+    });
+    QList<AssetHistoryRecord> sorted;
+    sorted.reserve(records.size());
+    for (const qsizetype i : std::as_const(order))
+        sorted.append(records[i]);
+    return sorted;
+}
+
+} // namespace vantorel
