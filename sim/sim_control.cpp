@@ -207,6 +207,18 @@ int SimControl::pushCanMessage(int assetId, const QByteArray& text)
     return n;
 }
 
+void SimControl::setCanRate(int assetId, int perSecond, int fields)
+{
+    run([&](PlatformSimulator& s) { s.streams().setCanRate(assetId, perSecond, fields); });
+}
+
+int SimControl::closeCanStreams(int assetId)
+{
+    int n = 0;
+    run([&](PlatformSimulator& s) { n = s.streams().closeCanStreams(assetId); });
+    return n;
+}
+
 void SimControl::dropStreams()
 {
     run([](PlatformSimulator& s) { s.streams().dropAll(); });

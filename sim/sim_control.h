@@ -70,6 +70,11 @@ public:
     void stepStream(int ticks = 1);
     int pushFleetMessage(const QByteArray& text);
     int pushCanMessage(int assetId, const QByteArray& text);
+    /// The asset's live CAN messages at `perSecond` a second with at least `fields` signals each;
+    /// 0 stops them.
+    void setCanRate(int assetId, int perSecond, int fields = 0);
+    /// Closes the asset's CAN streams normally; returns how many closed.
+    int closeCanStreams(int assetId);
     void dropStreams();
     int fleetStreamCount();
     int canStreamCount();

@@ -188,16 +188,23 @@ nlohmann::json canRecordOf(const FleetAsset& a, qint64 id, qint64 recordMs, qint
     };
 }
 
-QByteArray StreamHub::canMessage(int assetId)
+QByteArray StreamHub::canMessage(int assetId, int fields)
 {
     const FleetAsset* a = m_sim.fleet().asset(assetId);
     if (!a)
         return "{}";
     const qint64 now = m_sim.clock().nowMs();
     const qint64 id = ++m_canRecordId;
+    nlohmann::json record = canRecordOf(*a, id, now - 800, now);
+    if (fields > 0) {
+        nlohmann::json decoded = nlohmann::json::parse(record["can_data_decoded"].get<std::string>());
+        for (int n = 1; int(decoded["fields"].size()) < fields; ++n)
+            decoded["fields"]["Bus Signal " + std::to_string(n)] = {
+                {"value", double((id * 7 + n * 13) % 1000) / 10}, {"measure", "kPa"}, {"is_fault", false}};
+        record["can_data_decoded"] = decoded.dump();
+    }
     // The platform names the asset beside its records, so a client can tell whose they are.
-    const nlohmann::json message = {{"asset_id", std::to_string(assetId)},
-                                    {std::to_string(id), canRecordOf(*a, id, now - 800, now)}};
+    const nlohmann::json message = {{"asset_id", std::to_string(assetId)}, {std::to_string(id), record}};
     return QByteArray::fromStdString(message.dump());
 }
 
@@ -221,6 +228,31 @@ int StreamHub::pushCanMessage(int assetId, const QByteArray& text)
             ++n;
         }
     return n;
+}
+
+void StreamHub::setCanRate(int assetId, int perSecond, int fields)
+{
+    delete m_canRates.take(assetId);
+    if (perSecond <= 0)
+        return;
+    auto* timer = new QTimer(this);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(std::max(1, 1000 / perSecond));
+    connect(timer, &QTimer::timeout, this,
+            [this, assetId, fields] { pushCanMessage(assetId, canMessage(assetId, fields)); });
+    timer->start();
+    m_canRates.insert(assetId, timer);
+}
+
+int StreamHub::closeCanStreams(int assetId)
+{
+    QList<QWebSocket*> matching;
+    for (const auto& s : m_streams)
+        if (s->kind == Kind::Can && s->assetId == assetId)
+            matching.append(s->socket.get());
+    for (QWebSocket* socket : std::as_const(matching))
+        socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("Stream closed"));
+    return int(matching.size());
 }
 
 void StreamHub::closeSession(const QString& sessionId)

@@ -2,7 +2,9 @@
 
 #include "sim/http_message.h"
 
+#include <QHash>
 #include <QList>
+#include <QTimer>
 #include <QObject>
 #include <QWebSocket>
 #include <memory>
@@ -43,6 +45,11 @@ public:
     int pushFleetMessage(const QByteArray& text);
     /// Sends a chosen text frame to the CAN streams of one asset; returns how many got it.
     int pushCanMessage(int assetId, const QByteArray& text);
+    /// Sends the asset's live CAN message `perSecond` times a second to its CAN streams, each
+    /// with at least `fields` signals (more bus signals beside the usual ones); 0 stops.
+    void setCanRate(int assetId, int perSecond, int fields = 0);
+    /// Closes the asset's CAN streams with a normal close frame; returns how many closed.
+    int closeCanStreams(int assetId);
     /// Closes the sockets of a session with a policy close (session over).
     void closeSession(const QString& sessionId);
     /// Breaks every socket without a close frame, as a lost connection does.
@@ -61,10 +68,11 @@ private:
         QString sessionId;
     };
     void remove(QWebSocket* socket);
-    QByteArray canMessage(int assetId);
+    QByteArray canMessage(int assetId, int fields = 0);
 
     PlatformSimulator& m_sim;
     std::vector<std::unique_ptr<Stream>> m_streams;
+    QHash<int, QTimer*> m_canRates;
     QList<QString> m_dropOnAccept; // paths whose next accepted socket is broken at once
     qint64 m_canRecordId = 900000;
 };

@@ -15,5 +15,6 @@ std::unique_ptr<QObject> makeGaugeEditorStateTest();
 std::unique_ptr<QObject> makeGaugeStatusTest();
 std::unique_ptr<QObject> makeLiveGaugesPanelTest();
 std::unique_ptr<QObject> makeGaugePresentationTest();
+std::unique_ptr<QObject> makeGaugeTilesTest();
 
 } // namespace vantorel

@@ -328,6 +328,56 @@ private slots:
         QVERIFY(waitUntil([&] { return sim().control().requestCount(layoutPath) == layouts + 1; }));
         QVERIFY(panel.state.canCustomise());
     }
+
+    // The platform closing the stream, or sending a message that is not an object, ends the
+    // subscription; the panel reconnects after a second.
+    void streamEndsThenReconnects_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("socket closed") << true;
+        QTest::newRow("message not an object") << false;
+    }
+    void streamEndsThenReconnects()
+    {
+        QFETCH(bool, close);
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const LiveMapAsset asset = assetWhere(client, reportingWithCan);
+        const int id = asset.assetId().toInt();
+        const QString path = canPath(asset.assetId());
+        Panel panel;
+        panel.show(client.api.get(), asset);
+        QVERIFY(settledLoads(panel));
+        const int connects = sim().control().requestCount(path);
+        if (close)
+            QCOMPARE(sim().control().closeCanStreams(id), 1);
+        else
+            QCOMPARE(sim().control().pushCanMessage(id, "[1, 2]"), 1);
+        QVERIFY(waitUntil([&] { return panel.state.reconnectPending(); }));
+        QVERIFY(!panel.state.connected());
+        QVERIFY(!panel.state.connectionMessage().isEmpty());
+        panel.clock.advance(1s);
+        QVERIFY(waitUntil([&] { return panel.state.connected(); }));
+        QCOMPARE(sim().control().requestCount(path), connects + 1);
+        QVERIFY(panel.state.connectionMessage().isEmpty());
+    }
+
+    // Messages at 50 a second each merge and redraw; stopping the rate stops them.
+    void steadyCanRate()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const LiveMapAsset asset = assetWhere(client, reportingWithCan);
+        const int id = asset.assetId().toInt();
+        Panel panel;
+        panel.show(client.api.get(), asset);
+        QVERIFY(settledLoads(panel));
+        QSignalSpy redraws(&panel.state, &LiveGaugesPanelState::changed);
+        sim().control().setCanRate(id, 50);
+        QVERIFY(waitUntil([&] { return redraws.count() >= 25; }));
+        sim().control().setCanRate(id, 0);
+        QVERIFY(panel.state.connected());
+        // Every one of them was this asset's, as the envelope says.
+        QVERIFY(panel.state.gauges().canReceivedAt());
+    }
 };
 
 std::unique_ptr<QObject> makeLiveGaugesPanelTest()

@@ -10,6 +10,7 @@ int main(int argc, char** argv)
     return vantorel::testing::runTestClasses({vantorel::makeGaugeDefinitionsTest, vantorel::makeLiveGaugeStateTest,
                                               vantorel::makeGaugeLayoutTest, vantorel::makeGaugeLayoutApiTest,
                                               vantorel::makeGaugeEditorStateTest, vantorel::makeGaugeStatusTest,
-                                              vantorel::makeLiveGaugesPanelTest, vantorel::makeGaugePresentationTest},
+                                              vantorel::makeLiveGaugesPanelTest, vantorel::makeGaugePresentationTest,
+                                              vantorel::makeGaugeTilesTest},
                                              argc, argv);
 }

@@ -3,6 +3,8 @@
 #include "live_map/client/asset_values.h"
 #include "live_map/gauges/gauge_definitions.h"
 
+#include <algorithm>
+
 namespace vantorel {
 
 QString gaugeIdText(const Json* value)
@@ -44,6 +46,18 @@ GaugeCanHistory GaugeCanHistory::fromJson(const Json& reply)
         for (std::size_t i = 0; i < records->size(); ++i)
             take(QString::number(i), (*records)[i]);
     }
+    return history;
+}
+
+GaugeCanHistory GaugeCanHistory::fromBytes(QByteArrayView bytes)
+{
+    const Json reply = decodeJson(bytes);
+    if (!reply.is_object())
+        throw JsonDecodeError("The history reply is not a JSON object.");
+    GaugeCanHistory history = fromJson(reply);
+    std::stable_sort(history.records.begin(), history.records.end(),
+                     [](const Record& a, const Record& b) { return a.timeMs < b.timeMs; });
+    history.sorted = true;
     return history;
 }
 

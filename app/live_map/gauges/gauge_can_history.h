@@ -32,6 +32,12 @@ struct GaugeCanHistory
     /// Reads "data"."canbus_records" (an object of records or a list); records without a
     /// readable "record_time" are skipped.
     static GaugeCanHistory fromJson(const Json& reply);
+    /// fromJson() of the reply's bytes, with the records put in time order (ties keep reply
+    /// order), so that a merge on the UI thread only has to apply them. Safe on any thread;
+    /// throws JsonDecodeError for text that is not one JSON object.
+    static GaugeCanHistory fromBytes(QByteArrayView bytes);
+    /// The records are in time order (fromBytes made them).
+    bool sorted = false;
 };
 
 } // namespace vantorel

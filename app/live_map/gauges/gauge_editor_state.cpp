@@ -173,6 +173,16 @@ QString GaugeEditorState::summary() const
     return lead + QStringLiteral(" · ") + explanation();
 }
 
+int GaugeEditorState::scopeIndex() const
+{
+    const QVariantList choices = scopeChoices();
+    const QString current = scope();
+    for (qsizetype i = 0; i < choices.size(); ++i)
+        if (choices[i].toMap().value(QStringLiteral("scope")).toString() == current)
+            return int(i);
+    return 0;
+}
+
 QVariantList GaugeEditorState::pinRows() const
 {
     QVariantList rows;
@@ -266,16 +276,25 @@ QVariantList GaugeEditorState::rows() const
         const bool hidden = m_draft.hidden.contains(key);
         const bool pinned = m_draft.isPinned(key);
         const bool shown = isShown(key);
-        QString status = hidden ? QStringLiteral("Hidden")
-            : pinned            ? QStringLiteral("Pinned")
-            : shown             ? QStringLiteral("Automatic")
-                                : QStringLiteral("Shown only when pinned");
+        const bool usable = value && value->isUsable();
+        const bool byDefault = isHiddenByDefaultGauge(key);
+        const QString status = hidden ? QStringLiteral("Hidden")
+            : pinned                  ? QStringLiteral("Pinned")
+            : byDefault               ? QStringLiteral("Hidden by default")
+            : !usable                 ? QStringLiteral("No reading")
+                                      : QStringLiteral("Automatic");
+        QString chip = usable ? gaugeDisplayValue(*value) : byDefault ? QStringLiteral("hidden by default")
+                                                                      : QStringLiteral("no reading");
+        if (usable && !value->unit.isEmpty())
+            chip += QStringLiteral(" ") + value->unit;
         rows.append(QVariantMap{{QStringLiteral("key"), key},
                                 {QStringLiteral("label"), labelOf(key)},
                                 {QStringLiteral("shown"), shown},
                                 {QStringLiteral("pinned"), pinned},
                                 {QStringLiteral("hidden"), hidden},
                                 {QStringLiteral("status"), status},
+                                {QStringLiteral("usable"), usable},
+                                {QStringLiteral("chip"), chip},
                                 {QStringLiteral("value"), value ? gaugeDisplayValue(*value) : QString()}});
     }
     return rows;

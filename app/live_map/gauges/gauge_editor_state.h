@@ -55,6 +55,8 @@ class GaugeEditorState : public QObject
     Q_PROPERTY(QString summary READ summary NOTIFY changed)
     Q_PROPERTY(QVariantList pins READ pinRows NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(int scopeIndex READ scopeIndex NOTIFY changed)
+    Q_PROPERTY(bool hasKeys READ hasKeys NOTIFY changed)
 
 public:
     static constexpr int maxPins = 80;
@@ -80,12 +82,16 @@ public:
     /// The scopes that may be reset, each {"scope", "label"}.
     QVariantList resetChoices() const;
     QString explanation() const;
+    /// Where the current scope stands in scopeChoices().
+    int scopeIndex() const;
+    /// The editor knows some gauge key (from readings, pins or hidden keys).
+    bool hasKeys() const { return !knownKeys().isEmpty(); }
     /// The dialog form's line under its title: what the draft does, then the explanation.
     QString summary() const;
     /// The draft's pins in order, each {"key", "label", "size"} with the size's wire code.
     QVariantList pinRows() const;
     /// The listed keys that match the filter, each {"key", "label", "shown", "pinned",
-    /// "hidden", "status", "value"}: the known keys in the page form, the catalogue in the
+    /// "hidden", "status", "usable", "chip", "value"}: the known keys in the page form, the catalogue in the
     /// dialog form.
     QVariantList rows() const;
     /// The keys rows() lists, in order.

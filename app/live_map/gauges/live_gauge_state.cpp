@@ -608,9 +608,24 @@ void LiveGaugeState::mergeCanHistory(const QList<Json>& payloads)
     }
     std::stable_sort(records.begin(), records.end(),
                      [](const Timed& a, const Timed& b) { return a.recordTime < b.recordTime; });
-    removeUnusableCanReadings();
+    beginCanHistory();
     for (const Timed& timed : records)
-        mergeCanRecord(*timed.record, false);
+        mergeCanHistoryRecord(*timed.record);
+    endCanHistory();
+}
+
+void LiveGaugeState::beginCanHistory()
+{
+    removeUnusableCanReadings();
+}
+
+void LiveGaugeState::mergeCanHistoryRecord(const Json& record)
+{
+    mergeCanRecord(record, false);
+}
+
+void LiveGaugeState::endCanHistory()
+{
     QList<CanReport> reports;
     reports.reserve(m_canReportOrder.size());
     for (const QString& key : std::as_const(m_canReportOrder))

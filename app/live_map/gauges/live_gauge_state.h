@@ -47,6 +47,11 @@ public:
     /// Merges payloads of back-filled CAN records in record-time order; each key ends on its
     /// newest report.
     void mergeCanHistory(const QList<Json>& payloads);
+    /// mergeCanHistory() in steps, for a long back-fill merged a slice at a time: begin, then
+    /// each record (one raw CAN record) oldest first, then end.
+    void beginCanHistory();
+    void mergeCanHistoryRecord(const Json& record);
+    void endCanHistory();
 
     /// Every reading held, in map order: a replaced key keeps its place, a removed and re-added
     /// key goes to the end.

@@ -1,19 +1,25 @@
 #include "live_map/gauges/live_gauges_panel_state.h"
 
 #include "core/clock.h"
+#include "core/one_shot.h"
 #include "live_map/client/asset_history_window.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/client/live_map_socket.h"
 #include "live_map/gauges/gauge_can_history.h"
+#include "live_map/gauges/gauge_details_sheet.h"
 #include "live_map/gauges/gauge_editor_state.h"
 #include "live_map/gauges/gauge_layout_api.h"
 #include "live_map/gauges/gauge_presentation.h"
+#include "live_map/gauges/gauge_tiles.h"
 
+#include <QElapsedTimer>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace vantorel {
 
@@ -25,6 +31,8 @@ constexpr qint64 dayMs = 86'400'000;
 constexpr qint64 olderSpanMs = 6 * dayMs;
 // Windows are sent with millisecond precision: the step before an earlier start.
 constexpr qint64 beforeMs = 1;
+// The most a history merge holds the UI thread at a time.
+constexpr qint64 mergeSliceNs = 4'000'000;
 
 const QString odometerKey = QStringLiteral("__meter_odo__1");
 const QString hoursKey = QStringLiteral("__meter_hours__1");
@@ -66,7 +74,25 @@ LiveGaugesPanelState::LiveGaugesPanelState(Clock& clock, LiveGaugesPanelOptions 
     : QObject(parent)
     , m_clock(clock)
     , m_options(options)
-{ }
+{
+    const auto now = [this] { return drawing().nowMs; };
+    m_tileDetails = new GaugeDetailsSheetState(
+        GaugeDetailsSheetState::Form::tiles, [this] { return drawing().tiles; }, now, this);
+    m_compactDetails = new GaugeDetailsSheetState(
+        GaugeDetailsSheetState::Form::compact, [this] { return drawing().compact; }, now, this);
+    for (GaugeDetailsSheetState* sheet : {m_tileDetails, m_compactDetails})
+        connect(this, &LiveGaugesPanelState::changed, sheet, &GaugeDetailsSheetState::inputsChanged);
+}
+
+QObject* LiveGaugesPanelState::tileDetails() const
+{
+    return m_tileDetails;
+}
+
+QObject* LiveGaugesPanelState::compactDetails() const
+{
+    return m_compactDetails;
+}
 
 LiveGaugesPanelState::~LiveGaugesPanelState()
 {
@@ -115,7 +141,11 @@ void LiveGaugesPanelState::setAsset(LiveMapApi* api, const LiveMapAsset& asset)
         return;
     }
     pauseSelection();
+    // The views start afresh for another asset; an open sheet keeps its last reading, paused.
+    m_tileDetails->pause();
+    m_compactDetails->pause();
     m_state = LiveGaugeState();
+    ++m_stateEpoch;
     m_document.reset();
     m_layoutError.clear();
     m_connectionMessage.clear();
@@ -375,15 +405,34 @@ QCoro::Task<> LiveGaugesPanelState::loadCanHistory(bool older)
             const Window window = windows[i];
             const AssetHistoryWindow range(QDateTime::fromMSecsSinceEpoch(window.start, QTimeZone::utc()),
                                            QDateTime::fromMSecsSinceEpoch(window.end, QTimeZone::utc()));
-            GaugeCanHistory history =
-                co_await api->fetchHistoryRange<GaugeCanHistory>(api->withMapClient({}, clientId), assetId, range);
+            // Decoded and sorted on the pool; merged here in slices so frames keep coming.
+            auto fetch =
+                api->fetchHistoryRangeOnPool<GaugeCanHistory>(api->withMapClient({}, clientId), assetId, range);
+            const GaugeCanHistory history = co_await fetch;
             if (!current())
                 co_return;
-            QList<Json> payloads;
-            for (const GaugeCanHistory::Record& record : std::as_const(history.records))
-                if (record.assetId == assetId && record.timeMs >= window.start && record.timeMs <= window.end)
-                    payloads.append(record.asGaugePayload());
-            m_state.mergeCanHistory(payloads);
+            const int epoch = m_stateEpoch;
+            m_state.beginCanHistory();
+            QElapsedTimer slice;
+            slice.start();
+            for (const GaugeCanHistory::Record& record : history.records) {
+                if (record.assetId != assetId || record.timeMs < window.start || record.timeMs > window.end)
+                    continue;
+                m_state.mergeCanHistoryRecord(record.raw);
+                if (slice.nsecsElapsed() < mergeSliceNs)
+                    continue;
+                // Settled from a zero timer, so frames and input get through first.
+                OneShot<void> nextTurn(this);
+                QTimer::singleShot(0, this, [nextTurn] { nextTurn.set(); });
+                co_await nextTurn;
+                if (!current()) {
+                    if (self && epoch == m_stateEpoch)
+                        m_state.endCanHistory();
+                    co_return;
+                }
+                slice.restart();
+            }
+            m_state.endCanHistory();
             if (!m_historyFrom || window.start < *m_historyFrom)
                 m_historyFrom = window.start;
             redraw();
@@ -578,7 +627,7 @@ QVariantMap LiveGaugesPanelState::readingMap(const GaugeValue& value, qint64 now
     const MaterialIcon icon = materialIcon(value.definition);
     const std::optional<double> number = value.isUsable() ? value.number() : std::nullopt;
     const double span = value.definition.max - value.definition.min;
-    const bool dial = value.definition.dial && number && span > 0;
+    const bool dial = value.definition.dial && number && std::isfinite(span) && span > 0;
     QVariantMap map{
         {QStringLiteral("key"), value.key},
         {QStringLiteral("label"), value.label},
@@ -602,6 +651,11 @@ QVariantMap LiveGaugesPanelState::readingMap(const GaugeValue& value, qint64 now
         {QStringLiteral("size"), gaugeSizeWire(layout.sizeFor(value.key))},
         {QStringLiteral("dial"), dial},
         {QStringLiteral("fraction"), dial ? std::clamp((*number - value.definition.min) / span, 0.0, 1.0) : 0.0},
+        {QStringLiteral("tileDisplay"), gauge_tiles::displayValue(value)},
+        {QStringLiteral("tileWithUnit"), gauge_tiles::readingWithUnit(value)},
+        {QStringLiteral("footer"), gauge_tiles::footer(value, now)},
+        {QStringLiteral("statesTooltip"), gauge_tiles::statesTooltip(value, now)},
+        {QStringLiteral("tileDescription"), gauge_tiles::description(value, now)},
     };
     return map;
 }
@@ -622,6 +676,20 @@ QVariantList LiveGaugesPanelState::compactReadings() const
     for (const GaugeValue& value : d.compact)
         list.append(readingMap(value, d.nowMs));
     return list;
+}
+
+QVariantList LiveGaugesPanelState::compactRows(double width, double textScale) const
+{
+    const GaugeLayout layout = m_document ? m_document->resolved : GaugeLayout{};
+    QVariantList rows;
+    for (const gauge_presentation::CompactRow& row :
+         gauge_presentation::compactRows(drawing().compact, layout, width, textScale)) {
+        QVariantList cells;
+        for (const qsizetype cell : row.cells)
+            cells.append(int(cell));
+        rows.append(QVariantMap{{QStringLiteral("cells"), cells}, {QStringLiteral("full"), row.full}});
+    }
+    return rows;
 }
 
 } // namespace vantorel

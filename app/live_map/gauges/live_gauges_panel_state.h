@@ -21,6 +21,7 @@
 namespace vantorel {
 
 class Clock;
+class GaugeDetailsSheetState;
 class GaugeEditorState;
 class LiveMapApi;
 class LiveMapSocket;
@@ -82,6 +83,8 @@ class LiveGaugesPanelState : public QObject
     Q_PROPERTY(bool canCustomise READ canCustomise NOTIFY changed)
     Q_PROPERTY(bool canLoadOlder READ canLoadOlder NOTIFY changed)
     Q_PROPERTY(qint64 now READ nowMs NOTIFY changed)
+    Q_PROPERTY(QObject* tileDetails READ tileDetails CONSTANT)
+    Q_PROPERTY(QObject* compactDetails READ compactDetails CONSTANT)
 
 public:
     LiveGaugesPanelState(Clock& clock, LiveGaugesPanelOptions options, QObject* parent = nullptr);
@@ -152,8 +155,18 @@ public:
 
     /// A reading for the views: "key", "label", "shortLabel", "display", "unit", "withUnit",
     /// "icon", "iconStyle", "warning", "muted", "usable", "held", "stale", "fault", "states",
-    /// "source", "age", "size", "dial", "min", "max", "fraction".
+    /// "source", "age", "size", "dial", "min", "max", "fraction", and the tiles' own texts
+    /// "tileDisplay", "tileWithUnit", "footer", "statesTooltip", "tileDescription".
     QVariantMap readingMap(const GaugeValue& value, qint64 nowMs) const;
+    /// The compact panel's lines for `width` at `textScale`: each {"cells": [indices into
+    /// compactReadings], "full"}.
+    Q_INVOKABLE QVariantList compactRows(double width, double textScale) const;
+
+    /// The open details of a tile, and of a compact cell.
+    GaugeDetailsSheetState* tileDetailsState() const { return m_tileDetails; }
+    GaugeDetailsSheetState* compactDetailsState() const { return m_compactDetails; }
+    QObject* tileDetails() const;
+    QObject* compactDetails() const;
 
     static bool isCompactGauge(const GaugeValue& value);
     static QList<GaugeValue> compactOrder(const QList<GaugeValue>& readings);
@@ -202,9 +215,13 @@ private:
     int m_reconnectAttempts = 0;
     int m_layoutGeneration = 0;
     int m_historyGeneration = 0;
+    // Counts the states made for other assets, so a merge left half way knows its own.
+    int m_stateEpoch = 0;
     std::optional<qint64> m_historyFrom;
     QPointer<GaugeEditorState> m_editor;
     mutable std::optional<Drawing> m_drawn;
+    GaugeDetailsSheetState* m_tileDetails = nullptr;
+    GaugeDetailsSheetState* m_compactDetails = nullptr;
 };
 
 } // namespace vantorel

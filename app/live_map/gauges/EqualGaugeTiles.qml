@@ -1,0 +1,186 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantorel.Theme
+import Vantorel.LiveMapCanvas
+import Vantorel.LiveMapGauges
+
+// The main readings as tiles of one size in a wrapping grid; tinted tiles draw dial gauges as
+// dials. A tap opens the reading's live details.
+Item {
+    id: tiles
+
+    required property QtObject panel
+    readonly property var readings: panel.tiles
+    readonly property var grid: GaugeViews.tileGrid(width, panel.maxColumns, panel.compactTiles, panel.tinted, 1)
+    readonly property bool compact: panel.compactTiles
+    readonly property bool tinted: panel.tinted
+    readonly property bool light: VN.theme === VNTheme.VNTheme.light
+    readonly property color warningColour: GaugeViews.warningColour(light, VN.glass)
+
+    objectName: "equal-gauges"
+    visible: readings.length > 0
+    implicitWidth: 700
+    implicitHeight: readings.length === 0 ? 0
+        : Math.ceil(readings.length / grid.columns) * (grid.tileHeight + 10) - 10
+
+    function openDetails(key) {
+        if (!tiles.panel.tileDetails.open(key))
+            return
+        const route = MapGlass.showSheet(tiles, detailsComponent, null, 0.85)
+        GaugeViews.finishWith(route, tiles.panel.tileDetails, "close")
+    }
+
+    Component.onDestruction: panel.tileDetails.pause()
+
+    Component {
+        id: detailsComponent
+        GaugeDetailsView { sheet: tiles.panel.tileDetails; warningColour: tiles.warningColour }
+    }
+
+    Flow {
+        anchors.fill: parent
+        spacing: 10
+        Repeater {
+            model: tiles.readings
+            delegate: Rectangle {
+                id: tile
+                required property var modelData
+                readonly property color tint: GaugeViews.tint(modelData.key, tiles.VN.brand, tiles.light)
+                readonly property color valueColour: modelData.warning ? tiles.warningColour
+                    : modelData.muted ? tiles.VN.muted : tiles.tinted ? tint : tiles.VN.ink
+                readonly property bool showDial: tiles.tinted && modelData.dial
+                readonly property real inset: tiles.compact ? 10 : 12
+
+                objectName: "gauge-card-" + modelData.key
+                width: tiles.grid.tileWidth
+                height: tiles.grid.tileHeight
+                radius: 11
+                color: tiles.tinted ? GaugeViews.alpha(tint, modelData.muted ? 0.04 : 0.08) : GaugeViews.alpha(tiles.VN.ink, 0.035)
+                border.color: tiles.tinted ? GaugeViews.alpha(tint, 0.28) : GaugeViews.alpha(tiles.VN.border, 0.6)
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.tileDescription
+
+                TapHandler {
+                    objectName: "gauge-semantics-" + tile.modelData.key
+                    onTapped: tiles.openDetails(tile.modelData.key)
+                }
+
+                ColumnLayout {
+                    anchors.fill: parent
+                    anchors.margins: tile.inset
+                    spacing: 0
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: tiles.compact ? 26 : 32
+                        spacing: 6
+                        Rectangle {
+                            visible: tiles.tinted
+                            implicitWidth: 24
+                            implicitHeight: 24
+                            radius: 12
+                            color: GaugeViews.alpha(tile.tint, 0.16)
+                            VNIcon { anchors.centerIn: parent; name: tile.modelData.icon; size: 14; color: tile.valueColour }
+                        }
+                        VNIcon {
+                            visible: !tiles.tinted
+                            name: tile.modelData.icon
+                            size: 16
+                            color: tile.valueColour
+                        }
+                        Text {
+                            id: label
+                            Layout.fillWidth: true
+                            text: tile.modelData.label
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            font.pixelSize: 12
+                            font.weight: Font.Medium
+                            color: tiles.VN.muted
+                            HoverHandler { id: labelHover }
+                            MapPlainToolTip { shown: labelHover.hovered; text: tile.modelData.label }
+                        }
+                        VNIcon {
+                            objectName: "gauge-state-" + tile.modelData.key
+                            visible: tile.modelData.statesTooltip !== ""
+                            Layout.leftMargin: 4
+                            name: tile.modelData.warning ? "warning" : "schedule"
+                            size: 14
+                            color: tile.valueColour
+                            HoverHandler { id: stateHover }
+                            MapPlainToolTip { shown: stateHover.hovered; text: tile.modelData.statesTooltip }
+                        }
+                    }
+                    Item {
+                        visible: tile.showDial
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        GaugeDial {
+                            objectName: "gauge-dial-" + tile.modelData.key
+                            anchors { left: parent.left; right: parent.right; top: parent.top; bottom: dialReading.top }
+                            fraction: tile.modelData.fraction
+                            valueColour: tile.valueColour
+                            trackColour: GaugeViews.alpha(tile.tint, 0.18)
+                            needleColour: tiles.VN.ink
+                        }
+                        GaugeReadingText {
+                            id: dialReading
+                            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                            height: tiles.compact ? 24 : 30
+                            reading: tile.modelData
+                            colour: tile.valueColour
+                            compact: tiles.compact
+                            centred: true
+                        }
+                    }
+                    GaugeReadingText {
+                        visible: !tile.showDial
+                        Layout.topMargin: tiles.compact ? 2 : 6
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: tiles.compact ? 32 : 40
+                        reading: tile.modelData
+                        colour: tile.valueColour
+                        compact: tiles.compact
+                    }
+                    Item { visible: !tile.showDial; Layout.fillHeight: true }
+                    Item {
+                        visible: !tile.showDial
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 6
+                        Rectangle {
+                            objectName: "gauge-range-" + tile.modelData.key
+                            visible: tile.modelData.dial
+                            width: parent.width
+                            height: 5
+                            radius: 3
+                            color: GaugeViews.alpha(tiles.VN.border, 0.35)
+                            Rectangle {
+                                width: parent.width * tile.modelData.fraction
+                                height: parent.height
+                                radius: 3
+                                color: tile.modelData.warning ? tiles.warningColour : tiles.VN.brand
+                            }
+                        }
+                    }
+                    Text {
+                        objectName: "gauge-footer-" + tile.modelData.key
+                        Layout.topMargin: tiles.compact ? 4 : 8
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 16
+                        text: tile.modelData.footer
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.pixelSize: 11
+                        color: tiles.VN.muted
+                        HoverHandler { id: footerHover }
+                        MapPlainToolTip { shown: footerHover.hovered; text: tile.modelData.footer }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantorel.Theme
+import Vantorel.LiveMapCanvas
+import Vantorel.LiveMapGauges
+
+// The draft's pins in order: a drag handle to move a pin, its label, its size and unpin. A pin
+// dropped lands at the row under its middle.
+ColumnLayout {
+    id: list
+
+    required property QtObject editor
+    // The dialog numbers its rows and unpins with a close icon.
+    property bool numbered: false
+    readonly property real rowHeight: 48
+
+    spacing: 6
+
+    Repeater {
+        id: rows
+        model: list.editor.pins
+        delegate: Rectangle {
+            id: pin
+            required property var modelData
+            required property int index
+            objectName: modelData.key
+            Layout.fillWidth: true
+            implicitHeight: list.rowHeight
+            radius: 10
+            color: list.VN.field
+            border.color: list.VN.border
+            RowLayout {
+                anchors { fill: parent; leftMargin: 6; rightMargin: 6 }
+                spacing: 6
+                VNIcon {
+                    objectName: "gauge-pin-handle-" + pin.modelData.key
+                    name: "drag_indicator"
+                    size: 20
+                    color: list.editor.busy ? list.VN.muted : list.VN.ink
+                    DragHandler {
+                        id: drag
+                        enabled: !list.editor.busy
+                        target: null
+                        cursorShape: Qt.ClosedHandCursor
+                        onActiveChanged: if (!active) {
+                            const to = Math.round(pin.index + drag.activeTranslation.y / (list.rowHeight + list.spacing))
+                            list.editor.movePin(pin.index, Math.max(0, Math.min(rows.count - 1, to)))
+                        }
+                    }
+                }
+                Text {
+                    visible: list.numbered
+                    text: (pin.index + 1) + "."
+                    textFormat: Text.PlainText
+                    color: list.VN.muted
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: pin.modelData.label
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: list.VN.ink
+                }
+                ComboBox {
+                    objectName: "gauge-pin-size-" + pin.modelData.key
+                    implicitWidth: 110
+                    enabled: !list.editor.busy
+                    model: [{"value": "sm", "text": "Small"}, {"value": "md", "text": "Medium"}, {"value": "lg", "text": "Large"}]
+                    textRole: "text"
+                    valueRole: "value"
+                    currentIndex: pin.modelData.size === "lg" ? 2 : pin.modelData.size === "md" ? 1 : 0
+                    onActivated: (index) => list.editor.setPinSize(pin.modelData.key, model[index].value)
+                }
+                ToolButton {
+                    id: unpin
+                    objectName: "gauge-pin-unpin-" + pin.modelData.key
+                    enabled: !list.editor.busy
+                    Accessible.name: "Unpin (automatic order)"
+                    contentItem: VNIcon { name: list.numbered ? "close" : "push_pin"; size: 18; color: list.VN.muted }
+                    onClicked: list.editor.togglePin(pin.modelData.key)
+                    MapPlainToolTip { shown: unpin.hovered; text: "Unpin (automatic order)" }
+                }
+            }
+        }
+    }
+}

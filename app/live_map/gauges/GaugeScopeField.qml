@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantorel.Theme
+import Vantorel.LiveMapGauges
+
+// The scope Save writes, with the form's own choices; rebuilt whenever the scope changes.
+ColumnLayout {
+    id: field
+
+    required property QtObject editor
+    property string label
+
+    spacing: 4
+
+    Text {
+        visible: field.label !== ""
+        text: field.label
+        textFormat: Text.PlainText
+        font.pixelSize: field.VN.small.pixelSize
+        color: field.VN.muted
+    }
+    ComboBox {
+        id: box
+        objectName: "gauge-scope-" + field.editor.scope
+        Layout.fillWidth: true
+        enabled: !field.editor.busy
+        model: field.editor.scopeChoices
+        textRole: "label"
+        valueRole: "scope"
+        currentIndex: field.editor.scopeIndex
+        onActivated: (index) => field.editor.setScope(model[index].scope)
+        delegate: ItemDelegate {
+            required property var modelData
+            required property int index
+            width: box.width
+            contentItem: Text {
+                text: modelData.label
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: field.VN.ink
+            }
+        }
+        contentItem: Text {
+            leftPadding: 10
+            text: box.displayText
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            color: field.VN.ink
+        }
+    }
+}

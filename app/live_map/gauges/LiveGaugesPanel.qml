@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantorel.Theme
+import Vantorel.Navigation
+import Vantorel.LiveMapGauges
+
+// The gauges section of one asset: the status row, retry lines, the equal tiles and compact
+// cells (or a card saying why nothing shows), the history line and the older-history button.
+// The editor opens as a page or a dialog when the panel hands one out.
+Rectangle {
+    id: section
+
+    required property QtObject panel
+    // The panel is drawn on screen: the host sets this false while a page covers it or its tab
+    // is hidden.
+    property bool screenActive: true
+    property bool largeTargets: false
+    property Route editorRoute: null
+    property bool gone: false
+
+    objectName: "live-gauges"
+    implicitHeight: column.implicitHeight + 24
+    radius: 14
+    color: VN.theme === VNTheme.VNTheme.light ? "#F7F4F6F8" : "#EC22272B"
+    border.color: GaugeViews.alpha(VN.border, 0.35)
+
+    Component.onCompleted: {
+        panel.place()
+        panel.setScreenActive(screenActive && visible)
+    }
+    onScreenActiveChanged: panel.setScreenActive(screenActive && visible)
+    onVisibleChanged: panel.setScreenActive(screenActive && visible)
+    Component.onDestruction: {
+        section.gone = true
+        if (section.panel)
+            section.panel.setScreenActive(false)
+        const open = section.editorRoute
+        section.editorRoute = null
+        if (open && !open.finished)
+            open.pop(null)
+    }
+
+    Connections {
+        target: section.panel
+        function onEditorOpened(editor) {
+            const stack = section.Navigation.stack
+            if (!stack) {
+                section.panel.editorClosed()
+                return
+            }
+            const route = section.panel.editorDialog
+                ? stack.pushDialog(editorDialogComponent, {"editor": editor}, "gauge-editor")
+                : stack.push(editorPageComponent, {"editor": editor}, "gauge-editor")
+            section.editorRoute = route
+            // A page covers the panel, which pauses while it is covered.
+            if (!section.panel.editorDialog)
+                section.panel.setScreenActive(false)
+            GaugeViews.finishWith(route, section.panel, "editorClosed")
+            GaugeViews.finishWith(route, section, "editorFinished")
+        }
+    }
+
+    function editorFinished() {
+        if (section.gone)
+            return
+        if (section.editorRoute && section.editorRoute.finished)
+            section.editorRoute = null
+        section.panel.setScreenActive(section.screenActive && section.visible)
+    }
+
+    Component { id: editorPageComponent; GaugeEditorPage {} }
+    Component { id: editorDialogComponent; GaugeEditorDialog {} }
+
+    component RetryLine: RowLayout {
+        property string message
+        property string name
+        signal retry()
+        objectName: name
+        Layout.fillWidth: true
+        visible: message !== ""
+        spacing: 8
+        Text {
+            Layout.fillWidth: true
+            text: parent.message
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: section.VN.small.pixelSize
+            color: section.VN.muted
+        }
+        Button {
+            objectName: parent.name + "-retry"
+            flat: true
+            text: "Retry"
+            onClicked: parent.retry()
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
+        spacing: 0
+
+        GaugesStatusRow {
+            Layout.fillWidth: true
+            panel: section.panel
+            largeTargets: section.largeTargets
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: section.VN.border }
+        RetryLine {
+            name: "gauges-layout-error"
+            message: section.panel.layoutError
+            onRetry: section.panel.retryLayout()
+        }
+        RetryLine {
+            name: "gauges-connection-error"
+            message: section.panel.connectionMessage
+            onRetry: section.panel.retryConnection()
+        }
+        Item { implicitHeight: 12 }
+        EqualGaugeTiles {
+            Layout.fillWidth: true
+            panel: section.panel
+        }
+        Item { visible: section.panel.tiles.length > 0 && section.panel.compactReadings.length > 0; implicitHeight: 10 }
+        CompactGaugesPanel {
+            Layout.fillWidth: true
+            panel: section.panel
+        }
+        VNCard {
+            objectName: "gauges-empty"
+            visible: section.panel.emptyText !== ""
+            Layout.fillWidth: true
+            padding: 16
+            Text {
+                width: parent.width
+                text: section.panel.emptyText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: section.VN.body.pixelSize
+                color: section.VN.muted
+            }
+        }
+        Item { implicitHeight: 10 }
+        Text {
+            objectName: "gauges-history-text"
+            visible: text !== ""
+            Layout.fillWidth: true
+            text: section.panel.historyText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: section.VN.small.pixelSize
+            color: section.VN.muted
+        }
+        RetryLine {
+            name: "gauges-history-error"
+            message: section.panel.historyLoading ? "" : section.panel.historyError
+            onRetry: section.panel.retryHistory()
+        }
+        Button {
+            id: older
+            objectName: "gauges-load-older"
+            flat: true
+            enabled: section.panel.canLoadOlder
+            onClicked: section.panel.loadOlderHistory()
+            contentItem: RowLayout {
+                spacing: 6
+                VNIcon { name: "history"; size: 18; color: older.enabled ? section.VN.accent : section.VN.muted }
+                Text {
+                    text: "Load earlier CAN readings (6 days)"
+                    textFormat: Text.PlainText
+                    color: older.enabled ? section.VN.accent : section.VN.muted
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,125 @@
+#include "live_map/gauges/gauge_views.h"
+
+#include "live_map/gauges/gauge_status.h"
+#include "live_map/gauges/gauge_tiles.h"
+#include "navigation/route.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <numbers>
+
+namespace vantorel {
+
+QVariantMap GaugeViews::tileGrid(double width, int maxColumns, bool compact, bool tinted, double textScale) const
+{
+    const auto g = gauge_tiles::grid(width > 0 ? std::optional<double>(width) : std::nullopt, maxColumns, compact,
+                                     tinted, textScale);
+    return {{QStringLiteral("columns"), g.columns},
+            {QStringLiteral("tileWidth"), g.tileWidth},
+            {QStringLiteral("tileHeight"), g.tileHeight}};
+}
+
+QColor GaugeViews::tint(const QString& key, const QColor& brand, bool lightTheme) const
+{
+    return gauge_tiles::tint(key, brand, lightTheme);
+}
+
+QColor GaugeViews::warningColour(bool lightTheme, bool glass) const
+{
+    return gauge_tiles::warningColour(lightTheme, glass);
+}
+
+QColor GaugeViews::alpha(const QColor& colour, double opacity) const
+{
+    QColor c = colour;
+    c.setAlphaF(float(colour.alphaF() * opacity));
+    return c;
+}
+
+int GaugeViews::statusLevel(double feedLabel, double tracker, double can, double width, double buttonSide) const
+{
+    return gauge_status::level({feedLabel, tracker, can}, width, buttonSide);
+}
+
+void GaugeViews::finishWith(Route* route, QObject* target, const QString& method) const
+{
+    if (!route || !target)
+        return;
+    const QByteArray name = method.toUtf8();
+    connect(route, &Route::finished, target, [target, name] { QMetaObject::invokeMethod(target, name.constData()); });
+}
+
+QVariantMap GaugeViews::statusWeights(int level, double trackerText, double canText) const
+{
+    const auto w = gauge_status::segmentWeights(level, trackerText, canText);
+    return {{QStringLiteral("tracker"), w.tracker}, {QStringLiteral("can"), w.can}};
+}
+
+GaugeDialItem::GaugeDialItem(QQuickItem* parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    connect(this, &GaugeDialItem::changed, this, [this] { update(); });
+}
+
+void GaugeDialItem::setFraction(double fraction)
+{
+    if (fraction == m_fraction)
+        return;
+    m_fraction = fraction;
+    emit changed();
+}
+
+void GaugeDialItem::setValueColour(const QColor& colour)
+{
+    if (colour == m_value)
+        return;
+    m_value = colour;
+    emit changed();
+}
+
+void GaugeDialItem::setTrackColour(const QColor& colour)
+{
+    if (colour == m_track)
+        return;
+    m_track = colour;
+    emit changed();
+}
+
+void GaugeDialItem::setNeedleColour(const QColor& colour)
+{
+    if (colour == m_needle)
+        return;
+    m_needle = colour;
+    emit changed();
+}
+
+void GaugeDialItem::paint(QPainter* painter)
+{
+    const gauge_tiles::DialGeometry d = gauge_tiles::dialGeometry(width(), height(), m_fraction);
+    if (d.radius <= 0)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(d.centreX - d.radius, d.centreY - d.radius, 2 * d.radius, 2 * d.radius);
+    // QPainter's angles run counter-clockwise from 3 o'clock in sixteenths of a degree.
+    QPen arc(m_track, 8, Qt::SolidLine, Qt::RoundCap);
+    painter->setPen(arc);
+    painter->drawArc(circle, 180 * 16, -180 * 16);
+    if (d.sweep > 0) {
+        arc.setColor(m_value);
+        painter->setPen(arc);
+        painter->drawArc(circle, 180 * 16, int(std::lround(-d.sweep * 16)));
+    }
+    const double angle = d.needleAngle * std::numbers::pi / 180;
+    const QPointF centre(d.centreX, d.centreY);
+    const QPointF tip(d.centreX + std::cos(angle) * d.needleLength, d.centreY + std::sin(angle) * d.needleLength);
+    painter->setPen(QPen(m_needle, 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter->drawLine(centre, tip);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(m_needle);
+    painter->drawEllipse(centre, 4, 4);
+}
+
+} // namespace vantorel

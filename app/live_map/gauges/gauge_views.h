@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QQuickPaintedItem>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "navigation/route.h"
+
+
+namespace vantorel {
+
+/// The gauges' view rules as QML reads them: the tiles' grid and colours, the status row's level.
+class GaugeViews : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    /// {columns, tileWidth, tileHeight}; a width of 0 or less counts as unbounded.
+    Q_INVOKABLE QVariantMap tileGrid(double width, int maxColumns, bool compact, bool tinted, double textScale) const;
+    Q_INVOKABLE QColor tint(const QString& key, const QColor& brand, bool lightTheme) const;
+    Q_INVOKABLE QColor warningColour(bool lightTheme, bool glass) const;
+    /// `colour` at `opacity` times its own alpha.
+    Q_INVOKABLE QColor alpha(const QColor& colour, double opacity) const;
+    /// 1, 2 or 3 from the measured one-line widths of the row's texts.
+    Q_INVOKABLE int statusLevel(double feedLabel, double tracker, double can, double width, double buttonSide) const;
+    /// Calls `method` (an invokable or a QML function) of `target` once `route` finished, unless
+    /// `target` went first.
+    Q_INVOKABLE void finishWith(vantorel::Route* route, QObject* target, const QString& method) const;
+    /// {tracker, can}: the two segments' weights.
+    Q_INVOKABLE QVariantMap statusWeights(int level, double trackerText, double canText) const;
+};
+
+/// The tinted tiles' semicircular dial: track, value arc, needle and hub over the space it has.
+class GaugeDialItem : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(GaugeDial)
+    Q_PROPERTY(double fraction READ fraction WRITE setFraction NOTIFY changed)
+    Q_PROPERTY(QColor valueColour READ valueColour WRITE setValueColour NOTIFY changed)
+    Q_PROPERTY(QColor trackColour READ trackColour WRITE setTrackColour NOTIFY changed)
+    Q_PROPERTY(QColor needleColour READ needleColour WRITE setNeedleColour NOTIFY changed)
+
+public:
+    explicit GaugeDialItem(QQuickItem* parent = nullptr);
+
+    double fraction() const { return m_fraction; }
+    void setFraction(double fraction);
+    QColor valueColour() const { return m_value; }
+    void setValueColour(const QColor& colour);
+    QColor trackColour() const { return m_track; }
+    void setTrackColour(const QColor& colour);
+    QColor needleColour() const { return m_needle; }
+    void setNeedleColour(const QColor& colour);
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void changed();
+
+private:
+    double m_fraction = 0;
+    QColor m_value;
+    QColor m_track;
+    QColor m_needle;
+};
+
+} // namespace vantorel
