@@ -11,6 +11,7 @@ std::unique_ptr<QObject> makeLiveMapScreenToolsTest();
 std::unique_ptr<QObject> makeLiveMapScreenLayoutTest();
 std::unique_ptr<QObject> makeLiveMapScreenMarkersTest();
 std::unique_ptr<QObject> makeMapPanelControllerTest();
+std::unique_ptr<QObject> makeMapPanelFrameTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
@@ -19,6 +20,6 @@ int main(int argc, char** argv)
     using namespace vantorel::testing;
     return runTestClasses({makeLiveMapScreenLifecycleTest, makeLiveMapScreenViewTest, makeLiveMapScreenBackTest,
                            makeLiveMapScreenCanvasTest, makeLiveMapScreenToolsTest, makeLiveMapScreenLayoutTest,
-                           makeLiveMapScreenMarkersTest, makeMapPanelControllerTest},
+                           makeLiveMapScreenMarkersTest, makeMapPanelControllerTest, makeMapPanelFrameTest},
                           argc, argv);
 }
