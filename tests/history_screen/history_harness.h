@@ -23,14 +23,23 @@ inline const QString analysisPath = QStringLiteral("/map-view/native-analysis/")
 inline const QString contextPath = QStringLiteral("/map-view/native-context/");
 inline const QTimeZone brisbane("Australia/Brisbane");
 
+/// Noon of yesterday in Brisbane: a past moment of the simulator's recorded days that has half a
+/// working day behind it whatever the time of the run (just after midnight, "today" holds
+/// minutes of parked records).
+inline qint64 historyHarnessStart()
+{
+    const QDate yesterday = QDateTime::currentDateTime().toTimeZone(brisbane).date().addDays(-1);
+    return QDateTime(yesterday, QTime(12, 0), brisbane).toMSecsSinceEpoch();
+}
+
 /// One history screen on the simulator: its own signed-in client, virtual time for the screen's
-/// timers (the clock starts at the real now, so the simulator's days are the screen's days),
-/// a lifecycle and frames the test drives.
+/// timers (the clock starts on one of the simulator's recorded days, so its days are the
+/// screen's days), a lifecycle and frames the test drives.
 struct HistoryHarness
 {
     SimulatorFixture& fixture;
     SimClient client;
-    FakeClock clock{QDateTime::currentMSecsSinceEpoch()};
+    FakeClock clock{historyHarnessStart()};
     FakeLifecycleSource lifecycleSource;
     AppLifecycle lifecycle{&lifecycleSource};
     ManualFrameSource frames;
