@@ -6,8 +6,10 @@
 #include "live_map/client/live_map_controller_client.h"
 #include "live_map/tools/native_map_tools.h"
 
+#include <QObject>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 
 namespace vantorel::testing {
@@ -41,6 +43,23 @@ struct SimTools
     {
         QVERIFY(waitUntil([this] { return !tools.busy(); }));
     }
+};
+
+/// A test class over a simulator of its own, started once; faults and switches are reset after
+/// each test.
+class SimToolsTestCase : public QObject
+{
+    Q_OBJECT
+
+protected:
+    SimulatorFixture& sim() { return *m_fixture; }
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+private:
+    std::unique_ptr<SimulatorFixture> m_fixture;
 };
 
 } // namespace vantorel::testing

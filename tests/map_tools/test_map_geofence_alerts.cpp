@@ -31,20 +31,11 @@ QVariantMap fieldOf(const MapAlertEditor& editor, const QString& kind)
 
 } // namespace
 
-class MapGeofenceAlertsTest : public QObject
+class MapGeofenceAlertsTest : public testing::SimToolsTestCase
 {
     Q_OBJECT
 
-    std::unique_ptr<SimulatorFixture> m_fixture;
-    SimulatorFixture& sim() { return *m_fixture; }
-
 private slots:
-    void initTestCase()
-    {
-        m_fixture = std::make_unique<SimulatorFixture>();
-        sim().useAsAppPlatform();
-    }
-
     void recipientEmails_data()
     {
         QTest::addColumn<QString>("text");

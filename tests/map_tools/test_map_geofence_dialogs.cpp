@@ -32,21 +32,11 @@ QStringList keysOf(const Json& body)
 
 } // namespace
 
-class MapGeofenceDialogsTest : public QObject
+class MapGeofenceDialogsTest : public testing::SimToolsTestCase
 {
     Q_OBJECT
 
-    std::unique_ptr<SimulatorFixture> m_fixture;
-    SimulatorFixture& sim() { return *m_fixture; }
-
 private slots:
-    void initTestCase()
-    {
-        m_fixture = std::make_unique<SimulatorFixture>();
-        sim().useAsAppPlatform();
-    }
-    void cleanup() { sim().control().clearFaults(); }
-
     void fieldsAreCheckedOnSave_data()
     {
         QTest::addColumn<QString>("radius");

@@ -45,25 +45,11 @@ const MapGeofence* named(const QList<MapGeofence>& zones, const QString& name)
 
 } // namespace
 
-class MapToolsSimTest : public QObject
+class MapToolsSimTest : public testing::SimToolsTestCase
 {
     Q_OBJECT
 
-    std::unique_ptr<SimulatorFixture> m_fixture;
-    SimulatorFixture& sim() { return *m_fixture; }
-
 private slots:
-    void initTestCase()
-    {
-        m_fixture = std::make_unique<SimulatorFixture>();
-        sim().useAsAppPlatform();
-    }
-    void cleanup()
-    {
-        sim().control().clearFaults();
-        sim().control().run([](sim::PlatformSimulator& platform) { platform.mapTools().hostileIds = false; });
-    }
-
     void contextCarriesCapabilities_data()
     {
         QTest::addColumn<QString>("username");

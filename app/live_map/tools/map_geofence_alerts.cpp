@@ -14,8 +14,6 @@ namespace vantorel {
 
 namespace {
 
-const QString manage = QStringLiteral("geofence_manage");
-
 QStringList stringsOf(const Json* value)
 {
     QStringList out;
@@ -137,7 +135,7 @@ MapAlertsDialog::MapAlertsDialog(NativeMapTools& tools, QObject* parent)
 
 bool MapAlertsDialog::canManage() const
 {
-    return m_tools && m_tools->capable(manage);
+    return canManageGeofences(m_tools);
 }
 
 bool MapAlertsDialog::busy() const
@@ -272,31 +270,24 @@ MapAlertEditor::~MapAlertEditor() = default;
 
 QString MapAlertEditor::title() const
 {
-    if (!m_alert)
-        return QStringLiteral("New geofence alert");
-    return canManage() ? QStringLiteral("Edit geofence alert") : QStringLiteral("Geofence alert details");
+    return mapToolEditorTitle(QStringLiteral("geofence alert"), !m_alert, canManage());
 }
 
 bool MapAlertEditor::canManage() const
 {
-    return m_tools && m_tools->capable(manage);
+    return canManageGeofences(m_tools);
 }
 
 void MapAlertEditor::setName(const QString& text)
 {
-    const QString limited = text.left(100);
-    if (m_closed || !canManage() || limited == m_name)
-        return;
-    m_name = limited;
-    emit changed();
+    if (takeMapToolEdit(m_name, text.left(100), !m_closed && canManage()))
+        emit changed();
 }
 
 void MapAlertEditor::setEmails(const QString& text)
 {
-    if (m_closed || !canManage() || text == m_emails)
-        return;
-    m_emails = text;
-    emit changed();
+    if (takeMapToolEdit(m_emails, text, !m_closed && canManage()))
+        emit changed();
 }
 
 const QStringList& MapAlertEditor::selected(const QString& kind) const

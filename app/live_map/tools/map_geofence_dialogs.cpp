@@ -12,8 +12,6 @@ namespace vantorel {
 
 namespace {
 
-const QString manage = QStringLiteral("geofence_manage");
-
 QVariantList choiceRows(const QList<std::pair<QString, QString>>& choices)
 {
     QVariantList rows;
@@ -55,6 +53,28 @@ QList<std::pair<QString, QString>> mapToolChoices(const Json* value)
     return choices;
 }
 
+bool canManageGeofences(const NativeMapTools* tools)
+{
+    return tools && tools->capable(QStringLiteral("geofence_manage"));
+}
+
+QString mapToolEditorTitle(const QString& thing, bool isNew, bool canManage)
+{
+    if (isNew)
+        return QStringLiteral("New ") + thing;
+    if (canManage)
+        return QStringLiteral("Edit ") + thing;
+    return thing.left(1).toUpper() + thing.mid(1) + QStringLiteral(" details");
+}
+
+bool takeMapToolEdit(QString& field, const QString& text, bool editable)
+{
+    if (!editable || text == field)
+        return false;
+    field = text;
+    return true;
+}
+
 QString geofenceDeleteMessage(const MapGeofence& zone)
 {
     QString message = QStringLiteral("Delete “") + zone.name + QStringLiteral("”? ");
@@ -87,7 +107,7 @@ void MapZonesDialog::setQuery(const QString& query)
 
 bool MapZonesDialog::canManage() const
 {
-    return m_tools && m_tools->capable(manage);
+    return canManageGeofences(m_tools);
 }
 
 bool MapZonesDialog::busy() const
@@ -215,47 +235,36 @@ MapGeofenceEditor::MapGeofenceEditor(NativeMapTools& tools, GeoPoint centre, std
 
 QString MapGeofenceEditor::title() const
 {
-    if (isNew())
-        return QStringLiteral("New geofence");
-    return canManage() ? QStringLiteral("Edit geofence") : QStringLiteral("Geofence details");
+    return mapToolEditorTitle(QStringLiteral("geofence"), isNew(), canManage());
 }
 
 bool MapGeofenceEditor::canManage() const
 {
-    return m_tools && m_tools->capable(manage);
+    return canManageGeofences(m_tools);
 }
 
 void MapGeofenceEditor::setName(const QString& text)
 {
-    const QString limited = text.left(150);
-    if (m_closed || !canManage() || limited == m_name)
-        return;
-    m_name = limited;
-    emit changed();
+    if (takeMapToolEdit(m_name, text.left(150), !m_closed && canManage()))
+        emit changed();
 }
 
 void MapGeofenceEditor::setLatitude(const QString& text)
 {
-    if (m_closed || !canManage() || text == m_latitude)
-        return;
-    m_latitude = text;
-    emit changed();
+    if (takeMapToolEdit(m_latitude, text, !m_closed && canManage()))
+        emit changed();
 }
 
 void MapGeofenceEditor::setLongitude(const QString& text)
 {
-    if (m_closed || !canManage() || text == m_longitude)
-        return;
-    m_longitude = text;
-    emit changed();
+    if (takeMapToolEdit(m_longitude, text, !m_closed && canManage()))
+        emit changed();
 }
 
 void MapGeofenceEditor::setRadius(const QString& text)
 {
-    if (m_closed || !canManage() || text == m_radius)
-        return;
-    m_radius = text;
-    emit changed();
+    if (takeMapToolEdit(m_radius, text, !m_closed && canManage()))
+        emit changed();
 }
 
 QList<std::pair<QString, QString>> MapGeofenceEditor::clients() const

@@ -21,6 +21,15 @@ QList<std::pair<QString, QString>> mapToolChoices(const Json* value);
 /// The message of the delete confirmation of a geofence.
 QString geofenceDeleteMessage(const MapGeofence& zone);
 
+/// Whether the account may change geofences and alerts; false without tools.
+bool canManageGeofences(const NativeMapTools* tools);
+
+/// An editor's title for `thing` ("geofence"): "New …", "Edit …" or read-only "… details".
+QString mapToolEditorTitle(const QString& thing, bool isNew, bool canManage);
+
+/// Stores an edited field when the editor takes edits; true when the value changed.
+bool takeMapToolEdit(QString& field, const QString& text, bool editable);
+
 /// The "Geofences" list over the tool service: search, refresh, show on map, draw, edit and
 /// delete (these three with "geofence_manage" only). It redraws on every change of the tools.
 class MapZonesDialog : public QObject
