@@ -182,6 +182,58 @@ private slots:
         QVERIFY(harness.tap("map-place-close"));
         QCOMPARE(closed.size(), 1);
     }
+
+    void dialogsOverTheMapShowTheTopmost()
+    {
+        SimTools t(*m_fixture, QStringLiteral("dispatch"), QStringLiteral("all"));
+        MapZonesDialog zones(t.tools, QStringLiteral("1"));
+        QVERIFY(waitUntil([&] { return !t.tools.busy() && !t.tools.geofences().isEmpty(); }));
+        QmlHarness harness(QSize(900, 800));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapTools\n"
+                                   "Rectangle { color: \"#263238\"; property var zones; property var editor: null\n"
+                                   "MapToolDialogs { anchors.fill: parent; sheetTop: 60; zones: parent.zones; geofenceEditor: parent.editor } }",
+                                   {{"zones", QVariant::fromValue<QObject*>(&zones)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("geofence-search")->isVisible());
+        QVERIFY(!harness.findInWindow("liveMapPlaceSearch")->isVisible());
+        // A tap on the veil beside the list leaves it open.
+        QSignalSpy zonesClosed(&zones, &MapZonesDialog::closed);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(8, 792));
+        QCOMPARE(zonesClosed.size(), 0);
+
+        // The editor opens over the list, which waits under it.
+        MapGeofenceEditor editor(t.tools, t.tools.geofences().first().point, QStringLiteral("1"),
+                                 t.tools.geofences().first().radius, t.tools.geofences().first());
+        harness.root()->setProperty("editor", QVariant::fromValue<QObject*>(&editor));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("geofence-save")->isVisible());
+        QVERIFY(!harness.findInWindow("geofence-search")->isVisible());
+        harness.root()->setProperty("editor", QVariant::fromValue<QObject*>(nullptr));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("geofence-search")->isVisible());
+    }
+
+    void aTapBesideThePlaceSheetClosesIt()
+    {
+        MapPlaceSearchSheet sheet(std::make_unique<MapPlaceSearch>(m_network, m_clock, QUrl(m_fixture->origin())),
+                                  QString());
+        QmlHarness harness(QSize(700, 800));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapTools\n"
+                                   "Rectangle { color: \"#263238\"; property var sheet\n"
+                                   "MapToolDialogs { anchors.fill: parent; sheetTop: 60; placeSearch: parent.sheet } }",
+                                   {{"sheet", QVariant::fromValue<QObject*>(&sheet)}}));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* field = harness.findInWindow("map-place-query");
+        QVERIFY(field && field->isVisible());
+        QVERIFY(!harness.findInWindow("liveMapGeofenceDialogs")->isVisible());
+        QSignalSpy closed(&sheet, &MapPlaceSearchSheet::closed);
+        // On the sheet nothing closes; beside it, the sheet goes.
+        const QPointF onSheet = field->mapToScene(QPointF(field->width() / 2, field->height() / 2));
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, onSheet.toPoint());
+        QCOMPARE(closed.size(), 0);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(8, 792));
+        QCOMPARE(closed.size(), 1);
+    }
 };
 
 } // namespace vantorel::testing
