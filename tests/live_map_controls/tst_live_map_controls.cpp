@@ -11,6 +11,8 @@ std::unique_ptr<QObject> makeMapLinksSheetsTest();
 std::unique_ptr<QObject> makeMapScreenControlsTest();
 std::unique_ptr<QObject> makeMapSavedViewsSheetTest();
 std::unique_ptr<QObject> makeMapHostChannelTest();
+std::unique_ptr<QObject> makeMapLayersPanelTest();
+std::unique_ptr<QObject> makeMapToolLaunchersTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
@@ -19,6 +21,7 @@ int main(int argc, char** argv)
     using namespace vantorel::testing;
     return runTestClasses({makeMapToolbarTest, makeMapOptionsMenuTest, makeMapClientLayersTest,
                            makeMapLegendControlsTest, makeMapLinksSheetsTest, makeMapScreenControlsTest,
-                           makeMapSavedViewsSheetTest, makeMapHostChannelTest},
+                           makeMapSavedViewsSheetTest, makeMapHostChannelTest, makeMapLayersPanelTest,
+                           makeMapToolLaunchersTest},
                           argc, argv);
 }

@@ -16,6 +16,7 @@ void qml_register_types_Vantorel_LiveMapCanvas();
 void qml_register_types_Vantorel_LiveMapDevices();
 void qml_register_types_Vantorel_LiveMapSync();
 void qml_register_types_Vantorel_LiveMapControls();
+void qml_register_types_Vantorel_Navigation();
 
 namespace vantorel::testing {
 
@@ -75,6 +76,7 @@ private slots:
         qml_register_types_Vantorel_LiveMapDevices();
         qml_register_types_Vantorel_LiveMapSync();
         qml_register_types_Vantorel_LiveMapControls();
+        qml_register_types_Vantorel_Navigation();
     }
 
     void toolbarRunsItsControls()
@@ -298,6 +300,51 @@ private slots:
         QCOMPARE(days.size(), 2);
         QCOMPARE(days.at(0).first().toDate(), QDate(2020, 1, 1));
         QCOMPARE(days.at(1).first().toDate(), QDate(2026, 3, 8));
+    }
+
+    void layersPanelShowsLoadsAndFailures()
+    {
+        MapControlsState controls;
+        controls.setOptions(everyOption());
+        MapLayerSettings layers;
+        layers.showGeofences = true;
+        layers.showSites = true;
+        layers.showLegend = true;
+        controls.setLegend({LiveMapStatus::active, LiveMapStatus::normal}, layers, false);
+        const QHash<MapClientLayer, MapLayerStatus> statuses{
+            {MapClientLayer::geofences, {.available = true, .loading = true}},
+            {MapClientLayer::sites, {.available = true, .error = QStringLiteral("Could not load this layer. Try again.")}},
+            {MapClientLayer::deliveries, {}}};
+        controls.setLayersPanel(mapLayersPanelRows(layers, statuses, {MapClientLayer::sites}));
+        QmlHarness harness(QSize(380, 900));
+        QVERIFY(harness.loadInline(view("MapLayersPanel", "x: 20; y: 12; width: 340; height: implicitHeight"),
+                                   {{"controls", QVariant::fromValue<QObject*>(&controls)}}));
+        QVERIFY(harness.waitForFrame());
+        for (const char* key : {"map-layers-close", "map-layers-scroll", "map-layer-geofences-loading",
+                                "map-layer-sites-error", "map-layer-sites-retry", "map-layers-colour-legend"})
+            QVERIFY2(harness.findInWindow(key) && harness.findInWindow(key)->isVisible(), key);
+        QVERIFY(!harness.findInWindow("map-layer-deliveries")->isEnabled());
+        QCOMPARE(harness.findInWindow("map-layers-panel")->width(), 340.0);
+        harness.saveScreenshot(QStringLiteral("map-layers"));
+
+        QSignalSpy actions(&controls, &MapControlsState::actionRequested);
+        QVERIFY(harness.tap("map-layer-sites-retry"));
+        QVERIFY(harness.tap("map-layer-labels"));
+        QVERIFY(harness.tap("map-layers-close"));
+        // A disabled switch does nothing.
+        QVERIFY(harness.tap("map-layer-deliveries"));
+        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions.at(0), QVariantList({"layerRetry", "sites"}));
+        QCOMPARE(actions.at(1), QVariantList({"layerOff", "labels"}));
+        QCOMPARE(actions.at(2).first().toString(), "layersClose");
+
+        // The legend goes with its switch.
+        layers.showLegend = false;
+        controls.setLegend({LiveMapStatus::active}, layers, false);
+        controls.setLayersPanel(mapLayersPanelRows(layers, statuses, {}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findInWindow("map-layers-colour-legend")->isVisible());
+        QVERIFY(!harness.findInWindow("map-layer-sites-retry")->isVisible());
     }
 
     void shortcutsDialog()

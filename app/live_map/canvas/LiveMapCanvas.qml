@@ -164,6 +164,14 @@ Item {
             Accessible.name: modelData.tooltip
             Accessible.onPressAction: overlays.press(modelData.index)
 
+            VNBoxShadow {
+                objectName: "pointMarkerShadow"
+                visible: point.kind === "myLocation"
+                anchors.fill: parent
+                radius: width / 2
+                color: Qt.rgba(0, 0, 0, 0.26)
+                blurRadius: 6
+            }
             Rectangle {
                 visible: point.kind === "myLocation" || point.kind === "deliveryStop"
                 anchors.fill: parent
@@ -297,8 +305,13 @@ Item {
             size: 44
             color: "#FFCF56"
         }
+        HoverHandler { id: placeHover }
         TapHandler {
             onTapped: canvas.placeTapped()
+        }
+        MapPlainToolTip {
+            text: canvas.place === null ? "" : canvas.place.label
+            shown: placeHover.hovered && canvas.place !== null
         }
     }
 }

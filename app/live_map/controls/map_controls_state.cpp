@@ -98,6 +98,35 @@ void MapControlsState::setMenuOpen(bool open)
     emit menuOpenChanged(open);
 }
 
+void MapControlsState::setLayersPanel(QList<MapLayersPanelRow> rows)
+{
+    if (rows == m_layersPanel)
+        return;
+    m_layersPanel = std::move(rows);
+    emit changed();
+}
+
+QVariantList MapControlsState::layersPanelRows() const
+{
+    QVariantList out;
+    for (const MapLayersPanelRow& row : m_layersPanel) {
+        const char* block = row.block == MapLayerRowBlock::loading ? "loading"
+            : row.block == MapLayerRowBlock::error                 ? "error"
+            : row.block == MapLayerRowBlock::message               ? "message"
+                                                                   : "none";
+        out.append(QVariantMap{{"name", row.name},
+                               {"label", row.label},
+                               {"section", row.section},
+                               {"value", row.value},
+                               {"enabled", row.enabled},
+                               {"subtitle", row.subtitle},
+                               {"block", QString::fromLatin1(block)},
+                               {"blockText", row.blockText},
+                               {"retry", row.retry}});
+    }
+    return out;
+}
+
 QVariantList MapControlsState::toolbarButtons() const
 {
     QVariantList out;

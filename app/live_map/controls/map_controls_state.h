@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live_map/controls/map_controls_bar.h"
+#include "live_map/controls/map_layers_panel.h"
 #include "live_map/controls/map_legend.h"
 #include "live_map/controls/map_options_menu.h"
 #include "live_map/controls/map_toolbar.h"
@@ -33,6 +34,8 @@ class MapControlsState : public QObject
     Q_PROPERTY(QVariantList providerChips READ providerChips NOTIFY changed)
     Q_PROPERTY(QVariantList viewChips READ viewChips NOTIFY changed)
     Q_PROPERTY(QVariantList shortcuts READ shortcuts CONSTANT)
+    Q_PROPERTY(QVariantList layersPanelRows READ layersPanelRows NOTIFY changed)
+    Q_PROPERTY(bool legendShown READ legendShown NOTIFY changed)
 
 public:
     using QObject::QObject;
@@ -42,6 +45,8 @@ public:
     void setControls(const MapControlsInputs& inputs);
     void setLegend(QList<LiveMapStatus> present, const MapLayerSettings& layers, bool favouritesScope);
     void setMenuOpen(bool open);
+    /// The layers panel's switches with the overlays' statuses.
+    void setLayersPanel(QList<MapLayersPanelRow> rows);
 
     const MapToolbarInputs& toolbar() const { return m_toolbar; }
     const MapOptionsInputs& options() const { return m_options; }
@@ -58,6 +63,10 @@ public:
     QVariantList providerChips() const;
     QVariantList viewChips() const;
     QVariantList shortcuts() const;
+    /// [{name, label, section, value, enabled, subtitle, block, blockText, retry}]; block is
+    /// "none", "loading", "error" or "message".
+    QVariantList layersPanelRows() const;
+    bool legendShown() const { return m_legendLayers.showLegend; }
 
     /// Sizes of the docked (tab strip) or header presentation of the toolbar.
     Q_INVOKABLE QVariantMap toolbarMetrics(bool docked) const;
@@ -76,7 +85,8 @@ public:
 signals:
     void changed();
     /// The screen runs it: an action name of the menu, the toolbar ("fleetStatus", "search",
-    /// "refresh") or the map controls ("removePin", "fitAll", "zoomIn", "zoomOut", …).
+    /// "refresh"), the map controls ("removePin", "fitAll", "zoomIn", "zoomOut", …) or the layers
+    /// panel ("layerOn", "layerOff" and "layerRetry" with the layer's name, "layersClose").
     void actionRequested(const QString& action, const QString& value);
     /// The menu was opened or closed; on opening the fleet search gives up the keyboard focus.
     void menuOpenChanged(bool open);
@@ -89,6 +99,7 @@ private:
     MapLayerSettings m_legendLayers;
     bool m_legendFavourites = false;
     bool m_menuOpen = false;
+    QList<MapLayersPanelRow> m_layersPanel;
 };
 
 } // namespace vantorel

@@ -2,8 +2,22 @@
 
 #include "live_map/client/live_map_controller.h"
 #include "live_map/screen/live_map_screen_state.h"
+#include "core/clock.h"
+#include "core/json.h"
+#include "live_map/canvas/map_basemap.h"
+#include "live_map/tools/map_geofence_alerts.h"
+#include "live_map/tools/map_geofence_dialogs.h"
+#include "live_map/tools/map_place_search_sheet.h"
 #include "live_map/tools/native_map_tools.h"
+#include "transport/app_network.h"
 #include "platform/url_launcher.h"
+
+#include <QNetworkAccessManager>
+#include <QQmlEngine>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vantorel {
 
@@ -14,6 +28,32 @@ bool supportsClientLayers(const LiveMapScreenState& screen)
     const LiveMapController& data = screen.data();
     return !data.assetIds() && !data.focusedAsset() && !screen.allClientFavourites() && !data.needsClientSelection()
         && !data.searchClientId();
+}
+
+// Lets a dialog's state go after its view has: the view is told first and the object is deleted
+// on a later turn, so a view never reads a state object that is gone.
+template <typename T>
+void dropDialog(MapScreenControls& owner, std::unique_ptr<T>& dialog, void (MapScreenControls::*changed)())
+{
+    if (!dialog)
+        return;
+    T* old = dialog.release();
+    emit(owner.*changed)();
+    old->deleteLater();
+}
+
+// Drops the dialog when it says it closed (after its own signal has run), if it is still the one held.
+template <typename T>
+void dropOnClose(MapScreenControls& owner, std::unique_ptr<T>& dialog, void (MapScreenControls::*changed)())
+{
+    T* held = dialog.get();
+    QObject::connect(
+        held, &T::closed, &owner,
+        [&owner, &dialog, held, changed] {
+            if (dialog.get() == held)
+                dropDialog(owner, dialog, changed);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -92,9 +132,41 @@ MapControlsInputs mapControlsInputsOf(const LiveMapScreenState& screen)
             .measurementShown = tools.measurementActive || tools.measurementFinished};
 }
 
+MapClientLayerConditions mapLayerConditionsOf(const LiveMapScreenState& screen)
+{
+    const LiveMapController& data = screen.data();
+    const NativeMapTools& tools = screen.mapTools();
+    return {.supportsClientLayers = supportsClientLayers(screen),
+            .toolsScopeUnavailable = screen.toolsScopeUnavailable(),
+            .active = screen.active(),
+            .controllerLoading = data.loading(),
+            .switchingClient = data.selectingClient(),
+            .preparedBootstrap = data.preparedBootstrap().has_value(),
+            .contextLoading = tools.contextLoading(),
+            .toolsScopeCurrent = tools.scope().has_value() && tools.scope() == screen.scope().toolsScope,
+            .toolsBusy = tools.busy(),
+            .sitesCapable = tools.capable(QStringLiteral("customer_sites")),
+            .deliveriesCapable = tools.capable(QStringLiteral("deliveries"))};
+}
+
+MapClientLayerFacts mapLayerFactsOf(const LiveMapScreenState& screen, MapClientLayer layer)
+{
+    const LiveMapController& data = screen.data();
+    const NativeMapTools& tools = screen.mapTools();
+    const qsizetype items = layer == MapClientLayer::geofences ? tools.geofences().size()
+        : layer == MapClientLayer::sites                       ? tools.sites().size()
+                                                               : tools.deliveries().size();
+    return {.outsideClientFleet = screen.allClientFavourites() || data.assetIds().has_value(),
+            .searchClient = data.searchClientId().has_value(),
+            .itemCount = int(items),
+            .deliveryDate = tools.deliveryDate().isValid() ? tools.deliveryDate()
+                                                           : screen.clock().now().toLocalTime().date()};
+}
+
 MapScreenControls::MapScreenControls(QObject* parent)
     : QObject(parent)
     , m_state(std::make_unique<MapControlsState>())
+    , m_mapService(mapTileServiceOrigin())
 {
     connect(m_state.get(), &MapControlsState::actionRequested, this, &MapScreenControls::run);
     connect(m_state.get(), &MapControlsState::menuOpenChanged, this, [this](bool open) {
@@ -106,7 +178,15 @@ MapScreenControls::MapScreenControls(QObject* parent)
     });
 }
 
-MapScreenControls::~MapScreenControls() = default;
+MapScreenControls::~MapScreenControls()
+{
+    // The sheet's search goes before the network manager it uses, the dialogs before the tools.
+    m_placeSearch.reset();
+    m_alertEditor.reset();
+    m_alerts.reset();
+    m_editor.reset();
+    m_zones.reset();
+}
 
 QObject* MapScreenControls::screenObject() const
 {
@@ -123,9 +203,40 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
     if (screen == m_screen)
         return;
     disconnect(m_screenConnection);
+    disconnect(m_toolsConnection);
+    disconnect(m_editorRequests);
+    // The dialogs and the place sheet belong to the old screen's tools and clock.
+    dropDialog(*this, m_alertEditor, &MapScreenControls::geofenceDialogsChanged);
+    dropDialog(*this, m_alerts, &MapScreenControls::geofenceDialogsChanged);
+    dropDialog(*this, m_editor, &MapScreenControls::geofenceDialogsChanged);
+    dropDialog(*this, m_zones, &MapScreenControls::geofenceDialogsChanged);
+    closePlaceSearch();
+    if (m_place) {
+        m_place.reset();
+        emit placeChanged();
+    }
     m_screen = screen;
-    if (screen)
+    m_layerLoads = {};
+    m_layerScope.reset();
+    if (screen) {
         m_screenConnection = connect(screen, &LiveMapScreenState::changed, this, &MapScreenControls::read);
+        m_editorRequests = connect(
+            screen, &LiveMapScreenState::geofenceEditorRequested, this,
+            [this](double latitude, double longitude, const QString& clientId, int radius, const QString& geofenceId) {
+                std::optional<MapGeofence> zone;
+                if (!geofenceId.isEmpty() && m_screen)
+                    for (const MapGeofence& known : m_screen->mapTools().geofences())
+                        if (known.id == geofenceId)
+                            zone = known;
+                openGeofenceEditor({latitude, longitude},
+                                   clientId.isEmpty() ? std::nullopt : std::optional(clientId), radius, zone);
+            });
+        m_toolsConnection = connect(&screen->mapTools(), &NativeMapTools::changed, this, [this] {
+            read();
+            readOverlays();
+        });
+    }
+    readOverlays();
     read();
     emit screenChanged();
 }
@@ -143,6 +254,19 @@ void MapScreenControls::read()
 {
     if (!m_screen)
         return;
+    // What a read changes on the screen or the tools reads again once this one is done.
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    const auto done = qScopeGuard([this] { m_reading = false; });
+    do {
+        m_readAgain = false;
+        syncLayers();
+    } while (m_readAgain && m_screen);
+    if (!m_screen)
+        return;
     const LiveMapScreenState& screen = *m_screen;
     m_state->setToolbar(mapToolbarInputsOf(screen, m_syncIndicatorPresent));
     MapOptionsInputs options = mapOptionsInputsOf(screen);
@@ -150,6 +274,7 @@ void MapScreenControls::read()
     m_state->setOptions(options);
     MapControlsInputs controls = mapControlsInputsOf(screen);
     controls.locating = m_locating;
+    controls.placeShown = m_place.has_value();
     m_state->setControls(controls);
     m_state->setLegend(mapLegendStatuses(screen.assets(), QDateTime::currentMSecsSinceEpoch()), screen.view().layers,
                        screen.allClientFavourites());
@@ -192,6 +317,27 @@ void MapScreenControls::run(const QString& action, const QString& value)
         fullScreen();
     } else if (action == QLatin1String("findMe")) {
         findMe();
+    } else if (action == QLatin1String("layerOn") || action == QLatin1String("layerOff")) {
+        setLayer(value, action == QLatin1String("layerOn"));
+    } else if (action == QLatin1String("layerRetry")) {
+        if (const std::optional<MapClientLayer> layer = mapClientLayerNamed(value)) {
+            m_layerLoads.retry(*layer);
+            read();
+        }
+    } else if (action == QLatin1String("zones")) {
+        openZones();
+    } else if (action == QLatin1String("alerts")) {
+        openAlerts();
+    } else if (action == QLatin1String("goToPlace")) {
+        openPlaceSearch();
+    } else if (action == QLatin1String("removePin")) {
+        if (m_place) {
+            m_place.reset();
+            read();
+            emit placeChanged();
+        }
+    } else if (action == QLatin1String("layersClose")) {
+        screen.setLayersPanelOpen(false);
     } else if (action == QLatin1String("shortcuts")) {
         emit shortcutsRequested();
     } else if (action == QLatin1String("attribution")) {
@@ -199,6 +345,282 @@ void MapScreenControls::run(const QString& action, const QString& value)
     } else {
         emit screenAction(action, value);
     }
+}
+
+void MapScreenControls::syncLayers()
+{
+    LiveMapScreenState& screen = *m_screen;
+    NativeMapTools& tools = screen.mapTools();
+    if (tools.scope() != m_layerScope) {
+        m_layerScope = tools.scope();
+        m_layerLoads.resetScope();
+    }
+    if (screen.view().layers != m_layerLoads.settings())
+        m_layerLoads.restore(screen.view().layers);
+    const MapClientLayerConditions conditions = mapLayerConditionsOf(screen);
+    const std::optional<MapClientLayer> next = m_layerLoads.next(conditions);
+    // Switches the capabilities do not allow went off.
+    if (screen.view().layers != m_layerLoads.settings())
+        screen.setLayers(m_layerLoads.settings());
+    const MapClientLayerVisibility shown = m_layerLoads.visibility(conditions);
+    tools.setShowGeofences(shown.geofences);
+    tools.setShowSites(shown.sites);
+    tools.setShowDeliveries(shown.deliveries);
+
+    QHash<MapClientLayer, MapLayerStatus> statuses;
+    QSet<MapClientLayer> retryable;
+    for (const MapClientLayer layer : mapClientLayers()) {
+        const MapLayerStatus status = m_layerLoads.status(layer, conditions, mapLayerFactsOf(screen, layer));
+        statuses.insert(layer, status);
+        if (status.error)
+            retryable.insert(layer);
+    }
+    MapLayerSettings panelSettings = m_layerLoads.settings();
+    if (screen.allClientFavourites()) {
+        panelSettings.showGeofences = false;
+        panelSettings.showSites = false;
+        panelSettings.showDeliveries = false;
+    }
+    m_state->setLayersPanel(mapLayersPanelRows(panelSettings, statuses, retryable));
+    if (next)
+        loadLayer(*next, m_layerLoads.generation());
+}
+
+void MapScreenControls::readOverlays()
+{
+    QVariantList geofences, deliveries, sites;
+    if (m_screen) {
+        const NativeMapTools& tools = m_screen->mapTools();
+        for (const MapGeofence& zone : tools.geofences())
+            geofences.append(QVariantMap{{"id", zone.id},
+                                         {"name", zone.name},
+                                         {"latitude", zone.point.latitude},
+                                         {"longitude", zone.point.longitude},
+                                         {"radius", zone.radius}});
+        for (const MapDeliveryGroup& group : tools.deliveries()) {
+            QVariantList route, stops;
+            for (const GeoPoint& point : group.line)
+                route.append(QVariantMap{{"latitude", point.latitude}, {"longitude", point.longitude}});
+            for (const Json& stop : group.stops)
+                stops.append(jsonToVariant(stop));
+            deliveries.append(QVariantMap{{"label", group.title},
+                                          {"colour", group.colour},
+                                          {"route", route},
+                                          {"followsRoads", group.roadGeometry},
+                                          {"stops", stops}});
+        }
+        for (const Json& site : tools.sites())
+            sites.append(jsonToVariant(site));
+    }
+    const QList<bool> shown{showGeofences(), showSites(), showDeliveries()};
+    if (geofences == m_overlayGeofences && deliveries == m_overlayDeliveries && sites == m_overlaySites
+        && shown == m_overlaysShown)
+        return;
+    m_overlaysShown = shown;
+    m_overlayGeofences = std::move(geofences);
+    m_overlayDeliveries = std::move(deliveries);
+    m_overlaySites = std::move(sites);
+    emit overlaysChanged();
+}
+
+bool MapScreenControls::showGeofences() const
+{
+    return m_screen && m_screen->mapTools().showGeofences();
+}
+
+bool MapScreenControls::showSites() const
+{
+    return m_screen && m_screen->mapTools().showSites();
+}
+
+bool MapScreenControls::showDeliveries() const
+{
+    return m_screen && m_screen->mapTools().showDeliveries();
+}
+
+QObject* MapScreenControls::placeSearch() const
+{
+    return m_placeSearch.get();
+}
+
+QVariant MapScreenControls::place() const
+{
+    if (!m_place)
+        return {};
+    return QVariantMap{
+        {"label", m_place->label}, {"latitude", m_place->point.latitude}, {"longitude", m_place->point.longitude}};
+}
+
+void MapScreenControls::openPlaceSearch()
+{
+    LiveMapScreenState& screen = *m_screen;
+    screen.setMapMenuOpen(false);
+    if (m_placeSearch)
+        return;
+    QNetworkAccessManager* network = m_network ? m_network : app_network::find(qmlEngine(this));
+    if (!network) {
+        if (!m_ownNetwork)
+            m_ownNetwork = std::make_unique<QNetworkAccessManager>();
+        network = m_ownNetwork.get();
+    }
+    const std::optional<LiveMapBootstrap>& bootstrap = screen.data().preparedBootstrap();
+    m_placeSearch = std::make_unique<MapPlaceSearchSheet>(
+        std::make_unique<MapPlaceSearch>(*network, screen.clock(), m_mapService),
+        bootstrap ? bootstrap->mapboxToken : QString());
+    const std::optional<QString> client = screen.data().selectedClientId();
+    connect(m_placeSearch.get(), &MapPlaceSearchSheet::placeChosen, this,
+            [this, client](const MapPlace& place) { goToPlace(place, client); });
+    dropOnClose(*this, m_placeSearch, &MapScreenControls::placeSearchChanged);
+    emit placeSearchChanged();
+}
+
+void MapScreenControls::closePlaceSearch()
+{
+    dropDialog(*this, m_placeSearch, &MapScreenControls::placeSearchChanged);
+}
+
+void MapScreenControls::goToPlace(const MapPlace& place, const std::optional<QString>& client)
+{
+    if (!m_screen)
+        return;
+    LiveMapScreenState& screen = *m_screen;
+    // The map moved on to another client or is not there to show it.
+    if (!screen.active() || screen.data().selectedClientId() != client || !screen.view().mapReady)
+        return;
+    screen.stopFollowing();
+    m_place = place;
+    read();
+    emit placeChanged();
+    emit screen.moveRequested(place.point.latitude, place.point.longitude, 16);
+}
+
+QObject* MapScreenControls::zones() const
+{
+    return m_zones.get();
+}
+
+QObject* MapScreenControls::geofenceEditor() const
+{
+    return m_editor.get();
+}
+
+void MapScreenControls::openZones()
+{
+    if (!m_screen || m_zones)
+        return;
+    LiveMapScreenState& screen = *m_screen;
+    screen.setMapMenuOpen(false);
+    NativeMapTools& tools = screen.mapTools();
+    m_zones = std::make_unique<MapZonesDialog>(tools, screen.data().selectedClientId());
+    MapZonesDialog* zones = m_zones.get();
+    connect(zones, &MapZonesDialog::showOnMapRequested, this, &MapScreenControls::showZoneOnMap);
+    connect(zones, &MapZonesDialog::drawRequested, this, [this] {
+        if (m_screen)
+            m_screen->startDrawing();
+    });
+    connect(zones, &MapZonesDialog::editRequested, this, [this](const MapGeofence& zone) {
+        openGeofenceEditor(zone.point, m_zones ? m_zones->clientId() : std::nullopt, zone.radius, zone);
+    });
+    dropOnClose(*this, m_zones, &MapScreenControls::geofenceDialogsChanged);
+    emit geofenceDialogsChanged();
+}
+
+void MapScreenControls::openGeofenceEditor(GeoPoint centre, std::optional<QString> clientId, double radius,
+                                           std::optional<MapGeofence> zone)
+{
+    if (!m_screen || m_editor)
+        return;
+    m_editor = std::make_unique<MapGeofenceEditor>(m_screen->mapTools(), centre, std::move(clientId), radius,
+                                                   std::move(zone));
+    dropOnClose(*this, m_editor, &MapScreenControls::geofenceDialogsChanged);
+    emit geofenceDialogsChanged();
+}
+
+QObject* MapScreenControls::alerts() const
+{
+    return m_alerts.get();
+}
+
+QObject* MapScreenControls::alertEditor() const
+{
+    return m_alertEditor.get();
+}
+
+void MapScreenControls::openAlerts()
+{
+    if (!m_screen || m_alerts)
+        return;
+    LiveMapScreenState& screen = *m_screen;
+    screen.setMapMenuOpen(false);
+    if (!canManageGeofences(&screen.mapTools()))
+        return;
+    m_alerts = std::make_unique<MapAlertsDialog>(screen.mapTools());
+    MapAlertsDialog* alerts = m_alerts.get();
+    connect(alerts, &MapAlertsDialog::editRequested, this, [this](const std::optional<Json>& alert) {
+        if (!m_screen || m_alertEditor)
+            return;
+        m_alertEditor = std::make_unique<MapAlertEditor>(m_screen->mapTools(), m_screen->assets(), alert);
+        dropOnClose(*this, m_alertEditor, &MapScreenControls::geofenceDialogsChanged);
+        emit geofenceDialogsChanged();
+    });
+    dropOnClose(*this, m_alerts, &MapScreenControls::geofenceDialogsChanged);
+    emit geofenceDialogsChanged();
+}
+
+void MapScreenControls::showZoneOnMap(const MapGeofence& zone)
+{
+    if (!m_screen)
+        return;
+    // The circle's bounds: its centre moved by the radius north, south, east and west.
+    constexpr double earthRadius = 6371008.8;
+    constexpr double degrees = 180.0 / 3.14159265358979323846;
+    const double north = zone.radius / earthRadius * degrees;
+    const double east = north / std::max(std::cos(zone.point.latitude / degrees), 1e-6);
+    const QList<GeoPoint> bounds{{std::min(zone.point.latitude + north, 90.0), zone.point.longitude},
+                                 {std::max(zone.point.latitude - north, -90.0), zone.point.longitude},
+                                 {zone.point.latitude, std::min(zone.point.longitude + east, 180.0)},
+                                 {zone.point.latitude, std::max(zone.point.longitude - east, -180.0)}};
+    emit m_screen->fitRequested(bounds, 18);
+}
+
+void MapScreenControls::setLayer(const QString& name, bool on)
+{
+    LiveMapScreenState& screen = *m_screen;
+    const std::optional<MapLayerSettings> changed = mapLayerSettingsWith(screen.view().layers, name, on);
+    if (!changed)
+        return;
+    m_layerLoads.choose(*changed);
+    screen.setLayers(*changed);
+    read();
+}
+
+QCoro::Task<> MapScreenControls::loadLayer(MapClientLayer layer, quint64 generation)
+{
+    QPointer<MapScreenControls> self(this);
+    QPointer<NativeMapTools> tools(&m_screen->mapTools());
+    const QDate day = mapLayerFactsOf(*m_screen, layer).deliveryDate;
+    bool ok = false;
+    switch (layer) {
+    case MapClientLayer::geofences: {
+        auto loading = tools->loadGeofences();
+        ok = co_await loading;
+        break;
+    }
+    case MapClientLayer::sites: {
+        auto loading = tools->loadSites();
+        ok = co_await loading;
+        break;
+    }
+    case MapClientLayer::deliveries: {
+        auto loading = tools->loadDeliveries(day);
+        ok = co_await loading;
+        break;
+    }
+    }
+    if (!self || !tools || !m_screen || &m_screen->mapTools() != tools)
+        co_return;
+    m_layerLoads.finish(layer, generation, ok, ok ? std::nullopt : tools->error());
+    read();
 }
 
 void MapScreenControls::zoomBy(bool in)

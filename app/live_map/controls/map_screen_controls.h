@@ -4,19 +4,31 @@
 #include "live_map/controls/map_controls_state.h"
 #include "live_map/controls/map_external_links.h"
 #include "live_map/controls/map_host_channel.h"
+#include "live_map/controls/map_layers_panel.h"
+#include "live_map/tools/map_place_search.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QVariantList>
 
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
+class QNetworkAccessManager;
+
 namespace vantorel {
 
 class LiveMapScreenState;
+class MapAlertEditor;
+class MapAlertsDialog;
+class MapGeofenceEditor;
+class MapPlaceSearchSheet;
+class MapZonesDialog;
+struct MapGeofence;
 class UrlLauncher;
+struct MapPlace;
 
 /// The map's controls over one live map screen: what the toolbar, menu, map controls, legend
 /// and picker show follows the screen, and what they choose is run on it. Actions whose tool is
@@ -29,6 +41,24 @@ class MapScreenControls : public QObject
     Q_PROPERTY(vantorel::MapControlsState* state READ state CONSTANT)
     Q_PROPERTY(bool syncIndicatorPresent READ syncIndicatorPresent WRITE setSyncIndicatorPresent NOTIFY
                    syncIndicatorPresentChanged)
+    // What the map's overlays draw of the tool service: [{id, name, latitude, longitude, radius}],
+    // [{label, colour, route, followsRoads, stops}] and the sites as the platform sent them.
+    Q_PROPERTY(QVariantList overlayGeofences READ overlayGeofences NOTIFY overlaysChanged)
+    Q_PROPERTY(QVariantList overlayDeliveries READ overlayDeliveries NOTIFY overlaysChanged)
+    Q_PROPERTY(QVariantList overlaySites READ overlaySites NOTIFY overlaysChanged)
+    Q_PROPERTY(bool showGeofences READ showGeofences NOTIFY overlaysChanged)
+    Q_PROPERTY(bool showSites READ showSites NOTIFY overlaysChanged)
+    Q_PROPERTY(bool showDeliveries READ showDeliveries NOTIFY overlaysChanged)
+    // The go-to-place sheet while it is open, else none; the temporary pin {label, latitude,
+    // longitude}, or none.
+    Q_PROPERTY(QObject* placeSearch READ placeSearch NOTIFY placeSearchChanged)
+    Q_PROPERTY(QVariant place READ place NOTIFY placeChanged)
+    // The "Geofences" list and the geofence editor while they are open, else none.
+    Q_PROPERTY(QObject* zones READ zones NOTIFY geofenceDialogsChanged)
+    Q_PROPERTY(QObject* geofenceEditor READ geofenceEditor NOTIFY geofenceDialogsChanged)
+    // The "Geofence alerts" list and the alert editor while they are open, else none.
+    Q_PROPERTY(QObject* alerts READ alerts NOTIFY geofenceDialogsChanged)
+    Q_PROPERTY(QObject* alertEditor READ alertEditor NOTIFY geofenceDialogsChanged)
 
 public:
     explicit MapScreenControls(QObject* parent = nullptr);
@@ -45,6 +75,31 @@ public:
     void setExternalHosts(const MapExternalHosts& hosts) { m_hosts = hosts; }
     void setHostChannel(const MapHostChannel& channel) { m_host = channel; }
     bool locating() const { return m_locating; }
+    /// The overlays' loads for the tool service's scope: one at a time, in panel order.
+    const MapClientLayerLoads& layerLoads() const { return m_layerLoads; }
+
+    QVariantList overlayGeofences() const { return m_overlayGeofences; }
+    QVariantList overlayDeliveries() const { return m_overlayDeliveries; }
+    QVariantList overlaySites() const { return m_overlaySites; }
+    bool showGeofences() const;
+    bool showSites() const;
+    bool showDeliveries() const;
+    QObject* placeSearch() const;
+    MapPlaceSearchSheet* placeSearchSheet() const { return m_placeSearch.get(); }
+    QVariant place() const;
+    QObject* zones() const;
+    QObject* geofenceEditor() const;
+    MapZonesDialog* zonesDialog() const { return m_zones.get(); }
+    MapGeofenceEditor* geofenceEditorState() const { return m_editor.get(); }
+    QObject* alerts() const;
+    QObject* alertEditor() const;
+    MapAlertsDialog* alertsDialog() const { return m_alerts.get(); }
+    MapAlertEditor* alertEditorState() const { return m_alertEditor.get(); }
+    const std::optional<MapPlace>& pinnedPlace() const { return m_place; }
+    /// Not owned; none finds the app's manager under the QML engine (or makes one).
+    void setNetwork(QNetworkAccessManager* network) { m_network = network; }
+    /// The map service's origin the place search asks.
+    void setMapServiceOrigin(const QUrl& origin) { m_mapService = origin; }
 
     /// The attribution sheet's entries for the basemap shown: [{label, url}].
     Q_INVOKABLE QVariantList attributionLinks() const;
@@ -54,6 +109,10 @@ public:
 signals:
     void screenChanged();
     void syncIndicatorPresentChanged();
+    void overlaysChanged();
+    void placeSearchChanged();
+    void placeChanged();
+    void geofenceDialogsChanged();
     /// An action for another part of the screen (tools, panels, sheets, the fleet panel).
     void screenAction(const QString& action, const QString& value);
     void shortcutsRequested();
@@ -67,6 +126,18 @@ private:
     bool launch(const QUrl& url);
     QCoro::Task<> fullScreen();
     QCoro::Task<> findMe();
+    void syncLayers();
+    void readOverlays();
+    void openPlaceSearch();
+    void closePlaceSearch();
+    void goToPlace(const MapPlace& place, const std::optional<QString>& client);
+    void openZones();
+    void openGeofenceEditor(GeoPoint centre, std::optional<QString> clientId, double radius,
+                            std::optional<MapGeofence> zone);
+    void showZoneOnMap(const MapGeofence& zone);
+    void openAlerts();
+    void setLayer(const QString& name, bool on);
+    QCoro::Task<> loadLayer(MapClientLayer layer, quint64 generation);
 
     std::unique_ptr<MapControlsState> m_state;
     QPointer<LiveMapScreenState> m_screen;
@@ -77,12 +148,33 @@ private:
     MapHostChannel m_host;
     bool m_syncIndicatorPresent = false;
     bool m_locating = false;
+    MapClientLayerLoads m_layerLoads;
+    std::optional<QString> m_layerScope;
+    QMetaObject::Connection m_toolsConnection;
+    QVariantList m_overlayGeofences;
+    QVariantList m_overlayDeliveries;
+    QVariantList m_overlaySites;
+    QList<bool> m_overlaysShown;
+    std::unique_ptr<MapPlaceSearchSheet> m_placeSearch;
+    std::optional<MapPlace> m_place;
+    std::unique_ptr<MapZonesDialog> m_zones;
+    std::unique_ptr<MapGeofenceEditor> m_editor;
+    std::unique_ptr<MapAlertsDialog> m_alerts;
+    std::unique_ptr<MapAlertEditor> m_alertEditor;
+    QMetaObject::Connection m_editorRequests;
+    QNetworkAccessManager* m_network = nullptr;
+    std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
+    QUrl m_mapService;
+    bool m_reading = false;
+    bool m_readAgain = false;
 };
 
 /// What the toolbar, menu and map controls read of a screen.
 MapToolbarInputs mapToolbarInputsOf(const LiveMapScreenState& screen, bool syncIndicatorPresent);
 MapOptionsInputs mapOptionsInputsOf(const LiveMapScreenState& screen);
 MapControlsInputs mapControlsInputsOf(const LiveMapScreenState& screen);
+MapClientLayerConditions mapLayerConditionsOf(const LiveMapScreenState& screen);
+MapClientLayerFacts mapLayerFactsOf(const LiveMapScreenState& screen, MapClientLayer layer);
 MapBasemapChoice mapBasemapOf(const LiveMapScreenState& screen);
 
 } // namespace vantorel

@@ -72,6 +72,20 @@ Item {
         onScreenAction: (action, value) => root.screen.runToolAction(action)
     }
 
+    // The place found with the place search; a tap on its pin forgets it.
+    Binding { target: canvas; property: "place"; value: mapControls.place === undefined ? null : mapControls.place }
+    Connections {
+        target: canvas
+        function onPlaceTapped() { mapControls.state.activate("removePin") }
+    }
+    // The tool service's overlays on the map.
+    Binding { target: canvas.overlays; property: "geofences"; value: mapControls.overlayGeofences }
+    Binding { target: canvas.overlays; property: "deliveryGroups"; value: mapControls.overlayDeliveries }
+    Binding { target: canvas.overlays; property: "sites"; value: mapControls.overlaySites }
+    Binding { target: canvas.overlays; property: "showGeofences"; value: mapControls.showGeofences }
+    Binding { target: canvas.overlays; property: "showSites"; value: mapControls.showSites }
+    Binding { target: canvas.overlays; property: "showDeliveries"; value: mapControls.showDeliveries }
+
     LiveMapCanvasLink {
         id: link
         screen: root.screen
@@ -242,6 +256,26 @@ Item {
             circleSelection: root.screen.circleSelection
             hint: root.screen.circleSelectionHint
             onDrawAnother: root.screen.startCircleSelection()
+        }
+        MapLayersPanel {
+            objectName: "liveMapLayersPanel"
+            visible: root.screen.layersPanelOpen && !root.screen.assetsLoading
+            // Beside the details panel when that floats on the right.
+            x: (root.screen.detailsShown ? root.screen.detailsPanelRect.left : root.width) - width - 12
+            y: root.headerBottom + 12
+            width: Math.min(implicitWidth, root.width - 24)
+            height: Math.min(implicitHeight, root.height - y - 80)
+            controls: mapControls.state
+        }
+        // Go to a place and the geofence and alert dialogs, over the map while they are open.
+        MapToolDialogs {
+            anchors.fill: parent
+            sheetTop: root.headerBottom + 12
+            placeSearch: mapControls.placeSearch
+            zones: mapControls.zones
+            geofenceEditor: mapControls.geofenceEditor
+            alerts: mapControls.alerts
+            alertEditor: mapControls.alertEditor
         }
     }
 }
