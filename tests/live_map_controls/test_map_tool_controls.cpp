@@ -5,6 +5,7 @@
 #include "live_map/controls/map_screen_controls.h"
 #include "live_map/task_runner.h"
 #include "live_map/tools/map_geofence_dialogs.h"
+#include "live_map/tools/map_place_search_sheet.h"
 #include "live_map/tools/native_map_tools.h"
 #include "support/settle_posted_work.h"
 
@@ -338,6 +339,50 @@ private slots:
         QCOMPARE(editor->longitude(), QStringLiteral("153.100000"));
         QCOMPARE(editor->radius(), QStringLiteral("420"));
         QVERIFY(!l.controls.zonesDialog());
+    }
+
+    void aChosenPlaceIsPinnedUntilTapped_data()
+    {
+        QTest::addColumn<bool>("mapReady");
+        QTest::newRow("on a drawn map") << true;
+        QTest::newRow("before the map is drawn") << false;
+    }
+
+    void aChosenPlaceIsPinnedUntilTapped()
+    {
+        QFETCH(bool, mapReady);
+        LayersHarness l;
+        l.h.show();
+        if (mapReady) {
+            l.h.screen->mapLaidOut();
+            l.h.frame();
+        }
+        QSignalSpy moves(l.h.screen.get(), &LiveMapScreenState::moveRequested);
+        l.controls.state()->activate(QStringLiteral("goToPlace"));
+        MapPlaceSearchSheet* sheet = l.controls.placeSearchSheet();
+        QVERIFY(sheet);
+        sheet->setQuery(QStringLiteral("-27.5, 153.1"));
+        sheet->submit();
+        QVERIFY(waitUntil([sheet] { return !sheet->busy(); }));
+        QCOMPARE(sheet->results().size(), 1);
+        moves.clear();
+        sheet->choose(0);
+        if (!mapReady) {
+            QVERIFY(!l.controls.pinnedPlace());
+            QVERIFY(moves.isEmpty());
+            return;
+        }
+        QVERIFY(l.controls.pinnedPlace());
+        QCOMPARE(l.controls.place().toMap().value("latitude").toDouble(), -27.5);
+        QCOMPARE(l.controls.place().toMap().value("longitude").toDouble(), 153.1);
+        QCOMPARE(moves.size(), 1);
+        QCOMPARE(moves.first(), (QVariantList{-27.5, 153.1, 16.0}));
+        QVERIFY(l.controls.state()->controls().placeShown);
+        // A tap on the pin forgets it.
+        l.controls.state()->activate(QStringLiteral("removePin"));
+        QVERIFY(!l.controls.pinnedPlace());
+        QVERIFY(!l.controls.place().isValid());
+        QVERIFY(!l.controls.state()->controls().placeShown);
     }
 
     void aNewScreenDropsTheOpenDialogs()

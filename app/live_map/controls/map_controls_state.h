@@ -50,6 +50,7 @@ public:
 
     const MapToolbarInputs& toolbar() const { return m_toolbar; }
     const MapOptionsInputs& options() const { return m_options; }
+    const MapControlsInputs& controls() const { return m_controls; }
 
     QVariantList toolbarButtons() const;
     QString connectionText() const { return mapConnectionText(m_toolbar); }
