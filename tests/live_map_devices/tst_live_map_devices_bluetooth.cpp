@@ -71,6 +71,13 @@ Json taggedRecord(const QString& ownerId, const Json& readers, const Json& extra
     return data;
 }
 
+// Braces around a single reader would make nlohmann's Json that reader itself, not a list of
+// one: the strict read then rightly drops the tag's sightings.
+Json taggedRecord(const QString& ownerId, std::initializer_list<Json> readers, const Json& extra = Json::object())
+{
+    return taggedRecord(ownerId, Json(Json::array_t(readers)), extra);
+}
+
 QString iso(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(Qt::ISODate);
@@ -525,6 +532,7 @@ private slots:
                                        {{"client_id", "3"}, {"name", "Saw"}})),
             assetOf("21", taggedRecord("21", {seen(7, "2024-03-05T09:00:00Z"), seen(7, "2024-03-05T09:00:00Z")},
                                        {{"name", "Drill"}})),
+            assetOf("22", taggedRecord("22", {seen(7, "2024-03-05T08:30:00Z")}, {{"reference", "REF-22"}})),
             assetOf("23", taggedRecord("23", {seen(7, "2024-03-05T11:00:00Z")}, {{"client_id", 4}, {"name", "Far"}})),
             assetOf("24", taggedRecord("24", {seen(7, "2024-03-05T08:00:00Z"), seen(8, "2024-03-05T12:00:00Z")})),
             assetOf("25", taggedRecord("25", {{{"asset_id", 7}, {"name", "R"}}}, {{"name", "Untimed"}})),
@@ -534,15 +542,16 @@ private slots:
         for (const BeaconDetection& detection : found)
             order.append(detection.assetId + ":" + detection.name);
         // The receiver itself, another client's asset and a sighting without a time are left
-        // out; equal times are ordered by name; a nameless asset is "Asset " and its id.
-        QCOMPARE(order, (QStringList{"21:Drill", "20:Saw", "24:Asset 24"}));
+        // out; equal times are ordered by name; a nameless asset is its reference, or "Asset "
+        // and its id without one.
+        QCOMPARE(order, (QStringList{"21:Drill", "20:Saw", "22:REF-22", "24:Asset 24"}));
         QCOMPARE(found[1].reader.rssiDbm(), std::optional(-60));
-        QCOMPARE(found[2].reader.observedAtMs(), std::optional<qint64>(tenAm - 2 * 3'600'000));
+        QCOMPARE(found[3].reader.observedAtMs(), std::optional<qint64>(tenAm - 2 * 3'600'000));
 
         DetectedBluetoothAssetsMemo memo;
         const QList<BeaconDetection>* first = &memo.detections(receiver, assets, 1);
-        QCOMPARE(first->size(), 3);
-        QCOMPARE(memo.detections(receiver, {}, 1).size(), 3);
+        QCOMPARE(first->size(), 4);
+        QCOMPARE(memo.detections(receiver, {}, 1).size(), 4);
         QCOMPARE(memo.detections(receiver, {}, 2).size(), 0);
     }
 
@@ -1031,6 +1040,9 @@ private slots:
     }
 };
 
+// Tag enrolment and discoveries, in tst_live_map_devices_enrolment.cpp.
+int runBeaconEnrollmentTests(int argc, char** argv);
+
 } // namespace vantorel
 
 int main(int argc, char** argv)
@@ -1053,6 +1065,7 @@ int main(int argc, char** argv)
         vantorel::BeaconSimTest test;
         failed += QTest::qExec(&test, argc, argv) != 0;
     }
+    failed += vantorel::runBeaconEnrollmentTests(argc, argv);
     return failed;
 }
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <signal.h>
@@ -70,6 +72,18 @@ int sweepStale(const QString& root, qint64 unmarkedAgeS)
             qCWarning(cameraFolderLog) << "could not remove a stale camera folder";
     }
     return removed;
+}
+
+QFuture<int> sweepStaleInBackground(const QString& root)
+{
+    auto promise = std::make_shared<QPromise<int>>();
+    QFuture<int> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, root] {
+        promise->addResult(sweepStale(root));
+        promise->finish();
+    });
+    return future;
 }
 
 } // namespace vantorel::camera_folders

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFuture>
 #include <QString>
 
 namespace vantorel::camera_folders {
@@ -16,5 +17,9 @@ bool claim(const QString& folder);
 /// owner has ended, or they carry no owner mark and were last changed over `unmarkedAgeS`
 /// seconds ago. Folders of other users and links are left alone. Returns how many went.
 int sweepStale(const QString& root = QDir::tempPath(), qint64 unmarkedAgeS = 600);
+
+/// sweepStale() on the thread pool, so a start with much old footage does not hold up the
+/// first frame. The future gives how many went.
+QFuture<int> sweepStaleInBackground(const QString& root = QDir::tempPath());
 
 } // namespace vantorel::camera_folders

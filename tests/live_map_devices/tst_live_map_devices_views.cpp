@@ -1,0 +1,254 @@
+#include "live_map/devices/asset_photo.h"
+#include "live_map/devices/beacon_enrollment.h"
+#include "live_map/devices/beacon_history.h"
+#include "live_map/devices/beacon_tools.h"
+
+#include "live_map/task_runner.h"
+#include "support/core/fake_clock.h"
+#include "support/qml/qml_harness.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_LiveMapDevices();
+
+namespace vantorel::testing {
+
+namespace {
+
+// 5 March 2024 10:00:00 UTC.
+constexpr qint64 tenAm = 1709632800000;
+
+Json reader(int id, const char* name, const char* seen, int rssi, bool recent, std::optional<GeoPoint> place = {})
+{
+    Json json{{"asset_id", id}, {"name", name}, {"observed_at", seen}, {"rssi_dbm", rssi}};
+    if (recent) {
+        json["state"] = "recent";
+        json["fresh_until"] = "2024-03-05T10:05:00Z";
+    }
+    if (place) {
+        json["latitude"] = place->latitude;
+        json["longitude"] = place->longitude;
+    }
+    return json;
+}
+
+LiveMapAsset taggedAsset()
+{
+    const GeoPoint yard{-27.4698, 153.0251};
+    Json tags = Json::array(
+        {{{"id", 5},
+          {"asset_id", 20},
+          {"name", "Hilti drill tag"},
+          {"readers",
+           {reader(7, "Ute 12", "2024-03-05T09:58:00Z", -61, true, yard),
+            reader(8, "Van 3", "2024-03-05T07:10:00Z", -84, false)}}},
+         {{"id", 6}, {"asset_id", 20}, {"name", "Case tag"}}});
+    return LiveMapAsset::fromJson("20", {{"name", "Hilti drill"}, {"bluetooth_beacons", tags}});
+}
+
+BeaconHistoryRecord historyRecord()
+{
+    const Json ute{{"asset_id", 7}, {"name", "Ute 12"}, {"rssi_dbm", -63}};
+    BeaconHistoryRecord record;
+    record.expected = {"Ute 12"};
+    for (int k = 0; k < 3; ++k) {
+        Json scan = ute;
+        scan["observed_at"] = QDateTime::fromMSecsSinceEpoch(tenAm - k * 300'000, QTimeZone::utc())
+                                  .toString(Qt::ISODate)
+                                  .toStdString();
+        scan["latitude"] = -27.4698 + k * 0.0001;
+        scan["longitude"] = 153.0251;
+        record.history.append(ToolReader(scan));
+    }
+    Json old = ute;
+    old["observed_at"] = "2024-03-05T07:00:00Z";
+    record.history.append(ToolReader(old));
+    return record;
+}
+
+} // namespace
+
+class DevicesViewsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_LiveMapDevices();
+    }
+
+    void bluetoothTab()
+    {
+        FakeClock clock(tenAm);
+        BeaconHistoryHost host;
+        host.locate = [](GeoPoint) {};
+        host.selectSighting = [](const BeaconMapSighting&) {};
+        host.toggleAll = [](const QList<BeaconMapSighting>&, bool) {};
+        host.directions = [](GeoPoint) {};
+        host.viewHistory = [](std::optional<qint64>) {};
+        AssetBeaconDetailsState details(
+            clock,
+            [](std::optional<QString>, QString, QString) -> BeaconHistoryState::Load {
+                return []() -> QCoro::Task<BeaconHistoryRecord> { co_return historyRecord(); };
+            },
+            host);
+        details.setAsset(taggedAsset(), QStringLiteral("3"));
+        QmlHarness harness(QSize(420, 900));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapDevices\nFlickable { id: frame; property QtObject details; contentHeight: tab.implicitHeight; AssetBluetoothTab { id: tab; width: frame.width; details: frame.details } }",
+                                   {{"details", QVariant::fromValue<QObject*>(&details)}}));
+        QVERIFY(harness.tap("beacon-recent-sightings-tile"));
+        BeaconHistoryState* history = details.history(QStringLiteral("5"));
+        QVERIFY(history);
+        QVERIFY(!history->rows().isEmpty());
+        history->selectRow(history->rows()[0].id);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("beacon-sighting-location-" + history->rows()[0].id));
+        harness.saveScreenshot(QStringLiteral("asset-bluetooth-tab"));
+        QVERIFY(harness.problems().isEmpty());
+    }
+
+    void receiverPanel()
+    {
+        FakeClock clock(tenAm);
+        ReceiverBluetoothAssetsState receiver(clock);
+        const Json seenNow = reader(7, "R", "2024-03-05T09:59:00Z", -58, true);
+        const Json seenBefore = reader(7, "R", "2024-03-05T08:00:00Z", -80, false);
+        receiver.setInputs(LiveMapAsset::fromJson("7", {{"client_id", 3}}),
+                           {{QStringLiteral("20"), QStringLiteral("Hilti drill"), ToolReader(seenNow)},
+                            {QStringLiteral("21"), QStringLiteral("Generator 4"), ToolReader(seenBefore)}},
+                           nullptr);
+        receiver.setActive(true);
+        QmlHarness harness(QSize(420, 400));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapDevices\nItem { property QtObject receiver; ReceiverBluetoothAssets { width: parent.width; receiver: parent.receiver } }",
+                                   {{"receiver", QVariant::fromValue<QObject*>(&receiver)}}));
+        QVERIFY(harness.findInWindow("detected-asset-20"));
+        QVERIFY(harness.findInWindow("detected-asset-21"));
+        harness.saveScreenshot(QStringLiteral("receiver-bluetooth-assets"));
+        QVERIFY(harness.problems().isEmpty());
+    }
+
+    void photoAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("uri");
+        const QString secure = QStringLiteral("https://fleet.example.test");
+        const QString plain = QStringLiteral("http://127.0.0.1:8443");
+        QTest::newRow("a path on the platform") << "/media/a.jpg" << secure << "https://fleet.example.test/media/a.jpg";
+        QTest::newRow("blanks around") << "  /media/a.jpg " << secure << "https://fleet.example.test/media/a.jpg";
+        QTest::newRow("only blanks") << "   " << secure << "";
+        QTest::newRow("http under an https base") << "http://fleet.example.test/a.jpg" << secure << "";
+        QTest::newRow("http on the http base's origin") << "http://127.0.0.1:8443/a.jpg" << plain
+                                                        << "http://127.0.0.1:8443/a.jpg";
+        QTest::newRow("http on another port") << "http://127.0.0.1:8444/a.jpg" << plain << "";
+        QTest::newRow("http on another host") << "http://127.0.0.2:8443/a.jpg" << plain << "";
+        QTest::newRow("https anywhere") << "https://cdn.example.test/a.jpg" << secure << "https://cdn.example.test/a.jpg";
+        QTest::newRow("user information") << "https://me@cdn.example.test/a.jpg" << secure << "";
+        QTest::newRow("another scheme") << "file:///etc/passwd" << secure << "";
+        QTest::newRow("no host") << "https:///a.jpg" << secure << "";
+    }
+
+    void photoAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, base);
+        QFETCH(QString, uri);
+        QCOMPARE(assetPhotoUri(address, QUrl(base)).value_or(QUrl()).toString(), uri);
+    }
+
+    void photoSquare_data()
+    {
+        QTest::addColumn<double>("size");
+        QTest::addColumn<double>("icon");
+        QTest::newRow("52") << 52.0 << 23.4;
+        QTest::newRow("30") << 30.0 << 16.0;
+        QTest::newRow("72") << 72.0 << 28.0;
+    }
+
+    void photoSquare()
+    {
+        QFETCH(double, size);
+        QFETCH(double, icon);
+        QCOMPARE(assetPhotoPlaceholderSize(size), icon);
+    }
+
+    void photoDescriptions()
+    {
+        AssetPhotoState photo;
+        photo.setProperty("label", QStringLiteral("EX-12"));
+        photo.setProperty("base", QUrl("https://fleet.example.test"));
+        photo.setProperty("address", QStringLiteral("  "));
+        photo.setProperty("preview", true);
+        QCOMPARE(photo.description(), QStringLiteral("No photo available for EX-12"));
+        QVERIFY(!photo.opensPreview());
+        photo.setProperty("address", QStringLiteral("/p.jpg"));
+        QCOMPARE(photo.description(), QStringLiteral("View photo of EX-12"));
+        QCOMPARE(photo.tooltip(), QStringLiteral("View asset photo"));
+        photo.setProperty("preview", false);
+        QCOMPARE(photo.description(), QStringLiteral("Photo of EX-12"));
+        QCOMPARE(photo.tooltip(), QString());
+        photo.setProperty("size", 72.0);
+        photo.setProperty("pixelRatio", 2.5);
+        QCOMPARE(photo.decodeWidth(), 180);
+    }
+
+    void photoPlaceholderView()
+    {
+        QmlHarness harness(QSize(200, 200));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapDevices\nItem { AssetPhoto { objectName: \"photo\"; size: 72; label: \"EX-12\"; address: \"\"; preview: true } }"));
+        QQuickItem* placeholder = harness.findInWindow("asset-photo-placeholder");
+        QVERIFY(placeholder);
+        QVERIFY(placeholder->isVisible());
+        QVERIFY(harness.problems().isEmpty());
+    }
+
+    void enrolmentBatch()
+    {
+        BeaconEnrollmentApi api;
+        api.options = [](LiveMapQueryItems query) -> QCoro::Task<Json> {
+            if (query.isEmpty())
+                co_return Json{{"sites", {{{"id", 4}, {"name", "Rocklea depot"}, {"client_id", 3}}}}};
+            co_return Json{{"can_create", true}};
+        };
+        api.enroll = [](Json) -> QCoro::Task<Json> { co_return Json{{"assets", Json::array()}}; };
+        BeaconEnrollmentState enrolment(std::move(api), std::nullopt, QStringLiteral("3"), QStringLiteral("7"),
+                                        {Json{{"protocol", "mac"}, {"identifier", "AC233FA1B2C3"}},
+                                         Json{{"protocol", "eddystone"}, {"identifier", "EDDY-7-3"}}});
+        enrolment.loadSites();
+        enrolment.setName(0, QStringLiteral("Compressor"));
+        QmlHarness harness(QSize(480, 760));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapDevices\nItem { property QtObject enrolment; BeaconEnrollmentScreen { anchors.fill: parent; enrolment: parent.enrolment } }",
+                                   {{"enrolment", QVariant::fromValue<QObject*>(&enrolment)}}));
+        QVERIFY(harness.findInWindow("beacon-enrolment-save"));
+        QCOMPARE(enrolment.saveLabel(), QStringLiteral("Save 2 tags"));
+        harness.saveScreenshot(QStringLiteral("beacon-enrolment-batch"));
+        // The platform answers with no rows: the form locks and says why; only Back stays.
+        QVERIFY(harness.tap("beacon-enrolment-save"));
+        QTRY_VERIFY(enrolment.isLocked());
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* error = harness.findInWindow("beacon-enrolment-error");
+        QVERIFY(error && error->isVisible());
+        QCOMPARE(error->property("text").toString(), QStringLiteral("Check the assets before trying again."));
+        QVERIFY(!harness.findInWindow("beacon-enrolment-save")->isEnabled());
+        QVERIFY(harness.findInWindow("beacon-enrolment-back")->isEnabled());
+        // The lock is logged; nothing else may be.
+        QCOMPARE(harness.takeProblems(),
+                 QStringList{"vantorel.beacons.enrolment: enrolment outcome unknown; the form is locked"});
+    }
+};
+
+} // namespace vantorel::testing
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    vantorel::testing::DevicesViewsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_live_map_devices_views.moc"
