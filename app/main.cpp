@@ -3,6 +3,7 @@
 #include "core/debug_log.h"
 #include "engine/app_entry.h"
 #include "engine/binary_messenger.h"
+#include "live_map/client/camera_folders.h"
 #include "platform/browser_environment.h"
 #include "root/app_entry_flow.h"
 #include "transport/app_network.h"
@@ -42,6 +43,8 @@ int vantorel_app_main(QQmlApplicationEngine* engine, vantorel::engine::BinaryMes
     engine::setDefaultMessenger(messenger);
     dropQtRegistrationNoise();
     registerQmlModules();
+    // Camera footage a crashed run left behind is swept at every start, off the UI thread.
+    camera_folders::sweepStaleInBackground();
     engine->addImportPath(QStringLiteral("qrc:/"));
     // The one network manager of the app lives as long as the engine that hosts every view.
     QNetworkAccessManager& network = app_network::install(*engine);
