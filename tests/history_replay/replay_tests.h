@@ -14,5 +14,7 @@ std::unique_ptr<QObject> makeHistorySplitControllersTest();
 std::unique_ptr<QObject> makeHistoryCsvExportTest();
 std::unique_ptr<QObject> makeHistoryExportSaveTest();
 std::unique_ptr<QObject> makeHistoryPropertiesScanTest();
+std::unique_ptr<QObject> makeHistoryBookmarksTest();
+std::unique_ptr<QObject> makeHistoryBookmarksSyncTest();
 
 } // namespace vantorel

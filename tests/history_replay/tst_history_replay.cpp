@@ -11,6 +11,7 @@ int main(int argc, char** argv)
         {vantorel::makeHistoryReplayControllerTest, vantorel::makeHistoryReplayTimelineTest,
          vantorel::makeHistoryEventIndexTest, vantorel::makeHistorySplitControllersTest,
          vantorel::makeHistoryCsvExportTest, vantorel::makeHistoryExportSaveTest,
-         vantorel::makeHistoryPropertiesScanTest},
+         vantorel::makeHistoryPropertiesScanTest, vantorel::makeHistoryBookmarksTest,
+         vantorel::makeHistoryBookmarksSyncTest},
         argc, argv);
 }
