@@ -3,6 +3,7 @@
 #include "engine/app_entry.h"
 #include "engine/in_process_messenger.h"
 #include "host/linux/map_files_service.h"
+#include "host/linux/qml_save_dialog.h"
 #include "vantorel_version.h"
 
 #include <QCoreApplication>
@@ -53,10 +54,11 @@ int runHost(int argc, char** argv, const QString& appLibrary, const AfterStart& 
                      Qt::QueuedConnection);
 
     // The map's host services, on the app's first top-level window when a call comes.
-    const MapFilesService mapFiles(messenger.hostEnd(), [&engine]() -> QWindow* {
+    const auto appWindow = [&engine]() -> QWindow* {
         const QList<QObject*> roots = engine.rootObjects();
         return roots.isEmpty() ? nullptr : qobject_cast<QWindow*>(roots.first());
-    });
+    };
+    const MapFilesService mapFiles(messenger.hostEnd(), appWindow, nullptr, qmlSaveChooser(engine, appWindow));
 
     const auto entry = reinterpret_cast<AppEntryPoint>(library.resolve(appEntryPointName));
     if (!entry) {

@@ -410,6 +410,23 @@ const RecordedHistory& PlatformSimulator::recordedHistory(const FleetAsset& asse
     return *kept;
 }
 
+void PlatformSimulator::applyTripsScript(nlohmann::json& trips) const
+{
+    switch (m_tripsScript) {
+    case TripsScript::recorded:
+        return;
+    case TripsScript::unsupported:
+        trips = {{"state", "unsupported"}, {"message", "Trip summaries are not available for this tracker."}};
+        return;
+    case TripsScript::truncated:
+        trips["truncated"] = true;
+        return;
+    case TripsScript::mismatchedTotal:
+        trips["total_items"] = trips.value("items", nlohmann::json::array()).size() + 1;
+        return;
+    }
+}
+
 bool PlatformSimulator::takeAnalysisPending()
 {
     if (m_analysisPendingLeft <= 0)

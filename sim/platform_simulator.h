@@ -106,6 +106,18 @@ public:
     int analysisPendingLeft() const { return m_analysisPendingLeft; }
     void setAnalysisPending(int times) { m_analysisPendingLeft = times; }
     bool takeAnalysisPending();
+    /// How the analysis replies that are not pending answer their "trips" section.
+    enum class TripsScript {
+        recorded,
+        /// "state" "unsupported" with a message.
+        unsupported,
+        /// Ready, with "truncated" true.
+        truncated,
+        /// Ready, with a "total_items" one more than its items.
+        mismatchedTotal,
+    };
+    void setTripsScript(TripsScript script) { m_tripsScript = script; }
+    void applyTripsScript(nlohmann::json& trips) const;
     /// The "default_limit_kmh" of the native context (100 unless set).
     double defaultSpeedLimit() const { return m_defaultSpeedLimit; }
     void setDefaultSpeedLimit(double kmh) { m_defaultSpeedLimit = kmh; }
@@ -148,6 +160,7 @@ private:
     bool m_appSessionIsolated = false;
     std::map<int, std::unique_ptr<const RecordedHistory>> m_recordedHistories;
     int m_analysisPendingLeft = 0;
+    TripsScript m_tripsScript = TripsScript::recorded;
     double m_defaultSpeedLimit = 100;
 };
 

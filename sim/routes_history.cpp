@@ -4,6 +4,7 @@
 #include "sim/route_values.h"
 #include "sim/routes.h"
 #include "sim/streams.h"
+#include "sim/trips_export_files.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -161,6 +162,8 @@ SimResponse nativeAnalysis(RequestContext& ctx)
             body = recorded->section(section, h.start, last, limit ? double(*limit) : 0);
         else if (!pending)
             body = {{"state", "ready"}};
+        if (section == u"trips" && !pending)
+            ctx.sim.applyTripsScript(body);
         result[section.toStdString()] = body;
     }
     return SimResponse::json(result);
@@ -197,35 +200,31 @@ SimResponse tripsExport(RequestContext& ctx)
     const auto body = jsonBody(ctx);
     if (!body)
         return badRequest(QStringLiteral("The request body must be a JSON object."));
+    if (const std::optional<QString> problem = trips_export::bodyProblem(*body))
+        return badRequest(*problem);
     const json& b = *body;
-    const auto text = [&b](const char* key) {
-        return b.contains(key) && b[key].is_string() ? QString::fromStdString(b[key].get<std::string>()) : QString();
-    };
-    const QString action = text("action");
-    const QString unit = text("distance_unit");
-    if (!id(text("asset_id")) || !b.contains("rows") || !b["rows"].is_array() || (unit != "km" && unit != "mi")
-        || (action != "download" && action != "email") || text("format").isEmpty()
-        || (action == "email" && !text("email_to").contains(QLatin1Char('@'))))
-        return badRequest(QStringLiteral("The export needs an asset, rows, a distance unit, a format and an action."));
+    const QString assetId = QString::fromStdString(b["asset_id"].get<std::string>());
+    if (!id(assetId))
+        return badRequest(QStringLiteral("asset_id must be an asset id."));
     const auto scoped = ctx.mapScope(true, false);
     if (std::holds_alternative<SimResponse>(scoped))
         return std::get<SimResponse>(scoped);
-    const FleetAsset* asset = ctx.sim.fleet().asset(text("asset_id").toInt());
+    const FleetAsset* asset = ctx.sim.fleet().asset(assetId.toInt());
     if (!asset || !std::get<MapScope>(scoped).clients.contains(asset->clientId))
         return SimResponse::jsonError(404, QStringLiteral("Not found."));
-    if (action == QLatin1String("email"))
+    if (b["action"] == "email")
         return SimResponse::json(
-            {{"ok", true}, {"message", "The report is on its way to " + text("email_to").toStdString() + "."}});
-    QByteArray csv = "Time,Event,Distance (" + unit.toLatin1() + ")\r\n";
-    for (const json& row : b["rows"])
-        csv += QByteArray::fromStdString(row.dump()).replace(',', ';') + "\r\n";
-    return SimResponse::text(csv, "text/csv; charset=utf-8")
-        .header("Content-Disposition", "attachment; filename=\"history-" + QByteArray::number(asset->id) + ".csv\"");
+            {{"ok", true}, {"message", "The report is on its way to " + b["email_to"].get<std::string>() + "."}});
+    const QString label = ctx.sim.fleet().assetReference(*asset);
+    const QByteArray name = "trips-" + QByteArray::number(asset->id);
+    if (b["format"] == "excel")
+        return SimResponse::text(trips_export::workbook(b, label),
+                                 "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")
+            .header("Content-Disposition", "attachment; filename=\"" + name + ".xlsx\"");
+    return SimResponse::text(trips_export::pdf(b, label), "application/pdf")
+        .header("Content-Disposition", "attachment; filename=\"" + name + ".pdf\"");
 }
 
-// ---- preference sync ---------------------------------------------------------------
-
-/// The server's copy of each account's synced items, kept beside the simulator's other state.
 } // namespace
 
 void addHistoryRoutes(Router& router)

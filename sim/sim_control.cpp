@@ -156,6 +156,11 @@ void SimControl::setAnalysisPending(int times)
     run([times](PlatformSimulator& s) { s.setAnalysisPending(times); });
 }
 
+void SimControl::setTripsScript(PlatformSimulator::TripsScript script)
+{
+    run([script](PlatformSimulator& s) { s.setTripsScript(script); });
+}
+
 void SimControl::setDefaultSpeedLimit(double kmh)
 {
     run([kmh](PlatformSimulator& s) { s.setDefaultSpeedLimit(kmh); });

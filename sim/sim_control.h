@@ -54,6 +54,8 @@ public:
     void setWatchlistsEnabled(bool on);
     /// The next `times` history analysis replies answer every section as "pending".
     void setAnalysisPending(int times);
+    /// How later analysis replies answer "trips" (recorded, unsupported, truncated, mismatched total).
+    void setTripsScript(PlatformSimulator::TripsScript script);
     /// The "speeding"."default_limit_kmh" of the history context.
     void setDefaultSpeedLimit(double kmh);
     /// The asset whose recorded history reaches back 92 days.

@@ -1,6 +1,7 @@
 #include "host/linux/map_files_service.h"
 
 #include <QGeoPositionInfoSource>
+#include <QTimeZone>
 #include <QTimer>
 
 namespace vantorel::host {
@@ -9,10 +10,11 @@ using engine::EncodableMap;
 using engine::EncodableValue;
 
 MapFilesService::MapFilesService(engine::BinaryMessenger& hostEnd, std::function<QWindow*()> window,
-                                 std::unique_ptr<DisplayInhibit> displayInhibit)
+                                 std::unique_ptr<DisplayInhibit> displayInhibit, SaveChooser saveChooser)
     : m_channel(QStringLiteral("vantorel/map_files"), &hostEnd)
     , m_window(std::move(window))
     , m_displayInhibit(displayInhibit ? std::move(displayInhibit) : std::make_unique<ScreenSaverInhibit>())
+    , m_save(std::move(saveChooser))
 {
     m_channel.setMethodCallHandler(
         [this](const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> result) { handle(call, result); });
@@ -33,6 +35,10 @@ void MapFilesService::handle(const engine::MethodCall& call, std::shared_ptr<eng
         getLocation(std::move(result));
     else if (call.method == QLatin1String("setKeepAwake"))
         setKeepAwake(call.arguments, std::move(result));
+    else if (call.method == QLatin1String("timeZone"))
+        result->success(EncodableValue(QString::fromUtf8(QTimeZone::systemTimeZoneId())));
+    else if (call.method == QLatin1String("save"))
+        m_save.save(call, std::move(result));
     else
         result->notImplemented();
 }

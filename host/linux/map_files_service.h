@@ -3,6 +3,7 @@
 #include "engine/binary_messenger.h"
 #include "host/linux/display_inhibit.h"
 #include "engine/method_channel.h"
+#include "host/linux/map_file_save.h"
 
 #include <QPointer>
 #include <QWindow>
@@ -14,8 +15,10 @@ namespace vantorel::host {
 
 /// The host's map channel, "vantorel/map_files", as this desktop can serve it: "toggleFullScreen"
 /// through the app's window, "getLocation" through the machine's default position source (not
-/// implemented where there is none), and "setKeepAwake" through the display inhibit, which is
-/// dropped when the service goes at exit. Other methods are not implemented.
+/// implemented where there is none), "setKeepAwake" through the display inhibit, which is
+/// dropped when the service goes at exit, "timeZone" with the system zone's id, and "save"
+/// through `saveChooser`'s dialog (not implemented without one). Other methods are not
+/// implemented.
 class MapFilesService
 {
 public:
@@ -25,7 +28,7 @@ public:
     /// `window` gives the app's window when a call comes (none before the engine shows one);
     /// `displayInhibit` none: the desktop's screen-saver inhibit.
     MapFilesService(engine::BinaryMessenger& hostEnd, std::function<QWindow*()> window,
-                    std::unique_ptr<DisplayInhibit> displayInhibit = nullptr);
+                    std::unique_ptr<DisplayInhibit> displayInhibit = nullptr, SaveChooser saveChooser = {});
     ~MapFilesService();
 
 private:
@@ -38,6 +41,7 @@ private:
     std::function<QWindow*()> m_window;
     bool m_locating = false;
     std::unique_ptr<DisplayInhibit> m_displayInhibit;
+    MapFileSave m_save;
 };
 
 } // namespace vantorel::host

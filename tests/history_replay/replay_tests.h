@@ -16,5 +16,7 @@ std::unique_ptr<QObject> makeHistoryExportSaveTest();
 std::unique_ptr<QObject> makeHistoryPropertiesScanTest();
 std::unique_ptr<QObject> makeHistoryBookmarksTest();
 std::unique_ptr<QObject> makeHistoryBookmarksSyncTest();
+std::unique_ptr<QObject> makeHistoryExportsTest();
+std::unique_ptr<QObject> makeMapFileSaveTest();
 
 } // namespace vantorel

@@ -12,6 +12,7 @@ int main(int argc, char** argv)
          vantorel::makeHistoryEventIndexTest, vantorel::makeHistorySplitControllersTest,
          vantorel::makeHistoryCsvExportTest, vantorel::makeHistoryExportSaveTest,
          vantorel::makeHistoryPropertiesScanTest, vantorel::makeHistoryBookmarksTest,
-         vantorel::makeHistoryBookmarksSyncTest},
+         vantorel::makeHistoryBookmarksSyncTest, vantorel::makeHistoryExportsTest,
+         vantorel::makeMapFileSaveTest},
         argc, argv);
 }

@@ -882,16 +882,20 @@ private slots:
     {
         SimClient client(sim(), QStringLiteral("dispatch"));
         const Json body{{"asset_id", assetOf(1).toStdString()},
-                        {"rows", Json::array({{{"time", "10:00"}}})},
+                        {"rows", Json::array({{{"type", "day"}, {"label", "2024-05-01"}}})},
                         {"range_label", "Today"},
                         {"timezone_label", "AEST"},
                         {"distance_unit", "km"},
-                        {"summary", Json::object()},
+                        {"summary",
+                         {{"stop_count", 0},
+                          {"stopped_engine_on", "00:00:00"},
+                          {"stopped_engine_off", "00:00:00"},
+                          {"total_stopped", "00:00:00"}}},
                         {"stops_only", false},
-                        {"format", "csv"},
+                        {"format", "pdf"},
                         {"action", "download"}};
         const QByteArray file = run(client.api->exportHistoryReport({}, body));
-        QVERIFY(file.startsWith("Time,Event,Distance (km)"));
+        QVERIFY(file.startsWith("%PDF-"));
         sim().control().answerRaw(QStringLiteral("/map-view/trips-export/"),
                                   rawReply(200, {{"Content-Type", "text/csv"}}, {}));
         QVERIFY(run(client.api->exportHistoryReport({}, body)).isEmpty());
