@@ -1,7 +1,9 @@
 #include "support/qml/qml_harness.h"
 
+#include "core/validation.h"
 #include "history_replay/replay_fixture.h"
 #include "live_map/history_replay/history_event_index.h"
+#include "live_map/history_replay/history_bookmark_editor_state.h"
 #include "live_map/history_replay/history_event_strip_state.h"
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history_replay/history_replay_toolbar_state.h"
@@ -12,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapHistoryReplay();
 
@@ -88,6 +91,8 @@ class HistoryReplayViewsTest : public QObject
 private slots:
     void initTestCase()
     {
+        // The cards of the dialogs place their content through the navigation's slot.
+        qml_register_types_Vantorel_Navigation();
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_LiveMapHistoryReplay();
     }
@@ -235,6 +240,129 @@ private slots:
         replay.toolbar.toggleFollow();
         QCOMPARE(follow.size(), 1);
         QCOMPARE(follow.first().first().toBool(), true);
+    }
+
+    void aNewBookmarkSavedAtOnce()
+    {
+        HistoryBookmarkEditorState editor(QStringLiteral("42"), QString(), QString(), std::nullopt, t0 + 123,
+                                          QTimeZone(10 * 3600));
+        QCOMPARE(editor.heading(), QStringLiteral("Add history bookmark"));
+        QCOMPARE(editor.subtitle(), QStringLiteral("Asset 42 · 2024-05-01 10:00:00.000123"));
+        QSignalSpy finished(&editor, &HistoryBookmarkEditorState::finished);
+        QVERIFY(editor.save());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), true);
+        const HistoryBookmark made = *editor.result();
+        QCOMPARE(made.title(), QStringLiteral("Location note"));
+        QCOMPARE(made.note(), QString());
+        QCOMPARE(made.time(), t0 + 123);
+        QCOMPARE(made.assetLabel(), QStringLiteral("Asset 42"));
+        QVERIFY(validation::wholeStringPattern(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"))
+                    .match(made.id())
+                    .hasMatch());
+    }
+
+    void editorFields_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("nameError");
+        QTest::addColumn<QString>("noteError");
+        QTest::newRow("sound") << "  Depot  " << " gate code\n1234 " << "" << "";
+        QTest::newRow("spaces for a name") << "   " << "" << "Enter a name." << "";
+        QTest::newRow("bell in the name") << "Dep\u0007ot" << "" << "Use a name of up to 120 characters." << "";
+        QTest::newRow("tab in the name") << "Gate\t2" << "" << "Use a name of up to 120 characters." << "";
+        QTest::newRow("line break in the name") << "Gate\n2" << "" << "Use a name of up to 120 characters." << "";
+        QTest::newRow("note with U+0001") << "Depot" << "a\u0001b" << "" << "Use notes of up to 2,000 characters.";
+        QTest::newRow("both") << "" << "\u007f" << "Enter a name." << "Use notes of up to 2,000 characters.";
+    }
+
+    void editorFields()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, note);
+        QFETCH(QString, nameError);
+        QFETCH(QString, noteError);
+        HistoryBookmarkEditorState editor(QStringLiteral("42"), QStringLiteral("UTE-3"), QStringLiteral("Ute"),
+                                          std::nullopt, t0);
+        editor.setName(name);
+        editor.setNote(note);
+        QSignalSpy finished(&editor, &HistoryBookmarkEditorState::finished);
+        const bool saved = editor.save();
+        QCOMPARE(editor.nameError(), nameError);
+        QCOMPARE(editor.noteError(), noteError);
+        QCOMPARE(saved, nameError.isEmpty() && noteError.isEmpty());
+        QCOMPARE(finished.size(), saved ? 1 : 0);
+        if (saved) {
+            QCOMPARE(editor.result()->title(), name.trimmed());
+            QCOMPARE(editor.result()->note(), note.trimmed());
+            QCOMPARE(editor.result()->assetLabel(), QStringLiteral("UTE-3"));
+        }
+    }
+
+    void typingStopsAtTheLimits()
+    {
+        HistoryBookmarkEditorState editor(QStringLiteral("42"), {}, {}, std::nullopt, t0);
+        editor.setName(QString(130, u'n'));
+        editor.setNote(QString(2100, u'n'));
+        QCOMPARE(editor.name().size(), 120);
+        QCOMPARE(editor.note().size(), 2000);
+        QCOMPARE(editor.nameCounter(), QStringLiteral("120/120"));
+        QVERIFY(editor.save());
+        QCOMPARE(editor.result()->note().size(), 2000);
+    }
+
+    void editingKeepsIdAndTimeAndRelabels()
+    {
+        const HistoryBookmark old(QStringLiteral("old-1"), QStringLiteral("42"), QStringLiteral("Ute"), t0 + 5,
+                                  QStringLiteral("Depot"), QStringLiteral("north"));
+        HistoryBookmarkEditorState editor(QStringLiteral("42"), QStringLiteral("UTE-3"), {}, old, t0 + 999);
+        QCOMPARE(editor.heading(), QStringLiteral("Edit history bookmark"));
+        QCOMPARE(editor.name(), QStringLiteral("Depot"));
+        QCOMPARE(editor.note(), QStringLiteral("north"));
+        editor.setName(QStringLiteral("Depot gate"));
+        QVERIFY(editor.save());
+        QCOMPARE(editor.result()->id(), QStringLiteral("old-1"));
+        QCOMPARE(editor.result()->time(), t0 + 5);
+        QCOMPARE(editor.result()->assetLabel(), QStringLiteral("UTE-3"));
+    }
+
+    void aBookmarkThatCannotBeBuiltKeepsTheDialogOpen()
+    {
+        HistoryBookmarkEditorState editor(QString(129, u'4'), {}, {}, std::nullopt, t0);
+        QSignalSpy finished(&editor, &HistoryBookmarkEditorState::finished);
+        QVERIFY(!editor.save());
+        QVERIFY(editor.nameError().isEmpty());
+        QVERIFY(!editor.result());
+        QCOMPARE(finished.size(), 0);
+    }
+
+    void bookmarkEditorView()
+    {
+        HistoryBookmarkEditorState editor(QStringLiteral("42"), QStringLiteral("UTE-3"), {}, std::nullopt, t0,
+                                          QTimeZone(10 * 3600));
+        QmlHarness harness(QSize(560, 480));
+        QVERIFY(harness.loadInline(QByteArray("import QtQuick\nimport Vantorel.LiveMapHistoryReplay\n"
+                                              "Rectangle { id: root; color: \"#111827\"; property var editor\n"
+                                              "HistoryBookmarkEditor { anchors.fill: parent; editor: root.editor } }"),
+                                   {{"editor", QVariant::fromValue<QObject*>(&editor)}}));
+        QVERIFY(harness.waitForFrame());
+        for (const char* key : {"history-bookmark-title", "history-bookmark-note", "history-bookmark-save"})
+            QVERIFY2(harness.findInWindow(key) && harness.findInWindow(key)->isVisible(), key);
+        harness.saveScreenshot(QStringLiteral("history-bookmark-editor"));
+        // A blank name is refused under its field; the dialog stays.
+        editor.setName(QStringLiteral("  "));
+        QSignalSpy finished(&editor, &HistoryBookmarkEditorState::finished);
+        QVERIFY(harness.tap("history-bookmark-save"));
+        QCOMPARE(editor.nameError(), QStringLiteral("Enter a name."));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.findInWindow("history-bookmark-title-error")->property("text").toString(),
+                 QStringLiteral("Enter a name."));
+        QCOMPARE(finished.size(), 0);
+        editor.setName(QStringLiteral("<b>Depot</b>"));
+        QVERIFY(harness.tap("history-bookmark-save"));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(editor.result()->title(), QStringLiteral("<b>Depot</b>"));
     }
 
     void hiddenWhileTheReplayCannotPlay()
