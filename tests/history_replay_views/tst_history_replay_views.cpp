@@ -4,6 +4,7 @@
 #include "history_replay/replay_fixture.h"
 #include "live_map/history_replay/history_event_index.h"
 #include "live_map/history_replay/history_bookmark_editor_state.h"
+#include "live_map/history_replay/history_comparison_picker_state.h"
 #include "live_map/history_replay/history_event_strip_state.h"
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history_replay/history_replay_toolbar_state.h"
@@ -81,6 +82,14 @@ struct Replay
         return {{"toolbar", QVariant::fromValue<QObject*>(&toolbar)}, {"strip", QVariant::fromValue<QObject*>(&strip)}};
     }
 };
+
+LiveMapAsset pickerAsset(const QString& id, const char* reference, const char* name = "")
+{
+    return LiveMapAsset::fromJson(id, Json{{"reference", reference}, {"name", name}});
+}
+
+constexpr HistoryTimeUs hour = 3600LL * 1000000;
+constexpr HistoryTimeUs day = 24 * hour;
 
 } // namespace
 
@@ -363,6 +372,148 @@ private slots:
         QVERIFY(harness.tap("history-bookmark-save"));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(editor.result()->title(), QStringLiteral("<b>Depot</b>"));
+    }
+
+    void pickerOpensOnTheCurrentIntervalUpToNow()
+    {
+        // A day window of today: its end lies after now.
+        HistoryComparisonPickerState picker(pickerAsset("42", "UTE-3"), t0, t0 + day - 1, t0 + 9 * hour, {}, {},
+                                            QTimeZone(10 * 3600));
+        QCOMPARE(picker.start(), t0);
+        QCOMPARE(picker.end(), t0 + 9 * hour);
+        QCOMPARE(picker.endTime(), QStringLiteral("19:00:00"));
+        QVERIFY(!picker.searchShown());
+        QCOMPARE(picker.availabilityMessage(),
+                 QStringLiteral("No other assets are available here. You can compare this asset across different dates."));
+        // The same asset over the same interval is accepted.
+        QVERIFY(picker.submit());
+        QCOMPARE(picker.result()->asset.assetId(), QStringLiteral("42"));
+        QCOMPARE(picker.result()->end, t0 + 9 * hour);
+    }
+
+    void pickerIntervals_data()
+    {
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("end");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("start equal to end") << t0 << t0 << false;
+        QTest::newRow("exactly 92 x 24 hours") << t0 << t0 + 92 * day << true;
+        QTest::newRow("one microsecond more") << t0 << t0 + 92 * day + 1 << false;
+    }
+
+    void pickerIntervals()
+    {
+        QFETCH(qint64, start);
+        QFETCH(qint64, end);
+        QFETCH(bool, accepted);
+        HistoryComparisonPickerState picker(pickerAsset("42", "UTE-3"), start, end, t0 + 200 * day, {}, {},
+                                            QTimeZone(10 * 3600));
+        QCOMPARE(picker.submit(), accepted);
+        if (accepted) {
+            QCOMPARE(picker.result()->start, start);
+            QCOMPARE(picker.result()->end, end);
+            return;
+        }
+        QCOMPARE(picker.error(), QStringLiteral("Choose an end after the start, within 92 days."));
+        QVERIFY(!picker.result());
+        // The next change clears it.
+        picker.pickTime(true, 1, 0);
+        QVERIFY(picker.error().isEmpty());
+    }
+
+    void anEndPickedAfterNowIsClampedOnCompare()
+    {
+        HistoryComparisonPickerState picker(pickerAsset("42", "UTE-3"), t0, t0 + hour, t0 + 9 * hour, {}, {},
+                                            QTimeZone(10 * 3600));
+        // 23:00 local on the first of May is 13 hours after the start, 4 after now.
+        picker.pickTime(false, 23, 0);
+        QCOMPARE(picker.end(), t0 + 13 * hour);
+        QVERIFY(picker.submit());
+        QCOMPARE(picker.result()->end, t0 + 9 * hour);
+    }
+
+    void ninetyTwoCalendarDaysOverADaylightSavingChangeAreTooLong()
+    {
+        const QTimeZone sydney(QByteArrayLiteral("Australia/Sydney"));
+        const QDateTime from(QDate(2024, 3, 1), QTime(0, 0), sydney);
+        const QDateTime to = from.addDays(92);
+        QCOMPARE(from.msecsTo(to), 92LL * 24 * 3600 * 1000 + 3600 * 1000);
+        HistoryComparisonPickerState picker(pickerAsset("42", "UTE-3"), historyTime(from), historyTime(to),
+                                            historyTime(to) + day, {}, {}, sydney);
+        QVERIFY(!picker.submit());
+    }
+
+    void pickerLists_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("empty") << "" << QStringList{"7", "9", "11"};
+        QTest::newRow("reference in any case") << "  abc " << QStringList{"7"};
+        QTest::newRow("name") << "tipper" << QStringList{"9"};
+        QTest::newRow("id") << "11" << QStringList{"11"};
+        QTest::newRow("nothing") << "zzz" << QStringList{};
+    }
+
+    void pickerLists()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, ids);
+        const QList<LiveMapAsset> assets{pickerAsset("7", "XABC-1"), pickerAsset("42", "UTE-3"),
+                                         pickerAsset("9", "", "Tipper"), pickerAsset("11", ""),
+                                         pickerAsset("7", "XABC-1 (renamed)")};
+        HistoryComparisonPickerState picker(pickerAsset("42", "UTE-3"), t0, t0 + hour, t0 + day, assets,
+                                            QStringLiteral("Only your own assets can be compared."));
+        QVERIFY(picker.searchShown());
+        QCOMPARE(picker.availabilityMessage(), QStringLiteral("Only your own assets can be compared."));
+        picker.setQuery(query);
+        QCOMPARE(picker.matchingIds(), ids);
+        if (ids.isEmpty())
+            return;
+        const QVariantMap first = picker.rows().first().toMap();
+        if (first.value("id").toString() == QStringLiteral("7"))
+            QCOMPARE(first.value("title").toString(), QStringLiteral("XABC-1 (renamed)"));
+        picker.choose(ids.first());
+        QVERIFY(picker.submit());
+        QCOMPARE(picker.result()->asset.assetId(), ids.first());
+    }
+
+    void pickedDatesAndTimesKeepTheRest()
+    {
+        const QTimeZone zone(10 * 3600);
+        const HistoryTimeUs start = t0 + 8 * hour + 15 * 60 * 1000000LL + 30 * 1000000LL + 123456;
+        HistoryComparisonPickerState picker(pickerAsset("42", "UTE-3"), start, start + hour, t0 + 30 * day, {}, {},
+                                            zone);
+        picker.pickDate(true, QDate(2024, 4, 20));
+        QCOMPARE(picker.start(), start - 11 * day);
+        picker.pickTime(true, 6, 5);
+        QCOMPARE(picker.startTime(), QStringLiteral("06:05:00"));
+        QCOMPARE(picker.start(), t0 - 11 * day - 4 * hour + 5 * 60 * 1000000LL);
+        // Dates after today are not offered.
+        picker.pickDate(false, QDate(2024, 7, 1));
+        QCOMPARE(picker.end(), start + hour);
+    }
+
+    void comparisonPickerView()
+    {
+        const QList<LiveMapAsset> assets{pickerAsset("7", "XABC-1"), pickerAsset("9", "<b>Tipper</b>")};
+        HistoryComparisonPickerState picker(pickerAsset("42", "UTE-3"), t0, t0 + hour, t0 + day, assets, {},
+                                            QTimeZone(10 * 3600));
+        QmlHarness harness(QSize(600, 640));
+        QVERIFY(harness.loadInline(QByteArray("import QtQuick\nimport Vantorel.LiveMapHistoryReplay\n"
+                                              "Rectangle { id: root; color: \"#111827\"; property var picker\n"
+                                              "HistoryComparisonPicker { anchors.fill: parent; picker: root.picker } }"),
+                                   {{"picker", QVariant::fromValue<QObject*>(&picker)}}));
+        QVERIFY(harness.waitForFrame());
+        for (const char* key : {"history-comparison-asset-42", "history-comparison-search", "history-comparison-asset-9",
+                                "history-comparison-start-date", "history-comparison-end-time", "history-comparison-open"})
+            QVERIFY2(harness.findInWindow(key) && harness.findInWindow(key)->isVisible(), key);
+        harness.saveScreenshot(QStringLiteral("history-comparison-picker"));
+        QVERIFY(harness.tap("history-comparison-asset-9"));
+        QCOMPARE(picker.chosen().assetId(), QStringLiteral("9"));
+        QSignalSpy finished(&picker, &HistoryComparisonPickerState::finished);
+        QVERIFY(harness.tap("history-comparison-open"));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(picker.result()->asset.assetId(), QStringLiteral("9"));
     }
 
     void hiddenWhileTheReplayCannotPlay()
