@@ -18,10 +18,15 @@ VNThemeHost {
         property string subtitle: ""
         property color ink
         property color muted
+        // The style's own highlight is dark under dark ink: the chosen row takes the field tint.
+        property color fill
         signal picked(string assetId)
         objectName: "history-comparison-asset-" + entry.id
         Layout.fillWidth: true
-        highlighted: entry.selected
+        background: Rectangle {
+            radius: 8
+            color: row.entry.selected ? row.fill : "transparent"
+        }
         contentItem: RowLayout {
             spacing: 10
             RadioButton {
@@ -104,6 +109,7 @@ VNThemeHost {
                         subtitle: host.picker.currentRow.subtitle
                         ink: box.VN.ink
                         muted: box.VN.muted
+                        fill: box.VN.field
                         onPicked: (assetId) => host.picker.choose(assetId)
                     }
                     Text {
@@ -140,6 +146,7 @@ VNThemeHost {
                                 entry: modelData
                                 ink: box.VN.ink
                                 muted: box.VN.muted
+                                fill: box.VN.field
                                 onPicked: (assetId) => host.picker.choose(assetId)
                             }
                         }
