@@ -4,7 +4,9 @@
 // run at 1 and 31 days, where the records' property texts still fit beside the other programs
 // that share the machine.
 
+#include "core/digest.h"
 #include "live_map/history/asset_history.h"
+#include "live_map/history_replay/history_bookmarks.h"
 #include "live_map/history_replay/history_csv_export.h"
 #include "live_map/history_replay/history_event_index.h"
 #include "live_map/history_replay/history_replay_controller.h"
@@ -14,6 +16,12 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
 
 #include <benchmark/benchmark.h>
 
@@ -132,6 +140,46 @@ void csvFile(benchmark::State& state)
     state.counters["save_limit_bytes"] = 52428800;
 }
 
+// A group holding the most bookmarks it takes, with no sync engine: every load and put reads
+// and writes the whole file.
+void bookmarks(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    HistoryBookmarksStore store([&folder] { return folder.path(); });
+    const QString account = QStringLiteral("https://fleet.example.test|42");
+    const HistoryTimeUs start = 1714521600000000LL;
+    OrderedJson group = OrderedJson::array();
+    for (int i = 0; i < HistoryBookmarksStore::maxPerGroup; ++i)
+        group.push_back(HistoryBookmark(QStringLiteral("b%1").arg(i), QStringLiteral("42"), QStringLiteral("Ute 3"),
+                                        start + i * 60000000LL, QStringLiteral("Location note"), QString())
+                            .toJson());
+    const OrderedJson document{{"version", 1},
+                               {"account", sha256Hex(QStringView(account)).toStdString()},
+                               {"groups", OrderedJson{{"own", group}}}};
+    const QString path = store.filePath(account);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(document.dump())) < 0) {
+        state.SkipWithError("the bookmarks file could not be written");
+        return;
+    }
+    file.close();
+    const bool loading = state.range(0) == 0;
+    for (auto _ : state) {
+        if (loading) {
+            benchmark::DoNotOptimize(QCoro::waitFor(store.load(account, QStringLiteral("42"), {})).size());
+        } else {
+            // Replaces one: the group stays full.
+            QCoro::waitFor(store.put(account,
+                                     HistoryBookmark(QStringLiteral("b17"), QStringLiteral("42"), QStringLiteral("Ute 3"),
+                                                     start, QStringLiteral("Depot"), QString()),
+                                     {}));
+        }
+    }
+    state.SetLabel(loading ? "load of 5000" : "put into 5000");
+}
+
+BENCHMARK(bookmarks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(timeline)->Args({1, 8})->Args({31, 8})->Args({92, 8})->Unit(benchmark::kMillisecond);
 BENCHMARK(eventIndex)->Args({1, 8})->Args({31, 8})->Args({92, 8})->Unit(benchmark::kMillisecond);
 BENCHMARK(replayTick)->Args({92, 8})->Unit(benchmark::kMicrosecond);
