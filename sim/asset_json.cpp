@@ -129,6 +129,10 @@ nlohmann::json AssetJson::full(const FleetAsset& a) const
         j["canbus_counters"] = {{"Engine_Hours", round1(a.engineHours)}, {"Fuel_Level", round1(a.fuelPct)}};
         if (a.odometerKm > 0)
             j["canbus_counters"]["Total_Mileage"] = std::round(a.odometerKm);
+        // The tracker's own meters: hour meter 1 counts ignition time.
+        j["hour_meter"] = {{"hour_meter_1", round1(a.engineHours)}, {"hour_meter_1_name", "0"}};
+        if (a.odometerKm > 0)
+            j["odometer"] = {{"odometer_1", std::round(a.odometerKm)}};
     }
     return j;
 }

@@ -265,6 +265,71 @@ private slots:
         QCOMPARE(editor->rows().first().toMap().value(QStringLiteral("status")), QStringLiteral("Hidden"));
     }
 
+    // A row's status line and its chip: the status goes by hidden, pinned, hidden by default,
+    // then whether the reading is usable; the chip shows a usable value whatever the status.
+    void rowStatusAndChip_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("chip");
+        QTest::newRow("usable, with its unit") << QStringLiteral("Engine RPM") << QVariant(1500.4) << QStringLiteral("rpm")
+                                               << QString() << QStringLiteral("Automatic") << QStringLiteral("1500 rpm");
+        QTest::newRow("usable, no unit, no trailing blank")
+            << QStringLiteral("Gear") << QVariant(3.0) << QString() << QString() << QStringLiteral("Automatic")
+            << QStringLiteral("3");
+        QTest::newRow("a reading that cannot be shown") << QStringLiteral("Oil Pressure") << QVariant() << QStringLiteral("kPa")
+                                                       << QString() << QStringLiteral("No reading")
+                                                       << QStringLiteral("no reading");
+        QTest::newRow("hidden by default, its value still in the chip")
+            << QStringLiteral("VIN") << QVariant(QStringLiteral("6T1BF3EK")) << QString() << QString()
+            << QStringLiteral("Hidden by default") << QStringLiteral("6T1BF3EK");
+        QTest::newRow("hidden by default, no reading") << QStringLiteral("Fault Codes") << QVariant() << QString()
+                                                      << QString() << QStringLiteral("Hidden by default")
+                                                      << QStringLiteral("hidden by default");
+        QTest::newRow("pinned without a reading") << QStringLiteral("Oil Pressure") << QVariant() << QStringLiteral("kPa")
+                                                 << QStringLiteral("pin") << QStringLiteral("Pinned")
+                                                 << QStringLiteral("no reading");
+        QTest::newRow("hidden, with a usable reading") << QStringLiteral("Engine RPM") << QVariant(800.0)
+                                                      << QStringLiteral("rpm") << QStringLiteral("hide")
+                                                      << QStringLiteral("Hidden") << QStringLiteral("800 rpm");
+    }
+
+    void rowStatusAndChip()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(QString, unit);
+        QFETCH(QString, action);
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const QString assetId = assetOf(1, 3);
+        resetScopes(client, assetId);
+        GaugeValue v;
+        v.key = key;
+        v.label = key;
+        v.unit = unit;
+        if (!value.isValid())
+            v.reason = QStringLiteral("No data");
+        else if (value.typeId() == QMetaType::QString)
+            v.value = Json(value.toString().toStdString());
+        else
+            v.value = Json(value.toDouble());
+        auto editor = open(client, assetId, {v});
+        if (action == u"pin")
+            editor->togglePin(key);
+        else if (action == u"hide")
+            editor->setShown(key, false);
+        QVariantMap row;
+        for (const QVariant& r : editor->rows())
+            if (r.toMap().value(QStringLiteral("key")).toString() == key)
+                row = r.toMap();
+        QCOMPARE(row.value(QStringLiteral("key")).toString(), key);
+        QTEST(row.value(QStringLiteral("status")).toString(), "status");
+        QTEST(row.value(QStringLiteral("chip")).toString(), "chip");
+    }
+
     // Keys whose labels tie are listed by key, so they keep their places whatever order the
     // readings come in.
     void tiedLabelsKeepTheirPlaces()
@@ -295,6 +360,11 @@ private slots:
                  (QStringList{QStringLiteral("Save for me — this asset"), QStringLiteral("Save for me — all assets"),
                               QStringLiteral("Save for everyone — this asset"),
                               QStringLiteral("Save for everyone — Harbourline Civil")}));
+        editor->togglePin(QStringLiteral("Engine RPM"));
+        editor->setShown(QStringLiteral("Fuel Level"), false);
+        editor->setShown(QStringLiteral("Gear"), false);
+        QCOMPARE(editor->summary(), QStringLiteral("3 pinned or hidden · changes for this asset inherit your default "
+                                                   "wherever possible."));
         // The dialog offers the main defined gauges the asset never reported.
         QVERIFY(editor->listedKeys().contains(gaugeDefinitions().first().first));
     }

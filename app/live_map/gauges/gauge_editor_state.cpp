@@ -169,7 +169,7 @@ QString GaugeEditorState::summary() const
     if (pins == 0 && hidden == 0)
         lead = QStringLiteral("Following the inherited layout");
     else
-        lead = QStringLiteral("%1 pinned · %2 hidden").arg(pins).arg(hidden);
+        lead = QStringLiteral("%1 pinned or hidden").arg(pins + hidden);
     return lead + QStringLiteral(" · ") + explanation();
 }
 

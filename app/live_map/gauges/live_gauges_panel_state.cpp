@@ -106,8 +106,7 @@ qint64 LiveGaugesPanelState::nowMs() const
 
 QString LiveGaugesPanelState::key() const
 {
-    return m_asset ? QStringLiteral("gauges-%1-%2").arg(m_asset->clientId().value_or(QString()), m_asset->assetId())
-                   : QString();
+    return m_asset ? m_options.keyPrefix + m_asset->assetId() : QString();
 }
 
 bool LiveGaugesPanelState::reconnectPending() const

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "live_map/client/live_map_asset.h"
+#include "live_map/gauges/gauge_editor_state.h"
 #include "live_map/gauges/gauge_layout.h"
 #include "live_map/gauges/gauge_status.h"
 #include "live_map/gauges/live_gauge_state.h"
@@ -22,7 +23,6 @@ namespace vantorel {
 
 class Clock;
 class GaugeDetailsSheetState;
-class GaugeEditorState;
 class LiveMapApi;
 class LiveMapSocket;
 class Timer;
@@ -41,6 +41,8 @@ struct LiveGaugesPanelOptions
     bool labelledCustomise = false;
     /// The editor opens as a dialog instead of a page.
     bool editorDialog = false;
+    /// The panel's identity is this followed by the asset id.
+    QString keyPrefix = QStringLiteral("live-gauges-");
 };
 
 /// The live gauges of one asset: its LiveGaugeState filled from the asset record, the live CAN

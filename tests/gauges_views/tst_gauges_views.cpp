@@ -1,0 +1,316 @@
+#include "../live_map/sim_harness.h"
+#include "../live_map/task_runner.h"
+
+#include "config.h"
+#include "live_map/gauges/gauge_details_sheet.h"
+#include "live_map/gauges/gauge_editor_state.h"
+#include "live_map/gauges/live_gauges_panel_state.h"
+#include "sim/recorded_history.h"
+#include "support/core/fake_clock.h"
+#include "support/qml/qml_harness.h"
+#include "support/settle_posted_work.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_LiveMapCanvas();
+void qml_register_types_Vantorel_LiveMapGauges();
+
+namespace vantorel::testing {
+
+namespace {
+
+const QByteArray panelInNavigator = "import QtQuick\nimport Vantorel.Navigation\nimport Vantorel.LiveMapGauges\n"
+                                    "Navigator { id: nav; property QtObject panel\n"
+                                    "  home: Item { Flickable { anchors.fill: parent; contentHeight: gauges.height\n"
+                                    "    LiveGaugesPanel { id: gauges; objectName: \"panel\"; width: parent.width;"
+                                    " panel: nav.panel } } } }";
+
+QQuickItem* drawn(QmlHarness& harness, const QString& name)
+{
+    QQuickItem* found = nullptr;
+    waitUntil([&] { return (found = harness.findInWindow(name)) && found->isVisible(); });
+    return found;
+}
+
+bool press(QmlHarness& harness, const QString& name)
+{
+    QQuickItem* item = drawn(harness, name);
+    return item && QMetaObject::invokeMethod(item, "clicked");
+}
+
+QString textOf(QmlHarness& harness, const QString& name)
+{
+    QQuickItem* item = drawn(harness, name);
+    return item ? item->property("text").toString() : QString();
+}
+
+// Every Text drawn below `root` shows plain text.
+void expectPlainText(QQuickItem* root)
+{
+    for (QQuickItem* child : root->childItems()) {
+        if (QString::fromLatin1(child->metaObject()->className()).startsWith(u"QQuickText")
+            && child->metaObject()->indexOfProperty("textFormat") >= 0 && !child->property("text").toString().isEmpty()
+            && child->property("font").value<QFont>().family() != QStringLiteral("Material Icons"))
+            QCOMPARE(child->property("textFormat").toInt(), int(Qt::PlainText));
+        expectPlainText(child);
+    }
+}
+
+} // namespace
+
+class GaugesViewsTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SimulatorFixture> m_sim;
+
+    LiveMapAsset assetWithCan(SimClient& client)
+    {
+        QString found;
+        m_sim->control().run([&](sim::PlatformSimulator& s) {
+            const int longHistory = sim::longHistoryAssetId(s.fleet());
+            for (const sim::FleetAsset& a : s.fleet().assets())
+                if (found.isEmpty() && a.clientId == 1 && a.id != longHistory && a.hasTracker && a.engineHours > 0
+                    && a.id % 5 != 0 && a.activity == sim::Activity::Driving)
+                    found = QString::number(a.id);
+        });
+        for (const LiveMapAsset& asset : run(client.api->fetchAssets({})))
+            if (asset.assetId() == found)
+                return asset;
+        qFatal("the demo fleet's first client has no driving asset with CAN");
+    }
+
+    struct Shown
+    {
+        FakeClock clock{QDateTime::currentMSecsSinceEpoch()};
+        LiveGaugesPanelState state;
+        QmlHarness harness;
+        std::optional<LiveMapAsset> asset;
+
+        Shown(LiveGaugesPanelOptions options, QSize window)
+            : state(clock, options)
+            , harness(window)
+        { }
+    };
+
+    std::unique_ptr<Shown> show(SimClient& client, LiveGaugesPanelOptions options, QSize window)
+    {
+        auto shown = std::make_unique<Shown>(options, window);
+        shown->asset = assetWithCan(client);
+        shown->state.setAsset(client.api.get(), *shown->asset);
+        if (!shown->harness.loadInline(panelInNavigator,
+                                       {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&shown->state)}}))
+            return nullptr;
+        const bool settled = waitUntil([&] {
+            return shown->state.connected() && shown->state.document() && !shown->state.historyLoading()
+                && !shown->state.tiles().isEmpty();
+        });
+        return settled ? std::move(shown) : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Navigation();
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_LiveMapCanvas();
+        qml_register_types_Vantorel_LiveMapGauges();
+        m_sim = std::make_unique<SimulatorFixture>();
+        m_sim->useAsAppPlatform();
+    }
+
+    void cleanupTestCase()
+    {
+        VantorelConfig::overrideForTesting(std::nullopt, std::nullopt);
+        m_sim.reset();
+    }
+
+    // The live map's form: 3 columns, switches off; tiles above the compact cells, the status row
+    // at level 1 in a sidebar's width, every text plain.
+    void livePanel()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto shown = show(client, {}, QSize(520, 900));
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        QVERIFY(drawn(h, QStringLiteral("gauges-status-row")));
+        QCOMPARE(drawn(h, QStringLiteral("gauges-status-row"))->property("level").toInt(), 1);
+        QCOMPARE(textOf(h, QStringLiteral("gauges-feed-label")), QStringLiteral("Connected"));
+        const QString first = shown->state.tiles().first().toMap().value(QStringLiteral("key")).toString();
+        QQuickItem* tile = drawn(h, QStringLiteral("gauge-card-") + first);
+        QVERIFY(tile);
+        QVERIFY(tile->width() <= 520 / 2.0);
+        QVERIFY(drawn(h, QStringLiteral("compact-gauges")));
+        QVERIFY(drawn(h, QStringLiteral("compact-gauge-__meter_odo__1")));
+        // Untinted: no dial anywhere, a range bar for dial gauges.
+        QVERIFY(!h.findInWindow(QStringLiteral("gauge-dial-") + first)
+                || !h.findInWindow(QStringLiteral("gauge-dial-") + first)->isVisible());
+        QVERIFY(drawn(h, QStringLiteral("gauges-load-older"))->property("enabled").toBool());
+        expectPlainText(h.window()->contentItem());
+        QVERIFY(h.waitForFrame());
+        h.saveScreenshot(QStringLiteral("gauges-panel"));
+    }
+
+    // Asset control's form: 8 columns, every switch on; all readings are tiles, dial gauges
+    // with a usable value are dials, the customise control is labelled.
+    void tintedDials()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        LiveGaugesPanelOptions options{.maxColumns = 8, .allTiles = true, .tinted = true, .compactTiles = true, .labelledCustomise = true, .editorDialog = true, .keyPrefix = QStringLiteral("asset-control-gauges-")};
+        auto shown = show(client, options, QSize(1400, 900));
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        QVERIFY(shown->state.compactReadings().isEmpty());
+        const QQuickItem* compact = h.findInWindow(QStringLiteral("compact-gauges"));
+        QVERIFY(!compact || !compact->isVisible());
+        QString dialKey;
+        for (const QVariant& tile : shown->state.tiles())
+            if (tile.toMap().value(QStringLiteral("dial")).toBool())
+                dialKey = tile.toMap().value(QStringLiteral("key")).toString();
+        QVERIFY2(!dialKey.isEmpty(), "the simulator's asset has a dial gauge with a value");
+        QQuickItem* dial = drawn(h, QStringLiteral("gauge-dial-") + dialKey);
+        QVERIFY(dial);
+        QVERIFY(dial->height() > 20);
+        QCOMPARE(textOf(h, QStringLiteral("gauges-status-customise")), QStringLiteral("Customise gauges"));
+        QVERIFY(drawn(h, QStringLiteral("gauges-status-customise"))->property("enabled").toBool());
+        QVERIFY(h.waitForFrame());
+        h.saveScreenshot(QStringLiteral("gauges-tinted-dials"));
+    }
+
+    // Narrow: the icon alone and short ages.
+    void narrowStatusRow()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto shown = show(client, {}, QSize(240, 700));
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        QQuickItem* row = drawn(h, QStringLiteral("gauges-status-row"));
+        QVERIFY(waitUntil([&] { return row->property("level").toInt() == 3; }));
+        QVERIFY(!h.findInWindow(QStringLiteral("gauges-feed-label"))->isVisible());
+        QVERIFY(textOf(h, QStringLiteral("gauges-can-age")).startsWith(u"CAN "));
+        QVERIFY(!textOf(h, QStringLiteral("gauges-tracker-age")).startsWith(u"Tracker"));
+        QVERIFY(h.waitForFrame());
+        h.saveScreenshot(QStringLiteral("gauges-status-narrow"));
+    }
+
+    // The information button opens one dialog however often it is pressed.
+    void readingStatus()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto shown = show(client, {}, QSize(520, 900));
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        QVERIFY(press(h, QStringLiteral("gauges-status-info")));
+        QVERIFY(drawn(h, QStringLiteral("gauges-status-details")));
+        QVERIFY(press(h, QStringLiteral("gauges-status-info")));
+        settlePostedWork();
+        QObject* stack = h.root()->property("stack").value<QObject*>();
+        QCOMPARE(stack->property("depth").toInt(), 2);
+        QVERIFY(textOf(h, QStringLiteral("gauges-status-feed")) == QStringLiteral("Live CAN feed connected"));
+        QVERIFY(h.waitForFrame());
+        h.saveScreenshot(QStringLiteral("gauges-reading-status"));
+        QVERIFY(press(h, QStringLiteral("gauges-status-close")));
+        QVERIFY(waitUntil([&] { return stack->property("depth").toInt() == 1; }));
+    }
+
+    // A tile's details follow the reading; another asset pauses them.
+    void detailsPaused()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto shown = show(client, {}, QSize(520, 900));
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        // Live CAN messages can add tiles before the first one, so the sheet names the tile tapped.
+        QVERIFY(h.waitForFrame());
+        const QString tapped = shown->state.tiles().first().toMap().value(QStringLiteral("key")).toString();
+        QVERIFY(h.tap(QStringLiteral("gauge-card-") + tapped));
+        GaugeDetailsSheetState* sheet = shown->state.tileDetailsState();
+        QVERIFY(waitUntil([&] { return sheet->isOpen(); }));
+        const QString key = sheet->key();
+        QVERIFY(drawn(h, QStringLiteral("gauge-details-") + key));
+        QVERIFY(sheet->live());
+        QVERIFY(!h.findInWindow(QStringLiteral("gauge-details-paused"))->isVisible());
+
+        std::optional<LiveMapAsset> other;
+        for (const LiveMapAsset& asset : run(client.api->fetchAssets({})))
+            if (!other && asset.assetId() != shown->asset->assetId())
+                other = asset;
+        QVERIFY(other);
+        shown->state.setAsset(client.api.get(), *other);
+        QVERIFY(drawn(h, QStringLiteral("gauge-details-paused")));
+        QVERIFY(!sheet->live());
+        QVERIFY(sheet->fields().first().toMap().value(QStringLiteral("value")).toString().startsWith(u"Updates paused"));
+        QVERIFY(h.waitForFrame());
+        h.saveScreenshot(QStringLiteral("gauges-details-paused"));
+        QVERIFY(press(h, QStringLiteral("gauge-details-close")));
+        QVERIFY(waitUntil([&] { return !sheet->isOpen(); }));
+    }
+
+    // The page form covers the panel (which pauses) and closes after a save went through.
+    void editorPage()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto shown = show(client, {}, QSize(520, 900));
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        QVERIFY(press(h, QStringLiteral("gauges-status-customise")));
+        QVERIFY(drawn(h, QStringLiteral("gauge-editor-page")));
+        QVERIFY(waitUntil([&] { return !shown->state.active(); }));
+        // A second press while it is open opens nothing.
+        QVERIFY(!shown->state.canCustomise());
+        GaugeEditorState* editor = shown->state.editor();
+        QVERIFY(editor);
+        const QString key = editor->rows().first().toMap().value(QStringLiteral("key")).toString();
+        QVERIFY(press(h, QStringLiteral("gauge-editor-pin-") + key));
+        QVERIFY(drawn(h, key));
+        QCOMPARE(textOf(h, QStringLiteral("gauge-editor-status-") + key), QStringLiteral("Pinned"));
+        QVERIFY(h.waitForFrame());
+        h.saveScreenshot(QStringLiteral("gauges-editor-page"));
+
+        const int saves = m_sim->control().requestCount(QStringLiteral("/gauges/layout/save/"));
+        QVERIFY(press(h, QStringLiteral("gauge-editor-save")));
+        QVERIFY(waitUntil([&] { return !shown->state.editor(); }));
+        QCOMPARE(m_sim->control().requestCount(QStringLiteral("/gauges/layout/save/")), saves + 1);
+        // Back on screen the panel reads the saved layout again.
+        QVERIFY(waitUntil([&] { return shown->state.active() && shown->state.document()
+                                     && shown->state.document()->resolved.isPinned(key); }));
+    }
+
+    // The dialog form keeps the panel live under it.
+    void editorDialog()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        LiveGaugesPanelOptions options;
+        options.editorDialog = true;
+        auto shown = show(client, options, QSize(1200, 900));
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        QVERIFY(press(h, QStringLiteral("gauges-status-customise")));
+        QVERIFY(drawn(h, QStringLiteral("gauge-editor-dialog")));
+        QVERIFY(shown->state.active());
+        QCOMPARE(textOf(h, QStringLiteral("gauge-editor-summary")).section(QStringLiteral(" · "), 1),
+                 QStringLiteral("changes for this asset inherit your default wherever possible."));
+        QVERIFY(drawn(h, QStringLiteral("gauge-scope-user_asset")));
+        QVERIFY(h.waitForFrame());
+        h.saveScreenshot(QStringLiteral("gauges-editor-dialog"));
+        QVERIFY(press(h, QStringLiteral("gauge-editor-cancel")));
+        QVERIFY(waitUntil([&] { return !shown->state.editor(); }));
+        QVERIFY(shown->state.canCustomise());
+    }
+};
+
+} // namespace vantorel::testing
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    vantorel::testing::GaugesViewsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_gauges_views.moc"
