@@ -1,4 +1,6 @@
 #include "live_map/details/asset_details_controller.h"
+#include "live_map/gauges/live_gauges_panel_state.h"
+#include "live_map/sim_harness.h"
 #include "live_map/screen/live_map_screen_state.h"
 #include "live_map/task_runner.h"
 #include "live_map_screen/screen_harness.h"
@@ -6,7 +8,10 @@
 #include "support/qml/qml_harness.h"
 #include "support/settle_posted_work.h"
 
+#include "config.h"
+
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QQuickItem>
 #include <QTest>
 #include <QUrlQuery>
@@ -16,6 +21,7 @@ void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Desktop();
 void qml_register_types_Vantorel_LiveMapCanvas();
 void qml_register_types_Vantorel_LiveMapDetails();
+void qml_register_types_Vantorel_LiveMapGauges();
 
 namespace vantorel::testing {
 
@@ -65,8 +71,15 @@ struct DetailsFixture
     FakeUrlLauncher launcher;
     AssetDetailsController details;
 
-    explicit DetailsFixture(QSizeF mapSize)
+    /// `ids`: the fleet's asset ids in place of the harness's "1" and "2".
+    explicit DetailsFixture(QSizeF mapSize, LiveMapApi* api = nullptr, const QStringList& ids = {})
     {
+        if (!ids.isEmpty()) {
+            QList<LiveMapAsset> fleet;
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                fleet.append(screenAsset(ids[i], map.clock.nowMs(), -27.4 - 0.1 * double(i), 153.0));
+            map.client.standingFleet = fleet;
+        }
         map.start();
         map.show();
         map.screen->setMapSize(mapSize);
@@ -74,11 +87,12 @@ struct DetailsFixture
         services.screen = map.screen.get();
         services.clock = &map.clock;
         services.launcher = &launcher;
+        services.api = api;
         services.immobilisation = [this](std::optional<QString>) -> std::shared_ptr<ImmobilisationBackend> {
             return immobilisation;
         };
         details.configure(std::move(services));
-        map.screen->select(QStringLiteral("1"));
+        map.screen->select(ids.isEmpty() ? QStringLiteral("1") : ids.first());
     }
 };
 
@@ -127,6 +141,7 @@ private slots:
         qml_register_types_Vantorel_Desktop();
         qml_register_types_Vantorel_LiveMapCanvas();
         qml_register_types_Vantorel_LiveMapDetails();
+        qml_register_types_Vantorel_LiveMapGauges();
     }
 
     void wideDetailsInTheSidebar()
@@ -165,6 +180,60 @@ private slots:
         QCOMPARE(f.details.message(), QStringLiteral("Could not open directions."));
         f.map.clock.advance(std::chrono::milliseconds(1));
         QVERIFY(f.details.message().isEmpty());
+    }
+
+    // The overview carries the selected asset's live gauges in the live map's form; they pause
+    // while another inspector page or a hidden app covers them and follow the selection.
+    void overviewHostsTheLiveGauges()
+    {
+        SimulatorFixture sim;
+        sim.useAsAppPlatform();
+        const auto restore = qScopeGuard([] { VantorelConfig::overrideForTesting(std::nullopt, std::nullopt); });
+        SimClient client(sim, QStringLiteral("dispatch"));
+        const QList<int> own = sim.control().assetIdsOfClient(1);
+        const QString first = QString::number(own.at(0));
+        const QString second = QString::number(own.at(1));
+        DetailsFixture f(QSizeF(1280, 800), client.api.get(), {first, second});
+        LiveGaugesPanelState* gauges = f.details.gauges();
+        QVERIFY(gauges);
+        QCOMPARE(gauges->key(), QStringLiteral("live-gauges-") + first);
+        QCOMPARE(gauges->maxColumns(), 3);
+        QVERIFY(!gauges->tinted());
+        QVERIFY(!gauges->compactTiles());
+        QVERIFY(!gauges->labelledCustomise());
+        QVERIFY(!gauges->editorDialog());
+        QVERIFY(!gauges->active());
+
+        QmlHarness harness(QSize(440, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(waitForObject(harness, QStringLiteral("live-gauges")));
+        QVERIFY(waitUntil([&] { return gauges->active(); }));
+
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-activity")));
+        QVERIFY(waitUntil([&] { return !gauges->active(); }));
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-overview")));
+        QVERIFY(waitUntil([&] { return gauges->active(); }));
+
+        f.map.screen->select(second);
+        QVERIFY(waitUntil([&] { return gauges->key() == QStringLiteral("live-gauges-") + second; }));
+        QCOMPARE(f.details.gauges(), gauges);
+        QVERIFY(waitUntil([&] { return gauges->active(); }));
+
+        f.map.setApp(Qt::ApplicationHidden, false);
+        QVERIFY(waitUntil([&] { return !gauges->active(); }));
+        f.map.setApp(Qt::ApplicationActive);
+        QVERIFY(waitUntil([&] { return gauges->active(); }));
+    }
+
+    // Without a platform client there is nothing to read gauges from.
+    void noGaugesWithoutAClient()
+    {
+        DetailsFixture f(QSizeF(1280, 800));
+        QVERIFY(!f.details.gauges());
+        QmlHarness harness(QSize(440, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-inspector-content-overview")));
+        QVERIFY(!harness.find(QStringLiteral("live-gauges")));
     }
 
     void phoneSheetClosesTheDetails()

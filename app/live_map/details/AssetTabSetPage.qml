@@ -3,10 +3,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vantorel.Theme
 import Vantorel.LiveMapDetails
+import Vantorel.LiveMapGauges
 
-// One page of the live map's asset inspector, by tab. The activity, insights and camera panels
-// and the live gauges belong to their own areas; until those are hosted here their pages say
-// where the information is.
+// One page of the live map's asset inspector, by tab. The overview carries the live gauges; the
+// activity, insights and camera panels belong to their own areas, and until those are hosted here
+// their pages say where the information is.
 ColumnLayout {
     id: page
 
@@ -63,21 +64,15 @@ ColumnLayout {
             }
         }
     }
-    Item {
+    Loader {
         objectName: "asset-live-gauges"
-        visible: page.tabName === "overview" && !page.details.bluetoothOnly
+        active: page.tabName === "overview" && !page.details.bluetoothOnly && page.details.gauges !== null
+        visible: active
         Layout.fillWidth: true
-        implicitHeight: gaugesNote.implicitHeight + 24
-        Rectangle { width: parent.width; height: 1; y: 12; color: page.VN.border }
-        Text {
-            id: gaugesNote
-            y: 24
-            width: parent.width
-            text: "Live gauges show in the asset's history."
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: page.VN.small.pixelSize
-            color: page.VN.muted
+        Layout.topMargin: 12
+        sourceComponent: LiveGaugesPanel {
+            panel: page.details.gauges
+            screenActive: page.visible
         }
     }
 

@@ -1,5 +1,7 @@
 #include "live_map/details/asset_details_controller.h"
 
+#include "live_map/gauges/live_gauges_panel_state.h"
+
 #include "core/clock.h"
 #include "desktop/native_tab_scopes.h"
 #include "live_map/canvas/map_markers.h"
@@ -65,6 +67,7 @@ void AssetDetailsController::setWorkspace(QObject* workspace)
         services.screen = map->screen();
         services.clock = map->screen()->services().clock;
         services.launcher = map->screen()->services().launcher;
+        services.api = &map->api();
         QPointer<LiveMapWorkspace> owner(map);
         services.immobilisation = [owner](std::optional<QString> clientId) -> std::shared_ptr<ImmobilisationBackend> {
             if (!owner)
@@ -96,9 +99,25 @@ void AssetDetailsController::configure(AssetDetailsServices services)
             emit messageChanged();
         });
     }
+    if (m_gauges) {
+        m_gauges->remove();
+        m_gauges->deleteLater();
+        m_gauges = nullptr;
+    }
+    if (m_services.api && m_services.clock) {
+        LiveGaugesPanelOptions options;
+        options.maxColumns = 3;
+        m_gauges = new LiveGaugesPanelState(*m_services.clock, options, this);
+    }
+    emit gaugesChanged();
     if (m_services.screen)
         connect(m_services.screen, &LiveMapScreenState::changed, this, &AssetDetailsController::screenChanged);
     screenChanged();
+}
+
+QObject* AssetDetailsController::gaugesObject() const
+{
+    return m_gauges;
 }
 
 void AssetDetailsController::setHost(QQuickItem* host)
@@ -136,7 +155,15 @@ void AssetDetailsController::screenChanged()
         m_inspector->deleteLater();
         m_inspector = new NativeAssetInspectorState(this);
     }
+    // The screen changes far more often than the record; the gauges redraw on every hand-in.
+    const bool sameRecord = sameAsset && selected->isSameRecord(*m_asset);
     m_asset = selected;
+    if (m_gauges) {
+        // A hidden tab or app pauses the gauges like the map.
+        m_gauges->setAppResumed(screen && screen->active());
+        if (m_asset && (!sameRecord || m_gauges->key().isEmpty()))
+            m_gauges->setAsset(m_services.api, *m_asset);
+    }
     if (!sameAsset)
         emit assetChanged();
     if (!sameAsset && m_asset) {
@@ -253,10 +280,8 @@ QString AssetDetailsController::clientLine() const
     const bool favouritesScope = screen->accountFavouritesAvailable() && screen->favourites().favouritesOnly;
     if (!favouritesScope && !screen->data().showingAllClients())
         return QString();
-    QString name = m_asset->clientName();
-    if (name.isEmpty())
-        name = m_asset->clientId() ? QStringLiteral("Client #") + *m_asset->clientId() : QStringLiteral("No client");
-    return QStringLiteral("Client: ") + name;
+    // Named as the fleet panel names it (favourite entries, client choices, the metadata).
+    return QStringLiteral("Client: ") + screen->fleetAssetLookups().clientName(*m_asset);
 }
 
 QString AssetDetailsController::statusLabel() const

@@ -23,6 +23,8 @@ class QQmlComponent;
 namespace vantorel {
 
 class Clock;
+class LiveGaugesPanelState;
+class LiveMapApi;
 class LiveMapScreenState;
 class NativeTabScopeItem;
 class Timer;
@@ -37,6 +39,8 @@ struct AssetDetailsServices
     /// None: the desktop's.
     UrlLauncher* launcher = nullptr;
     Clock* clock = nullptr;
+    /// The tab's platform client; none shows no live gauges.
+    LiveMapApi* api = nullptr;
 };
 
 /// The details of the live map's selected asset: the header with its actions, the recent
@@ -73,6 +77,8 @@ class AssetDetailsController : public QObject
     /// [{id, name}] of the Bluetooth tags the asset carries or reports.
     Q_PROPERTY(QVariantList beacons READ beacons NOTIFY changed)
     Q_PROPERTY(bool immobilisationOffered READ immobilisationOffered NOTIFY changed)
+    /// The live gauges of the selected asset (3 columns, switches off), or null without a client.
+    Q_PROPERTY(QObject* gauges READ gaugesObject NOTIFY gaugesChanged)
 
 public:
     static inline const QString directionsFailure = QStringLiteral("Could not open directions.");
@@ -111,6 +117,8 @@ public:
     QVariantList beacons() const;
     const std::optional<LiveMapImmobilisation>& immobilisation() const { return m_immobilisation; }
     bool immobilisationOffered() const;
+    LiveGaugesPanelState* gauges() const { return m_gauges; }
+    QObject* gaugesObject() const;
 
     /// The header's arrangement for a width: one row, else the actions wrap under the title.
     Q_INVOKABLE bool oneRow(double availableWidth, double textScale) const;
@@ -140,6 +148,7 @@ signals:
     void hostChanged();
     void messageChanged();
     void sheetChanged();
+    void gaugesChanged();
     /// The header's immobilisation button: the view opens the sheet through showImmobilisation.
     void immobilisationRequested();
 
@@ -165,6 +174,7 @@ private:
     QString m_message;
     Timer* m_messageTimer = nullptr;
     std::optional<QString> m_movementKey;
+    LiveGaugesPanelState* m_gauges = nullptr;
 };
 
 } // namespace vantorel

@@ -13,6 +13,7 @@ void qml_register_types_Vantorel_LiveMapTools();
 void qml_register_types_Vantorel_LiveMapFleetPanel();
 void qml_register_types_Vantorel_LiveMapScreen();
 void qml_register_types_Vantorel_LiveMapDetails();
+void qml_register_types_Vantorel_LiveMapGauges();
 
 namespace vantorel::testing {
 
@@ -29,6 +30,7 @@ inline void registerLiveMapScreenQml()
     qml_register_types_Vantorel_LiveMapFleetPanel();
     qml_register_types_Vantorel_LiveMapScreen();
     qml_register_types_Vantorel_LiveMapDetails();
+    qml_register_types_Vantorel_LiveMapGauges();
 }
 
 } // namespace vantorel::testing
