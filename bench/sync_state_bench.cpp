@@ -97,6 +97,16 @@ void readAndValidate(benchmark::State& state)
     state.counters["file_mb"] = double(folder.bytes.size()) / 1e6;
 }
 
+// Reading the file when no checked copy of it is kept, as the first link after a start does.
+void readFileCold(benchmark::State& state)
+{
+    Folder& folder = folderOf(int(state.range(0)), int(state.range(0)));
+    // Taking leaves no copy behind, so each read is of the file.
+    folder.file.take();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(folder.file.take());
+}
+
 void writeFile(benchmark::State& state)
 {
     Folder& folder = folderOf(int(state.range(0)), int(state.range(0)));
@@ -193,6 +203,24 @@ void entriesOfAKind(benchmark::State& state)
         [&items] { items = {}; });
 }
 
+// The same with no checked copy kept, as the first link after a start reads the file.
+void entriesOfAKindCold(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    Folder& folder = folderOf(count, count);
+    QList<NativePreferenceEntry> items;
+    engineLink(
+        state, folder,
+        [&items](NativePreferencesSync& engine, Finish finish) {
+            QCoro::Task<> link = entriesLink(engine, items, std::move(finish));
+        },
+        [&items, &folder] {
+            items = {};
+            // Moves out the copy the link kept (counted with the caller's frees).
+            folder.file.take();
+        });
+}
+
 // The outbox one below its cap: a replacing change keeps it there, so every link queues.
 void queueAChange(benchmark::State& state)
 {
@@ -214,8 +242,10 @@ void refuseAChangeAtTheCap(benchmark::State& state)
 } // namespace
 
 BENCHMARK(readAndValidate)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(readFileCold)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeFile)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(entriesOfAKind)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(entriesOfAKindCold)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(queueAChange)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(refuseAChangeAtTheCap)->Arg(20000)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 #include "core/digest.h"
 #include "core/private_files.h"
 #include "core/uuid.h"
+#include "core/wire_json.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -288,7 +291,8 @@ struct AccountDocumentStore::Config
         return name == "origin" || name == "website_user_id";
     }
 
-    std::optional<OrderedJson> readNow(const DocumentAccount& account) const
+    // The file's bytes, checked against the cap; none when there is no file.
+    std::optional<QByteArray> readBytes(const DocumentAccount& account) const
     {
         const QString path = filePath(account);
         tidyOnFirstOpen(path);
@@ -308,25 +312,79 @@ struct AccountDocumentStore::Config
             throw Error(Error::Kind::ReadFailed, Error::Reason::FileSystem, "the document file could not be read");
         if (bytes.size() > kind.maxBytes)
             throw Error(Error::Kind::Unreadable, Error::Reason::FileTooLarge, "the document file is over its cap");
+        return bytes;
+    }
 
+    // The envelope's version and account members, which `stored` looks up.
+    template <typename Stored>
+    void checkEnvelope(const DocumentAccount& account, Stored stored) const
+    {
+        const OrderedJson* version = stored("version");
+        if (!version || !version->is_number() || *version != 1)
+            throw Error(Error::Kind::Unreadable, Error::Reason::WrongVersion, "the document is not version 1");
+        for (const auto& [name, expected] : accountMembers(account)) {
+            const OrderedJson* member = stored(name);
+            // Numbers compare by value, so a user id stored as 7.0 still names account 7.
+            if (!member || *member != expected)
+                throw Error(Error::Kind::Unreadable, Error::Reason::OtherAccount,
+                            "the document belongs to another account");
+        }
+    }
+
+    bool readMembersNow(const DocumentAccount& account, FunctionRef<void(std::string_view, WireValue)> take) const
+    {
+        if (!kind.payloadMember.isEmpty())
+            throw std::logic_error("only a payload that stands in the envelope is read member by member");
+        const std::optional<QByteArray> bytes = readBytes(account);
+        if (!bytes)
+            return false;
+        std::map<std::string, OrderedJson, std::less<>> envelope;
+        // A payload member that fails its reader fails the read only once the envelope is known
+        // good, as a read of the whole document reports the envelope first.
+        std::exception_ptr payloadFailure;
+        bool object = false;
+        try {
+            object = readWireMembers(*bytes, [&](std::string_view name, WireValue value) {
+                if (isEnvelopeMember(std::string(name))) {
+                    envelope.emplace(std::string(name), orderedJsonOf(value));
+                    return;
+                }
+                if (payloadFailure)
+                    return;
+                try {
+                    take(name, value);
+                } catch (...) {
+                    payloadFailure = std::current_exception();
+                }
+            });
+        } catch (const JsonDecodeError& error) {
+            throw Error(Error::Kind::Unreadable, Error::Reason::NotJson, error.what());
+        }
+        if (!object)
+            throw Error(Error::Kind::Unreadable, Error::Reason::NotAnObject, "the document is not a JSON object");
+        checkEnvelope(account, [&envelope](std::string_view name) -> const OrderedJson* {
+            const auto found = envelope.find(name);
+            return found == envelope.end() ? nullptr : &found->second;
+        });
+        if (payloadFailure)
+            std::rethrow_exception(payloadFailure);
+        return true;
+    }
+
+    std::optional<OrderedJson> readNow(const DocumentAccount& account) const
+    {
+        const std::optional<QByteArray> bytes = readBytes(account);
+        if (!bytes)
+            return std::nullopt;
         OrderedJson document;
         try {
-            document = decodeOrderedJson(bytes);
+            document = decodeOrderedJson(*bytes);
         } catch (const JsonDecodeError& error) {
             throw Error(Error::Kind::Unreadable, Error::Reason::NotJson, error.what());
         }
         if (!document.is_object())
             throw Error(Error::Kind::Unreadable, Error::Reason::NotAnObject, "the document is not a JSON object");
-        const OrderedJson* version = jsonMember(document, "version");
-        if (!version || !version->is_number() || *version != 1)
-            throw Error(Error::Kind::Unreadable, Error::Reason::WrongVersion, "the document is not version 1");
-        for (const auto& [name, expected] : accountMembers(account)) {
-            const OrderedJson* stored = jsonMember(document, name);
-            // Numbers compare by value, so a user id stored as 7.0 still names account 7.
-            if (!stored || *stored != expected)
-                throw Error(Error::Kind::Unreadable, Error::Reason::OtherAccount,
-                            "the document belongs to another account");
-        }
+        checkEnvelope(account, [&document](const std::string& name) { return jsonMember(document, name); });
 
         if (kind.payloadMember.isEmpty()) {
             OrderedJson payload = OrderedJson::object();
@@ -455,6 +513,12 @@ void AccountDocumentStore::checkFits(const DocumentAccount& account, const Order
 std::optional<OrderedJson> AccountDocumentStore::readNow(const DocumentAccount& account) const
 {
     return m_config->readNow(account);
+}
+
+bool AccountDocumentStore::readMembersNow(const DocumentAccount& account,
+                                          FunctionRef<void(std::string_view name, WireValue value)> take) const
+{
+    return m_config->readMembersNow(account, take);
 }
 
 void AccountDocumentStore::replaceNow(const DocumentAccount& account, const OrderedJson& payload,

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/function_ref.h"
 #include "core/json.h"
 #include "core/serial_chain.h"
+#include "core/wire_json.h"
 
 #include <QList>
 #include <QString>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace vantorel {
@@ -203,6 +206,12 @@ public:
 
     /// Synchronous read; call only inside a step of the file's chain.
     std::optional<OrderedJson> readNow(const DocumentAccount& account) const;
+    /// readNow() for a kind whose payload stands in the envelope, without a tree of the whole
+    /// document: each payload member goes to `take` as the text has it, read where it lies.
+    /// The envelope is checked as readNow() checks it, before a failure of `take` is passed on.
+    /// False when there is no file.
+    bool readMembersNow(const DocumentAccount& account,
+                        FunctionRef<void(std::string_view name, WireValue value)> take) const;
     /// Synchronous replace without the read; call only inside a step of the file's chain.
     void replaceNow(const DocumentAccount& account, const OrderedJson& payload, const WriteCheck& check = {}) const;
     /// Payload members by name, each as JSON text.

@@ -411,6 +411,38 @@ Json WireValue::toJson() const
     return m_json ? *m_json : vantorel::toJson(WireValueAccess::element(*this), 0);
 }
 
+OrderedJson orderedJsonOf(const WireValue& value)
+{
+    // Depth was checked when the text was read.
+    switch (value.kind()) {
+    case WireValue::Kind::null:
+        return nullptr;
+    case WireValue::Kind::boolean:
+        return value.boolean();
+    case WireValue::Kind::integer:
+        return value.integer();
+    case WireValue::Kind::unsignedInteger:
+        return value.unsignedInteger();
+    case WireValue::Kind::decimal:
+        return value.decimal();
+    case WireValue::Kind::text:
+        return std::string(value.text());
+    case WireValue::Kind::array: {
+        OrderedJson array = OrderedJson::array();
+        value.forEachItem([&array](WireValue item) { array.push_back(orderedJsonOf(item)); });
+        return array;
+    }
+    case WireValue::Kind::object: {
+        OrderedJson object = OrderedJson::object();
+        auto& members = object.get_ref<OrderedJson::object_t&>();
+        value.forEachMember(
+            [&members](std::string_view name, WireValue member) { members.emplace_back(name, orderedJsonOf(member)); });
+        return object;
+    }
+    }
+    return nullptr;
+}
+
 } // namespace vantorel
 
 namespace vantorel {

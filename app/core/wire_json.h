@@ -64,6 +64,9 @@ private:
     alignas(8) unsigned char m_element[16] = {};
 };
 
+/// `value` as an ordered document's JSON (members in the text's order).
+OrderedJson orderedJsonOf(const WireValue& value);
+
 /// Reads `bytes` as decodeWireMembers() does, handing each member of a root object over as a
 /// WireValue in the text's order, each read and checked on its own; returns false (having
 /// checked the whole text) when the root is something else. A member handed over before a

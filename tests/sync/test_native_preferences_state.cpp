@@ -186,6 +186,48 @@ private slots:
                 d["outbox"].push_back(edit);
             },
             "Invalid map operation.");
+        // The file is read member by member; what it reports is what the first broken rule of
+        // the whole document is, in the text's order or not.
+        const auto brokenEntry = [](OrderedJson& d) {
+            OrderedJson entry = favouriteEntry(3);
+            entry["key"] = "account:0";
+            d["entries"].push_back(entry);
+        };
+        row(
+            "a broken entry in another user's file",
+            [&](OrderedJson& d) {
+                brokenEntry(d);
+                d["website_user_id"] = 8;
+            },
+            account);
+        row(
+            "a broken entry and no marker list",
+            [&](OrderedJson& d) {
+                brokenEntry(d);
+                d.erase("unavailable");
+            },
+            invalid);
+        row(
+            "the envelope after the members",
+            [](OrderedJson& d) {
+                for (const char* name : {"version", "origin", "website_user_id"}) {
+                    const OrderedJson value = d[name];
+                    d.erase(name);
+                    d[name] = value;
+                }
+            },
+            "");
+        row(
+            "a broken edit written before a broken entry",
+            [&](OrderedJson& d) {
+                d["outbox"].push_back(pending(1, nullptr));
+                d["outbox"].push_back(pending(1, nullptr));
+                brokenEntry(d);
+                const OrderedJson moved = d["entries"];
+                d.erase("entries");
+                d["entries"] = moved;
+            },
+            "Invalid map preference scope.");
     }
     void documents()
     {

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <exception>
+
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -192,6 +194,140 @@ OrderedJson markers(const IdentitySet& set)
     return list;
 }
 
+void addEntry(NativePreferencesDocument& document, OrderedJson&& item, const QUrl& origin)
+{
+    NativePreferenceEntry entry = NativePreferenceEntry::fromJson(std::move(item), origin);
+    const QString identity = entry.identity();
+    if (document.entries.contains(identity))
+        fail("Duplicate synced item.");
+    document.entries.insert(identity, std::move(entry));
+}
+
+// `opIds` holds the operations before this one.
+void addPending(NativePreferencesDocument& document, QSet<QString>& opIds, OrderedJson&& item, const QUrl& origin)
+{
+    NativePreferencesPending pending = NativePreferencesPending::fromJson(std::move(item), origin);
+    const QString id = pending.opId();
+    if (opIds.contains(id) || (pending.after && !opIds.contains(*pending.after)))
+        fail("Invalid pending map edit order.");
+    opIds.insert(id);
+    document.outbox.append(std::move(pending));
+}
+
+// The members of a state file read one by one where they lie, without a tree of the whole file:
+// each entry, operation and marker list becomes JSON of its own and is checked on its own. A
+// broken rule is reported as fromJson() reports it: the members' shapes first, then the entries,
+// the outbox and the markers, each at its first broken item.
+class DocumentReader
+{
+public:
+    explicit DocumentReader(const QUrl& origin)
+        : m_origin(origin)
+    { }
+
+    void take(std::string_view name, const WireValue& value)
+    {
+        const bool array = value.kind() == WireValue::Kind::array;
+        if (name == "cursor") {
+            m_cursor = orderedJsonOf(value);
+        } else if (name == "conflicts") {
+            m_conflicts = orderedJsonOf(value);
+        } else if (name == "entries") {
+            m_entries = array && fits(value);
+            if (m_entries)
+                readEntries(value);
+        } else if (name == "outbox") {
+            m_outbox = array && fits(value);
+            if (m_outbox)
+                readOutbox(value);
+        } else if (name == "imported") {
+            m_imported = array;
+            if (array)
+                readList(value, m_document.imported, m_importedFailure);
+        } else if (name == "unavailable") {
+            m_unavailable = array;
+            if (array)
+                readList(value, m_document.unavailable, m_unavailableFailure);
+        }
+    }
+
+    NativePreferencesDocument finish()
+    {
+        const qint64 conflictCount = (m_conflicts ? jsonInt64(*m_conflicts) : std::nullopt).value_or(-1);
+        if (!m_cursor || !rules::revisionValue(*m_cursor) || conflictCount < 0 || !m_entries || !m_outbox
+            || !m_imported || !m_unavailable)
+            fail("Invalid saved map sync data.");
+        for (const std::exception_ptr& failure : {m_entriesFailure, m_outboxFailure, m_importedFailure,
+                                                  m_unavailableFailure}) {
+            if (failure)
+                std::rethrow_exception(failure);
+        }
+        m_document.cursor = *jsonString(*m_cursor);
+        m_document.conflicts = conflictCount;
+        return std::move(m_document);
+    }
+
+private:
+    static std::size_t countOf(const WireValue& list)
+    {
+        std::size_t count = 0;
+        list.forEachItem([&count](WireValue) { ++count; });
+        return count;
+    }
+
+    static bool fits(const WireValue& list) { return countOf(list) <= std::size_t(NativePreferencesStateFile::maxItems); }
+
+    // Reads each item until one fails, which is kept as the list's failure.
+    static void eachItem(const WireValue& list, std::exception_ptr& failure, FunctionRef<void(OrderedJson&&)> read)
+    {
+        list.forEachItem([&](WireValue item) {
+            if (failure)
+                return;
+            try {
+                read(orderedJsonOf(item));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    }
+
+    void readEntries(const WireValue& list)
+    {
+        m_document.entries.reserve(qsizetype(countOf(list)));
+        eachItem(list, m_entriesFailure,
+                 [this](OrderedJson&& item) { addEntry(m_document, std::move(item), m_origin); });
+    }
+
+    void readOutbox(const WireValue& list)
+    {
+        QSet<QString> opIds;
+        eachItem(list, m_outboxFailure,
+                 [&](OrderedJson&& item) { addPending(m_document, opIds, std::move(item), m_origin); });
+    }
+
+    static void readList(const WireValue& list, IdentitySet& into, std::exception_ptr& failure)
+    {
+        try {
+            readMarkers(orderedJsonOf(list), into);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    const QUrl& m_origin;
+    NativePreferencesDocument m_document;
+    std::optional<OrderedJson> m_cursor;
+    std::optional<OrderedJson> m_conflicts;
+    bool m_entries = false;
+    bool m_outbox = false;
+    bool m_imported = false;
+    bool m_unavailable = false;
+    std::exception_ptr m_entriesFailure;
+    std::exception_ptr m_outboxFailure;
+    std::exception_ptr m_importedFailure;
+    std::exception_ptr m_unavailableFailure;
+};
+
 } // namespace
 
 QString NativePreferencesPending::opId() const
@@ -259,22 +395,11 @@ NativePreferencesDocument NativePreferencesDocument::fromJson(OrderedJson&& json
     document.conflicts = conflictCount;
     // The members are this reader's to take apart.
     document.entries.reserve(qsizetype(entries->size()));
-    for (OrderedJson& item : json["entries"]) {
-        NativePreferenceEntry entry = NativePreferenceEntry::fromJson(std::move(item), origin);
-        const QString identity = entry.identity();
-        if (document.entries.contains(identity))
-            fail("Duplicate synced item.");
-        document.entries.insert(identity, std::move(entry));
-    }
+    for (OrderedJson& item : json["entries"])
+        addEntry(document, std::move(item), origin);
     QSet<QString> opIds;
-    for (OrderedJson& item : json["outbox"]) {
-        NativePreferencesPending pending = NativePreferencesPending::fromJson(std::move(item), origin);
-        const QString id = pending.opId();
-        if (opIds.contains(id) || (pending.after && !opIds.contains(*pending.after)))
-            fail("Invalid pending map edit order.");
-        opIds.insert(id);
-        document.outbox.append(std::move(pending));
-    }
+    for (OrderedJson& item : json["outbox"])
+        addPending(document, opIds, std::move(item), origin);
     readMarkers(*imported, document.imported);
     readMarkers(*unavailable, document.unavailable);
     return document;
@@ -380,9 +505,11 @@ void NativePreferencesStateFile::keep(NativePreferencesDocument document) const
 
 NativePreferencesDocument NativePreferencesStateFile::readFile() const
 {
-    std::optional<OrderedJson> payload;
+    DocumentReader reader(m_origin);
+    bool found = false;
     try {
-        payload = store().readNow(m_account);
+        found = store().readMembersNow(m_account,
+                                       [&reader](std::string_view name, WireValue value) { reader.take(name, value); });
     } catch (const AccountDocumentError& error) {
         switch (error.reason()) {
         case AccountDocumentError::Reason::FileTooLarge:
@@ -395,9 +522,9 @@ NativePreferencesDocument NativePreferencesStateFile::readFile() const
             throw;
         }
     }
-    if (!payload)
+    if (!found)
         return {};
-    return NativePreferencesDocument::fromJson(std::move(*payload), m_origin);
+    return reader.finish();
 }
 
 void NativePreferencesStateFile::write(const NativePreferencesDocument& document,
