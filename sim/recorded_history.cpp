@@ -270,6 +270,7 @@ RecordedHistory RecordedHistory::generate(const RoadNetwork& roads, const FleetA
     const qint64 today = (nowMs + localOffsetMs) / dayMs * dayMs - localOffsetMs;
     RecordedHistory history;
     history.m_startMs = today - qint64(days - 1) * dayMs;
+    history.m_assetId = asset.id;
     history.m_parts.points.reserve(std::size_t(days) * 7000);
     Recorder recorder(roads, asset, history.m_parts);
     for (int d = 0; d < days; ++d)
@@ -387,7 +388,8 @@ json RecordedHistory::section(const QString& name, qint64 startMs, qint64 endMs,
 {
     const auto [first, last] = span(startMs, endMs);
     const auto point = [this](int i) -> const RecordedPoint& { return m_parts.points[std::size_t(i)]; };
-    const auto recordId = [](int i) { return i; };
+    // The ids the reply gives its records, so a section's record ids name them.
+    const auto recordId = [this](int i) { return qint64(m_assetId) * 10'000'000 + i; };
     if (name == u"trips") {
         json items = json::array();
         for (const RecordedTrip& trip : m_parts.trips) {
@@ -442,7 +444,9 @@ json RecordedHistory::section(const QString& name, qint64 startMs, qint64 endMs,
                                      {"band", over > 20 ? "major" : "minor"},
                                      {"colour", over > 20 ? "#dc3545" : "#f0ad4e"},
                                      {"duration_s", (point(end).ms - point(i).ms) / 1000},
-                                     {"peak_record_id", recordId(top)}});
+                                     {"peak_record_id", recordId(top)},
+                                     {"start_record_id", recordId(i)},
+                                     {"end_record_id", recordId(end)}});
                 timeOver += double(point(end).ms - point(i).ms) / 1000;
                 peak = std::max(peak, point(top).speedKmh);
                 i = end;
@@ -472,11 +476,20 @@ json RecordedHistory::section(const QString& name, qint64 startMs, qint64 endMs,
     json events = json::array();
     for (int i = first; i < last; ++i)
         if (point(i).event == 47)
-            events.push_back({{"time", iso(point(i).ms)},
-                              {"type", "harsh_brake"},
-                              {"speed", point(i).speedKmh},
+            events.push_back({{"label", "Harsh braking"},
+                              {"record_time", iso(point(i).ms)},
+                              {"speed", std::round(point(i).speedKmh)},
                               {"record_id", recordId(i)}});
-    return {{"state", "ready"}, {"summary", {{"events_total", events.size()}}}, {"events", events}};
+    const auto total = qint64(events.size());
+    const qint64 days = std::max<qint64>(1, (endMs - startMs + 86'399'999) / 86'400'000);
+    return {{"state", "ready"},
+            {"score", std::max<qint64>(0, 100 - 5 * total)},
+            {"total_events", total},
+            {"days", days},
+            {"codes", total > 0 ? json::array({{{"label", "Harsh braking"}, {"count", total}, {"weight", 5}}})
+                                : json::array()},
+            {"events", events},
+            {"truncated", false}};
 }
 
 int longHistoryAssetId(const Fleet& fleet)

@@ -94,6 +94,7 @@ private:
 
     Parts m_parts;
     qint64 m_startMs = 0;
+    int m_assetId = 0;
 };
 
 /// The asset whose history reaches back the full 92 days: the first asset of the first client

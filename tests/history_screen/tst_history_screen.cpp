@@ -4,6 +4,7 @@
 #include "history_screen/history_harness.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QTest>
 
 namespace vantorel {
@@ -297,6 +298,52 @@ private slots:
         QVERIFY(waitUntil([&] { return !h.state->analysisLoading(); }));
         QCOMPARE(h.lastQuery(analysisPath, "speed_limit"), QStringLiteral("60"));
         QVERIFY(h.state->analysis()["speeding"]["limit_kmh"] == Json(60));
+    }
+
+    void analysisRecordIdsNameTheRepliesRecords_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::newRow("speeding stretches' start, end and peak") << "speeding";
+        QTest::newRow("driver behaviour events") << "driver_behaviour";
+    }
+
+    void analysisRecordIdsNameTheRepliesRecords()
+    {
+        QFETCH(QString, section);
+        const HistoryPanelType panel =
+            section == u"speeding" ? HistoryPanelType::Speeding : HistoryPanelType::DriverBehaviour;
+        HistoryHarness h(sim());
+        h.screen.initialWindow = AssetHistoryWindow::range(h.today().addDays(-6).startOfDay(brisbane), h.clock.now());
+        h.screen.initialPanel = panel;
+        h.start();
+        QVERIFY(h.settled(60000));
+        QVERIFY(waitUntil([&] { return h.sectionState(section.toLatin1().constData()) == u"ready"; }, 30000));
+        QSet<QString> known;
+        for (const AssetHistoryRecord& record : h.state->history()->records())
+            if (record.id)
+                known.insert(*record.id);
+        QVERIFY(!known.isEmpty());
+
+        // Every record id the section names, as the text the records' ids are compared with.
+        QStringList named;
+        const auto take = [&](const Json& value) {
+            QVERIFY(value.is_number_integer() || value.is_string());
+            named.append(value.is_string() ? QString::fromStdString(value.get<std::string>())
+                                           : QString::number(value.get<qint64>()));
+        };
+        const Json& body = h.state->analysis()[section.toStdString()];
+        if (section == u"speeding") {
+            for (const Json& trip : body["trips"])
+                for (const Json& stretch : trip["stretches"])
+                    for (const char* key : {"start_record_id", "end_record_id", "peak_record_id"})
+                        take(stretch[key]);
+        } else {
+            for (const Json& event : body["events"])
+                take(event["record_id"]);
+        }
+        QVERIFY(named.size() >= 3);
+        for (const QString& id : std::as_const(named))
+            QVERIFY2(known.contains(id), qPrintable(id));
     }
 
     void analysisFailures_data()
