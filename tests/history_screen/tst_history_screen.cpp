@@ -9,6 +9,8 @@
 
 namespace vantorel {
 
+std::unique_ptr<QObject> makeHistoryDateControlsTest();
+
 using namespace testing;
 
 /// A test class with a simulator of its own, started for its first test and stopped with it.
@@ -594,6 +596,10 @@ int main(int argc, char** argv)
     {
         vantorel::HistoryWorkspaceTest workspace;
         failed += QTest::qExec(&workspace, argc, argv) != 0 ? 1 : 0;
+    }
+    {
+        const std::unique_ptr<QObject> controls = vantorel::makeHistoryDateControlsTest();
+        failed += QTest::qExec(controls.get(), argc, argv) != 0 ? 1 : 0;
     }
     return failed;
 }
