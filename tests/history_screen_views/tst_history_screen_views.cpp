@@ -1,7 +1,11 @@
+#include "live_map/history/history_date_controls.h"
+#include "live_map/history/history_route_inspector.h"
 #include "live_map/history/history_screen_view.h"
+#include "live_map/history_replay/history_event_index.h"
 #include "live_map/history/history_tab_item.h"
 #include "live_map/history/native_history_workspace.h"
 
+#include "core/en_au_format.h"
 #include "desktop/native_tab_scopes.h"
 #include "history_screen/history_harness.h"
 #include "support/qml/qml_harness.h"
@@ -36,11 +40,12 @@ struct WorkspaceFixture
         , h(fixture)
     { }
 
-    NativeHistoryWorkspaceConfig config(const QString& label, HistoryPanelType panel = HistoryPanelType::Gauges)
+    NativeHistoryWorkspaceConfig config(const QString& label, HistoryPanelType panel = HistoryPanelType::Gauges,
+                                        std::optional<QDate> day = std::nullopt)
     {
         NativeHistoryTabRequest::Options options;
         options.initialPanel = panel;
-        NativeHistoryTabRequest request(h.screen.assetId, label, std::nullopt, h.today(), options);
+        NativeHistoryTabRequest request(h.screen.assetId, label, std::nullopt, day.value_or(h.today()), options);
         return NativeHistoryWorkspaceConfig{
             [this](std::optional<QString>) {
                 return std::make_unique<LiveMapApi>(QUrl(sim.origin()), h.client.session.reader(),
@@ -61,11 +66,34 @@ QQuickItem* waitForItem(QmlHarness& harness, const QString& name)
     return found;
 }
 
+/// Every item drawn below `root`, through the visual tree (repeaters' items have no object parent).
+QList<QQuickItem*> drawnItems(QQuickItem* root)
+{
+    QList<QQuickItem*> out;
+    for (QQuickItem* child : root->childItems()) {
+        out.append(child);
+        out.append(drawnItems(child));
+    }
+    return out;
+}
+
+/// Whether the item named `name` is hidden or gone, waiting for it.
+bool gone(QmlHarness& harness, const QString& name)
+{
+    return waitUntil([&] {
+        QQuickItem* item = harness.findInWindow(name);
+        return !item || !item->isVisible();
+    });
+}
+
 /// A tap at the middle of the item, through the window, as a pointer would.
 bool tap(QmlHarness& harness, const QString& name)
 {
     QQuickItem* item = waitForItem(harness, name);
     if (!item || !item->isVisible())
+        return false;
+    // Laid out first: a popup's rows and grids place their children when the frame is made.
+    if (!harness.waitForFrame())
         return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
@@ -202,6 +230,223 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(speeding, "triggered"));
         QCOMPARE(screen.panelName(), QStringLiteral("speeding"));
         QVERIFY(waitUntil([&] { return !screen.analysisLoading(); }, 30000));
+    }
+
+    void narrowDateRowAndTheRangeDialog()
+    {
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
+        QmlHarness harness(QSize(420, 760));
+        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        HistoryDateControls& controls = *screen.dateControls();
+        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        const QDate today = screen.today();
+        QCOMPARE(waitForItem(harness, QStringLiteral("history-date-caption"))->property("text").toString(),
+                 QStringLiteral("Times shown in your local time"));
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-next-day"))->property("enabled_").toBool(), false);
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-today"))->property("enabled_").toBool(), false);
+
+        QVERIFY(tap(harness, QStringLiteral("history-previous-day")));
+        QCOMPARE(screen.day(), today.addDays(-1));
+        QVERIFY(waitUntil([&] {
+            return harness.findInWindow(QStringLiteral("history-next-day"))->property("enabled_").toBool();
+        }));
+        QVERIFY(tap(harness, QStringLiteral("history-next-day")));
+        QCOMPARE(screen.day(), today);
+
+        // The day button opens the picker; a tap on yesterday loads it.
+        QVERIFY(tap(harness, QStringLiteral("history-date-picker")));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-day-picker")));
+        QVERIFY(tap(harness, QStringLiteral("history-day-") + today.addDays(-1).toString(Qt::ISODate)));
+        QCOMPARE(screen.day(), today.addDays(-1));
+        QVERIFY(gone(harness, QStringLiteral("history-day-picker")));
+
+        // The pill's menu opens the range dialog on the window shown.
+        QVERIFY(tap(harness, QStringLiteral("history-range")));
+        QQuickItem* custom = waitForItem(harness, QStringLiteral("history-range-custom"));
+        QVERIFY(custom);
+        QVERIFY(QMetaObject::invokeMethod(custom, "triggered"));
+        QVERIFY(controls.dialogOpen());
+        QVERIFY(waitForItem(harness, QStringLiteral("history-range-dialog")));
+        QCOMPARE(waitForItem(harness, QStringLiteral("history-range-start-date"))->property("label").toString(),
+                 enau::mediumDate(today.addDays(-1)));
+        // The end's time picker at 06:30, then an end before the start is refused in the dialog.
+        controls.setDialogDate(QStringLiteral("end"), today.addDays(-2));
+        QVERIFY(tap(harness, QStringLiteral("history-range-load")));
+        QVERIFY(controls.dialogOpen());
+        QCOMPARE(waitForItem(harness, QStringLiteral("history-range-error"))->property("text").toString(),
+                 QStringLiteral("Choose an end after the start, within 92 days."));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("history-range-dialog"));
+
+        QVERIFY(tap(harness, QStringLiteral("history-range-end-time")));
+        QQuickItem* hour = waitForItem(harness, QStringLiteral("history-time-hour"));
+        QVERIFY(hour);
+        hour->setProperty("value", 6);
+        harness.findInWindow(QStringLiteral("history-time-minute"))->setProperty("value", 30);
+        QVERIFY(tap(harness, QStringLiteral("history-time-ok")));
+        QCOMPARE(controls.dialogEnd().time(), QTime(6, 30));
+        QVERIFY(controls.dialogError().isEmpty());
+        controls.setDialogDate(QStringLiteral("end"), today);
+        const QDateTime end = controls.dialogEnd() > screen.now() ? screen.now() : controls.dialogEnd();
+        QVERIFY(tap(harness, QStringLiteral("history-range-load")));
+        QVERIFY(!controls.dialogOpen());
+        QVERIFY(screen.hasRangeWindow());
+        QCOMPARE(screen.window().start(), today.addDays(-1).startOfDay(brisbane));
+        QVERIFY(qAbs(screen.window().end().msecsTo(end)) < 1000);
+        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        QVERIFY(gone(harness, QStringLiteral("history-range-dialog")));
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-date-caption"))->property("text").toString(),
+                 controls.caption());
+        QVERIFY(controls.caption().contains(QStringLiteral(" – ")));
+        f.h.frame();
+        QCOMPARE(f.stored.last().initialWindow->first, screen.window().start());
+    }
+
+    void wideRangeBoxAndItsPresets()
+    {
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-date-caption")));
+        QVERIFY(tap(harness, QStringLiteral("history-range")));
+        QQuickItem* note = waitForItem(harness, QStringLiteral("history-range-note"));
+        QVERIFY(note);
+        QCOMPARE(note->property("enabled").toBool(), false);
+        QQuickItem* yesterday = harness.findInWindow(QStringLiteral("history-range-yesterday"));
+        QVERIFY(QMetaObject::invokeMethod(yesterday, "triggered"));
+        QCOMPARE(screen.day(), screen.today().addDays(-1));
+        QVERIFY(!screen.hasRangeWindow());
+        QVERIFY(harness.findInWindow(QStringLiteral("history-today"))->property("enabled_").toBool());
+        QVERIFY(tap(harness, QStringLiteral("history-today")));
+        QCOMPARE(screen.day(), screen.today());
+        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        QVERIFY(harness.waitForFrame());
+    }
+
+    void theRouteInspectorAndTheTileNotice()
+    {
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::Trips));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000));
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-route-inspector"))->isVisible());
+
+        // A located record without a fix, then one without a position.
+        const QList<AssetHistoryRecord>& records = screen.history()->records();
+        qsizetype unfixed = -1;
+        qsizetype unplaced = -1;
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (unfixed < 0 && records.at(i).hasPosition() && !historyRecordHasGpsFix(records.at(i)))
+                unfixed = i;
+            if (unplaced < 0 && !records.at(i).hasPosition())
+                unplaced = i;
+        }
+        QVERIFY(unfixed >= 0);
+        screen.selectRecord(unfixed);
+        QQuickItem* card = waitForItem(harness, QStringLiteral("history-route-inspector"));
+        QVERIFY(card);
+        const AssetHistoryRecord& record = records.at(unfixed);
+        const QDateTime at = historyDateTime(record.time).toTimeZone(brisbane);
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-route-inspector-time"))->property("text").toString(),
+                 enau::mediumDate(at.date()) + QLatin1Char(' ') + at.time().toString(QStringLiteral("HH:mm:ss")));
+        const QString speed = record.speed ? QString::number(qRound(*record.speed)) : QStringLiteral("—");
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-route-inspector-event"))->property("text").toString(),
+                 record.eventLabel() + QStringLiteral(" · ") + speed + QStringLiteral(" km/h"));
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-route-inspector-fix"))->property("text").toString(),
+                 QStringLiteral("No GPS fix. The recorded coordinates may be retained or estimated."));
+        if (unplaced >= 0) {
+            screen.selectRecord(unplaced);
+            QCOMPARE(harness.findInWindow(QStringLiteral("history-route-inspector-fix"))->property("text").toString(),
+                     QStringLiteral("This record has no GPS position."));
+        }
+        screen.selectRecord(records.size());
+        QVERIFY(screen.selectedRecord());
+
+        // A tile failure shows one notice after the frame.
+        screen.reportTileFailure();
+        screen.reportTileFailure();
+        QVERIFY(!screen.tileFailureShown());
+        f.h.frame();
+        QVERIFY(waitForItem(harness, QStringLiteral("history-tile-failure")));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("history-tile-failure"));
+
+        QVERIFY(tap(harness, QStringLiteral("history-route-inspector-gauges")));
+        QCOMPARE(screen.panelName(), QStringLiteral("gauges"));
+        screen.clearSelection();
+        QVERIFY(gone(harness, QStringLiteral("history-route-inspector")));
+    }
+
+    void theSpeedingStretchesOverTheRoute()
+    {
+        WorkspaceFixture f(*m_sim);
+        // Yesterday is a whole working day of the recording, with its speeding.
+        NativeHistoryWorkspace workspace(
+            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Speeding, f.h.today().addDays(-1)));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000));
+        QVERIFY2(screen.analysisErrorText().isEmpty(), qPrintable(screen.analysisErrorText()));
+        auto* link = harness.root()->findChild<HistoryMapLink*>();
+        QVERIFY(link);
+        QVERIFY(waitUntil([&] { return link->stretchLineCount() > 0; }));
+        QVERIFY(link->overlay());
+        // Each stretch's line runs through the history's own records between its ids.
+        const HistorySpeedingStretch& first = link->overlay()->stretches().first();
+        QVERIFY(first.points.size() >= 2);
+        const QString startId = QString::fromStdString(first.stretch["start_record_id"].dump());
+        const auto start = std::find_if(screen.history()->records().cbegin(), screen.history()->records().cend(),
+                                        [&](const AssetHistoryRecord& r) { return r.id == startId; });
+        QVERIFY(start != screen.history()->records().cend());
+        QCOMPARE(first.points.first(), (GeoPoint{*start->latitude, *start->longitude}));
+        f.h.frame();
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("history-speeding"));
+
+        // Another view keeps the same overlay: the history and the section did not change.
+        const HistorySpeedingOverlay* built = &*link->overlay();
+        QVERIFY(tap(harness, QStringLiteral("history-tab-gauges")));
+        QCOMPARE(&*link->overlay(), built);
+    }
+
+    void theDataPointShowsTrackerFieldsAsText()
+    {
+        // A record whose texts hold markup: the fields show it literally and nothing is fetched.
+        const QByteArray probe = m_sim->origin().toUtf8() + "/field-probe.png";
+        const QByteArray body = R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[{"type":"Feature","id":7,"geometry":{"type":"Point","coordinates":[153.02,-27.47]},"properties":{"record_time":"2024-05-01T00:00:00Z","speed":12,"address":"<img src='PROBE'>Depot","driver_name":"<b>Ann</b>"}}]}}})";
+        m_sim->control().answerRaw(tripsPath, rawJson(QByteArray(body).replace("PROBE", probe)));
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::DataPoint));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        QCOMPARE(screen.recordCount(), 1);
+        QVERIFY(waitForItem(harness, QStringLiteral("history-data-point-empty")));
+        screen.selectRecord(0);
+        QQuickItem* fields = waitForItem(harness, QStringLiteral("history-data-point-fields"));
+        QVERIFY(fields);
+        QStringList shown;
+        for (QQuickItem* item : drawnItems(fields))
+            if (item->inherits("QQuickTextEdit")) {
+                QCOMPARE(item->property("textFormat").toInt(), int(Qt::PlainText));
+                shown.append(item->property("text").toString());
+            }
+        QVERIFY2(shown.contains(QStringLiteral("<img src='") + QString::fromUtf8(probe) + QStringLiteral("'>Depot")),
+                 qPrintable(shown.join(QLatin1Char('|'))));
+        QVERIFY(shown.contains(QStringLiteral("<b>Ann</b>")));
+        QVERIFY(harness.findInWindow(QStringLiteral("history-data-point-summary")));
+        QVERIFY(harness.waitForFrame());
+        settlePostedWork();
+        QCOMPARE(m_sim->control().requestCount(QStringLiteral("/field-probe.png")), 0);
     }
 
     void platformTextShowsAsText()

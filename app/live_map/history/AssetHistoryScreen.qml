@@ -193,14 +193,15 @@ Rectangle {
                 height: 48
                 color: "transparent"
 
-                Text {
-                    anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
-                    verticalAlignment: Text.AlignVCenter
-                    text: root.screen.assetLabel
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    color: "white"
-                    font.pixelSize: 15
+                // Made only for the layout shown, so each control's identifier names one item.
+                Loader {
+                    active: layout.wide
+                    anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+                    width: 430
+                    sourceComponent: HistoryDateControls {
+                        wide: true
+                        controls: root.screen.dateControls
+                    }
                 }
                 Rectangle {
                     anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
@@ -308,6 +309,20 @@ Rectangle {
                 Loader {
                     active: !layout.wide
                     width: parent.width
+                    sourceComponent: HistoryDateControls {
+                        controls: root.screen.dateControls
+                    }
+                }
+                Loader {
+                    objectName: "history-actions"
+                    active: !layout.wide
+                    sourceComponent: HistoryRangePill {
+                        controls: root.screen.dateControls
+                    }
+                }
+                Loader {
+                    active: !layout.wide
+                    width: parent.width
                     height: active ? 40 : 0
                     sourceComponent: HistoryViewTabs {
                         views: layout.views
@@ -378,6 +393,14 @@ Rectangle {
             screen: root.screen
             map: map
         }
+        HistoryRouteInspector {
+            id: inspectorState
+
+            screen: root.screen
+        }
+        HistoryRouteInspectorCard {
+            inspector: inspectorState
+        }
         Rectangle {
             objectName: "history-tile-failure"
             visible: root.screen.tileFailureShown
@@ -409,6 +432,16 @@ Rectangle {
         anchors.fill: parent
         screen: root.screen
         label: layout.panelLabel
+    }
+
+    HistoryRangeDialog {
+        controls: root.screen.dateControls
+    }
+    HistoryTimePickerPopup {
+        controls: root.screen.dateControls
+    }
+    HistoryDayPickerPopup {
+        picker: root.screen.dateControls.dayPicker
     }
 
     Item {

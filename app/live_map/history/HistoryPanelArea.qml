@@ -15,7 +15,9 @@ Item {
     clip: true
 
     Column {
-        anchors { fill: parent; margins: 12 }
+        id: heading
+
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
         spacing: 8
 
         Text {
@@ -59,6 +61,15 @@ Item {
             width: parent.width
             visible: area.screen.analysisLoading
             indeterminate: true
+        }
+    }
+
+    // The view's own content under the heading.
+    Loader {
+        anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
+        active: area.screen.loaded && area.screen.panelName === "dataPoint"
+        sourceComponent: HistoryDataPointView {
+            screen: area.screen
         }
     }
 }

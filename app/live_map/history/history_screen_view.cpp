@@ -133,11 +133,19 @@ void HistoryMapLink::draw()
     if (!m_screen || !m_map)
         return;
     const std::optional<AssetHistory>& history = m_screen->history();
-    if (history && m_drawnHistory && history->sameAs(*m_drawnHistory))
+    const Json& analysis = m_screen->analysis();
+    const Json speeding = analysis.contains("speeding") ? analysis["speeding"] : Json();
+    const bool sameSpeeding = speeding == m_drawnSpeeding;
+    if (history && m_drawnHistory && history->sameAs(*m_drawnHistory) && sameSpeeding)
         return;
     if (!history && !m_drawnHistory && m_lineCount == 0)
         return;
+    const bool sameHistory = history && m_drawnHistory && history->sameAs(*m_drawnHistory);
     m_drawnHistory = history;
+    m_drawnSpeeding = speeding;
+    // The overlay is built once per history and speeding section.
+    if (!sameHistory || !sameSpeeding || !m_overlay)
+        m_overlay = history ? std::optional(HistorySpeedingOverlay::fromReport(*history, speeding)) : std::nullopt;
     QList<MapPolyline> lines;
     if (history)
         for (HistoryRouteLine& line : historyRouteLines(*history)) {
@@ -148,6 +156,17 @@ void HistoryMapLink::draw()
             lines.append(std::move(drawn));
         }
     m_lineCount = int(lines.size());
+    m_stretchLineCount = 0;
+    if (m_overlay)
+        for (const HistorySpeedingStretch& stretch : m_overlay->stretches())
+            for (const QList<GeoPoint>& segment : stretch.segments) {
+                MapPolyline drawn;
+                drawn.points = segment;
+                drawn.width = 7;
+                drawn.colour = stretch.colour;
+                lines.append(std::move(drawn));
+                ++m_stretchLineCount;
+            }
     m_map->setPolylines(std::move(lines));
     emit drawn();
 }

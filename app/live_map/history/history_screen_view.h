@@ -3,6 +3,7 @@
 #include "live_map/canvas/map_view.h"
 #include "live_map/history/asset_history.h"
 #include "live_map/history/asset_history_screen.h"
+#include "live_map/history/history_speeding.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -68,8 +69,9 @@ private:
     QString m_assetLabel;
 };
 
-/// Draws a history screen's route on its map and fits the camera when the screen asks: the
-/// lines are set again only when another history is loaded.
+/// Draws a history screen's route and the speeding stretches of its analysis on its map and fits
+/// the camera when the screen asks: the lines are set again only when the history or the speeding
+/// section is replaced.
 class HistoryMapLink : public QObject
 {
     Q_OBJECT
@@ -77,6 +79,7 @@ class HistoryMapLink : public QObject
     Q_PROPERTY(vantorel::AssetHistoryScreenState* screen READ screen WRITE setScreen NOTIFY linksChanged)
     Q_PROPERTY(vantorel::MapView* map READ map WRITE setMap NOTIFY linksChanged)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY drawn)
+    Q_PROPERTY(int stretchLineCount READ stretchLineCount NOTIFY drawn)
 
 public:
     explicit HistoryMapLink(QObject* parent = nullptr);
@@ -86,7 +89,11 @@ public:
     void setScreen(AssetHistoryScreenState* screen);
     MapView* map() const { return m_map; }
     void setMap(MapView* map);
+    /// The route's lines, one per trip.
     int lineCount() const { return m_lineCount; }
+    /// The speeding stretches' lines drawn over the route.
+    int stretchLineCount() const { return m_stretchLineCount; }
+    const std::optional<HistorySpeedingOverlay>& overlay() const { return m_overlay; }
     /// Fits the camera to the route's located records.
     Q_INVOKABLE void fit();
 
@@ -102,7 +109,10 @@ private:
     QPointer<MapView> m_map;
     QList<QMetaObject::Connection> m_connections;
     std::optional<AssetHistory> m_drawnHistory;
+    Json m_drawnSpeeding;
+    std::optional<HistorySpeedingOverlay> m_overlay;
     int m_lineCount = 0;
+    int m_stretchLineCount = 0;
     bool m_fitPending = false;
 };
 

@@ -1,0 +1,73 @@
+#include "live_map/history/history_route_inspector.h"
+
+#include "core/en_au_format.h"
+#include "live_map/history_replay/history_event_index.h"
+
+#include <cmath>
+
+namespace vantorel {
+
+HistoryRouteInspector::HistoryRouteInspector(QObject* parent)
+    : QObject(parent)
+{ }
+
+void HistoryRouteInspector::setScreen(AssetHistoryScreenState* screen)
+{
+    if (m_screen == screen)
+        return;
+    disconnect(m_connection);
+    m_screen = screen;
+    if (screen)
+        m_connection = connect(screen, &AssetHistoryScreenState::changed, this, &HistoryRouteInspector::changed);
+    emit changed();
+}
+
+const AssetHistoryRecord* selectedHistoryRecord(const AssetHistoryScreenState* screen)
+{
+    if (!screen || !screen->history() || !screen->selectedRecord())
+        return nullptr;
+    const QList<AssetHistoryRecord>& records = screen->history()->records();
+    const qsizetype index = *screen->selectedRecord();
+    return index >= 0 && index < records.size() ? &records.at(index) : nullptr;
+}
+
+const AssetHistoryRecord* HistoryRouteInspector::record() const
+{
+    return selectedHistoryRecord(m_screen);
+}
+
+QString HistoryRouteInspector::timeText() const
+{
+    const AssetHistoryRecord* r = record();
+    if (!r)
+        return QString();
+    const QDateTime at = historyDateTime(r->time).toTimeZone(m_screen->zone());
+    return enau::mediumDate(at.date()) + QLatin1Char(' ') + enau::time24(at.time(), true);
+}
+
+QString HistoryRouteInspector::eventText() const
+{
+    const AssetHistoryRecord* r = record();
+    if (!r)
+        return QString();
+    const QString speed = r->speed && std::isfinite(*r->speed) ? enau::integer(qint64(std::llround(*r->speed)))
+                                                                : QStringLiteral("—");
+    return r->eventLabel() + QStringLiteral(" · ") + speed + QStringLiteral(" km/h");
+}
+
+QString HistoryRouteInspector::fixText() const
+{
+    const AssetHistoryRecord* r = record();
+    if (!r || historyRecordHasGpsFix(*r))
+        return QString();
+    return r->hasPosition() ? QStringLiteral("No GPS fix. The recorded coordinates may be retained or estimated.")
+                            : QStringLiteral("This record has no GPS position.");
+}
+
+void HistoryRouteInspector::showGauges()
+{
+    if (m_screen)
+        m_screen->selectPanel(HistoryPanelType::Gauges);
+}
+
+} // namespace vantorel
