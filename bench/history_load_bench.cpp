@@ -1,0 +1,121 @@
+// The long-history asset's recorded history of 1, 7, 31 and 92 days, from the simulator's own
+// reply bytes to what the history map draws: the reply read into the model, the three trip cuts
+// and stops with their metrics, the route lines and every route point in the Mercator square.
+// Each span runs in a process of its own, so its peak memory is its own; the reply text is made
+// before the peak is reset and is not counted.
+
+#include "live_map/canvas/map_camera.h"
+#include "live_map/history/asset_history.h"
+#include "live_map/history/asset_history_layout.h"
+#include "sim/fleet.h"
+#include "sim/recorded_history.h"
+#include "sim/sim_options.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace vantorel {
+namespace {
+
+/// A line of /proc/self/status in kilobytes ("VmHWM", "VmRSS").
+qint64 statusKb(const char* key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+int runSpan(int days)
+{
+    QFile data(QStringLiteral(":/sim/data/fleet.json"));
+    if (!data.open(QIODevice::ReadOnly))
+        return 2;
+    const sim::SimOptions options;
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const sim::Fleet fleet = sim::Fleet::generate(data.readAll(), options.assets, options.seed, nowMs);
+    const int assetId = sim::longHistoryAssetId(fleet);
+    const sim::FleetAsset* asset = nullptr;
+    for (const sim::FleetAsset& a : fleet.assets())
+        if (a.id == assetId)
+            asset = &a;
+    if (!asset)
+        return 2;
+    QByteArray bytes;
+    {
+        const sim::RecordedHistory recording = sim::RecordedHistory::generate(fleet.roads(), *asset, nowMs, 92);
+        bytes = recording.reply(assetId, nowMs - qint64(days) * 86400000, nowMs, QStringLiteral("Depot"));
+    }
+
+    resetPeak();
+    const qint64 baseKb = statusKb("VmRSS:");
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer phase;
+    phase.start();
+    const AssetHistory history = AssetHistory::fromBytes(bytes);
+    const qint64 readMs = phase.restart();
+    qsizetype metricsSeen = 0;
+    for (const AssetHistoryTrip& trip : history.trips())
+        metricsSeen += trip.metrics().durationUs >= 0 ? 1 : 0;
+    const qsizetype stops = history.stops().size();
+    const qint64 cutsMs = phase.restart();
+    const QList<HistoryRouteLine> lines = historyRouteLines(history);
+    QList<QList<QPointF>> projected;
+    projected.reserve(lines.size());
+    qsizetype points = 0;
+    for (const HistoryRouteLine& line : lines) {
+        QList<QPointF>& out = projected.emplace_back();
+        out.reserve(line.points.size());
+        for (const GeoPoint& p : line.points)
+            out.append(MapCamera::mercator(p));
+        points += out.size();
+    }
+    const qint64 routeMs = phase.elapsed();
+    const qint64 totalMs = total.elapsed();
+    const qint64 peakKb = statusKb("VmHWM:");
+
+    std::printf("%3d days  %8lld records  %6.1f MB reply  read %5lld ms  cuts %4lld ms (%lld trips, %lld stops)  "
+                "route %4lld ms (%lld lines, %lld points)  total %5lld ms  peak +%lld MB\n",
+                days, qlonglong(history.records().size()), double(bytes.size()) / 1e6, qlonglong(readMs),
+                qlonglong(cutsMs), qlonglong(metricsSeen), qlonglong(stops), qlonglong(routeMs),
+                qlonglong(lines.size()), qlonglong(points), qlonglong(totalMs),
+                qlonglong((peakKb - baseKb) / 1024));
+    return 0;
+}
+
+} // namespace
+} // namespace vantorel
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() > 1)
+        return vantorel::runSpan(args.at(1).toInt());
+    int failed = 0;
+    for (int days : {1, 7, 31, 92}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(app.applicationFilePath(), {QString::number(days)});
+        child.waitForFinished(-1);
+        failed += child.exitCode() != 0 ? 1 : 0;
+    }
+    return failed;
+}
