@@ -99,6 +99,11 @@ QList<AssetHistoryRecord> readRecords(const WireValue& data)
     if (!type || type->kind() != WireValue::Kind::text || type->text() != "FeatureCollection" || !features
         || features->kind() != WireValue::Kind::array)
         unexpectedData();
+    // Counted first: long histories hold hundreds of thousands of records, and growing the list
+    // step by step copies every record many times over.
+    qsizetype count = 0;
+    features->forEachItem([&count](WireValue) { ++count; });
+    records.reserve(count);
     features->forEachItem([&records](WireValue feature) {
         const std::optional<WireValue> featureType =
             feature.kind() == WireValue::Kind::object ? feature.member("type") : std::nullopt;
@@ -386,6 +391,7 @@ AssetHistory AssetHistory::build(QList<AssetHistoryRecord> records, const WireVa
     const std::optional<Json> logbook = memberJson(data, "logbook");
     d->logbook = AssetHistoryLogbook::fromJson(logbook ? &*logbook : nullptr);
 
+    d->positionedRecords.reserve(d->records.size());
     for (const AssetHistoryRecord& record : std::as_const(d->records))
         if (record.hasPosition())
             d->positionedRecords.append(record);
