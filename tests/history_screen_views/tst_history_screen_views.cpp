@@ -213,6 +213,47 @@ private slots:
         QVERIFY(waitUntil([&] { return !screen.analysisLoading(); }, 30000));
     }
 
+    void theRouteIsDrawnInsideTheMapOnly()
+    {
+        // The map sits right of the rail and the inspector: its lines must land there, clipped.
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::Trips));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000));
+        QVERIFY(waitUntil([&] { return lineCount(harness) > 0; }));
+        f.h.frame(); // the camera fits the route after the frame
+        QQuickItem* map = harness.findInWindow(QStringLiteral("history-map"));
+        QQuickItem* inspector = harness.findInWindow(QStringLiteral("history-desktop-inspector"));
+        QVERIFY(map && inspector);
+        const QRect mapRect = map->mapRectToScene(map->boundingRect()).toRect();
+        const QRect column = inspector->mapRectToScene(inspector->boundingRect()).toRect();
+        QVERIFY(mapRect.left() >= column.right());
+
+        // The route shows on the map once the camera has fitted it.
+        const QColor mapBackground(0x2B, 0x31, 0x38);
+        QImage image;
+        QVERIFY(waitUntil([&] {
+            if (!harness.waitForFrame())
+                return false;
+            image = harness.grab();
+            int onMap = 0;
+            for (int y = mapRect.top() + 4; y < mapRect.bottom() - 4; y += 2)
+                for (int x = mapRect.left() + 4; x < mapRect.right() - 4; x += 2)
+                    onMap += image.pixelColor(x, y) != mapBackground ? 1 : 0;
+            return onMap > 200;
+        }));
+        // Below the view's heading the inspector column holds nothing but its background.
+        const QRect empty(column.left() + 8, column.top() + 120, column.width() - 16, column.height() - 128);
+        const QColor columnBackground = image.pixelColor(empty.topLeft());
+        int strays = 0;
+        for (int y = empty.top(); y < empty.bottom(); ++y)
+            for (int x = empty.left(); x < empty.right(); ++x)
+                strays += image.pixelColor(x, y) != columnBackground ? 1 : 0;
+        QCOMPARE(strays, 0);
+    }
+
     void wideWorkspaceWithoutTheRailHasTheSelector()
     {
         WorkspaceFixture f(*m_sim);

@@ -77,7 +77,7 @@ void paintLine(QPainter& painter, const QList<QPointF>& points, double width, co
 } // namespace
 
 // The scene graph's side: the nodes of each layer and the textures they draw, freed with it.
-class MapRootNode final : public QSGNode
+class MapRootNode final : public QSGTransformNode
 {
 public:
     ~MapRootNode() override
@@ -973,7 +973,10 @@ QSGNode* MapView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         root = new MapRootNode;
         root->background = new QSGSimpleRectNode;
         root->appendChildNode(root->background);
-        root->tiles = new QSGNode;
+        // Containers whose children come and go are transform nodes: the software scene graph
+        // places a node added later from its parent's recorded state, and plain nodes have none
+        // (their children were drawn at the window's corner, unclipped).
+        root->tiles = new QSGTransformNode;
         root->appendChildNode(root->tiles);
     }
     root->background->setRect(boundingRect());
@@ -1052,7 +1055,7 @@ QSGNode* MapView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         root->overlays->setRect(boundingRect());
 
     if (!root->markers) {
-        root->markers = new QSGNode;
+        root->markers = new QSGTransformNode;
         root->appendChildNode(root->markers);
     }
     if (root->spriteGeneration != m_spriteGeneration) {
