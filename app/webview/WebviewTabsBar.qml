@@ -45,11 +45,9 @@ Rectangle {
     Behavior on color { ColorAnimation { duration: 200 } }
 
     function openTabMenu(tabId, scenePoint) {
-        const local = tabMenu.parent.mapFromItem(null, scenePoint.x, scenePoint.y)
         tabMenu.tabId = tabId
         tabMenu.entries = tabsState.tabMenuEntries(tabId)
-        tabMenu.x = local.x
-        tabMenu.y = local.y
+        tabMenu.anchorPoint = tabMenu.parent.mapFromItem(null, scenePoint.x, scenePoint.y)
         tabMenu.open()
     }
 
@@ -208,9 +206,13 @@ Rectangle {
                                 }
                             }
 
-                            ToolTip.visible: titleHover.hovered && !tab.dragging
-                            ToolTip.delay: 700
-                            ToolTip.text: root.tabsState.tooltipOf(tab.tabId, tab.subtitle)
+                            // The page's own title: plain text, as everywhere.
+                            WorkspacePlainToolTip {
+                                textName: "webview-tab-tooltip-" + tab.tabId
+                                visible: titleHover.hovered && !tab.dragging
+                                delay: 700
+                                text: root.tabsState.tooltipOf(tab.tabId, tab.subtitle)
+                            }
                             HoverHandler { id: titleHover }
 
                             TapHandler {
@@ -416,6 +418,13 @@ Rectangle {
     WebviewTabsMenu {
         id: tabMenu
         property string tabId: ""
+        // Opens at the point, kept inside the window; bound, since the entries' column sizes
+        // itself only at the next polish.
+        property point anchorPoint
+        readonly property point origin: root.tabsState.menuOrigin(anchorPoint, Qt.size(implicitWidth, implicitHeight),
+                                                                  Qt.size(parent ? parent.width : 0, parent ? parent.height : 0))
+        x: origin.x
+        y: origin.y
         parent: Overlay.overlay
         surfaceName: "webview-tab-menu-surface"
         theme: root.menuTheme

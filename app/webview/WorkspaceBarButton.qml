@@ -53,7 +53,10 @@ Item {
 
     HoverHandler { id: hover }
     TapHandler { onTapped: button.activated() }
-    ToolTip.visible: hover.hovered && button.tooltip !== ""
-    ToolTip.text: button.tooltip
-    ToolTip.delay: 500
+    // Tooltips can carry a page's title: shown as plain text.
+    WorkspacePlainToolTip {
+        visible: hover.hovered && button.tooltip !== ""
+        text: button.tooltip
+        delay: 500
+    }
 }

@@ -144,6 +144,18 @@ double insertionMarkerX(int index, const std::optional<QRectF>& strip, const QLi
     return std::clamp(a - strip->left(), 0.0, std::max(0.0, stripWidth - 4));
 }
 
+QPointF menuOrigin(QPointF point, QSizeF menuSize, QSizeF overlaySize)
+{
+    const auto place = [](double at, double extent, double room) {
+        const double last = room - extent - menuScreenPadding;
+        if (last < menuScreenPadding)
+            return menuScreenPadding;
+        return std::clamp(at, menuScreenPadding, last);
+    };
+    return {place(point.x(), menuSize.width(), overlaySize.width()),
+            place(point.y(), menuSize.height(), overlaySize.height())};
+}
+
 QList<MenuEntry> tabMenu(const TabMenuOffers& offers)
 {
     QList<MenuEntry> entries;

@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QRectF>
 #include <QSet>
+#include <QSizeF>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -72,6 +73,12 @@ std::optional<int> insertionIndex(const std::optional<QRectF>& visibleStrip,
 /// The marker's x from the strip's left edge for `index`, kept inside the strip.
 double insertionMarkerX(int index, const std::optional<QRectF>& strip, const QList<std::optional<QRectF>>& tabRects,
                         double stripWidth);
+
+/// Space kept between a menu and the window's edges.
+inline constexpr double menuScreenPadding = 8;
+/// Where a menu of `menuSize` opened at `point` goes in an overlay of `overlaySize`: at the
+/// point, moved back inside the overlay where it would cross an edge.
+QPointF menuOrigin(QPointF point, QSizeF menuSize, QSizeF overlaySize);
 
 /// One entry of the tab context menu or the saved-tabs menu; a divider has no text.
 struct MenuEntry
@@ -190,6 +197,10 @@ public:
     /// The entries of a tab's context menu as maps of "text", "value", "icon", "enabled".
     Q_INVOKABLE QVariantList tabMenuEntries(const QString& tabId) const;
     Q_INVOKABLE QVariantList savedTabsMenuEntries() const;
+    Q_INVOKABLE static QPointF menuOrigin(QPointF point, QSizeF menuSize, QSizeF overlaySize)
+    {
+        return webview_tabs_bar::menuOrigin(point, menuSize, overlaySize);
+    }
     /// A menu choice for `tabId` ("refresh", "save", "set", "open", "close" or a pane action).
     Q_INVOKABLE void chooseMenuEntry(const QString& tabId, const QString& value);
     /// The tooltip over a tab's titles; `subtitle` replaces the session label as second line.

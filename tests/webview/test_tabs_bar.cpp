@@ -61,6 +61,16 @@ QQuickItem* item(const testing::QmlHarness& harness, const QString& name)
     return qobject_cast<QQuickItem*>(harness.find(name));
 }
 
+// The focused pane's bar of `f`'s first window, across the harness's width.
+bool loadFocusedBar(testing::QmlHarness& harness, ShellFixture& f)
+{
+    return harness.loadInline("import QtQuick\nimport Vantorel.Webview\n"
+                              "Item { property alias shell: bar.shell; property alias paneId: bar.paneId\n"
+                              "  WebviewTabsBar { id: bar; width: parent.width; integrated: true } }",
+                              {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(f.shell.get())},
+                               {QStringLiteral("paneId"), f.shell->focusedPaneId(0)}});
+}
+
 QPointF centreOf(QQuickItem* item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -582,6 +592,75 @@ Item {
         QCOMPARE(strip->property("contentX").toDouble(), 100.0);
     }
 
+    void menusOpenAtThePointInsideTheWindow_data()
+    {
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<QSizeF>("menu");
+        QTest::addColumn<QPointF>("origin");
+        const QSizeF menu(240, 300);
+        QTest::newRow("room everywhere") << QPointF(100, 50) << menu << QPointF(100, 50);
+        QTest::newRow("past the right edge") << QPointF(700, 50) << menu << QPointF(800 - 240 - 8, 50);
+        QTest::newRow("past the bottom") << QPointF(100, 500) << menu << QPointF(100, 600 - 300 - 8);
+        QTest::newRow("past both") << QPointF(790, 590) << menu << QPointF(552, 292);
+        QTest::newRow("at the very corner") << QPointF(0, 0) << menu << QPointF(8, 8);
+        QTest::newRow("exactly fits") << QPointF(552, 292) << menu << QPointF(552, 292);
+        QTest::newRow("taller than the window") << QPointF(100, 200) << QSizeF(240, 700) << QPointF(100, 8);
+    }
+    void menusOpenAtThePointInsideTheWindow()
+    {
+        QFETCH(QPointF, point);
+        QFETCH(QSizeF, menu);
+        QFETCH(QPointF, origin);
+        QCOMPARE(bar::menuOrigin(point, menu, QSizeF(800, 600)), origin);
+    }
+
+    void theTabMenuStaysInsideANarrowWindow()
+    {
+        ShellFixture f;
+        WebviewShellConfig config = savingConfig();
+        f.start(config);
+        f.shell->openTab(page("/b/"));
+        f.pageOf(QStringLiteral("0"))->reportLoaded(page("/a/"), QStringLiteral("Dispatch"));
+        f.pageOf(QStringLiteral("1"))->reportLoaded(page("/b/"), QStringLiteral("Jobs"));
+        const QSizeF window(460, 480);
+        testing::QmlHarness harness(window.toSize());
+        QVERIFY(loadFocusedBar(harness, f));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* title = harness.findInWindow(QStringLiteral("webview-tab-title-1"));
+        QVERIFY(title && title->isVisible());
+        const QPointF corner = title->mapToScene(QPointF(title->width() - 4, title->height() - 4));
+        QTest::mouseClick(harness.window(), Qt::RightButton, {}, corner.toPoint());
+        QQuickItem* card = nullptr;
+        QTRY_VERIFY((card = harness.findInWindow(QStringLiteral("webview-tab-menu-surface"))) && card->isVisible());
+        const auto shown = [card] { return QRectF(card->mapToScene(QPointF(0, 0)), card->size()); };
+        // Hung at the point it would cross the right edge and the bottom: moved back inside, 8 from both.
+        QTRY_COMPARE(shown().bottom(), window.height() - 8);
+        QVERIFY(corner.y() + shown().height() > window.height() - 8);
+        QVERIFY(corner.x() + shown().width() > window.width() - 8);
+        QCOMPARE(shown().right(), window.width() - 8);
+        QVERIFY(shown().top() >= 8 && shown().left() >= 8);
+    }
+
+    void aTabsTooltipShowsItsTitleAsPlainText()
+    {
+        ShellFixture f;
+        WebviewShellConfig config = savingConfig();
+        f.start(config);
+        f.shell->openTab(page("/b/"));
+        const QString title = QStringLiteral("<b>Jobs</b> <img src=\"http://127.0.0.1:9/x.png\">");
+        f.pageOf(QStringLiteral("1"))->reportLoaded(page("/b/"), title);
+        testing::QmlHarness harness(QSize(900, 200));
+        QVERIFY(loadFocusedBar(harness, f));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* tab = harness.findInWindow(QStringLiteral("webview-tab-title-1"));
+        QVERIFY(tab && tab->isVisible());
+        QTest::mouseMove(harness.window(), centreOf(tab).toPoint());
+        QQuickItem* tip = nullptr;
+        QTRY_VERIFY((tip = harness.findInWindow(QStringLiteral("webview-tab-tooltip-1"))) && tip->isVisible());
+        QVERIFY(tip->property("text").toString().contains(title));
+        QCOMPARE(tip->property("textFormat").toInt(), int(Qt::PlainText));
+    }
+
     void theMenusOfferAndDispatch()
     {
         ShellFixture f;
@@ -599,11 +678,7 @@ Item {
         f.pageOf(QStringLiteral("0"))->reportLoaded(page("/a/"), QStringLiteral("Dispatch"));
         f.pageOf(QStringLiteral("1"))->reportLoaded(page("/b/"), QStringLiteral("Jobs"));
         testing::QmlHarness harness(QSize(900, 640));
-        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.Webview\n"
-                                   "Item { property alias shell: bar.shell; property alias paneId: bar.paneId\n"
-                                   "  WebviewTabsBar { id: bar; width: parent.width; integrated: true } }",
-                                   {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(f.shell.get())},
-                                    {QStringLiteral("paneId"), f.shell->focusedPaneId(0)}}));
+        QVERIFY(loadFocusedBar(harness, f));
         QVERIFY(harness.waitForFrame());
         const auto open = [&](const QString& key) {
             QQuickItem* button = harness.findInWindow(key);
