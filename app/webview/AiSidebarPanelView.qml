@@ -115,4 +115,79 @@ Item {
             }
         }
     }
+
+    // The page's confirm or prompt, over the panel; a tap outside the card dismisses it.
+    Rectangle {
+        id: dialogShade
+        objectName: "ai-sidebar-dialog"
+        readonly property string kind: view.panel && view.panel.dialogKind !== undefined ? view.panel.dialogKind : ""
+        anchors.fill: parent
+        visible: kind !== ""
+        color: "#66000000"
+        readonly property string defaultText: kind !== "" ? view.panel.dialogDefaultText : ""
+        // Each dialog starts from its own text, also one shown with the panel or replacing another.
+        function start() {
+            field.text = defaultText
+            if (kind === "prompt")
+                field.forceActiveFocus()
+        }
+        onKindChanged: start()
+        onDefaultTextChanged: start()
+        Component.onCompleted: start()
+
+        // Takes every press over the page; one outside the card dismisses the dialog.
+        MouseArea {
+            anchors.fill: parent
+            onClicked: view.panel.dismissDialog()
+        }
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 32, 360)
+            height: dialogColumn.implicitHeight + 40
+            radius: 16
+            color: view.dark ? "#24282e" : "white"
+            MouseArea { anchors.fill: parent }
+
+            Column {
+                id: dialogColumn
+                x: 20
+                y: 20
+                width: parent.width - 40
+                spacing: 16
+                Text {
+                    objectName: "ai-sidebar-dialog-message"
+                    width: parent.width
+                    text: dialogShade.visible ? view.panel.dialogMessage : ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: view.ink
+                    font.pixelSize: dialogShade.kind === "prompt" ? 17 : 15
+                }
+                TextField {
+                    id: field
+                    objectName: "ai-sidebar-dialog-field"
+                    visible: dialogShade.kind === "prompt"
+                    width: parent.width
+                    onAccepted: view.panel.answerDialog(true, text)
+                }
+                Row {
+                    anchors.right: parent.right
+                    spacing: 8
+                    Button {
+                        objectName: "ai-sidebar-dialog-cancel"
+                        text: "Cancel"
+                        flat: true
+                        onClicked: view.panel.answerDialog(false, "")
+                    }
+                    Button {
+                        objectName: "ai-sidebar-dialog-ok"
+                        text: dialogShade.kind === "prompt" ? "Save" : "OK"
+                        highlighted: true
+                        onClicked: view.panel.answerDialog(true, field.text)
+                    }
+                }
+            }
+        }
+    }
 }

@@ -137,4 +137,13 @@ void FakeWebViews::applyUserAgent(const WebSessionProfile& profile, const QStrin
     appliedAgents.append(agent);
 }
 
+bool FakeWebView::openDialog(WebScriptDialog::Kind kind, const QString& message, const QString& defaultText)
+{
+    auto dialog = std::make_shared<WebScriptDialog>(kind, message, defaultText, [this](bool accepted, const QString& text) {
+        dialogAnswers.append({accepted, text});
+    });
+    emit scriptDialogRequested(dialog);
+    return dialog->isClaimed();
+}
+
 } // namespace vantorel::testing

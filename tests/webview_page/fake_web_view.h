@@ -51,6 +51,9 @@ public:
     std::optional<Json> answerTo(int callId) const;
     /// Settles an asynchronous evaluation whose script is `script` (the nonce is read from it).
     void settleEvaluation(const QString& script, bool ok, const Json& value);
+    /// The page opens a JavaScript dialog; its answer lands in `dialogAnswers`. False when no
+    /// handler claimed it (the engine would show its own).
+    bool openDialog(WebScriptDialog::Kind kind, const QString& message, const QString& defaultText = {});
 
     WebViewSetup setup;
     std::optional<int> windowId;
@@ -67,6 +70,8 @@ public:
     std::function<Json(const QString& script)> respond;
     QList<std::tuple<int, bool, Json>> answers;
     QList<std::tuple<QUrl, WebPermission, bool>> permissions;
+    /// Accepted or not, and the text, per answered dialog.
+    QList<std::pair<bool, QString>> dialogAnswers;
 
 private:
     int m_nextCall = 0;

@@ -366,6 +366,62 @@ private slots:
                 widths << script.section(QStringLiteral("setWidth("), 1).section(QLatin1Char(')'), 0, 0);
         QCOMPARE(widths, (QStringList{QStringLiteral("1100"), QStringLiteral("512")}));
     }
+    void thePagesConfirmAndPromptAreAnsweredByThePanel_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("text");
+        using Kind = WebScriptDialog::Kind;
+        enum { Ok, Cancel, Dismiss };
+        QTest::newRow("confirm OK") << int(Kind::Confirm) << QString("Delete the chat?") << QString("Delete the chat?") << QString("confirm") << int(Ok) << true << QString("");
+        QTest::newRow("confirm Cancel") << int(Kind::Confirm) << QString("Delete?") << QString("Delete?") << QString("confirm") << int(Cancel) << false << QString("");
+        QTest::newRow("confirm without a message, dismissed") << int(Kind::Confirm) << QString("") << QString("Continue?") << QString("confirm") << int(Dismiss) << false << QString("");
+        QTest::newRow("prompt saved") << int(Kind::Prompt) << QString("Rename chat") << QString("Rename chat") << QString("prompt") << int(Ok) << true << QString("Route plan");
+        QTest::newRow("prompt without a message, cancelled") << int(Kind::Prompt) << QString("") << QString("Edit") << QString("prompt") << int(Cancel) << false << QString("");
+        QTest::newRow("prompt dismissed") << int(Kind::Prompt) << QString("Name") << QString("Name") << QString("prompt") << int(Dismiss) << false << QString("");
+    }
+    void thePagesConfirmAndPromptAreAnsweredByThePanel()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QFETCH(int, answer);
+        PanelFixture f;
+        QVERIFY(f.view().openDialog(WebScriptDialog::Kind(kind), message, QStringLiteral("Old name")));
+        QTEST(f.panel->dialogKind(), "dialog");
+        QTEST(f.panel->dialogMessage(), "shown");
+        QCOMPARE(f.panel->dialogDefaultText(), QStringLiteral("Old name"));
+        QVERIFY(f.view().dialogAnswers.isEmpty());
+        if (answer == 0)
+            f.panel->answerDialog(true, QStringLiteral("Route plan"));
+        else if (answer == 1)
+            f.panel->answerDialog(false, QStringLiteral("ignored"));
+        else
+            f.panel->dismissDialog();
+        QCOMPARE(f.view().dialogAnswers.size(), 1);
+        QTEST(f.view().dialogAnswers.at(0).first, "accepted");
+        QTEST(f.view().dialogAnswers.at(0).second, "text");
+        QCOMPARE(f.panel->dialogKind(), QString());
+        // A second answer changes nothing.
+        f.panel->answerDialog(true, QStringLiteral("again"));
+        QCOMPARE(f.view().dialogAnswers.size(), 1);
+    }
+
+    void dialogsOfAnEndedPanelAreCancelled()
+    {
+        PanelFixture f;
+        QVERIFY(!f.view().openDialog(WebScriptDialog::Kind::Alert, QStringLiteral("Saved")));
+        QVERIFY(f.view().openDialog(WebScriptDialog::Kind::Confirm, QStringLiteral("Leave?")));
+        f.panel->dispose();
+        QCOMPARE(f.view().dialogAnswers, (QList<std::pair<bool, QString>>{{false, QString()}}));
+        QVERIFY(f.view().openDialog(WebScriptDialog::Kind::Prompt, QStringLiteral("Name")));
+        QCOMPARE(f.view().dialogAnswers.size(), 2);
+        QCOMPARE(f.view().dialogAnswers.at(1).first, false);
+        QCOMPARE(f.panel->dialogKind(), QString());
+    }
 };
 
 } // namespace

@@ -11,5 +11,6 @@ WebEngineView {
     anchors.fill: parent
     backgroundColor: "transparent"
     onNewWindowRequested: (request) => web.events.requestWindow(request)
+    onJavaScriptDialogRequested: (request) => web.events.requestScriptDialog(request)
     onFeaturePermissionRequested: (origin, feature) => web.grantFeaturePermission(origin, feature, web.events.requestPermission(origin, feature))
 }

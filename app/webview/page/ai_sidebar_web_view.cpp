@@ -134,6 +134,58 @@ void AiSidebarWebViewState::dispose()
     m_mounted = false;
     *m_alive = false;
     cancelLoadTimeout();
+    if (const std::shared_ptr<WebScriptDialog> dialog = std::exchange(m_dialog, {}))
+        dialog->reject();
+}
+
+void AiSidebarWebViewState::onScriptDialog(const std::shared_ptr<WebScriptDialog>& dialog)
+{
+    using Kind = WebScriptDialog::Kind;
+    // Alerts and leave-page questions keep the engine's own handling.
+    if (dialog->kind() != Kind::Confirm && dialog->kind() != Kind::Prompt)
+        return;
+    dialog->claim();
+    if (!m_mounted) {
+        dialog->reject();
+        return;
+    }
+    if (m_dialog)
+        m_dialog->reject();
+    m_dialog = dialog;
+    emit changed();
+}
+
+QString AiSidebarWebViewState::dialogKind() const
+{
+    if (!m_dialog)
+        return {};
+    return m_dialog->kind() == WebScriptDialog::Kind::Prompt ? QStringLiteral("prompt") : QStringLiteral("confirm");
+}
+
+QString AiSidebarWebViewState::dialogMessage() const
+{
+    if (!m_dialog)
+        return {};
+    if (!m_dialog->message().isEmpty())
+        return m_dialog->message();
+    return m_dialog->kind() == WebScriptDialog::Kind::Prompt ? QStringLiteral("Edit") : QStringLiteral("Continue?");
+}
+
+QString AiSidebarWebViewState::dialogDefaultText() const
+{
+    return m_dialog ? m_dialog->defaultText() : QString();
+}
+
+void AiSidebarWebViewState::answerDialog(bool accepted, const QString& text)
+{
+    const std::shared_ptr<WebScriptDialog> dialog = std::exchange(m_dialog, {});
+    if (!dialog)
+        return;
+    if (accepted)
+        dialog->accept(dialog->kind() == WebScriptDialog::Kind::Prompt ? text : QString());
+    else
+        dialog->reject();
+    emit changed();
 }
 
 QUrl AiSidebarWebViewState::hostUrl() const
@@ -162,6 +214,7 @@ void AiSidebarWebViewState::createView()
     connect(view, &WebView::httpError, this, [this](const QUrl& url, int status) { onHttpError(url, status); });
     connect(view, &WebView::loadError, this, [this] { onLoadError(); });
     connect(view, &WebView::handlerCalled, this, &AiSidebarWebViewState::onHandlerCalled);
+    connect(view, &WebView::scriptDialogRequested, this, &AiSidebarWebViewState::onScriptDialog);
     view->attach();
     view->load(hostUrl(), false);
     probeAlreadyLoadedDocument();

@@ -21,6 +21,7 @@ namespace vantorel {
 class Clock;
 class Timer;
 class WebNavigation;
+class WebScriptDialog;
 class WebView;
 class WebViewProvider;
 struct WebWindowRequest;
@@ -59,6 +60,10 @@ class AiSidebarWebViewState : public AiSidebarPanel
     Q_PROPERTY(QString errorText READ errorTextForView NOTIFY changed)
     Q_PROPERTY(bool dockButton READ hasDockButton CONSTANT)
     Q_PROPERTY(bool docked READ isPushMode NOTIFY changed)
+    /// The page's dialog on show: "confirm", "prompt" or empty.
+    Q_PROPERTY(QString dialogKind READ dialogKind NOTIFY changed)
+    Q_PROPERTY(QString dialogMessage READ dialogMessage NOTIFY changed)
+    Q_PROPERTY(QString dialogDefaultText READ dialogDefaultText NOTIFY changed)
 
 public:
     static constexpr std::chrono::milliseconds loadTimeout{20000};
@@ -101,6 +106,15 @@ public:
 
     static bool isLoginPath(const QUrl& url);
 
+    QString dialogKind() const;
+    /// The page's message, or "Continue?" for a confirm and "Edit" for a prompt without one.
+    QString dialogMessage() const;
+    QString dialogDefaultText() const;
+    /// "OK" or "Save" (`accepted`, with the field's text for a prompt), or "Cancel".
+    Q_INVOKABLE void answerDialog(bool accepted, const QString& text = {});
+    /// Closed without a choice: the page's request is cancelled.
+    Q_INVOKABLE void dismissDialog() { answerDialog(false); }
+
 signals:
     void changed();
 
@@ -114,6 +128,7 @@ private:
     void onHttpError(const QUrl& url, int status);
     void onLoadError();
     void onHandlerCalled(int callId, const QString& name, const Json& arguments);
+    void onScriptDialog(const std::shared_ptr<WebScriptDialog>& dialog);
     bool onBridgeChanged(const Json& arguments);
     bool onBridgeEvent(const Json& arguments);
     bool onBridgeOpenLink(const Json& arguments);
@@ -138,6 +153,7 @@ private:
     AiSidebarInputs m_inputs;
     AiSidebarCallbacks m_callbacks;
     std::unique_ptr<WebView> m_view;
+    std::shared_ptr<WebScriptDialog> m_dialog;
     Timer* m_loadTimer = nullptr;
     QString m_documentToken;
     AiSidebarBridgeSnapshot m_lastReport;

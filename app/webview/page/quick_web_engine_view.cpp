@@ -379,6 +379,34 @@ void QuickWebEngineView::requestWindow(QObject* request)
     m_pendingWindow = nullptr;
 }
 
+void QuickWebEngineView::requestScriptDialog(QObject* request)
+{
+    if (!request)
+        return;
+    // The engine's dialog request is read through its properties (its class is not public).
+    using Kind = WebScriptDialog::Kind;
+    const int type = request->property("type").toInt();
+    const Kind kind = type == 1 ? Kind::Confirm : type == 2 ? Kind::Prompt : type == 3 ? Kind::BeforeUnload : Kind::Alert;
+    QPointer<QObject> held(request);
+    auto dialog = std::make_shared<WebScriptDialog>(
+        kind, request->property("message").toString(), request->property("defaultText").toString(),
+        [held](bool accepted, const QString& text) {
+            if (!held)
+                return;
+            if (accepted)
+                QMetaObject::invokeMethod(held, "dialogAccept", Q_ARG(QString, text));
+            else
+                QMetaObject::invokeMethod(held, "dialogReject");
+            held->deleteLater();
+        });
+    emit scriptDialogRequested(dialog);
+    if (!dialog->isClaimed() || dialog->isAnswered())
+        return;
+    // Answered later: the request must outlive this call and the script engine's collection.
+    request->setProperty("accepted", true);
+    QQmlEngine::setObjectOwnership(request, QQmlEngine::CppOwnership);
+}
+
 std::unique_ptr<QuickWebEngineView> QuickWebEngineView::openRequestedWindow(const WebViewSetup& setup)
 {
     if (!m_pendingWindow)

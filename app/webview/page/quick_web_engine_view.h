@@ -83,6 +83,7 @@ public:
 
     // From the view's QML.
     Q_INVOKABLE void requestWindow(QObject* request);
+    Q_INVOKABLE void requestScriptDialog(QObject* request);
     Q_INVOKABLE bool requestPermission(const QUrl& origin, int feature);
     Q_INVOKABLE void scriptFinished(int id, const QString& json);
 

@@ -11,6 +11,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -78,6 +80,59 @@ struct WebWindowRequest
     bool userStarted = false;
 };
 
+/// A page's alert, confirm or prompt, as the web view reports it. A handler that shows it
+/// claims it before returning and answers it later, once; an unclaimed one is left to the
+/// engine, and a claimed one dropped without an answer is cancelled.
+class WebScriptDialog
+{
+public:
+    enum class Kind {
+        Alert,
+        Confirm,
+        Prompt,
+        BeforeUnload
+    };
+    using Answer = std::function<void(bool accepted, const QString& text)>;
+
+    WebScriptDialog(Kind kind, QString message, QString defaultText, Answer answer)
+        : m_kind(kind)
+        , m_message(std::move(message))
+        , m_defaultText(std::move(defaultText))
+        , m_answer(std::move(answer))
+    { }
+    ~WebScriptDialog()
+    {
+        if (m_claimed)
+            reject();
+    }
+    WebScriptDialog(const WebScriptDialog&) = delete;
+    WebScriptDialog& operator=(const WebScriptDialog&) = delete;
+
+    Kind kind() const { return m_kind; }
+    const QString& message() const { return m_message; }
+    const QString& defaultText() const { return m_defaultText; }
+    void claim() { m_claimed = true; }
+    bool isClaimed() const { return m_claimed; }
+    bool isAnswered() const { return !m_answer; }
+
+    /// Accepts, with the entered text for a prompt.
+    void accept(const QString& text = {}) { answer(true, text); }
+    void reject() { answer(false, {}); }
+
+private:
+    void answer(bool accepted, const QString& text)
+    {
+        if (Answer once = std::exchange(m_answer, {}))
+            once(accepted, text);
+    }
+
+    Kind m_kind;
+    QString m_message;
+    QString m_defaultText;
+    Answer m_answer;
+    bool m_claimed = false;
+};
+
 /// How the web view was set up: its session's settings and its document-start scripts.
 struct WebViewSetup
 {
@@ -142,6 +197,8 @@ signals:
     void mainDocumentMethod(const QUrl& url, const QString& method);
     void windowRequested(const vantorel::WebWindowRequest& request);
     void closeRequested();
+    /// The page opened a JavaScript dialog; claim it to show it yourself.
+    void scriptDialogRequested(std::shared_ptr<vantorel::WebScriptDialog> dialog);
     void focused();
     void permissionRequested(const QUrl& origin, vantorel::WebPermission permission);
     /// The page called a handler of the app; answer with answer(callId, …).
