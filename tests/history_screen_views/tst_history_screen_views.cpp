@@ -1,5 +1,5 @@
 #include "live_map/history/history_date_controls.h"
-#include "live_map/history/history_route_inspector.h"
+#include "live_map/history/history_route_card.h"
 #include "live_map/history/history_screen_view.h"
 #include "live_map/history_replay/history_event_index.h"
 #include "live_map/history/history_tab_item.h"

@@ -398,7 +398,7 @@ Rectangle {
 
             screen: root.screen
         }
-        HistoryRouteInspectorCard {
+        HistoryRouteRecordCard {
             inspector: inspectorState
         }
         Rectangle {

@@ -1,7 +1,7 @@
 #include "live_map/history/history_data_point_panel.h"
 
 #include "live_map/history/history_record_fields.h"
-#include "live_map/history/history_route_inspector.h"
+#include "live_map/history/history_route_card.h"
 
 namespace vantorel {
 

@@ -1,4 +1,4 @@
-#include "live_map/history/history_route_inspector.h"
+#include "live_map/history/history_route_card.h"
 
 #include "core/en_au_format.h"
 #include "live_map/history_replay/history_event_index.h"
