@@ -55,6 +55,7 @@ Item {
                     ToolTip.visible: busyHover.hovered
                     ToolTip.text: slot.modelData.tooltip
                     HoverHandler { id: busyHover }
+                    Component.onDestruction: ToolTip.hide()
                 }
                 Item {
                     visible: slot.modelData.text !== ""
@@ -74,6 +75,7 @@ Item {
                     TapHandler { onTapped: bar.controls.activate(slot.modelData.action) }
                     ToolTip.visible: fitHover.hovered
                     ToolTip.text: slot.modelData.tooltip
+                    Component.onDestruction: ToolTip.hide()
                 }
             }
         }

@@ -72,6 +72,7 @@ Row {
                 ToolTip.visible: dotHover.hovered
                 ToolTip.text: toolbar.controls.connectionText
                 ToolTip.delay: 500
+                Component.onDestruction: ToolTip.hide()
             }
             AccountSyncIndicator {
                 id: syncView

@@ -75,4 +75,7 @@ Item {
     ToolTip.visible: hover.hovered && button.tooltip !== ""
     ToolTip.text: button.tooltip
     ToolTip.delay: 500
+    // Delegates are rebuilt when the toolbar changes: a tooltip still waiting out its delay would open
+    // after its button has left the window.
+    Component.onDestruction: ToolTip.hide()
 }
