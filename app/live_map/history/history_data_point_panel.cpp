@@ -1,7 +1,6 @@
 #include "live_map/history/history_data_point_panel.h"
 
 #include "live_map/history/history_record_fields.h"
-#include "live_map/history/history_route_card.h"
 
 namespace vantorel {
 
@@ -19,24 +18,8 @@ QVariantList rowsFor(const HistoryFieldRows& rows)
 } // namespace
 
 HistoryDataPointPanel::HistoryDataPointPanel(QObject* parent)
-    : QObject(parent)
+    : HistorySelectedRecordView(parent)
 { }
-
-void HistoryDataPointPanel::setScreen(AssetHistoryScreenState* screen)
-{
-    if (m_screen == screen)
-        return;
-    disconnect(m_connection);
-    m_screen = screen;
-    if (screen)
-        m_connection = connect(screen, &AssetHistoryScreenState::changed, this, &HistoryDataPointPanel::changed);
-    emit changed();
-}
-
-const AssetHistoryRecord* HistoryDataPointPanel::record() const
-{
-    return selectedHistoryRecord(m_screen);
-}
 
 QVariantList HistoryDataPointPanel::summary() const
 {

@@ -8,33 +8,8 @@
 namespace vantorel {
 
 HistoryRouteInspector::HistoryRouteInspector(QObject* parent)
-    : QObject(parent)
+    : HistorySelectedRecordView(parent)
 { }
-
-void HistoryRouteInspector::setScreen(AssetHistoryScreenState* screen)
-{
-    if (m_screen == screen)
-        return;
-    disconnect(m_connection);
-    m_screen = screen;
-    if (screen)
-        m_connection = connect(screen, &AssetHistoryScreenState::changed, this, &HistoryRouteInspector::changed);
-    emit changed();
-}
-
-const AssetHistoryRecord* selectedHistoryRecord(const AssetHistoryScreenState* screen)
-{
-    if (!screen || !screen->history() || !screen->selectedRecord())
-        return nullptr;
-    const QList<AssetHistoryRecord>& records = screen->history()->records();
-    const qsizetype index = *screen->selectedRecord();
-    return index >= 0 && index < records.size() ? &records.at(index) : nullptr;
-}
-
-const AssetHistoryRecord* HistoryRouteInspector::record() const
-{
-    return selectedHistoryRecord(m_screen);
-}
 
 QString HistoryRouteInspector::timeText() const
 {
