@@ -29,6 +29,17 @@ public:
     QStringList registered;
     /// Unregistered tags each receiver hears.
     int discoveriesPerReceiver = 120;
+
+    /// Bumped, every camera's assignment revision changes, as when a tracker moves to another asset.
+    int cameraAssignment = 0;
+    /// On, the cameras' light capabilities read is unknown here (400), as on an older platform.
+    bool cameraLightModeUnknown = false;
+    /// On, every library page cursor has expired (400).
+    bool cameraCursorsExpired = false;
+    /// On, the cameras may be viewed but not sent capture requests.
+    bool cameraViewOnly = false;
+    /// Capture requests registered (a repeat of a token is not counted again).
+    int captureRequests = 0;
 };
 
 } // namespace vantorel::sim

@@ -5,6 +5,8 @@
 #include "sim/routes.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QUrlQuery>
 #include <map>
 
 namespace vantorel::sim {
@@ -31,6 +33,29 @@ QByteArray mediaBytes(int assetId, bool video)
     return bytes;
 }
 
+// Each camera's library: media ids are the asset id times 100 plus 1 to 45, newest first; odd
+// ones are photos, even ones clips; 1, 2 (and every fourth after) come from the front lens, 3, 4
+// from the rear.
+constexpr int cameraItems = 45;
+constexpr int cameraPage = 20;
+constexpr qint64 cursorLifeMs = 15 * 60 * 1000;
+constexpr qint64 captureWaitMs = 60 * 1000;
+
+bool cameraPhoto(int kind)
+{
+    return kind % 2 == 1;
+}
+
+const char* cameraSource(int kind)
+{
+    return (kind - 1) % 4 < 2 ? "1" : "2";
+}
+
+std::string isoSeconds(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms / 1000 * 1000, Qt::UTC).toString(Qt::ISODate).toStdString();
+}
+
 SimResponse dashcamMedia(RequestContext& ctx)
 {
     const auto mediaId = id(ctx.captures.value(0), 19, maxCameraId);
@@ -45,9 +70,10 @@ SimResponse dashcamMedia(RequestContext& ctx)
         || ctx.request.header("x-vantorel-map-client") != QByteArray::number(*clientId))
         return SimResponse::jsonError(403, QStringLiteral("This camera file is not available to your account."));
     const qint64 kind = *mediaId - qint64(asset->id) * 100;
-    if (!asset->hasTracker || (kind != 1 && kind != 2))
+    // The newest item is still pending on the camera: it has no file yet.
+    if (!asset->hasTracker || kind < 1 || kind >= cameraItems)
         return SimResponse::jsonError(404, QStringLiteral("Not found."));
-    const bool video = kind == 2;
+    const bool video = !cameraPhoto(int(kind));
     SimResponse reply = SimResponse::text(mediaBytes(asset->id, video), video ? "video/mp4" : "image/jpeg");
     reply.header("x-vantorel-map-website-user", QByteArray::number(ctx.account()->websiteUserId))
         .header("x-vantorel-map-asset", QByteArray::number(asset->id))
@@ -55,12 +81,23 @@ SimResponse dashcamMedia(RequestContext& ctx)
     return reply;
 }
 
-/// Capture requests the demo cameras were sent, kept beside the simulator's other state: a
-/// repeat within a minute is a duplicate, more than five a minute is throttled.
+/// Capture requests the cameras were sent, kept beside the simulator's other state.
+struct CameraCapture
+{
+    qint64 id = 0;
+    std::string token;
+    bool video = false;
+    std::string source;
+    qint64 atMs = 0;
+    std::string startAt;
+    int durationS = 0;
+};
+
 class CaptureLog : public QObject
 {
 public:
-    std::map<std::pair<int, int>, std::vector<qint64>> requests; // (user, asset) -> times
+    std::map<std::pair<int, int>, std::vector<CameraCapture>> requests; // (user, asset), oldest first
+    qint64 lastId = 0;
 
     static CaptureLog& of(PlatformSimulator& sim)
     {
@@ -74,33 +111,234 @@ public:
     }
 };
 
+// A request waits for its camera for a minute, then counts as received.
+json captureJson(const CameraCapture& capture, qint64 nowMs)
+{
+    json request{{"id", std::to_string(capture.id)},
+                 {"request_token", capture.token},
+                 {"media_type", capture.video ? "video" : "photo"},
+                 {"source", capture.source},
+                 {"status", nowMs - capture.atMs < captureWaitMs ? "pending" : "received"},
+                 {"requested_at", isoSeconds(capture.atMs)},
+                 {"media_ids", json::array()}};
+    if (capture.video) {
+        request["requested_start_at"] = capture.startAt;
+        request["requested_duration_s"] = capture.durationS;
+    }
+    return request;
+}
+
+std::string assignmentRevision(PlatformSimulator& sim, const FleetAsset& asset)
+{
+    return "asg-" + std::to_string(asset.id) + "." + std::to_string(DeviceLedger::of(sim).cameraAssignment);
+}
+
+json cameraIdentity(RequestContext& ctx, const FleetAsset& asset)
+{
+    return {{"version", 1},
+            {"website_user_id", std::to_string(ctx.account()->websiteUserId)},
+            {"asset_id", std::to_string(asset.id)},
+            {"client_id", std::to_string(asset.clientId)}};
+}
+
+/// The camera's asset, when the query or body names it with its own client and the map client
+/// header agrees.
+std::variant<const FleetAsset*, SimResponse> cameraAsset(RequestContext& ctx, const QString& assetText,
+                                                         const QString& clientText)
+{
+    const auto assetId = id(assetText);
+    const auto clientId = id(clientText);
+    if (!assetId || !clientId)
+        return badRequest(QStringLiteral("asset_id and client_id are required."));
+    const FleetAsset* asset = ctx.sim.fleet().asset(int(*assetId));
+    if (ctx.request.header("x-vantorel-map-client") != clientText.toUtf8())
+        return SimResponse::jsonError(403, QStringLiteral("The camera request does not match the map client."));
+    if (!asset || asset->clientId != *clientId || !ctx.account()->seesClient(asset->clientId))
+        return SimResponse::jsonError(404, QStringLiteral("Not found."));
+    return asset;
+}
+
+SimResponse dashcamLibrary(RequestContext& ctx)
+{
+    DeviceLedger& ledger = DeviceLedger::of(ctx.sim);
+    const QUrlQuery& query = ctx.request.query;
+    const auto value = [&query](const char* key) {
+        return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
+    };
+    const auto found = cameraAsset(ctx, value("asset_id"), value("client_id"));
+    if (std::holds_alternative<SimResponse>(found))
+        return std::get<SimResponse>(found);
+    const FleetAsset& asset = *std::get<const FleetAsset*>(found);
+    const bool camera = asset.hasTracker;
+    const bool canRequest = camera && !ledger.cameraViewOnly;
+    json reply = cameraIdentity(ctx, asset);
+    json capabilities{{"supported", camera},
+                      {"preview_allowed", camera},
+                      {"can_request", canRequest},
+                      {"reason", camera ? "" : "no_supported_camera"},
+                      {"account_timezone", "Australia/Brisbane"}};
+    if (query.hasQueryItem(QStringLiteral("mode"))) {
+        if (value("mode") != u"capabilities" || ledger.cameraLightModeUnknown)
+            return badRequest(QStringLiteral("Unknown mode."));
+        reply["capabilities"] = capabilities;
+        return SimResponse::json(reply);
+    }
+    const QString type = value("type");
+    const QString source = value("source");
+    if ((query.hasQueryItem(QStringLiteral("type")) && type != u"photo" && type != u"video")
+        || (query.hasQueryItem(QStringLiteral("source")) && source != u"1" && source != u"2"))
+        return badRequest(QStringLiteral("Unknown camera filter."));
+    const qint64 now = ctx.sim.clock().nowMs();
+    qint64 offset = 0;
+    if (query.hasQueryItem(QStringLiteral("cursor"))) {
+        // "p" offset "." issue time: a cursor is good for a quarter of an hour.
+        const QStringList parts = value("cursor").mid(1).split(u'.');
+        const auto start = parts.size() == 2 ? id(parts[0], 4, cameraItems) : std::nullopt;
+        const auto issued = parts.size() == 2 ? id(parts[1], 15, std::numeric_limits<qint64>::max()) : std::nullopt;
+        if (!value("cursor").startsWith(u'p') || !start || !issued || ledger.cameraCursorsExpired
+            || now - *issued > cursorLifeMs)
+            return badRequest(QStringLiteral("This page expired."));
+        offset = *start;
+    }
+    capabilities["sources"] = json::array({"1", "2"});
+    capabilities["duration_min_s"] = 1;
+    capabilities["duration_max_s"] = 30;
+    capabilities["duration_default_s"] = 10;
+    reply["capabilities"] = capabilities;
+    reply["legacy_media"] = false;
+    reply["poll_after_seconds"] = 20;
+    if (camera) {
+        reply["assignment_revision"] = assignmentRevision(ctx.sim, asset);
+        reply["csrf_token"] = ctx.formToken().toStdString();
+        reply["earliest_request_at"] = isoSeconds(now - 7LL * 24 * 3600 * 1000);
+    }
+    json items = json::array();
+    std::optional<qint64> next;
+    if (camera) {
+        std::vector<int> kinds;
+        for (int kind = 1; kind <= cameraItems; ++kind) {
+            if ((type.isEmpty() || (type == u"photo") == cameraPhoto(kind))
+                && (source.isEmpty() || source == QLatin1String(cameraSource(kind))))
+                kinds.push_back(kind);
+        }
+        for (qint64 i = offset; i < qint64(kinds.size()) && i < offset + cameraPage; ++i) {
+            const int kind = kinds[size_t(i)];
+            const qint64 mediaId = qint64(asset.id) * 100 + kind;
+            const bool pending = kind == cameraItems;
+            const qint64 at = now - qint64(kind) * 600 * 1000;
+            json item{{"id", std::to_string(mediaId)},
+                      {"media_type", cameraPhoto(kind) ? "photo" : "video"},
+                      {"source", cameraSource(kind)},
+                      {"status", pending ? "pending" : "received"},
+                      {"requested_at", isoSeconds(at)},
+                      {"latitude", asset.latitude},
+                      {"longitude", asset.longitude}};
+            if (!pending) {
+                item["captured_at"] = isoSeconds(at + 5000);
+                item["media_path"] = "/map-view/native-dashcam/media/" + std::to_string(mediaId)
+                    + "/?asset_id=" + std::to_string(asset.id) + "&client_id=" + std::to_string(asset.clientId);
+                item["file_size"] = mediaBytes(asset.id, !cameraPhoto(kind)).size();
+            }
+            if (!cameraPhoto(kind))
+                item["duration_s"] = 10;
+            if (kind % 3 == 0) {
+                item["trigger"] = "3";
+                item["trigger_label"] = "Harsh braking";
+                item["trigger_at"] = isoSeconds(at);
+            }
+            items.push_back(item);
+        }
+        if (offset + cameraPage < qint64(kinds.size()))
+            next = offset + cameraPage;
+    }
+    json library{{"items", items}};
+    if (next)
+        library["next_cursor"] = "p" + std::to_string(*next) + "." + std::to_string(now);
+    reply["library"] = library;
+    json requests = json::array();
+    if (camera) {
+        const auto& log = CaptureLog::of(ctx.sim).requests[{ctx.account()->websiteUserId, asset.id}];
+        for (auto it = log.rbegin(); it != log.rend() && requests.size() < 100; ++it)
+            requests.push_back(captureJson(*it, now));
+    }
+    reply["requests"] = {{"items", requests}};
+    return SimResponse::json(reply);
+}
+
 SimResponse dashcamRequest(RequestContext& ctx)
 {
+    static const QRegularExpression tokenPattern(
+        QStringLiteral("\\A[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\z"));
     const auto body = jsonBody(ctx);
-    if (!body || !body->contains("client_id") || !(*body)["client_id"].is_string() || !body->contains("asset_id"))
+    const auto text = [&body](const char* key) {
+        return body && body->contains(key) && (*body)[key].is_string()
+            ? std::optional(QString::fromStdString((*body)[key].get<std::string>()))
+            : std::nullopt;
+    };
+    if (!text("asset_id") || !text("client_id"))
         return badRequest(QStringLiteral("A capture request names its client and asset."));
-    const QByteArray client = QByteArray::fromStdString((*body)["client_id"].get<std::string>());
-    if (ctx.request.header("x-vantorel-map-client") != client)
-        return SimResponse::jsonError(403, QStringLiteral("The capture request does not match the map client."));
-    const json& assetValue = (*body)["asset_id"];
-    const auto assetId = assetValue.is_string() ? id(QString::fromStdString(assetValue.get<std::string>()))
-        : assetValue.is_number_integer()        ? std::optional<qint64>(assetValue.get<qint64>())
-                                                : std::nullopt;
-    const FleetAsset* asset = assetId ? ctx.sim.fleet().asset(int(*assetId)) : nullptr;
-    if (!asset || QByteArray::number(asset->clientId) != client || !ctx.account()->seesClient(asset->clientId))
-        return SimResponse::jsonError(404, QStringLiteral("Not found."));
-    std::vector<qint64>& times = CaptureLog::of(ctx.sim).requests[{ctx.account()->websiteUserId, asset->id}];
+    const auto found = cameraAsset(ctx, *text("asset_id"), *text("client_id"));
+    if (std::holds_alternative<SimResponse>(found))
+        return std::get<SimResponse>(found);
+    const FleetAsset& asset = *std::get<const FleetAsset*>(found);
+    if (!asset.hasTracker || DeviceLedger::of(ctx.sim).cameraViewOnly)
+        return SimResponse::jsonError(403, QStringLiteral("This camera does not take requests from you."));
+    json reply = cameraIdentity(ctx, asset);
+    const std::string revision = assignmentRevision(ctx.sim, asset);
+    reply["assignment_revision"] = revision;
+    if (text("assignment_revision") != QString::fromStdString(revision)) {
+        reply["error"] = "The camera assignment changed.";
+        return SimResponse::json(reply, 409);
+    }
+    const std::optional<QString> token = text("request_token");
+    const std::optional<QString> type = text("type");
+    const std::optional<QString> source = text("source");
+    if (!token || !tokenPattern.match(*token).hasMatch() || (type != u"photo" && type != u"video")
+        || (source != u"1" && source != u"2"))
+        return badRequest(QStringLiteral("A capture request needs its token, type and lens."));
+    const bool video = type == u"video";
     const qint64 now = ctx.sim.clock().nowMs();
-    std::erase_if(times, [now](qint64 t) { return now - t >= 60000; });
-    if (times.size() >= 5)
-        return SimResponse::json({{"error", "Too many capture requests. Wait a minute."}}, 429)
-            .header("Retry-After", "60");
-    const bool duplicate = !times.empty();
-    times.push_back(now);
-    if (duplicate)
-        return SimResponse::json({{"status", "duplicate"}, {"error", "A capture was requested a moment ago."}}, 409);
-    return SimResponse::json(
-        {{"status", "queued"}, {"request_id", std::to_string(asset->id) + "-" + std::to_string(now)}}, 201);
+    CameraCapture capture{0, token->toStdString(), video, source->toStdString(), now, {}, 0};
+    if (video) {
+        const std::optional<QString> start = text("start_at");
+        const QDateTime at = start ? QDateTime::fromString(*start, Qt::ISODateWithMs) : QDateTime();
+        const json duration = body->value("duration_s", json());
+        if (!at.isValid() || !start->endsWith(u'Z') || !duration.is_number_integer() || duration.get<int>() < 1
+            || duration.get<int>() > 30 || at.toMSecsSinceEpoch() > now + 1000
+            || at.toMSecsSinceEpoch() < now - 7LL * 24 * 3600 * 1000 - 1000)
+            return badRequest(QStringLiteral("Choose a start in the last seven days and 1 to 30 seconds."));
+        capture.startAt = start->toStdString();
+        capture.durationS = duration.get<int>();
+    } else if (body->contains("start_at") || body->contains("duration_s")) {
+        return badRequest(QStringLiteral("Snapshots take no start or duration."));
+    }
+    CaptureLog& log = CaptureLog::of(ctx.sim);
+    std::vector<CameraCapture>& sent = log.requests[{ctx.account()->websiteUserId, asset.id}];
+    // The same token again is the same request: answered as it stands, never made twice.
+    for (const CameraCapture& earlier : sent) {
+        if (earlier.token == capture.token) {
+            reply["request"] = captureJson(earlier, now);
+            reply["duplicate"] = true;
+            reply["retry_after_seconds"] = 0;
+            return SimResponse::json(reply, 202);
+        }
+    }
+    // One request waits for the camera at a time.
+    for (const CameraCapture& earlier : sent) {
+        if (now - earlier.atMs < captureWaitMs) {
+            reply["request"] = captureJson(earlier, now);
+            reply["duplicate"] = true;
+            reply["retry_after_seconds"] = (captureWaitMs - (now - earlier.atMs) + 999) / 1000;
+            return SimResponse::json(reply, 429).header("Retry-After", "60");
+        }
+    }
+    capture.id = qint64(asset.id) * 1000000 + ++log.lastId;
+    sent.push_back(capture);
+    ++DeviceLedger::of(ctx.sim).captureRequests;
+    reply["request"] = captureJson(capture, now);
+    reply["duplicate"] = false;
+    reply["retry_after_seconds"] = 20;
+    return SimResponse::json(reply, 202);
 }
 
 SimResponse prestartImage(RequestContext& ctx)
@@ -456,6 +694,7 @@ void addMediaRoutes(Router& router)
         .mapAccess = true;
     router.add(QStringLiteral("/map-view/native-dashcam/request/"), {"POST"}, RouteKind::Json, dashcamRequest)
         .mapAccess = true;
+    router.add(QStringLiteral("/map-view/native-dashcam/"), {"GET"}, RouteKind::Json, dashcamLibrary).mapAccess = true;
     router
         .addPattern(QStringLiteral("^/map-view/native-prestart/([1-9][0-9]*)/(?:photos/([1-9][0-9]*)|signature)/$"),
                     {"GET"}, RouteKind::Json, prestartImage)

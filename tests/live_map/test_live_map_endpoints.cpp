@@ -1324,15 +1324,27 @@ private slots:
         const LiveMapBootstrap bootstrap = run(client.api->bootstrap({}));
         const QString asset = assetOf(1, 2);
         const RequestContext scoped = client.api->withMapClient({}, QStringLiteral("1"));
-        const Json body{{"client_id", "1"}, {"asset_id", asset.toStdString()}, {"kind", "photo"}};
+        const Json library = run(client.api->getJsonWithSession(
+            scoped, QStringLiteral("/map-view/native-dashcam/"), client.cookies.sessionId,
+            {{QStringLiteral("asset_id"), asset}, {QStringLiteral("client_id"), QStringLiteral("1")}}));
+        Json body{{"client_id", "1"},
+                  {"asset_id", asset.toStdString()},
+                  {"assignment_revision", library["assignment_revision"]},
+                  {"request_token", "0b7e1e0c-2f61-4d3a-9c55-6a1f3b2c4d5e"},
+                  {"type", "photo"},
+                  {"source", "1"}};
         const Json first = run(client.api->postDashcamRequest(scoped, body, bootstrap.csrf, client.cookies.sessionId));
-        QCOMPARE_JSON(first["_status_code"], Json(201));
-        const Json again = run(client.api->postDashcamRequest(scoped, body, bootstrap.csrf, client.cookies.sessionId));
-        QCOMPARE_JSON(again["_status_code"], Json(409));
-        for (int i = 0; i < 3; ++i)
-            run(client.api->postDashcamRequest(scoped, body, bootstrap.csrf, client.cookies.sessionId));
+        QCOMPARE_JSON(first["_status_code"], Json(202));
+        // Conflicts and a waiting request come back as replies, not failures.
+        Json stale = body;
+        stale["assignment_revision"] = "asg-old";
+        const Json conflict =
+            run(client.api->postDashcamRequest(scoped, stale, bootstrap.csrf, client.cookies.sessionId));
+        QCOMPARE_JSON(conflict["_status_code"], Json(409));
+        Json other = body;
+        other["request_token"] = "7d1c9a40-5b2e-4f80-8a11-2c3d4e5f6a7b";
         const Json throttled =
-            run(client.api->postDashcamRequest(scoped, body, bootstrap.csrf, client.cookies.sessionId));
+            run(client.api->postDashcamRequest(scoped, other, bootstrap.csrf, client.cookies.sessionId));
         QCOMPARE_JSON(throttled["_status_code"], Json(429));
 
         const QString path = QStringLiteral("/map-view/native-dashcam/request/");
