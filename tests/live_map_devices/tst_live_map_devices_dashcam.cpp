@@ -1,4 +1,5 @@
 #include "live_map/devices/dashcam_api.h"
+#include "live_map/devices/dashcam_support.h"
 
 #include "live_map/sim_harness.h"
 #include "live_map/task_runner.h"
@@ -692,6 +693,125 @@ private slots:
             scoped, QStringLiteral("/map-view/native-dashcam/"), client.cookies.sessionId, query));
         setLedger([](sim::DeviceLedger& l) { l.cameraLightModeUnknown = false; });
         QCOMPARE(unknown.statusCode(), std::optional<int>(400));
+    }
+    void supportFollowsTheAsset()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        QStringList reported;
+        NativeCameraSupport support([&reported](const LiveMapException& error) { reported.append(error.message()); });
+        const QString path = QStringLiteral("/map-view/native-dashcam/");
+        const QString assetId = QString::number(m_assets.first());
+        Json record{{"client_id", "1"}, {"imei", "350000000000001"}, {"has_camera", true}, {"latitude", -27.4}};
+        support.setInputs(client.api.get(), LiveMapAsset::fromJson(assetId, record), QStringLiteral("2"));
+        QVERIFY(!support.camerasAvailable()); // nothing is asked before the inspector is in front
+        const int before = sim().control().requestCount(path);
+        support.setVisible(true);
+        QTRY_VERIFY(support.camerasAvailable());
+        QCOMPARE(sim().control().requestCount(path), before + 1);
+        QCOMPARE(sim().control().lastRequest(path).query.queryItemValue(QStringLiteral("mode")),
+                 QStringLiteral("capabilities"));
+        // A position update is the same camera: no new question.
+        record["latitude"] = -27.5;
+        support.setInputs(client.api.get(), LiveMapAsset::fromJson(assetId, record), QStringLiteral("2"));
+        QVERIFY(support.camerasAvailable());
+        QCOMPARE(sim().control().requestCount(path), before + 1);
+        // Another tracker hides the cameras until the new answer.
+        record["imei"] = "350000000000002";
+        support.setInputs(client.api.get(), LiveMapAsset::fromJson(assetId, record), QStringLiteral("2"));
+        QVERIFY(!support.camerasAvailable());
+        QTRY_VERIFY(support.camerasAvailable());
+        QCOMPARE(sim().control().requestCount(path), before + 2);
+        // Hidden or in the background the last answer stays and nothing is asked; back, it asks again.
+        support.setForeground(false);
+        support.setVisible(false);
+        support.setForeground(true);
+        QVERIFY(support.camerasAvailable());
+        QCOMPARE(sim().control().requestCount(path), before + 2);
+        support.setVisible(true);
+        QTRY_COMPARE(sim().control().requestCount(path), before + 3);
+        QTRY_VERIFY(support.camerasAvailable());
+        // A new platform client is asked again even with everything else equal.
+        SimClient other(sim(), QStringLiteral("dispatch"));
+        support.setInputs(other.api.get(), LiveMapAsset::fromJson(assetId, record), QStringLiteral("2"));
+        QVERIFY(!support.camerasAvailable());
+        QTRY_VERIFY(support.camerasAvailable());
+        QVERIFY(reported.isEmpty());
+    }
+
+    void supportAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("reply"); // empty: the simulator's own answer
+        QTest::addColumn<bool>("lightUnknown");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("older platform") << QByteArray() << true << true << "";
+        QTest::newRow("no preview") << QByteArray(R"({"supported": true, "preview_allowed": false})") << false << false << "";
+        QTest::newRow("flag as text") << QByteArray(R"({"supported": "true", "preview_allowed": true})") << false << false << "";
+        QTest::newRow("another asset") << QByteArray("other-asset") << false << false << dashcam_text::contextChanged.toString();
+    }
+
+    void supportAnswers()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, lightUnknown);
+        QFETCH(bool, available);
+        QFETCH(QString, report);
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const QString path = QStringLiteral("/map-view/native-dashcam/");
+        const QString assetId = QString::number(m_assets.first());
+        if (reply == "other-asset") {
+            sim().control().answerRaw(path, testing::rawJson(R"({"version": 1, "website_user_id": "2", "asset_id": "1", "client_id": "1", "capabilities": {"supported": true, "preview_allowed": true}})"));
+        } else if (!reply.isEmpty()) {
+            const Json body{{"version", 1},
+                            {"website_user_id", "2"},
+                            {"asset_id", assetId.toStdString()},
+                            {"client_id", "1"},
+                            {"capabilities", Json::parse(reply.toStdString())}};
+            sim().control().answerRaw(path, testing::rawJson(QByteArray::fromStdString(body.dump())));
+        }
+        setLedger([lightUnknown](sim::DeviceLedger& l) { l.cameraLightModeUnknown = lightUnknown; });
+        QStringList reported;
+        bool settled = false;
+        NativeCameraSupport support([&reported](const LiveMapException& error) { reported.append(error.message()); });
+        connect(&support, &NativeCameraSupport::settled, this, [&settled] { settled = true; });
+        support.setInputs(client.api.get(), assetOf(assetId), QStringLiteral("2"));
+        support.setVisible(true);
+        QTRY_VERIFY(settled);
+        setLedger([](sim::DeviceLedger& l) { l.cameraLightModeUnknown = false; });
+        QCOMPARE(support.camerasAvailable(), available);
+        QCOMPARE(reported, report.isEmpty() ? QStringList() : QStringList{report});
+    }
+
+    void supportReportsSignIn()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        std::optional<LiveMapException> reported;
+        NativeCameraSupport support([&reported](const LiveMapException& error) { reported = error; });
+        client.session.value = QString();
+        support.setInputs(client.api.get(), assetOf(QString::number(m_assets.first())), QStringLiteral("2"));
+        support.setVisible(true);
+        QTRY_VERIFY(reported.has_value());
+        QVERIFY(reported->needsSignIn());
+        QVERIFY(!support.camerasAvailable());
+    }
+
+    void supportWithoutClientStaysQuiet()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const QString path = QStringLiteral("/map-view/native-dashcam/");
+        QStringList reported;
+        NativeCameraSupport support([&reported](const LiveMapException& error) { reported.append(error.message()); });
+        const int before = sim().control().requestCount(path);
+        bool settled = false;
+        connect(&support, &NativeCameraSupport::settled, this, [&settled] { settled = true; });
+        support.setInputs(client.api.get(), assetOf(QString::number(m_assets.first()), std::nullopt),
+                          QStringLiteral("2"));
+        support.setVisible(true);
+        QVERIFY(settled);
+        QVERIFY(!support.camerasAvailable());
+        QCOMPARE(sim().control().requestCount(path), before);
+        QVERIFY(reported.isEmpty());
     }
 };
 
