@@ -1,4 +1,5 @@
 #include "live_map/devices/dashcam_api.h"
+#include "live_map/devices/dashcam_capture_form.h"
 #include "live_map/devices/dashcam_support.h"
 
 #include "live_map/sim_harness.h"
@@ -812,6 +813,148 @@ private slots:
         QVERIFY(!support.camerasAvailable());
         QCOMPARE(sim().control().requestCount(path), before);
         QVERIFY(reported.isEmpty());
+    }
+
+    void captureFormOpens_data()
+    {
+        QTest::addColumn<QString>("sources"); // codes in the library's order
+        QTest::addColumn<int>("filter");      // -1 none
+        QTest::addColumn<int>("expected");
+        QTest::newRow("filter offered") << R"(["1", "2"])" << int(DashcamSource::rear) << int(DashcamSource::rear);
+        QTest::newRow("filter not offered") << R"(["1"])" << int(DashcamSource::rear) << int(DashcamSource::front);
+        QTest::newRow("no filter") << R"(["2", "1"])" << -1 << int(DashcamSource::rear);
+    }
+
+    void captureFormOpens()
+    {
+        QFETCH(QString, sources);
+        QFETCH(int, filter);
+        QFETCH(int, expected);
+        Json reply = baseLibrary();
+        reply["capabilities"]["sources"] = Json::parse(sources.toStdString());
+        reply["capabilities"]["duration_default_s"] = 12;
+        const DashcamLibrary library = DashcamLibrary::fromJson(reply);
+        const DashcamTime now = *dashcamTimestamp(QStringLiteral("2024-03-04T10:20:30.750Z"));
+        DashcamCaptureForm form;
+        QCOMPARE(form.durationText(), QStringLiteral("5"));
+        form.open(DashcamMediaType::video, library, filter < 0 ? std::nullopt : std::optional(DashcamSource(filter)),
+                  now);
+        QCOMPARE(int(form.source()), expected);
+        QCOMPARE(form.startText(), QStringLiteral("2024-03-04T10:20:30"));
+        QCOMPARE(form.durationText(), QStringLiteral("12"));
+        QVERIFY(form.requestToken());
+        QCOMPARE(refusal([&] { dashcamRequestToken(Json(form.requestToken()->toStdString())); }), QString());
+    }
+
+    void captureFormChecks_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("duration");
+        QTest::addColumn<QString>("error"); // empty: a draft is made
+        QTest::addColumn<QString>("sent");
+        const QString durations = QStringLiteral("Choose a duration from 2 to 20 seconds.");
+        QTest::newRow("typed without zone") << "2024-03-04T09:15:00" << "10" << "" << "2024-03-04T09:15:00.000Z";
+        QTest::newRow("typed with Z") << " 2024-03-04T09:15:00Z " << " 7 " << "" << "2024-03-04T09:15:00.000Z";
+        QTest::newRow("numeric offset") << "2024-03-04T09:15:00+10:00" << "10" << capture_text::badStart.toString() << "";
+        QTest::newRow("not a time") << "yesterday" << "10" << capture_text::badStart.toString() << "";
+        QTest::newRow("duration 0") << "2024-03-04T09:15:00" << "0" << durations << "";
+        QTest::newRow("duration above") << "2024-03-04T09:15:00" << "21" << durations << "";
+        QTest::newRow("duration letters") << "2024-03-04T09:15:00" << "ten" << durations << "";
+        QTest::newRow("a second ahead") << "2024-03-04T10:20:31" << "10" << capture_text::outOfRange.toString() << "";
+        QTest::newRow("before the earliest") << "2024-02-29T23:59:59" << "10" << capture_text::outOfRange.toString() << "";
+    }
+
+    void captureFormChecks()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, duration);
+        QFETCH(QString, error);
+        QFETCH(QString, sent);
+        Json reply = baseLibrary();
+        reply["capabilities"]["duration_min_s"] = 2;
+        reply["capabilities"]["duration_max_s"] = 20;
+        reply["capabilities"]["duration_default_s"] = 10;
+        const DashcamLibrary library = DashcamLibrary::fromJson(reply);
+        const DashcamTime now = *dashcamTimestamp(QStringLiteral("2024-03-04T10:20:30Z"));
+        DashcamCaptureForm form;
+        form.open(DashcamMediaType::video, library, std::nullopt, now);
+        form.editStart(start);
+        form.editDuration(duration);
+        const std::optional<DashcamCaptureDraft> draft = form.prepare(library, now);
+        QCOMPARE(form.formError().value_or(QString()), error);
+        QCOMPARE(draft.has_value(), error.isEmpty());
+        if (draft)
+            QCOMPARE(dashcamTimeText(*draft->start), sent);
+    }
+
+    void captureFormTokens()
+    {
+        const DashcamLibrary library = DashcamLibrary::fromJson(baseLibrary());
+        const DashcamTime now = *dashcamTimestamp(QStringLiteral("2024-03-04T10:20:30Z"));
+        DashcamCaptureForm form;
+        form.open(DashcamMediaType::photo, library, std::nullopt, now);
+        const QString first = form.prepare(library, now)->requestToken;
+        // An unconfirmed answer keeps the form and its token for the resend.
+        const DashcamCaptureForm::Failure unknown = form.failed(std::make_exception_ptr(std::runtime_error("reset")));
+        QVERIFY(!unknown.refusal);
+        QCOMPARE(unknown.message, capture_text::unconfirmed.toString());
+        QVERIFY(form.isOpen());
+        QCOMPARE(form.prepare(library, now)->requestToken, first);
+        const DashcamCaptureForm::Failure busy =
+            form.failed(std::make_exception_ptr(LiveMapException(dashcam_text::requestWaiting.toString(), 429)));
+        QVERIFY(!busy.refusal);
+        QCOMPARE(form.formError(), std::optional(dashcam_text::requestWaiting.toString()));
+        QCOMPARE(form.prepare(library, now)->requestToken, first);
+        form.chooseSource(DashcamSource::rear);
+        QVERIFY(form.prepare(library, now)->requestToken != first);
+        form.open(DashcamMediaType::video, library, std::nullopt, now);
+        const QString opened = *form.requestToken();
+        form.editDuration(QStringLiteral("6"));
+        QVERIFY(*form.requestToken() != opened);
+        // A refusal closes the form and hands its sentence to the panel.
+        const DashcamCaptureForm::Failure refused =
+            form.failed(std::make_exception_ptr(LiveMapException(dashcam_text::captureConflict.toString(), 409)));
+        QVERIFY(refused.refusal);
+        QCOMPARE(refused.message, dashcam_text::captureConflict.toString());
+        QVERIFY(!form.isOpen());
+        QVERIFY(!form.requestToken());
+    }
+
+    // A resend after an unconfirmed answer is the same request on the platform.
+    void captureFormOverThePlatform()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        auto api = cameras(client);
+        const LiveMapAsset asset = assetOf(freshAsset());
+        const DashcamLibrary library = run(api->fetch(asset, std::nullopt, {}));
+        const DashcamTime now{milliseconds(client.clock.nowMs())};
+        DashcamCaptureForm form;
+        form.open(DashcamMediaType::photo, library, DashcamSource::rear, now);
+        const QString path = QStringLiteral("/map-view/native-dashcam/request/");
+        sim().control().answerRaw(path, testing::rawJson(R"({"error": "busy"})", 503));
+        const int before = captureCount();
+        std::exception_ptr lost;
+        try {
+            run(api->requestCapture(asset, *form.prepare(library, now)));
+        } catch (...) {
+            lost = std::current_exception();
+        }
+        QVERIFY(lost);
+        QVERIFY(!form.failed(lost).refusal);
+        QVERIFY(form.isOpen());
+        const QString token = *form.requestToken();
+        const DashcamCaptureResult result = run(api->requestCapture(asset, *form.prepare(library, now)));
+        QCOMPARE(result.request.requestToken, token);
+        QCOMPARE(result.request.source, DashcamSource::rear);
+        form.succeeded(result);
+        QCOMPARE(form.notice(), std::optional(capture_text::queued.toString()));
+        QVERIFY(!form.isOpen());
+        // Opened again while that request waits: the waiting one is the answer.
+        form.open(DashcamMediaType::photo, library, std::nullopt, now);
+        form.succeeded(run(api->requestCapture(asset, *form.prepare(library, now))));
+        QCOMPARE(form.notice(), std::optional(capture_text::waiting.toString()));
+        QCOMPARE(captureCount(), before + 1);
     }
 };
 
