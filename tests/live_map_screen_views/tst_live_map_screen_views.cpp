@@ -3,6 +3,7 @@
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/screen/live_map_workspace.h"
+#include "live_map/screen/map_floating_panel_frame_state.h"
 #include "live_map/task_runner.h"
 #include "navigation/frame_source.h"
 #include "support/core/fake_clock.h"
@@ -407,6 +408,81 @@ private slots:
         harness.root()->setProperty("visible", false);
         QVERIFY(!workspace.screen()->scope().tickerEnabled);
         QVERIFY(!workspace.screen()->active());
+    }
+
+    void aFloatingPanelFrameMovesResizesAndFoldsItsButtons()
+    {
+        MapFloatingPanelsController panels;
+        MapFloatingPanelFrame frame(&panels, MapFloatingPanelKind::Details);
+        int closes = 0;
+        MapFloatingPanelFrame::Inputs inputs;
+        inputs.bounds = QRectF(0, 0, 900, 600);
+        inputs.defaultRect = QRectF(40, 40, 300, 400);
+        inputs.title = QStringLiteral("<b>Ute 3</b>");
+        inputs.accessoryWidth = 112;
+        inputs.minimum = QSizeF(280, 200);
+        inputs.onClose = [&closes] { ++closes; };
+        frame.setInputs(inputs);
+        testing::QmlHarness harness(QSize(900, 600));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapScreen\n"
+                                   "Item { property alias frame: panel.frame\n"
+                                   "  MapFloatingPanel { id: panel; accessory: Component { Item {} }\n"
+                                   "    Rectangle { objectName: 'details-body'; anchors.fill: parent; color: 'teal' } } }",
+                                   {{QStringLiteral("frame"), QVariant::fromValue<QObject*>(&frame)}}));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* shown = harness.findInWindow(QStringLiteral("map-panel-details"));
+        QVERIFY(shown);
+        QCOMPARE(QRectF(shown->x(), shown->y(), shown->width(), shown->height()), QRectF(40, 40, 300, 400));
+        // 300 wide with a 112 accessory: collapse and lock live in the menu.
+        QVERIFY(!harness.findInWindow(QStringLiteral("map-panel-lock-details"))->isVisible());
+        QVERIFY(!harness.findInWindow(QStringLiteral("map-panel-collapse-details"))->isVisible());
+        harness.saveScreenshot(QStringLiteral("map-floating-panel"));
+
+        // Dragged by its title.
+        QQuickItem* title = harness.findInWindow(QStringLiteral("map-panel-drag-details"));
+        const QPoint from = title->mapToScene(QPointF(40, title->height() / 2)).toPoint();
+        QTest::mousePress(harness.window(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(harness.window(), from + QPoint(step * 10, step * 5));
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, from + QPoint(100, 50));
+        QTRY_COMPARE(frame.rect().topLeft(), QPointF(140, 90));
+
+        // Grown from its corner grip, by the whole way the pointer went.
+        QQuickItem* corner = harness.findInWindow(QStringLiteral("map-panel-resize-state-corner-details"));
+        QVERIFY(corner);
+        const QPoint grab = corner->mapToScene(QPointF(corner->width() / 2, corner->height() / 2)).toPoint();
+        QTest::mousePress(harness.window(), Qt::LeftButton, {}, grab);
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(harness.window(), grab + QPoint(step * 10, step * 5));
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, grab + QPoint(80, 40));
+        QTRY_COMPARE(frame.rect(), QRectF(140, 90, 380, 440));
+
+        // "Reset panel" in its menu puts it back, tapped as soon as the menu shows; nothing else
+        // in the menu runs.
+        QVERIFY(harness.tap(QStringLiteral("map-panel-options-details")));
+        QTRY_VERIFY(harness.findInWindow(QStringLiteral("map-panel-reset-details"))
+                    && harness.findInWindow(QStringLiteral("map-panel-reset-details"))->isVisible());
+        QVERIFY(harness.tap(QStringLiteral("map-panel-reset-details")));
+        QTRY_COMPARE(frame.rect(), QRectF(40, 40, 300, 400));
+        QVERIFY(!frame.locked());
+
+        // Collapsed: no grips, the body kept but hidden, the menu now offers to expand.
+        frame.choose(QStringLiteral("collapse"));
+        QTRY_VERIFY(frame.collapsed());
+        QVERIFY(frame.grips().isEmpty());
+        QVERIFY(harness.findInWindow(QStringLiteral("details-body")));
+        QVERIFY(!harness.findInWindow(QStringLiteral("map-panel-body-details"))->isVisible());
+        QCOMPARE(frame.menuEntries().at(0).toMap().value(QStringLiteral("text")).toString(),
+                 QStringLiteral("Expand <b>Ute 3</b> panel"));
+
+        // Map focus hides every panel but the controls bar.
+        panels.setMapFocused(true);
+        QTRY_VERIFY(!shown->isVisible());
+        QVERIFY(harness.tap(QStringLiteral("map-panel-close-details")) == false);
+        panels.setMapFocused(false);
+        QTRY_VERIFY(shown->isVisible());
+        QVERIFY(harness.tap(QStringLiteral("map-panel-close-details")));
+        QTRY_COMPARE(closes, 1);
     }
 };
 
