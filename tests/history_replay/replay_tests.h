@@ -18,5 +18,7 @@ std::unique_ptr<QObject> makeHistoryBookmarksTest();
 std::unique_ptr<QObject> makeHistoryBookmarksSyncTest();
 std::unique_ptr<QObject> makeHistoryExportsTest();
 std::unique_ptr<QObject> makeMapFileSaveTest();
+std::unique_ptr<QObject> makeHistoryComparisonTest();
+std::unique_ptr<QObject> makeHistoryComparisonSimTest();
 
 } // namespace vantorel

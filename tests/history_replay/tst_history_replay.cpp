@@ -13,6 +13,7 @@ int main(int argc, char** argv)
          vantorel::makeHistoryCsvExportTest, vantorel::makeHistoryExportSaveTest,
          vantorel::makeHistoryPropertiesScanTest, vantorel::makeHistoryBookmarksTest,
          vantorel::makeHistoryBookmarksSyncTest, vantorel::makeHistoryExportsTest,
-         vantorel::makeMapFileSaveTest},
+         vantorel::makeMapFileSaveTest, vantorel::makeHistoryComparisonTest,
+         vantorel::makeHistoryComparisonSimTest},
         argc, argv);
 }

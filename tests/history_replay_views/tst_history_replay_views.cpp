@@ -4,10 +4,13 @@
 #include "history_replay/replay_fixture.h"
 #include "live_map/history_replay/history_event_index.h"
 #include "live_map/history_replay/history_bookmark_editor_state.h"
+#include "live_map/history_replay/history_comparison.h"
 #include "live_map/history_replay/history_comparison_picker_state.h"
 #include "live_map/history_replay/history_event_strip_state.h"
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history_replay/history_replay_toolbar_state.h"
+#include "live_map/canvas/tile_provider.h"
+#include "live_map/client/live_map_exception.h"
 #include "support/core/fake_clock.h"
 
 #include <QGuiApplication>
@@ -18,6 +21,7 @@
 void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapHistoryReplay();
+void qml_register_types_Vantorel_LiveMapCanvas();
 
 namespace vantorel::testing {
 
@@ -46,6 +50,64 @@ Json analysis()
     const Json trip{{"start", iso(t0 + 10 * minute)}, {"end", iso(t0 + 70 * minute)}, {"type", "movement"}};
     return Json{{"trips", {{"state", "ready"}, {"items", Json::array({trip})}, {"total_items", 1}}}};
 }
+
+constexpr HistoryTimeUs hour = 3600LL * 1000000;
+constexpr HistoryTimeUs day = 24 * hour;
+
+QCoro::Task<AssetHistory> loadedHistory(AssetHistory history)
+{
+    co_return history;
+}
+
+// Hands out no image and keeps every tile address it was asked for.
+struct RecordingTiles : TileProvider
+{
+    QStringList asked;
+    TileImageSource image(const TileCoordinates& tile, const TileLayerOptions& options) override
+    {
+        asked.append(tileUrl(tile, options));
+        return {asked.last(), [] { return noTile(); }};
+    }
+    static QCoro::Task<QByteArray> noTile() { co_return QByteArray(); }
+};
+
+// A comparison of two hours of the replay history with the same two hours a day later, its
+// comparison side loaded at once.
+struct ComparisonScreen
+{
+    FakeClock clock;
+    RecordingTiles tiles;
+    std::unique_ptr<HistoryComparisonScreenState> state;
+
+    explicit ComparisonScreen(const QString& token, bool loadFails = false)
+    {
+        HistoryComparisonInputs inputs(LiveMapAsset::fromJson(QStringLiteral("42"), Json{{"reference", "UTE-3"}}),
+                                       {LiveMapAsset::fromJson(QStringLiteral("9"), Json{{"name", "<b>Tipper</b>"}})});
+        inputs.windowStart = t0;
+        inputs.windowEnd = t0 + 2 * hour;
+        inputs.history = std::make_shared<AssetHistory>(replayHistory());
+        inputs.selection.start = t0 + day;
+        inputs.selection.end = t0 + day + 90 * minute;
+        inputs.basemap.token = token;
+        inputs.basemap.tileProvider = &tiles;
+        inputs.basemap.tileOrigin = QUrl(QStringLiteral("https://tiles.invalid"));
+        QList<Json> features;
+        for (int i = 0; i <= 90; i += 3)
+            features.append(feature(t0 + day + i * minute, northOf(i / 2.0), {{"speed", 30 + i}}));
+        const AssetHistory right = historyOf(features);
+        inputs.fetchHistory = [right, loadFails](const QString&, const AssetHistoryWindow&) {
+            if (loadFails)
+                throw LiveMapException(QStringLiteral("The platform is busy."));
+            return loadedHistory(right);
+        };
+        state = std::make_unique<HistoryComparisonScreenState>(inputs, clock, nullptr, QTimeZone(10 * 3600));
+    }
+
+    QVariantMap properties() { return {{"screen", QVariant::fromValue<QObject*>(state.get())}}; }
+};
+
+const QByteArray comparisonView("import QtQuick\nimport Vantorel.LiveMapHistoryReplay\n"
+                                "HistoryComparisonScreen { canGoBack: true }");
 
 QByteArray toolbarView(const char* extra = "")
 {
@@ -88,9 +150,6 @@ LiveMapAsset pickerAsset(const QString& id, const char* reference, const char* n
     return LiveMapAsset::fromJson(id, Json{{"reference", reference}, {"name", name}});
 }
 
-constexpr HistoryTimeUs hour = 3600LL * 1000000;
-constexpr HistoryTimeUs day = 24 * hour;
-
 } // namespace
 
 class HistoryReplayViewsTest : public QObject
@@ -103,6 +162,7 @@ private slots:
         // The cards of the dialogs place their content through the navigation's slot.
         qml_register_types_Vantorel_Navigation();
         qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_LiveMapCanvas();
         qml_register_types_Vantorel_LiveMapHistoryReplay();
     }
 
@@ -514,6 +574,78 @@ private slots:
         QVERIFY(harness.tap("history-comparison-open"));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(picker.result()->asset.assetId(), QStringLiteral("9"));
+    }
+
+    void comparisonScreenLayouts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("side by side") << 1100 << true << "history-comparison-side-by-side";
+        QTest::newRow("stacked") << 700 << false << "history-comparison-stacked";
+    }
+
+    void comparisonScreenLayouts()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        QFETCH(QString, screenshot);
+        ComparisonScreen comparison(QStringLiteral("pk.test-token"));
+        comparison.state->seek(0.3);
+        QmlHarness harness(QSize(width, 900));
+        QVERIFY(harness.loadInline(comparisonView, comparison.properties()));
+        QTRY_VERIFY(comparison.state->rightMap() && !comparison.state->loading());
+        QVERIFY(harness.waitForFrame());
+        for (const char* key : {"history-comparison-slider", "history-comparison-restart", "history-comparison-previous",
+                                "history-comparison-play", "history-comparison-speed", "history-comparison-next",
+                                "history-comparison-left", "history-comparison-right", "history-comparison-cursor-original",
+                                "history-comparison-record-comparison", "history-comparison-fit-original",
+                                "history-comparison-position-original", "history-comparison-position-comparison"})
+            QVERIFY2(harness.findInWindow(key) && harness.findInWindow(key)->isVisible(), key);
+        QQuickItem* left = harness.findInWindow("history-comparison-left");
+        QQuickItem* right = harness.findInWindow("history-comparison-right");
+        QCOMPARE(right->x() > left->x(), sideBySide);
+        QCOMPARE(right->y() > left->y(), !sideBySide);
+        QCOMPARE(left->width(), right->width());
+        // Both maps asked for tiles with the public token.
+        QTRY_VERIFY(!comparison.tiles.asked.isEmpty());
+        QVERIFY(comparison.tiles.asked.first().endsWith(QStringLiteral("?access_token=pk.test-token")));
+        QVERIFY(comparison.tiles.asked.first().contains(QStringLiteral("/styles/v1/mapbox/streets-v12/tiles/512/")));
+        harness.saveScreenshot(screenshot);
+    }
+
+    void aSecretTokenReachesNoTileServer()
+    {
+        ComparisonScreen comparison(QStringLiteral("sk.secret-token"));
+        QmlHarness harness(QSize(1100, 800));
+        QVERIFY(harness.loadInline(comparisonView, comparison.properties()));
+        QTRY_VERIFY(comparison.state->rightMap() != nullptr);
+        QVERIFY(harness.waitForFrame());
+        QTRY_VERIFY(comparison.state->leftMap()->tilesFailed());
+        QTRY_VERIFY(comparison.state->rightMap()->tilesFailed());
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("history-comparison-tiles-original")->isVisible());
+        QVERIFY(harness.findInWindow("history-comparison-tiles-comparison")->isVisible());
+        QVERIFY(comparison.state->leftMap()->tileTemplate().isEmpty());
+        QCOMPARE(comparison.tiles.asked, QStringList());
+    }
+
+    void aFailedComparisonShowsItsRetry()
+    {
+        ComparisonScreen comparison(QStringLiteral("pk.test-token"), true);
+        QmlHarness harness(QSize(1100, 800));
+        QVERIFY(harness.loadInline(comparisonView, comparison.properties()));
+        QTRY_VERIFY(!comparison.state->loading());
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(comparison.state->error().value_or(QString()), QStringLiteral("The platform is busy."));
+        QQuickItem* right = harness.findInWindow("history-comparison-right");
+        QVERIFY(QmlHarness::findBelow(right, "history-comparison-retry")->isVisible());
+        QVERIFY(!QmlHarness::findBelow(harness.findInWindow("history-comparison-left"), "history-comparison-retry")
+                     ->isVisible());
+        QVERIFY(!harness.findInWindow("history-comparison-position-comparison"));
+        // The clock steps over the left records alone.
+        QVERIFY(harness.tap("history-comparison-next"));
+        QCOMPARE(comparison.state->elapsed(), minute);
     }
 
     void hiddenWhileTheReplayCannotPlay()
