@@ -61,6 +61,8 @@ Rectangle {
 
                 ToolButton {
                     objectName: "history-comparison-restart"
+                    // The style's dark button text would vanish on the dark page.
+                    palette.buttonText: "white"
                     icon.name: "media-seek-backward"
                     text: "Restart comparison"
                     ToolTip.visible: hovered
@@ -69,6 +71,7 @@ Rectangle {
                 }
                 ToolButton {
                     objectName: "history-comparison-previous"
+                    palette.buttonText: "white"
                     icon.name: "media-skip-backward"
                     text: "Previous record"
                     enabled: page.screen.previousEnabled
@@ -78,6 +81,7 @@ Rectangle {
                 }
                 ToolButton {
                     objectName: "history-comparison-play"
+                    palette.buttonText: "white"
                     icon.name: page.screen.playing ? "media-playback-pause" : "media-playback-start"
                     text: page.screen.playing ? "Pause" : "Play"
                     enabled: page.screen.playEnabled
@@ -97,6 +101,7 @@ Rectangle {
                 }
                 ToolButton {
                     objectName: "history-comparison-next"
+                    palette.buttonText: "white"
                     icon.name: "media-skip-forward"
                     text: "Next record"
                     enabled: page.screen.nextEnabled
