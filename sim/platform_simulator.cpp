@@ -136,6 +136,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addImmobilisationRoutes(m_router);
     addStreamRoutes(m_router);
     addHistoryRoutes(m_router);
+    addActivityRoutes(m_router);
     addStatsRoutes(m_router);
     addMediaRoutes(m_router);
     addWebPageRoutes(m_router);

@@ -106,6 +106,9 @@ public:
     int analysisPendingLeft() const { return m_analysisPendingLeft; }
     void setAnalysisPending(int times) { m_analysisPendingLeft = times; }
     bool takeAnalysisPending();
+    /// The next `times` activity journals carry one item that breaks the reply's rules.
+    void setActivityBroken(int times) { m_activityBrokenLeft = times; }
+    bool takeActivityBroken() { return m_activityBrokenLeft > 0 && m_activityBrokenLeft-- > 0; }
     /// How the analysis replies that are not pending answer their "trips" section.
     enum class TripsScript {
         recorded,
@@ -160,6 +163,7 @@ private:
     bool m_appSessionIsolated = false;
     std::map<int, std::unique_ptr<const RecordedHistory>> m_recordedHistories;
     int m_analysisPendingLeft = 0;
+    int m_activityBrokenLeft = 0;
     TripsScript m_tripsScript = TripsScript::recorded;
     double m_defaultSpeedLimit = 100;
 };

@@ -54,6 +54,11 @@ std::string iso(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate).toStdString();
 }
 
+std::string isoMs(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
+}
+
 /// The window of a history request, or the refusal.
 std::variant<std::pair<qint64, qint64>, SimResponse> windowOf(const RequestContext& ctx)
 {
@@ -150,8 +155,11 @@ SimResponse nativeAnalysis(RequestContext& ctx)
     const RecordedHistory* recorded = h.asset->hasLocation() ? &ctx.sim.recordedHistory(*h.asset) : nullptr;
     const qint64 last = std::min(h.end, ctx.sim.clock().nowMs());
     // One object per section at the top level, beside the echoed asset and window.
-    json result{
-        {"asset_id", std::to_string(h.asset->id)}, {"start_date_time", iso(h.start)}, {"end_date_time", iso(h.end)}};
+    json result{{"version", 1},
+                {"asset_id", std::to_string(h.asset->id)},
+                {"start_date_time", iso(h.start)},
+                {"end_date_time", iso(h.end)},
+                {"window", {{"start", isoMs(h.start)}, {"end", isoMs(h.end)}}}};
     QSet<QString> seen;
     for (const QString& section : sections) {
         if (!known.contains(section) || seen.contains(section))

@@ -1,0 +1,128 @@
+#include "sim/platform_simulator.h"
+#include "sim/request_context.h"
+#include "sim/route_values.h"
+#include "sim/routes.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace vantorel::sim {
+namespace {
+
+using nlohmann::json;
+using namespace route_values;
+
+constexpr qint64 hourMs = 3600LL * 1000;
+constexpr qint64 dayMs = 24 * hourMs;
+constexpr qint64 maxWindowMs = 92 * dayMs;
+
+std::string isoMs(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
+}
+
+/// One event of the asset's working day: its kind, its hour and minute, how long it lasts (0 for
+/// an instant) and its texts.
+struct DayEvent
+{
+    const char* kind;
+    qint64 offsetMs;
+    qint64 lengthMs;
+    const char* title;
+    const char* subtitle;
+    const char* status;
+};
+
+const DayEvent dayEvents[] = {
+    {"prestart", 5 * hourMs + 40 * 60000, 6 * 60000, "Pre-start checklist", "Daily vehicle check", "passed"},
+    {"driverid", 5 * hourMs + 50 * 60000, 0, "Driver identified", "Tag 04A1 at the depot", nullptr},
+    {"defect", 9 * hourMs + 15 * 60000, 0, "Defect reported", "Left mirror cracked", "open"},
+    {"alert", 11 * hourMs + 5 * 60000, 0, "Harsh braking", "", "acknowledged"},
+    {"workorder", 13 * hourMs, 2 * hourMs, "Work order", "Replace left mirror", "in progress"},
+    {"service", 16 * hourMs + 30 * 60000, 45 * 60000, "Service", "250 hour service", "completed"},
+};
+
+/// The journal of operational events of an asset: the same working day on every day of the
+/// window, each event with a numbered id of its kind.
+json journalItems(int assetId, qint64 start, qint64 end)
+{
+    json items = json::array();
+    const qint64 firstDay = start / dayMs * dayMs;
+    for (qint64 day = firstDay; day < end; day += dayMs) {
+        for (const DayEvent& e : dayEvents) {
+            const qint64 at = day + e.offsetMs;
+            if (at < start || at >= end)
+                continue;
+            const qint64 number = qint64(assetId) * 10000 + (day / dayMs) % 10000;
+            const std::string id = std::string(e.kind) + ":" + std::to_string(number);
+            json item{{"kind", e.kind},
+                      {"id", id},
+                      {"occurred_at", isoMs(at)},
+                      {"ended_at", e.lengthMs ? json(isoMs(at + e.lengthMs)) : json(nullptr)},
+                      {"title", e.title},
+                      {"subtitle", e.subtitle},
+                      {"status", e.status ? json(e.status) : json(nullptr)},
+                      {"metadata", json::object()}};
+            if (std::string(e.kind) == "prestart")
+                item["metadata"]["source_id"] = std::to_string(number);
+            items.push_back(std::move(item));
+        }
+    }
+    return items;
+}
+
+SimResponse nativeAssetActivity(RequestContext& ctx)
+{
+    const auto found = scopedAsset(ctx, false);
+    if (std::holds_alternative<SimResponse>(found))
+        return std::get<SimResponse>(found);
+    const FleetAsset& asset = *std::get<const FleetAsset*>(found);
+    const QUrlQuery& query = ctx.request.query;
+    const auto start = utcTime(query.queryItemValue(QStringLiteral("start_date_time"), QUrl::FullyDecoded));
+    const auto end = utcTime(query.queryItemValue(QStringLiteral("end_date_time"), QUrl::FullyDecoded));
+    if (!start || !end || *end <= *start || *end - *start > maxWindowMs)
+        return badRequest(QStringLiteral("start_date_time and end_date_time must be a UTC window of at most 92 days."));
+    const QString timezone = query.queryItemValue(QStringLiteral("selected_timezone"), QUrl::FullyDecoded);
+    if (timezone.trimmed().isEmpty() || timezone.size() > 100)
+        return badRequest(QStringLiteral("selected_timezone must name a time zone."));
+    const std::optional<qint64> limit = id(query.queryItemValue(QStringLiteral("limit")), 3, 200);
+    if (!limit)
+        return badRequest(QStringLiteral("limit must be a whole number from 1 to 200."));
+
+    json items = journalItems(asset.id, *start, *end);
+    // Over the limit the latest events are kept.
+    const bool truncated = qint64(items.size()) > *limit;
+    if (truncated)
+        items.erase(items.begin(), items.end() - *limit);
+    if (ctx.sim.takeActivityBroken()) {
+        // A trip is never an operational event.
+        json broken = items.empty() ? json{{"occurred_at", isoMs(*start)}, {"metadata", json::object()}} : items.back();
+        broken["kind"] = "trip";
+        broken["id"] = "trip:1";
+        broken["title"] = "Trip";
+        broken["subtitle"] = "";
+        if (!items.empty())
+            items.erase(items.end() - 1);
+        items.push_back(std::move(broken));
+    }
+    return SimResponse::json({{"version", 1},
+                              {"state", items.empty() ? "empty" : "ready"},
+                              {"window", {{"start", isoMs(*start)}, {"end", isoMs(*end)}, {"timezone", timezone.toStdString()}}},
+                              {"items", items},
+                              {"item_limit", *limit},
+                              {"truncated", truncated},
+                              {"website_user_id", std::to_string(ctx.account()->websiteUserId)},
+                              {"asset_id", std::to_string(asset.id)},
+                              {"client_id", std::to_string(asset.clientId)}});
+}
+
+} // namespace
+
+void addActivityRoutes(Router& router)
+{
+    router.add(QStringLiteral("/map-view/native-asset-activity/"), {"GET"}, RouteKind::Json, nativeAssetActivity)
+        .mapAccess = true;
+}
+
+} // namespace vantorel::sim

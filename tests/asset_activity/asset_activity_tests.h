@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+// The test classes of the asset activity binary; tst_asset_activity.cpp runs each in turn.
+namespace vantorel {
+
+std::unique_ptr<QObject> makeAssetActivityModelTest();
+std::unique_ptr<QObject> makeAssetActivityApiTest();
+
+} // namespace vantorel
