@@ -147,6 +147,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addMapScriptRoutes(m_router);
     addGaugeRoutes(m_router);
     addMapToolRoutes(m_router);
+    addShareLinkRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
 }

@@ -11,6 +11,7 @@
 #include "sim/recorded_history.h"
 #include "sim/router.h"
 #include "sim/session_store.h"
+#include "sim/share_link_ledger.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_options.h"
 #include "sim/tls_identity.h"
@@ -67,6 +68,7 @@ public:
     AssetControlLedger& assetControl() { return m_assetControl; }
     GaugeLayoutStore& gaugeLayouts() { return m_gaugeLayouts; }
     MapToolsLedger& mapTools() { return m_mapTools; }
+    ShareLinkLedger& shareLinks() { return m_shareLinks; }
     FaultPlan& faults() { return m_faults; }
     StreamHub& streams() { return *m_streams; }
     QList<ImmobilisationCommand>& immobilisationCommands() { return m_commands; }
@@ -146,6 +148,7 @@ private:
     AssetControlLedger m_assetControl;
     GaugeLayoutStore m_gaugeLayouts;
     MapToolsLedger m_mapTools;
+    ShareLinkLedger m_shareLinks;
     std::unique_ptr<FleetMotion> m_motion;
     FaultPlan m_faults;
     Router m_router;

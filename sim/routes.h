@@ -28,6 +28,7 @@ void addAiChatRoutes(Router& router);         // routes_aichat.cpp: the assistan
 void addMapScriptRoutes(Router& router);      // routes_map_script.cpp: a stand-in for the Google Maps script
 void addGaugeRoutes(Router& router);          // routes_gauges.cpp: gauge layouts in four scopes
 void addMapToolRoutes(Router& router);        // routes_map_tools.cpp: geofences, alerts, sites, deliveries, geocoding
+void addShareLinkRoutes(Router& router);      // routes_share_links.cpp: public links of a history window
 
 /// "/map-view/native-context/": an asset's context with "asset_id", else the map's (capabilities,
 /// statistics tiles and buckets).

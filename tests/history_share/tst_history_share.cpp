@@ -1,0 +1,12 @@
+#include "share_tests.h"
+
+#include "support/test_classes.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return vantorel::testing::runTestClasses({vantorel::makeAssetShareModelsTest, vantorel::makeAssetShareApiTest},
+                                             argc, argv);
+}
