@@ -306,6 +306,59 @@ private slots:
         canvas.harness->saveScreenshot("map-overlays");
     }
 
+    // The overlays are painted with a margin and moved with the camera: a short pan or a small
+    // zoom moves the image, leaving the margin or zooming further paints it again, and in every
+    // case the circle is drawn where the camera puts it.
+    void overlaysFollowTheCamera_data()
+    {
+        QTest::addColumn<QPointF>("pan");
+        QTest::addColumn<double>("zoomBy");
+        QTest::addColumn<bool>("paintedAgain");
+        QTest::addColumn<bool>("sharpenedLater");
+        QTest::newRow("short pan") << QPointF(40, -25) << 0.0 << false << false;
+        QTest::newRow("pan past the margin") << QPointF(-300, 0) << 0.0 << true << false;
+        QTest::newRow("small zoom in") << QPointF() << 0.2 << false << true;
+        QTest::newRow("small zoom out and pan") << QPointF(20, 20) << -0.2 << false << true;
+        QTest::newRow("a level in") << QPointF() << 1.0 << true << false;
+        QTest::newRow("half a level out") << QPointF() << -0.5 << true << false;
+    }
+
+    void overlaysFollowTheCamera()
+    {
+        QFETCH(QPointF, pan);
+        QFETCH(double, zoomBy);
+        QFETCH(bool, paintedAgain);
+        QFETCH(bool, sharpenedLater);
+        Canvas canvas = loadWith(MapView::allButRotation, 14);
+        QVERIFY(canvas.map);
+        const GeoPoint centre{-27.4650, 153.0300};
+        canvas.map->setCircles({{centre, 250, QColor(0xD0, 0x10, 0x10), QColor(), 0}});
+        QVERIFY(canvas.harness->waitForFrame());
+        const quint64 painted = canvas.map->overlayRevision();
+        const MapCamera moved = canvas.map->camera().panned(pan).zoomedAround(
+            QPointF(450, 320), canvas.map->camera().zoom() + zoomBy);
+        canvas.map->moveCamera(moved, true);
+        QVERIFY(canvas.harness->waitForFrame());
+        QCOMPARE(canvas.map->overlayRevision() != painted, paintedAgain);
+
+        const auto redAt = [&](QPointF point) {
+            const QImage frame = canvas.harness->grab();
+            const qreal scale = frame.width() / 900.0;
+            const QColor pixel(frame.pixel((point * scale).toPoint()));
+            return pixel.red() > 170 && pixel.green() < 80 && pixel.blue() < 80;
+        };
+        const QPointF middle = canvas.map->project(centre.latitude, centre.longitude);
+        const double radius = 250 / canvas.map->camera().metresPerPixel(centre.latitude);
+        QVERIFY2(redAt(middle), "inside the circle");
+        QVERIFY2(redAt(middle + QPointF(radius - 4, 0)), "just inside its edge");
+        QVERIFY2(!redAt(middle + QPointF(radius + 4, 0)), "just outside its edge");
+        QVERIFY2(!redAt(middle - QPointF(0, radius + 4)), "just outside its top");
+        if (sharpenedLater)
+            QTRY_VERIFY(canvas.map->overlayRevision() != painted);
+        else
+            QCOMPARE(canvas.map->overlayRevision() != painted, paintedAgain);
+    }
+
     void drawsTheDarkStyle()
     {
         Canvas canvas = load();

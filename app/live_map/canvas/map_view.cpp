@@ -120,6 +120,14 @@ MapView::MapView(QQuickItem* parent)
     m_longPress.setInterval(longPressMs);
     setAcceptTouchEvents(true);
     setAcceptHoverEvents(true);
+    m_overlaySettle.setSingleShot(true);
+    m_overlaySettle.setInterval(overlaySettleMs);
+    connect(&m_overlaySettle, &QTimer::timeout, this, [this] {
+        if (m_overlayCamera.zoom() != m_camera.zoom()) {
+            m_overlaysDirty = true;
+            polish();
+        }
+    });
     m_fling.setInterval(16);
     connect(&m_fling, &QTimer::timeout, this, &MapView::flingStep);
     connect(&m_longPress, &QTimer::timeout, this, [this] {
@@ -266,6 +274,9 @@ bool MapView::fitPoints(const QList<GeoPoint>& points, QMarginsF padding, double
 void MapView::cameraMoved()
 {
     ++m_cameraRevision;
+    // Overlays scaled for a new zoom are painted sharp once the camera stops.
+    if (!m_overlayImage.isNull() && m_overlayCamera.zoom() != m_camera.zoom())
+        m_overlaySettle.start();
     relayoutMarkers();
     requestTiles();
     emit cameraChanged();
@@ -427,7 +438,6 @@ void MapView::setTrail(QList<MapPolyline> trail)
 void MapView::relayoutMarkers()
 {
     m_markersDirty = true;
-    m_overlaysDirty = true;
     polish();
     update();
 }
@@ -469,40 +479,75 @@ void MapView::paintLayers()
 {
     if (width() <= 0 || height() <= 0)
         return;
-    if (m_overlaysDirty && m_circles.isEmpty() && m_polylines.isEmpty() && m_trail.isEmpty()) {
-        m_overlayImage = QImage();
-        m_overlaysDirty = false;
-    }
-    if (m_overlaysDirty) {
-        m_overlayImage = layerImage();
-        QPainter painter(&m_overlayImage);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const auto drawLines = [&](const QList<MapPolyline>& lines) {
-            for (const MapPolyline& line : lines) {
-                QList<QPointF> points;
-                for (const GeoPoint& point : line.points)
-                    points << m_camera.project(point);
-                if (line.borderWidth > 0)
-                    paintLine(painter, points, line.width + 2 * line.borderWidth, line.borderColour, line.dashOn,
-                              line.dashOff);
-                paintLine(painter, points, line.width, line.colour, line.dashOn, line.dashOff);
-            }
-        };
-        drawLines(m_trail);
-        for (const MapCircle& circle : std::as_const(m_circles)) {
-            const QPointF centre = m_camera.project(circle.centre);
-            const double radius = circle.radiusMetres / m_camera.metresPerPixel(circle.centre.latitude);
-            painter.setBrush(circle.fill);
-            painter.setPen(circle.strokeWidth > 0 ? QPen(circle.stroke, circle.strokeWidth) : QPen(Qt::NoPen));
-            painter.drawEllipse(centre, radius, radius);
-        }
-        drawLines(m_polylines);
-        m_overlaysDirty = false;
-    }
+    if (m_overlaysDirty || !overlaysCoverCamera())
+        paintOverlays();
     if (m_markersDirty) {
         layoutSprites();
         m_markersDirty = false;
     }
+}
+
+bool MapView::overlaysCoverCamera() const
+{
+    if (m_overlayImage.isNull())
+        return true; // nothing to draw anywhere
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
+    return ratio == m_overlayRatio && std::abs(m_camera.zoom() - m_overlayCamera.zoom()) <= overlayZoomTolerance
+        && m_overlayCamera.visibleSquare().contains(m_camera.visibleSquare());
+}
+
+void MapView::paintOverlays()
+{
+    m_overlaysDirty = false;
+    m_overlaySettle.stop();
+    if (m_circles.isEmpty() && m_polylines.isEmpty() && m_trail.isEmpty()) {
+        if (!m_overlayImage.isNull()) {
+            m_overlayImage = QImage();
+            ++m_overlayRevision;
+        }
+        return;
+    }
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
+    const QSizeF painted = size() * (1 + 2 * overlayMargin);
+    m_overlayCamera = m_camera.withViewport(painted);
+    m_overlayRatio = ratio;
+    m_overlayImage = QImage(QSize(int(std::ceil(painted.width() * ratio)), int(std::ceil(painted.height() * ratio))),
+                            QImage::Format_ARGB32_Premultiplied);
+    m_overlayImage.setDevicePixelRatio(ratio);
+    m_overlayImage.fill(Qt::transparent);
+    ++m_overlayRevision;
+    const QRectF area(QPointF(), painted);
+    QPainter painter(&m_overlayImage);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto drawLines = [&](const QList<MapPolyline>& lines) {
+        for (const MapPolyline& line : lines) {
+            QList<QPointF> points;
+            points.reserve(line.points.size());
+            for (const GeoPoint& point : line.points)
+                points << m_overlayCamera.project(point);
+            if (points.size() < 2)
+                continue;
+            const double reach = line.width / 2 + line.borderWidth + 1;
+            if (!QPolygonF(points).boundingRect().adjusted(-reach, -reach, reach, reach).intersects(area))
+                continue;
+            if (line.borderWidth > 0)
+                paintLine(painter, points, line.width + 2 * line.borderWidth, line.borderColour, line.dashOn,
+                          line.dashOff);
+            paintLine(painter, points, line.width, line.colour, line.dashOn, line.dashOff);
+        }
+    };
+    drawLines(m_trail);
+    for (const MapCircle& circle : std::as_const(m_circles)) {
+        const QPointF centre = m_overlayCamera.project(circle.centre);
+        const double radius = circle.radiusMetres / m_overlayCamera.metresPerPixel(circle.centre.latitude);
+        const double reach = radius + circle.strokeWidth;
+        if (!QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).intersects(area))
+            continue;
+        painter.setBrush(circle.fill);
+        painter.setPen(circle.strokeWidth > 0 ? QPen(circle.stroke, circle.strokeWidth) : QPen(Qt::NoPen));
+        painter.drawEllipse(centre, radius, radius);
+    }
+    drawLines(m_polylines);
 }
 
 namespace {
@@ -654,7 +699,11 @@ void MapView::layoutSprites()
                      }),
               at);
     }
-    if (m_composeMarkers) {
+    // A map without markers keeps its empty layer: nothing to compose or upload as it moves.
+    if (m_markerDraws.empty() && m_markerImage.isNull() && m_markerLayerEmpty)
+        return;
+    m_markerLayerEmpty = m_markerDraws.empty();
+    if (m_composeMarkers && !m_markerDraws.empty()) {
         m_markerImage = layerImage();
         QPainter painter(&m_markerImage);
         for (const SpriteDraw& draw : m_markerDraws)
@@ -1051,8 +1100,18 @@ QSGNode* MapView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
             root->insertChildNodeAfter(root->overlays, root->tiles);
         }
     }
-    if (root->overlays)
-        root->overlays->setRect(boundingRect());
+    if (root->overlays) {
+        // The painted image moved and scaled to where the camera now puts it; at the painted
+        // zoom it is kept on whole device pixels so it stays sharp.
+        const QRectF square = m_overlayCamera.visibleSquare();
+        QRectF rect(m_camera.projectMercator(square.topLeft()), m_camera.projectMercator(square.bottomRight()));
+        if (m_camera.zoom() == m_overlayCamera.zoom()) {
+            const qreal ratio = m_overlayRatio > 0 ? m_overlayRatio : 1;
+            rect = QRectF(QPointF(std::round(rect.x() * ratio) / ratio, std::round(rect.y() * ratio) / ratio),
+                          m_overlayCamera.viewport());
+        }
+        root->overlays->setRect(rect);
+    }
 
     if (!root->markers) {
         root->markers = new QSGTransformNode;

@@ -180,6 +180,15 @@ public:
 
     /// How many distinct marker looks have been painted (each is uploaded once and reused).
     int spriteCount() const { return int(m_sprites.size()); }
+    /// Goes up each time the overlays are painted again; a pan inside the painted margin, or a
+    /// zoom within `overlayZoomTolerance`, moves the painted image instead.
+    quint64 overlayRevision() const { return m_overlayRevision; }
+    /// The overlays are painted this much larger than the view on each side (as a share of its size).
+    static constexpr double overlayMargin = 0.25;
+    /// A zoom this far from the painted one scales the image until the camera settles.
+    static constexpr double overlayZoomTolerance = 0.25;
+    /// How long the camera stays still before scaled overlays are painted sharp again.
+    static constexpr int overlaySettleMs = 120;
 
     /// The marker whose box holds `point` (the last drawn wins), or -1.
     int markerAt(QPointF point) const;
@@ -236,6 +245,9 @@ private:
     int tileZoom() const;
     QImage layerImage() const;
     void paintLayers();
+    /// Whether the painted overlays can still be shown, moved and scaled, for the camera.
+    bool overlaysCoverCamera() const;
+    void paintOverlays();
     /// The id of the sprite `key`, painted by `paint` (given the centre) the first time it is asked for.
     int sprite(const QString& key, double half, const std::function<void(QPainter&, QPointF)>& paint);
     /// The id of a cluster ring of radius `ring` whose slices end at `boundaries` (whole degrees).
@@ -272,8 +284,13 @@ private:
     QList<MapPolyline> m_trail;
     bool m_markersDirty = true;
     bool m_overlaysDirty = true;
-    // The overlays are painted as one image when they changed.
+    // The overlays are painted as one image, with a margin round the view, when they changed or
+    // the camera left what was painted; in between the image is moved and scaled with the camera.
     QImage m_overlayImage;
+    MapCamera m_overlayCamera; // the camera the image was painted for, its viewport the image's
+    qreal m_overlayRatio = 0;
+    quint64 m_overlayRevision = 0;
+    QTimer m_overlaySettle;
     // The marker layer: each distinct look (a dot's colour and size, an arrow's heading, a
     // cluster's ring and count) is painted once as a sprite; a frame is the list of sprites
     // placed, and only sprites not seen before are uploaded.
@@ -303,6 +320,7 @@ private:
     bool m_composeMarkers = true;
     QImage m_markerImage; // the sprites composed, where the scene graph draws in software
     quint64 m_markerRevision = 0;
+    bool m_markerLayerEmpty = false; // the last layout drew no marker
 
     // Pointer state.
     std::optional<QPointF> m_pressAt;
