@@ -6,6 +6,7 @@
 #include "live_map/task_runner.h"
 
 #include "live_map/client/live_map_controller_client.h"
+#include "live_map/screen/live_map_recent_trail.h"
 #include "live_map/tools/native_map_tools.h"
 #include "sim/platform_simulator.h"
 
@@ -50,6 +51,53 @@ class MapToolsSimTest : public testing::SimToolsTestCase
     Q_OBJECT
 
 private slots:
+    // The trail is read from the asset's history for the window asked for: records outside it,
+    // without a position or without a fix are left out, and a lone point draws no line.
+    void theRecentTrailIsCutFromTheAssetsHistory()
+    {
+        testing::SimClient client(sim(), QStringLiteral("dispatch"));
+        const auto record = [](const char* time, std::optional<std::pair<double, double>> at, const Json& fix) {
+            Json properties{{"record_time", time}};
+            if (!fix.is_null())
+                properties["fix_status"] = fix;
+            Json feature{{"type", "Feature"}, {"properties", properties}};
+            if (at)
+                feature["geometry"] = {{"type", "Point"}, {"coordinates", {at->second, at->first}}};
+            return feature;
+        };
+        const Json features = Json::array({
+            record("2026-03-05T09:55:00Z", std::pair(-27.40, 153.00), "1"), // before the window
+            record("2026-03-05T10:00:00Z", std::pair(-27.47, 153.02), "1"),
+            record("2026-03-05T10:01:00Z", std::pair(-27.48, 153.03), 1),
+            record("2026-03-05T10:02:00Z", std::pair(-27.49, 153.04), "0"),
+            record("2026-03-05T10:03:00Z", std::pair(-27.50, 153.05), Json()),
+            record("2026-03-05T10:04:00Z", std::pair(-27.51, 153.06), "1"),
+            record("2026-03-05T10:05:00Z", std::nullopt, "1"),
+            record("2026-03-05T10:06:00Z", std::pair(-27.52, 153.07), "5"),
+            record("2026-03-05T10:07:00Z", std::pair(-27.53, 153.08), "1"),
+            record("2026-03-05T10:16:00Z", std::pair(-27.54, 153.09), "1"), // after it
+        });
+        const Json reply{{"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}}}}};
+        sim().control().answerRaw(QStringLiteral("/map-view/trips/"), testing::rawJson(QByteArray::fromStdString(reply.dump())));
+        const qint64 from = QDateTime(QDate(2026, 3, 5), QTime(10, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+        const QList<QList<GeoPoint>> trail = testing::run(
+            fetchRecentTrail(*client.api, LiveMapAsset::fromJson(QStringLiteral("7"), Json::object()), from, from + 900'000));
+        const QList<QList<GeoPoint>> expected{{{-27.47, 153.02}, {-27.48, 153.03}}, {{-27.50, 153.05}, {-27.51, 153.06}}};
+        QCOMPARE(trail.size(), expected.size());
+        for (qsizetype n = 0; n < expected.size(); ++n) {
+            QCOMPARE(trail[n].size(), expected[n].size());
+            for (qsizetype p = 0; p < expected[n].size(); ++p) {
+                QCOMPARE(trail[n][p].latitude, expected[n][p].latitude);
+                QCOMPARE(trail[n][p].longitude, expected[n][p].longitude);
+            }
+        }
+        const sim::SimRequest sent = sim().control().lastRequest(QStringLiteral("/map-view/trips/"));
+        QCOMPARE(sent.query.queryItemValue(QStringLiteral("start_date_time"), QUrl::FullyDecoded),
+                 QStringLiteral("2026-03-05T10:00:00.000Z"));
+        QCOMPARE(sent.query.queryItemValue(QStringLiteral("end_date_time"), QUrl::FullyDecoded),
+                 QStringLiteral("2026-03-05T10:15:00.000Z"));
+    }
+
     void contextCarriesCapabilities_data()
     {
         QTest::addColumn<QString>("username");
