@@ -228,6 +228,42 @@ private slots:
                 d["entries"] = moved;
             },
             "Invalid map preference scope.");
+        // Long lists are checked in slices; the first broken item in the file's order is the
+        // one reported, wherever the others lie.
+        const auto brokenAt = [](int count, int broken, int repeated) {
+            return [=](OrderedJson& d) {
+                for (int asset = 1; asset <= count; ++asset) {
+                    OrderedJson entry = favouriteEntry(asset == repeated ? asset - 1 : asset);
+                    if (asset == broken)
+                        entry["key"] = "account:0";
+                    d["entries"].push_back(entry);
+                }
+            };
+        };
+        row("a repeated entry early and a broken one late", brokenAt(12000, 11000, 2000), "Duplicate synced item.");
+        row("a broken entry early and a repeated one late", brokenAt(12000, 2000, 11000),
+            "Invalid map preference scope.");
+        row("a repeated entry at the end of a slice's run", brokenAt(20000, 0, 20000), "Duplicate synced item.");
+        row(
+            "a broken edit late and an edit waiting for a later one early",
+            [](OrderedJson& d) {
+                for (int n = 1; n <= 9000; ++n) {
+                    OrderedJson edit = n == 1500 ? pending(n, itemUuid(200 + 1600).toStdString()) : pending(n, nullptr);
+                    if (n == 8500)
+                        edit["operation"]["author"] = "me";
+                    d["outbox"].push_back(edit);
+                }
+            },
+            order);
+        row(
+            "a marker with a bad key early and one without a bar late",
+            [](OrderedJson& d) {
+                for (int asset = 1; asset <= 10000; ++asset)
+                    d["imported"].push_back(asset == 9000   ? std::string("favourite")
+                                            : asset == 2500 ? std::string("favourite|account:0")
+                                                            : "favourite|account:" + std::to_string(asset));
+            },
+            "Invalid map preference scope.");
     }
     void documents()
     {
@@ -257,6 +293,28 @@ private slots:
         QFile written(file.path());
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), text);
+    }
+
+    // Lists long enough to be read in slices come back whole and in the file's order.
+    void longListsReadInTheirOrder()
+    {
+        QTemporaryDir folder;
+        const NativePreferencesStateFile file(account, origin, folder.path());
+        OrderedJson members = emptyMembers();
+        for (int n = 1; n <= 9001; ++n) {
+            // Descending ids, so an order by id or by slice shows.
+            members["entries"].push_back(favouriteEntry(10000 - n));
+            members["outbox"].push_back(pending(n, n % 2 == 0 ? OrderedJson(itemUuid(200 + n - 1).toStdString())
+                                                              : OrderedJson(),
+                                                n % 2 == 1));
+            members["imported"].push_back("favourite|account:" + std::to_string(10000 - n));
+            members["unavailable"].push_back("favourite|account:" + std::to_string(n));
+        }
+        writeText(file.path(), encodeJson(members));
+        OrderedJson expected = members;
+        for (const char* name : {"version", "origin", "website_user_id"})
+            expected.erase(name);
+        QVERIFY(file.read().toJson() == expected);
     }
 
     // The file holds exactly the JSON text of the document's members, with texts that need

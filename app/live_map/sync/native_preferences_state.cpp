@@ -5,14 +5,17 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
-
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <variant>
+#include <vector>
 
 namespace vantorel {
 namespace {
@@ -24,19 +27,86 @@ namespace rules = native_preference_rules;
     throw NativePreferencesFormatError(QString::fromUtf8(message));
 }
 
+// The marker's text once it passes the marker rules; throws otherwise.
+QString checkedMarker(const std::optional<QString>& text)
+{
+    const qsizetype bar = text ? text->indexOf(u'|') : -1;
+    if (!text || text->size() > 150 || bar < 0)
+        fail("Invalid map import marker.");
+    rules::identity(text->left(bar), text->mid(bar + 1));
+    return *text;
+}
+
 void readMarkers(const OrderedJson& list, IdentitySet& into)
 {
     if (list.size() > size_t(NativePreferencesStateFile::maxItems))
         fail("Too many map import markers.");
     into.reserve(qsizetype(list.size()));
-    for (const OrderedJson& marker : list) {
-        const std::optional<QString> text = jsonString(marker);
-        const qsizetype bar = text ? text->indexOf(u'|') : -1;
-        if (!text || text->size() > 150 || bar < 0)
-            fail("Invalid map import marker.");
-        rules::identity(text->left(bar), text->mid(bar + 1));
-        into.insert(*text);
+    for (const OrderedJson& marker : list)
+        into.insert(checkedMarker(jsonString(marker)));
+}
+
+// What reading one item of a list gave: its value, or why it was refused.
+template <typename T>
+using ItemOutcome = std::variant<T, std::exception_ptr>;
+
+// `read` of every item, in the items' order. The items are independent until they are put
+// together, so a long list is read in slices on a few threads; the caller then meets the
+// outcomes in file order, so the first broken item is still the one reported.
+template <typename T, typename Read>
+std::vector<ItemOutcome<T>> readEach(const std::vector<WireValue>& items, const Read& read)
+{
+    std::vector<ItemOutcome<T>> outcomes(items.size(), ItemOutcome<T>(std::exception_ptr()));
+    const auto readSlice = [&](std::size_t from, std::size_t to) {
+        const Read own = read; // what it holds is not shared between threads
+        for (std::size_t i = from; i < to; ++i) {
+            try {
+                outcomes[i] = own(items[i]);
+            } catch (...) {
+                outcomes[i] = std::current_exception();
+            }
+        }
+    };
+    constexpr std::size_t perSlice = 2000; // below this a thread costs more than it saves
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t slices = std::clamp<std::size_t>(items.size() / perSlice, 1, std::min<std::size_t>(cores, 4));
+    const std::size_t step = (items.size() + slices - 1) / slices;
+    std::vector<std::jthread> helpers;
+    helpers.reserve(slices - 1);
+    std::size_t started = 1;
+    try {
+        for (; started < slices; ++started)
+            helpers.emplace_back(readSlice, std::min(items.size(), started * step),
+                                 std::min(items.size(), (started + 1) * step));
+    } catch (const std::system_error&) {
+        // No thread to be had: this one reads what is left.
     }
+    readSlice(0, std::min(items.size(), step));
+    readSlice(std::min(items.size(), started * step), items.size());
+    helpers.clear(); // joins
+    return outcomes;
+}
+
+template <typename T>
+T& valueOf(ItemOutcome<T>& outcome)
+{
+    if (std::exception_ptr* failure = std::get_if<std::exception_ptr>(&outcome))
+        std::rethrow_exception(*failure);
+    return std::get<T>(outcome);
+}
+
+std::vector<WireValue> itemsOf(const WireValue& list)
+{
+    std::vector<WireValue> items;
+    list.forEachItem([&items](WireValue item) { items.push_back(item); });
+    return items;
+}
+
+std::optional<QString> textOf(const WireValue& value)
+{
+    if (value.kind() != WireValue::Kind::text)
+        return std::nullopt;
+    return jsonQString(value.text());
 }
 
 // What tells one version of the file from another: every write renames a new file over it.
@@ -204,9 +274,8 @@ void addEntry(NativePreferencesDocument& document, OrderedJson&& item, const QUr
 }
 
 // `opIds` holds the operations before this one.
-void addPending(NativePreferencesDocument& document, QSet<QString>& opIds, OrderedJson&& item, const QUrl& origin)
+void addPending(NativePreferencesDocument& document, QSet<QString>& opIds, NativePreferencesPending&& pending)
 {
-    NativePreferencesPending pending = NativePreferencesPending::fromJson(std::move(item), origin);
     const QString id = pending.opId();
     if (opIds.contains(id) || (pending.after && !opIds.contains(*pending.after)))
         fail("Invalid pending map edit order.");
@@ -233,13 +302,15 @@ public:
         } else if (name == "conflicts") {
             m_conflicts = orderedJsonOf(value);
         } else if (name == "entries") {
-            m_entries = array && fits(value);
+            const std::vector<WireValue> items = array ? itemsOf(value) : std::vector<WireValue>();
+            m_entries = array && fits(items);
             if (m_entries)
-                readEntries(value);
+                readEntries(items);
         } else if (name == "outbox") {
-            m_outbox = array && fits(value);
+            const std::vector<WireValue> items = array ? itemsOf(value) : std::vector<WireValue>();
+            m_outbox = array && fits(items);
             if (m_outbox)
-                readOutbox(value);
+                readOutbox(items);
         } else if (name == "imported") {
             m_imported = array;
             if (array)
@@ -268,47 +339,62 @@ public:
     }
 
 private:
-    static std::size_t countOf(const WireValue& list)
+    static bool fits(const std::vector<WireValue>& items)
     {
-        std::size_t count = 0;
-        list.forEachItem([&count](WireValue) { ++count; });
-        return count;
+        return items.size() <= std::size_t(NativePreferencesStateFile::maxItems);
     }
 
-    static bool fits(const WireValue& list) { return countOf(list) <= std::size_t(NativePreferencesStateFile::maxItems); }
-
-    // Reads each item until one fails, which is kept as the list's failure.
-    static void eachItem(const WireValue& list, std::exception_ptr& failure, FunctionRef<void(OrderedJson&&)> read)
+    // Each item is checked on its own, then they are put together in file order until one
+    // fails, which is kept as the list's failure.
+    void readEntries(const std::vector<WireValue>& items)
     {
-        list.forEachItem([&](WireValue item) {
-            if (failure)
-                return;
-            try {
-                read(orderedJsonOf(item));
-            } catch (...) {
-                failure = std::current_exception();
+        const QUrl origin = m_origin;
+        std::vector<ItemOutcome<NativePreferenceEntry>> read = readEach<NativePreferenceEntry>(
+            items, [origin](const WireValue& item) { return NativePreferenceEntry::fromJson(orderedJsonOf(item), origin); });
+        m_document.entries.reserve(qsizetype(read.size()));
+        try {
+            for (ItemOutcome<NativePreferenceEntry>& outcome : read) {
+                NativePreferenceEntry& entry = valueOf(outcome);
+                const QString identity = entry.identity();
+                if (m_document.entries.contains(identity))
+                    fail("Duplicate synced item.");
+                m_document.entries.insert(identity, std::move(entry));
             }
-        });
+        } catch (...) {
+            m_entriesFailure = std::current_exception();
+        }
     }
 
-    void readEntries(const WireValue& list)
+    void readOutbox(const std::vector<WireValue>& items)
     {
-        m_document.entries.reserve(qsizetype(countOf(list)));
-        eachItem(list, m_entriesFailure,
-                 [this](OrderedJson&& item) { addEntry(m_document, std::move(item), m_origin); });
-    }
-
-    void readOutbox(const WireValue& list)
-    {
+        const QUrl origin = m_origin;
+        std::vector<ItemOutcome<NativePreferencesPending>> read =
+            readEach<NativePreferencesPending>(items, [origin](const WireValue& item) {
+                return NativePreferencesPending::fromJson(orderedJsonOf(item), origin);
+            });
         QSet<QString> opIds;
-        eachItem(list, m_outboxFailure,
-                 [&](OrderedJson&& item) { addPending(m_document, opIds, std::move(item), m_origin); });
+        opIds.reserve(qsizetype(read.size()));
+        m_document.outbox.reserve(qsizetype(read.size()));
+        try {
+            for (ItemOutcome<NativePreferencesPending>& outcome : read)
+                addPending(m_document, opIds, std::move(valueOf(outcome)));
+        } catch (...) {
+            m_outboxFailure = std::current_exception();
+        }
     }
 
+    // Markers are read straight from the text: a list of them as JSON would only be thrown away.
     static void readList(const WireValue& list, IdentitySet& into, std::exception_ptr& failure)
     {
         try {
-            readMarkers(orderedJsonOf(list), into);
+            const std::vector<WireValue> items = itemsOf(list);
+            if (items.size() > std::size_t(NativePreferencesStateFile::maxItems))
+                fail("Too many map import markers.");
+            std::vector<ItemOutcome<QString>> read =
+                readEach<QString>(items, [](const WireValue& item) { return checkedMarker(textOf(item)); });
+            into.reserve(qsizetype(read.size()));
+            for (ItemOutcome<QString>& outcome : read)
+                into.insert(valueOf(outcome));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -399,7 +485,7 @@ NativePreferencesDocument NativePreferencesDocument::fromJson(OrderedJson&& json
         addEntry(document, std::move(item), origin);
     QSet<QString> opIds;
     for (OrderedJson& item : json["outbox"])
-        addPending(document, opIds, std::move(item), origin);
+        addPending(document, opIds, NativePreferencesPending::fromJson(std::move(item), origin));
     readMarkers(*imported, document.imported);
     readMarkers(*unavailable, document.unavailable);
     return document;
