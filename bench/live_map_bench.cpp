@@ -155,7 +155,7 @@ void mergeRecordsOnly(benchmark::State& state)
         QList<LiveMapAsset> merged;
         merged.reserve(qsizetype(message.entries().size()));
         for (const LiveFleetMessage::Entry& entry : message.entries())
-            merged.append(fleet[entry.assetId.toInt() - 1].mergeLiveUpdate(entry.update).demoteStale(startMs + 2000));
+            merged.append(fleet[entry.assetId().toInt() - 1].mergeLiveUpdate(entry.update).demoteStale(startMs + 2000));
         benchmark::DoNotOptimize(merged);
         state.PauseTiming();
         merged.clear();
@@ -326,7 +326,7 @@ void summarize(int count)
     const LiveFleetMessage message = LiveFleetMessage::read(streamMessage(count, 12));
     std::vector<std::size_t> places;
     for (const LiveFleetMessage::Entry& entry : message.entries())
-        places.push_back(std::size_t(entry.assetId.toInt() - 1));
+        places.push_back(std::size_t(entry.assetId().toInt() - 1));
     std::vector<std::shared_ptr<const HotValues>> shownRecords;
     std::vector<double> heapMerges;
     std::vector<double> flatMerges;

@@ -119,6 +119,21 @@ QString snapshotMismatch(const LiveMapController& controller)
     return {};
 }
 
+/// `value` with every location time given as a number of seconds written as the date that many
+/// seconds after `startMs`.
+Json withTimes(Json value, qint64 startMs)
+{
+    if (value.is_object()) {
+        for (auto& [key, member] : value.items()) {
+            if ((key == "record_time" || key == "record_time_device" || key == "receive_time") && member.is_number())
+                member = isoAt(startMs + qint64(member.get<double>() * 1000)).toStdString();
+            else
+                member = withTimes(member, startMs);
+        }
+    }
+    return value;
+}
+
 } // namespace
 
 class ControllerTest : public QObject
@@ -228,6 +243,117 @@ private slots:
         QVERIFY(second.isSharedWith(h.controller->assets()));
     }
 
+    // A stream update whose drawn values follow from it alone is merged only when its record is
+    // read; whenever and however the records are read, they and the snapshot must read as the
+    // plain merge of every message at the time it came.
+    void streamUpdatesReadAsTheirMergeWhenTheRecordIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("steps");
+        QTest::addColumn<QString>("reads"); // between steps: "none", "one" (asset 2) or "list"
+        const QByteArray full =
+            R"([{"at": 1, "send": {"2": {"status": ["transporting", "blue"], "location": {"latitude": -27.5, "longitude": 153.1, "heading": 10, "record_time": 1, "record_time_device": 1, "receive_time": 1, "ignition_input_status": 1, "movement_trip_status": 1}}}},)"
+            R"({"at": 2, "send": {"2": {"status": ["active", "green"], "location": {"latitude": -27.6, "longitude": 153.2, "heading": 20, "record_time": 2, "record_time_device": 2, "receive_time": 2, "ignition_input_status": 0, "movement_trip_status": 0}}, "3": {"status": "idle", "location": {"latitude": -27.7, "longitude": 153.3, "heading": null, "record_time": 2, "record_time_device": 2, "receive_time": 2}}}},)"
+            R"({"at": 3, "send": {"2": {"status": ["stopped", "red"], "location": {"latitude": -27.8, "longitude": 153.4, "heading": 30, "record_time": 3, "record_time_device": 3, "receive_time": 3, "ignition_input_status": 1, "movement_trip_status": 0}}}}])";
+        for (const char* reads : {"none", "one", "list"})
+            QTest::addRow("full updates, reads: %s", reads) << full << QString::fromLatin1(reads);
+        const QByteArray mixed =
+            R"([{"at": 1, "send": {"2": {"status": "active", "location": {"latitude": -27.5, "longitude": 153.1, "heading": 10, "record_time": 1, "record_time_device": 1, "receive_time": 1, "ignition_input_status": 1}}}},)"
+            R"({"at": 2, "send": {"2": {"location": {"latitude": -27.9}}}},)"
+            R"({"at": 3, "send": {"2": {"status": "idle", "location": {"latitude": -27.6, "longitude": 153.2, "heading": 20, "record_time": 3, "record_time_device": 3, "receive_time": 3}}}},)"
+            R"({"at": 4, "send": {"2": {"status": "active", "name": "Renamed", "location": {"latitude": -27.7, "longitude": 153.3, "heading": 30, "record_time": 4, "record_time_device": 4, "receive_time": 4, "ignition_input_status": 0}}}},)"
+            R"({"at": 5, "send": {"2": {"status": "stopped", "location": {"latitude": -26.0, "longitude": 152.0, "heading": 40, "record_time": 2, "record_time_device": 2, "receive_time": 5}}}},)"
+            R"({"at": 6, "send": {"2": {"status": "stopped", "location": {"latitude": 0, "longitude": 0, "heading": 50, "record_time": 6, "record_time_device": 6, "receive_time": 6}}}},)"
+            R"({"at": 7, "send": {"2": {"status": "active", "location": {"latitude": -27.1, "longitude": 153.1, "heading": 60, "record_time": -1200, "record_time_device": -1200, "receive_time": -1200}}}},)"
+            R"({"at": 8, "send": {"2": {"status": "active", "location": {"latitude": -27.2, "longitude": 153.2, "heading": 70, "record_time": 8, "record_time_device": 8, "receive_time": 8, "io": {"a": 1}}}, "1": {"status": "active", "location": {"latitude": -27.3, "longitude": 153.3, "heading": 80, "record_time": 8, "record_time_device": 8, "receive_time": 8, "movement_trip_status": 1}}}},)"
+            R"({"at": 9, "send": {"1": {"status": "idle", "location": {"latitude": -27.4, "longitude": 153.4, "heading": 90, "record_time": 9, "record_time_device": 9, "receive_time": 9}}}}])";
+        for (const char* reads : {"none", "one", "list"})
+            QTest::addRow("partial, other, older, unplaced, stale and map members, reads: %s", reads)
+                << mixed << QString::fromLatin1(reads);
+        // The update goes stale after 601 s; the sweep demotes it and the fleet's own records.
+        const QByteArray stale =
+            R"([{"at": 1, "send": {"2": {"status": "active", "location": {"latitude": -27.5, "longitude": 153.1, "heading": 10, "record_time": 1, "record_time_device": 1, "receive_time": 1}}}},)"
+            R"({"at": 700, "sweep": true},)"
+            R"({"at": 701, "send": {"2": {"status": "transporting", "location": {"latitude": -27.6, "longitude": 153.2, "heading": 20, "record_time": 701, "record_time_device": 701, "receive_time": 701}}}},)"
+            R"({"at": 1330, "sweep": true}])";
+        for (const char* reads : {"none", "list"})
+            QTest::addRow("a deferred update going stale, reads: %s", reads) << stale << QString::fromLatin1(reads);
+    }
+
+    void streamUpdatesReadAsTheirMergeWhenTheRecordIsRead()
+    {
+        QFETCH(QByteArray, steps);
+        QFETCH(QString, reads);
+        Harness h;
+        const qint64 startMs = h.clock.nowMs();
+        h.startLive({"1", "2", "3"});
+        const QStringList ids{"1", "2", "3"};
+        QList<LiveMapAsset> expected; // in the order of `ids`
+        for (const QString& id : ids)
+            expected.append(*h.controller->assetById(id));
+
+        // Read without reading a record, so that nothing deferred is merged by the check.
+        auto hotMismatch = [&](const QString& step) {
+            const std::shared_ptr<const FleetSnapshot> snapshot = h.controller->snapshot();
+            for (qsizetype place = 0; place < ids.size(); ++place) {
+                if (!(snapshot->at(place) == AssetHotValues::of(expected[place])))
+                    return QStringLiteral("%1: drawn values of asset %2").arg(step, ids[place]);
+            }
+            return QString();
+        };
+        for (const Json& step : Json::parse(steps.toStdString())) {
+            const QString name = QString::fromStdString(step.dump());
+            h.clock.advance(std::chrono::milliseconds(startMs + qint64(step["at"].get<double>() * 1000)
+                                                      - h.clock.nowMs()));
+            if (step.contains("sweep")) {
+                for (LiveMapAsset& record : expected)
+                    record = record.demoteStale(h.clock.nowMs());
+            }
+            if (step.contains("send")) {
+                const Json message = withTimes(step["send"], startMs);
+                for (auto& [id, update] : message.items()) {
+                    LiveMapAsset& record = expected[ids.indexOf(QString::fromStdString(id))];
+                    record = record.mergeLiveUpdate(update).demoteStale(h.clock.nowMs());
+                }
+                h.client.lastSocket()->send(message);
+            }
+            QCOMPARE(hotMismatch(name), QString());
+            if (reads == u"one") {
+                QCOMPARE_JSON(h.controller->assetById("2")->data(), expected[1].data());
+            } else if (reads == u"list") {
+                QCOMPARE(snapshotMismatch(*h.controller), QString());
+                for (qsizetype place = 0; place < ids.size(); ++place)
+                    QCOMPARE_JSON(h.controller->assets()[place].data(), expected[place].data());
+            }
+        }
+        QCOMPARE(hotMismatch(QStringLiteral("end")), QString());
+        QCOMPARE(snapshotMismatch(*h.controller), QString());
+        for (qsizetype place = 0; place < ids.size(); ++place) {
+            const LiveMapAsset record = *h.controller->assetById(ids[place]);
+            QCOMPARE_JSON(record.data(), expected[place].data());
+            QCOMPARE(record.activityObservationTimes(), expected[place].activityObservationTimes());
+            QCOMPARE(record.status().value(), expected[place].status().value());
+        }
+    }
+
+    void aWholeStreamUpdateBuildsItsRecordOnlyWhenRead()
+    {
+        Harness h;
+        const qint64 startMs = h.clock.nowMs();
+        h.startLive({"1", "2"});
+        const LiveMapAsset before = *h.controller->assetById("2");
+        const qint64 derived = LiveMapAsset::positionDerivationCount();
+        h.clock.advance(1s);
+        h.client.lastSocket()->send(withTimes(Json::parse(R"({"2": {"status": "idle", "location": {"latitude": -27.5, "longitude": 153.1, "heading": 5, "record_time": 1, "record_time_device": 1, "receive_time": 1}}})"), startMs));
+        QCOMPARE(h.controller->snapshot()->at(1).latitude, -27.5);
+        QCOMPARE(h.controller->snapshot()->at(1).status.value(), LiveMapStatus::fromCode(u"idle").value());
+        QCOMPARE(LiveMapAsset::positionDerivationCount(), derived);
+        const LiveMapAsset after = *h.controller->assetById("2");
+        QVERIFY(!after.isSameRecord(before));
+        QCOMPARE(*after.latitude(), -27.5);
+        QCOMPARE(LiveMapAsset::positionDerivationCount(), derived + 1);
+        QVERIFY(after.isSameRecord(*h.controller->assetById("2")));
+    }
+
     void snapshotPerRevisionHoldsWhatTheRecordsRead()
     {
         Harness h;
@@ -294,7 +420,7 @@ private slots:
                                                                 nullptr);
         QStringList ids;
         for (const LiveFleetMessage::Entry& entry : message.entries())
-            ids << entry.assetId;
+            ids << entry.assetId();
         QCOMPARE(ids, (QStringList{QStringLiteral("1"), QStringLiteral("\uFEFF1")}));
 
         Harness h;
@@ -334,10 +460,10 @@ private slots:
         QCOMPARE(message->indexRevision(), quint64(4));
         QHash<QString, qsizetype> places;
         for (const LiveFleetMessage::Entry& entry : message->entries())
-            places.insert(entry.assetId, entry.place);
+            places.insert(entry.assetId(), entry.place);
         QHash<QString, qsizetype> expectedPlaces;
         for (const LiveFleetMessage::Entry& entry : expected.entries())
-            expectedPlaces.insert(entry.assetId, entry.place);
+            expectedPlaces.insert(entry.assetId(), entry.place);
         QCOMPARE(places, expectedPlaces);
     }
 

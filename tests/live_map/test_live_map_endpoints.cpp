@@ -369,7 +369,7 @@ private slots:
         QStringList seen;
         connect(socket.get(), &LiveMapSocket::fleetMessageReceived, this, [&](const LiveFleetMessage& message) {
             for (const LiveFleetMessage::Entry& entry : message.entries())
-                seen.append(entry.assetId);
+                seen.append(entry.assetId());
         });
         connect(socket.get(), &LiveMapSocket::messageError, this,
                 [&](const QString&) { seen.append(QStringLiteral("error")); });

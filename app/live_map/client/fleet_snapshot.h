@@ -69,6 +69,7 @@ public:
     void reset(std::vector<AssetHotValues> values);
     void set(std::size_t place, const AssetHotValues& values);
     std::size_t size() const { return m_current->size(); }
+    const AssetHotValues& at(std::size_t place) const { return (*m_current)[place]; }
     /// The values as they are now; a later set() never changes what this returns.
     std::shared_ptr<const std::vector<AssetHotValues>> shared() const { return m_current; }
 

@@ -4,6 +4,7 @@
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/block_pool.h"
+#include "live_map/client/fleet_snapshot.h"
 #include "live_map/client/live_map_fix.h"
 #include "live_map/client/live_map_update.h"
 
@@ -387,6 +388,12 @@ namespace {
 
 std::atomic<qint64> positionDerivations = 0; // records are read on one thread each, not always the same one
 
+bool isMapPosition(const std::optional<double>& latitude, const std::optional<double>& longitude)
+{
+    return latitude && longitude && std::abs(*latitude) <= 90 && std::abs(*longitude) <= 180
+        && !(std::abs(*latitude) < 1e-10 && std::abs(*longitude) < 1e-10);
+}
+
 /// The position and times of a location: the live layer's typed values where it has the
 /// member, else those `below()` reads of the location beneath it (on first need only).
 template <typename Below>
@@ -423,9 +430,7 @@ live_map_detail::PositionValues positionFrom(const LiveFix* live, Below below)
     values.receiveTimeMs = date(live_map_detail::receiveTimeKey, own.receiveTimeMs);
     values.lastUpdatedMs = values.receiveTimeMs ? values.receiveTimeMs : recordTime;
     values.recordTimeMs = deviceTime ? deviceTime : recordTime;
-    values.hasPosition = values.latitude && values.longitude && std::abs(*values.latitude) <= 90
-        && std::abs(*values.longitude) <= 180
-        && !(std::abs(*values.latitude) < 1e-10 && std::abs(*values.longitude) < 1e-10);
+    values.hasPosition = isMapPosition(values.latitude, values.longitude);
     return values;
 }
 
@@ -911,13 +916,7 @@ LiveMapAsset LiveMapAsset::mergeLiveUpdate(const LiveMapUpdate& update) const
     bool older = false;
     if (update.m_locationObject) {
         const auto& own = positionOf(*m_record);
-        const std::optional<qint64>& newRecord = update.m_recordMs;
-        const std::optional<qint64>& oldRecord = own.recordTimeMs;
-        const std::optional<qint64>& newReceive = update.m_receiveMs;
-        const std::optional<qint64>& oldReceive = own.receiveTimeMs;
-        const bool recordsKnown = newRecord && oldRecord;
-        older = (recordsKnown && *newRecord < *oldRecord)
-            || ((!recordsKnown || *newRecord == *oldRecord) && newReceive && oldReceive && *newReceive < *oldReceive);
+        older = update.isOlderThan(own.recordTimeMs, own.receiveTimeMs);
     }
     // An update older than the record keeps its other members only.
     const bool others = !update.m_others.is_null();
@@ -934,6 +933,44 @@ LiveMapAsset LiveMapAsset::mergeLiveUpdate(const LiveMapUpdate& update) const
     if (update.m_locationObject)
         takeFreshActivity(record->activity, update.m_activity);
     return LiveMapAsset(std::move(record));
+}
+
+std::optional<AssetHotValues> LiveMapAsset::hotValuesAfter(const LiveMapUpdate& update, qint64 nowMs,
+                                                           const LiveMapUpdate* deferred) const
+{
+    using namespace live_map_detail;
+    const LiveFix* fix = update.m_fix.get();
+    if (!fix || !update.m_others.is_null() || !update.m_locationObject || !fix->hasStatus)
+        return std::nullopt;
+    constexpr std::uint32_t needed = 1u << latitudeKey | 1u << longitudeKey | 1u << headingKey | 1u << recordTimeKey
+        | 1u << recordTimeDeviceKey | 1u << receiveTimeKey;
+    if ((fix->locationKeys & needed) != needed || !replacesWhole(m_record->fixShape, *fix))
+        return std::nullopt;
+    const PositionValues& own = positionOf(*m_record);
+    if (update.isOlderThan(own.recordTimeMs, own.receiveTimeMs))
+        return std::nullopt;
+    if (deferred) {
+        // Merging `update` alone must give what merging both would: it covers the deferred
+        // layer and every activity time that one set.
+        const LiveFix* below = deferred->m_fix.get();
+        if (!below || !replacesWhole(FixShape::of(below), *fix)
+            || update.isOlderThan(deferred->m_recordMs, deferred->m_receiveMs)
+            || (deferred->m_activity.ignition && !update.m_activity.ignition)
+            || (deferred->m_activity.movement && !update.m_activity.movement))
+            return std::nullopt;
+    }
+    AssetHotValues values;
+    const std::optional<qint64> lastUpdated = fix->receiveTimeMs ? fix->receiveTimeMs : fix->recordTimeMs;
+    // A stale update would be demoted, and an asset without a position of its own may be drawn
+    // at a tag's: both are left to the merge.
+    if (!isMapPosition(fix->latitude, fix->longitude) || (lastUpdated && nowMs - *lastUpdated >= staleAfterMs))
+        return std::nullopt;
+    values.latitude = *fix->latitude;
+    values.longitude = *fix->longitude;
+    values.heading = fix->heading.value_or(AssetHotValues::none);
+    values.lastUpdatedMs = lastUpdated;
+    values.status = LiveMapStatus::fromCode(std::string_view(fix->statusCode));
+    return values;
 }
 
 LiveMapStatus LiveMapAsset::effectiveStatus(qint64 nowMs) const
@@ -996,15 +1033,20 @@ bool LiveMapAsset::matchesSearchTerms(const QStringList& terms, const QStringLis
     QStringList extra;
     for (const std::optional<QString>& name : {siteName, clientName, customerName}) {
         if (name && !name->isEmpty())
-            extra.append(*name);
+            extra.append(name->toLower());
     }
     for (const QString& name : categoryNames) {
         if (!name.isEmpty())
-            extra.append(name);
+            extra.append(name.toLower());
     }
     if (extra.isEmpty())
         return false;
-    return allIn(base + u' ' + lowerJoined(extra));
+    // The text searched is the base and the names joined by spaces. A term holds no white
+    // space, so it lies inside one of them: each is searched on its own, without the copy.
+    return std::all_of(terms.begin(), terms.end(), [&](const QString& term) {
+        return base.contains(term)
+            || std::any_of(extra.cbegin(), extra.cend(), [&term](const QString& name) { return name.contains(term); });
+    });
 }
 
 std::optional<QString> normalizeMapCategoryId(const Json& value)

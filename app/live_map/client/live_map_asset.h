@@ -18,6 +18,8 @@
 
 namespace vantorel {
 
+struct AssetHotValues;
+
 namespace live_map_detail {
 struct AssetRecord;
 struct RecordBases;
@@ -112,6 +114,14 @@ public:
     LiveMapAsset mergeLiveUpdate(Json update) const;
     /// The same for an update read ahead (see LiveMapUpdate): what the stream merges with.
     LiveMapAsset mergeLiveUpdate(const LiveMapUpdate& update) const;
+    /// What the views read of mergeLiveUpdate(update).demoteStale(nowMs), when it follows from
+    /// the update alone: its location and status replace the record's whole, carry the position,
+    /// times and status, are not older than the record and are not stale at `nowMs`. With
+    /// `deferred`, an update already taken that way over this record and not merged yet, the
+    /// same holds for `update` laid over both: merging only `update` into this record then
+    /// gives what merging both would. None otherwise: the update is to be merged.
+    std::optional<AssetHotValues> hotValuesAfter(const LiveMapUpdate& update, qint64 nowMs,
+                                                 const LiveMapUpdate* deferred = nullptr) const;
     /// This record when its status is still the effective one at `nowMs`, else a record whose
     /// "status" holds the effective status's code and colour key.
     LiveMapAsset demoteStale(qint64 nowMs) const;

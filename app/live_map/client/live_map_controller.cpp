@@ -128,6 +128,7 @@ qint64 LiveMapController::nowMs() const
 QList<LiveMapAsset> LiveMapController::assets() const
 {
     if (m_assetListRevision != m_revision) {
+        settle();
         // A copy element by element: sharing the set itself would make the next merge copy it.
         // The list of the last revision may hold the only handles of the records merges replaced.
         releaseOffThread(std::exchange(m_assetList, QList<LiveMapAsset>(m_assets.cbegin(), m_assets.cend())));
@@ -148,6 +149,7 @@ std::optional<LiveMapAsset> LiveMapController::assetById(const QString& assetId)
     const auto it = m_index.constFind(assetId);
     if (it == m_index.cend())
         return std::nullopt;
+    settleAt(*it);
     return m_assets[*it];
 }
 
@@ -638,8 +640,55 @@ void LiveMapController::clearSet()
     ++m_revision;
 }
 
+void LiveMapController::settle() const
+{
+    if (m_deferred.empty())
+        return;
+    std::vector<LiveMapAsset> replaced;
+    replaced.reserve(m_deferred.size());
+    for (const Deferred& deferred : m_deferred) {
+        if (deferred.place >= 0)
+            settleAt(deferred.place, &replaced);
+    }
+    m_deferred.clear();
+    m_deferredSettled = 0;
+    releaseOffThread(std::move(replaced));
+}
+
+void LiveMapController::compactDeferred()
+{
+    if (m_deferredSettled < 1024 || m_deferredSettled < m_deferred.size() / 2)
+        return;
+    std::erase_if(m_deferred, [](const Deferred& deferred) { return deferred.place < 0; });
+    for (std::size_t at = 0; at < m_deferred.size(); ++at)
+        m_deferredAt[std::size_t(m_deferred[at].place)] = std::int32_t(at);
+    m_deferredSettled = 0;
+}
+
+void LiveMapController::settleAt(qsizetype place, std::vector<LiveMapAsset>* replaced) const
+{
+    if (std::size_t(place) >= m_deferredAt.size() || m_deferredAt[std::size_t(place)] < 0)
+        return;
+    Deferred& deferred = m_deferred[std::size_t(m_deferredAt[std::size_t(place)])];
+    m_deferredAt[std::size_t(place)] = -1;
+    deferred.place = -1;
+    ++m_deferredSettled;
+    LiveMapAsset& stored = m_assets[place];
+    LiveMapAsset merged = stored.mergeLiveUpdate(deferred.update).demoteStale(deferred.nowMs);
+    LiveMapAsset old = std::exchange(stored, std::move(merged));
+    if (replaced)
+        replaced->push_back(std::move(old));
+    else
+        releaseOffThread(std::vector<LiveMapAsset>{std::move(old)});
+}
+
 void LiveMapController::rebuildHotValues()
 {
+    // The set was replaced or every record rewritten: what was deferred went with it or was
+    // settled before.
+    m_deferred.clear();
+    m_deferredSettled = 0;
+    m_deferredAt.assign(std::size_t(m_assets.size()), -1);
     std::vector<AssetHotValues> values;
     auto ids = std::make_shared<QStringList>();
     values.reserve(std::size_t(m_assets.size()));
@@ -748,7 +797,7 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
     auto placeOf = [&](const LiveFleetMessage::Entry& entry) {
         if (placed)
             return entry.place;
-        const auto it = m_index.constFind(entry.assetId);
+        const auto it = m_index.constFind(entry.assetId());
         return it == m_index.cend() ? qsizetype(-1) : *it;
     };
     // The records merged into lie all over the heap: each is asked for a few entries ahead, so
@@ -765,7 +814,7 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
     for (std::size_t i = 0; i < ahead; ++i)
         prefetch(i);
     std::vector<LiveMapAsset> replaced;
-    replaced.reserve(entries.size());
+    bool changed = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         prefetch(i + ahead);
         const LiveFleetMessage::Entry& entry = entries[i];
@@ -773,12 +822,30 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
         if (place < 0)
             continue;
         LiveMapAsset& stored = m_assets[place];
+        std::int32_t& deferredAt = m_deferredAt[std::size_t(place)];
+        Deferred* earlier = deferredAt >= 0 ? &m_deferred[std::size_t(deferredAt)] : nullptr;
+        if (const std::optional<AssetHotValues> hot =
+                stored.hotValuesAfter(entry.update, now, earlier ? &earlier->update : nullptr)) {
+            if (earlier) {
+                earlier->update = entry.update;
+                earlier->nowMs = now;
+            } else {
+                deferredAt = std::int32_t(m_deferred.size());
+                m_deferred.push_back({place, entry.update, now});
+            }
+            m_hotValues.set(std::size_t(place), *hot);
+            changed = true;
+            continue;
+        }
+        settleAt(place, &replaced);
         LiveMapAsset merged = stored.mergeLiveUpdate(entry.update).demoteStale(now);
         replaced.push_back(std::exchange(stored, std::move(merged)));
         storeHotValues(place);
+        changed = true;
     }
-    if (replaced.empty())
+    if (!changed)
         return;
+    compactDeferred();
     releaseOffThread(std::move(replaced));
     ++m_revision;
     m_lastUpdatedMs = now;
@@ -879,7 +946,15 @@ void LiveMapController::sweep()
         return;
     const qint64 now = nowMs();
     bool demoted = false;
+    std::vector<LiveMapAsset> settled;
     for (qsizetype place = 0; place < m_assets.size(); ++place) {
+        if (m_deferredAt[std::size_t(place)] >= 0) {
+            // A deferred update's record is demoted only once its last update is stale.
+            const std::optional<qint64>& updated = m_hotValues.at(std::size_t(place)).lastUpdatedMs;
+            if (updated && now - *updated < LiveMapAsset::staleAfterMs)
+                continue;
+            settleAt(place, &settled);
+        }
         LiveMapAsset& asset = m_assets[place];
         LiveMapAsset swept = asset.demoteStale(now);
         if (!swept.isSameRecord(asset)) {
@@ -888,6 +963,7 @@ void LiveMapController::sweep()
             demoted = true;
         }
     }
+    releaseOffThread(std::move(settled));
     if (demoted) {
         ++m_revision;
         notify();
@@ -957,6 +1033,7 @@ QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
         if (!error || (error->statusCode() != 401 && error->statusCode() != 403))
             co_return;
         // The sightings can no longer be vouched for.
+        settle();
         for (LiveMapAsset& asset : m_assets) {
             if (!asset.bluetoothBeacons().isEmpty())
                 asset = asset.merge(Json{{"bluetooth_beacons", Json::array()}});
@@ -966,6 +1043,7 @@ QCoro::Task<> LiveMapController::refreshBeaconSightings(Token token)
         notify();
         co_return;
     }
+    settle();
     for (LiveMapAsset& asset : m_assets) {
         const auto found = tools.constFind(asset.assetId());
         if (found == tools.cend() && asset.bluetoothBeacons().isEmpty())

@@ -4,6 +4,7 @@
 #include "core/one_shot.h"
 #include "live_map/client/fleet_snapshot.h"
 #include "live_map/client/live_map_controller_client.h"
+#include "live_map/client/live_map_update.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -16,9 +17,11 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vantorel {
 
@@ -145,6 +148,12 @@ private:
     void rebuildHotValues();
     /// The hot values of the asset at `place`, written in place.
     void storeHotValues(qsizetype place);
+    /// Merges the updates deferred into their records (all, or the one at `place`); the
+    /// records they replace go into `replaced` when given, else off the UI thread.
+    void settle() const;
+    void settleAt(qsizetype place, std::vector<LiveMapAsset>* replaced = nullptr) const;
+    /// Drops the entries of updates merged one by one, once they are most of the list.
+    void compactDeferred();
     /// Gives the stream's reader the index of the set as it now is.
     void publishIndex();
     void demotedInto(QList<LiveMapAsset>& target, QHash<QString, qsizetype>& index, const LiveMapAsset& asset,
@@ -170,8 +179,20 @@ private:
     QSet<QString> m_unavailableAssetIds;
 
     // The set, changed in place (never shared, so a merge never copies it whole), and the list
-    // handed to the views, built from it once per revision.
-    QList<LiveMapAsset> m_assets;
+    // handed to the views, built from it once per revision. A stream update whose drawn values
+    // follow from it alone is only written to the hot values and kept beside its record, which
+    // is merged when somebody reads it (settle()): a message then costs the UI thread what the
+    // views draw, not a record per asset.
+    mutable QList<LiveMapAsset> m_assets;
+    struct Deferred
+    {
+        qsizetype place;
+        LiveMapUpdate update;
+        qint64 nowMs;
+    };
+    mutable std::vector<Deferred> m_deferred;
+    mutable std::vector<std::int32_t> m_deferredAt; // by place: its index in m_deferred, else -1
+    mutable std::size_t m_deferredSettled = 0;      // entries of m_deferred merged one by one since
     QHash<QString, qsizetype> m_index;
     std::shared_ptr<const LiveFleetIndex> m_fleetIndex; // m_index as the stream's reader sees it
     quint64 m_indexRevision = 0;

@@ -48,6 +48,15 @@ LiveMapUpdate LiveMapUpdate::read(const WireValue& update)
     return read;
 }
 
+bool LiveMapUpdate::isOlderThan(const std::optional<qint64>& recordMs, const std::optional<qint64>& receiveMs) const
+{
+    if (!m_locationObject)
+        return false;
+    const bool recordsKnown = m_recordMs && recordMs;
+    return (recordsKnown && *m_recordMs < *recordMs)
+        || ((!recordsKnown || *m_recordMs == *recordMs) && m_receiveMs && receiveMs && *m_receiveMs < *receiveMs);
+}
+
 Json LiveMapUpdate::toJson() const
 {
     Json json = m_others.is_null() ? Json::object() : m_others;
@@ -137,57 +146,66 @@ qsizetype LiveFleetIndex::placeOf(std::string_view id) const
     }
 }
 
-void LiveFleetMessage::add(std::vector<Entry>& entries, std::string_view assetId, const WireValue& value,
+void LiveFleetMessage::add(Entries& entries, std::string_view assetId, const WireValue& value,
                            const LiveFleetIndex* index)
 {
     if (value.kind() != WireValue::Kind::object)
         return;
-    Entry entry{jsonQString(assetId), LiveMapUpdate::read(value)};
+    entries.ids.append(assetId);
+    // Only the id's size for now: the views are set once the text of ids stops growing.
+    Entry entry{std::string_view(entries.ids.data(), assetId.size()), LiveMapUpdate::read(value)};
     if (index)
         entry.place = index->placeOf(assetId);
-    entries.push_back(std::move(entry));
+    entries.list.push_back(std::move(entry));
+}
+
+LiveFleetMessage LiveFleetMessage::made(std::shared_ptr<Entries> entries, const LiveFleetIndex* index)
+{
+    std::size_t at = 0;
+    for (Entry& entry : entries->list) {
+        entry.id = std::string_view(entries->ids).substr(at, entry.id.size());
+        at += entry.id.size();
+    }
+    LiveFleetMessage read;
+    read.m_entries = std::move(entries);
+    read.m_indexRevision = index ? index->revision : 0;
+    return read;
 }
 
 LiveFleetMessage LiveFleetMessage::read(Json message, std::shared_ptr<const LiveFleetIndex> index)
 {
     if (!message.is_object())
         throw std::invalid_argument("A fleet message needs an object");
-    auto entries = std::make_shared<std::vector<Entry>>();
-    entries->reserve(message.size());
+    auto entries = std::make_shared<Entries>();
+    entries->list.reserve(message.size());
     for (auto& [key, value] : message.get_ref<Json::object_t&>())
         add(*entries, key, WireValue::of(value), index.get());
-    LiveFleetMessage read;
-    read.m_entries = std::move(entries);
-    read.m_indexRevision = index ? index->revision : 0;
-    return read;
+    return made(std::move(entries), index.get());
 }
 
 LiveFleetMessage LiveFleetMessage::readText(QByteArrayView text, std::shared_ptr<const LiveFleetIndex> index)
 {
-    auto entries = std::make_shared<std::vector<Entry>>();
+    auto entries = std::make_shared<Entries>();
     // An update takes a few hundred bytes of a frame: room for them all at once.
-    entries->reserve(std::size_t(text.size()) / 256);
+    entries->list.reserve(std::size_t(text.size()) / 256);
     const bool object =
         readWireMembers(text, [&](std::string_view id, WireValue value) { add(*entries, id, value, index.get()); });
     if (!object)
         throw std::invalid_argument("A fleet message needs an object");
-    LiveFleetMessage read;
-    read.m_entries = std::move(entries);
-    read.m_indexRevision = index ? index->revision : 0;
-    return read;
+    return made(std::move(entries), index.get());
 }
 
 const std::vector<LiveFleetMessage::Entry>& LiveFleetMessage::entries() const
 {
     static const std::vector<Entry> none;
-    return m_entries ? *m_entries : none;
+    return m_entries ? m_entries->list : none;
 }
 
 Json LiveFleetMessage::toJson() const
 {
     Json json = Json::object();
     for (const Entry& entry : entries())
-        json[entry.assetId.toStdString()] = entry.update.toJson();
+        json[std::string(entry.id)] = entry.update.toJson();
     return json;
 }
 

@@ -40,6 +40,9 @@ private:
     friend class LiveFleetMessage;
 
     static LiveMapUpdate read(const WireValue& update);
+    /// True when this update is older than a location of `recordMs` and `receiveMs`, which a
+    /// merge then keeps.
+    bool isOlderThan(const std::optional<qint64>& recordMs, const std::optional<qint64>& receiveMs) const;
 
     live_map_detail::LiveFixPtr m_fix; // the location (when an object) and the status
     Json m_others;                     // every other member; null for none
@@ -87,10 +90,14 @@ class LiveFleetMessage
 public:
     struct Entry
     {
-        QString assetId;
+        /// The id's UTF-8, inside the message's one text of ids (ids are many and short: no
+        /// text of its own for each).
+        std::string_view id;
         LiveMapUpdate update;
         /// The asset's place in the index the message was read against; -1 when it has none.
         qsizetype place = -1;
+
+        QString assetId() const { return jsonQString(id); }
     };
 
     LiveFleetMessage() = default;
@@ -110,10 +117,16 @@ public:
     Json toJson() const;
 
 private:
-    static void add(std::vector<Entry>& entries, std::string_view assetId, const WireValue& value,
-                    const LiveFleetIndex* index);
+    struct Entries
+    {
+        std::vector<Entry> list;
+        std::string ids;
+    };
 
-    std::shared_ptr<const std::vector<Entry>> m_entries;
+    static void add(Entries& entries, std::string_view assetId, const WireValue& value, const LiveFleetIndex* index);
+    static LiveFleetMessage made(std::shared_ptr<Entries> entries, const LiveFleetIndex* index);
+
+    std::shared_ptr<const Entries> m_entries;
     quint64 m_indexRevision = 0;
 };
 
