@@ -25,6 +25,32 @@ double round1(double v)
     return std::round(v * 10) / 10;
 }
 
+// Which analogue inputs a tracker has wired: heavy vehicles carry a cargo sensor (temperature on
+// input 2, humidity on input 3), machines a pressure sender on input 1 with no sensor set up.
+enum class AnalogueFit {
+    None,
+    CargoSensor,
+    PressureSender
+};
+
+AnalogueFit analogueFit(const FleetAsset& a, const FleetCategory* cat)
+{
+    if (!a.hasTracker || !cat)
+        return AnalogueFit::None;
+    if (cat->kind == FleetCategory::Kind::Vehicle && cat->id == 2)
+        return AnalogueFit::CargoSensor;
+    if (cat->kind == FleetCategory::Kind::Machine)
+        return AnalogueFit::PressureSender;
+    return AnalogueFit::None;
+}
+
+// The inputs' readings drift slowly while the engine runs, differently per asset; the same seed
+// and motion give the same readings.
+double drift(const FleetAsset& a, int span)
+{
+    return double((a.id * 37 + qint64(a.engineHours * 60)) % span) / 10;
+}
+
 } // namespace
 
 std::string AssetJson::isoTime(qint64 ms)
@@ -43,7 +69,7 @@ nlohmann::json AssetJson::location(const FleetAsset& a) const
     if (!a.hasLocation())
         return nullptr;
     const bool ignition = a.ignitionOn();
-    return {
+    nlohmann::json j = {
         {"latitude", round6(a.latitude)},
         {"longitude", round6(a.longitude)},
         {"heading", int(std::lround(a.heading)) % 360},
@@ -58,6 +84,18 @@ nlohmann::json AssetJson::location(const FleetAsset& a) const
         {"external_voltage", round1(a.batteryV)},
         {"satellites", a.moving() ? 11 : 9},
     };
+    switch (analogueFit(a, m_fleet.category(a.categoryId))) {
+    case AnalogueFit::CargoSensor:
+        j["analogue_input_2"] = round1(2.5 + drift(a, 30));
+        j["analogue_input_3"] = round1(62 + drift(a, 150));
+        break;
+    case AnalogueFit::PressureSender:
+        j["analogue_input_1"] = round1(3.5 + drift(a, 40));
+        break;
+    case AnalogueFit::None:
+        break;
+    }
+    return j;
 }
 
 nlohmann::json AssetJson::beacons(const FleetAsset& a) const
@@ -133,6 +171,16 @@ nlohmann::json AssetJson::full(const FleetAsset& a) const
         j["hour_meter"] = {{"hour_meter_1", round1(a.engineHours)}, {"hour_meter_1_name", "0"}};
         if (a.odometerKm > 0)
             j["odometer"] = {{"odometer_1", std::round(a.odometerKm)}};
+    }
+    switch (analogueFit(a, cat)) {
+    case AnalogueFit::CargoSensor:
+        j["analogue_inputs"] = {{"sensor_1_name", "Cargo"}, {"sensor_1_input_1", "2"}, {"sensor_1_input_2", "3"}};
+        break;
+    case AnalogueFit::PressureSender:
+        j["analogue_inputs"] = {{"sensor_1_name", ""}, {"sensor_1_input_1", "0"}, {"sensor_1_input_2", "0"}};
+        break;
+    case AnalogueFit::None:
+        break;
     }
     return j;
 }

@@ -5,6 +5,7 @@
 
 #include "config.h"
 #include "live_map/gauges/gauge_editor_state.h"
+#include "live_map/gauges/gauge_layout_api.h"
 #include "live_map/gauges/live_gauges_panel_state.h"
 #include "sim/recorded_history.h"
 #include "support/core/fake_clock.h"
@@ -48,6 +49,14 @@ std::optional<double> numberOf(const LiveGaugeState& state, const QString& key)
 {
     const GaugeValue* value = state.find(key);
     return value ? value->number() : std::nullopt;
+}
+
+QStringList keysOf(const QList<GaugeValue>& readings)
+{
+    QStringList keys;
+    for (const GaugeValue& value : readings)
+        keys.append(value.key);
+    return keys;
 }
 
 qint64 queryTime(const sim::SimRequest& request, const char* name)
@@ -251,6 +260,45 @@ private slots:
         QVERIFY(!panel.state.historyFrom());
         QVERIFY(settledLoads(panel));
         QCOMPARE(sim().control().requestCount(layoutPath), layouts + 1);
+
+        // The same asset under another client starts over as well.
+        Json moved = other.data();
+        moved["client_id"] = other.clientId().value_or(QStringLiteral("1")).toInt() + 1;
+        panel.state.setAsset(client.api.get(), LiveMapAsset::fromJson(other.assetId(), moved));
+        QVERIFY(!panel.state.document());
+        QVERIFY(!panel.state.historyFrom());
+        QVERIFY(panel.state.gauges().canReceivedAt() == std::nullopt);
+        QVERIFY(waitUntil([&] { return sim().control().requestCount(layoutPath) == layouts + 2; }));
+    }
+
+    // History records are the panel's asset's only: one of another asset in the reply is left out.
+    void historyOfAnotherAssetIsIgnored()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const LiveMapAsset asset = assetWhere(client, reportingWithCan);
+        const QString other = QString::number(sim().control().assetIdsOfClient(1).last());
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const auto record = [&](const QString& assetId, const char* signal) {
+            const std::string at =
+                QDateTime::fromMSecsSinceEpoch(now - 3'600'000, QTimeZone::utc()).toString(Qt::ISODate).toStdString();
+            return Json{{"id", signal},
+                        {"asset_id", assetId.toStdString()},
+                        {"record_time", at},
+                        {"receive_time", at},
+                        {"can_data_decoded", {{"fields", {{signal, {{"value", 42}, {"measure", "kPa"}}}}}}}};
+        };
+        const Json reply = {{"data",
+                             {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", Json::array()}}},
+                              {"canbus_records",
+                               {{"1", record(asset.assetId(), "Own Test Pressure")},
+                                {"2", record(other, "Other Test Pressure")}}}}}};
+        sim().control().answerRaw(tripsPath, rawJson(QByteArray::fromStdString(reply.dump())));
+        Panel panel;
+        panel.show(client.api.get(), asset);
+        QVERIFY(settledLoads(panel));
+        QVERIFY(panel.state.historyError().isEmpty());
+        QCOMPARE(numberOf(panel.state.gauges(), QStringLiteral("Own Test Pressure")), std::optional<double>(42));
+        QVERIFY(!panel.state.gauges().find(QStringLiteral("Other Test Pressure")));
     }
 
     // Silent for days: the last 24 hours and the 24 hours before the last report; neither
@@ -359,6 +407,131 @@ private slots:
         QVERIFY(waitUntil([&] { return panel.state.connected(); }));
         QCOMPARE(sim().control().requestCount(path), connects + 1);
         QVERIFY(panel.state.connectionMessage().isEmpty());
+    }
+
+    // The platform's analogue inputs: a sensor set up on two inputs claims them for its
+    // temperature and humidity, and only inputs no sensor claims become raw readings.
+    void analogueInputsOfTheRecord_data()
+    {
+        QTest::addColumn<bool>("sensor");
+        QTest::newRow("a cargo sensor on two inputs") << true;
+        QTest::newRow("no sensor set up, one input wired") << false;
+    }
+    void analogueInputsOfTheRecord()
+    {
+        QFETCH(bool, sensor);
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        std::optional<LiveMapAsset> found;
+        for (const LiveMapAsset& asset : run(client.api->fetchAssets({}))) {
+            const Json& inputs = asset.data().value("analogue_inputs", Json::object());
+            if (!found && inputs.contains("sensor_1_name") && asset.data().value("location", Json()).is_object()
+                && inputs.value("sensor_1_name", std::string()).empty() != sensor)
+                found = asset;
+        }
+        QVERIFY2(found, "the demo fleet's records carry analogue inputs");
+        const Json& location = found->data()["location"];
+        const auto input = [&](int n) { return location.value("analogue_input_" + std::to_string(n), Json()); };
+
+        Panel panel;
+        panel.show(client.api.get(), *found);
+        const LiveGaugeState& gauges = panel.state.gauges();
+        if (sensor) {
+            const Json& inputs = found->data()["analogue_inputs"];
+            const QString name = QString::fromStdString(inputs["sensor_1_name"].get<std::string>());
+            const int temp = std::stoi(inputs["sensor_1_input_1"].get<std::string>());
+            const int humidity = std::stoi(inputs["sensor_1_input_2"].get<std::string>());
+            const GaugeValue* t = gauges.find(QStringLiteral("__sensor1__temp"));
+            QVERIFY(t);
+            QCOMPARE(t->label, name + QStringLiteral(" temp"));
+            QCOMPARE(t->unit, QStringLiteral("°C"));
+            QCOMPARE(t->number(), std::optional<double>(input(temp).get<double>()));
+            const GaugeValue* h = gauges.find(QStringLiteral("__sensor1__humidity"));
+            QVERIFY(h);
+            QCOMPARE(h->label, name + QStringLiteral(" humidity"));
+            QCOMPARE(h->number(), std::optional<double>(input(humidity).get<double>()));
+            for (const int claimed : {temp, humidity})
+                QVERIFY(!gauges.find(QStringLiteral("__analogue_raw__%1").arg(claimed)));
+        } else {
+            QVERIFY(!gauges.find(QStringLiteral("__sensor1__temp")));
+            QVERIFY(!gauges.find(QStringLiteral("__sensor1__humidity")));
+            int raw = 0;
+            for (int n = 1; n <= 4; ++n) {
+                const GaugeValue* value = gauges.find(QStringLiteral("__analogue_raw__%1").arg(n));
+                QCOMPARE(value != nullptr, !input(n).is_null());
+                if (!value)
+                    continue;
+                ++raw;
+                QCOMPARE(value->label, QStringLiteral("Analogue %1").arg(n));
+                QCOMPARE(value->number(), std::optional<double>(input(n).get<double>()));
+            }
+            QVERIFY(raw > 0);
+        }
+    }
+
+    // Asset control's form, 8 columns and every switch on: every visible reading is a tile and
+    // none a compact cell, pins first, the ignition hour meter and the other meters last. Pins
+    // saved from the editor come back in their order in a panel made afresh, as after a restart.
+    void assetControlForm()
+    {
+        const LiveGaugesPanelOptions assetControl{.maxColumns = 8,
+                                                  .allTiles = true,
+                                                  .tinted = true,
+                                                  .compactTiles = true,
+                                                  .labelledCustomise = true,
+                                                  .editorDialog = true,
+                                                  .keyPrefix = QStringLiteral("asset-control-gauges-")};
+        const QString hours = QStringLiteral("__meter_hours__1");
+        const QString odometer = QStringLiteral("__meter_odo__1");
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        // Not the first such asset, whose layout the other tests read.
+        QStringList candidates;
+        sim().control().run([&](sim::PlatformSimulator& s) {
+            const int longHistory = sim::longHistoryAssetId(s.fleet());
+            for (const sim::FleetAsset& a : s.fleet().assets())
+                if (a.clientId == 1 && a.id != longHistory && reportingWithCan(a) && a.odometerKm > 0)
+                    candidates.append(QString::number(a.id));
+        });
+        QVERIFY(candidates.size() >= 2);
+        const LiveMapAsset asset = assetWhere(client, [&](const sim::FleetAsset& a) {
+            return QString::number(a.id) == candidates.last();
+        });
+
+        Panel panel(assetControl);
+        panel.show(client.api.get(), asset);
+        QVERIFY(settledLoads(panel));
+        QCOMPARE(panel.state.key(), QStringLiteral("asset-control-gauges-") + asset.assetId());
+        QVERIFY(panel.state.compactReadings().isEmpty());
+        QStringList tiles = keysOf(panel.state.drawing().tiles);
+        QStringList visible = keysOf(panel.state.drawing().visible);
+        QCOMPARE(tiles.size(), visible.size());
+        std::sort(visible.begin(), visible.end());
+        QStringList sortedTiles = tiles;
+        std::sort(sortedTiles.begin(), sortedTiles.end());
+        QCOMPARE(sortedTiles, visible);
+        QCOMPARE(tiles.mid(tiles.size() - 2), (QStringList{hours, odometer}));
+
+        QVERIFY(panel.state.canCustomise());
+        panel.state.customise();
+        GaugeEditorState* editor = panel.state.editor();
+        QVERIFY(editor && editor->dialog());
+        editor->togglePin(odometer);
+        editor->togglePin(hours);
+        QSignalSpy closing(editor, &GaugeEditorState::closeRequested);
+        editor->save();
+        QVERIFY(closing.wait());
+        panel.state.editorClosed();
+        QVERIFY(waitUntil([&] { return panel.state.document() && panel.state.document()->resolved.isPinned(hours); }));
+        QCOMPARE(keysOf(panel.state.drawing().tiles).mid(0, 2), (QStringList{odometer, hours}));
+
+        Panel restarted(assetControl);
+        restarted.show(client.api.get(), asset);
+        QVERIFY(settledLoads(restarted));
+        tiles = keysOf(restarted.state.drawing().tiles);
+        QCOMPARE(tiles.mid(0, 2), (QStringList{odometer, hours}));
+        QCOMPARE(tiles.count(hours), 1);
+        QCOMPARE(tiles.count(odometer), 1);
+
+        run(gauge_layout_api::reset(*client.api, {}, GaugeLayoutScope::userAsset, asset.assetId()));
     }
 
     // Messages at 50 a second each merge and redraw; stopping the rate stops them.
