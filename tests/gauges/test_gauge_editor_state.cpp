@@ -344,6 +344,62 @@ private slots:
         QCOMPARE(open(client, assetOf(1), backward)->listedKeys(), expected);
     }
 
+    // Hide all hides every listed key and drops every pin; Show all shows them again and pins
+    // the hidden-by-default ones in list order while pins are left.
+    void hideAllThenShowAll()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        auto editor = open(client, assetOf(1),
+                           {reading(QStringLiteral("Engine RPM"), QStringLiteral("Engine RPM")),
+                            reading(QStringLiteral("VIN"), QStringLiteral("VIN")),
+                            reading(QStringLiteral("Fuel Level"), QStringLiteral("Fuel Level")),
+                            reading(QStringLiteral("Fault Codes"), QStringLiteral("Fault Codes"))});
+        editor->togglePin(QStringLiteral("Engine RPM"));
+        editor->setAllShown(false);
+        QVERIFY(editor->draft().order.isEmpty());
+        QStringList hidden = editor->draft().hidden;
+        hidden.sort();
+        QCOMPARE(hidden, (QStringList{QStringLiteral("Engine RPM"), QStringLiteral("Fault Codes"),
+                                      QStringLiteral("Fuel Level"), QStringLiteral("VIN")}));
+
+        editor->setAllShown(true);
+        QVERIFY(editor->draft().hidden.isEmpty());
+        QCOMPARE(pinKeys(editor->draft()), (QStringList{QStringLiteral("Fault Codes"), QStringLiteral("VIN")}));
+
+        // With one pin left, the first hidden-by-default key in list order takes it.
+        editor->setAllShown(false);
+        for (int i = 0; i < GaugeEditorState::maxPins - 1; ++i)
+            editor->togglePin(QStringLiteral("Pinned %1").arg(i, 2, 10, QLatin1Char('0')));
+        editor->setAllShown(true);
+        QCOMPARE(editor->draft().order.size(), GaugeEditorState::maxPins);
+        QCOMPARE(editor->draft().order.last().key, QStringLiteral("Fault Codes"));
+        QVERIFY(!editor->draft().isPinned(QStringLiteral("VIN")));
+        QVERIFY(!editor->isShown(QStringLiteral("VIN")));
+        QCOMPARE(editor->error(), QStringLiteral("You can pin up to 80 gauges."));
+    }
+
+    // A client the platform names nothing is "this client" in both forms.
+    void clientWithoutAName_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("page") << false << QStringLiteral("Everyone — this client");
+        QTest::newRow("dialog") << true << QStringLiteral("Save for everyone — this client");
+    }
+    void clientWithoutAName()
+    {
+        QFETCH(bool, dialog);
+        QFETCH(QString, label);
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        GaugeEditorInputs inputs;
+        inputs.api = client.api.get();
+        inputs.assetId = assetOf(1);
+        inputs.document = GaugeLayoutDocument::fromJson(Json{{"can_write_client", true}, {"client_name", nullptr}});
+        inputs.dialog = dialog;
+        const GaugeEditorState editor(std::move(inputs));
+        QCOMPARE(editor.scopeChoices().last().toMap().value(QStringLiteral("label")).toString(), label);
+    }
+
     void dialogWordsAndSummary()
     {
         SimClient client(sim(), QStringLiteral("admin"));

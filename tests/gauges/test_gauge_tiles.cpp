@@ -2,6 +2,8 @@
 
 #include "live_map/gauges/gauge_details_sheet.h"
 #include "live_map/gauges/gauge_tiles.h"
+#include "live_map/gauges/live_gauges_panel_state.h"
+#include "support/core/fake_clock.h"
 #include "support/settle_posted_work.h"
 
 #include <QSignalSpy>
@@ -149,6 +151,35 @@ private slots:
         QCOMPARE(d.needleLength, 64.0);
         QTEST(d.sweep, "sweep");
         QTEST(d.needleAngle, "needle");
+    }
+
+    // A dial's arc is its value's place between min and max, held to the ends; without a span or
+    // a number the tile draws neither a dial nor a range bar, only the value.
+    void dialFraction_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<bool>("dial");
+        QTest::addColumn<double>("fraction");
+        QTest::newRow("above max is full") << QByteArray("150") << 100.0 << true << 1.0;
+        QTest::newRow("below min is empty") << QByteArray("-5") << 100.0 << true << 0.0;
+        QTest::newRow("a quarter of the way") << QByteArray("25") << 100.0 << true << 0.25;
+        QTest::newRow("max equal to min") << QByteArray("5") << 0.0 << false << 0.0;
+        QTest::newRow("a text value") << QByteArray(R"("high")") << 100.0 << false << 0.0;
+    }
+    void dialFraction()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(double, max);
+        GaugeValue v = reading(QStringLiteral("Boost Pressure"), Json::parse(value.toStdString()));
+        v.definition.dial = true;
+        v.definition.min = 0;
+        v.definition.max = max;
+        FakeClock clock(now);
+        const LiveGaugesPanelState panel(clock, {});
+        const QVariantMap map = panel.readingMap(v, now);
+        QTEST(map.value(QStringLiteral("dial")).toBool(), "dial");
+        QTEST(map.value(QStringLiteral("fraction")).toDouble(), "fraction");
     }
 
     void dialInATinyBoxDrawsNothing() { QVERIFY(gauge_tiles::dialGeometry(10, 4, 0.5).radius <= 0); }
