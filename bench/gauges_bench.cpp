@@ -49,14 +49,14 @@ LiveGaugeState panelState()
                    {{"record_time", isoAt(baseMs)},
                     {"receive_time", isoAt(baseMs)},
                     {"speed", 62},
-                    {"ignition", true},
+                    {"ignition_input_status", 1},
                     {"battery_voltage", 4.1},
                     {"external_voltage", 27.8},
                     {"temperature", 31}}},
-                  {"hour_meter", 1234.5},
-                  {"odometer", 456789.0}};
+                  {"hour_meter", {{"hour_meter_1", 1234.5}}},
+                  {"odometer", {{"odometer_1", 456789.0}}}};
     Json counters = Json::object();
-    for (int c = 0; c < 12; ++c)
+    for (int c = 0; c < 14; ++c)
         counters["Counter_" + std::to_string(c)] = c * 10.5;
     asset["canbus_counters"] = counters;
     state.mergeAssetMap(asset);
@@ -149,8 +149,8 @@ void BM_FleetTableStates(benchmark::State& s)
     for (int a = 0; a < 100'000; ++a)
         records.append(Json{{"location",
                          {{"record_time", isoAt(baseMs - a * 1000)}, {"speed", a % 90}, {"battery_voltage", 4.0}}},
-                        {"hour_meter", 1000 + a},
-                        {"odometer", 20000.0 + a},
+                        {"hour_meter", {{"hour_meter_1", 1000 + a}}},
+                        {"odometer", {{"odometer_1", 20000.0 + a}}},
                         {"canbus_counters", {{"Engine_Hours", 1234.5}, {"Fuel_Level", 61.0}}}});
     for (auto _ : s) {
         std::vector<LiveGaugeState> states(records.size());
