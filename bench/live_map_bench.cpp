@@ -3,9 +3,11 @@
 // list the views read after a merge.
 //
 // First a summary: each figure beside a plain reference measured in the same run on the same
-// bytes, with their ratio, then peak memory and the load average. `--summary-only` stops
-// there; the Google Benchmark runs follow otherwise, and `--benchmark_...` options run only
-// those, without the summary.
+// bytes, with their ratio, then peak memory and the load average. Each time is the wall time
+// and, beside it, the processor time of the measuring thread, which another process on a busy
+// machine does not add to. `--counts=1000,100000` and `--parts=decode,memory,frame,merge` pick
+// fleet sizes and parts of the summary. `--summary-only` stops there; the Google Benchmark runs
+// follow otherwise, and `--benchmark_...` options run only those, without the summary.
 
 #include "core/json.h"
 #include "core/wire_json.h"
@@ -24,17 +26,23 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 
 #include <memory>
 #include <random>
+#include <set>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vantorel {
 
@@ -179,18 +187,63 @@ void readStreamFrame(benchmark::State& state)
     state.counters["frame_MB"] = double(frame.size()) / 1e6;
 }
 
-/// Median wall time of `runs` calls of `work`, in milliseconds.
-double medianMs(int runs, const std::function<void()>& work)
+/// A wall time and the processor time the measuring thread spent in it, in milliseconds.
+struct Timing
 {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    double wall = 0;
+    double cpu = 0;
+
+    Timing operator+(const Timing& other) const { return {wall + other.wall, cpu + other.cpu}; }
+};
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+/// Measures one stretch of work on this thread.
+class Stopwatch
+{
+public:
+    Stopwatch() { restart(); }
+    void restart()
+    {
+        m_wall.start();
+        m_cpu = threadCpuMs();
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    Timing elapsed() const { return {double(m_wall.nsecsElapsed()) / 1e6, threadCpuMs() - m_cpu}; }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu = 0;
+};
+
+/// Medians of wall and processor times, each taken on its own.
+Timing median(std::vector<Timing> times)
+{
+    std::vector<double> walls;
+    std::vector<double> cpus;
+    for (const Timing& time : times) {
+        walls.push_back(time.wall);
+        cpus.push_back(time.cpu);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
+}
+
+/// Median times of `runs` calls of `work`.
+Timing measure(int runs, const std::function<void()>& work)
+{
+    std::vector<Timing> times;
+    for (int run = 0; run < runs; ++run) {
+        Stopwatch watch;
+        work();
+        times.push_back(watch.elapsed());
+    }
+    return median(std::move(times));
 }
 
 /// Heap bytes in use, in MB: what a value holds, unlike the resident size, which keeps what
@@ -223,10 +276,23 @@ std::string loadAverage()
     return text;
 }
 
-void line(const char* what, int count, double ours, const char* reference, double theirs)
+/// One figure beside its reference: wall time, processor time in brackets, and the ratio of
+/// the processor times (the wall times' in brackets). A goal, when given, is checked against
+/// the processor time, which the machine's other work does not stretch.
+void line(const char* what, int count, Timing ours, const char* reference, Timing theirs, double goalMs = 0)
 {
-    std::printf("%-34s %7d assets: %9.3f ms | %-34s %9.3f ms | %6.1fx\n", what, count, ours, reference, theirs,
-                ours / std::max(theirs, 1e-6));
+    std::printf("%-34s %7d assets: %9.3f ms (cpu %9.3f) | %-34s %9.3f ms (cpu %9.3f) | %6.1fx (wall %6.1fx)", what,
+                count, ours.wall, ours.cpu, reference, theirs.wall, theirs.cpu, ours.cpu / std::max(theirs.cpu, 1e-6),
+                ours.wall / std::max(theirs.wall, 1e-6));
+    if (goalMs > 0)
+        std::printf(" | goal < %g ms: %s", goalMs, ours.cpu < goalMs ? "met" : "NOT MET");
+    std::printf("\n");
+}
+
+/// Goals hold at the largest fleet only.
+double goalAt(int count, double ms)
+{
+    return count >= 100000 ? ms : 0;
 }
 
 /// The per-asset values a view reads, in the plain form the references use.
@@ -239,22 +305,33 @@ struct HotValues
     int status = 0;
 };
 
-void summarize(int count)
+/// Which parts of the summary to run, and at which fleet sizes.
+struct SummaryChoice
 {
-    const QByteArray reply = fleetReply(count);
+    std::vector<int> counts{1000, 10000, 100000};
+    std::set<std::string> parts{"decode", "memory", "frame", "merge"};
+
+    bool has(const char* part) const { return parts.count(part) != 0; }
+};
+
+void summarizeDecode(int count, const QByteArray& reply)
+{
     // Decoding, warm: one untimed run first.
     LiveMapApi::decodeFleet(reply);
-    const double decode = medianMs(3, [&] { benchmark::DoNotOptimize(LiveMapApi::decodeFleet(reply)); });
-    const double simdDom = medianMs(3, [&] {
+    const Timing decode = measure(3, [&] { benchmark::DoNotOptimize(LiveMapApi::decodeFleet(reply)); });
+    const Timing simdDom = measure(3, [&] {
         simdjson::dom::parser parser;
         simdjson::dom::element root;
         benchmark::DoNotOptimize(parser.parse(reply.constData(), std::size_t(reply.size())).get(root));
     });
-    line("decode the fleet reply", count, decode, "simdjson DOM parse", simdDom);
-    const double nlohmannDom =
-        medianMs(1, [&] { benchmark::DoNotOptimize(Json::parse(reply.cbegin(), reply.cend())); });
+    line("decode the fleet reply", count, decode, "simdjson DOM parse", simdDom, goalAt(count, 250));
+    const Timing nlohmannDom =
+        measure(1, [&] { benchmark::DoNotOptimize(Json::parse(reply.cbegin(), reply.cend())); });
     line("decode the fleet reply", count, decode, "nlohmann DOM parse", nlohmannDom);
+}
 
+void summarizeMemory(int count, const QByteArray& reply)
+{
     const double before = heapInUseMb();
     double held = 0;
     {
@@ -275,47 +352,55 @@ void summarize(int count)
         benchmark::DoNotOptimize(parser.parse(reply.constData(), std::size_t(reply.size())).get(root));
         heldDom = residentMb() - beforeDom;
     }
-    std::printf("%-34s %7d assets: %9.1f MB | %-34s %9.1f MB | %6.1fx  (reply %.1f MB)\n",
-                "memory held for the fleet (heap)", count, held, "simdjson DOM document (resident)", heldDom,
-                held / std::max(heldDom, 1e-6), double(reply.size()) / 1e6);
+    std::printf("%-34s %7d assets: %9.1f MB | %-34s %9.1f MB | %6.1fx  (reply %.1f MB)", "memory held for the fleet (heap)",
+                count, held, "simdjson DOM document (resident)", heldDom, held / std::max(heldDom, 1e-6),
+                double(reply.size()) / 1e6);
+    if (count >= 100000)
+        std::printf(" | goal < 150 MB: %s", held < 150 ? "met" : "NOT MET");
+    std::printf("\n");
+}
 
+void summarizeFrame(int count)
+{
     // One stream frame updating a tenth of the fleet, read as the socket reads it.
     const QByteArray frame = encodeJson(streamMessage(count, 1));
     auto index = std::make_shared<LiveFleetIndex>();
     for (int id = 1; id <= count; ++id)
         index->places.insert(QString::number(id), id - 1);
     index->revision = 1;
-    const double read = medianMs(
+    // Warm, as a stream's reader is after its first frame.
+    LiveMapSocket::readFrame(frame, LiveMapSocket::Frames::fleet, index);
+    const Timing read = measure(
         5, [&] { benchmark::DoNotOptimize(LiveMapSocket::readFrame(frame, LiveMapSocket::Frames::fleet, index)); });
     TypedFrameReader typed(frame.constData(), std::size_t(frame.size()));
-    const double readTyped = medianMs(5, [&] { benchmark::DoNotOptimize(typed.read()); });
-    line("read one stream frame (10 %)", count, read, "simdjson on-demand to typed values", readTyped);
+    typed.read();
+    const Timing readTyped = measure(5, [&] { benchmark::DoNotOptimize(typed.read()); });
+    line("read one stream frame (10 %)", count, read, "simdjson on-demand to typed values", readTyped,
+         goalAt(count, 5));
+}
 
+void summarizeMerge(int count)
+{
     // The UI thread's part of that message: merge, the list a view reads, release of the old.
     LiveFleet live(count);
-    std::vector<double> merges;
-    std::vector<double> lists;
-    std::vector<double> releases;
+    std::vector<Timing> merges;
+    std::vector<Timing> lists;
+    std::vector<Timing> releases;
     for (int round = 1; round <= 11; ++round) {
         QList<LiveMapAsset> shown = live.controller->assets();
         live.clock.advance(std::chrono::milliseconds(130));
         const LiveFleetMessage message =
             LiveFleetMessage::read(streamMessage(count, round), live.client->socket->fleetIndex());
-        QElapsedTimer timer;
-        timer.start();
+        Stopwatch watch;
         live.client->socket->send(message);
-        merges.push_back(double(timer.nsecsElapsed()) / 1e6);
-        timer.restart();
+        merges.push_back(watch.elapsed());
+        watch.restart();
         readAsAView(*live.controller);
-        lists.push_back(double(timer.nsecsElapsed()) / 1e6);
-        timer.restart();
+        lists.push_back(watch.elapsed());
+        watch.restart();
         shown = {};
-        releases.push_back(double(timer.nsecsElapsed()) / 1e6);
+        releases.push_back(watch.elapsed());
     }
-    auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
 
     // The references: one heap record per asset replaced, a flat array written in place, the
     // handles copied and read, and the old handles let go.
@@ -328,66 +413,64 @@ void summarize(int count)
     for (const LiveFleetMessage::Entry& entry : message.entries())
         places.push_back(std::size_t(entry.assetId().toInt() - 1));
     std::vector<std::shared_ptr<const HotValues>> shownRecords;
-    std::vector<double> heapMerges;
-    std::vector<double> flatMerges;
-    std::vector<double> handleLists;
-    std::vector<double> handleReleases;
+    std::vector<Timing> heapMerges;
+    std::vector<Timing> flatMerges;
+    std::vector<Timing> handleLists;
+    std::vector<Timing> handleReleases;
     for (int round = 0; round < 11; ++round) {
         shownRecords = records;
-        QElapsedTimer timer;
-        timer.start();
+        Stopwatch watch;
         for (std::size_t place : places) {
             auto next = std::make_shared<HotValues>(*records[place]);
             next->latitude += 1e-5;
             next->updatedMs += 1000;
             records[place] = std::move(next);
         }
-        heapMerges.push_back(double(timer.nsecsElapsed()) / 1e6);
-        timer.restart();
+        heapMerges.push_back(watch.elapsed());
+        watch.restart();
         for (std::size_t place : places) {
             flat[place].latitude += 1e-5;
             flat[place].updatedMs += 1000;
         }
-        flatMerges.push_back(double(timer.nsecsElapsed()) / 1e6);
-        timer.restart();
+        flatMerges.push_back(watch.elapsed());
+        watch.restart();
         const std::vector<std::shared_ptr<const HotValues>> copied = records;
         int positioned = 0;
         for (const auto& record : copied)
             positioned += record->latitude != 0 ? 1 : 0;
         benchmark::DoNotOptimize(positioned);
-        handleLists.push_back(double(timer.nsecsElapsed()) / 1e6);
-        timer.restart();
+        handleLists.push_back(watch.elapsed());
+        watch.restart();
         shownRecords.clear();
         shownRecords.shrink_to_fit();
-        handleReleases.push_back(double(timer.nsecsElapsed()) / 1e6);
+        handleReleases.push_back(watch.elapsed());
     }
+    const Timing references = median(heapMerges) + median(handleLists) + median(handleReleases);
     line("merge one message (UI thread)", count, median(merges), "one heap record per asset", median(heapMerges));
     line("merge one message (UI thread)", count, median(merges), "a flat array written in place", median(flatMerges));
     line("the assets list read after it", count, median(lists), "shared handles copied and read", median(handleLists));
     line("release of the old list", count, median(releases), "shared handles let go", median(handleReleases));
-    const double total = median(merges) + median(lists) + median(releases);
-    line("merge + list + release", count, total, "the references' sum",
-         median(heapMerges) + median(handleLists) + median(handleReleases));
+    line("merge + list + release", count, median(merges) + median(lists) + median(releases), "the references' sum",
+         references);
 
     // The UI thread's part again with the view holding and reading the revision's snapshot.
-    std::vector<double> snapshotMerges;
-    std::vector<double> snapshotReads;
-    std::vector<double> snapshotReleases;
+    std::vector<Timing> snapshotMerges;
+    std::vector<Timing> snapshotReads;
+    std::vector<Timing> snapshotReleases;
     for (int round = 13; round <= 23; ++round) {
         std::shared_ptr<const FleetSnapshot> shown = live.controller->snapshot();
         live.clock.advance(std::chrono::milliseconds(130));
         const LiveFleetMessage next =
             LiveFleetMessage::read(streamMessage(count, round), live.client->socket->fleetIndex());
-        QElapsedTimer timer;
-        timer.start();
+        Stopwatch watch;
         live.client->socket->send(next);
-        snapshotMerges.push_back(double(timer.nsecsElapsed()) / 1e6);
-        timer.restart();
+        snapshotMerges.push_back(watch.elapsed());
+        watch.restart();
         readSnapshotAsAView(*live.controller);
-        snapshotReads.push_back(double(timer.nsecsElapsed()) / 1e6);
-        timer.restart();
+        snapshotReads.push_back(watch.elapsed());
+        watch.restart();
         shown.reset();
-        snapshotReleases.push_back(double(timer.nsecsElapsed()) / 1e6);
+        snapshotReleases.push_back(watch.elapsed());
     }
     line("merge, the view on the snapshot", count, median(snapshotMerges), "one heap record per asset",
          median(heapMerges));
@@ -396,20 +479,90 @@ void summarize(int count)
     line("release of the old snapshot", count, median(snapshotReleases), "shared handles let go",
          median(handleReleases));
     line("merge + snapshot + release", count, median(snapshotMerges) + median(snapshotReads) + median(snapshotReleases),
-         "the references' sum", median(heapMerges) + median(handleLists) + median(handleReleases));
+         "the references' sum", references, goalAt(count, 2));
 }
 
-void summary()
+void summarize(int count, const SummaryChoice& choice)
+{
+    if (choice.has("decode") || choice.has("memory")) {
+        const QByteArray reply = fleetReply(count);
+        if (choice.has("decode"))
+            summarizeDecode(count, reply);
+        if (choice.has("memory"))
+            summarizeMemory(count, reply);
+    }
+    if (choice.has("frame"))
+        summarizeFrame(count);
+    if (choice.has("merge"))
+        summarizeMerge(count);
+    std::fflush(stdout);
+}
+
+void summary(const SummaryChoice& choice)
 {
     std::printf("load average before: %s\n", loadAverage().c_str());
     std::printf("simdjson kernels: DOM %s (chosen at run time), on-demand %s (fixed when compiled)\n",
                 simdjson::get_active_implementation()->name().c_str(), TypedFrameReader::kernel().c_str());
-    for (int count : {1000, 10000, 100000})
-        summarize(count);
+    for (int count : choice.counts)
+        summarize(count, choice);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak RSS: %.1f MB; load average after: %s\n", double(usage.ru_maxrss) / 1e3, loadAverage().c_str());
     std::fflush(stdout);
+}
+
+/// The items of a comma-separated option value.
+std::vector<std::string> listOf(const char* text)
+{
+    std::vector<std::string> items;
+    std::string item;
+    for (const char* at = text;; ++at) {
+        if (*at == ',' || *at == '\0') {
+            if (!item.empty())
+                items.push_back(item);
+            item.clear();
+            if (*at == '\0')
+                break;
+        } else {
+            item += *at;
+        }
+    }
+    return items;
+}
+
+/// Takes `--counts=` and `--parts=` out of the arguments; false on a value it does not know.
+bool takeSummaryOptions(int& argc, char** argv, SummaryChoice& choice)
+{
+    static const std::set<std::string> known{"decode", "memory", "frame", "merge"};
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg.rfind("--counts=", 0) == 0) {
+            choice.counts.clear();
+            for (const std::string& item : listOf(argv[i] + 9)) {
+                char* end = nullptr;
+                const long count = std::strtol(item.c_str(), &end, 10);
+                if (*end != '\0' || count < 1 || count > 10'000'000) {
+                    std::fprintf(stderr, "--counts: not a fleet size: %s\n", item.c_str());
+                    return false;
+                }
+                choice.counts.push_back(int(count));
+            }
+        } else if (arg.rfind("--parts=", 0) == 0) {
+            choice.parts.clear();
+            for (const std::string& item : listOf(argv[i] + 8)) {
+                if (!known.count(item)) {
+                    std::fprintf(stderr, "--parts: one of decode, memory, frame, merge, not %s\n", item.c_str());
+                    return false;
+                }
+                choice.parts.insert(item);
+            }
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return true;
 }
 
 } // namespace
@@ -429,9 +582,12 @@ int main(int argc, char** argv)
         return std::any_of(argv + 1, argv + argc,
                            [prefix](const char* arg) { return std::strncmp(arg, prefix, std::strlen(prefix)) == 0; });
     };
+    vantorel::SummaryChoice choice;
+    if (!vantorel::takeSummaryOptions(argc, argv, choice))
+        return 1;
     // Options of Google Benchmark pick runs of their own: the summary is left out then.
     if (!given("--benchmark_"))
-        vantorel::summary();
+        vantorel::summary(choice);
     if (given("--summary-only"))
         return 0;
     benchmark::Initialize(&argc, argv);

@@ -2,6 +2,10 @@
 
 #include <simdjson.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -78,6 +82,55 @@ Json toJson(dom::element element, int depth)
     return Json(nullptr);
 }
 
+/// The names of a large object, to find one given twice: open addressing over the names
+/// where they lie, with no node per name.
+class NameSet
+{
+public:
+    /// False when `name` is there already.
+    bool insert(std::string_view name)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        const std::size_t hash = std::hash<std::string_view>()(name);
+        for (std::size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
+            Slot& slot = m_slots[at];
+            if (!slot.used) {
+                slot = {hash, name, true};
+                ++m_count;
+                return true;
+            }
+            if (slot.hash == hash && slot.name == name)
+                return false;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        std::size_t hash = 0;
+        std::string_view name;
+        bool used = false;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(64, 2 * m_slots.size()));
+        old.swap(m_slots);
+        for (const Slot& slot : old) {
+            if (!slot.used)
+                continue;
+            std::size_t at = slot.hash & (m_slots.size() - 1);
+            while (m_slots[at].used)
+                at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
+
 /// Checks what the SIMD parser leaves to us (repeated names, depth) without building anything.
 /// An object with the names of one checked before, in the same order (a fleet's records and a
 /// frame's updates mostly share a few such shapes), is known free of repeats by one comparison
@@ -123,6 +176,9 @@ private:
                 return;
         }
         checkEachName(object);
+        // A large object (a frame's root) is not a shape that comes again.
+        if (count > 64)
+            return;
         Shape& shape = m_shapes[m_nextShape];
         m_nextShape = (m_nextShape + 1) % m_shapes.size();
         shape.names.clear();
@@ -148,19 +204,21 @@ private:
 
     static void checkEachName(dom::object object)
     {
-        // Objects are small: a scan of the names before beats a set.
+        // Objects are mostly small: a scan of the names before beats a set.
         std::string_view seen[32];
         std::size_t count = 0;
-        std::unordered_set<std::string_view> many;
+        NameSet many;
         for (const dom::key_value_pair member : object) {
             if (count < std::size(seen)) {
                 if (std::find(seen, seen + count, member.key) != seen + count)
                     repeatedName();
                 seen[count++] = member.key;
             } else {
-                if (many.empty())
-                    many.insert(seen, seen + count);
-                if (!many.insert(member.key).second)
+                if (count++ == std::size(seen)) {
+                    for (const std::string_view name : seen)
+                        many.insert(name);
+                }
+                if (!many.insert(member.key))
                     repeatedName();
             }
         }
@@ -195,8 +253,9 @@ public:
 
     dom::parser& operator*() { return *m_parser; }
 
-private:
     static constexpr std::size_t reusedUpTo = 8 * 1024 * 1024;
+
+private:
     static inline thread_local dom::parser kept{simdjson::SIMDJSON_MAXSIZE_BYTES};
     static inline thread_local bool busy = false;
     dom::parser* m_parser = nullptr;
@@ -470,54 +529,25 @@ bool recordsFromStrict(QByteArrayView bytes, QByteArray& buffer, FunctionRef<voi
     return true;
 }
 
-/// The names of a large object, to find one given twice: open addressing over the names
-/// where they lie, with no node per name.
-class NameSet
+/// The first byte in [at, end) that is one of `Bytes`, else end; sixteen bytes at a time where
+/// the processor has the instructions every x86-64 has.
+template <char... Bytes>
+const char* firstOf(const char* at, const char* end)
 {
-public:
-    /// False when `name` is there already.
-    bool insert(std::string_view name)
-    {
-        if (2 * (m_count + 1) > m_slots.size())
-            grow();
-        const std::size_t hash = std::hash<std::string_view>()(name);
-        for (std::size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
-            Slot& slot = m_slots[at];
-            if (!slot.used) {
-                slot = {hash, name, true};
-                ++m_count;
-                return true;
-            }
-            if (slot.hash == hash && slot.name == name)
-                return false;
-        }
+#if defined(__SSE2__)
+    while (end - at >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)))), ...);
+        if (const int mask = _mm_movemask_epi8(hits))
+            return at + __builtin_ctz(unsigned(mask));
+        at += 16;
     }
-
-private:
-    struct Slot
-    {
-        std::size_t hash = 0;
-        std::string_view name;
-        bool used = false;
-    };
-
-    void grow()
-    {
-        std::vector<Slot> old(std::max<std::size_t>(64, 2 * m_slots.size()));
-        old.swap(m_slots);
-        for (const Slot& slot : old) {
-            if (!slot.used)
-                continue;
-            std::size_t at = slot.hash & (m_slots.size() - 1);
-            while (m_slots[at].used)
-                at = (at + 1) & (m_slots.size() - 1);
-            m_slots[at] = slot;
-        }
-    }
-
-    std::vector<Slot> m_slots;
-    std::size_t m_count = 0;
-};
+#endif
+    while (at < end && ((*at != Bytes) && ...))
+        ++at;
+    return at;
+}
 
 /// Reads the root object of a text member by member: the root's own syntax here, each member's
 /// value by the SIMD parser on its own span (small enough to stay in the cache), so a large
@@ -586,21 +616,7 @@ private:
     {
         ++m_at;
         for (;;) {
-            // Eight bytes at a time: most of a record's text is inside its strings.
-            constexpr std::uint64_t ones = 0x0101010101010101ull;
-            constexpr std::uint64_t highs = 0x8080808080808080ull;
-            while (m_end - m_at >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, m_at, sizeof word);
-                const std::uint64_t quotes = word ^ (ones * '"');
-                const std::uint64_t backslashes = word ^ (ones * '\\');
-                if ((((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes) | ((word - ones) & ~word))
-                    & highs)
-                    break;
-                m_at += 8;
-            }
-            while (m_at < m_end && *m_at != '"' && *m_at != '\\' && *m_at != '\0')
-                ++m_at;
+            m_at = firstOf<'"', '\\', '\0'>(m_at, m_end);
             if (m_at >= m_end || *m_at == '\0')
                 fault();
             if (*m_at == '"') {
@@ -628,7 +644,11 @@ private:
             return;
         }
         int depth = 0;
-        while (m_at < m_end) {
+        for (;;) {
+            // Only quotes and brackets matter here: the rest is checked by the SIMD parser.
+            m_at = firstOf<'"', '{', '}', '[', ']', '\0'>(m_at, m_end);
+            if (m_at >= m_end)
+                fault();
             switch (*m_at) {
             case '"':
                 skipString();
@@ -644,14 +664,11 @@ private:
                     return;
                 }
                 break;
-            case '\0':
+            default: // NUL
                 fault();
-            default:
-                break;
             }
             ++m_at;
         }
-        fault();
     }
 
     static bool isDelimiter(char c)
@@ -744,16 +761,37 @@ bool decodeWireRecords(const QByteArray& bytes, QByteArray& buffer, FunctionRef<
 
 bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, WireValue)> take)
 {
-    if (bytes.isEmpty() || bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3))) {
+    auto strictly = [&] {
         const Json decoded = decodeJson(bytes);
         if (!decoded.is_object())
             return false;
         for (const std::string& name : objectKeysInOrder(bytes))
             take(name, WireValue::of(decoded.at(name)));
         return true;
+    };
+    if (needsStrictDecoder(bytes))
+        return strictly();
+    if (std::size_t(bytes.size()) > ParserLease::reusedUpTo) {
+        // Member by member, as a fleet's records: no parser's buffers the size of the text.
+        return RecordReader(bytes, [&](const WireRecord& record) { take(record.name, record.value); }).read();
     }
-    // Member by member, as a fleet's records: a frame's tree would not stay in the cache.
-    return RecordReader(bytes, [&](const WireRecord& record) { take(record.name, record.value); }).read();
+    // A frame in one go, by this thread's parser, whose buffers are already there.
+    ParserLease parser(std::size_t(bytes.size()));
+    dom::element root;
+    if ((*parser).parse(bytes.data(), std::size_t(bytes.size())).get(root) != simdjson::SUCCESS)
+        return strictly();
+    try {
+        StrictCheck().check(root, 0);
+    } catch (const JsonDecodeError&) {
+        // Of two faults the strict decoder names the one it meets first: its sentence is told.
+        decodeJson(bytes);
+        throw std::logic_error("The strict decoder took JSON that the SIMD reader refused");
+    }
+    if (root.type() != dom::element_type::OBJECT)
+        return false;
+    for (const dom::key_value_pair member : dom::object(root))
+        take(member.key, WireValueAccess::make(member.value));
+    return true;
 }
 
 } // namespace vantorel

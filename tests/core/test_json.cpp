@@ -234,6 +234,8 @@ private slots:
             "{\"1\":" + QByteArray(maxJsonDepth, '[') + "18446744073709551616" + QByteArray(maxJsonDepth, ']') + "}");
         QTest::newRow("an integer past 64 bits beside a syntax fault")
             << QByteArray(R"({"1":[18446744073709551616,]})");
+        QTest::newRow("a list one level too deep before a repeated name")
+            << QByteArray("{\"1\":" + nested(maxJsonDepth) + ",\"1\":{}}");
     }
 
     void wireRecordsRefuseLooseJson()

@@ -271,6 +271,13 @@ private slots:
         QTest::newRow("space separator") << "2024-03-05 10:00:00" << tenAm << true;
         QTest::newRow("milliseconds") << "2024-03-05T10:00:00.250Z" << tenAm + 250 << true;
         QTest::newRow("microseconds cut to milliseconds") << "2024-03-05T10:00:00.123456Z" << tenAm + 123 << true;
+        QTest::newRow("comma before the fraction") << "2024-03-05T10:00:00,5Z" << tenAm + 500 << true;
+        QTest::newRow("fraction of nine digits") << "2024-03-05T10:00:00.999999999+00:00" << tenAm + 999 << true;
+        QTest::newRow("space before the zone") << "2024-03-05T10:00:00 Z" << tenAm << true;
+        QTest::newRow("offset of hours only") << "2024-03-05T20:00:00+10" << qint64(0) << false;
+        QTest::newRow("month out of range") << "2024-13-05T10:00:00Z" << qint64(0) << false;
+        QTest::newRow("minute out of range") << "2024-03-05T10:60:00Z" << qint64(0) << false;
+        QTest::newRow("letter in the seconds") << "2024-03-05T10:00:0xZ" << qint64(0) << false;
         QTest::newRow("minutes only") << "2024-03-05T10:00Z" << tenAm << true;
         QTest::newRow("basic form") << "20240305T100000Z" << tenAm << true;
         QTest::newRow("surrounding blanks") << "  2024-03-05T10:00:00Z " << tenAm << true;

@@ -258,8 +258,69 @@ std::optional<qint64> textDateMs(std::string_view utf8)
     return toMs(textDateUs(utf8));
 }
 
+namespace {
+
+/// The platform's own form, "2024-03-05T10:00:00" with an optional fraction and then nothing,
+/// "Z" or "+10:00", read at fixed places. False for any other text (or a field out of range),
+/// which the general reader then reads: this one only ever agrees with it.
+bool readUsualForm(std::string_view s, qint64& us)
+{
+    const std::size_t n = s.size();
+    if (n < 19 || s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != ' ') || s[13] != ':' || s[16] != ':')
+        return false;
+    auto two = [&s](std::size_t at) {
+        const unsigned tens = unsigned(s[at]) - '0';
+        const unsigned ones = unsigned(s[at + 1]) - '0';
+        return tens <= 9 && ones <= 9 ? int(tens * 10 + ones) : -1;
+    };
+    const int century = two(0);
+    const int yearOfCentury = two(2);
+    const int month = two(5);
+    const int day = two(8);
+    const int hour = two(11);
+    const int minute = two(14);
+    const int second = two(17);
+    if (century < 0 || yearOfCentury < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0
+        || minute > 59 || second < 0 || second > 59)
+        return false;
+    const qint64 year = century * 100 + yearOfCentury;
+    if (day > daysInMonth(year, month))
+        return false;
+    std::size_t i = 19;
+    int micros = 0;
+    if (i < n && (s[i] == '.' || s[i] == ',')) {
+        const std::size_t start = ++i;
+        while (i < n && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        if (i == start)
+            return false;
+        for (std::size_t k = 0; k < 6; ++k)
+            micros = micros * 10 + (start + k < i ? s[start + k] - '0' : 0);
+    }
+    qint64 offsetMinutes = 0;
+    if (i + 1 == n && s[i] == 'Z') {
+        // UTC, as a text without a zone.
+    } else if (i + 6 == n && (s[i] == '+' || s[i] == '-') && s[i + 3] == ':') {
+        const int hours = two(i + 1);
+        const int minutes = two(i + 4);
+        if (hours < 0 || minutes < 0)
+            return false;
+        offsetMinutes = (s[i] == '-' ? -1 : 1) * (hours * 60 + minutes);
+    } else if (i != n) {
+        return false;
+    }
+    const qint64 seconds =
+        daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offsetMinutes * 60;
+    us = seconds * 1000000 + micros;
+    return true;
+}
+
+} // namespace
+
 std::optional<qint64> textDateUs(std::string_view utf8)
 {
+    if (qint64 us = 0; readUsualForm(utf8, us))
+        return us;
     // Times are ASCII in practice: read them in place, without a text conversion.
     std::string_view bytes = utf8;
     const bool ascii =
