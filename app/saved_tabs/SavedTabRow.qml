@@ -89,19 +89,29 @@ RowLayout {
         onClicked: tabMenu.open()
         Menu {
             id: tabMenu
-            MenuItem { text: "Edit tab"; onTriggered: row.state.editTab(row.setId, row.tab.tabId) }
             MenuItem {
+                objectName: "edit-tab-" + row.tab.tabId
+                text: "Edit tab"
+                onTriggered: row.state.editTab(row.setId, row.tab.tabId)
+            }
+            MenuItem {
+                objectName: "move-tab-up-" + row.tab.tabId
                 text: "Move tab up"
                 enabled: !row.tab.first
                 onTriggered: row.state.moveTab(row.setId, row.tab.tabId, -1)
             }
             MenuItem {
+                objectName: "move-tab-down-" + row.tab.tabId
                 text: "Move tab down"
                 enabled: !row.tab.last
                 onTriggered: row.state.moveTab(row.setId, row.tab.tabId, 1)
             }
             MenuSeparator {}
-            MenuItem { text: "Delete tab"; onTriggered: row.state.deleteTab(row.setId, row.tab.tabId) }
+            MenuItem {
+                objectName: "delete-tab-" + row.tab.tabId
+                text: "Delete tab"
+                onTriggered: row.state.deleteTab(row.setId, row.tab.tabId)
+            }
         }
     }
 }

@@ -85,19 +85,29 @@ VNCard {
                 onClicked: setMenu.open()
                 Menu {
                     id: setMenu
-                    MenuItem { text: "Rename set"; onTriggered: card.state.renameSet(card.set.setId) }
                     MenuItem {
+                        objectName: "rename-set-" + card.set.setId
+                        text: "Rename set"
+                        onTriggered: card.state.renameSet(card.set.setId)
+                    }
+                    MenuItem {
+                        objectName: "move-set-up-" + card.set.setId
                         text: "Move set up"
                         enabled: !card.set.first
                         onTriggered: card.state.moveSet(card.set.setId, -1)
                     }
                     MenuItem {
+                        objectName: "move-set-down-" + card.set.setId
                         text: "Move set down"
                         enabled: !card.set.last
                         onTriggered: card.state.moveSet(card.set.setId, 1)
                     }
                     MenuSeparator {}
-                    MenuItem { text: "Delete set"; onTriggered: card.state.deleteSet(card.set.setId) }
+                    MenuItem {
+                        objectName: "delete-set-" + card.set.setId
+                        text: "Delete set"
+                        onTriggered: card.state.deleteSet(card.set.setId)
+                    }
                 }
             }
         }

@@ -12,6 +12,7 @@
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
 #include "prestart/handset_identity.h"
+#include "saved_tabs/saved_tabs_dialogs.h"
 #include "saved_tabs/saved_tabs_screen_state.h"
 #include "saved_tabs/saved_tabs_store.h"
 
@@ -60,6 +61,16 @@ SavedTabEntry bootPage(const char* id, const char* path)
 {
     return SavedTabEntry{QLatin1String(id), QLatin1String(path), QUrl(bootOrigin + QLatin1String(path)),
                          std::nullopt,      std::nullopt,        std::nullopt};
+}
+
+/// The save-tabs dialog as a user fills it in: a name typed over the proposal, then Save.
+QCoro::Task<std::optional<SavedTabSet>> nameAndSave(std::optional<QString> selected, bool single,
+                                                    QList<SavedTabEntry> entries, QString name)
+{
+    SaveTabsDialogState dialog(std::move(selected), single, std::move(entries), {});
+    dialog.setSetName(name);
+    dialog.save();
+    co_return dialog.result();
 }
 
 } // namespace
@@ -840,6 +851,101 @@ private slots:
         f.frame();
         finish(std::move(again));
         QCOMPARE(routes.depth(), 1);
+    }
+
+    // A set saved from the workspace through the save-tabs dialog and marked for start-up on the
+    // saved tabs page opens by itself at the next start, unless the kept workspace came back.
+    void aSavedStartupSetOpensAfterARestart_data()
+    {
+        QTest::addColumn<int>("keptTabs");
+        QTest::newRow("no workspace was kept: the start-up set opens") << 0;
+        QTest::newRow("the kept workspace comes back instead") << 2;
+    }
+
+    void aSavedStartupSetOpensAfterARestart()
+    {
+        QFETCH(int, keptTabs);
+        QTemporaryDir support;
+        QVERIFY(support.isValid());
+        QQmlEngine engine;
+        QQmlComponent home(&engine);
+        home.setData("import QtQuick\nItem {}", QUrl(QStringLiteral("file:home.qml")));
+        SavedTabsStore files([&support] { return support.path(); });
+        QString setId;
+        {
+            BootFixture f;
+            f.storeSignedIn();
+            RouteStack routes;
+            routes.push(new Route(Route::Kind::Page, QStringLiteral("home"), &home));
+            QStringList asked;
+            BootScreenState& boot = f.make([&](BootScreenServices& s) {
+                s.routes = &routes;
+                s.supportDirectory = [&support] { return support.path(); };
+                s.makeSavedTabsDialogs = [] { return std::make_unique<testing::UnansweredSavedTabsDialogs>(); };
+                s.showSaveTabsDialog = [&asked](std::optional<QString> selected, bool single,
+                                                QList<SavedTabEntry> entries) {
+                    asked << QStringLiteral("%1 %2 %3")
+                                 .arg(selected.value_or(QString()),
+                                      single ? QStringLiteral("single") : QStringLiteral("set"))
+                                 .arg(entries.size());
+                    return nameAndSave(std::move(selected), single, std::move(entries), QStringLiteral(" Morning "));
+                };
+            });
+            f.frame();
+            QVERIFY(f.workspace);
+            QVERIFY(f.workspace->config.onSaveTabSet);
+            f.workspace->config.onSaveTabSet(
+                SavedTabsSnapshot{{bootPage("1", "/fleet/"), bootPage("2", "/jobs/")}, QStringLiteral("2"), 0});
+            QVERIFY(waitUntil([&] { return finish(files.load(f.prepared.account)).sets.size() == 1; }, 5000));
+            QCOMPARE(asked, QStringList{QStringLiteral("2 set 2")});
+            const SavedTabSet saved = finish(files.load(f.prepared.account)).sets.first();
+            QCOMPARE(saved.name, QStringLiteral("Morning"));
+            QCOMPARE(saved.selectedTabId, std::optional<QString>(QStringLiteral("2")));
+            QVERIFY(waitUntil([&] { return f.messages.text() == u"Saved Morning."; }, 5000));
+            setId = saved.id;
+
+            // Marked for start-up on the saved tabs page, which saves at once.
+            auto page = boot.openSavedTabsPage();
+            f.frame();
+            QCOMPARE(routes.depth(), 2);
+            auto* state = routes.top()->properties().value(QStringLiteral("state")).value<SavedTabsScreenState*>();
+            QVERIFY(state);
+            QVERIFY(waitUntil([&] { return !state->loading(); }, 5000));
+            state->toggleStartup(setId);
+            QVERIFY(waitUntil([&] { return !state->busy(); }, 5000));
+            QCOMPARE(finish(files.load(f.prepared.account)).startupSetId, std::optional<QString>(setId));
+            routes.top()->pop();
+            f.frame();
+            finish(std::move(page));
+        }
+
+        // The next start, signed in: the workspace is asked first, then the start-up set.
+        BootFixture f;
+        f.storeSignedIn();
+        BootScreenState& boot = f.make([&](BootScreenServices& s) {
+            s.supportDirectory = [&support] { return support.path(); };
+            const auto make = s.makeWebWorkspace;
+            s.makeWebWorkspace = [make, &f, keptTabs](WebWorkspaceConfig config) {
+                std::unique_ptr<WebWorkspaceHandle> made = make(std::move(config));
+                if (keptTabs > 0)
+                    f.workspace->workspaceRestore = SavedTabsRestoreResult{keptTabs, 0, {}};
+                return made;
+            };
+        });
+        const QString restoredWorkspace = QStringLiteral("restore workspace ") + f.prepared.account.accountNamespace();
+        const QString restoredSet = QStringLiteral("restore tabs 1,2 selected 2");
+        // Shown either way; the set's tabs are asked for a frame after the workspace shows.
+        QVERIFY(waitUntil(
+            [&] {
+                f.frame(1);
+                return f.workspace && boot.webWorkspaceShown()
+                    && (keptTabs > 0 || f.workspace->calls.contains(restoredSet));
+            },
+            5000));
+        f.frame();
+        const QStringList expected =
+            keptTabs > 0 ? QStringList{restoredWorkspace} : QStringList{restoredWorkspace, restoredSet};
+        QCOMPARE(f.workspace->calls.filter(QStringLiteral("restore ")), expected);
     }
 };
 

@@ -188,6 +188,29 @@ private slots:
         QCOMPARE(geometry.paneRects.last().second.right(), width);
     }
 
+    void nestedSplitsNeedRoomForEveryPane_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("roomForAll");
+        // Three panes side by side need 260 + 6 + 260 + 6 + 260 before a ratio applies.
+        QTest::newRow("792 wide: every pane at its minimum") << 792.0 << true;
+        QTest::newRow("791 wide: the room is shared, every pane below its minimum") << 791.0 << false;
+    }
+    void nestedSplitsNeedRoomForEveryPane()
+    {
+        QFETCH(double, width);
+        QFETCH(bool, roomForAll);
+        auto layout = WorkspaceLayoutController::fromSnapshot(Json{{"root", chain(3)}}, identity(3));
+        const WorkspaceGeometry geometry = layout->layout(QSizeF(width, 600), 6);
+        QCOMPARE(geometry.paneRects.size(), 3);
+        for (const auto& [pane, rect] : geometry.paneRects) {
+            const QString seen = pane + QLatin1Char(' ') + QString::number(rect.width());
+            QVERIFY2(roomForAll ? rect.width() == 260 : rect.width() < 260, qPrintable(seen));
+        }
+        QCOMPARE(geometry.paneRects.last().second.right(), width);
+        QCOMPARE(geometry.dividers.size(), 2);
+    }
+
     void layoutRefusesBadDimensions()
     {
         WorkspaceLayoutController layout({QStringLiteral("a")});

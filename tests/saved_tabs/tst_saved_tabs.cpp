@@ -442,6 +442,35 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray("{not json"));
     }
 
+    void theFileIsReadUpToItsSizeLimit()
+    {
+        QTemporaryDir dir;
+        SavedTabsStore store([&] { return dir.path(); });
+        const SavedTabsAccount a{QUrl(m_sim->origin()), 2, QStringLiteral("A"), std::nullopt, false};
+        SavedTabsDocument document;
+        document.sets.append(SavedTabSet{QStringLiteral("s"), QStringLiteral("Mine"), {}, std::nullopt});
+        finish(store.save(a, document));
+        QFile file(store.filePath(a));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        // Padded with white space to the limit exactly, the file still reads; one byte more is refused.
+        const qsizetype limit = 2097152;
+        bytes.append(QByteArray(limit - bytes.size(), ' '));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        QCOMPARE(finish(store.load(a)), document);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(" ");
+        file.close();
+        const QString sentence =
+            QStringLiteral("Your saved tabs file could not be read. The existing file has been kept.");
+        QCOMPARE(failureOf([&] { finish(store.load(a)); }), sentence);
+        QCOMPARE(failureOf([&] { finish(store.save(a, SavedTabsDocument{})); }), sentence);
+        QCOMPARE(QFileInfo(store.filePath(a)).size(), limit + 1);
+    }
+
     void anAccountWithoutAUsableOriginHasNoFile()
     {
         QTemporaryDir dir;

@@ -159,6 +159,67 @@ private slots:
     }
 
     // A card or a row is the same item after its set or tab moved or changed beside it.
+    void setsAndTabsAreRenamedMovedAndDeletedFromTheirMenus()
+    {
+        Fixture f;
+        QVERIFY(f.open(sampleSets()));
+        const auto setOrder = [&] {
+            QStringList ids;
+            const SavedTabsDocument stored = f.stored();
+            for (const SavedTabSet& set : stored.sets)
+                ids.append(set.id);
+            return ids;
+        };
+        const auto tabOrder = [&](const QString& setId) {
+            QStringList ids;
+            const std::optional<SavedTabSet> set = f.stored().set(setId);
+            for (const SavedTabEntry& tab : set ? set->tabs : QList<SavedTabEntry>())
+                ids.append(tab.id);
+            return ids;
+        };
+
+        // Renamed through the name dialog, which starts from the set's name.
+        QVERIFY(f.choose(QStringLiteral("set-menu-a"), QStringLiteral("rename-set-a")));
+        QQuickItem* field = nullptr;
+        QVERIFY(waitUntil([&] { return (field = f.item(QStringLiteral("saved-tabs-name-field"))); }, 5000));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Morning checks"));
+        field->setProperty("text", QStringLiteral("Early checks "));
+        QMetaObject::invokeMethod(field, "textEdited");
+        f.click(QStringLiteral("saved-tabs-name-save"));
+        QVERIFY(waitUntil([&] { return f.stored().set(QStringLiteral("a"))->name == u"Early checks"; }, 5000));
+        QVERIFY(f.settled());
+
+        // The first set moves down; it is then the last, and cannot move down again.
+        QVERIFY(f.choose(QStringLiteral("set-menu-a"), QStringLiteral("move-set-down-a")));
+        QVERIFY(waitUntil([&] { return setOrder() == QStringList{"b", "a"}; }, 5000));
+        QVERIFY(f.settled());
+        QVERIFY(waitUntil(
+            [&] { return f.item(QStringLiteral("saved-set-a"))->y() > f.item(QStringLiteral("saved-set-b"))->y(); },
+            5000));
+        QVERIFY(!f.choose(QStringLiteral("set-menu-a"), QStringLiteral("move-set-down-a")));
+        QCOMPARE(setOrder(), (QStringList{"b", "a"}));
+
+        // A tab moves up; the selected tab is deleted without asking and the first left is selected.
+        QVERIFY(f.choose(QStringLiteral("tab-menu-2"), QStringLiteral("move-tab-up-2")));
+        QVERIFY(waitUntil([&] { return tabOrder(QStringLiteral("a")) == QStringList{"2", "1", "3"}; }, 5000));
+        QVERIFY(f.settled());
+        QVERIFY(f.choose(QStringLiteral("tab-menu-1"), QStringLiteral("delete-tab-1")));
+        QVERIFY(waitUntil([&] { return tabOrder(QStringLiteral("a")) == QStringList{"2", "3"}; }, 5000));
+        QVERIFY(f.settled());
+        QCOMPARE(f.stored().set(QStringLiteral("a"))->selectedTabId, std::optional<QString>(QStringLiteral("2")));
+        QVERIFY(waitUntil([&] { return !f.item(QStringLiteral("saved-tab-1")); }, 5000));
+
+        // The start-up set is deleted after its confirmation: the document then has none.
+        QVERIFY(f.choose(QStringLiteral("set-menu-a"), QStringLiteral("delete-set-a")));
+        QVERIFY(waitUntil([&] { return f.item(QStringLiteral("saved-tabs-delete-confirm")); }, 5000));
+        QCOMPARE(f.stored().sets.size(), 2);
+        f.click(QStringLiteral("saved-tabs-delete-confirm"));
+        QVERIFY(waitUntil([&] { return setOrder() == QStringList{"b"}; }, 5000));
+        QVERIFY(f.settled());
+        QCOMPARE(f.stored().startupSetId, std::nullopt);
+        QVERIFY(waitUntil([&] { return !f.item(QStringLiteral("saved-set-a")); }, 5000));
+    }
+
     void cardsAndRowsStayWhileTheirSetsAndTabsStay()
     {
         Fixture f;
@@ -306,8 +367,45 @@ private:
             state->reload();
             return waitUntil([&] { return !state->loading() && item(QStringLiteral("saved-set-a")); }, 5000);
         }
-        QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(harness.find(name)); }
+        QQuickItem* item(const QString& name) const
+        {
+            if (auto* found = qobject_cast<QQuickItem*>(harness.find(name)))
+                return found;
+            // An open menu's entries sit in the window's overlay, outside the page's tree.
+            QList<QQuickItem*> pending{harness.window()->contentItem()};
+            while (!pending.isEmpty()) {
+                QQuickItem* next = pending.takeFirst();
+                if (next->objectName() == name)
+                    return next;
+                pending.append(next->childItems());
+            }
+            return nullptr;
+        }
         void click(const QString& name) { QMetaObject::invokeMethod(item(name), "clicked"); }
+        /// Opens the menu behind `button` and clicks its entry `entry` with the pointer; false
+        /// when the entry does not show or is disabled.
+        bool choose(const QString& button, const QString& entry)
+        {
+            click(button);
+            QPointer<QQuickItem> it;
+            // The row or card that holds the menu may go with the change it makes.
+            QPointer<QObject> menu;
+            const bool shown = waitUntil(
+                [&] {
+                    it = item(entry);
+                    menu = it ? it->property("menu").value<QObject*>() : nullptr;
+                    return menu && menu->property("opened").toBool() && it->isVisible();
+                },
+                5000);
+            if (!shown || !it->isEnabled()) {
+                if (menu)
+                    QMetaObject::invokeMethod(menu, "close");
+                return false;
+            }
+            const QPoint centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre);
+            return waitUntil([&] { return !menu || !menu->property("visible").toBool(); }, 5000);
+        }
         bool settled()
         {
             return waitUntil([&] { return screen && !screen->busy(); }, 5000);
