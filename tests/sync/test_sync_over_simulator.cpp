@@ -140,9 +140,17 @@ private slots:
         QCOMPARE(device.entries("favourite").size(), 1100);
     }
 
-    void ownWritesWithoutEcho()
+    void ownWritesAreKept_data()
     {
-        m_fixture->control().run([](sim::PlatformSimulator& s) { sim::preference_sync::setEcho(s, false); });
+        QTest::addColumn<bool>("echo");
+        QTest::newRow("the platform echoes them") << true;
+        QTest::newRow("the platform leaves them out of its entries") << false;
+    }
+
+    void ownWritesAreKept()
+    {
+        QFETCH(bool, echo);
+        m_fixture->control().run([echo](sim::PlatformSimulator& s) { sim::preference_sync::setEcho(s, echo); });
         SimDevice device(*m_fixture);
         device.change({viewItem(itemUuid(3), "Kept"), favouriteItem("30")});
         device.sync();
@@ -152,7 +160,29 @@ private slots:
         m_fixture->control().run([&](sim::PlatformSimulator& s) {
             revision = sim::preference_sync::revisionOf(s, m_admin, "view", itemUuid(3).toStdString());
         });
+        QVERIFY(revision > 0);
         QCOMPARE(device.entries("view").first().revision, QString::number(revision));
+        QCOMPARE(device.engine.status().pending, 0);
+    }
+
+    void changeDuringARunUploadsWithoutAnotherTrigger()
+    {
+        SimDevice device(*m_fixture);
+        // The pull is held up, so the change is queued while the run waits for the platform.
+        m_fixture->control().delayEndpoint(path, 200);
+        const int before = m_fixture->control().requestCount(path);
+        auto run = testing::start(device.engine.refresh());
+        QVERIFY(testing::waitUntil([&] { return m_fixture->control().requestCount(path) > before; }));
+        device.change({viewItem(itemUuid(7), "During")});
+        QVERIFY(!run.isDone());
+        run.get();
+        qint64 revision = 0;
+        m_fixture->control().run([&](sim::PlatformSimulator& s) {
+            revision = sim::preference_sync::revisionOf(s, m_admin, "view", itemUuid(7).toStdString());
+        });
+        QVERIFY(revision > 0);
+        QCOMPARE(device.engine.status().state, NativePreferencesSyncState::synced);
+        QCOMPARE(device.engine.status().pending, 0);
     }
 
     void poisonedItemLeavesTheRest()
