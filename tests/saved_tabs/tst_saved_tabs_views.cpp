@@ -372,14 +372,7 @@ private:
             if (auto* found = qobject_cast<QQuickItem*>(harness.find(name)))
                 return found;
             // An open menu's entries sit in the window's overlay, outside the page's tree.
-            QList<QQuickItem*> pending{harness.window()->contentItem()};
-            while (!pending.isEmpty()) {
-                QQuickItem* next = pending.takeFirst();
-                if (next->objectName() == name)
-                    return next;
-                pending.append(next->childItems());
-            }
-            return nullptr;
+            return harness.findInWindow(name);
         }
         void click(const QString& name) { QMetaObject::invokeMethod(item(name), "clicked"); }
         /// Opens the menu behind `button` and clicks its entry `entry` with the pointer; false
