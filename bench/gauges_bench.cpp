@@ -130,6 +130,8 @@ void BM_BackfillSlicedMerge(benchmark::State& s)
     const GaugeCanHistory history = GaugeCanHistory::fromBytes(backfillReply());
     double longestMs = 0;
     double longestCpuMs = 0;
+    double longestRecordMs = 0;
+    double longestRecordAt = 0;
     int slices = 0;
     for (auto _ : s) {
         LiveGaugeState state = panelState();
@@ -147,8 +149,14 @@ void BM_BackfillSlicedMerge(benchmark::State& s)
                 budget.startSlice();
                 cpuStart = threadCpuNs();
             }
+            const qint64 stepStart = threadCpuNs();
             state.mergeCanHistoryRecord(record.raw);
             budget.stepDone();
+            const double stepMs = (threadCpuNs() - stepStart) / 1e6;
+            if (stepMs > longestRecordMs) {
+                longestRecordMs = stepMs;
+                longestRecordAt = double(&record - history.records.data());
+            }
         }
         endSlice();
         // Outside the slices, as in the panel: one pass over the keys.
@@ -158,6 +166,9 @@ void BM_BackfillSlicedMerge(benchmark::State& s)
     }
     s.counters["longest_slice_ms"] = longestMs;
     s.counters["longest_slice_cpu_ms"] = longestCpuMs;
+    // One record can take a slice over on its own; which one, and how long it took.
+    s.counters["longest_record_ms"] = longestRecordMs;
+    s.counters["longest_record_at"] = longestRecordAt;
     s.counters["slices"] = benchmark::Counter(slices, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BackfillSlicedMerge)->Unit(benchmark::kMillisecond)->Iterations(3);

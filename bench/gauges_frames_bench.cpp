@@ -1,6 +1,7 @@
 // The live gauges panel drawn offscreen while the simulator streams 50 CAN messages a second of
-// 40 signals each: frame intervals, the longest frame, and what one message costs to merge and
-// redraw. Run: bench_gauges_frames [seconds] (60 by default).
+// 40 signals each, with frames asked for continuously: messages handled, frame intervals, the
+// UI thread's own processor time per frame, and render times. Run: bench_gauges_frames [seconds]
+// (60 by default).
 
 #include "live_map/sim_harness.h"
 #include "live_map/task_runner.h"
@@ -11,7 +12,6 @@
 #include "sim/recorded_history.h"
 #include "support/qml/qml_harness.h"
 
-#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -93,24 +93,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Each live message is one redraw (the 15-second tick adds four a minute). What a message
-    // costs the UI thread, the merge and every view binding it touches included, is the
-    // thread's processor time over the run divided by the messages.
+    // Each live message is one redraw (the 15-second tick adds four a minute).
     QQuickWindow* window = harness.window();
     int redraws = 0;
     QObject::connect(&panel, &LiveGaugesPanelState::changed, &panel, [&] { ++redraws; });
-
-    // The UI thread's busy stretches: from waking up to going back to wait. A stretch is what a
-    // frame that falls due meanwhile has to wait for.
-    std::vector<double> busyMs;
-    QElapsedTimer busy;
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { busy.start(); });
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
-        if (busy.isValid())
-            busyMs.push_back(busy.nsecsElapsed() / 1e6);
-        busy.invalidate();
-    });
 
     // Frames are asked for continuously, as an animation would, so the interval between two
     // swaps is what one frame took, messages and all.
@@ -125,8 +111,18 @@ int main(int argc, char** argv)
         if (sinceFrame.isValid())
             frameMs.push_back(sinceFrame.nsecsElapsed() / 1e6);
         sinceFrame.start();
-        QMetaObject::invokeMethod(window, "update", Qt::QueuedConnection);
     }, Qt::DirectConnection);
+    // On the UI thread: what it spent of its own processor time from one frame to the next,
+    // which the machine's other work does not stretch.
+    std::vector<double> frameCpuMs;
+    qint64 lastCpu = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        const qint64 cpu = threadCpuNs();
+        if (lastCpu)
+            frameCpuMs.push_back((cpu - lastCpu) / 1e6);
+        lastCpu = cpu;
+        window->update();
+    }, Qt::QueuedConnection);
 
     const qint64 cpuStart = threadCpuNs();
     sim.control().setCanRate(assetId, 50, 40);
@@ -143,11 +139,11 @@ int main(int argc, char** argv)
     std::printf("panel: %d readings available, %d tiles, %d compact cells\n", int(panel.gauges().available().size()),
                 int(panel.tiles().size()), int(panel.compactReadings().size()));
     std::printf("messages redrawn: %d in %d s (%.1f/s)\n", redraws, seconds, redraws / double(seconds));
-    std::printf("UI thread processor time: %.0f ms in %d s, %.2f ms per message\n", cpuMs, seconds,
-                redraws ? cpuMs / redraws : 0.0);
-    std::printf("UI thread busy stretches: %d  median %.3f ms  p99 %.3f  max %.3f  over 16 ms: %ld\n",
-                int(busyMs.size()), percentile(busyMs, 0.5), percentile(busyMs, 0.99), percentile(busyMs, 1.0),
-                long(std::count_if(busyMs.begin(), busyMs.end(), [](double ms) { return ms > 16.0; })));
+    std::printf("UI thread processor time: %.0f ms in %d s (%.0f %% of a core), messages and frames together\n",
+                cpuMs, seconds, cpuMs / (seconds * 10.0));
+    std::printf("UI thread processor time per frame: median %.3f ms  p99 %.3f  max %.3f  over 16 ms: %ld\n",
+                percentile(frameCpuMs, 0.5), percentile(frameCpuMs, 0.99), percentile(frameCpuMs, 1.0),
+                long(std::count_if(frameCpuMs.begin(), frameCpuMs.end(), [](double ms) { return ms > 16.0; })));
     std::printf("frames: %d (%.1f/s)  interval median %.2f ms  p95 %.2f  p99 %.2f  max %.2f  over 16.7 ms: %ld\n",
                 int(frameMs.size()), frameMs.size() / double(seconds), percentile(frameMs, 0.5),
                 percentile(frameMs, 0.95), percentile(frameMs, 0.99), percentile(frameMs, 1.0),
