@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 
 namespace vantorel {
@@ -114,30 +115,60 @@ void BM_BackfillDecodeAndSort(benchmark::State& s)
 }
 BENCHMARK(BM_BackfillDecodeAndSort)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// On the UI thread: the merge in slices of at most 4 ms, as the panel runs it.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// On the UI thread: the merge in slices of at most 4 ms, as the panel runs it. The longest
+// slice is given on the wall clock (what a frame waits for) and in this thread's own processor
+// time (what the merge itself took, whatever else the machine ran meanwhile).
 void BM_BackfillSlicedMerge(benchmark::State& s)
 {
     const GaugeCanHistory history = GaugeCanHistory::fromBytes(backfillReply());
     double longestMs = 0;
+    double longestCpuMs = 0;
+    double longestRecordMs = 0;
+    double longestRecordAt = 0;
     int slices = 0;
     for (auto _ : s) {
         LiveGaugeState state = panelState();
         state.beginCanHistory();
-        QElapsedTimer slice;
-        slice.start();
+        SliceBudget budget(4'000'000, SliceBudget::steadyClock());
+        qint64 cpuStart = threadCpuNs();
+        const auto endSlice = [&] {
+            longestMs = std::max(longestMs, budget.elapsedNs() / 1e6);
+            longestCpuMs = std::max(longestCpuMs, (threadCpuNs() - cpuStart) / 1e6);
+            ++slices;
+        };
         for (const GaugeCanHistory::Record& record : history.records) {
+            if (!budget.fits()) {
+                endSlice();
+                budget.startSlice();
+                cpuStart = threadCpuNs();
+            }
+            const qint64 stepStart = threadCpuNs();
             state.mergeCanHistoryRecord(record.raw);
-            if (slice.nsecsElapsed() >= 4'000'000) {
-                longestMs = std::max(longestMs, slice.nsecsElapsed() / 1e6);
-                ++slices;
-                slice.restart();
+            budget.stepDone();
+            const double stepMs = (threadCpuNs() - stepStart) / 1e6;
+            if (stepMs > longestRecordMs) {
+                longestRecordMs = stepMs;
+                longestRecordAt = double(&record - history.records.data());
             }
         }
+        endSlice();
+        // Outside the slices, as in the panel: one pass over the keys.
+        const qint64 endStart = threadCpuNs();
         state.endCanHistory();
-        longestMs = std::max(longestMs, slice.nsecsElapsed() / 1e6);
-        ++slices;
+        s.counters["end_ms"] = (threadCpuNs() - endStart) / 1e6;
     }
     s.counters["longest_slice_ms"] = longestMs;
+    s.counters["longest_slice_cpu_ms"] = longestCpuMs;
+    // One record can take a slice over on its own; which one, and how long it took.
+    s.counters["longest_record_ms"] = longestRecordMs;
+    s.counters["longest_record_at"] = longestRecordAt;
     s.counters["slices"] = benchmark::Counter(slices, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BackfillSlicedMerge)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,6 +1,7 @@
 // The live gauges panel drawn offscreen while the simulator streams 50 CAN messages a second of
-// 40 signals each: frame intervals, the longest frame, and what one message costs to merge and
-// redraw. Run: bench_gauges_frames [seconds] (60 by default).
+// 40 signals each, with frames asked for continuously: messages handled, frame intervals, the
+// UI thread's own processor time per frame, and render times. Run: bench_gauges_frames [seconds]
+// (60 by default).
 
 #include "live_map/sim_harness.h"
 #include "live_map/task_runner.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 void qml_register_types_Vantorel_Navigation();
@@ -40,6 +42,13 @@ double percentile(std::vector<double> values, double p)
         return 0;
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
+}
+
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 } // namespace
@@ -84,24 +93,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // What one message costs on the UI thread: the merge and the redraw's lists, read as the
-    // views read them.
-    std::vector<double> messageMs;
-    int messages = 0;
-    QElapsedTimer work;
-    QObject::connect(&panel, &LiveGaugesPanelState::changed, &panel, [&] {
-        work.start();
-        (void)panel.tiles();
-        (void)panel.compactReadings();
-        (void)panel.status();
-        messageMs.push_back(work.nsecsElapsed() / 1e6);
-        ++messages;
-    });
+    // Each live message is one redraw (the 15-second tick adds four a minute).
+    QQuickWindow* window = harness.window();
+    int redraws = 0;
+    QObject::connect(&panel, &LiveGaugesPanelState::changed, &panel, [&] { ++redraws; });
+
+    // Frames are asked for continuously, as an animation would, so the interval between two
+    // swaps is what one frame took, messages and all.
     std::vector<double> frameMs;
     std::vector<double> renderMs;
     QElapsedTimer sinceFrame;
     QElapsedTimer render;
-    QQuickWindow* window = harness.window();
     QObject::connect(window, &QQuickWindow::beforeRendering, window, [&] { render.start(); }, Qt::DirectConnection);
     QObject::connect(window, &QQuickWindow::afterRendering, window,
                      [&] { renderMs.push_back(render.nsecsElapsed() / 1e6); }, Qt::DirectConnection);
@@ -109,24 +111,44 @@ int main(int argc, char** argv)
         if (sinceFrame.isValid())
             frameMs.push_back(sinceFrame.nsecsElapsed() / 1e6);
         sinceFrame.start();
-    });
+    }, Qt::DirectConnection);
+    // On the UI thread: what it spent of its own processor time from one frame to the next,
+    // which the machine's other work does not stretch.
+    std::vector<double> frameCpuMs;
+    qint64 lastCpu = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        const qint64 cpu = threadCpuNs();
+        if (lastCpu)
+            frameCpuMs.push_back((cpu - lastCpu) / 1e6);
+        lastCpu = cpu;
+        window->update();
+    }, Qt::QueuedConnection);
 
+    const qint64 cpuStart = threadCpuNs();
     sim.control().setCanRate(assetId, 50, 40);
+    window->update();
     QTimer end;
     end.setSingleShot(true);
     QObject::connect(&end, &QTimer::timeout, &app, &QCoreApplication::quit);
     end.start(seconds * 1000);
     app.exec();
     sim.control().setCanRate(assetId, 0);
+    const double cpuMs = (threadCpuNs() - cpuStart) / 1e6;
+    QObject::disconnect(window, nullptr, nullptr, nullptr);
 
     std::printf("panel: %d readings available, %d tiles, %d compact cells\n", int(panel.gauges().available().size()),
                 int(panel.tiles().size()), int(panel.compactReadings().size()));
-    std::printf("messages redrawn: %d in %d s (%.1f/s)\n", messages, seconds, messages / double(seconds));
-    std::printf("redraw lists per message ms: median %.3f  p99 %.3f  max %.3f\n", percentile(messageMs, 0.5),
-                percentile(messageMs, 0.99), percentile(messageMs, 1.0));
-    std::printf("frames: %d  interval ms: median %.2f  p99 %.2f  max %.2f\n", int(frameMs.size()),
-                percentile(frameMs, 0.5), percentile(frameMs, 0.99), percentile(frameMs, 1.0));
-    std::printf("render ms: median %.2f  p99 %.2f  max %.2f\n", percentile(renderMs, 0.5), percentile(renderMs, 0.99),
+    std::printf("messages redrawn: %d in %d s (%.1f/s)\n", redraws, seconds, redraws / double(seconds));
+    std::printf("UI thread processor time: %.0f ms in %d s (%.0f %% of a core), messages and frames together\n",
+                cpuMs, seconds, cpuMs / (seconds * 10.0));
+    std::printf("UI thread processor time per frame: median %.3f ms  p99 %.3f  max %.3f  over 16 ms: %ld\n",
+                percentile(frameCpuMs, 0.5), percentile(frameCpuMs, 0.99), percentile(frameCpuMs, 1.0),
+                long(std::count_if(frameCpuMs.begin(), frameCpuMs.end(), [](double ms) { return ms > 16.0; })));
+    std::printf("frames: %d (%.1f/s)  interval median %.2f ms  p95 %.2f  p99 %.2f  max %.2f  over 16.7 ms: %ld\n",
+                int(frameMs.size()), frameMs.size() / double(seconds), percentile(frameMs, 0.5),
+                percentile(frameMs, 0.95), percentile(frameMs, 0.99), percentile(frameMs, 1.0),
+                long(std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 16.7; })));
+    std::printf("render: median %.2f ms  p99 %.2f  max %.2f\n", percentile(renderMs, 0.5), percentile(renderMs, 0.99),
                 percentile(renderMs, 1.0));
     VantorelConfig::overrideForTesting(std::nullopt, std::nullopt);
     return 0;

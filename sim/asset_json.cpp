@@ -44,13 +44,6 @@ AnalogueFit analogueFit(const FleetAsset& a, const FleetCategory* cat)
     return AnalogueFit::None;
 }
 
-// The inputs' readings drift slowly while the engine runs, differently per asset; the same seed
-// and motion give the same readings.
-double drift(const FleetAsset& a, int span)
-{
-    return double((a.id * 37 + qint64(a.engineHours * 60)) % span) / 10;
-}
-
 } // namespace
 
 std::string AssetJson::isoTime(qint64 ms)
@@ -84,18 +77,28 @@ nlohmann::json AssetJson::location(const FleetAsset& a) const
         {"external_voltage", round1(a.batteryV)},
         {"satellites", a.moving() ? 11 : 9},
     };
+    for (const AnalogueWire& wire : analogueWires(a))
+        j["analogue_input_" + std::to_string(wire.input)] =
+            analogueReading(a.id, wire, qint64(a.engineHours * 60));
+    return j;
+}
+
+std::vector<AnalogueWire> AssetJson::analogueWires(const FleetAsset& a) const
+{
     switch (analogueFit(a, m_fleet.category(a.categoryId))) {
     case AnalogueFit::CargoSensor:
-        j["analogue_input_2"] = round1(2.5 + drift(a, 30));
-        j["analogue_input_3"] = round1(62 + drift(a, 150));
-        break;
+        return {{2, 2.5, 30}, {3, 62, 150}};
     case AnalogueFit::PressureSender:
-        j["analogue_input_1"] = round1(3.5 + drift(a, 40));
-        break;
+        return {{1, 3.5, 40}};
     case AnalogueFit::None:
         break;
     }
-    return j;
+    return {};
+}
+
+double AssetJson::analogueReading(int assetId, const AnalogueWire& wire, qint64 engineMinutes)
+{
+    return round1(wire.base + double((qint64(assetId) * 37 + engineMinutes) % wire.span) / 10);
 }
 
 nlohmann::json AssetJson::beacons(const FleetAsset& a) const

@@ -295,7 +295,8 @@ std::pair<int, int> RecordedHistory::span(qint64 startMs, qint64 endMs) const
     return {int(first - points.begin()), int(last - points.begin())};
 }
 
-QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, const QString& address) const
+QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, const QString& address,
+                                  const std::vector<AnalogueWire>& wires) const
 {
     const auto [first, last] = span(startMs, endMs);
     const QByteArray place = QByteArray::fromStdString(json(address.toStdString()).dump());
@@ -337,6 +338,12 @@ QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, con
         out.append(R"(,"device_rh":)");
         out.append(QByteArray::number(p.runSeconds));
         out.append(p.fix ? R"(,"fix_status":3)" : R"(,"fix_status":1)");
+        for (const AnalogueWire& wire : wires) {
+            out.append(R"(,"analogue_input_)");
+            out.append(QByteArray::number(wire.input));
+            out.append(R"(":)");
+            appendNumber(out, AssetJson::analogueReading(assetId, wire, p.runSeconds / 60), 1);
+        }
         if (!p.ignition) {
             out.append(R"(,"address":)");
             out.append(place);

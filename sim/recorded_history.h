@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/asset_json.h"
 #include "sim/fleet.h"
 #include "sim/road_network.h"
 
@@ -81,8 +82,9 @@ public:
     qint64 startMs() const { return m_startMs; }
 
     /// The "/map-view/trips/" reply for start..end (ends included), written as text: a long
-    /// window is too large to build as a tree first.
-    QByteArray reply(int assetId, qint64 startMs, qint64 endMs, const QString& address) const;
+    /// window is too large to build as a tree first. Each record reads the tracker's `wires`.
+    QByteArray reply(int assetId, qint64 startMs, qint64 endMs, const QString& address,
+                     const std::vector<AnalogueWire>& wires = {}) const;
     /// The analysis section `name` ("trips", "speeding", "driver_behaviour") of start..end.
     nlohmann::json section(const QString& name, qint64 startMs, qint64 endMs, double limitKmh) const;
 

@@ -1,3 +1,4 @@
+#include "sim/asset_json.h"
 #include "sim/platform_simulator.h"
 #include "sim/recorded_history.h"
 #include "sim/request_context.h"
@@ -75,6 +76,7 @@ json historyOf(PlatformSimulator& sim, const FleetAsset& asset, qint64 start, qi
 {
     json features = json::array();
     const qint64 last = std::min(end, sim.clock().nowMs());
+    const std::vector<AnalogueWire> wires = AssetJson(sim.fleet()).analogueWires(asset);
     if (asset.hasLocation()) {
         for (qint64 t = start; t <= last && features.size() < 500; t += recordSpacingMs) {
             const double back = double(last - t) / double(recordSpacingMs);
@@ -92,6 +94,10 @@ json historyOf(PlatformSimulator& sim, const FleetAsset& asset, qint64 start, qi
                                   {"ignition_input_status", moving},
                                   {"movement_trip_status", moving},
                                   {"address", sim.fleet().address(asset).toStdString()}}}});
+            // The inputs the live record carries, read at each record.
+            for (const AnalogueWire& wire : wires)
+                features.back()["properties"]["analogue_input_" + std::to_string(wire.input)] =
+                    AssetJson::analogueReading(asset.id, wire, t / 60'000);
         }
     }
     return {{"data",
@@ -131,7 +137,8 @@ SimResponse trips(RequestContext& ctx)
         return SimResponse::json(historyOf(ctx.sim, *h.asset, h.start, h.end));
     const RecordedHistory& recorded = ctx.sim.recordedHistory(*h.asset);
     const qint64 last = std::min(h.end, ctx.sim.clock().nowMs());
-    return SimResponse::text(recorded.reply(h.asset->id, h.start, last, ctx.sim.fleet().address(*h.asset)),
+    return SimResponse::text(recorded.reply(h.asset->id, h.start, last, ctx.sim.fleet().address(*h.asset),
+                                            AssetJson(ctx.sim.fleet()).analogueWires(*h.asset)),
                              "application/json");
 }
 

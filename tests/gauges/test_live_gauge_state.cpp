@@ -1,5 +1,6 @@
 #include "gauges_tests.h"
 
+#include "live_map/gauges/gauge_can_history.h"
 #include "live_map/gauges/live_gauge_state.h"
 
 #include <QDateTime>
@@ -329,6 +330,44 @@ private slots:
         QCOMPARE(state.find(QStringLiteral("Boost Pressure"))->recordTimeMs, now - 100'000);
         QCOMPARE(state.find(QStringLiteral("Engine Load"))->number(), 77.0);
         QVERIFY(!state.find(QStringLiteral("Boost Pressure"))->held);
+    }
+
+    // A back-fill is merged a record at a time in slices of at most 4 ms: a slice stops before
+    // the record that would take it over, not after.
+    void historySlicesKeepTheirBudget_data()
+    {
+        QTest::addColumn<QList<qint64>>("stepsUs");
+        QTest::addColumn<QList<int>>("slices");
+        QTest::newRow("steps that fill the budget exactly") << QList<qint64>(8, 1000) << QList<int>{4, 4};
+        QTest::newRow("steps that do not divide it stop short") << QList<qint64>(10, 900) << QList<int>{4, 4, 2};
+        QTest::newRow("tiny steps") << QList<qint64>(1000, 10) << QList<int>{400, 400, 200};
+        // The long one runs alone; the slices after it learn again within two.
+        QTest::newRow("a step longer than the budget")
+            << (QList<qint64>{6000} + QList<qint64>(9, 500)) << QList<int>{1, 1, 8};
+        QTest::newRow("one step") << QList<qint64>{3000} << QList<int>{1};
+    }
+
+    void historySlicesKeepTheirBudget()
+    {
+        QFETCH(QList<qint64>, stepsUs);
+        QFETCH(QList<int>, slices);
+        constexpr qint64 budgetNs = 4'000'000;
+        qint64 nowNs = 0;
+        SliceBudget budget(budgetNs, [&nowNs] { return nowNs; });
+        QList<int> seen{0};
+        qint64 sliceStart = 0;
+        for (const qint64 step : std::as_const(stepsUs)) {
+            if (!budget.fits()) {
+                QVERIFY2(seen.last() == 1 || nowNs - sliceStart <= budgetNs, "a slice of several steps overran");
+                seen.append(0);
+                budget.startSlice();
+                sliceStart = nowNs;
+            }
+            nowNs += step * 1000;
+            budget.stepDone();
+            ++seen.last();
+        }
+        QCOMPARE(seen, slices);
     }
 };
 

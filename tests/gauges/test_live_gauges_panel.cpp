@@ -4,9 +4,11 @@
 #include "../live_map/task_runner.h"
 
 #include "config.h"
+#include "live_map/client/asset_history_window.h"
 #include "live_map/gauges/gauge_editor_state.h"
 #include "live_map/gauges/gauge_layout_api.h"
 #include "live_map/gauges/live_gauges_panel_state.h"
+#include "sim/platform_simulator.h"
 #include "sim/recorded_history.h"
 #include "support/core/fake_clock.h"
 #include "support/settle_posted_work.h"
@@ -466,6 +468,99 @@ private slots:
             }
             QVERIFY(raw > 0);
         }
+    }
+
+    // A history's records carry the analogue inputs the live record does, each read at its
+    // record, so the history's gauges show the sensor as the live ones do.
+    void historyRecordsCarryTheAnalogueInputs_data()
+    {
+        QTest::addColumn<QString>("pick");
+        QTest::newRow("a cargo sensor on two inputs") << QStringLiteral("sensor");
+        QTest::newRow("no sensor set up, one input wired") << QStringLiteral("raw");
+    }
+    void historyRecordsCarryTheAnalogueInputs()
+    {
+        QFETCH(QString, pick);
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const QString longHistory = QString::number(sim().control().longHistoryAssetId());
+        std::optional<LiveMapAsset> found;
+        for (const LiveMapAsset& asset : run(client.api->fetchAssets({}))) {
+            const Json& inputs = asset.data().value("analogue_inputs", Json::object());
+            const bool wired = inputs.contains("sensor_1_name") && asset.data().value("location", Json()).is_object();
+            const bool named = wired && !inputs.value("sensor_1_name", std::string()).empty();
+            if (!found && asset.assetId() != longHistory && wired && named == (pick == u"sensor"))
+                found = asset;
+        }
+        QVERIFY(found);
+        const Json& location = found->data()["location"];
+        QVERIFY2(location.contains("analogue_input_1") || location.contains("analogue_input_2"),
+                 "the asset's live record carries analogue inputs");
+        const auto inputsOf = [](const Json& properties) {
+            QStringList keys;
+            for (auto it = properties.begin(); it != properties.end(); ++it)
+                if (QString::fromStdString(it.key()).startsWith(u"analogue_input_"))
+                    keys.append(QString::fromStdString(it.key()));
+            keys.sort();
+            return keys;
+        };
+
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const AssetHistoryWindow window(QDateTime::fromMSecsSinceEpoch(now - 86'400'000, QTimeZone::utc()),
+                                        QDateTime::fromMSecsSinceEpoch(now, QTimeZone::utc()));
+        const Json reply = run(client.api->fetchHistoryJson(client.api->withMapClient({}, found->clientId()),
+                                                            found->assetId(), window));
+        const Json& features = reply["data"]["device_records_geojson"]["features"];
+        QVERIFY(!features.empty());
+        for (const Json& feature : features) {
+            QCOMPARE(inputsOf(feature["properties"]), inputsOf(location));
+            for (const QString& key : inputsOf(location))
+                QVERIFY(feature["properties"][key.toStdString()].is_number());
+        }
+
+        // What the history's gauges make of its newest record: the asset's sensor set-up
+        // with the record's readings.
+        const Json& newest = features.back()["properties"];
+        LiveGaugeState state;
+        state.mergeAssetMap(Json{{"analogue_inputs", found->data()["analogue_inputs"]}, {"location", newest}});
+        const Json& inputs = found->data()["analogue_inputs"];
+        if (!inputs.value("sensor_1_name", std::string()).empty()) {
+            const std::string temp = inputs["sensor_1_input_1"].get<std::string>();
+            QCOMPARE(numberOf(state, QStringLiteral("__sensor1__temp")),
+                     std::optional<double>(newest["analogue_input_" + temp].get<double>()));
+        } else {
+            for (const QString& key : inputsOf(location))
+                QCOMPARE(numberOf(state, QStringLiteral("__analogue_raw__") + key.section(u'_', 2)),
+                         std::optional<double>(newest[key.toStdString()].get<double>()));
+        }
+    }
+
+    // The long recorded history writes the inputs it is given into every record, as the short
+    // histories do (the demo's long-history asset itself has none wired).
+    void recordedHistoryCarriesWiredInputs()
+    {
+        QByteArray text;
+        qint64 newestMs = 0;
+        const std::vector<sim::AnalogueWire> wires{{2, 2.5, 30}, {3, 62, 150}};
+        sim().control().run([&](sim::PlatformSimulator& s) {
+            const sim::FleetAsset* asset = s.fleet().asset(sim::longHistoryAssetId(s.fleet()));
+            const sim::RecordedHistory& history = s.recordedHistory(*asset);
+            newestMs = history.parts().points.back().ms;
+            text = history.reply(asset->id, newestMs - 86'400'000, newestMs, QStringLiteral("Depot"), wires);
+        });
+        const Json reply = Json::parse(text.toStdString());
+        const Json& features = reply["data"]["device_records_geojson"]["features"];
+        QVERIFY(features.size() > 10);
+        for (const Json& feature : features)
+            for (const char* key : {"analogue_input_2", "analogue_input_3"})
+                QVERIFY(feature["properties"][key].is_number());
+        LiveGaugeState state;
+        state.mergeAssetMap(Json{
+            {"analogue_inputs", {{"sensor_1_name", "Cargo"}, {"sensor_1_input_1", "2"}, {"sensor_1_input_2", "3"}}},
+            {"location", features.back()["properties"]}});
+        QCOMPARE(numberOf(state, QStringLiteral("__sensor1__temp")),
+                 std::optional<double>(features.back()["properties"]["analogue_input_2"].get<double>()));
+        QCOMPARE(numberOf(state, QStringLiteral("__sensor1__humidity")),
+                 std::optional<double>(features.back()["properties"]["analogue_input_3"].get<double>()));
     }
 
     // Asset control's form, 8 columns and every switch on: every visible reading is a tile and

@@ -12,6 +12,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -29,6 +30,18 @@ const QByteArray panelInNavigator = "import QtQuick\nimport Vantorel.Navigation\
                                     "  home: Item { Flickable { anchors.fill: parent; contentHeight: gauges.height\n"
                                     "    LiveGaugesPanel { id: gauges; objectName: \"panel\"; width: parent.width;"
                                     " panel: nav.panel } } } }";
+
+// The panel in a loader the test can switch off, as a host that drops it.
+const QByteArray panelInLoader = "import QtQuick\nimport Vantorel.Navigation\nimport Vantorel.LiveMapGauges\n"
+                                 "Navigator { id: nav; property QtObject panel; property bool placed: true\n"
+                                 "  home: Item { Loader { width: parent.width; active: nav.placed\n"
+                                 "    sourceComponent: LiveGaugesPanel { panel: nav.panel } } } }";
+
+// The status row alone at a width the test sets.
+const QByteArray rowAlone = "import QtQuick\nimport Vantorel.Navigation\nimport Vantorel.LiveMapGauges\n"
+                            "Navigator { id: nav; property QtObject panel; property real rowWidth: 240\n"
+                            "  home: Item { Component.onCompleted: { nav.panel.place(); nav.panel.setScreenActive(true) }\n"
+                            "    GaugesStatusRow { width: nav.rowWidth; panel: nav.panel } } }";
 
 QQuickItem* drawn(QmlHarness& harness, const QString& name)
 {
@@ -59,6 +72,16 @@ void expectPlainText(QQuickItem* root)
             QCOMPARE(child->property("textFormat").toInt(), int(Qt::PlainText));
         expectPlainText(child);
     }
+}
+
+// Whether a Text below `item` shows `text`.
+bool drawnText(QQuickItem* item, const QString& text)
+{
+    for (QQuickItem* child : item->childItems())
+        if ((child->metaObject()->indexOfProperty("textFormat") >= 0 && child->property("text").toString() == text)
+            || drawnText(child, text))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -98,12 +121,13 @@ class GaugesViewsTest : public QObject
         { }
     };
 
-    std::unique_ptr<Shown> show(SimClient& client, LiveGaugesPanelOptions options, QSize window)
+    std::unique_ptr<Shown> show(SimClient& client, LiveGaugesPanelOptions options, QSize window,
+                                const QByteArray& qml = panelInNavigator)
     {
         auto shown = std::make_unique<Shown>(options, window);
         shown->asset = assetWithCan(client);
         shown->state.setAsset(client.api.get(), *shown->asset);
-        if (!shown->harness.loadInline(panelInNavigator,
+        if (!shown->harness.loadInline(qml,
                                        {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&shown->state)}}))
             return nullptr;
         const bool settled = waitUntil([&] {
@@ -198,6 +222,34 @@ private slots:
         h.saveScreenshot(QStringLiteral("gauges-status-narrow"));
     }
 
+    // At level 3 the tracker's age keeps its clock icon only while its part of the row is at
+    // least 40 px wide.
+    void narrowTrackerClock_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("clock");
+        QTest::newRow("room for the icon") << 240 << true;
+        QTest::newRow("too narrow for it") << 180 << false;
+    }
+    void narrowTrackerClock()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, clock);
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto shown = show(client, {}, QSize(520, 200), rowAlone);
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        h.root()->setProperty("rowWidth", width);
+        QQuickItem* row = drawn(h, QStringLiteral("gauges-status-row"));
+        QVERIFY(waitUntil([&] { return row->property("level").toInt() == 3; }));
+        QVERIFY(h.waitForFrame());
+        QQuickItem* segment = drawn(h, QStringLiteral("gauges-tracker-segment"));
+        QQuickItem* icon = h.findInWindow(QStringLiteral("gauges-tracker-clock"));
+        QVERIFY(segment && icon);
+        QCOMPARE(segment->width() >= 40, clock);
+        QCOMPARE(icon->isVisible(), clock);
+    }
+
     // The information button opens one dialog however often it is pressed.
     void readingStatus()
     {
@@ -216,6 +268,69 @@ private slots:
         h.saveScreenshot(QStringLiteral("gauges-reading-status"));
         QVERIFY(press(h, QStringLiteral("gauges-status-close")));
         QVERIFY(waitUntil([&] { return stack->property("depth").toInt() == 1; }));
+    }
+
+    // Closing the row takes its open Reading status dialog with it.
+    void readingStatusGoesWithTheRow()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto shown = show(client, {}, QSize(520, 900), panelInLoader);
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        QVERIFY(press(h, QStringLiteral("gauges-status-info")));
+        QVERIFY(drawn(h, QStringLiteral("gauges-status-details")));
+        QObject* stack = h.root()->property("stack").value<QObject*>();
+        QCOMPARE(stack->property("depth").toInt(), 2);
+        h.root()->setProperty("placed", false);
+        QVERIFY(waitUntil([&] { return stack->property("depth").toInt() == 1; }));
+        QVERIFY(waitUntil([&] { return !h.findInWindow(QStringLiteral("gauges-status-details")); }));
+        QVERIFY(h.waitForFrame());
+    }
+
+    // A live message updates the tiles it touches where they are: no tile is built again, so
+    // a stream of 50 messages a second does not rebuild the grid 50 times a second.
+    void liveMessageKeepsTheTiles()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto shown = show(client, {}, QSize(520, 1400));
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        const int id = shown->asset->assetId().toInt();
+        const auto push = [&](double value) {
+            const Json record = {
+                {"id", 1},
+                {"record_time", shown->clock.now().toString(Qt::ISODateWithMs).toStdString()},
+                {"can_data_decoded",
+                 {{"fields", {{"Probe Signal", {{"value", value}, {"measure", "kPa"}, {"is_fault", false}}}}}}}};
+            const QByteArray text =
+                QByteArray::fromStdString(Json{{"asset_id", shown->asset->assetId().toStdString()}, {"1", record}}.dump());
+            return m_sim->control().pushCanMessage(id, text);
+        };
+        QCOMPARE(push(11), 1);
+        QQuickItem* probe = drawn(h, QStringLiteral("gauge-card-Probe Signal"));
+        QVERIFY(probe);
+        const QString other = shown->state.tiles().first().toMap().value(QStringLiteral("key")).toString();
+        QPointer<QQuickItem> first = drawn(h, QStringLiteral("gauge-card-") + other);
+        QPointer<QQuickItem> kept = probe;
+        QVERIFY(first);
+        const auto shows = [&](const QString& display) {
+            for (const QVariant& tile : shown->state.tiles())
+                if (tile.toMap().value(QStringLiteral("key")) == QStringLiteral("Probe Signal"))
+                    return tile.toMap().value(QStringLiteral("tileDisplay")).toString() == display;
+            return false;
+        };
+        QVERIFY(waitUntil([&] { return shows(QStringLiteral("11")); }));
+
+        shown->clock.advance(std::chrono::seconds(1));
+        QCOMPARE(push(12), 1);
+        QVERIFY(waitUntil([&] { return shows(QStringLiteral("12")); }));
+        settlePostedWork();
+        QVERIFY(h.waitForFrame());
+        QVERIFY(kept && first);
+        QCOMPARE(h.findInWindow(QStringLiteral("gauge-card-Probe Signal")), kept.data());
+        QCOMPARE(h.findInWindow(QStringLiteral("gauge-card-") + other), first.data());
+        // The kept tile shows the new reading.
+        QVERIFY(drawnText(kept, QStringLiteral("12")));
     }
 
     // A tile's details follow the reading; another asset pauses them.

@@ -12,12 +12,21 @@ VNCard {
 
     required property QtObject panel
     readonly property var readings: panel.compactReadings
-    readonly property var rows: panel.compactRows(width - leftPadding - rightPadding, 1)
+    // Each line carries its readings, worked out again with them, so a line never points past
+    // the readings it was made for.
+    readonly property var rows: linesOf(readings, width - leftPadding - rightPadding)
     readonly property color warningColour: "#B9770E"
 
     objectName: "compact-gauges"
     visible: readings.length > 0
     padding: 0
+
+    function linesOf(shown, space) {
+        return panel.compactRows(space, 1).map(line => ({
+            "cells": line.cells.map(cell => shown[cell]),
+            "full": line.full
+        }))
+    }
 
     function openDetails(key) {
         if (!card.panel.compactDetails.open(key))
@@ -137,7 +146,7 @@ VNCard {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         Layout.fillHeight: true
-                        reading: card.readings[line.modelData.cells[0]]
+                        reading: line.modelData.cells[0]
                     }
                     Rectangle {
                         visible: !line.modelData.full
@@ -153,7 +162,7 @@ VNCard {
                         Layout.preferredWidth: 1
                         Layout.fillHeight: true
                         active: line.modelData.cells.length > 1
-                        sourceComponent: Cell { reading: card.readings[line.modelData.cells[1]] }
+                        sourceComponent: Cell { reading: line.modelData.cells[1] }
                     }
                 }
             }

@@ -11,7 +11,8 @@ Item {
     id: tiles
 
     required property QtObject panel
-    readonly property var readings: panel.tiles
+    // Rows kept across redraws: a live message updates a tile's texts, it does not rebuild it.
+    readonly property QtObject rows: panel.tileRows
     readonly property var grid: GaugeViews.tileGrid(width, panel.maxColumns, panel.compactTiles, panel.tinted, 1)
     readonly property bool compact: panel.compactTiles
     readonly property bool tinted: panel.tinted
@@ -19,10 +20,10 @@ Item {
     readonly property color warningColour: GaugeViews.warningColour(light, VN.glass)
 
     objectName: "equal-gauges"
-    visible: readings.length > 0
+    visible: rows.count > 0
     implicitWidth: 700
-    implicitHeight: readings.length === 0 ? 0
-        : Math.ceil(readings.length / grid.columns) * (grid.tileHeight + 10) - 10
+    implicitHeight: rows.count === 0 ? 0
+        : Math.ceil(rows.count / grid.columns) * (grid.tileHeight + 10) - 10
 
     function openDetails(key) {
         if (!tiles.panel.tileDetails.open(key))
@@ -42,28 +43,28 @@ Item {
         anchors.fill: parent
         spacing: 10
         Repeater {
-            model: tiles.readings
+            model: tiles.rows
             delegate: Rectangle {
                 id: tile
-                required property var modelData
-                readonly property color tint: GaugeViews.tint(modelData.key, tiles.VN.brand, tiles.light)
-                readonly property color valueColour: modelData.warning ? tiles.warningColour
-                    : modelData.muted ? tiles.VN.muted : tiles.tinted ? tint : tiles.VN.ink
-                readonly property bool showDial: tiles.tinted && modelData.dial
+                required property var reading
+                readonly property color tint: GaugeViews.tint(reading.key, tiles.VN.brand, tiles.light)
+                readonly property color valueColour: reading.warning ? tiles.warningColour
+                    : reading.muted ? tiles.VN.muted : tiles.tinted ? tint : tiles.VN.ink
+                readonly property bool showDial: tiles.tinted && reading.dial
                 readonly property real inset: tiles.compact ? 10 : 12
 
-                objectName: "gauge-card-" + modelData.key
+                objectName: "gauge-card-" + reading.key
                 width: tiles.grid.tileWidth
                 height: tiles.grid.tileHeight
                 radius: 11
-                color: tiles.tinted ? GaugeViews.alpha(tint, modelData.muted ? 0.04 : 0.08) : GaugeViews.alpha(tiles.VN.ink, 0.035)
+                color: tiles.tinted ? GaugeViews.alpha(tint, reading.muted ? 0.04 : 0.08) : GaugeViews.alpha(tiles.VN.ink, 0.035)
                 border.color: tiles.tinted ? GaugeViews.alpha(tint, 0.28) : GaugeViews.alpha(tiles.VN.border, 0.6)
                 Accessible.role: Accessible.Button
-                Accessible.name: modelData.tileDescription
+                Accessible.name: reading.tileDescription
 
                 TapHandler {
-                    objectName: "gauge-semantics-" + tile.modelData.key
-                    onTapped: tiles.openDetails(tile.modelData.key)
+                    objectName: "gauge-semantics-" + tile.reading.key
+                    onTapped: tiles.openDetails(tile.reading.key)
                 }
 
                 ColumnLayout {
@@ -81,18 +82,18 @@ Item {
                             implicitHeight: 24
                             radius: 12
                             color: GaugeViews.alpha(tile.tint, 0.16)
-                            VNIcon { anchors.centerIn: parent; name: tile.modelData.icon; size: 14; color: tile.valueColour }
+                            VNIcon { anchors.centerIn: parent; name: tile.reading.icon; size: 14; color: tile.valueColour }
                         }
                         VNIcon {
                             visible: !tiles.tinted
-                            name: tile.modelData.icon
+                            name: tile.reading.icon
                             size: 16
                             color: tile.valueColour
                         }
                         Text {
                             id: label
                             Layout.fillWidth: true
-                            text: tile.modelData.label
+                            text: tile.reading.label
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
@@ -101,17 +102,17 @@ Item {
                             font.weight: Font.Medium
                             color: tiles.VN.muted
                             HoverHandler { id: labelHover }
-                            MapPlainToolTip { shown: labelHover.hovered; text: tile.modelData.label }
+                            MapPlainToolTip { shown: labelHover.hovered; text: tile.reading.label }
                         }
                         VNIcon {
-                            objectName: "gauge-state-" + tile.modelData.key
-                            visible: tile.modelData.statesTooltip !== ""
+                            objectName: "gauge-state-" + tile.reading.key
+                            visible: tile.reading.statesTooltip !== ""
                             Layout.leftMargin: 4
-                            name: tile.modelData.warning ? "warning" : "schedule"
+                            name: tile.reading.warning ? "warning" : "schedule"
                             size: 14
                             color: tile.valueColour
                             HoverHandler { id: stateHover }
-                            MapPlainToolTip { shown: stateHover.hovered; text: tile.modelData.statesTooltip }
+                            MapPlainToolTip { shown: stateHover.hovered; text: tile.reading.statesTooltip }
                         }
                     }
                     Item {
@@ -119,9 +120,9 @@ Item {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         GaugeDial {
-                            objectName: "gauge-dial-" + tile.modelData.key
+                            objectName: "gauge-dial-" + tile.reading.key
                             anchors { left: parent.left; right: parent.right; top: parent.top; bottom: dialReading.top }
-                            fraction: tile.modelData.fraction
+                            fraction: tile.reading.fraction
                             valueColour: tile.valueColour
                             trackColour: GaugeViews.alpha(tile.tint, 0.18)
                             needleColour: tiles.VN.ink
@@ -130,7 +131,7 @@ Item {
                             id: dialReading
                             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
                             height: tiles.compact ? 24 : 30
-                            reading: tile.modelData
+                            reading: tile.reading
                             colour: tile.valueColour
                             compact: tiles.compact
                             centred: true
@@ -141,7 +142,7 @@ Item {
                         Layout.topMargin: tiles.compact ? 2 : 6
                         Layout.fillWidth: true
                         Layout.preferredHeight: tiles.compact ? 32 : 40
-                        reading: tile.modelData
+                        reading: tile.reading
                         colour: tile.valueColour
                         compact: tiles.compact
                     }
@@ -151,33 +152,33 @@ Item {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 6
                         Rectangle {
-                            objectName: "gauge-range-" + tile.modelData.key
-                            visible: tile.modelData.dial
+                            objectName: "gauge-range-" + tile.reading.key
+                            visible: tile.reading.dial
                             width: parent.width
                             height: 5
                             radius: 3
                             color: GaugeViews.alpha(tiles.VN.border, 0.35)
                             Rectangle {
-                                width: parent.width * tile.modelData.fraction
+                                width: parent.width * tile.reading.fraction
                                 height: parent.height
                                 radius: 3
-                                color: tile.modelData.warning ? tiles.warningColour : tiles.VN.brand
+                                color: tile.reading.warning ? tiles.warningColour : tiles.VN.brand
                             }
                         }
                     }
                     Text {
-                        objectName: "gauge-footer-" + tile.modelData.key
+                        objectName: "gauge-footer-" + tile.reading.key
                         Layout.topMargin: tiles.compact ? 4 : 8
                         Layout.fillWidth: true
                         Layout.preferredHeight: 16
-                        text: tile.modelData.footer
+                        text: tile.reading.footer
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pixelSize: 11
                         color: tiles.VN.muted
                         HoverHandler { id: footerHover }
-                        MapPlainToolTip { shown: footerHover.hovered; text: tile.modelData.footer }
+                        MapPlainToolTip { shown: footerHover.hovered; text: tile.reading.footer }
                     }
                 }
             }

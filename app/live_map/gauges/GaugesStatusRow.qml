@@ -92,10 +92,12 @@ Item {
         Divider {}
         RowLayout {
             id: trackerSegment
+            objectName: "gauges-tracker-segment"
             Layout.fillWidth: true
             Layout.preferredWidth: row.weights.tracker
             spacing: 4
             VNIcon {
+                objectName: "gauges-tracker-clock"
                 visible: row.level === 3 && trackerSegment.width >= 40
                 name: "schedule"
                 size: 14

@@ -3,7 +3,11 @@
 #include "live_map/client/asset_values.h"
 #include "live_map/gauges/gauge_definitions.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace vantorel {
 
@@ -59,6 +63,46 @@ GaugeCanHistory GaugeCanHistory::fromBytes(QByteArrayView bytes)
                      [](const Record& a, const Record& b) { return a.timeMs < b.timeMs; });
     history.sorted = true;
     return history;
+}
+
+SliceBudget::SliceBudget(qint64 budgetNs, std::function<qint64()> nowNs)
+    : m_budgetNs(budgetNs)
+    , m_nowNs(std::move(nowNs))
+{
+    startSlice();
+}
+
+void SliceBudget::startSlice()
+{
+    m_sliceStart = m_stepStart = m_nowNs();
+    m_steps = 0;
+    // One slow step (the thread descheduled) shortens two slices at most, not the whole run.
+    m_longestBefore = std::exchange(m_longestNow, 0);
+}
+
+bool SliceBudget::fits() const
+{
+    return m_steps == 0 || elapsedNs() + std::max(m_longestNow, m_longestBefore) <= m_budgetNs;
+}
+
+void SliceBudget::stepDone()
+{
+    const qint64 now = m_nowNs();
+    m_longestNow = std::max(m_longestNow, now - m_stepStart);
+    m_stepStart = now;
+    ++m_steps;
+}
+
+qint64 SliceBudget::elapsedNs() const
+{
+    return m_nowNs() - m_sliceStart;
+}
+
+std::function<qint64()> SliceBudget::steadyClock()
+{
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    return [timer] { return timer->nsecsElapsed(); };
 }
 
 } // namespace vantorel

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace vantorel {
 
 /// The text form of an id member: a text as it is, a whole number in digits, anything else as
@@ -38,6 +40,37 @@ struct GaugeCanHistory
     static GaugeCanHistory fromBytes(QByteArrayView bytes);
     /// The records are in time order (fromBytes made them).
     bool sorted = false;
+};
+
+/// Time boxes for work done on the UI thread a step at a time. A slice ends before a step that,
+/// at the cost of the longest step of this slice or the one before, would take it past the
+/// budget; a slice's first step always runs. Times are nanoseconds on `nowNs`, a steady clock.
+class SliceBudget
+{
+public:
+    SliceBudget(qint64 budgetNs, std::function<qint64()> nowNs);
+
+    /// A new slice starts now.
+    void startSlice();
+    /// Whether one more step fits in the slice.
+    bool fits() const;
+    /// A step has just ended.
+    void stepDone();
+
+    /// How long the current slice has run.
+    qint64 elapsedNs() const;
+
+    /// QElapsedTimer's clock.
+    static std::function<qint64()> steadyClock();
+
+private:
+    qint64 m_budgetNs;
+    std::function<qint64()> m_nowNs;
+    qint64 m_sliceStart = 0;
+    qint64 m_stepStart = 0;
+    int m_steps = 0;
+    qint64 m_longestNow = 0;
+    qint64 m_longestBefore = 0;
 };
 
 } // namespace vantorel

@@ -13,7 +13,6 @@
 #include "live_map/gauges/gauge_presentation.h"
 #include "live_map/gauges/gauge_tiles.h"
 
-#include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
 
@@ -82,6 +81,12 @@ LiveGaugesPanelState::LiveGaugesPanelState(Clock& clock, LiveGaugesPanelOptions 
         GaugeDetailsSheetState::Form::compact, [this] { return drawing().compact; }, now, this);
     for (GaugeDetailsSheetState* sheet : {m_tileDetails, m_compactDetails})
         connect(this, &LiveGaugesPanelState::changed, sheet, &GaugeDetailsSheetState::inputsChanged);
+    m_tileRows = new GaugeTileModel(this);
+}
+
+QObject* LiveGaugesPanelState::tileRows() const
+{
+    return m_tileRows;
 }
 
 QObject* LiveGaugesPanelState::tileDetails() const
@@ -117,6 +122,12 @@ bool LiveGaugesPanelState::reconnectPending() const
 void LiveGaugesPanelState::redraw()
 {
     m_drawn.reset();
+    const Drawing& d = drawing();
+    QList<GaugeTileRow> rows;
+    rows.reserve(d.tiles.size());
+    for (const GaugeValue& value : d.tiles)
+        rows.append({value.key, readingMap(value, d.nowMs)});
+    m_tileRows->setRows(rows);
     emit changed();
 }
 
@@ -412,24 +423,24 @@ QCoro::Task<> LiveGaugesPanelState::loadCanHistory(bool older)
                 co_return;
             const int epoch = m_stateEpoch;
             m_state.beginCanHistory();
-            QElapsedTimer slice;
-            slice.start();
+            SliceBudget slice(mergeSliceNs, SliceBudget::steadyClock());
             for (const GaugeCanHistory::Record& record : history.records) {
                 if (record.assetId != assetId || record.timeMs < window.start || record.timeMs > window.end)
                     continue;
-                m_state.mergeCanHistoryRecord(record.raw);
-                if (slice.nsecsElapsed() < mergeSliceNs)
-                    continue;
-                // Settled from a zero timer, so frames and input get through first.
-                OneShot<void> nextTurn(this);
-                QTimer::singleShot(0, this, [nextTurn] { nextTurn.set(); });
-                co_await nextTurn;
-                if (!current()) {
-                    if (self && epoch == m_stateEpoch)
-                        m_state.endCanHistory();
-                    co_return;
+                if (!slice.fits()) {
+                    // Settled from a zero timer, so frames and input get through first.
+                    OneShot<void> nextTurn(this);
+                    QTimer::singleShot(0, this, [nextTurn] { nextTurn.set(); });
+                    co_await nextTurn;
+                    if (!current()) {
+                        if (self && epoch == m_stateEpoch)
+                            m_state.endCanHistory();
+                        co_return;
+                    }
+                    slice.startSlice();
                 }
-                slice.restart();
+                m_state.mergeCanHistoryRecord(record.raw);
+                slice.stepDone();
             }
             m_state.endCanHistory();
             if (!m_historyFrom || window.start < *m_historyFrom)

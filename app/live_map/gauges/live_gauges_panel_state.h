@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/keyed_list_model.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/gauges/gauge_editor_state.h"
 #include "live_map/gauges/gauge_layout.h"
@@ -26,6 +27,24 @@ class GaugeDetailsSheetState;
 class LiveMapApi;
 class LiveMapSocket;
 class Timer;
+
+/// One tile of the panel for a view's Repeater, keyed by its gauge: a live message changes a
+/// tile's reading in place, so its delegate is kept and not built again.
+struct GaugeTileRow
+{
+    Q_GADGET
+    Q_PROPERTY(QString gaugeKey MEMBER gaugeKey)
+    Q_PROPERTY(QVariantMap reading MEMBER reading)
+
+public:
+    QString gaugeKey;
+    QVariantMap reading;
+
+    const QString& key() const { return gaugeKey; }
+    bool operator==(const GaugeTileRow&) const = default;
+};
+
+using GaugeTileModel = KeyedListModel<GaugeTileRow>;
 
 /// How a host shows the live gauges panel.
 struct LiveGaugesPanelOptions
@@ -75,6 +94,7 @@ class LiveGaugesPanelState : public QObject
     Q_PROPERTY(bool connecting READ connecting NOTIFY changed)
     Q_PROPERTY(QVariantMap status READ status NOTIFY changed)
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
+    Q_PROPERTY(QObject* tileRows READ tileRows CONSTANT)
     Q_PROPERTY(QVariantList compactReadings READ compactReadings NOTIFY changed)
     Q_PROPERTY(QString layoutError READ layoutError NOTIFY changed)
     Q_PROPERTY(QString connectionMessage READ connectionMessage NOTIFY changed)
@@ -151,6 +171,9 @@ public:
 
     QVariantMap status() const;
     QVariantList tiles() const;
+    /// tiles() as rows that follow every redraw.
+    GaugeTileModel* tileModel() const { return m_tileRows; }
+    QObject* tileRows() const;
     QVariantList compactReadings() const;
     QString emptyText() const { return drawing().emptyText; }
     QString historyText() const { return drawing().historyText; }
@@ -224,6 +247,7 @@ private:
     mutable std::optional<Drawing> m_drawn;
     GaugeDetailsSheetState* m_tileDetails = nullptr;
     GaugeDetailsSheetState* m_compactDetails = nullptr;
+    GaugeTileModel* m_tileRows = nullptr;
 };
 
 } // namespace vantorel
