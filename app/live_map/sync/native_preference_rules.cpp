@@ -298,11 +298,14 @@ bool isKind(QStringView kind)
 
 NativePreferenceIdentity identity(const OrderedJson& kind, const OrderedJson& key)
 {
-    const std::optional<QString> kindText = jsonString(kind);
-    const std::optional<QString> keyText = jsonString(key);
-    if (!kindText || !keyText)
+    return identity(jsonString(kind), jsonString(key));
+}
+
+NativePreferenceIdentity identity(const std::optional<QString>& kind, const std::optional<QString>& key)
+{
+    if (!kind || !key)
         fail("Invalid map preference key.");
-    return identity(*kindText, *keyText);
+    return identity(*kind, *key);
 }
 
 NativePreferenceIdentity identity(const QString& kind, const QString& key)
@@ -314,34 +317,52 @@ NativePreferenceIdentity identity(const QString& kind, const QString& key)
             fail("Invalid saved view id.");
         return {std::nullopt, std::nullopt, key};
     }
-    const QStringList parts = key.split(u':');
-    const bool account = parts.first() == u"account";
-    if (!account && parts.first() != u"client")
+    // The key's parts between colons, taken where they lie; a key of more parts than any
+    // scope has is refused below by its count.
+    std::array<QStringView, 5> parts;
+    qsizetype count = 0;
+    for (qsizetype from = 0;;) {
+        const qsizetype colon = key.indexOf(u':', from);
+        const qsizetype end = colon < 0 ? key.size() : colon;
+        if (count < qsizetype(parts.size()))
+            parts[size_t(count)] = QStringView(key).sliced(from, end - from);
+        ++count;
+        if (colon < 0)
+            break;
+        from = colon + 1;
+    }
+    const bool account = parts[0] == QStringView(u"account");
+    if (!account && parts[0] != QStringView(u"client"))
         fail("Invalid map preference scope.");
     const qsizetype expected = (account ? 2 : 3) + (kind == u"bookmark" ? 1 : 0);
-    if (parts.size() != expected)
+    if (count != expected)
         fail("Invalid map preference scope.");
     NativePreferenceIdentity result;
-    qsizetype next = 1;
+    size_t next = 1;
     if (!account) {
         if (!isEntityId(parts[next]))
             fail("Invalid map preference scope.");
-        result.clientId = parts[next++];
+        result.clientId = parts[next++].toString();
     }
     if (!isEntityId(parts[next]))
         fail("Invalid map preference scope.");
-    result.assetId = parts[next++];
+    result.assetId = parts[next++].toString();
     if (kind == u"bookmark") {
         if (!isLowerUuid(parts[next]))
             fail("Invalid map preference scope.");
-        result.itemId = parts[next];
+        result.itemId = parts[next].toString();
     }
     return result;
 }
 
 void validateValue(const QString& kind, const QString& key, bool deleted, const OrderedJson* value, const QUrl& origin)
 {
-    const NativePreferenceIdentity parts = identity(kind, key);
+    validateValue(kind, key, identity(kind, key), deleted, value, origin);
+}
+
+void validateValue(const QString& kind, const QString& key, const NativePreferenceIdentity& parts, bool deleted,
+                   const OrderedJson* value, const QUrl& origin)
+{
     const bool hasValue = value && !value->is_null();
     if (deleted) {
         if (hasValue)
