@@ -503,12 +503,15 @@ private slots:
         QFETCH(DocumentChange, change);
         QTemporaryDir folder;
         const NativePreferencesStateFile file(account, origin, folder.path());
+        // Written as the engine writes: with the operations' texts kept.
         NativePreferencesDocument document = sampleDocument();
+        document.encodeOperations();
         file.write(document, [] { return true; });
         const NativePreferencesDocument before = document;
         const QByteArray first = storedText(file);
 
         change(document);
+        document.encodeOperations();
         file.write(document, [] { return true; });
         QCOMPARE(storedText(file), fileTextOf(document));
         QVERIFY(storedText(file) != first);

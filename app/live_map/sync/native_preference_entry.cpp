@@ -127,7 +127,8 @@ OrderedJson NativePreferenceEntry::toJson() const
 void validateNativePreferenceOperation(const OrderedJson& operation, const QUrl& origin)
 {
     if (!rules::hasExactMembers(operation, {"op_id", "kind", "key", "base_revision", "deleted", "value"})
-        || !operation["op_id"].is_string() || !rules::isLowerUuid(*jsonString(operation["op_id"]))
+        || !operation["op_id"].is_string()
+        || !rules::isLowerUuid(std::string_view(operation["op_id"].get_ref<const std::string&>()))
         || !rules::revisionValue(operation["base_revision"]) || !operation["deleted"].is_boolean())
         fail("Invalid map operation.");
     const std::optional<QString> kind = jsonString(operation["kind"]);

@@ -254,15 +254,32 @@ bool isLowerUuid(QStringView text)
     return true;
 }
 
-std::optional<qint64> revisionValue(QStringView text)
+bool isLowerUuid(std::string_view utf8)
 {
-    if (text.isEmpty() || text.size() > 19 || (text.size() > 1 && text[0] == u'0'))
+    // A UUID is ASCII: any other byte fails the character check.
+    if (utf8.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23 ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Revision text of UTF-16 or UTF-8 units: only ASCII digits pass, so both count alike.
+template <typename Text>
+std::optional<qint64> revisionOf(const Text& text)
+{
+    if (text.empty() || text.size() > 19 || (text.size() > 1 && text[0] == '0'))
         return std::nullopt;
     quint64 value = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
+    for (const auto c : text) {
+        if (c < '0' || c > '9')
             return std::nullopt;
-        value = value * 10 + quint64(c.unicode() - u'0');
+        value = value * 10 + quint64(c - '0');
     }
     // 19 digits stay below 2^64, so only the signed range is left to check.
     if (value > quint64(std::numeric_limits<qint64>::max()))
@@ -270,10 +287,18 @@ std::optional<qint64> revisionValue(QStringView text)
     return qint64(value);
 }
 
+} // namespace
+
+std::optional<qint64> revisionValue(QStringView text)
+{
+    return revisionOf(std::u16string_view(text.utf16(), size_t(text.size())));
+}
+
 std::optional<qint64> revisionValue(const OrderedJson& value)
 {
-    const std::optional<QString> text = jsonString(value);
-    return text ? revisionValue(*text) : std::nullopt;
+    if (!value.is_string())
+        return std::nullopt;
+    return revisionOf(std::string_view(value.get_ref<const std::string&>()));
 }
 
 bool isRevision(QStringView text)

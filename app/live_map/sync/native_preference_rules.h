@@ -52,6 +52,8 @@ bool hasExactMembers(const OrderedJson& object, std::initializer_list<std::strin
 bool isEntityId(QStringView text);
 /// A UUID in lower-case hexadecimal only.
 bool isLowerUuid(QStringView text);
+/// The same for UTF-8 text.
+bool isLowerUuid(std::string_view utf8);
 /// "^(0|[1-9][0-9]{0,18})$" and at most the largest signed 64-bit integer.
 bool isRevision(QStringView text);
 /// The value of revision text, or none.

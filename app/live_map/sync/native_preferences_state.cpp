@@ -240,7 +240,11 @@ void writeEntry(TextWriter& out, const NativePreferenceEntry& entry)
 void writePending(TextWriter& out, const NativePreferencesPending& pending)
 {
     const QByteArray& operation = pending.encodedOperation();
-    out.raw(R"({"operation":)").raw(std::string_view(operation.constData(), size_t(operation.size())));
+    out.raw(R"({"operation":)");
+    if (operation.isEmpty())
+        out.value(pending.operation());
+    else
+        out.raw(std::string_view(operation.constData(), size_t(operation.size())));
     out.raw(R"(,"after":)");
     if (pending.after)
         out.text(*pending.after);
@@ -426,15 +430,29 @@ std::uint64_t nextContentStamp()
 
 void NativePreferencesPending::setOperation(OrderedJson operation)
 {
-    m_encoded = encodeJson(operation);
     m_operation = std::move(operation);
+    m_encoded.clear();
 }
 
 void NativePreferencesPending::setBaseRevision(const QString& revision)
 {
-    OrderedJson operation = m_operation;
-    operation["base_revision"] = revision.toStdString();
-    setOperation(std::move(operation));
+    m_operation["base_revision"] = revision.toStdString();
+    m_encoded.clear();
+}
+
+const QByteArray& NativePreferencesPending::encodeOperation()
+{
+    if (m_encoded.isEmpty()) {
+        // One writer per thread, whose buffer stays.
+        thread_local TextWriter writer;
+        try {
+            m_encoded = writer.value(m_operation).take();
+        } catch (...) {
+            writer.take(); // nothing of a failed text is left for the next
+            throw;
+        }
+    }
+    return m_encoded;
 }
 
 QString NativePreferencesPending::opId() const
@@ -467,7 +485,7 @@ NativePreferencesPending NativePreferencesPending::fromJson(OrderedJson&& json, 
         pending.after = *jsonString(*after);
     if (pending.sent && pending.after)
         fail("Invalid pending dependency.");
-    pending.setOperation(std::move(json["operation"]));
+    pending.m_operation = std::move(json["operation"]);
     return pending;
 }
 
@@ -496,7 +514,7 @@ NativePreferencesPending NativePreferencesPending::fromWire(const WireValue& rec
     pending.after = afterText;
     if (pending.sent && pending.after)
         fail("Invalid pending dependency.");
-    pending.setOperation(std::move(operationJson));
+    pending.m_operation = std::move(operationJson);
     return pending;
 }
 
@@ -540,6 +558,12 @@ NativePreferencesDocument NativePreferencesDocument::fromJson(OrderedJson&& json
     readMarkers(*imported, document.imported);
     readMarkers(*unavailable, document.unavailable);
     return document;
+}
+
+void NativePreferencesDocument::encodeOperations()
+{
+    for (NativePreferencesPending& pending : outbox)
+        pending.encodeOperation();
 }
 
 AccountDocumentStore::EncodedMembers NativePreferencesDocument::encodedMembers() const

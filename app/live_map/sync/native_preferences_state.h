@@ -133,8 +133,10 @@ public:
     void setOperation(OrderedJson operation);
     /// The operation on top of the item's `revision`.
     void setBaseRevision(const QString& revision);
-    /// The operation's JSON text, encoded when the operation is set: a file of many queued
-    /// changes is written again for each new one.
+    /// The operation's JSON text, encoded once and kept until the operation changes: a file of
+    /// many queued changes is written again for each new one.
+    const QByteArray& encodeOperation();
+    /// The text encodeOperation() kept; empty before.
     const QByteArray& encodedOperation() const { return m_encoded; }
 
     QString opId() const;
@@ -150,7 +152,7 @@ public:
 
 private:
     OrderedJson m_operation;
-    QByteArray m_encoded = QByteArrayLiteral("null");
+    QByteArray m_encoded;
 };
 
 /// What the sync keeps of one account: the server cursor and items, the queued operations, and
@@ -172,8 +174,12 @@ struct NativePreferencesDocument
     static NativePreferencesDocument fromJson(OrderedJson&& json, const QUrl& origin);
     OrderedJson toJson() const;
     /// The members of toJson() as their JSON text, written straight from the document; the
-    /// text of a list that did not change since the last call is not encoded again.
+    /// text of a list that did not change since the last call is not encoded again, nor that
+    /// of a queued operation that encodeOperations() encoded.
     AccountDocumentStore::EncodedMembers encodedMembers() const;
+    /// Encodes the queued operations that have no text yet, for this and later writes; a
+    /// document only read never pays for it.
+    void encodeOperations();
 
 private:
     struct EncodedList

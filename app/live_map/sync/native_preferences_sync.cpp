@@ -248,8 +248,10 @@ struct NativePreferencesSync::Core
                 NativePreferencesDocument document = file.take();
                 bool write = false;
                 Result result = action(document, write);
-                if (write)
+                if (write) {
+                    document.encodeOperations();
                     file.write(document, [closed] { return !closed->load(); });
+                }
                 file.keep(std::move(document));
                 return result;
             });
@@ -315,7 +317,7 @@ struct NativePreferencesSync::Core
                 continue;
             if (batch.size() == maxOperationsPerUpload)
                 break;
-            size += pending.encodedOperation().size() + 1;
+            size += pending.encodeOperation().size() + 1;
             if (size > maxUploadBytes)
                 break;
             pending.sent = true;
@@ -478,7 +480,7 @@ struct NativePreferencesSync::Core
             }
             planned.pending.setOperation(
                 operationOf(legacy ? legacyOpId(accountNamespace, item) : uuidV4(), item, base));
-            if (planned.pending.encodedOperation().size() > maxOperationBytes)
+            if (planned.pending.encodeOperation().size() > maxOperationBytes)
                 return {false, countsOf(document), QStringLiteral("This saved map preference is too large to sync.")};
             plan.push_back(std::move(planned));
             ++live;
