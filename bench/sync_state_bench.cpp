@@ -1,8 +1,8 @@
 // The account sync's state file at and below its caps: N stored items, N import markers and up
 // to N queued operations (N up to 20,000). Reading and checking a file, writing one, and one
 // engine link (entries of a kind, a queued change, a change refused by the full outbox) measured
-// on the calling thread and in all; the engine reads, checks and writes off that thread. One line
-// per operation and size.
+// on the calling thread, on the clock and in processor time of all threads; the engine reads,
+// checks and writes off that thread. One line per operation and size.
 
 #include "core/json.h"
 #include "core/uuid.h"
@@ -42,13 +42,13 @@ NativePreferencesDocument documentOf(int count, int queued)
         if (asset > queued)
             continue;
         NativePreferencesPending pending;
-        pending.operation =
+        pending.setOperation(
             OrderedJson{{"op_id", uuidV4().toStdString()},
                         {"kind", "favourite"},
                         {"key", "account:" + std::to_string(asset)},
                         {"base_revision", "0"},
                         {"deleted", false},
-                        {"value", OrderedJson{{"asset_id", std::to_string(asset)}, {"client_id", nullptr}}}};
+                        {"value", OrderedJson{{"asset_id", std::to_string(asset)}, {"client_id", nullptr}}}});
         document.outbox.append(pending);
     }
     return document;
@@ -79,11 +79,22 @@ Folder& folderOf(int count, int queued)
     return *folder;
 }
 
-double threadCpuMs()
+double cpuMs(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+double threadCpuMs()
+{
+    return cpuMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// Every thread's: the engine's workers and the threads a large file is read on.
+double processCpuMs()
+{
+    return cpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // Decoding and checking the whole file, as a link does when the file changed under it.
@@ -126,6 +137,7 @@ void engineLink(benchmark::State& state, Folder& folder, Start start, const std:
         [&folder] { return folder.dir.path(); });
     double callerMs = 0;
     double wholeMs = 0;
+    double allThreadsMs = 0;
     int n = 0;
     double releaseMs = 0;
     int refused = 0;
@@ -135,6 +147,7 @@ void engineLink(benchmark::State& state, Folder& folder, Start start, const std:
         QElapsedTimer whole;
         whole.start();
         const double before = threadCpuMs();
+        const double allBefore = processCpuMs();
         start(engine, [&](bool succeeded) {
             done = true;
             refused += succeeded ? 0 : 1;
@@ -143,6 +156,7 @@ void engineLink(benchmark::State& state, Folder& folder, Start start, const std:
         if (!done)
             loop.exec();
         callerMs += threadCpuMs() - before;
+        allThreadsMs += processCpuMs() - allBefore;
         wholeMs += double(whole.nsecsElapsed()) / 1e6;
         ++n;
         // What the link handed over is the caller's: its last references go here, the
@@ -155,6 +169,7 @@ void engineLink(benchmark::State& state, Folder& folder, Start start, const std:
     }
     state.counters["ui_thread_ms"] = callerMs / n;
     state.counters["link_ms"] = wholeMs / n;
+    state.counters["link_cpu_ms"] = allThreadsMs / n;
     state.counters["refused"] = refused;
     state.counters["caller_frees_ms"] = releaseMs / n;
 }

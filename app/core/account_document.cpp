@@ -94,11 +94,6 @@ void renameOver(const QString& from, const QString& to)
         throw Error(Error::Kind::WriteFailed, Error::Reason::FileSystem, "document could not replace the old file");
 }
 
-QByteArray member(const std::string& name, const QByteArray& value)
-{
-    return encodeJson(OrderedJson(name)) + ':' + value;
-}
-
 } // namespace
 
 QString serialisedOrigin(const QUrl& address)
@@ -441,7 +436,10 @@ struct AccountDocumentStore::Config
             if (!first)
                 text += ',';
             first = false;
-            text += member(name, value);
+            // Appended in place: a large member is copied once.
+            text += encodeJson(OrderedJson(name));
+            text += ':';
+            text += value;
         }
         text += '}';
         return text;

@@ -488,12 +488,20 @@ OrderedJson orderedJsonOf(const WireValue& value)
         return std::string(value.text());
     case WireValue::Kind::array: {
         OrderedJson array = OrderedJson::array();
-        value.forEachItem([&array](WireValue item) { array.push_back(orderedJsonOf(item)); });
+        auto& items = array.get_ref<OrderedJson::array_t&>();
+        // Counted first, so the list is allocated once rather than grown item by item.
+        std::size_t count = 0;
+        value.forEachItem([&count](WireValue) { ++count; });
+        items.reserve(count);
+        value.forEachItem([&items](WireValue item) { items.push_back(orderedJsonOf(item)); });
         return array;
     }
     case WireValue::Kind::object: {
         OrderedJson object = OrderedJson::object();
         auto& members = object.get_ref<OrderedJson::object_t&>();
+        std::size_t count = 0;
+        value.forEachMember([&count](std::string_view, WireValue) { ++count; });
+        members.reserve(count);
         value.forEachMember(
             [&members](std::string_view name, WireValue member) { members.emplace_back(name, orderedJsonOf(member)); });
         return object;

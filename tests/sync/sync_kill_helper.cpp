@@ -19,6 +19,12 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
 namespace vantorel {
 namespace {
 
@@ -118,6 +124,13 @@ QCoro::Task<> saveOrExit(MapViewPreferencesStore& store, NativePreferencesSync& 
 int main(int argc, char** argv)
 {
     using namespace vantorel;
+#ifdef Q_OS_LINUX
+    // Dies with the test: a test that aborted would otherwise leave this saving forever, and
+    // the test runner waiting on its output.
+    const pid_t parent = getppid();
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+        return 3;
+#endif
     QCoreApplication app(argc, argv);
     if (argc != 5)
         return 2;

@@ -1,5 +1,6 @@
 #include "sync_tests.h"
 
+#include "core/uuid.h"
 #include "live_map/sync/native_preference_rules.h"
 #include "live_map/sync/native_preferences_state.h"
 #include "sync_fixtures.h"
@@ -11,6 +12,9 @@
 #include <QTest>
 
 #include <functional>
+
+using DocumentChange = std::function<void(vantorel::NativePreferencesDocument&)>;
+Q_DECLARE_METATYPE(DocumentChange)
 
 namespace vantorel {
 namespace {
@@ -73,6 +77,43 @@ void writeText(const QString& path, const QByteArray& text)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(text), text.size());
+}
+
+QByteArray storedText(const NativePreferencesStateFile& file)
+{
+    QFile stored(file.path());
+    return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+}
+
+// The file's text for `document`, from its JSON members.
+QByteArray fileTextOf(const NativePreferencesDocument& document)
+{
+    OrderedJson expected{{"version", 1}, {"origin", "https://fleet.example.test"}, {"website_user_id", 7}};
+    const OrderedJson members = document.toJson();
+    for (auto it = members.begin(); it != members.end(); ++it)
+        expected[it.key()] = it.value();
+    return encodeJson(expected);
+}
+
+// Texts that need escaping, a deletion marker, sent and waiting operations and both lists of
+// markers.
+NativePreferencesDocument sampleDocument()
+{
+    NativePreferencesDocument document;
+    document.cursor = QStringLiteral("9007199254740993");
+    document.conflicts = 3;
+    NativePreferenceEntry view = testing::viewItem(itemUuid(1), QStringLiteral("Dépôt \"north\" \\ 🚚 </ok>"));
+    view.revision = QStringLiteral("12");
+    document.entries.insert(view.identity(), view);
+    NativePreferenceEntry gone = testing::favouriteItem(QStringLiteral("9"), true);
+    gone.revision = QStringLiteral("13");
+    document.entries.insert(gone.identity(), gone);
+    document.outbox.append(NativePreferencesPending::fromJson(pending(1, nullptr, true), origin));
+    document.outbox.append(NativePreferencesPending::fromJson(pending(2, itemUuid(201).toStdString()), origin));
+    document.imported.insert(QStringLiteral("favourite|account:9"));
+    document.imported.insert(QStringLiteral("view|") + itemUuid(1));
+    document.unavailable.insert(QStringLiteral("favourite|account:6"));
+    return document;
 }
 
 QStringList temporaries(const QString& path)
@@ -186,6 +227,81 @@ private slots:
                 d["outbox"].push_back(edit);
             },
             "Invalid map operation.");
+        // Each item's members are read where the text has them; every broken shape is told.
+        const auto entryRow = [&row](const char* name, const std::function<void(OrderedJson&)>& change,
+                                     const char* refused) {
+            row(
+                name,
+                [change](OrderedJson& d) {
+                    OrderedJson entry = favouriteEntry(3);
+                    change(entry);
+                    d["entries"].push_back(favouriteEntry(2));
+                    d["entries"].push_back(entry);
+                },
+                QString::fromUtf8(refused));
+        };
+        const char* shape = "Invalid synced map preference.";
+        entryRow(
+            "an entry with a sixth member", [](OrderedJson& e) { e["author"] = "me"; }, shape);
+        entryRow(
+            "an entry without its value", [](OrderedJson& e) { e.erase("value"); }, shape);
+        entryRow(
+            "an entry whose deletion flag is text", [](OrderedJson& e) { e["deleted"] = "false"; }, shape);
+        entryRow(
+            "an entry whose revision is a number", [](OrderedJson& e) { e["revision"] = 1; }, shape);
+        entryRow(
+            "an entry that is a list", [](OrderedJson& e) { e = OrderedJson::array({"favourite"}); },
+            shape);
+        entryRow(
+            "an entry whose kind is a number", [](OrderedJson& e) { e["kind"] = 1; }, "Invalid map preference key.");
+        entryRow(
+            "an entry whose key is null", [](OrderedJson& e) { e["key"] = nullptr; }, "Invalid map preference key.");
+        entryRow(
+            "an entry whose value is for another asset", [](OrderedJson& e) { e["value"]["asset_id"] = "4"; },
+            "Synced item scope mismatch.");
+        entryRow(
+            "a deleted entry with a value", [](OrderedJson& e) { e["deleted"] = true; },
+            "Deleted preference has a value.");
+        entryRow(
+            "a deleted entry",
+            [](OrderedJson& e) {
+                e["deleted"] = true;
+                e["value"] = nullptr;
+            },
+            "");
+        const auto editRow = [&row](const char* name, const std::function<void(OrderedJson&)>& change,
+                                    const char* refused) {
+            row(
+                name,
+                [change](OrderedJson& d) {
+                    OrderedJson edit = pending(2, nullptr);
+                    change(edit);
+                    d["outbox"].push_back(pending(1, nullptr, true));
+                    d["outbox"].push_back(edit);
+                },
+                QString::fromUtf8(refused));
+        };
+        const char* pendingShape = "Invalid pending map preference.";
+        editRow(
+            "an edit without its sent flag", [](OrderedJson& e) { e.erase("sent"); }, pendingShape);
+        editRow(
+            "an edit whose sent flag is a number", [](OrderedJson& e) { e["sent"] = 0; }, pendingShape);
+        editRow(
+            "an edit without its dependency", [](OrderedJson& e) { e.erase("after"); }, pendingShape);
+        editRow(
+            "an edit whose dependency is a number", [](OrderedJson& e) { e["after"] = 201; }, pendingShape);
+        editRow(
+            "an edit whose operation is a list", [](OrderedJson& e) { e["operation"] = OrderedJson::array(); },
+            pendingShape);
+        editRow(
+            "an edit that is text", [](OrderedJson& e) { e = "edit"; }, pendingShape);
+        editRow(
+            "an edit whose operation keeps a value for a deletion",
+            [](OrderedJson& e) { e["operation"]["value"] = OrderedJson{{"id", "x"}}; },
+            "Deleted preference has a value.");
+        editRow(
+            "an edit of a bad key", [](OrderedJson& e) { e["operation"]["key"] = "view-1"; },
+            "Invalid saved view id.");
         // The file is read member by member; what it reports is what the first broken rule of
         // the whole document is, in the text's order or not.
         const auto brokenEntry = [](OrderedJson& d) {
@@ -323,30 +439,86 @@ private slots:
     {
         QTemporaryDir folder;
         const NativePreferencesStateFile file(account, origin, folder.path());
-        NativePreferencesDocument document;
-        document.cursor = QStringLiteral("9007199254740993");
-        document.conflicts = 3;
-        NativePreferenceEntry view = testing::viewItem(itemUuid(1), QStringLiteral("Dépôt \"north\" \\ 🚚 </ok>"));
-        view.revision = QStringLiteral("12");
-        document.entries.insert(view.identity(), view);
-        NativePreferenceEntry gone = testing::favouriteItem(QStringLiteral("9"), true);
-        gone.revision = QStringLiteral("13");
-        document.entries.insert(gone.identity(), gone);
-        document.outbox.append(NativePreferencesPending::fromJson(pending(1, nullptr, true), origin));
-        document.outbox.append(NativePreferencesPending::fromJson(pending(2, itemUuid(201).toStdString()), origin));
-        document.imported.insert(QStringLiteral("favourite|account:9"));
-        document.imported.insert(QStringLiteral("view|") + itemUuid(1));
-        document.unavailable.insert(QStringLiteral("favourite|account:6"));
+        const NativePreferencesDocument document = sampleDocument();
         file.write(document, [] { return true; });
+        QCOMPARE(storedText(file), fileTextOf(document));
+        QVERIFY(file.read().toJson() == document.toJson());
+    }
 
-        OrderedJson expected{{"version", 1}, {"origin", "https://fleet.example.test"}, {"website_user_id", 7}};
-        const OrderedJson members = document.toJson();
-        for (auto it = members.begin(); it != members.end(); ++it)
-            expected[it.key()] = it.value();
-        QFile written(file.path());
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), encodeJson(expected));
-        QVERIFY(file.read().toJson() == members);
+    void aDocumentChangedAfterAWriteIsWrittenAsItIsNow_data()
+    {
+        QTest::addColumn<DocumentChange>("change");
+        QTest::newRow("an item added") << DocumentChange([](NativePreferencesDocument& d) {
+            const NativePreferenceEntry item = testing::favouriteItem(QStringLiteral("40"));
+            d.entries.insert(item.identity(), item);
+        });
+        QTest::newRow("an item replaced") << DocumentChange([](NativePreferencesDocument& d) {
+            NativePreferenceEntry item = testing::favouriteItem(QStringLiteral("9"));
+            item.revision = QStringLiteral("14");
+            d.entries.insert(item.identity(), item);
+        });
+        QTest::newRow("an item removed") << DocumentChange(
+            [](NativePreferencesDocument& d) { d.entries.remove(QStringLiteral("favourite|account:9")); });
+        QTest::newRow("a marker added") << DocumentChange(
+            [](NativePreferencesDocument& d) { d.imported.insert(QStringLiteral("favourite|account:41")); });
+        QTest::newRow("a marker removed") << DocumentChange(
+            [](NativePreferencesDocument& d) { d.unavailable.remove(QStringLiteral("favourite|account:6")); });
+        QTest::newRow("an edit on a new revision") << DocumentChange([](NativePreferencesDocument& d) {
+            d.outbox[1].after.reset();
+            d.outbox[1].setBaseRevision(QStringLiteral("14"));
+        });
+        QTest::newRow("an edit sent") << DocumentChange([](NativePreferencesDocument& d) {
+            d.outbox[1].after.reset();
+            d.outbox[1].sent = true;
+        });
+        QTest::newRow("an edit replaced") << DocumentChange([](NativePreferencesDocument& d) {
+            OrderedJson operation = d.outbox[0].operation();
+            operation["key"] = itemUuid(2).toStdString();
+            d.outbox[0].setOperation(operation);
+        });
+        // Two lists of as many changes each: neither may pass for the other.
+        QTest::newRow("the lists of another document") << DocumentChange([](NativePreferencesDocument& d) {
+            NativePreferencesDocument other;
+            for (const char* asset : {"31", "32"}) {
+                const NativePreferenceEntry item = testing::favouriteItem(QString::fromLatin1(asset));
+                other.entries.insert(item.identity(), item);
+            }
+            other.imported.insert(QStringLiteral("favourite|account:31"));
+            other.imported.insert(QStringLiteral("favourite|account:32"));
+            other.unavailable.insert(QStringLiteral("favourite|account:33"));
+            d.entries = other.entries;
+            d.imported = other.imported;
+            d.unavailable = other.unavailable;
+        });
+        QTest::newRow("a document moved away") << DocumentChange([](NativePreferencesDocument& d) {
+            const NativePreferencesDocument away = std::move(d);
+            d.cursor = away.cursor;
+        });
+    }
+
+    // Each write holds what the document holds at that moment, and a copy taken before the
+    // change still writes as it was.
+    void aDocumentChangedAfterAWriteIsWrittenAsItIsNow()
+    {
+        QFETCH(DocumentChange, change);
+        QTemporaryDir folder;
+        const NativePreferencesStateFile file(account, origin, folder.path());
+        // Written as the engine writes: with the operations' texts kept.
+        NativePreferencesDocument document = sampleDocument();
+        document.encodeOperations();
+        file.write(document, [] { return true; });
+        const NativePreferencesDocument before = document;
+        const QByteArray first = storedText(file);
+
+        change(document);
+        document.encodeOperations();
+        file.write(document, [] { return true; });
+        QCOMPARE(storedText(file), fileTextOf(document));
+        QVERIFY(storedText(file) != first);
+        QVERIFY(file.read().toJson() == document.toJson());
+
+        file.write(before, [] { return true; });
+        QCOMPARE(storedText(file), first);
     }
 
     // A document whose file is exactly the cap is written and read; one byte more is refused
@@ -414,6 +586,24 @@ private slots:
         // The same text one byte longer on disk is refused before it is read.
         writeText(file.path(), before + ' ');
         QCOMPARE(readRefusal(file), QStringLiteral("Saved map sync data is too large."));
+    }
+
+    // A write killed between its temporary file and the rename leaves that file behind; the
+    // next start's first read removes it and reads the document, so kills never pile them up.
+    void aKilledWritesTemporaryFileIsRemovedOnTheNextStart()
+    {
+        QTemporaryDir folder;
+        const NativePreferencesStateFile file(account, origin, folder.path());
+        file.write(sampleDocument(), [] { return true; });
+        const QByteArray text = storedText(file);
+        for (int kill = 0; kill < 3; ++kill)
+            writeText(file.path() + u'.' + uuidV4() + QStringLiteral(".tmp"), text.left(text.size() / 2));
+        QCOMPARE(temporaries(file.path()).size(), 3);
+
+        QVERIFY(NativePreferencesStateFile(account, origin, folder.path()).read().toJson()
+                == sampleDocument().toJson());
+        QVERIFY(temporaries(file.path()).isEmpty());
+        QCOMPARE(storedText(file), text);
     }
 
     void closedEngineWritesNothing()

@@ -15,24 +15,35 @@ namespace rules = native_preference_rules;
     throw NativePreferencesFormatError(QString::fromUtf8(message));
 }
 
-// The envelope and key of an item object; the value rules are the caller's next step.
-NativePreferenceEntry readItemShape(const OrderedJson& json)
+// The envelope and key of an item object, with the key's parts; the value rules are the
+// caller's next step.
+NativePreferenceEntry readItemShape(const OrderedJson& json, NativePreferenceIdentity& parts)
 {
     if (!rules::hasExactMembers(json, {"kind", "key", "revision", "deleted", "value"}) || !json["deleted"].is_boolean()
         || !rules::revisionValue(json["revision"]))
         fail("Invalid synced map preference.");
-    rules::identity(json["kind"], json["key"]);
     NativePreferenceEntry entry;
-    entry.kind = *jsonString(json["kind"]);
-    entry.key = *jsonString(json["key"]);
+    const std::optional<QString> kind = jsonString(json["kind"]);
+    const std::optional<QString> key = jsonString(json["key"]);
+    parts = rules::identity(kind, key);
+    entry.kind = *kind;
+    entry.key = *key;
     entry.revision = *jsonString(json["revision"]);
     entry.deleted = json["deleted"].get<bool>();
     return entry;
 }
 
-void checkItemValue(const NativePreferenceEntry& entry, const OrderedJson& json, const QUrl& origin)
+void checkItemValue(const NativePreferenceEntry& entry, const NativePreferenceIdentity& parts, const OrderedJson& json,
+                    const QUrl& origin)
 {
-    rules::validateValue(entry.kind, entry.key, entry.deleted, &json["value"], origin);
+    rules::validateValue(entry.kind, entry.key, parts, entry.deleted, &json["value"], origin);
+}
+
+std::optional<QString> textOf(const WireValue& value)
+{
+    if (value.kind() != WireValue::Kind::text)
+        return std::nullopt;
+    return jsonQString(value.text());
 }
 
 NativePreferenceEntry withValueCopy(NativePreferenceEntry entry, const OrderedJson& json)
@@ -47,17 +58,60 @@ NativePreferenceEntry withValueCopy(NativePreferenceEntry entry, const OrderedJs
 
 NativePreferenceEntry NativePreferenceEntry::fromJson(const OrderedJson& json, const QUrl& origin)
 {
-    NativePreferenceEntry entry = readItemShape(json);
-    checkItemValue(entry, json, origin);
+    NativePreferenceIdentity parts;
+    NativePreferenceEntry entry = readItemShape(json, parts);
+    checkItemValue(entry, parts, json, origin);
     return withValueCopy(std::move(entry), json);
 }
 
 NativePreferenceEntry NativePreferenceEntry::fromJson(OrderedJson&& json, const QUrl& origin)
 {
-    NativePreferenceEntry entry = readItemShape(json);
-    checkItemValue(entry, json, origin);
+    NativePreferenceIdentity parts;
+    NativePreferenceEntry entry = readItemShape(json, parts);
+    checkItemValue(entry, parts, json, origin);
     if (OrderedJson& value = json["value"]; !value.is_null())
         entry.value = std::move(value);
+    return entry;
+}
+
+NativePreferenceEntry NativePreferenceEntry::fromWire(const WireValue& item, const QUrl& origin)
+{
+    // The same rules as fromJson(), read where the text has them: only the value becomes JSON.
+    std::optional<WireValue> kind, key, revision, deleted, value;
+    bool exact = item.kind() == WireValue::Kind::object;
+    if (exact) {
+        int count = 0;
+        item.forEachMember([&](std::string_view name, WireValue member) {
+            ++count;
+            std::optional<WireValue>* slot = name == "kind" ? &kind
+                : name == "key"                             ? &key
+                : name == "revision"                        ? &revision
+                : name == "deleted"                         ? &deleted
+                : name == "value"                           ? &value
+                                                            : nullptr;
+            if (!slot || *slot)
+                exact = false;
+            else
+                *slot = member;
+        });
+        exact = exact && count == 5;
+    }
+    const std::optional<QString> revisionText = exact ? textOf(*revision) : std::nullopt;
+    if (!exact || deleted->kind() != WireValue::Kind::boolean || !revisionText
+        || !rules::revisionValue(QStringView(*revisionText)))
+        fail("Invalid synced map preference.");
+    const std::optional<QString> kindText = textOf(*kind);
+    const std::optional<QString> keyText = textOf(*key);
+    const NativePreferenceIdentity parts = rules::identity(kindText, keyText);
+    NativePreferenceEntry entry;
+    entry.kind = *kindText;
+    entry.key = *keyText;
+    entry.revision = *revisionText;
+    entry.deleted = deleted->boolean();
+    OrderedJson valueJson = orderedJsonOf(*value);
+    rules::validateValue(entry.kind, entry.key, parts, entry.deleted, &valueJson, origin);
+    if (!valueJson.is_null())
+        entry.value = std::move(valueJson);
     return entry;
 }
 
@@ -73,12 +127,14 @@ OrderedJson NativePreferenceEntry::toJson() const
 void validateNativePreferenceOperation(const OrderedJson& operation, const QUrl& origin)
 {
     if (!rules::hasExactMembers(operation, {"op_id", "kind", "key", "base_revision", "deleted", "value"})
-        || !operation["op_id"].is_string() || !rules::isLowerUuid(*jsonString(operation["op_id"]))
+        || !operation["op_id"].is_string()
+        || !rules::isLowerUuid(std::string_view(operation["op_id"].get_ref<const std::string&>()))
         || !rules::revisionValue(operation["base_revision"]) || !operation["deleted"].is_boolean())
         fail("Invalid map operation.");
-    rules::identity(operation["kind"], operation["key"]);
-    rules::validateValue(*jsonString(operation["kind"]), *jsonString(operation["key"]),
-                         operation["deleted"].get<bool>(), &operation["value"], origin);
+    const std::optional<QString> kind = jsonString(operation["kind"]);
+    const std::optional<QString> key = jsonString(operation["key"]);
+    const NativePreferenceIdentity parts = rules::identity(kind, key);
+    rules::validateValue(*kind, *key, parts, operation["deleted"].get<bool>(), &operation["value"], origin);
 }
 
 NativePreferencesReply NativePreferencesReply::parse(const OrderedJson& json, qint64 websiteUserId,
@@ -105,13 +161,14 @@ NativePreferencesReply NativePreferencesReply::parse(const OrderedJson& json, qi
     // Entries: a value that breaks only its kind's rules is left out; anything else refuses.
     QSet<QString> seen;
     for (const OrderedJson& item : *entries) {
-        NativePreferenceEntry entry = readItemShape(item);
+        NativePreferenceIdentity parts;
+        NativePreferenceEntry entry = readItemShape(item, parts);
         const QString identity = entry.identity();
         if (seen.contains(identity) || *rules::revisionValue(entry.revision) > cursorValue)
             fail("Invalid synced revision.");
         seen.insert(identity);
         try {
-            checkItemValue(entry, item, origin);
+            checkItemValue(entry, parts, item, origin);
         } catch (const NativePreferencesFormatError& error) {
             reply.unusable.insert(identity, error.message());
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/wire_json.h"
 
 #include <QHash>
 #include <QList>
@@ -32,6 +33,9 @@ struct NativePreferenceEntry
     static NativePreferenceEntry fromJson(const OrderedJson& json, const QUrl& origin);
     /// The same for an item the caller gives up: its value is moved into the entry.
     static NativePreferenceEntry fromJson(OrderedJson&& json, const QUrl& origin);
+    /// The same for an item of text read where it lies (a saved file), refused with the same
+    /// sentences; only its value is built as JSON.
+    static NativePreferenceEntry fromWire(const WireValue& item, const QUrl& origin);
     OrderedJson toJson() const;
 
     bool operator==(const NativePreferenceEntry&) const = default;

@@ -254,15 +254,32 @@ bool isLowerUuid(QStringView text)
     return true;
 }
 
-std::optional<qint64> revisionValue(QStringView text)
+bool isLowerUuid(std::string_view utf8)
 {
-    if (text.isEmpty() || text.size() > 19 || (text.size() > 1 && text[0] == u'0'))
+    // A UUID is ASCII: any other byte fails the character check.
+    if (utf8.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23 ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Revision text of UTF-16 or UTF-8 units: only ASCII digits pass, so both count alike.
+template <typename Text>
+std::optional<qint64> revisionOf(const Text& text)
+{
+    if (text.empty() || text.size() > 19 || (text.size() > 1 && text[0] == '0'))
         return std::nullopt;
     quint64 value = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
+    for (const auto c : text) {
+        if (c < '0' || c > '9')
             return std::nullopt;
-        value = value * 10 + quint64(c.unicode() - u'0');
+        value = value * 10 + quint64(c - '0');
     }
     // 19 digits stay below 2^64, so only the signed range is left to check.
     if (value > quint64(std::numeric_limits<qint64>::max()))
@@ -270,10 +287,18 @@ std::optional<qint64> revisionValue(QStringView text)
     return qint64(value);
 }
 
+} // namespace
+
+std::optional<qint64> revisionValue(QStringView text)
+{
+    return revisionOf(std::u16string_view(text.utf16(), size_t(text.size())));
+}
+
 std::optional<qint64> revisionValue(const OrderedJson& value)
 {
-    const std::optional<QString> text = jsonString(value);
-    return text ? revisionValue(*text) : std::nullopt;
+    if (!value.is_string())
+        return std::nullopt;
+    return revisionOf(std::string_view(value.get_ref<const std::string&>()));
 }
 
 bool isRevision(QStringView text)
@@ -298,11 +323,14 @@ bool isKind(QStringView kind)
 
 NativePreferenceIdentity identity(const OrderedJson& kind, const OrderedJson& key)
 {
-    const std::optional<QString> kindText = jsonString(kind);
-    const std::optional<QString> keyText = jsonString(key);
-    if (!kindText || !keyText)
+    return identity(jsonString(kind), jsonString(key));
+}
+
+NativePreferenceIdentity identity(const std::optional<QString>& kind, const std::optional<QString>& key)
+{
+    if (!kind || !key)
         fail("Invalid map preference key.");
-    return identity(*kindText, *keyText);
+    return identity(*kind, *key);
 }
 
 NativePreferenceIdentity identity(const QString& kind, const QString& key)
@@ -314,34 +342,52 @@ NativePreferenceIdentity identity(const QString& kind, const QString& key)
             fail("Invalid saved view id.");
         return {std::nullopt, std::nullopt, key};
     }
-    const QStringList parts = key.split(u':');
-    const bool account = parts.first() == u"account";
-    if (!account && parts.first() != u"client")
+    // The key's parts between colons, taken where they lie; a key of more parts than any
+    // scope has is refused below by its count.
+    std::array<QStringView, 5> parts;
+    qsizetype count = 0;
+    for (qsizetype from = 0;;) {
+        const qsizetype colon = key.indexOf(u':', from);
+        const qsizetype end = colon < 0 ? key.size() : colon;
+        if (count < qsizetype(parts.size()))
+            parts[size_t(count)] = QStringView(key).sliced(from, end - from);
+        ++count;
+        if (colon < 0)
+            break;
+        from = colon + 1;
+    }
+    const bool account = parts[0] == QStringView(u"account");
+    if (!account && parts[0] != QStringView(u"client"))
         fail("Invalid map preference scope.");
     const qsizetype expected = (account ? 2 : 3) + (kind == u"bookmark" ? 1 : 0);
-    if (parts.size() != expected)
+    if (count != expected)
         fail("Invalid map preference scope.");
     NativePreferenceIdentity result;
-    qsizetype next = 1;
+    size_t next = 1;
     if (!account) {
         if (!isEntityId(parts[next]))
             fail("Invalid map preference scope.");
-        result.clientId = parts[next++];
+        result.clientId = parts[next++].toString();
     }
     if (!isEntityId(parts[next]))
         fail("Invalid map preference scope.");
-    result.assetId = parts[next++];
+    result.assetId = parts[next++].toString();
     if (kind == u"bookmark") {
         if (!isLowerUuid(parts[next]))
             fail("Invalid map preference scope.");
-        result.itemId = parts[next];
+        result.itemId = parts[next].toString();
     }
     return result;
 }
 
 void validateValue(const QString& kind, const QString& key, bool deleted, const OrderedJson* value, const QUrl& origin)
 {
-    const NativePreferenceIdentity parts = identity(kind, key);
+    validateValue(kind, key, identity(kind, key), deleted, value, origin);
+}
+
+void validateValue(const QString& kind, const QString& key, const NativePreferenceIdentity& parts, bool deleted,
+                   const OrderedJson* value, const QUrl& origin)
+{
     const bool hasValue = value && !value->is_null();
     if (deleted) {
         if (hasValue)

@@ -52,6 +52,8 @@ bool hasExactMembers(const OrderedJson& object, std::initializer_list<std::strin
 bool isEntityId(QStringView text);
 /// A UUID in lower-case hexadecimal only.
 bool isLowerUuid(QStringView text);
+/// The same for UTF-8 text.
+bool isLowerUuid(std::string_view utf8);
 /// "^(0|[1-9][0-9]{0,18})$" and at most the largest signed 64-bit integer.
 bool isRevision(QStringView text);
 /// The value of revision text, or none.
@@ -66,10 +68,15 @@ bool isKind(QStringView kind);
 
 /// Checks a kind and key; refuses with the key messages.
 NativePreferenceIdentity identity(const OrderedJson& kind, const OrderedJson& key);
+/// The same for texts; none for a kind or key that is not a text.
+NativePreferenceIdentity identity(const std::optional<QString>& kind, const std::optional<QString>& key);
 NativePreferenceIdentity identity(const QString& kind, const QString& key);
 /// Checks the key, then the value against the deletion flag and the kind's rules; tab
 /// addresses are judged against `origin`. `value` is null for none.
 void validateValue(const QString& kind, const QString& key, bool deleted, const OrderedJson* value, const QUrl& origin);
+/// validateValue() for a key that identity() already took apart into `parts`.
+void validateValue(const QString& kind, const QString& key, const NativePreferenceIdentity& parts, bool deleted,
+                   const OrderedJson* value, const QUrl& origin);
 
 /// The check of a view's "watchlist_rules" (present and not null).
 void checkSyncedWatchlistRules(const OrderedJson& rules);

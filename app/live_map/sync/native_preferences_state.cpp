@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -238,7 +239,13 @@ void writeEntry(TextWriter& out, const NativePreferenceEntry& entry)
 
 void writePending(TextWriter& out, const NativePreferencesPending& pending)
 {
-    out.raw(R"({"operation":)").value(pending.operation).raw(R"(,"after":)");
+    const QByteArray& operation = pending.encodedOperation();
+    out.raw(R"({"operation":)");
+    if (operation.isEmpty())
+        out.value(pending.operation());
+    else
+        out.raw(std::string_view(operation.constData(), size_t(operation.size())));
+    out.raw(R"(,"after":)");
     if (pending.after)
         out.text(*pending.after);
     else
@@ -246,7 +253,7 @@ void writePending(TextWriter& out, const NativePreferencesPending& pending)
     out.raw(R"(,"sent":)").flag(pending.sent).raw("}");
 }
 
-QByteArray markerText(TextWriter& out, const IdentitySet& set)
+void markerText(TextWriter& out, const IdentitySet& set)
 {
     out.raw("[");
     bool first = true;
@@ -254,7 +261,7 @@ QByteArray markerText(TextWriter& out, const IdentitySet& set)
         out.raw(first ? "" : ",").text(key);
         first = false;
     });
-    return out.raw("]").take();
+    out.raw("]");
 }
 
 OrderedJson markers(const IdentitySet& set)
@@ -350,15 +357,14 @@ private:
     {
         const QUrl origin = m_origin;
         std::vector<ItemOutcome<NativePreferenceEntry>> read = readEach<NativePreferenceEntry>(
-            items, [origin](const WireValue& item) { return NativePreferenceEntry::fromJson(orderedJsonOf(item), origin); });
+            items, [origin](const WireValue& item) { return NativePreferenceEntry::fromWire(item, origin); });
         m_document.entries.reserve(qsizetype(read.size()));
         try {
             for (ItemOutcome<NativePreferenceEntry>& outcome : read) {
                 NativePreferenceEntry& entry = valueOf(outcome);
                 const QString identity = entry.identity();
-                if (m_document.entries.contains(identity))
+                if (!m_document.entries.insertNew(identity, std::move(entry)))
                     fail("Duplicate synced item.");
-                m_document.entries.insert(identity, std::move(entry));
             }
         } catch (...) {
             m_entriesFailure = std::current_exception();
@@ -370,7 +376,7 @@ private:
         const QUrl origin = m_origin;
         std::vector<ItemOutcome<NativePreferencesPending>> read =
             readEach<NativePreferencesPending>(items, [origin](const WireValue& item) {
-                return NativePreferencesPending::fromJson(orderedJsonOf(item), origin);
+                return NativePreferencesPending::fromWire(item, origin);
             });
         QSet<QString> opIds;
         opIds.reserve(qsizetype(read.size()));
@@ -416,14 +422,47 @@ private:
 
 } // namespace
 
+std::uint64_t nextContentStamp()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void NativePreferencesPending::setOperation(OrderedJson operation)
+{
+    m_operation = std::move(operation);
+    m_encoded.clear();
+}
+
+void NativePreferencesPending::setBaseRevision(const QString& revision)
+{
+    m_operation["base_revision"] = revision.toStdString();
+    m_encoded.clear();
+}
+
+const QByteArray& NativePreferencesPending::encodeOperation()
+{
+    if (m_encoded.isEmpty()) {
+        // One writer per thread, whose buffer stays.
+        thread_local TextWriter writer;
+        try {
+            m_encoded = writer.value(m_operation).take();
+        } catch (...) {
+            writer.take(); // nothing of a failed text is left for the next
+            throw;
+        }
+    }
+    return m_encoded;
+}
+
 QString NativePreferencesPending::opId() const
 {
-    return *jsonString(operation["op_id"]);
+    return *jsonString(m_operation["op_id"]);
 }
 
 QString NativePreferencesPending::itemKey() const
 {
-    return *jsonString(operation["kind"]) + u'|' + *jsonString(operation["key"]);
+    return *jsonString(m_operation["kind"]) + u'|' + *jsonString(m_operation["key"]);
 }
 
 NativePreferencesPending NativePreferencesPending::fromJson(const OrderedJson& json, const QUrl& origin)
@@ -446,14 +485,44 @@ NativePreferencesPending NativePreferencesPending::fromJson(OrderedJson&& json, 
         pending.after = *jsonString(*after);
     if (pending.sent && pending.after)
         fail("Invalid pending dependency.");
-    pending.operation = std::move(json["operation"]);
+    pending.m_operation = std::move(json["operation"]);
+    return pending;
+}
+
+NativePreferencesPending NativePreferencesPending::fromWire(const WireValue& record, const QUrl& origin)
+{
+    std::optional<WireValue> operation, sent, after;
+    if (record.kind() == WireValue::Kind::object)
+        record.forEachMember([&](std::string_view name, WireValue member) {
+            if (name == "operation")
+                operation = member;
+            else if (name == "sent")
+                sent = member;
+            else if (name == "after")
+                after = member;
+        });
+    const std::optional<QString> afterText =
+        after && after->kind() == WireValue::Kind::text ? jsonQString(after->text()) : std::optional<QString>();
+    if (!operation || operation->kind() != WireValue::Kind::object || !sent
+        || sent->kind() != WireValue::Kind::boolean || !after
+        || !(after->kind() == WireValue::Kind::null || (afterText && rules::isLowerUuid(*afterText))))
+        fail("Invalid pending map preference.");
+    OrderedJson operationJson = orderedJsonOf(*operation);
+    validateNativePreferenceOperation(operationJson, origin);
+    NativePreferencesPending pending;
+    pending.sent = sent->boolean();
+    pending.after = afterText;
+    if (pending.sent && pending.after)
+        fail("Invalid pending dependency.");
+    pending.m_operation = std::move(operationJson);
     return pending;
 }
 
 OrderedJson NativePreferencesPending::toJson() const
 {
-    return OrderedJson{
-        {"operation", operation}, {"after", after ? OrderedJson(after->toStdString()) : OrderedJson()}, {"sent", sent}};
+    return OrderedJson{{"operation", m_operation},
+                       {"after", after ? OrderedJson(after->toStdString()) : OrderedJson()},
+                       {"sent", sent}};
 }
 
 NativePreferencesDocument NativePreferencesDocument::fromJson(const OrderedJson& json, const QUrl& origin)
@@ -491,28 +560,45 @@ NativePreferencesDocument NativePreferencesDocument::fromJson(OrderedJson&& json
     return document;
 }
 
+void NativePreferencesDocument::encodeOperations()
+{
+    for (NativePreferencesPending& pending : outbox)
+        pending.encodeOperation();
+}
+
 AccountDocumentStore::EncodedMembers NativePreferencesDocument::encodedMembers() const
 {
     TextWriter out;
+    // A list whose content is still the one last encoded keeps that text.
+    const auto list = [&out](EncodedList& cache, std::uint64_t stamp, const auto& encode) {
+        if (stamp == 0 || cache.stamp != stamp) {
+            encode();
+            cache = {stamp, out.take()};
+        }
+        return cache.text;
+    };
     AccountDocumentStore::EncodedMembers members;
     members.append({"cursor", out.text(cursor).take()});
     members.append({"conflicts", out.raw(std::to_string(conflicts)).take()});
-    out.raw("[");
-    bool first = true;
-    entries.forEach([&](const QString&, const NativePreferenceEntry& entry) {
-        out.raw(first ? "" : ",");
-        writeEntry(out, entry);
-        first = false;
-    });
-    members.append({"entries", out.raw("]").take()});
+    members.append({"entries", list(m_entriesText, entries.stamp(), [&] {
+                        out.raw("[");
+                        bool first = true;
+                        entries.forEach([&](const QString&, const NativePreferenceEntry& entry) {
+                            out.raw(first ? "" : ",");
+                            writeEntry(out, entry);
+                            first = false;
+                        });
+                        out.raw("]");
+                    })});
     out.raw("[");
     for (qsizetype i = 0; i < outbox.size(); ++i) {
         out.raw(i == 0 ? "" : ",");
         writePending(out, outbox[i]);
     }
     members.append({"outbox", out.raw("]").take()});
-    members.append({"imported", markerText(out, imported)});
-    members.append({"unavailable", markerText(out, unavailable)});
+    members.append({"imported", list(m_importedText, imported.stamp(), [&] { markerText(out, imported); })});
+    members.append(
+        {"unavailable", list(m_unavailableText, unavailable.stamp(), [&] { markerText(out, unavailable); })});
     return members;
 }
 

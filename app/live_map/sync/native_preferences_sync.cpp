@@ -172,7 +172,7 @@ Accepted applyReply(NativePreferencesDocument& document, const NativePreferences
             const auto revision = reply.revisions.constFind(*pending.after);
             if (pending.sent || revision == reply.revisions.cend())
                 fail("Invalid dependent map edit.");
-            pending.operation["base_revision"] = revision->toStdString();
+            pending.setBaseRevision(*revision);
             pending.after.reset();
         }
         kept.append(std::move(pending));
@@ -248,8 +248,10 @@ struct NativePreferencesSync::Core
                 NativePreferencesDocument document = file.take();
                 bool write = false;
                 Result result = action(document, write);
-                if (write)
+                if (write) {
+                    document.encodeOperations();
                     file.write(document, [closed] { return !closed->load(); });
+                }
                 file.keep(std::move(document));
                 return result;
             });
@@ -315,11 +317,11 @@ struct NativePreferencesSync::Core
                 continue;
             if (batch.size() == maxOperationsPerUpload)
                 break;
-            size += encodeJson(pending.operation).size() + 1;
+            size += pending.encodeOperation().size() + 1;
             if (size > maxUploadBytes)
                 break;
             pending.sent = true;
-            batch.append(pending.operation);
+            batch.append(pending.operation());
         }
         write = !batch.isEmpty();
         return batch;
@@ -431,9 +433,9 @@ struct NativePreferencesSync::Core
         QHash<QString, qsizetype> last;
         std::string identity;
         for (qsizetype i = 0; i < outbox.size(); ++i) {
-            identity.assign(textOf(outbox[i].operation, "kind"));
+            identity.assign(textOf(outbox[i].operation(), "kind"));
             identity += '|';
-            identity += textOf(outbox[i].operation, "key");
+            identity += textOf(outbox[i].operation(), "key");
             if (const auto found = wanted.find(identity); found != wanted.end())
                 last.insert(found->second, i);
         }
@@ -470,14 +472,15 @@ struct NativePreferencesSync::Core
                 if (earlier.sent) {
                     planned.pending.after = earlier.opId();
                 } else {
-                    base = *jsonString(earlier.operation["base_revision"]);
+                    base = *jsonString(earlier.operation()["base_revision"]);
                     planned.pending.after = earlier.after;
                     planned.replaces = *previous;
                     --live;
                 }
             }
-            planned.pending.operation = operationOf(legacy ? legacyOpId(accountNamespace, item) : uuidV4(), item, base);
-            if (encodeJson(planned.pending.operation).size() > maxOperationBytes)
+            planned.pending.setOperation(
+                operationOf(legacy ? legacyOpId(accountNamespace, item) : uuidV4(), item, base));
+            if (planned.pending.encodeOperation().size() > maxOperationBytes)
                 return {false, countsOf(document), QStringLiteral("This saved map preference is too large to sync.")};
             plan.push_back(std::move(planned));
             ++live;
@@ -547,9 +550,9 @@ struct NativePreferencesSync::Core
         overlay.reserve(document.outbox.size());
         QStringList queuedKeys;
         for (const NativePreferencesPending& pending : document.outbox) {
-            if (textOf(pending.operation, "kind") != kindText)
+            if (textOf(pending.operation(), "kind") != kindText)
                 continue;
-            const QString key = QString::fromStdString(textOf(pending.operation, "key"));
+            const QString key = QString::fromStdString(textOf(pending.operation(), "key"));
             if (!overlay.contains(key))
                 queuedKeys.append(key);
             overlay.insert(key, &pending);
@@ -558,10 +561,10 @@ struct NativePreferencesSync::Core
             NativePreferenceEntry entry;
             entry.kind = kind;
             entry.key = key;
-            entry.revision = QString::fromStdString(textOf(pending.operation, "base_revision"));
-            entry.deleted = pending.operation["deleted"].get<bool>();
+            entry.revision = QString::fromStdString(textOf(pending.operation(), "base_revision"));
+            entry.deleted = pending.operation()["deleted"].get<bool>();
             if (!entry.deleted)
-                entry.value = pending.operation["value"];
+                entry.value = pending.operation()["value"];
             return entry;
         };
         QList<NativePreferenceEntry> result;
