@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -187,13 +188,18 @@ void readStreamFrame(benchmark::State& state)
     state.counters["frame_MB"] = double(frame.size()) / 1e6;
 }
 
-/// A wall time and the processor time the measuring thread spent in it, in milliseconds.
+/// A wall time and the processor time the measuring thread spent in it, in milliseconds, and
+/// the page faults it took meanwhile (the kernel's time for those counts as the thread's).
 struct Timing
 {
     double wall = 0;
     double cpu = 0;
+    double faults = 0;
 
-    Timing operator+(const Timing& other) const { return {wall + other.wall, cpu + other.cpu}; }
+    Timing operator+(const Timing& other) const
+    {
+        return {wall + other.wall, cpu + other.cpu, faults + other.faults};
+    }
 };
 
 double threadCpuMs()
@@ -201,6 +207,13 @@ double threadCpuMs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double threadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_minflt + usage.ru_majflt);
 }
 
 /// Measures one stretch of work on this thread.
@@ -212,26 +225,65 @@ public:
     {
         m_wall.start();
         m_cpu = threadCpuMs();
+        m_faults = threadFaults();
     }
-    Timing elapsed() const { return {double(m_wall.nsecsElapsed()) / 1e6, threadCpuMs() - m_cpu}; }
+    Timing elapsed() const
+    {
+        return {double(m_wall.nsecsElapsed()) / 1e6, threadCpuMs() - m_cpu, threadFaults() - m_faults};
+    }
 
 private:
     QElapsedTimer m_wall;
     double m_cpu = 0;
+    double m_faults = 0;
 };
 
-/// Medians of wall and processor times, each taken on its own.
+/// Medians of wall and processor times and of faults, each taken on its own.
 Timing median(std::vector<Timing> times)
 {
     std::vector<double> walls;
     std::vector<double> cpus;
+    std::vector<double> faults;
     for (const Timing& time : times) {
         walls.push_back(time.wall);
         cpus.push_back(time.cpu);
+        faults.push_back(time.faults);
     }
     std::sort(walls.begin(), walls.end());
     std::sort(cpus.begin(), cpus.end());
-    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
+    std::sort(faults.begin(), faults.end());
+    return {walls[walls.size() / 2], cpus[cpus.size() / 2], faults[faults.size() / 2]};
+}
+
+/// The sums of the rounds' parts, round by round.
+std::vector<Timing> roundSums(const std::vector<Timing>& a, const std::vector<Timing>& b, const std::vector<Timing>& c)
+{
+    std::vector<Timing> sums;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        sums.push_back(a[i] + b[i] + c[i]);
+    return sums;
+}
+
+/// How far the rounds of one figure spread: its processor times, least to most, and the page
+/// faults of the median round.
+void spread(const char* what, int count, std::vector<Timing> rounds)
+{
+    std::printf("%-34s %7d assets: cpu ms (page faults) by round:", what, count);
+    for (const Timing& round : rounds)
+        std::printf(" %.2f (%.0f)", round.cpu, round.faults);
+    std::printf("\n");
+    std::sort(rounds.begin(), rounds.end(), [](const Timing& a, const Timing& b) { return a.cpu < b.cpu; });
+    std::printf("%-34s %7d assets: cpu %9.3f .. %9.3f ms over %zu rounds (median %.3f), %.0f page faults in the median round\n",
+                what, count, rounds.front().cpu, rounds.back().cpu, rounds.size(), rounds[rounds.size() / 2].cpu,
+                rounds[rounds.size() / 2].faults);
+}
+
+/// Waits until the pool has freed what earlier rounds handed it. Stream messages come far
+/// apart, so in use that is done before the next one; here it would otherwise run beside the
+/// measured work and be counted in it.
+void letThePoolFinish()
+{
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 /// Median times of `runs` calls of `work`.
@@ -370,8 +422,15 @@ void summarizeFrame(int count)
     index->revision = 1;
     // Warm, as a stream's reader is after its first frame.
     LiveMapSocket::readFrame(frame, LiveMapSocket::Frames::fleet, index);
-    const Timing read = measure(
-        5, [&] { benchmark::DoNotOptimize(LiveMapSocket::readFrame(frame, LiveMapSocket::Frames::fleet, index)); });
+    // The read message goes once it is timed: the UI thread lets go of it after the merge.
+    std::vector<Timing> reads;
+    for (int run = 0; run < 5; ++run) {
+        Stopwatch watch;
+        LiveMapSocket::ReadFrame message = LiveMapSocket::readFrame(frame, LiveMapSocket::Frames::fleet, index);
+        benchmark::DoNotOptimize(message);
+        reads.push_back(watch.elapsed());
+    }
+    const Timing read = median(reads);
     TypedFrameReader typed(frame.constData(), std::size_t(frame.size()));
     typed.read();
     const Timing readTyped = measure(5, [&] { benchmark::DoNotOptimize(typed.read()); });
@@ -389,10 +448,13 @@ void summarizeMerge(int count)
     for (int round = 1; round <= 11; ++round) {
         QList<LiveMapAsset> shown = live.controller->assets();
         live.clock.advance(std::chrono::milliseconds(130));
-        const LiveFleetMessage message =
+        LiveFleetMessage message =
             LiveFleetMessage::read(streamMessage(count, round), live.client->socket->fleetIndex());
+        letThePoolFinish();
         Stopwatch watch;
         live.client->socket->send(message);
+        // The socket lets go of a message on the UI thread once it is merged.
+        message = LiveFleetMessage();
         merges.push_back(watch.elapsed());
         watch.restart();
         readAsAView(*live.controller);
@@ -460,10 +522,12 @@ void summarizeMerge(int count)
     for (int round = 13; round <= 23; ++round) {
         std::shared_ptr<const FleetSnapshot> shown = live.controller->snapshot();
         live.clock.advance(std::chrono::milliseconds(130));
-        const LiveFleetMessage next =
+        LiveFleetMessage next =
             LiveFleetMessage::read(streamMessage(count, round), live.client->socket->fleetIndex());
+        letThePoolFinish();
         Stopwatch watch;
         live.client->socket->send(next);
+        next = LiveFleetMessage();
         snapshotMerges.push_back(watch.elapsed());
         watch.restart();
         readSnapshotAsAView(*live.controller);
@@ -480,6 +544,7 @@ void summarizeMerge(int count)
          median(handleReleases));
     line("merge + snapshot + release", count, median(snapshotMerges) + median(snapshotReads) + median(snapshotReleases),
          "the references' sum", references, goalAt(count, 2));
+    spread("merge + snapshot + release", count, roundSums(snapshotMerges, snapshotReads, snapshotReleases));
 }
 
 void summarize(int count, const SummaryChoice& choice)

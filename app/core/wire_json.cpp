@@ -141,18 +141,15 @@ public:
     void check(dom::element element, int depth)
     {
         switch (element.type()) {
-        case dom::element_type::OBJECT: {
-            enter(depth);
-            const dom::object object(element);
-            checkNames(object);
-            for (const dom::key_value_pair member : object)
-                check(member.value, depth + 1);
+        case dom::element_type::OBJECT:
+            checkObject(dom::object(element), depth);
             return;
-        }
         case dom::element_type::ARRAY:
             enter(depth);
-            for (const dom::element item : dom::array(element))
-                check(item, depth + 1);
+            for (const dom::element item : dom::array(element)) {
+                if (isNested(item))
+                    check(item, depth + 1);
+            }
             return;
         default:
             return;
@@ -160,6 +157,48 @@ public:
     }
 
 private:
+    /// Numbers, texts and the rest need nothing: no call for each of them.
+    static bool isNested(dom::element element)
+    {
+        const dom::element_type type = element.type();
+        return type == dom::element_type::OBJECT || type == dom::element_type::ARRAY;
+    }
+
+    /// One pass over the members: the names compared with a shape of as many names met before,
+    /// the values checked. Only names that are not that shape are checked further.
+    void checkObject(dom::object object, int depth)
+    {
+        enter(depth);
+        const std::size_t count = object.size();
+        const Shape* shape = nullptr;
+        if (count >= 2) {
+            for (const Shape& known : m_shapes) {
+                if (known.ends.size() == count) {
+                    shape = &known;
+                    break;
+                }
+            }
+        }
+        bool same = shape != nullptr;
+        std::size_t at = 0;
+        std::size_t i = 0;
+        for (const dom::key_value_pair member : object) {
+            if (same) {
+                const std::size_t end = shape->ends[i++];
+                same = std::string_view(shape->names).substr(at, end - at) == member.key;
+                at = end;
+            }
+            if (isNested(member.value)) {
+                const std::size_t recorded = m_recorded;
+                check(member.value, depth + 1);
+                // A shape recorded down there may have taken this one's place.
+                same = same && m_recorded == recorded;
+            }
+        }
+        if (count >= 2 && !same)
+            checkNames(object);
+    }
+
     struct Shape
     {
         std::string names;
@@ -181,6 +220,7 @@ private:
             return;
         Shape& shape = m_shapes[m_nextShape];
         m_nextShape = (m_nextShape + 1) % m_shapes.size();
+        ++m_recorded;
         shape.names.clear();
         shape.ends.clear();
         for (const dom::key_value_pair member : object) {
@@ -226,6 +266,7 @@ private:
 
     std::array<Shape, 8> m_shapes;
     std::size_t m_nextShape = 0;
+    std::size_t m_recorded = 0; // shapes recorded so far
 };
 
 /// A parser for one text: a frame-sized text reuses this thread's, whose buffers then need no

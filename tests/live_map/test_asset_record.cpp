@@ -453,6 +453,24 @@ private slots:
             {"live": {"location": {"speed": 2}}}])");
         QTest::newRow("record without members") << QByteArray("{}") << QByteArray(R"([
             {"live": {"status": ["active", "green"], "location": {"latitude": 1, "longitude": 2}}}])");
+        // An update's texts are kept in a block of its own while they fit, one copy for texts
+        // that repeat; past the block, and for statuses that are not texts, they are kept apart.
+        QTest::newRow("texts past the update's own block") << fleet << QByteArray(R"([
+            {"live": {"status": ["transporting", "blue_flashing"], "location": {"latitude": -27.5,
+                "address": "Unit 14, 1021-1035 Kingsford Smith Drive, Eagle Farm, Brisbane, Queensland 4009, Australia, gate 3",
+                "record_time": "2024-03-05T10:01:00Z", "receive_time": "2024-03-05T10:01:02Z",
+                "record_time_device": "2024-03-05T10:00:59Z"}}},
+            {"live": {"status": ["stopped", "stopped", "red"], "location": {"address": "2024-03-05T10:02:00Z",
+                "record_time": "2024-03-05T10:02:00Z", "receive_time": "2024-03-05T10:02:00Z",
+                "record_time_device": "2024-03-05T10:02:00Z"}}}])");
+        QTest::newRow("statuses that are not texts") << fleet << QByteArray(R"([
+            {"live": {"status": [7, "green"], "location": {"record_time": "2024-03-05T10:01:00Z"}}},
+            {"live": {"status": {"code": "active"}}},
+            {"live": {"status": ["idle", "a", "b", "c", "d"]}},
+            {"live": {"status": []}},
+            {"live": {"status": null}},
+            {"live": {"status": 4}},
+            {"live": {"status": "active"}}])");
     }
 
     void liveLayerReadsAsThePlainMerge() { readsAsThePlainMerge(assetWith); }

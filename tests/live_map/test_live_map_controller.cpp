@@ -444,6 +444,13 @@ private slots:
             << QByteArray(R"({"1": {"name": "One"}, "\ufeff1": {"name": "Impostor"}})");
         QTest::newRow("an integer past 64 bits") << QByteArray(R"({"1": {"odometer": 18446744073709551616}})");
         QTest::newRow("no updates") << QByteArray("{}");
+        QTest::newRow("long texts, texts given twice and statuses that are not texts") << QByteArray(
+            R"({"7": {"status": ["idle", "idle", "grey", "x", "y"], "location": {"receive_time": "2024-03-05T10:00:00Z",
+                "record_time": "2024-03-05T10:00:00Z", "address": "2024-03-05T10:00:00Z",
+                "record_time_device": "2024-03-05T09:59:59Z", "latitude": -27.4, "longitude": 153.0,
+                "road": "Unit 14, 1021-1035 Kingsford Smith Drive, Eagle Farm, Brisbane, Queensland 4009, Australia"}},
+                "3": {"status": [{"code": "active"}], "location": {"address": "Depot", "speed": 4}},
+                "1": {"status": "", "location": {}}})");
     }
 
     void framesReadAsTheirDecodedMessage()
@@ -457,6 +464,20 @@ private slots:
         QVERIFY(message);
         const LiveFleetMessage expected = LiveFleetMessage::read(decodeJson(frame), index);
         QCOMPARE_JSON(message->toJson(), expected.toJson());
+        // Both read as the frame's own updates: those that are objects, a location without a
+        // device time taking its record time as that.
+        const Json decoded = decodeJson(frame);
+        Json sent = Json::object();
+        for (const auto& [id, update] : decoded.items()) {
+            if (!update.is_object())
+                continue;
+            Json& kept = sent[id] = update;
+            Json* location = kept.contains("location") ? &kept["location"] : nullptr;
+            if (location && location->is_object() && location->contains("record_time")
+                && !location->contains("record_time_device"))
+                (*location)["record_time_device"] = (*location)["record_time"];
+        }
+        QCOMPARE_JSON(message->toJson(), sent);
         QCOMPARE(message->indexRevision(), quint64(4));
         QHash<QString, qsizetype> places;
         for (const LiveFleetMessage::Entry& entry : message->entries())

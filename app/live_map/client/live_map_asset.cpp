@@ -388,11 +388,7 @@ namespace {
 
 std::atomic<qint64> positionDerivations = 0; // records are read on one thread each, not always the same one
 
-bool isMapPosition(const std::optional<double>& latitude, const std::optional<double>& longitude)
-{
-    return latitude && longitude && std::abs(*latitude) <= 90 && std::abs(*longitude) <= 180
-        && !(std::abs(*latitude) < 1e-10 && std::abs(*longitude) < 1e-10);
-}
+using live_map_detail::isMapPosition;
 
 /// The position and times of a location: the live layer's typed values where it has the
 /// member, else those `below()` reads of the location beneath it (on first need only).
@@ -729,8 +725,10 @@ std::optional<GeoPoint> LiveMapAsset::mapPosition() const
 
 QString LiveMapAsset::statusCode() const
 {
-    if (m_record->fix && m_record->fix->hasStatus)
-        return QString::fromStdString(m_record->fix->statusCode);
+    if (m_record->fix && m_record->fix->hasStatus) {
+        const std::string_view code = m_record->fix->statusCode();
+        return QString::fromUtf8(code.data(), qsizetype(code.size()));
+    }
     return QString::fromStdString(live_map_detail::statusCodeOf(field("status")));
 }
 
@@ -741,7 +739,7 @@ LiveMapStatus LiveMapAsset::status() const
         return *known;
     // The live layer's code as it is, else the value's without a copy.
     if (m_record->fix && m_record->fix->hasStatus) {
-        known = LiveMapStatus::fromCode(std::string_view(m_record->fix->statusCode));
+        known = m_record->fix->knownStatus;
         return *known;
     }
     const Json* status = field("status");
@@ -914,7 +912,7 @@ LiveMapAsset LiveMapAsset::mergeLiveUpdate(Json update) const
 LiveMapAsset LiveMapAsset::mergeLiveUpdate(const LiveMapUpdate& update) const
 {
     bool older = false;
-    if (update.m_locationObject) {
+    if (update.hasLocationObject()) {
         const auto& own = positionOf(*m_record);
         older = update.isOlderThan(own.recordTimeMs, own.receiveTimeMs);
     }
@@ -930,8 +928,8 @@ LiveMapAsset LiveMapAsset::mergeLiveUpdate(const LiveMapUpdate& update) const
     const bool whole = live_map_detail::replacesWhole(below.fixShape, *update.m_fix);
     auto record = below.copy(false);
     record->setFix(whole ? update.m_fix : live_map_detail::combineFixes(below.fix, update.m_fix));
-    if (update.m_locationObject)
-        takeFreshActivity(record->activity, update.m_activity);
+    if (update.hasLocationObject())
+        takeFreshActivity(record->activity, update.activity());
     return LiveMapAsset(std::move(record));
 }
 
@@ -940,11 +938,8 @@ std::optional<AssetHotValues> LiveMapAsset::hotValuesAfter(const LiveMapUpdate& 
 {
     using namespace live_map_detail;
     const LiveFix* fix = update.m_fix.get();
-    if (!fix || !update.m_others.is_null() || !update.m_locationObject || !fix->hasStatus)
-        return std::nullopt;
-    constexpr std::uint32_t needed = 1u << latitudeKey | 1u << longitudeKey | 1u << headingKey | 1u << recordTimeKey
-        | 1u << recordTimeDeviceKey | 1u << receiveTimeKey;
-    if ((fix->locationKeys & needed) != needed || !replacesWhole(m_record->fixShape, *fix))
+    // What the update alone draws was worked out when its frame was read.
+    if (!fix || !fix->drawnAlone || !update.m_others.is_null() || !replacesWhole(m_record->fixShape, *fix))
         return std::nullopt;
     const PositionValues& own = positionOf(*m_record);
     if (update.isOlderThan(own.recordTimeMs, own.receiveTimeMs))
@@ -954,22 +949,22 @@ std::optional<AssetHotValues> LiveMapAsset::hotValuesAfter(const LiveMapUpdate& 
         // layer and every activity time that one set.
         const LiveFix* below = deferred->m_fix.get();
         if (!below || !replacesWhole(FixShape::of(below), *fix)
-            || update.isOlderThan(deferred->m_recordMs, deferred->m_receiveMs)
-            || (deferred->m_activity.ignition && !update.m_activity.ignition)
-            || (deferred->m_activity.movement && !update.m_activity.movement))
+            || update.isOlderThan(deferred->recordMs(), deferred->receiveMs())
+            || (below->hasLocation && below->has(ignitionKey) && !fix->has(ignitionKey))
+            || (below->hasLocation && below->has(movementKey) && !fix->has(movementKey)))
             return std::nullopt;
     }
-    AssetHotValues values;
-    const std::optional<qint64> lastUpdated = fix->receiveTimeMs ? fix->receiveTimeMs : fix->recordTimeMs;
-    // A stale update would be demoted, and an asset without a position of its own may be drawn
-    // at a tag's: both are left to the merge.
-    if (!isMapPosition(fix->latitude, fix->longitude) || (lastUpdated && nowMs - *lastUpdated >= staleAfterMs))
+    // A stale update would be demoted: left to the merge. (An asset without a position of its
+    // own may be drawn at a tag's: such an update is not drawn alone.)
+    const std::optional<qint64> lastUpdated = fix->lastUpdatedMs();
+    if (lastUpdated && nowMs - *lastUpdated >= staleAfterMs)
         return std::nullopt;
+    AssetHotValues values;
     values.latitude = *fix->latitude;
     values.longitude = *fix->longitude;
     values.heading = fix->heading.value_or(AssetHotValues::none);
     values.lastUpdatedMs = lastUpdated;
-    values.status = LiveMapStatus::fromCode(std::string_view(fix->statusCode));
+    values.status = fix->knownStatus;
     return values;
 }
 

@@ -688,6 +688,10 @@ void LiveMapController::rebuildHotValues()
     // settled before.
     m_deferred.clear();
     m_deferredSettled = 0;
+    // A place has one entry at most, and settled ones wait for compactDeferred(): room for as
+    // many at once, so that the list never moves while a stream fills it (its pages are only
+    // taken as it does).
+    m_deferred.reserve(2 * std::size_t(m_assets.size()) + 1024);
     m_deferredAt.assign(std::size_t(m_assets.size()), -1);
     std::vector<AssetHotValues> values;
     auto ids = std::make_shared<QStringList>();
@@ -814,6 +818,9 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
     for (std::size_t i = 0; i < ahead; ++i)
         prefetch(i);
     std::vector<LiveMapAsset> replaced;
+    // A deferred update overtaken by a newer one may hold its fix's last handle: let go of with
+    // the replaced records, off this thread.
+    std::vector<LiveMapUpdate> overtaken;
     bool changed = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         prefetch(i + ahead);
@@ -827,7 +834,7 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
         if (const std::optional<AssetHotValues> hot =
                 stored.hotValuesAfter(entry.update, now, earlier ? &earlier->update : nullptr)) {
             if (earlier) {
-                earlier->update = entry.update;
+                overtaken.push_back(std::exchange(earlier->update, entry.update));
                 earlier->nowMs = now;
             } else {
                 deferredAt = std::int32_t(m_deferred.size());
@@ -847,6 +854,7 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
         return;
     compactDeferred();
     releaseOffThread(std::move(replaced));
+    releaseOffThread(std::move(overtaken));
     ++m_revision;
     m_lastUpdatedMs = now;
     scheduleLiveNotification();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 namespace vantorel::live_map_detail {
@@ -111,11 +112,13 @@ public:
             break;
         }
         case WireValue::Kind::array:
-        case WireValue::Kind::object:
+        case WireValue::Kind::object: {
+            std::vector<Json>& trees = extra().trees;
             kept.kind = FixValue::Kind::tree;
-            kept.at = std::uint32_t(m_fix.trees.size());
-            m_fix.trees.push_back(value.toJson());
+            kept.at = std::uint32_t(trees.size());
+            trees.push_back(value.toJson());
             break;
+        }
         }
         return kept;
     }
@@ -139,22 +142,40 @@ public:
         return kept;
     }
 
-private:
+    LiveFix::Extra& extra()
+    {
+        if (!m_fix.extra)
+            m_fix.extra = std::make_unique<LiveFix::Extra>();
+        return *m_fix.extra;
+    }
+
+    /// The span of `text` in the fix's texts. A text equal to the one kept last (a location's
+    /// times mostly are) shares its span.
     std::pair<std::uint32_t, std::uint32_t> keepText(std::string_view text)
     {
-        const auto at = std::uint32_t(m_fix.texts().size());
-        if (m_fix.longTexts.empty() && at + text.size() <= m_fix.shortTexts.size()) {
+        const std::string_view kept = m_fix.texts();
+        if (m_lastSize == text.size() && kept.substr(m_lastAt, m_lastSize) == text)
+            return {m_lastAt, m_lastSize};
+        const auto at = std::uint32_t(kept.size());
+        const bool inLong = m_fix.extra && !m_fix.extra->longTexts.empty();
+        if (!inLong && at + text.size() <= m_fix.shortTexts.size()) {
             std::copy(text.begin(), text.end(), m_fix.shortTexts.begin() + at);
             m_fix.shortTextsSize = at + std::uint32_t(text.size());
         } else {
-            if (m_fix.longTexts.empty())
-                m_fix.longTexts.assign(m_fix.shortTexts.data(), at);
-            m_fix.longTexts.append(text);
+            std::string& longTexts = extra().longTexts;
+            if (!inLong)
+                longTexts.assign(m_fix.shortTexts.data(), at);
+            longTexts.append(text);
         }
+        m_lastAt = at;
+        m_lastSize = std::uint32_t(text.size());
         return {at, std::uint32_t(text.size())};
     }
 
+private:
     LiveFix& m_fix;
+    std::uint32_t m_lastAt = 0;
+    std::uint32_t m_lastSize = std::numeric_limits<std::uint32_t>::max();
 };
 
 std::string_view textOf(const LiveFix& fix, std::uint32_t at, std::uint32_t size)
@@ -185,7 +206,7 @@ Json jsonOf(const LiveFix& fix, const FixValue& value)
         return list;
     }
     case FixValue::Kind::tree:
-        return fix.trees[value.at];
+        return fix.extra->trees[value.at];
     }
     return Json(nullptr);
 }
@@ -222,22 +243,35 @@ std::optional<qint64> dateOf(const LiveFix& fix, const FixValue& value)
     return asset_values::textDateMs(textOf(fix, value.at, value.size));
 }
 
-std::string statusCodeOfFix(const LiveFix& fix, const FixValue& value)
+/// dateOf(value), given `same`, the value of a text read before, and its date.
+std::optional<qint64> dateOf(const LiveFix& fix, const FixValue& value, const FixValue& same,
+                             const std::optional<qint64>& sameDate)
+{
+    if (value.kind == FixValue::Kind::text && same.kind == FixValue::Kind::text && value.at == same.at
+        && value.size == same.size)
+        return sameDate;
+    return dateOf(fix, value);
+}
+
+/// Where the status code of `value` lies in the fix's texts: the text itself or the first of
+/// its texts; else the code is kept as a text of its own.
+std::pair<std::uint32_t, std::uint32_t> statusCodeSpan(LiveFix& fix, FixReader& reader, const FixValue& value)
 {
     switch (value.kind) {
     case FixValue::Kind::text:
-        return std::string(textOf(fix, value.at, value.size));
+        return {value.at, value.size};
     case FixValue::Kind::texts:
         if (value.size > 0)
-            return std::string(textOf(fix, fix.statusTexts[0].first, fix.statusTexts[0].second));
+            return fix.statusTexts[0];
         break;
-    case FixValue::Kind::tree:
-        break;
-    default:
-        return "unknown";
+    case FixValue::Kind::tree: {
+        const Json status = jsonOf(fix, value);
+        return reader.keepText(statusCodeOf(&status));
     }
-    const Json status = jsonOf(fix, value);
-    return statusCodeOf(&status);
+    default:
+        break;
+    }
+    return reader.keepText("unknown");
 }
 
 } // namespace
@@ -251,8 +285,10 @@ Json LiveFix::location() const
         if (locationValues[key].kind != FixValue::Kind::absent)
             object[std::string(locationKeyNames[key])] = jsonOf(*this, locationValues[key]);
     }
-    for (const auto& [name, value] : otherLocationMembers)
-        object[name] = value;
+    if (extra) {
+        for (const auto& [name, value] : extra->otherLocationMembers)
+            object[name] = value;
+    }
     return object;
 }
 
@@ -275,7 +311,7 @@ LiveFixPtr readLiveFix(std::optional<WireValue> location, std::optional<WireValu
             const std::optional<LocationKey> key = locationKeyOf(name);
             if (!key) {
                 fix->otherLocationKeys = true;
-                fix->otherLocationMembers.emplace_back(std::string(name), value.toJson());
+                reader.extra().otherLocationMembers.emplace_back(std::string(name), value.toJson());
                 return;
             }
             fix->locationKeys |= 1u << *key;
@@ -288,9 +324,10 @@ LiveFixPtr readLiveFix(std::optional<WireValue> location, std::optional<WireValu
         fix->longitude = numberOf(*fix, values[longitudeKey]);
         fix->heading = numberOf(*fix, values[headingKey]);
         fix->speed = numberOf(*fix, values[speedKey]);
+        // The three times are mostly one text: read once.
         fix->recordTimeMs = dateOf(*fix, values[recordTimeKey]);
-        fix->recordTimeDeviceMs = dateOf(*fix, values[recordTimeDeviceKey]);
-        fix->receiveTimeMs = dateOf(*fix, values[receiveTimeKey]);
+        fix->recordTimeDeviceMs = dateOf(*fix, values[recordTimeDeviceKey], values[recordTimeKey], fix->recordTimeMs);
+        fix->receiveTimeMs = dateOf(*fix, values[receiveTimeKey], values[recordTimeKey], fix->recordTimeMs);
         // A device time left over from an earlier record must not outrank this record's time.
         if (fillDeviceTime && !fix->has(recordTimeDeviceKey) && fix->recordTimeMs) {
             fix->locationValues[recordTimeDeviceKey] = values[recordTimeKey];
@@ -301,8 +338,13 @@ LiveFixPtr readLiveFix(std::optional<WireValue> location, std::optional<WireValu
     if (status) {
         fix->hasStatus = true;
         fix->statusValue = reader.takeStatus(*status);
-        fix->statusCode = statusCodeOfFix(*fix, fix->statusValue);
+        std::tie(fix->statusCodeAt, fix->statusCodeSize) = statusCodeSpan(*fix, reader, fix->statusValue);
+        fix->knownStatus = LiveMapStatus::fromCode(fix->statusCode());
     }
+    constexpr std::uint32_t drawnKeys = 1u << latitudeKey | 1u << longitudeKey | 1u << headingKey
+        | 1u << recordTimeKey | 1u << recordTimeDeviceKey | 1u << receiveTimeKey;
+    fix->drawnAlone = fix->hasStatus && fix->hasLocation && (fix->locationKeys & drawnKeys) == drawnKeys
+        && isMapPosition(fix->latitude, fix->longitude);
     return fix;
 }
 
@@ -394,6 +436,12 @@ LocationReading LocationReading::of(const WireValue& location)
         reading.movement = reading.movement || *key == movementKey;
     });
     return reading;
+}
+
+bool isMapPosition(const std::optional<double>& latitude, const std::optional<double>& longitude)
+{
+    return latitude && longitude && std::abs(*latitude) <= 90 && std::abs(*longitude) <= 180
+        && !(std::abs(*latitude) < 1e-10 && std::abs(*longitude) < 1e-10);
 }
 
 ActivityTimes activityOf(const Json& location)

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/wire_json.h"
+#include "live_map/client/live_map_status.h"
 
 #include <QtGlobal>
 
@@ -59,58 +60,84 @@ struct FixValue
     };
 
     Kind kind = Kind::absent;
-    std::uint32_t at = 0; // text: offset in the fix's texts; tree: index in its trees
-    std::uint32_t size = 0;
+    std::uint32_t size = 0; // text: its bytes; texts: how many
     union
     {
         bool truth;
         std::int64_t integer;
         std::uint64_t unsignedInteger;
         double decimal = 0;
+        std::uint32_t at; // text: offset in the fix's texts; tree: index in its trees
     };
 };
+static_assert(sizeof(FixValue) == 16);
 
 /// The newest live layer of an asset record: the location and status its stream updates set,
 /// read straight from the frame into typed members, with the values the map reads every frame
 /// already derived. The JSON of the location and status is made only when somebody asks.
 ///
 /// Made on any thread (a frame is read off the UI thread); never changed once handed over.
+/// A stream message makes ten thousand at a time: what a usual update carries sits in the fix
+/// itself, anything else apart.
 struct LiveFix
 {
+    // Not value-initialised: the text block is written only as far as it is used.
+    LiveFix() noexcept { }
+
     bool hasLocation = false;
+    bool otherLocationKeys = false; // members outside LocationKey
+    bool hasStatus = false;
+    /// The location carries a drawn position, the heading and the times, and the status is
+    /// there: what the views draw of a record follows from this fix alone.
+    bool drawnAlone = false;
     std::uint32_t locationKeys = 0; // LocationKey bits present
     std::uint32_t objectKeys = 0;   // LocationKey bits whose value is an object
-    bool otherLocationKeys = false; // members outside LocationKey
-    std::array<FixValue, locationKeyCount> locationValues;
-    std::vector<std::pair<std::string, Json>> otherLocationMembers;
+    // What a merge reads comes first, in as few cache lines as may be.
+    LiveMapStatus knownStatus; // of statusCode()
     std::optional<double> latitude;
     std::optional<double> longitude;
     std::optional<double> heading;
-    std::optional<double> speed;
     std::optional<qint64> recordTimeMs;       // "record_time"
     std::optional<qint64> recordTimeDeviceMs; // "record_time_device"
     std::optional<qint64> receiveTimeMs;      // "receive_time"
+    std::optional<double> speed;
 
-    bool hasStatus = false;
+    std::array<FixValue, locationKeyCount> locationValues;
     FixValue statusValue;
-    std::string statusCode; // as LiveMapAsset::statusCode() reads the value
+    /// The status code as LiveMapAsset::statusCode() reads the value.
+    std::string_view statusCode() const { return texts().substr(statusCodeAt, statusCodeSize); }
 
     /// The texts of the members, one after another: in the fix itself while they fit (a
     /// stream update's times, address and status do), so that a fix is one block.
     std::string_view texts() const
     {
-        return longTexts.empty() ? std::string_view(shortTexts.data(), shortTextsSize) : std::string_view(longTexts);
+        return extra && !extra->longTexts.empty() ? std::string_view(extra->longTexts)
+                                                  : std::string_view(shortTexts.data(), shortTextsSize);
     }
-    std::array<char, 160> shortTexts;
-    std::uint32_t shortTextsSize = 0;
-    std::string longTexts;
     std::array<std::pair<std::uint32_t, std::uint32_t>, 4> statusTexts; // of FixValue::Kind::texts
-    std::vector<Json> trees;
+    std::uint32_t statusCodeAt = 0;
+    std::uint32_t statusCodeSize = 0;
+    std::uint32_t shortTextsSize = 0;
+    std::array<char, 104> shortTexts;
+
+    /// What a usual update lacks: members outside LocationKey, values that are maps or lists,
+    /// texts past the fix's own block.
+    struct Extra
+    {
+        std::vector<std::pair<std::string, Json>> otherLocationMembers;
+        std::vector<Json> trees;
+        std::string longTexts;
+    };
+    std::unique_ptr<Extra> extra;
 
     bool has(LocationKey key) const { return (locationKeys & (1u << key)) != 0; }
     /// The location's object (when hasLocation) and the status, made on each call.
     Json location() const;
     Json status() const;
+    /// The record time a merge compares ("record_time_device", else "record_time").
+    std::optional<qint64> recordMs() const { return recordTimeDeviceMs ? recordTimeDeviceMs : recordTimeMs; }
+    /// "receive_time", else the record time: the asset's last update.
+    std::optional<qint64> lastUpdatedMs() const { return receiveTimeMs ? receiveTimeMs : recordTimeMs; }
 };
 
 using LiveFixPtr = std::shared_ptr<const LiveFix>;
@@ -155,6 +182,9 @@ struct LocationReading
     static LocationReading of(const WireValue& location);
     const std::optional<WireValue>& operator[](LocationKey key) const { return values[key]; }
 };
+
+/// True for a position the map draws: both numbers in range and not the null island.
+bool isMapPosition(const std::optional<double>& latitude, const std::optional<double>& longitude);
 
 ActivityTimes activityOf(const Json& location);
 ActivityTimes activityOf(const LocationReading& location);

@@ -35,26 +35,30 @@ LiveMapUpdate LiveMapUpdate::read(const WireValue& update)
         }
     });
     read.m_fix = readLiveFix(location, status, true);
-    if (location) {
-        const LiveFix& fix = *read.m_fix;
-        read.m_locationObject = true;
-        read.m_recordMs = fix.recordTimeDeviceMs ? fix.recordTimeDeviceMs : fix.recordTimeMs;
-        read.m_receiveMs = fix.receiveTimeMs;
-        if (fix.has(ignitionKey))
-            read.m_activity.ignition = read.m_recordMs;
-        if (fix.has(movementKey))
-            read.m_activity.movement = read.m_recordMs;
-    }
     return read;
+}
+
+ActivityTimes LiveMapUpdate::activity() const
+{
+    ActivityTimes times;
+    if (!hasLocationObject())
+        return times;
+    if (m_fix->has(ignitionKey))
+        times.ignition = m_fix->recordMs();
+    if (m_fix->has(movementKey))
+        times.movement = m_fix->recordMs();
+    return times;
 }
 
 bool LiveMapUpdate::isOlderThan(const std::optional<qint64>& recordMs, const std::optional<qint64>& receiveMs) const
 {
-    if (!m_locationObject)
+    if (!hasLocationObject())
         return false;
-    const bool recordsKnown = m_recordMs && recordMs;
-    return (recordsKnown && *m_recordMs < *recordMs)
-        || ((!recordsKnown || *m_recordMs == *recordMs) && m_receiveMs && receiveMs && *m_receiveMs < *receiveMs);
+    const std::optional<qint64> ownRecordMs = m_fix->recordMs();
+    const std::optional<qint64>& ownReceiveMs = m_fix->receiveTimeMs;
+    const bool recordsKnown = ownRecordMs && recordMs;
+    return (recordsKnown && *ownRecordMs < *recordMs)
+        || ((!recordsKnown || *ownRecordMs == *recordMs) && ownReceiveMs && receiveMs && *ownReceiveMs < *receiveMs);
 }
 
 Json LiveMapUpdate::toJson() const

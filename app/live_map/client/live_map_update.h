@@ -33,7 +33,15 @@ public:
     /// The update as merging sees it.
     Json toJson() const;
     /// Asks the processor to start loading what a merge reads of the update.
-    void prefetch() const { __builtin_prefetch(m_fix.get()); }
+    void prefetch() const
+    {
+        const auto* fix = reinterpret_cast<const char*>(m_fix.get());
+        if (!fix)
+            return;
+        __builtin_prefetch(fix);
+        __builtin_prefetch(fix + 64);
+        __builtin_prefetch(fix + 128);
+    }
 
 private:
     friend class LiveMapAsset;
@@ -43,13 +51,17 @@ private:
     /// True when this update is older than a location of `recordMs` and `receiveMs`, which a
     /// merge then keeps.
     bool isOlderThan(const std::optional<qint64>& recordMs, const std::optional<qint64>& receiveMs) const;
+    /// True when the location is an object (its fix then has it).
+    bool hasLocationObject() const { return m_fix && m_fix->hasLocation; }
+    /// The update's own location's record and receive times.
+    std::optional<qint64> recordMs() const { return hasLocationObject() ? m_fix->recordMs() : std::nullopt; }
+    std::optional<qint64> receiveMs() const { return hasLocationObject() ? m_fix->receiveTimeMs : std::nullopt; }
+    /// The activity keys the location has, at its record time.
+    live_map_detail::ActivityTimes activity() const;
 
+    // Kept small: a frame holds one per asset it updates, and a deferred merge another.
     live_map_detail::LiveFixPtr m_fix; // the location (when an object) and the status
     Json m_others;                     // every other member; null for none
-    bool m_locationObject = false;
-    std::optional<qint64> m_recordMs;  // of the update's own location
-    std::optional<qint64> m_receiveMs; // of the update's own location
-    live_map_detail::ActivityTimes m_activity;
 };
 
 /// The assets a fleet stream's reader holds, by id, with their places in its set; never
