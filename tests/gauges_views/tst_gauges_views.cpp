@@ -84,6 +84,15 @@ bool drawnText(QQuickItem* item, const QString& text)
     return false;
 }
 
+// Whether `item` lies across the window between its left and right edges.
+bool withinWindowWidth(QQuickItem* item)
+{
+    if (!item)
+        return false;
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return box.left() >= 0 && box.right() <= item->window()->width();
+}
+
 } // namespace
 
 class GaugesViewsTest : public QObject
@@ -206,7 +215,7 @@ private slots:
         h.saveScreenshot(QStringLiteral("gauges-tinted-dials"));
     }
 
-    // Narrow: the icon alone and short ages.
+    // Narrow: the icon alone, short ages, and the whole panel inside the window.
     void narrowStatusRow()
     {
         SimClient client(*m_sim, QStringLiteral("dispatch"));
@@ -220,6 +229,15 @@ private slots:
         QVERIFY(!textOf(h, QStringLiteral("gauges-tracker-age")).startsWith(u"Tracker"));
         QVERIFY(h.waitForFrame());
         h.saveScreenshot(QStringLiteral("gauges-status-narrow"));
+        // A narrow sidebar shows the whole panel: nothing runs off the window's right edge.
+        QVERIFY(withinWindowWidth(drawn(h, QStringLiteral("panel"))));
+        QVERIFY(withinWindowWidth(row));
+        QVERIFY(withinWindowWidth(drawn(h, QStringLiteral("gauges-status-customise"))));
+        QVERIFY(withinWindowWidth(drawn(h, QStringLiteral("gauges-load-older"))));
+        for (const QVariant& tile : shown->state.tiles()) {
+            const QString name = QStringLiteral("gauge-card-") + tile.toMap().value(QStringLiteral("key")).toString();
+            QVERIFY2(withinWindowWidth(drawn(h, name)), qPrintable(name));
+        }
     }
 
     // At level 3 the tracker's age keeps its clock icon only while its part of the row is at

@@ -160,6 +160,10 @@ Rectangle {
         Button {
             id: older
             objectName: "gauges-load-older"
+            // Not wider than its label, and never wider than the column: a button that keeps its
+            // full width in a narrow sidebar widens every line of the panel past the sidebar.
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
             flat: true
             enabled: section.panel.canLoadOlder
             onClicked: section.panel.loadOlderHistory()
@@ -167,8 +171,11 @@ Rectangle {
                 spacing: 6
                 VNIcon { name: "history"; size: 18; color: older.enabled ? section.VN.accent : section.VN.muted }
                 Text {
+                    Layout.fillWidth: true
                     text: "Load earlier CAN readings (6 days)"
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                     color: older.enabled ? section.VN.accent : section.VN.muted
                 }
             }
