@@ -27,7 +27,8 @@ SimResponse sessions(RequestContext& ctx)
 }
 
 // The chat panel's own behaviour: the toggle opens and closes it, the dock button flips its
-// docked state (kept in local storage), the close button and Escape close it.
+// docked state (kept in local storage), the close button and Escape close it; renaming the
+// conversation asks for its new name and clearing it asks first, in the browser's own dialogs.
 const char* panelScript = R"JS(
 (function () {
   var panel = document.getElementById('ai-chat-panel');
@@ -48,6 +49,15 @@ const char* panelScript = R"JS(
   });
   document.addEventListener('keydown', function (event) {
     if (event.key === 'Escape') panel.classList.remove('open');
+  });
+  document.getElementById('ai-chat-rename').addEventListener('click', function () {
+    var title = document.getElementById('ai-chat-title');
+    var name = window.prompt('Rename conversation', title.textContent);
+    if (name !== null && name.trim()) title.textContent = name.trim();
+  });
+  document.getElementById('ai-chat-clear').addEventListener('click', function () {
+    if (window.confirm('Clear this conversation?'))
+      document.getElementById('ai-chat-messages').textContent = '';
   });
   document.getElementById('ai-chat-form').addEventListener('submit', function (event) {
     event.preventDefault();
@@ -78,6 +88,9 @@ SimResponse panel(RequestContext& ctx)
             "<header><h2>Vantorel AI</h2>"
             "<button type=\"button\" id=\"ai-chat-dock\" title=\"Dock\">Dock</button>"
             "<button type=\"button\" id=\"ai-chat-close\" aria-label=\"Close\">Close</button></header>"
+            "<div id=\"ai-chat-conversation\"><span id=\"ai-chat-title\">Vehicles due for service</span>"
+            "<button type=\"button\" id=\"ai-chat-rename\">Rename</button>"
+            "<button type=\"button\" id=\"ai-chat-clear\">Clear</button></div>"
             "<div id=\"ai-chat-resizer\"></div>"
             "<div id=\"ai-chat-messages\">"
             "<p>Three vehicles are due for service this week. See the <a href=\"/map/\">live map</a>, the "

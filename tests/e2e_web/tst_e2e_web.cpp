@@ -430,7 +430,9 @@ private:
     std::function<void(WebviewShellServices&)> assistantServices(AiSidebarPreferencesStore& store)
     {
         WebviewPageFactory* views = m_factory.get();
-        return [views, &store](WebviewShellServices& services) {
+        RecordingLauncher* launcher = &m_launcher;
+        return [views, launcher, &store](WebviewShellServices& services) {
+            services.launcher = launcher;
             services.makeAssistantPanel = [views](AiSidebarInputs inputs,
                                                   AiSidebarCallbacks callbacks) -> std::unique_ptr<AiSidebarPanel> {
                 return std::make_unique<AiSidebarWebViewState>(
@@ -449,6 +451,35 @@ private:
     }
 
     QQuickItem* findItem(const QString& name) const { return qobject_cast<QQuickItem*>(m_harness->find(name)); }
+
+    static Json run(AiSidebarWebViewState& panel, const QString& script)
+    {
+        return finish(panel.view()->runScript(script), pageTimeoutMs);
+    }
+
+    /// A signed-in run of the app with its assistant open and showing its chat panel, and the
+    /// folder and store that run keeps its preferences in.
+    struct OpenAssistant
+    {
+        QTemporaryDir support;
+        MemorySecureStore keys;
+        AiSidebarPreferencesStore preferences{keys};
+        std::unique_ptr<AppWorkspaceRun> app;
+        AiSidebarWebViewState* panel = nullptr;
+    };
+    std::unique_ptr<OpenAssistant> openAssistant()
+    {
+        auto opened = std::make_unique<OpenAssistant>();
+        if (!opened->support.isValid() || !(opened->app = assistantRun(opened->support.path(), opened->preferences, true)))
+            return nullptr;
+        opened->app->state().toggleNativeAiSidebar(0);
+        AiSidebarWebViewState* panel = opened->panel = assistant(*opened->app);
+        if (!panel
+            || !waitUntil([&] { return panel->lastReport().available && panel->lastReport().open && !panel->statusShown(); },
+                          pageTimeoutMs))
+            return nullptr;
+        return opened;
+    }
 
     /// One run of the app on the guides page whose workspace may use the assistant; signed in
     /// through the exchange when `signIn`.
@@ -1405,6 +1436,92 @@ private slots:
         run->state().toggleNativeAiSidebar(0);
         QTRY_VERIFY_WITH_TIMEOUT(assistant(*run) && assistant(*run)->lastReport().open, pageTimeoutMs);
         QCOMPARE(findItem(QStringLiteral("workspace-ai-sidebar-slot"))->width(), 600.0);
+    }
+
+    void theAssistantsPageAsksThroughThePanelsOwnDialog()
+    {
+        const auto opened = openAssistant();
+        QVERIFY(opened);
+        AiSidebarWebViewState* panel = opened->panel;
+        const auto press = [&](const char* id) {
+            // Pressed on the page's next turn: the page waits for the answer, this script does not.
+            run(*panel, QStringLiteral("setTimeout(function () { document.getElementById('%1').click(); }, 0); true")
+                            .arg(QLatin1String(id)));
+        };
+        QQuickItem* dialog = findItem(QStringLiteral("ai-sidebar-dialog"));
+        QQuickItem* message = findItem(QStringLiteral("ai-sidebar-dialog-message"));
+        QQuickItem* field = findItem(QStringLiteral("ai-sidebar-dialog-field"));
+        QQuickItem* ok = findItem(QStringLiteral("ai-sidebar-dialog-ok"));
+        QQuickItem* cancel = findItem(QStringLiteral("ai-sidebar-dialog-cancel"));
+        QVERIFY(dialog && message && field && ok && cancel);
+        QVERIFY(!dialog->isVisible());
+
+        // The page's prompt: its text in the field, the person's new name typed over it and saved.
+        press("ai-chat-rename");
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), pageTimeoutMs);
+        QCOMPARE(panel->dialogKind(), QStringLiteral("prompt"));
+        QCOMPARE(message->property("text").toString(), QStringLiteral("Rename conversation"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Vehicles due for service"));
+        QCOMPARE(ok->property("text").toString(), QStringLiteral("Save"));
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(m_harness->window(), Qt::Key_A, Qt::ControlModifier);
+        for (const char key : std::string_view("Idle time this week"))
+            QTest::keyClick(m_harness->window(), key);
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("ai-panel-page-prompt"));
+        click(ok);
+        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(run(*panel, QStringLiteral("document.getElementById('ai-chat-title').textContent")),
+                                  Json("Idle time this week"), pageTimeoutMs);
+
+        // The page's confirm: Cancel keeps the conversation, OK clears it.
+        const QString messages = QStringLiteral("document.getElementById('ai-chat-messages').children.length");
+        QVERIFY(run(*panel, messages).get<int>() > 0);
+        press("ai-chat-clear");
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), pageTimeoutMs);
+        QCOMPARE(panel->dialogKind(), QStringLiteral("confirm"));
+        QCOMPARE(message->property("text").toString(), QStringLiteral("Clear this conversation?"));
+        QVERIFY(!field->isVisible());
+        QCOMPARE(ok->property("text").toString(), QStringLiteral("OK"));
+        click(cancel);
+        QTRY_VERIFY(!dialog->isVisible());
+        // A script runs only once the page's own has gone on from the answer.
+        QVERIFY(run(*panel, messages).get<int>() > 0);
+        press("ai-chat-clear");
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), pageTimeoutMs);
+        click(ok);
+        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(run(*panel, messages), Json(0), pageTimeoutMs);
+    }
+
+    void theAssistantsScriptsOpenNothingOutside()
+    {
+        LogCapture log;
+        m_launcher.launched.clear();
+        const auto opened = openAssistant();
+        QVERIFY(opened);
+        AiSidebarWebViewState* panel = opened->panel;
+        const QString guide = QStringLiteral("https://help.vantorel.example/assistant/");
+
+        // The page's scripts open nothing outside: not a window, not a new address, not a click they make.
+        run(*panel, QStringLiteral("window.open('https://www.example.com/scripted-window'); true"));
+        run(*panel, QStringLiteral("document.querySelector('#ai-chat-messages a[href^=\"https:\"]').click(); true"));
+        run(*panel, QStringLiteral("location.href = 'https://www.example.com/scripted'; true"));
+        const QStringList blocked{QStringLiteral("https://www.example.com/scripted-window"), guide,
+                                  QStringLiteral("https://www.example.com/scripted")};
+        const auto allBlocked = [&] {
+            const QStringList lines = log.lines();
+            return std::all_of(blocked.cbegin(), blocked.cend(), [&](const QString& address) {
+                return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+                    return line.endsWith(QStringLiteral("link off the platform blocked: ") + address);
+                });
+            });
+        };
+        QVERIFY2(waitUntil(allBlocked, pageTimeoutMs), qPrintable(log.lines().join(QLatin1Char('\n'))));
+        QVERIFY(m_launcher.launched.isEmpty());
+        QCOMPARE(opened->app->tabs().size(), 1);
+        QCOMPARE(run(*panel, QStringLiteral("location.pathname")), Json("/aichat/panel/"));
+        QVERIFY(!panel->statusShown());
     }
 
     void theAssistantFallsBackToTheAppsPageAndSaysWhenItIsRefused()

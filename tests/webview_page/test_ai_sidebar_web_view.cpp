@@ -268,35 +268,70 @@ private slots:
     {
         QTest::addColumn<QUrl>("url");
         QTest::addColumn<bool>("link");
+        QTest::addColumn<bool>("person");
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<bool>("opened");
         QTest::addColumn<int>("authExpired");
 
         QTest::newRow("a platform link leaves the panel")
-            << QUrl("https://app.fleet.test/map/") << true << false << true << 0;
+            << QUrl("https://app.fleet.test/map/") << true << true << false << true << 0;
         QTest::newRow("a link with ai_chat stays in the panel")
-            << QUrl("https://app.fleet.test/aichat/panel/?agent=fleet&ai_chat=41") << true << true << false << 0;
-        QTest::newRow("the panel page itself, not from a link") << panelUrl << false << true << false << 0;
+            << QUrl("https://app.fleet.test/aichat/panel/?agent=fleet&ai_chat=41") << true << true << true << false << 0;
+        QTest::newRow("the panel page itself, not from a link") << panelUrl << false << false << true << false << 0;
         QTest::newRow("another page, even not from a link, goes out")
-            << QUrl("https://app.fleet.test/map/") << false << false << true << 0;
-        QTest::newRow("mailto is cancelled silently") << QUrl("mailto:ops@fleet.test") << true << false << false << 0;
+            << QUrl("https://app.fleet.test/map/") << false << false << false << true << 0;
+        QTest::newRow("mailto is cancelled silently")
+            << QUrl("mailto:ops@fleet.test") << true << true << false << false << 0;
         QTest::newRow("a sign-in path in mixed case")
-            << QUrl("https://app.fleet.test/LoGiN/?next=/") << false << false << false << 1;
+            << QUrl("https://app.fleet.test/LoGiN/?next=/") << false << false << false << false << 1;
         QTest::newRow("app-login without its slash is no sign-in")
-            << QUrl("https://app.fleet.test/app-login") << true << false << true << 0;
-        QTest::newRow("an outside link") << QUrl("https://help.fleet.example/") << true << false << true << 0;
+            << QUrl("https://app.fleet.test/app-login") << true << true << false << true << 0;
+        QTest::newRow("an outside link a person follows")
+            << QUrl("https://help.fleet.example/") << true << true << false << true << 0;
+        QTest::newRow("an outside link a script clicks")
+            << QUrl("https://help.fleet.example/") << true << false << false << false << 0;
+        QTest::newRow("an outside address a script sets")
+            << QUrl("https://help.fleet.example/") << false << false << false << false << 0;
     }
 
     void navigations()
     {
         QFETCH(QUrl, url);
         QFETCH(bool, link);
+        QFETCH(bool, person);
         QFETCH(int, authExpired);
         PanelFixture f;
-        QTEST(f.view().navigate(url, true, link ? WebNavigation::Kind::Link : WebNavigation::Kind::Other, link),
+        QTEST(f.view().navigate(url, true, link ? WebNavigation::Kind::Link : WebNavigation::Kind::Other, person),
               "allowed");
         QTEST(f.links == QList<QUrl>{url}, "opened");
         QCOMPARE(f.authExpired, authExpired);
+        QCOMPARE(f.view().loads, QList<QUrl>{panelUrl});
+    }
+
+    void windowsThePageAsksFor_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<bool>("person");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("loadedInPanel");
+
+        QTest::newRow("an outside page a person asks for") << QUrl("https://help.fleet.example/") << true << true << false;
+        QTest::newRow("an outside page a script asks for") << QUrl("https://help.fleet.example/") << false << false << false;
+        QTest::newRow("a platform page a script asks for") << QUrl("https://app.fleet.test/map/") << false << true << false;
+        QTest::newRow("a conversation of the panel")
+            << QUrl("https://app.fleet.test/aichat/panel/?ai_chat=7") << false << false << true;
+        QTest::newRow("another scheme") << QUrl("zoommtg://join?meeting=1") << true << false << false;
+    }
+
+    void windowsThePageAsksFor()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(bool, person);
+        QFETCH(bool, loadedInPanel);
+        PanelFixture f;
+        emit f.view().windowRequested(WebWindowRequest{url, person});
+        QTEST(f.links == QList<QUrl>{url}, "opened");
+        QCOMPARE(f.view().loads.size() == 2 && f.view().loads.last() == url, loadedInPanel);
     }
 
     void theAccountDeletedPageIsReportedNotShown()

@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "core/clock.h"
+#include "core/debug_log.h"
 #include "core/uuid.h"
 #include "webview/page/ai_sidebar_script.h"
 #include "webview/page/page_scripts.h"
@@ -416,8 +417,7 @@ void AiSidebarWebViewState::onNavigation(WebNavigation* navigation)
     navigation->cancel();
     if (!isWebScheme(url))
         return;
-    if (m_callbacks.onOpenLink)
-        m_callbacks.onOpenLink(url);
+    openLink(url, navigation->isUserStarted());
 }
 
 void AiSidebarWebViewState::onWindowRequested(const WebWindowRequest& request)
@@ -428,8 +428,18 @@ void AiSidebarWebViewState::onWindowRequested(const WebWindowRequest& request)
         loadInPanel(*request.url);
         return;
     }
+    openLink(*request.url, request.userStarted);
+}
+
+void AiSidebarWebViewState::openLink(const QUrl& url, bool userStarted)
+{
+    // Like the workspace's pages, the panel's scripts alone never send anyone off the platform.
+    if (!userStarted && !VantorelConfig::isPlatformUrl(url)) {
+        vnLog(u"[VN-AI]", QStringLiteral("link off the platform blocked: %1").arg(redactUrlForLog(url)));
+        return;
+    }
     if (m_callbacks.onOpenLink)
-        m_callbacks.onOpenLink(*request.url);
+        m_callbacks.onOpenLink(url);
 }
 
 void AiSidebarWebViewState::onLoadStarted(const QUrl& url)

@@ -136,6 +136,8 @@ private:
     /// A platform link with "ai_chat" in its query, which the panel opens itself.
     static bool isPanelLink(const QUrl& url);
     void loadInPanel(const QUrl& url);
+    /// Hands a link to the workspace; one off the platform only when a person started it.
+    void openLink(const QUrl& url, bool userStarted);
     void armLoadTimeout();
     void cancelLoadTimeout();
     void fail(QString sentence);

@@ -246,7 +246,8 @@
     if (parts.messages && messagesMarked !== parts.messages) {
       messagesMarked = parts.messages;
       parts.messages.addEventListener('click', function (event) {
-        if (!enabled || event.defaultPrevented) return;
+        // Only a person's click is handed on; a scripted one meets the app's navigation rules.
+        if (!enabled || !event.isTrusted || event.defaultPrevented) return;
         var link = event.target && event.target.closest ? event.target.closest('a[href]') : null;
         if (!link) return;
         var href = link.getAttribute('href') || '';
