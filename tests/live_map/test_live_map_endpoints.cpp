@@ -1350,10 +1350,10 @@ private slots:
         const QString path = QStringLiteral("/map-view/native-dashcam/request/");
         const int before = sim().control().requestCount(path);
         for (const Json& client_id : {Json("01"), Json("2"), Json(1)}) {
-            Json other = body;
-            other["client_id"] = client_id;
+            Json foreign = body;
+            foreign["client_id"] = client_id;
             QCOMPARE(failureOf<LiveMapException>(
-                         client.api->postDashcamRequest(scoped, other, bootstrap.csrf, client.cookies.sessionId))
+                         client.api->postDashcamRequest(scoped, foreign, bootstrap.csrf, client.cookies.sessionId))
                          .message(),
                      live_map_text::cameraRequestNoClient.toString());
         }

@@ -51,10 +51,10 @@ bool isClientKind(const QString& kind)
 ProfilePreferencePickerState::ProfilePreferencePickerState(const ProfilePreferences& preferences, bool isClient,
                                                            QString theme, Apply apply, QObject* parent)
     : QObject(parent)
+    , m_shown(new KeyedListModel<Item>(this))
     , m_isClient(isClient)
     , m_theme(std::move(theme))
     , m_apply(std::move(apply))
-    , m_shown(new KeyedListModel<Item>(this))
 {
     connect(this, &ProfilePreferencePickerState::changed, this, &ProfilePreferencePickerState::refreshShown);
     if (isClient) {
