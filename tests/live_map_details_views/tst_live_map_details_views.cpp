@@ -457,6 +457,59 @@ private slots:
         QVERIFY(waitUntil([&] { return !harness.find(QStringLiteral("asset-bluetooth-tab")); }));
     }
 
+    // A receiver lists the tagged assets of its client it has detected; a row selects that asset
+    // on this map, never one of another client.
+    void receiverPageOpensTheTaggedAsset()
+    {
+        DetailsFixture f(QSizeF(1280, 800), nullptr, {}, Json::object(), [](ScreenHarness& map) {
+            const qint64 now = map.clock.nowMs();
+            const std::string seen =
+                QDateTime::fromMSecsSinceEpoch(now - 60'000, Qt::UTC).toString(Qt::ISODate).toStdString();
+            const auto tagOf = [&](int assetId) {
+                return Json::array({{{"id", 10 + assetId},
+                                     {"asset_id", assetId},
+                                     {"name", "Drill tag"},
+                                     {"readers", {{{"asset_id", 1}, {"name", "Asset 1"}, {"observed_at", seen}, {"rssi_dbm", -60}}}}}});
+            };
+            map.client.standingFleet = QList<LiveMapAsset>{
+                screenAsset("1", now, -27.4, 153.0, {{"bluetooth_reader_capable", true}}),
+                screenAsset("2", now, -27.5, 153.1, {{"bluetooth_beacons", tagOf(2)}}),
+                screenAsset("3", now, -27.6, 153.2),
+                screenAsset("4", now, -27.7, 153.3, {{"bluetooth_beacons", tagOf(4)}, {"client_id", "6"}})};
+        });
+        ReceiverBluetoothAssetsState* receiver = f.details.receiver();
+        QVERIFY(receiver);
+        QVERIFY(!f.details.beaconDetails());
+        QCOMPARE(f.details.inspector()->tabs().value(1), NativeAssetInspectorTab::bluetooth);
+        const QVariantList sections = receiver->sections();
+        QCOMPARE(sections.size(), 1);
+        const QVariantList rows = sections.first().toMap().value(QStringLiteral("rows")).toList();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().toMap().value(QStringLiteral("assetId")).toString(), QStringLiteral("2"));
+
+        QmlHarness harness(QSize(440, 900));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-bluetooth")));
+        QVERIFY(waitForObject(harness, QStringLiteral("receiver-bluetooth-assets-1")));
+        QVERIFY(waitForObject(harness, QStringLiteral("detected-asset-2")));
+
+        // Another client's tagged asset is not opened from this receiver.
+        f.details.openTaggedAsset(QStringLiteral("4"));
+        QCOMPARE(f.map.screen->selection().selectedId, QStringLiteral("1"));
+
+        f.map.screen->toggleFollow(QStringLiteral("1"));
+        QVERIFY(click(harness, QStringLiteral("detected-asset-2")));
+        QVERIFY(waitUntil([&] { return f.details.assetId() == QLatin1String("2"); }));
+        QVERIFY(!f.map.screen->selection().followedId);
+        // The tagged asset reads no tags itself.
+        QVERIFY(!f.details.receiver());
+
+        f.map.screen->select(QStringLiteral("3"));
+        QVERIFY(waitUntil([&] { return f.details.assetId() == QLatin1String("3"); }));
+        QVERIFY(!f.details.receiver());
+        QVERIFY(!f.details.inspector()->tabs().contains(NativeAssetInspectorTab::bluetooth));
+    }
+
     void phoneSheetClosesTheDetails()
     {
         DetailsFixture f(QSizeF(400, 760));

@@ -89,6 +89,21 @@ ColumnLayout {
         text: "Bluetooth location history"
         onClicked: page.details.openBluetoothHistory()
     }
+    Rectangle {
+        visible: page.tabName === "bluetooth" && page.details.beaconDetails !== null && page.details.receiver !== null
+        Layout.fillWidth: true
+        Layout.topMargin: 14
+        Layout.bottomMargin: 14
+        implicitHeight: 1
+        color: page.VN.border
+    }
+    Loader {
+        objectName: "asset-receiver-assets"
+        active: page.tabName === "bluetooth" && page.details.receiver !== null
+        visible: active
+        Layout.fillWidth: true
+        sourceComponent: ReceiverBluetoothAssets { receiver: page.details.receiver }
+    }
 
     // ---- activity, insights, cameras ----
     Text {

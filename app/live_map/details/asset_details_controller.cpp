@@ -48,7 +48,9 @@ AssetDetailsController::AssetDetailsController(QObject* parent)
     : QObject(parent)
     , m_movement(new RecentMovementMenuState(this))
     , m_inspector(new NativeAssetInspectorState(this))
-{ }
+{
+    watchInspector();
+}
 
 AssetDetailsController::~AssetDetailsController()
 {
@@ -169,6 +171,7 @@ void AssetDetailsController::screenChanged()
         m_movement = new RecentMovementMenuState(this);
         m_inspector->deleteLater();
         m_inspector = new NativeAssetInspectorState(this);
+        watchInspector();
     }
     // The screen changes far more often than the record; the gauges redraw on every hand-in.
     const bool sameRecord = sameAsset && selected->isSameRecord(*m_asset);
@@ -181,6 +184,7 @@ void AssetDetailsController::screenChanged()
     }
     updateCameras();
     updateBeaconDetails(sameAsset, sameRecord);
+    updateReceiver(sameAsset);
     if (!sameAsset)
         emit assetChanged();
     if (!sameAsset && m_asset) {
@@ -268,6 +272,101 @@ void AssetDetailsController::updateBeaconDetails(bool sameAsset, bool sameRecord
     m_beaconDetails->setAsset(*m_asset, assetClient());
 }
 
+bool AssetDetailsController::updateReceiver(bool sameAsset)
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (m_receiver && !sameAsset) {
+        m_receiver->deleteLater();
+        m_receiver = nullptr;
+        emit receiverChanged();
+    }
+    if (!screen || !m_asset || !m_services.clock) {
+        if (m_receiver) {
+            m_receiver->deleteLater();
+            m_receiver = nullptr;
+            emit receiverChanged();
+        }
+        return false;
+    }
+    LiveMapAsset merged = *m_asset;
+    const std::optional<QString> client = assetClient();
+    if (client && client != merged.clientId())
+        merged = merged.merge(Json{{"client_id", client->toStdString()}});
+    const QList<BeaconDetection>& detections =
+        m_detected.detections(merged, screen->assets(), quint64(screen->data().revision()));
+    const bool capable =
+        merged.bluetoothReaderCapable() || merged.bluetoothReaderHasHistory() || !detections.isEmpty();
+    if (!capable) {
+        if (m_receiver) {
+            m_receiver->deleteLater();
+            m_receiver = nullptr;
+            emit receiverChanged();
+        }
+        return false;
+    }
+    const bool made = !m_receiver;
+    if (made) {
+        m_receiverInputs.reset();
+        m_receiver = new ReceiverBluetoothAssetsState(*m_services.clock, this);
+        connect(m_receiver, &ReceiverBluetoothAssetsState::opened, this,
+                [this](const QString& assetId) { openTaggedAsset(assetId); });
+    }
+    // The platform is asked only where this map's own fleet cannot hold every tagged asset.
+    const bool independentScope =
+        screen->assetSelectionActive() || screen->data().focusedAsset() || screen->allClientFavourites();
+    const bool live = screen->active() && !screen->data().needsSignIn();
+    LiveMapApi* api = live && merged.clientId() && independentScope ? m_services.api : nullptr;
+    const qint64 revision = screen->data().revision();
+    // The screen changes far more often than these; each hand-in redraws the page.
+    if (!m_receiverInputs || !m_receiverInputs->asset.isSameRecord(*m_asset) || m_receiverInputs->revision != revision
+        || m_receiverInputs->api != api) {
+        m_receiverInputs = ReceiverInputs{*m_asset, revision, api};
+        m_receiver->setInputs(merged, detections, api);
+    }
+    m_receiver->setActive(receiverActive());
+    if (made)
+        emit receiverChanged();
+    return true;
+}
+
+bool AssetDetailsController::receiverActive() const
+{
+    LiveMapScreenState* screen = m_services.screen;
+    return screen && screen->active() && !screen->data().needsSignIn()
+        && m_inspector->selectedTab() == NativeAssetInspectorTab::bluetooth;
+}
+
+void AssetDetailsController::watchInspector()
+{
+    // The receiver page reads only while its tab is in front.
+    connect(m_inspector, &NativeAssetInspectorState::changed, this, [this] {
+        if (m_receiver)
+            m_receiver->setActive(receiverActive());
+    });
+}
+
+void AssetDetailsController::openTaggedAsset(const QString& assetId)
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (!screen || !m_asset || !screen->active() || screen->data().needsSignIn())
+        return;
+    const std::optional<LiveMapAsset> selected = screen->selected();
+    if (!selected || selected->assetId() != m_asset->assetId())
+        return;
+    const std::optional<QString> client = assetClient();
+    const std::optional<LiveMapAsset> tagged = screen->assetById(assetId);
+    if (!tagged)
+        return;
+    std::optional<QString> taggedClient = tagged->clientId();
+    if (!taggedClient)
+        taggedClient = screen->fleetAssetLookups().resolvedClientId(*tagged);
+    if (client && taggedClient && client != taggedClient)
+        return;
+    if (screen->selection().followedId)
+        screen->stopFollowing();
+    screen->select(assetId);
+}
+
 void AssetDetailsController::rebuild()
 {
     LiveMapScreenState* screen = m_services.screen;
@@ -305,7 +404,7 @@ void AssetDetailsController::rebuild()
 
     LiveMapInspectorTabInputs tabs;
     tabs.hasBeacons = !asset.bluetoothBeacons().isEmpty();
-    tabs.bluetoothCapable = asset.bluetoothReaderCapable() || asset.bluetoothReaderHasHistory();
+    tabs.bluetoothCapable = m_receiver != nullptr;
     tabs.hasCameras = m_cameras && m_cameras->camerasAvailable();
     const QList<NativeAssetInspectorTab> wanted = liveMapInspectorTabs(tabs);
     if (wanted != m_inspector->tabs())

@@ -84,6 +84,8 @@ class AssetDetailsController : public QObject
     Q_PROPERTY(QVariantList beacons READ beacons NOTIFY changed)
     /// The Bluetooth page's tags with their readers and histories; null for an asset without tags.
     Q_PROPERTY(vantorel::AssetBeaconDetailsState* beaconDetails READ beaconDetails NOTIFY beaconDetailsChanged)
+    /// The tagged assets a Bluetooth capable asset has detected; null for any other asset.
+    Q_PROPERTY(vantorel::ReceiverBluetoothAssetsState* receiver READ receiver NOTIFY receiverChanged)
     Q_PROPERTY(bool immobilisationOffered READ immobilisationOffered NOTIFY changed)
     /// The live gauges of the selected asset (3 columns, switches off), or null without a client.
     Q_PROPERTY(QObject* gauges READ gaugesObject NOTIFY gaugesChanged)
@@ -126,6 +128,10 @@ public:
     QUrl photoBase() const;
     QVariantList beacons() const;
     AssetBeaconDetailsState* beaconDetails() const { return m_beaconDetails; }
+    ReceiverBluetoothAssetsState* receiver() const { return m_receiver; }
+    /// A row of the receiver page: selects the tagged asset when it is on this map under the
+    /// same client; nothing else.
+    void openTaggedAsset(const QString& assetId);
     const std::optional<LiveMapImmobilisation>& immobilisation() const { return m_immobilisation; }
     bool immobilisationOffered() const;
     LiveGaugesPanelState* gauges() const { return m_gauges; }
@@ -163,6 +169,7 @@ signals:
     void sheetChanged();
     void gaugesChanged();
     void beaconDetailsChanged();
+    void receiverChanged();
     /// The header's immobilisation button: the view opens the sheet through showImmobilisation.
     void immobilisationRequested();
 
@@ -170,6 +177,10 @@ private:
     void screenChanged();
     void updateCameras();
     void updateBeaconDetails(bool sameAsset, bool sameRecord);
+    /// Returns whether the asset counts as Bluetooth capable.
+    bool updateReceiver(bool sameAsset);
+    bool receiverActive() const;
+    void watchInspector();
     /// The client the fleet panel names for the asset: its own, else its customer's.
     std::optional<QString> assetClient() const;
     void rebuild();
@@ -195,6 +206,16 @@ private:
     LiveGaugesPanelState* m_gauges = nullptr;
     NativeCameraSupport* m_cameras = nullptr;
     AssetBeaconDetailsState* m_beaconDetails = nullptr;
+    ReceiverBluetoothAssetsState* m_receiver = nullptr;
+    DetectedBluetoothAssetsMemo m_detected;
+    // What the receiver page was last given: the record, the fleet's revision and the client.
+    struct ReceiverInputs
+    {
+        LiveMapAsset asset;
+        qint64 revision = 0;
+        LiveMapApi* api = nullptr;
+    };
+    std::optional<ReceiverInputs> m_receiverInputs;
 };
 
 } // namespace vantorel
