@@ -1,4 +1,5 @@
 #include "live_map/client/live_map_controller.h"
+#include "desktop/workspace_format_exception.h"
 #include "live_map/details/asset_details_controller.h"
 #include "live_map/gauges/live_gauges_panel_state.h"
 #include "live_map/sim_harness.h"
@@ -574,6 +575,41 @@ private slots:
         QCOMPARE(opened.at(0).initialPanelType(), HistoryPanelType::Gauges);
         QCOMPARE(opened.at(1).initialPanelType(), HistoryPanelType::TripsAndStops);
         QCOMPARE(opened.at(0).day(), QDateTime::fromMSecsSinceEpoch(f.map.clock.nowMs()).date());
+    }
+
+    // A pre-start's answers open as a workspace tab under the asset's cleaned label and client;
+    // an id the request refuses, an inactive screen or no workspace open nothing.
+    void prestartAnswersOpenAsAWorkspaceTab()
+    {
+        DetailsFixture f(QSizeF(1280, 800), nullptr, {}, Json{{"reference", "UTE\u000112"}});
+        QmlHarness harness(QSize(440, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        auto* scopeItem = qobject_cast<NativeTabScopeItem*>(waitForObject(harness, QStringLiteral("tab-scope")));
+        QVERIFY(scopeItem);
+        QVERIFY(!f.details.openPrestartAnswers(QStringLiteral("77")));
+
+        QList<NativePrestartTabRequest> opened;
+        NativePrestartTabsScope scope;
+        scope.onOpen = std::make_shared<const std::function<bool(const NativePrestartTabRequest&)>>(
+            [&](const NativePrestartTabRequest& request) {
+                opened.append(request);
+                return true;
+            });
+        scopeItem->setPrestartScope(std::make_shared<const NativePrestartTabsScope>(scope));
+        QVERIFY(f.details.openPrestartAnswers(QStringLiteral("77")));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0).prestartId(), QStringLiteral("77"));
+        QCOMPARE(opened.at(0).assetId(), QStringLiteral("1"));
+        QCOMPARE(opened.at(0).assetLabel(), QStringLiteral("UTE 12"));
+        QCOMPARE(opened.at(0).clientId(), QStringLiteral("5"));
+
+        QVERIFY_THROWS_EXCEPTION(WorkspaceFormatException, f.details.openPrestartAnswers(QStringLiteral("077")));
+        QVERIFY_THROWS_EXCEPTION(WorkspaceFormatException, f.details.openPrestartAnswers(QStringLiteral("2147483648")));
+        QCOMPARE(opened.size(), 1);
+
+        f.map.setApp(Qt::ApplicationHidden, false);
+        QVERIFY(!f.details.openPrestartAnswers(QStringLiteral("78")));
+        QCOMPARE(opened.size(), 1);
     }
 
     void immobilisationSendsOneCommand()

@@ -598,6 +598,21 @@ bool AssetDetailsController::openHistory(bool bluetoothHistory, HistoryPanelType
     return false;
 }
 
+bool AssetDetailsController::openPrestartAnswers(const QString& prestartId)
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (!screen || !m_asset || !screen->active())
+        return false;
+    const NativePrestartTabRequest request(
+        prestartId, m_asset->assetId(),
+        prestartAnswersLabel(m_asset->reference(), m_asset->name(), m_asset->assetId()), assetClient());
+    // Outside a workspace the answers would open as a pushed page, which comes with the
+    // pre-start screens.
+    const std::shared_ptr<const NativePrestartTabsScope> scope =
+        m_host ? NativePrestartTabsScope::maybeOf(m_host) : nullptr;
+    return scope && scope->open(request);
+}
+
 std::optional<NativeHistoryTabRequest> AssetDetailsController::historyRequest(bool bluetoothHistory,
                                                                               HistoryPanelType panel,
                                                                               std::optional<QDateTime> time) const

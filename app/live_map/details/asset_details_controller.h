@@ -150,6 +150,10 @@ public:
     /// Opens the selected asset's history as a tab of the enclosing workspace; false when none
     /// opened.
     bool openHistory(bool bluetoothHistory, HistoryPanelType panel, std::optional<QDateTime> time = std::nullopt);
+    /// Opens the answers of one pre-start of the selected asset as a tab of the enclosing
+    /// workspace; false when the screen is not active or no tab opened. Throws
+    /// WorkspaceFormatException ("Invalid pre-start destination.") for an id the request refuses.
+    bool openPrestartAnswers(const QString& prestartId);
     /// Opens the immobilisation sheet over the host with these views of `sheet`.
     Q_INVOKABLE void showImmobilisation(QQmlComponent* content, QQmlComponent* actions);
 
