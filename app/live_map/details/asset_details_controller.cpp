@@ -272,21 +272,22 @@ void AssetDetailsController::updateBeaconDetails(bool sameAsset, bool sameRecord
     m_beaconDetails->setAsset(*m_asset, assetClient());
 }
 
-bool AssetDetailsController::updateReceiver(bool sameAsset)
+void AssetDetailsController::updateReceiver(bool sameAsset)
 {
     LiveMapScreenState* screen = m_services.screen;
-    if (m_receiver && !sameAsset) {
-        m_receiver->deleteLater();
-        m_receiver = nullptr;
-        emit receiverChanged();
-    }
-    if (!screen || !m_asset || !m_services.clock) {
+    const auto drop = [this] {
         if (m_receiver) {
             m_receiver->deleteLater();
             m_receiver = nullptr;
             emit receiverChanged();
         }
-        return false;
+    };
+    if (!sameAsset)
+        drop();
+    m_bluetoothCapable = false;
+    if (!screen || !m_asset) {
+        drop();
+        return;
     }
     LiveMapAsset merged = *m_asset;
     const std::optional<QString> client = assetClient();
@@ -294,15 +295,11 @@ bool AssetDetailsController::updateReceiver(bool sameAsset)
         merged = merged.merge(Json{{"client_id", client->toStdString()}});
     const QList<BeaconDetection>& detections =
         m_detected.detections(merged, screen->assets(), quint64(screen->data().revision()));
-    const bool capable =
+    m_bluetoothCapable =
         merged.bluetoothReaderCapable() || merged.bluetoothReaderHasHistory() || !detections.isEmpty();
-    if (!capable) {
-        if (m_receiver) {
-            m_receiver->deleteLater();
-            m_receiver = nullptr;
-            emit receiverChanged();
-        }
-        return false;
+    if (!m_bluetoothCapable || !m_services.clock) {
+        drop();
+        return;
     }
     const bool made = !m_receiver;
     if (made) {
@@ -326,7 +323,6 @@ bool AssetDetailsController::updateReceiver(bool sameAsset)
     m_receiver->setActive(receiverActive());
     if (made)
         emit receiverChanged();
-    return true;
 }
 
 bool AssetDetailsController::receiverActive() const
@@ -404,7 +400,7 @@ void AssetDetailsController::rebuild()
 
     LiveMapInspectorTabInputs tabs;
     tabs.hasBeacons = !asset.bluetoothBeacons().isEmpty();
-    tabs.bluetoothCapable = m_receiver != nullptr;
+    tabs.bluetoothCapable = m_bluetoothCapable;
     tabs.hasCameras = m_cameras && m_cameras->camerasAvailable();
     const QList<NativeAssetInspectorTab> wanted = liveMapInspectorTabs(tabs);
     if (wanted != m_inspector->tabs())

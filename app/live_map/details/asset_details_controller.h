@@ -181,8 +181,8 @@ private:
     void screenChanged();
     void updateCameras();
     void updateBeaconDetails(bool sameAsset, bool sameRecord);
-    /// Returns whether the asset counts as Bluetooth capable.
-    bool updateReceiver(bool sameAsset);
+    /// Also works out whether the asset counts as Bluetooth capable.
+    void updateReceiver(bool sameAsset);
     bool receiverActive() const;
     void watchInspector();
     /// The client the fleet panel names for the asset: its own, else its customer's.
@@ -212,6 +212,7 @@ private:
     AssetBeaconDetailsState* m_beaconDetails = nullptr;
     ReceiverBluetoothAssetsState* m_receiver = nullptr;
     DetectedBluetoothAssetsMemo m_detected;
+    bool m_bluetoothCapable = false;
     // What the receiver page was last given: the record, the fleet's revision and the client.
     struct ReceiverInputs
     {
