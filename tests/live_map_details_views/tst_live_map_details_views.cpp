@@ -1,3 +1,5 @@
+#include "live_map/client/live_map_controller.h"
+#include "desktop/workspace_format_exception.h"
 #include "live_map/details/asset_details_controller.h"
 #include "live_map/gauges/live_gauges_panel_state.h"
 #include "live_map/sim_harness.h"
@@ -12,7 +14,10 @@
 
 #include <QGuiApplication>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -22,6 +27,7 @@ void qml_register_types_Vantorel_Desktop();
 void qml_register_types_Vantorel_LiveMapCanvas();
 void qml_register_types_Vantorel_LiveMapDetails();
 void qml_register_types_Vantorel_LiveMapGauges();
+void qml_register_types_Vantorel_LiveMapDevices();
 
 namespace vantorel::testing {
 
@@ -71,15 +77,21 @@ struct DetailsFixture
     FakeUrlLauncher launcher;
     AssetDetailsController details;
 
-    /// `ids`: the fleet's asset ids in place of the harness's "1" and "2".
-    explicit DetailsFixture(QSizeF mapSize, LiveMapApi* api = nullptr, const QStringList& ids = {})
+    /// `ids`: the fleet's asset ids in place of the harness's "1" and "2"; `extra`: fields laid
+    /// over every asset's; `prepare` runs before the screen starts.
+    explicit DetailsFixture(QSizeF mapSize, LiveMapApi* api = nullptr, const QStringList& ids = {},
+                            const Json& extra = Json::object(),
+                            const std::function<void(ScreenHarness&)>& prepare = {})
     {
-        if (!ids.isEmpty()) {
+        if (!ids.isEmpty() || !extra.empty()) {
+            const QStringList fleetIds = ids.isEmpty() ? QStringList{"1", "2"} : ids;
             QList<LiveMapAsset> fleet;
-            for (qsizetype i = 0; i < ids.size(); ++i)
-                fleet.append(screenAsset(ids[i], map.clock.nowMs(), -27.4 - 0.1 * double(i), 153.0));
+            for (qsizetype i = 0; i < fleetIds.size(); ++i)
+                fleet.append(screenAsset(fleetIds[i], map.clock.nowMs(), -27.4 - 0.1 * double(i), 153.0, extra));
             map.client.standingFleet = fleet;
         }
+        if (prepare)
+            prepare(map);
         map.start();
         map.show();
         map.screen->setMapSize(mapSize);
@@ -114,6 +126,22 @@ Navigator {
     }
 })";
 
+/// Serves every https image the views ask for from one local file and records the addresses.
+class PhotoRequests final : public QQmlAbstractUrlInterceptor
+{
+public:
+    QUrl file;
+    QList<QUrl> asked;
+
+    QUrl intercept(const QUrl& url, DataType) override
+    {
+        if (url.scheme() != QLatin1String("https"))
+            return url;
+        asked.append(url);
+        return file;
+    }
+};
+
 QObject* waitForObject(QmlHarness& harness, const QString& name)
 {
     QObject* found = nullptr;
@@ -142,6 +170,7 @@ private slots:
         qml_register_types_Vantorel_LiveMapCanvas();
         qml_register_types_Vantorel_LiveMapDetails();
         qml_register_types_Vantorel_LiveMapGauges();
+        qml_register_types_Vantorel_LiveMapDevices();
     }
 
     void wideDetailsInTheSidebar()
@@ -225,15 +254,261 @@ private slots:
         QVERIFY(waitUntil([&] { return gauges->active(); }));
     }
 
+    // The Cameras tab shows while the platform says the selected asset has cameras, and goes with
+    // a selection that has none.
+    void camerasTabFollowsThePlatform()
+    {
+        SimulatorFixture sim;
+        sim.useAsAppPlatform();
+        const auto restore = qScopeGuard([] { VantorelConfig::overrideForTesting(std::nullopt, std::nullopt); });
+        SimClient client(sim, QStringLiteral("dispatch"));
+        QString tracked;
+        QString tool;
+        for (int id : sim.control().assetIdsOfClient(1)) {
+            const bool untracked = sim.control().assetJson(id).contains("\"no_tracker\"");
+            (untracked ? tool : tracked) = QString::number(id);
+        }
+        QVERIFY(!tracked.isEmpty() && !tool.isEmpty());
+        const QString path = QStringLiteral("/map-view/native-dashcam/");
+        const int before = sim.control().requestCount(path);
+        DetailsFixture f(QSizeF(1280, 800), client.api.get(), {tracked, tool}, Json{{"client_id", "1"}},
+                         [](ScreenHarness& map) { map.account = MapViewScope(QUrl(QStringLiteral("https://platform.test")), 2); });
+        const auto hasCameras = [&] { return f.details.inspector()->tabs().contains(NativeAssetInspectorTab::cameras); };
+        QVERIFY(f.details.cameras());
+        QVERIFY(waitUntil(hasCameras));
+        QCOMPARE(f.details.inspector()->tabs(),
+                 (QList<NativeAssetInspectorTab>{NativeAssetInspectorTab::overview, NativeAssetInspectorTab::activity,
+                                                 NativeAssetInspectorTab::cameras, NativeAssetInspectorTab::insights}));
+        QCOMPARE(sim.control().requestCount(path), before + 1);
+        QCOMPARE(sim.control().lastRequest(path).query.queryItemValue(QStringLiteral("asset_id")), tracked);
+
+        QmlHarness harness(QSize(440, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-cameras")));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-inspector-content-cameras")));
+
+        // The tag has no camera: the tab goes at once and stays gone after the answer.
+        f.map.screen->select(tool);
+        QVERIFY(!hasCameras());
+        QVERIFY(waitUntil([&] { return sim.control().requestCount(path) == before + 2; }));
+        settlePostedWork();
+        QVERIFY(!hasCameras());
+        QVERIFY(waitUntil([&] { return !harness.find(QStringLiteral("asset-inspector-cameras")); }));
+
+        // Hidden, nothing is asked; shown again with the tracked asset, it asks and the tab is back.
+        f.map.setApp(Qt::ApplicationHidden, false);
+        f.map.screen->select(tracked);
+        settlePostedWork();
+        QCOMPARE(sim.control().requestCount(path), before + 2);
+        QVERIFY(!hasCameras());
+        f.map.setApp(Qt::ApplicationActive);
+        QVERIFY(waitUntil(hasCameras));
+        QCOMPARE(sim.control().requestCount(path), before + 3);
+    }
+
     // Without a platform client there is nothing to read gauges from.
     void noGaugesWithoutAClient()
     {
         DetailsFixture f(QSizeF(1280, 800));
         QVERIFY(!f.details.gauges());
+        QVERIFY(!f.details.cameras());
         QmlHarness harness(QSize(440, 760));
         QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
         QVERIFY(waitForObject(harness, QStringLiteral("asset-inspector-content-overview")));
         QVERIFY(!harness.find(QStringLiteral("live-gauges")));
+    }
+
+    // The overview's photo resolves the platform's address against the platform's origin and
+    // loads only what the photo rules accept.
+    void overviewShowsThePhoto_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("loaded");
+        QTest::newRow("a path on the platform") << "/media/assets/1.jpg" << "https://platform.test/media/assets/1.jpg";
+        QTest::newRow("another https host") << "https://cdn.example.test/a.png" << "https://cdn.example.test/a.png";
+        QTest::newRow("plain http refused") << "http://cdn.example.test/a.png" << "";
+        QTest::newRow("user information refused") << "https://me@cdn.example.test/a.png" << "";
+        QTest::newRow("no photo") << "" << "";
+    }
+
+    void overviewShowsThePhoto()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, loaded);
+        const Json extra = address.isEmpty() ? Json::object() : Json{{"image_main_url", address.toStdString()}};
+        DetailsFixture f(QSizeF(1280, 800), nullptr, {}, extra);
+        QCOMPARE(f.details.photoBase(), QUrl(QStringLiteral("https://platform.test")));
+
+        QTemporaryDir folder;
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(folder.filePath(QStringLiteral("photo.png"))));
+        PhotoRequests requests;
+        requests.file = QUrl::fromLocalFile(folder.filePath(QStringLiteral("photo.png")));
+        QmlHarness harness(QSize(440, 760));
+        harness.engine().addUrlInterceptor(&requests);
+        const auto detach = qScopeGuard([&] { harness.engine().removeUrlInterceptor(&requests); });
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QObject* photo = waitForObject(harness, QStringLiteral("asset-photo"));
+        QVERIFY(photo);
+        QObject* state = photo->property("photoState").value<QObject*>();
+        QVERIFY(state);
+        QCOMPARE(state->property("uri").toUrl(), QUrl(loaded));
+        QCOMPARE(state->property("label").toString(), QStringLiteral("Asset 1"));
+        auto* thumbnail = qobject_cast<QQuickItem*>(waitForObject(harness, QStringLiteral("asset-photo-thumbnail")));
+        QVERIFY(thumbnail);
+        if (loaded.isEmpty()) {
+            QCOMPARE(state->property("description").toString(), QStringLiteral("No photo available for Asset 1"));
+            QVERIFY(harness.find(QStringLiteral("asset-photo-placeholder"))->property("visible").toBool());
+            QVERIFY(harness.waitForFrame());
+            QVERIFY(requests.asked.isEmpty());
+            return;
+        }
+        QCOMPARE(state->property("description").toString(), QStringLiteral("View photo of Asset 1"));
+        QVERIFY(waitUntil([&] { return thumbnail->isVisible(); }));
+        // Asked for that address alone (the engine may ask more than once).
+        QVERIFY(!requests.asked.isEmpty());
+        for (const QUrl& asked : std::as_const(requests.asked))
+            QCOMPARE(asked, QUrl(loaded));
+        QVERIFY(!harness.find(QStringLiteral("asset-photo-placeholder"))->property("visible").toBool());
+    }
+
+    // The client line shows only where assets of several clients share the map, and names the
+    // client as the fleet panel does.
+    void clientLineNamesTheClient_data()
+    {
+        QTest::addColumn<bool>("allClients");
+        QTest::addColumn<QString>("clientId");
+        QTest::addColumn<QString>("ownName");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("one client's map has none") << false << "5" << "" << "";
+        QTest::newRow("all clients: the account's client list") << true << "5" << "" << "Client: Harbour Freight";
+        QTest::newRow("all clients: the asset's own name first") << true << "5" << "Quay Works" << "Client: Quay Works";
+        QTest::newRow("all clients: an unnamed client") << true << "9" << "" << "Client: Client #9";
+    }
+
+    void clientLineNamesTheClient()
+    {
+        QFETCH(bool, allClients);
+        QFETCH(QString, clientId);
+        QFETCH(QString, ownName);
+        QFETCH(QString, line);
+        Json extra{{"client_id", clientId.toStdString()}};
+        if (!ownName.isEmpty())
+            extra["client_name"] = ownName.toStdString();
+        DetailsFixture f(QSizeF(1280, 800), nullptr, {}, extra, [](ScreenHarness& map) {
+            map.client.standingBootstrap = screenBootstrap(
+                false, {LiveMapClient{QStringLiteral("5"), QStringLiteral("Harbour Freight")}}, QStringLiteral("5"));
+        });
+        if (allClients) {
+            run(f.map.screen->data().showAllClients());
+            QVERIFY(waitUntil([&] { return f.map.screen->data().showingAllClients() && !f.map.screen->data().loading(); }));
+            settlePostedWork();
+            f.map.screen->select(QStringLiteral("1"));
+        }
+        QVERIFY(f.details.shown());
+        QCOMPARE(f.details.assetId(), QStringLiteral("1"));
+        QCOMPARE(f.details.clientLine(), line);
+    }
+
+    // The Bluetooth page lists the tags the asset carries with their readers; a reader's place
+    // is located on the map, and the page's state lives as long as the asset is shown.
+    void bluetoothPageListsTheTags()
+    {
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(FakeClock::defaultStartMs, Qt::UTC);
+        const auto seen = [&](int minutes) { return now.addSecs(-60 * minutes).toString(Qt::ISODate).toStdString(); };
+        const Json readers = Json::array({{{"asset_id", 7}, {"name", "Ute 12"}, {"observed_at", seen(2)}, {"rssi_dbm", -61},
+                                           {"latitude", -27.4698}, {"longitude", 153.0251}},
+                                          {{"asset_id", 8}, {"name", "Van 3"}, {"observed_at", seen(170)}, {"rssi_dbm", -84}}});
+        const Json tags = Json::array({{{"id", 5}, {"asset_id", 1}, {"name", "Drill tag"}, {"readers", readers}},
+                                       {{"id", 6}, {"asset_id", 1}, {"name", "Case tag"}}});
+        DetailsFixture f(QSizeF(1280, 800), nullptr, {}, Json{{"bluetooth_beacons", tags}});
+        AssetBeaconDetailsState* tab = f.details.beaconDetails();
+        QVERIFY(tab);
+        QCOMPARE(f.details.inspector()->tabs().value(1), NativeAssetInspectorTab::bluetooth);
+        QCOMPARE(tab->sectionList().size(), 2);
+
+        QmlHarness harness(QSize(440, 900));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-bluetooth")));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-bluetooth-tab")));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-inspector-bluetooth-history")));
+
+        // A tapped reader with a place stops following and fits the map to it.
+        f.map.screen->toggleFollow(QStringLiteral("1"));
+        QCOMPARE(f.map.screen->selection().followedId, QStringLiteral("1"));
+        QSignalSpy fits(f.map.screen.get(), &LiveMapScreenState::fitRequested);
+        tab->tapReader(QStringLiteral("5"), 0);
+        QVERIFY(!f.map.screen->selection().followedId);
+        QCOMPARE(fits.size(), 1);
+        QCOMPARE(fits.at(0).at(0).value<QList<GeoPoint>>(), (QList<GeoPoint>{GeoPoint{-27.4698, 153.0251}}));
+        QCOMPARE(fits.at(0).at(1).toDouble(), 17.0);
+        // A reader without a place does nothing.
+        tab->tapReader(QStringLiteral("5"), 1);
+        QCOMPARE(fits.size(), 1);
+
+        // The same asset keeps its page; asset 2 carries none of these tags (they name asset 1), so
+        // it has neither the page nor the tab.
+        f.map.screen->select(QStringLiteral("1"));
+        QCOMPARE(f.details.beaconDetails(), tab);
+        f.map.screen->select(QStringLiteral("2"));
+        QVERIFY(waitUntil([&] { return f.details.assetId() == QLatin1String("2"); }));
+        QVERIFY(!f.details.beaconDetails());
+        QVERIFY(!f.details.inspector()->tabs().contains(NativeAssetInspectorTab::bluetooth));
+        QVERIFY(waitUntil([&] { return !harness.find(QStringLiteral("asset-bluetooth-tab")); }));
+    }
+
+    // A receiver lists the tagged assets of its client it has detected; a row selects that asset
+    // on this map, never one of another client.
+    void receiverPageOpensTheTaggedAsset()
+    {
+        DetailsFixture f(QSizeF(1280, 800), nullptr, {}, Json::object(), [](ScreenHarness& map) {
+            const qint64 now = map.clock.nowMs();
+            const std::string seen =
+                QDateTime::fromMSecsSinceEpoch(now - 60'000, Qt::UTC).toString(Qt::ISODate).toStdString();
+            const auto tagOf = [&](int assetId) {
+                return Json::array({{{"id", 10 + assetId},
+                                     {"asset_id", assetId},
+                                     {"name", "Drill tag"},
+                                     {"readers", {{{"asset_id", 1}, {"name", "Asset 1"}, {"observed_at", seen}, {"rssi_dbm", -60}}}}}});
+            };
+            map.client.standingFleet = QList<LiveMapAsset>{
+                screenAsset("1", now, -27.4, 153.0, {{"bluetooth_reader_capable", true}}),
+                screenAsset("2", now, -27.5, 153.1, {{"bluetooth_beacons", tagOf(2)}}),
+                screenAsset("3", now, -27.6, 153.2),
+                screenAsset("4", now, -27.7, 153.3, {{"bluetooth_beacons", tagOf(4)}, {"client_id", "6"}})};
+        });
+        ReceiverBluetoothAssetsState* receiver = f.details.receiver();
+        QVERIFY(receiver);
+        QVERIFY(!f.details.beaconDetails());
+        QCOMPARE(f.details.inspector()->tabs().value(1), NativeAssetInspectorTab::bluetooth);
+        const QVariantList sections = receiver->sections();
+        QCOMPARE(sections.size(), 1);
+        const QVariantList rows = sections.first().toMap().value(QStringLiteral("rows")).toList();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().toMap().value(QStringLiteral("assetId")).toString(), QStringLiteral("2"));
+
+        QmlHarness harness(QSize(440, 900));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-bluetooth")));
+        QVERIFY(waitForObject(harness, QStringLiteral("receiver-bluetooth-assets-1")));
+        QVERIFY(waitForObject(harness, QStringLiteral("detected-asset-2")));
+
+        // Another client's tagged asset is not opened from this receiver.
+        f.details.openTaggedAsset(QStringLiteral("4"));
+        QCOMPARE(f.map.screen->selection().selectedId, QStringLiteral("1"));
+
+        f.map.screen->toggleFollow(QStringLiteral("1"));
+        QVERIFY(click(harness, QStringLiteral("detected-asset-2")));
+        QVERIFY(waitUntil([&] { return f.details.assetId() == QLatin1String("2"); }));
+        QVERIFY(!f.map.screen->selection().followedId);
+        // The tagged asset reads no tags itself.
+        QVERIFY(!f.details.receiver());
+
+        f.map.screen->select(QStringLiteral("3"));
+        QVERIFY(waitUntil([&] { return f.details.assetId() == QLatin1String("3"); }));
+        QVERIFY(!f.details.receiver());
+        QVERIFY(!f.details.inspector()->tabs().contains(NativeAssetInspectorTab::bluetooth));
     }
 
     void phoneSheetClosesTheDetails()
@@ -300,6 +575,41 @@ private slots:
         QCOMPARE(opened.at(0).initialPanelType(), HistoryPanelType::Gauges);
         QCOMPARE(opened.at(1).initialPanelType(), HistoryPanelType::TripsAndStops);
         QCOMPARE(opened.at(0).day(), QDateTime::fromMSecsSinceEpoch(f.map.clock.nowMs()).date());
+    }
+
+    // A pre-start's answers open as a workspace tab under the asset's cleaned label and client;
+    // an id the request refuses, an inactive screen or no workspace open nothing.
+    void prestartAnswersOpenAsAWorkspaceTab()
+    {
+        DetailsFixture f(QSizeF(1280, 800), nullptr, {}, Json{{"reference", "UTE\u000112"}});
+        QmlHarness harness(QSize(440, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        auto* scopeItem = qobject_cast<NativeTabScopeItem*>(waitForObject(harness, QStringLiteral("tab-scope")));
+        QVERIFY(scopeItem);
+        QVERIFY(!f.details.openPrestartAnswers(QStringLiteral("77")));
+
+        QList<NativePrestartTabRequest> opened;
+        NativePrestartTabsScope scope;
+        scope.onOpen = std::make_shared<const std::function<bool(const NativePrestartTabRequest&)>>(
+            [&](const NativePrestartTabRequest& request) {
+                opened.append(request);
+                return true;
+            });
+        scopeItem->setPrestartScope(std::make_shared<const NativePrestartTabsScope>(scope));
+        QVERIFY(f.details.openPrestartAnswers(QStringLiteral("77")));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0).prestartId(), QStringLiteral("77"));
+        QCOMPARE(opened.at(0).assetId(), QStringLiteral("1"));
+        QCOMPARE(opened.at(0).assetLabel(), QStringLiteral("UTE 12"));
+        QCOMPARE(opened.at(0).clientId(), QStringLiteral("5"));
+
+        QVERIFY_THROWS_EXCEPTION(WorkspaceFormatException, f.details.openPrestartAnswers(QStringLiteral("077")));
+        QVERIFY_THROWS_EXCEPTION(WorkspaceFormatException, f.details.openPrestartAnswers(QStringLiteral("2147483648")));
+        QCOMPARE(opened.size(), 1);
+
+        f.map.setApp(Qt::ApplicationHidden, false);
+        QVERIFY(!f.details.openPrestartAnswers(QStringLiteral("78")));
+        QCOMPARE(opened.size(), 1);
     }
 
     void immobilisationSendsOneCommand()

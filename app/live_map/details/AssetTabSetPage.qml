@@ -4,10 +4,12 @@ import QtQuick.Layouts
 import Vantorel.Theme
 import Vantorel.LiveMapDetails
 import Vantorel.LiveMapGauges
+import Vantorel.LiveMapDevices
 
-// One page of the live map's asset inspector, by tab. The overview carries the live gauges; the
-// activity, insights and camera panels belong to their own areas, and until those are hosted here
-// their pages say where the information is.
+// One page of the live map's asset inspector, by tab. The overview carries the photo and the live
+// gauges, the Bluetooth page the tags with their readers and histories; the activity, insights and
+// camera panels belong to their own areas, and until those are hosted here their pages say where
+// the information is.
 ColumnLayout {
     id: page
 
@@ -22,19 +24,15 @@ ColumnLayout {
         visible: page.tabName === "overview"
         Layout.fillWidth: true
         spacing: 12
-        Rectangle {
+        AssetPhoto {
             objectName: "asset-photo"
             Layout.alignment: Qt.AlignTop
-            width: 72
-            height: 72
-            radius: 12
-            color: page.VN.field
-            VNIcon {
-                anchors.centerIn: parent
-                name: "image"
-                size: 32
-                color: page.VN.muted
-            }
+            size: 72
+            address: page.details.photoAddress
+            base: page.details.photoBase
+            label: page.details.title
+            preview: true
+            fallbackIcon: "image"
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -77,22 +75,12 @@ ColumnLayout {
     }
 
     // ---- Bluetooth ----
-    Repeater {
-        model: page.tabName === "bluetooth" ? page.details.beacons : []
-        delegate: RowLayout {
-            required property var modelData
-            objectName: "asset-beacon-" + modelData.id
-            Layout.fillWidth: true
-            spacing: 8
-            VNIcon { name: "bluetooth"; size: 18; color: page.VN.accent }
-            Text {
-                Layout.fillWidth: true
-                text: modelData.name !== "" ? modelData.name : "Tag " + modelData.id
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: page.VN.ink
-            }
-        }
+    Loader {
+        objectName: "asset-beacon-details"
+        active: page.tabName === "bluetooth" && page.details.beaconDetails !== null
+        visible: active
+        Layout.fillWidth: true
+        sourceComponent: AssetBluetoothTab { details: page.details.beaconDetails }
     }
     Button {
         objectName: "asset-inspector-bluetooth-history"
@@ -100,6 +88,21 @@ ColumnLayout {
         flat: true
         text: "Bluetooth location history"
         onClicked: page.details.openBluetoothHistory()
+    }
+    Rectangle {
+        visible: page.tabName === "bluetooth" && page.details.beaconDetails !== null && page.details.receiver !== null
+        Layout.fillWidth: true
+        Layout.topMargin: 14
+        Layout.bottomMargin: 14
+        implicitHeight: 1
+        color: page.VN.border
+    }
+    Loader {
+        objectName: "asset-receiver-assets"
+        active: page.tabName === "bluetooth" && page.details.receiver !== null
+        visible: active
+        Layout.fillWidth: true
+        sourceComponent: ReceiverBluetoothAssets { receiver: page.details.receiver }
     }
 
     // ---- activity, insights, cameras ----

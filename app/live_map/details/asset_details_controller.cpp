@@ -8,6 +8,7 @@
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/devices/dashcam_support.h"
 #include "live_map/screen/live_map_screen_state.h"
 #include "live_map/screen/live_map_workspace.h"
 #include "navigation/route.h"
@@ -47,7 +48,9 @@ AssetDetailsController::AssetDetailsController(QObject* parent)
     : QObject(parent)
     , m_movement(new RecentMovementMenuState(this))
     , m_inspector(new NativeAssetInspectorState(this))
-{ }
+{
+    watchInspector();
+}
 
 AssetDetailsController::~AssetDetailsController()
 {
@@ -110,6 +113,20 @@ void AssetDetailsController::configure(AssetDetailsServices services)
         m_gauges = new LiveGaugesPanelState(*m_services.clock, options, this);
     }
     emit gaugesChanged();
+    if (m_cameras) {
+        m_cameras->deleteLater();
+        m_cameras = nullptr;
+    }
+    if (m_services.api) {
+        QPointer<AssetDetailsController> self(this);
+        m_cameras = new NativeCameraSupport(
+            [self](const LiveMapException& failure) {
+                if (self && failure.needsSignIn() && self->m_services.screen)
+                    self->m_services.screen->reportSignInNeeded();
+            },
+            this);
+        connect(m_cameras, &NativeCameraSupport::camerasAvailableChanged, this, &AssetDetailsController::rebuild);
+    }
     if (m_services.screen)
         connect(m_services.screen, &LiveMapScreenState::changed, this, &AssetDetailsController::screenChanged);
     screenChanged();
@@ -154,6 +171,7 @@ void AssetDetailsController::screenChanged()
         m_movement = new RecentMovementMenuState(this);
         m_inspector->deleteLater();
         m_inspector = new NativeAssetInspectorState(this);
+        watchInspector();
     }
     // The screen changes far more often than the record; the gauges redraw on every hand-in.
     const bool sameRecord = sameAsset && selected->isSameRecord(*m_asset);
@@ -164,6 +182,9 @@ void AssetDetailsController::screenChanged()
         if (m_asset && (!sameRecord || m_gauges->key().isEmpty()))
             m_gauges->setAsset(m_services.api, *m_asset);
     }
+    updateCameras();
+    updateBeaconDetails(sameAsset, sameRecord);
+    updateReceiver(sameAsset);
     if (!sameAsset)
         emit assetChanged();
     if (!sameAsset && m_asset) {
@@ -182,6 +203,164 @@ void AssetDetailsController::screenChanged()
             checkImmobilisation(*m_asset);
     }
     rebuild();
+}
+
+void AssetDetailsController::updateCameras()
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (!m_cameras || !screen)
+        return;
+    if (m_asset) {
+        // The probe asks under the client the fleet panel names for the asset.
+        LiveMapAsset merged = *m_asset;
+        if (!merged.clientId())
+            if (const std::optional<QString> client = assetClient())
+                merged = merged.merge(Json{{"client_id", client->toStdString()}});
+        const std::optional<MapViewScope>& scope = screen->scope().viewScope;
+        m_cameras->setInputs(m_services.api, merged,
+                             scope ? std::optional<QString>(QString::number(scope->websiteUserId())) : std::nullopt);
+    }
+    m_cameras->setForeground(screen->scope().appResumed);
+    m_cameras->setVisible(m_asset.has_value() && screen->active());
+}
+
+std::optional<QString> AssetDetailsController::assetClient() const
+{
+    if (!m_asset)
+        return std::nullopt;
+    if (std::optional<QString> own = m_asset->clientId())
+        return own;
+    // The lookups are made only for an asset without a client of its own.
+    return m_services.screen ? m_services.screen->fleetAssetLookups().resolvedClientId(*m_asset) : std::nullopt;
+}
+
+void AssetDetailsController::updateBeaconDetails(bool sameAsset, bool sameRecord)
+{
+    const bool wanted = m_asset && m_services.clock && !m_asset->bluetoothBeacons().isEmpty();
+    if (m_beaconDetails && (!sameAsset || !wanted)) {
+        m_beaconDetails->deleteLater();
+        m_beaconDetails = nullptr;
+        emit beaconDetailsChanged();
+    }
+    if (!wanted || (m_beaconDetails && sameRecord))
+        return;
+    if (!m_beaconDetails) {
+        QPointer<AssetDetailsController> self(this);
+        BeaconHistoryHost host;
+        host.locate = [self](GeoPoint at) {
+            if (!self || !self->m_services.screen)
+                return;
+            self->m_services.screen->stopFollowing();
+            emit self->m_services.screen->fitRequested({at}, 17);
+        };
+        host.directions = [self](GeoPoint at) {
+            if (self)
+                self->directionsAt(at.latitude, at.longitude);
+        };
+        host.viewHistory = [self](std::optional<qint64> timeMs) {
+            if (self)
+                self->openHistory(true, HistoryPanelType::Gauges,
+                                  timeMs ? std::optional(QDateTime::fromMSecsSinceEpoch(*timeMs, Qt::UTC)) : std::nullopt);
+        };
+        // Sightings are not drawn over the map yet: a tapped sighting is located instead.
+        m_beaconDetails = new AssetBeaconDetailsState(*m_services.clock, AssetBeaconDetailsState::overApi(m_services.api),
+                                                      std::move(host), this);
+        m_beaconDetails->setAsset(*m_asset, assetClient());
+        emit beaconDetailsChanged();
+        return;
+    }
+    m_beaconDetails->setAsset(*m_asset, assetClient());
+}
+
+void AssetDetailsController::updateReceiver(bool sameAsset)
+{
+    LiveMapScreenState* screen = m_services.screen;
+    const auto drop = [this] {
+        if (m_receiver) {
+            m_receiver->deleteLater();
+            m_receiver = nullptr;
+            emit receiverChanged();
+        }
+    };
+    if (!sameAsset)
+        drop();
+    m_bluetoothCapable = false;
+    if (!screen || !m_asset) {
+        drop();
+        return;
+    }
+    LiveMapAsset merged = *m_asset;
+    const std::optional<QString> client = assetClient();
+    if (client && client != merged.clientId())
+        merged = merged.merge(Json{{"client_id", client->toStdString()}});
+    const QList<BeaconDetection>& detections =
+        m_detected.detections(merged, screen->assets(), quint64(screen->data().revision()));
+    m_bluetoothCapable =
+        merged.bluetoothReaderCapable() || merged.bluetoothReaderHasHistory() || !detections.isEmpty();
+    if (!m_bluetoothCapable || !m_services.clock) {
+        drop();
+        return;
+    }
+    const bool made = !m_receiver;
+    if (made) {
+        m_receiverInputs.reset();
+        m_receiver = new ReceiverBluetoothAssetsState(*m_services.clock, this);
+        connect(m_receiver, &ReceiverBluetoothAssetsState::opened, this,
+                [this](const QString& assetId) { openTaggedAsset(assetId); });
+    }
+    // The platform is asked only where this map's own fleet cannot hold every tagged asset.
+    const bool independentScope =
+        screen->assetSelectionActive() || screen->data().focusedAsset() || screen->allClientFavourites();
+    const bool live = screen->active() && !screen->data().needsSignIn();
+    LiveMapApi* api = live && merged.clientId() && independentScope ? m_services.api : nullptr;
+    const qint64 revision = screen->data().revision();
+    // The screen changes far more often than these; each hand-in redraws the page.
+    if (!m_receiverInputs || !m_receiverInputs->asset.isSameRecord(*m_asset) || m_receiverInputs->revision != revision
+        || m_receiverInputs->api != api) {
+        m_receiverInputs = ReceiverInputs{*m_asset, revision, api};
+        m_receiver->setInputs(merged, detections, api);
+    }
+    m_receiver->setActive(receiverActive());
+    if (made)
+        emit receiverChanged();
+}
+
+bool AssetDetailsController::receiverActive() const
+{
+    LiveMapScreenState* screen = m_services.screen;
+    return screen && screen->active() && !screen->data().needsSignIn()
+        && m_inspector->selectedTab() == NativeAssetInspectorTab::bluetooth;
+}
+
+void AssetDetailsController::watchInspector()
+{
+    // The receiver page reads only while its tab is in front.
+    connect(m_inspector, &NativeAssetInspectorState::changed, this, [this] {
+        if (m_receiver)
+            m_receiver->setActive(receiverActive());
+    });
+}
+
+void AssetDetailsController::openTaggedAsset(const QString& assetId)
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (!screen || !m_asset || !screen->active() || screen->data().needsSignIn())
+        return;
+    const std::optional<LiveMapAsset> selected = screen->selected();
+    if (!selected || selected->assetId() != m_asset->assetId())
+        return;
+    const std::optional<QString> client = assetClient();
+    const std::optional<LiveMapAsset> tagged = screen->assetById(assetId);
+    if (!tagged)
+        return;
+    std::optional<QString> taggedClient = tagged->clientId();
+    if (!taggedClient)
+        taggedClient = screen->fleetAssetLookups().resolvedClientId(*tagged);
+    if (client && taggedClient && client != taggedClient)
+        return;
+    if (screen->selection().followedId)
+        screen->stopFollowing();
+    screen->select(assetId);
 }
 
 void AssetDetailsController::rebuild()
@@ -221,7 +400,8 @@ void AssetDetailsController::rebuild()
 
     LiveMapInspectorTabInputs tabs;
     tabs.hasBeacons = !asset.bluetoothBeacons().isEmpty();
-    tabs.bluetoothCapable = asset.bluetoothReaderCapable() || asset.bluetoothReaderHasHistory();
+    tabs.bluetoothCapable = m_bluetoothCapable;
+    tabs.hasCameras = m_cameras && m_cameras->camerasAvailable();
     const QList<NativeAssetInspectorTab> wanted = liveMapInspectorTabs(tabs);
     if (wanted != m_inspector->tabs())
         m_inspector->setTabs(wanted);
@@ -333,6 +513,16 @@ QString AssetDetailsController::locationLine() const
     return m_asset->address().value_or(QString());
 }
 
+QUrl AssetDetailsController::photoBase() const
+{
+    if (m_services.api)
+        return m_services.api->origin();
+    LiveMapScreenState* screen = m_services.screen;
+    if (screen && screen->scope().viewScope)
+        return screen->scope().viewScope->origin();
+    return QUrl();
+}
+
 QVariantList AssetDetailsController::beacons() const
 {
     QVariantList out;
@@ -387,7 +577,7 @@ void AssetDetailsController::openBluetoothHistory()
     openHistory(true, HistoryPanelType::Gauges);
 }
 
-bool AssetDetailsController::openHistory(bool bluetoothHistory, HistoryPanelType panel)
+bool AssetDetailsController::openHistory(bool bluetoothHistory, HistoryPanelType panel, std::optional<QDateTime> time)
 {
     // A history tab of the enclosing workspace; the pushed history page outside one comes with
     // the history screen.
@@ -396,12 +586,27 @@ bool AssetDetailsController::openHistory(bool bluetoothHistory, HistoryPanelType
     if (!scope)
         return false;
     try {
-        if (const std::optional<NativeHistoryTabRequest> request = historyRequest(bluetoothHistory, panel))
+        if (const std::optional<NativeHistoryTabRequest> request = historyRequest(bluetoothHistory, panel, time))
             return scope->open(*request);
     } catch (const std::invalid_argument&) {
         // A request the tab refuses opens nothing.
     }
     return false;
+}
+
+bool AssetDetailsController::openPrestartAnswers(const QString& prestartId)
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (!screen || !m_asset || !screen->active())
+        return false;
+    const NativePrestartTabRequest request(
+        prestartId, m_asset->assetId(),
+        prestartAnswersLabel(m_asset->reference(), m_asset->name(), m_asset->assetId()), assetClient());
+    // Outside a workspace the answers would open as a pushed page, which comes with the
+    // pre-start screens.
+    const std::shared_ptr<const NativePrestartTabsScope> scope =
+        m_host ? NativePrestartTabsScope::maybeOf(m_host) : nullptr;
+    return scope && scope->open(request);
 }
 
 std::optional<NativeHistoryTabRequest> AssetDetailsController::historyRequest(bool bluetoothHistory,

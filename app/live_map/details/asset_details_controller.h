@@ -2,6 +2,7 @@
 
 #include "core/generation.h"
 #include "live_map/client/live_map_asset.h"
+#include "live_map/devices/beacon_tools.h"
 #include "live_map/details/asset_details_header.h"
 #include "live_map/details/immobilisation_sheet.h"
 #include "live_map/details/native_asset_tab_set.h"
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -26,6 +28,7 @@ class Clock;
 class LiveGaugesPanelState;
 class LiveMapApi;
 class LiveMapScreenState;
+class NativeCameraSupport;
 class NativeTabScopeItem;
 class Timer;
 class UrlLauncher;
@@ -39,7 +42,7 @@ struct AssetDetailsServices
     /// None: the desktop's.
     UrlLauncher* launcher = nullptr;
     Clock* clock = nullptr;
-    /// The tab's platform client; none shows no live gauges.
+    /// The tab's platform client; none shows no live gauges and asks nobody for cameras.
     LiveMapApi* api = nullptr;
 };
 
@@ -74,8 +77,15 @@ class AssetDetailsController : public QObject
     // The overview and Bluetooth pages.
     Q_PROPERTY(QString assetName READ assetName NOTIFY changed)
     Q_PROPERTY(QString locationLine READ locationLine NOTIFY changed)
+    /// The photo's address as the platform sent it, and the platform origin it resolves against.
+    Q_PROPERTY(QString photoAddress READ photoAddress NOTIFY changed)
+    Q_PROPERTY(QUrl photoBase READ photoBase NOTIFY changed)
     /// [{id, name}] of the Bluetooth tags the asset carries or reports.
     Q_PROPERTY(QVariantList beacons READ beacons NOTIFY changed)
+    /// The Bluetooth page's tags with their readers and histories; null for an asset without tags.
+    Q_PROPERTY(vantorel::AssetBeaconDetailsState* beaconDetails READ beaconDetails NOTIFY beaconDetailsChanged)
+    /// The tagged assets a Bluetooth capable asset has detected; null for any other asset.
+    Q_PROPERTY(vantorel::ReceiverBluetoothAssetsState* receiver READ receiver NOTIFY receiverChanged)
     Q_PROPERTY(bool immobilisationOffered READ immobilisationOffered NOTIFY changed)
     /// The live gauges of the selected asset (3 columns, switches off), or null without a client.
     Q_PROPERTY(QObject* gauges READ gaugesObject NOTIFY gaugesChanged)
@@ -114,10 +124,19 @@ public:
     bool sheetOpen() const { return m_sheet && !m_sheet->isDisposed(); }
     QString assetName() const { return m_asset ? m_asset->name() : QString(); }
     QString locationLine() const;
+    QString photoAddress() const { return m_asset ? m_asset->imageUrl().value_or(QString()) : QString(); }
+    QUrl photoBase() const;
     QVariantList beacons() const;
+    AssetBeaconDetailsState* beaconDetails() const { return m_beaconDetails; }
+    ReceiverBluetoothAssetsState* receiver() const { return m_receiver; }
+    /// A row of the receiver page: selects the tagged asset when it is on this map under the
+    /// same client; nothing else.
+    void openTaggedAsset(const QString& assetId);
     const std::optional<LiveMapImmobilisation>& immobilisation() const { return m_immobilisation; }
     bool immobilisationOffered() const;
     LiveGaugesPanelState* gauges() const { return m_gauges; }
+    /// Whether the selected asset offers Cameras; null without a platform client.
+    NativeCameraSupport* cameras() const { return m_cameras; }
     QObject* gaugesObject() const;
 
     /// The header's arrangement for a width: one row, else the actions wrap under the title.
@@ -130,7 +149,11 @@ public:
     Q_INVOKABLE void openBluetoothHistory();
     /// Opens the selected asset's history as a tab of the enclosing workspace; false when none
     /// opened.
-    bool openHistory(bool bluetoothHistory, HistoryPanelType panel);
+    bool openHistory(bool bluetoothHistory, HistoryPanelType panel, std::optional<QDateTime> time = std::nullopt);
+    /// Opens the answers of one pre-start of the selected asset as a tab of the enclosing
+    /// workspace; false when the screen is not active or no tab opened. Throws
+    /// WorkspaceFormatException ("Invalid pre-start destination.") for an id the request refuses.
+    bool openPrestartAnswers(const QString& prestartId);
     /// Opens the immobilisation sheet over the host with these views of `sheet`.
     Q_INVOKABLE void showImmobilisation(QQmlComponent* content, QQmlComponent* actions);
 
@@ -149,11 +172,21 @@ signals:
     void messageChanged();
     void sheetChanged();
     void gaugesChanged();
+    void beaconDetailsChanged();
+    void receiverChanged();
     /// The header's immobilisation button: the view opens the sheet through showImmobilisation.
     void immobilisationRequested();
 
 private:
     void screenChanged();
+    void updateCameras();
+    void updateBeaconDetails(bool sameAsset, bool sameRecord);
+    /// Also works out whether the asset counts as Bluetooth capable.
+    void updateReceiver(bool sameAsset);
+    bool receiverActive() const;
+    void watchInspector();
+    /// The client the fleet panel names for the asset: its own, else its customer's.
+    std::optional<QString> assetClient() const;
     void rebuild();
     QCoro::Task<> checkImmobilisation(LiveMapAsset asset);
     void showMessage(const QString& text);
@@ -175,6 +208,19 @@ private:
     Timer* m_messageTimer = nullptr;
     std::optional<QString> m_movementKey;
     LiveGaugesPanelState* m_gauges = nullptr;
+    NativeCameraSupport* m_cameras = nullptr;
+    AssetBeaconDetailsState* m_beaconDetails = nullptr;
+    ReceiverBluetoothAssetsState* m_receiver = nullptr;
+    DetectedBluetoothAssetsMemo m_detected;
+    bool m_bluetoothCapable = false;
+    // What the receiver page was last given: the record, the fleet's revision and the client.
+    struct ReceiverInputs
+    {
+        LiveMapAsset asset;
+        qint64 revision = 0;
+        LiveMapApi* api = nullptr;
+    };
+    std::optional<ReceiverInputs> m_receiverInputs;
 };
 
 } // namespace vantorel
