@@ -548,6 +548,12 @@ void LiveMapScreenState::changeFleetFilters(
     emitChanged();
 }
 
+void LiveMapScreenState::leaveFavouritesScope()
+{
+    m_favourites.favouritesOnly = false;
+    m_favourites.favouritesReturnView.reset();
+}
+
 std::optional<LiveMapAsset> LiveMapScreenState::assetById(const QString& assetId) const
 {
     if (allClientFavourites())
