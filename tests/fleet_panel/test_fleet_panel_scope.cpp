@@ -291,6 +291,70 @@ private slots:
         QCOMPARE(messages.first().first().toString(), QStringLiteral("The selected assets have no GPS position."));
     }
 
+    void backToAssetsReturnsToTheListTheFirstAssetWasOpenedFrom()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        h.screen->mapLaidOut();
+        h.frame();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        h.screen->setFleetOpen(true);
+        h.screen->cameraMoved(-27.0, 153.0, 11, false);
+        panel.openAsset(QStringLiteral("1"));
+        QCOMPARE(h.screen->localBackLabelText(), QStringLiteral("Back to assets"));
+        QVERIFY(!h.screen->selection().fleetOpen);
+        // Another asset tapped on the map keeps the list's origin.
+        h.screen->cameraMoved(-28.0, 152.0, 15, false);
+        h.screen->select(QStringLiteral("2"));
+        QCOMPARE(h.screen->selection().selectedId, QStringLiteral("2"));
+        QCOMPARE(h.screen->localBackLabelText(), QStringLiteral("Back to assets"));
+        QSignalSpy moves(h.screen.get(), &LiveMapScreenState::moveRequested);
+        QVERIFY(run(h.screen->handleLocalBack()));
+        QVERIFY(!h.screen->selection().selectedId);
+        QVERIFY(h.screen->selection().fleetOpen);
+        h.frame();
+        QCOMPARE(moves.size(), 1);
+        QCOMPARE(moves.first().at(0).toDouble(), -27.0);
+        QCOMPARE(moves.first().at(1).toDouble(), 153.0);
+        QCOMPARE(moves.first().at(2).toDouble(), 11.0);
+    }
+
+    void aMapTapWithNothingSelectedForgetsAnOldOrigin()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        h.screen->setFleetOpen(true);
+        panel.openAsset(QStringLiteral("1"));
+        QVERIFY(h.screen->selection().fleetOrigin);
+        // A search that hides the asset lets it go; its origin is left behind.
+        h.screen->setSearchText(QStringLiteral("nothing like this"));
+        h.screen->changeFleetFilters([](LiveMapScreenFilters&, LiveMapScreenSelection&) {});
+        QVERIFY(!h.screen->selection().selectedId);
+        h.screen->setSearchText(QString());
+        h.screen->select(QStringLiteral("2"));
+        QVERIFY(!h.screen->selection().fleetOrigin);
+        QCOMPARE(h.screen->localBackLabelText(), QStringLiteral("Back to map"));
+    }
+
+    void anAssetOpenedWhileTheListIsHiddenHasNoOrigin()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        h.screen->hideFleetSidebar();
+        h.screen->setFleetOpen(false);
+        panel.openAsset(QStringLiteral("1"));
+        QCOMPARE(h.screen->selection().selectedId, QStringLiteral("1"));
+        QVERIFY(!h.screen->selection().fleetOrigin);
+    }
+
     void allAssetsLeavesTheFavouritesForEveryClient()
     {
         ScreenHarness h;

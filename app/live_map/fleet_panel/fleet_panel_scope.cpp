@@ -12,6 +12,66 @@
 
 namespace vantorel {
 
+namespace {
+
+/// The fleet list an asset was opened from, as "Back to assets" brings it back.
+struct FleetOrigin
+{
+    QPointer<LiveMapScreenState> screen;
+    std::optional<QString> account;
+    std::optional<QString> followedId;
+    Generation::Token following;
+    std::optional<MapCameraPosition> camera;
+};
+
+std::optional<QString> accountOf(const LiveMapScreenState& screen)
+{
+    const std::optional<MapViewScope>& scope = screen.scope().viewScope;
+    return scope ? std::optional<QString>(scope->accountNamespace()) : std::nullopt;
+}
+
+QCoro::Task<> restoreFleetOrigin(FleetOrigin origin)
+{
+    LiveMapScreenState* screen = origin.screen;
+    if (!screen || !screen->active() || accountOf(*screen) != origin.account)
+        co_return;
+    // A followed asset changed since the capture stays as it is now.
+    if (!origin.following.isCurrent())
+        origin.followedId = screen->selection().followedId;
+    screen->setSearchFocus(false);
+    screen->setMapFocused(false);
+    screen->closeDetails();
+    screen->setFleetOpen(true);
+    emit screen->statsRefreshRequested(false);
+    const auto moveBack = [origin] {
+        LiveMapScreenState* s = origin.screen;
+        if (!s || !s->view().mapReady || !s->selection().fleetOpen || s->selection().followedId || !origin.camera)
+            return;
+        emit s->moveRequested(origin.camera->latitude, origin.camera->longitude, origin.camera->zoom);
+        s->viewChanged();
+    };
+    if (PostFrameCallbacks* frames = screen->services().frames)
+        frames->add(screen, moveBack);
+    else
+        QMetaObject::invokeMethod(screen, moveBack, Qt::QueuedConnection);
+}
+
+} // namespace
+
+std::function<QCoro::Task<>()> FleetPanelState::captureFleetOrigin() const
+{
+    if (!m_screen || (!m_screen->selection().fleetOpen && !m_screen->sidebarVisible()))
+        return {};
+    FleetOrigin origin;
+    origin.screen = m_screen;
+    origin.account = accountOf(*m_screen);
+    origin.followedId = m_screen->selection().followedId;
+    origin.following = m_screen->selection().followGeneration.current();
+    if (m_screen->view().mapReady)
+        origin.camera = m_screen->view().camera;
+    return [origin] { return restoreFleetOrigin(origin); };
+}
+
 QString FleetPanelState::assetSelectionText() const
 {
     if (!m_screen || !m_screen->assetSelectionActive())

@@ -606,7 +606,7 @@ void FleetPanelState::openAsset(const QString& assetId)
         toggleAssetSelection(assetId);
         return;
     }
-    m_screen->select(assetId);
+    m_screen->selectFrom(assetId, captureFleetOrigin());
 }
 
 } // namespace vantorel

@@ -12,6 +12,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 namespace vantorel {
 
 class LiveMapScreenState;
@@ -152,6 +154,9 @@ public:
     /// its next check.
     Q_INVOKABLE void showAllAssets();
     QCoro::Task<> showAllAssetsTask();
+    /// What "Back to assets" restores after an asset opened from this list: the list shown,
+    /// the details closed and the camera where it was; none while the list is not shown.
+    std::function<QCoro::Task<>()> captureFleetOrigin() const;
 
 signals:
     void screenChanged();
