@@ -4,6 +4,7 @@
 #include "live_map/fleet_panel/fleet_asset_lookups.h"
 #include "live_map/fleet_panel/fleet_candidates.h"
 #include "live_map/fleet_panel/fleet_list_rows.h"
+#include "live_map/fleet_panel/fleet_thumbnail.h"
 
 #include <QTest>
 
@@ -111,6 +112,34 @@ private slots:
         QCOMPARE(fleetAge(time, now), age);
         if (time)
             QCOMPARE(fleetRelativeAge(*time, now), relative);
+    }
+
+    void thumbnailAddresses_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("relative to the platform") << "/media/assets/7.jpg" << "https://platform.test/media/assets/7.jpg";
+        QTest::newRow("another https host") << "https://cdn.example.net/a.png" << "https://cdn.example.net/a.png";
+        QTest::newRow("plain http") << "http://cdn.example.net/a.png" << "http://cdn.example.net/a.png";
+        QTest::newRow("scheme in capitals") << "HTTPS://cdn.example.net/a.png" << "https://cdn.example.net/a.png";
+        QTest::newRow("protocol relative") << "//cdn.example.net/a.png" << "https://cdn.example.net/a.png";
+        QTest::newRow("user info") << "https://user:secret@cdn.example.net/a.png" << "";
+        QTest::newRow("user without password") << "https://user@cdn.example.net/a.png" << "";
+        QTest::newRow("file") << "file:///etc/passwd" << "";
+        QTest::newRow("data") << "data:image/png;base64,iVBORw0KGgo=" << "";
+        QTest::newRow("javascript") << "javascript:alert(1)" << "";
+        QTest::newRow("no host") << "https:///a.png" << "";
+        QTest::newRow("not a url") << "http://exa mple.com/a.png" << "";
+        QTest::newRow("blank") << "   " << "";
+    }
+
+    void thumbnailAddresses()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, url);
+        const std::optional<QUrl> got = fleetThumbnailUrl(image, QUrl(QStringLiteral("https://platform.test/")));
+        QCOMPARE(got ? got->toString() : QString(), url);
+        QVERIFY(!fleetThumbnailUrl(std::nullopt, QUrl(QStringLiteral("https://platform.test/"))));
     }
 
     void clientOfAnAsset_data()

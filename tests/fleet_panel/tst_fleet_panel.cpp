@@ -7,6 +7,7 @@ std::unique_ptr<QObject> makeFleetPanelModelTest();
 std::unique_ptr<QObject> makeFleetCandidateUpdatesTest();
 std::unique_ptr<QObject> makeFleetPanelStateTest();
 std::unique_ptr<QObject> makeFleetStatsPanelTest();
+std::unique_ptr<QObject> makeFleetPanelScopeTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     using namespace vantorel::testing;
     return runTestClasses(
-        {makeFleetPanelModelTest, makeFleetCandidateUpdatesTest, makeFleetPanelStateTest, makeFleetStatsPanelTest},
+        {makeFleetPanelModelTest, makeFleetCandidateUpdatesTest, makeFleetPanelStateTest, makeFleetStatsPanelTest,
+         makeFleetPanelScopeTest},
         argc, argv);
 }

@@ -1,3 +1,4 @@
+#include "live_map/client/live_map_exception.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map_screen/screen_harness.h"
 #include "support/qml/qml_harness.h"
@@ -6,6 +7,8 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
+
+#include <functional>
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapFleet();
@@ -41,10 +44,12 @@ struct ViewFixture
     QmlHarness qml;
     FleetPanelState* panel = nullptr;
 
-    explicit ViewFixture(QSize size = QSize(380, 720))
+    explicit ViewFixture(QSize size = QSize(380, 720), const std::function<void(ScreenHarness&)>& setUp = {})
         : qml(size)
     {
         h.client.standingFleet = demoFleet(h.clock.nowMs());
+        if (setUp)
+            setUp(h);
         h.start();
         h.show();
         if (!qml.load(QUrl(fleetPanel), {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(h.screen.get())}}))
@@ -124,6 +129,76 @@ private slots:
         QMetaObject::invokeMethod(clearAll, "clicked");
         QVERIFY(f.qml.waitForFrame());
         QVERIFY(!f.item(QStringLiteral("fleetActiveFilters"))->isVisible());
+        QVERIFY(f.item(QStringLiteral("list-asset-2")));
+    }
+
+    void theSelectionBlockSelectsFromItsButtons()
+    {
+        ViewFixture f;
+        QVERIFY(f.panel);
+        QVERIFY(f.qml.waitForFrame());
+        QVERIFY(!f.item(QStringLiteral("fleetSelectionBlock"))->isVisible());
+        QMetaObject::invokeMethod(f.item(QStringLiteral("map-fleet-select")), "clicked");
+        QVERIFY(f.qml.waitForFrame());
+        QVERIFY(f.item(QStringLiteral("fleetSelectionBlock"))->isVisible());
+        QVERIFY(!f.item(QStringLiteral("fleetScopeButtons"))->isVisible());
+        QMetaObject::invokeMethod(f.item(QStringLiteral("map-fleet-select-all")), "clicked");
+        QVERIFY(f.qml.waitForFrame());
+        QCOMPARE(f.item(QStringLiteral("fleetSelectionLine"))->property("text").toString(),
+                 QStringLiteral("4 selected"));
+        QVERIFY(!f.item(QStringLiteral("map-fleet-select-all"))->isEnabled());
+        QQuickItem* only = f.item(QStringLiteral("map-fleet-show-only-selected"));
+        QMetaObject::invokeMethod(only, "clicked");
+        QVERIFY(f.qml.waitForFrame());
+        QVERIFY(f.h.screen->selection().selectionOnly);
+        QVERIFY(only->property("checked").toBool());
+        verifyPlainText(qobject_cast<QQuickItem*>(f.qml.root()));
+        f.qml.saveScreenshot(QStringLiteral("fleet-panel-selection"));
+        QMetaObject::invokeMethod(f.item(QStringLiteral("map-fleet-clear-selection")), "clicked");
+        QVERIFY(f.qml.waitForFrame());
+        QCOMPARE(f.item(QStringLiteral("fleetSelectionLine"))->property("text").toString(),
+                 QStringLiteral("0 selected"));
+        QVERIFY(!only->property("checked").toBool());
+        QMetaObject::invokeMethod(f.item(QStringLiteral("map-fleet-select-done")), "clicked");
+        QVERIFY(f.qml.waitForFrame());
+        QVERIFY(!f.item(QStringLiteral("fleetSelectionBlock"))->isVisible());
+    }
+
+    void anAssetSelectionMapShowsItsScopeRow()
+    {
+        ViewFixture f(QSize(380, 720), [](ScreenHarness& h) {
+            h.inputs.assetIds = QStringList{QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("9")};
+            h.inputs.assetSetLabel = QStringLiteral("<i>Night</i> shift");
+            const QList<LiveMapAsset> fleet = *h.client.standingFleet;
+            h.client.assetReader = [fleet](const MapFavouriteRef& ref) {
+                for (const LiveMapAsset& asset : fleet)
+                    if (asset.assetId() == ref.assetId())
+                        return asset;
+                throw LiveMapException(QStringLiteral("Not permitted."), 403);
+            };
+        });
+        QVERIFY(f.panel);
+        QVERIFY(f.qml.waitForFrame());
+        QQuickItem* row = f.item(QStringLiteral("map-asset-selection-scope"));
+        QVERIFY(row && row->isVisible());
+        QCOMPARE(f.item(QStringLiteral("map-asset-selection-text"))->property("text").toString(),
+                 QStringLiteral("<i>Night</i> shift · 3 assets\n2 available · 1 with location · 1 unavailable"));
+        verifyPlainText(qobject_cast<QQuickItem*>(f.qml.root()));
+    }
+
+    void allAssetsDropsTheFiltersFromItsButton()
+    {
+        ViewFixture f;
+        QVERIFY(f.panel);
+        f.panel->toggleQuickStatus(QStringLiteral("active"));
+        QVERIFY(f.qml.waitForFrame());
+        QQuickItem* all = f.item(QStringLiteral("map-fleet-all-assets"));
+        QVERIFY(all);
+        QVERIFY(!all->property("checked").toBool());
+        QMetaObject::invokeMethod(all, "clicked");
+        QVERIFY(f.qml.waitForFrame());
+        QVERIFY(f.h.screen->filters().statusFilter.isEmpty());
+        QVERIFY(all->property("checked").toBool());
         QVERIFY(f.item(QStringLiteral("list-asset-2")));
     }
 

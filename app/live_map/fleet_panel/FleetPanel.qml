@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Vantorel.Theme
 import Vantorel.LiveMapFleet
 import Vantorel.LiveMapFleetPanel
@@ -106,6 +107,32 @@ Rectangle {
             }
         }
 
+        Row {
+            objectName: "map-asset-selection-scope"
+            visible: fleetState.assetSelectionText !== ""
+            width: parent.width
+            spacing: 8
+
+            VNIcon {
+                name: "map"
+                size: 18
+                color: panel.VN.muted
+                anchors.verticalCenter: parent.verticalCenter
+            }
+
+            Text {
+                objectName: "map-asset-selection-text"
+                width: parent.width - 26
+                text: fleetState.assetSelectionText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: panel.VN.ink
+            }
+        }
+
         TextField {
             id: searchField
             objectName: "fleetSearchField"
@@ -113,6 +140,113 @@ Rectangle {
             placeholderText: "Search fleet"
             text: fleetState.searchText
             onTextEdited: fleetState.setSearchText(text)
+        }
+
+        Row {
+            objectName: "fleetScopeButtons"
+            visible: !fleetState.statsMode && !fleetState.selecting
+            spacing: 6
+
+            Button {
+                objectName: "map-fleet-all-assets"
+                text: "All assets"
+                checkable: true
+                checked: fleetState.allAssetsSelected
+                enabled: fleetState.showAllAssetsEnabled
+                onClicked: { checked = Qt.binding(() => fleetState.allAssetsSelected); fleetState.showAllAssets() }
+            }
+
+            Button {
+                objectName: "map-fleet-select"
+                text: "Select"
+                onClicked: fleetState.setSelecting(true)
+            }
+        }
+
+        Column {
+            objectName: "fleetSelectionBlock"
+            visible: !fleetState.statsMode && fleetState.selectionLine !== ""
+            width: parent.width
+            spacing: 4
+
+            Row {
+                width: parent.width
+                spacing: 8
+
+                Text {
+                    objectName: "fleetSelectionLine"
+                    width: parent.width - (doneButton.visible ? doneButton.width + 8 : 0)
+                    text: fleetState.selectionLine
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: panel.VN.ink
+                    font.weight: Font.DemiBold
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+
+                Button {
+                    id: doneButton
+                    objectName: "map-fleet-select-done"
+                    visible: fleetState.selecting
+                    flat: true
+                    text: "Done"
+                    onClicked: fleetState.setSelecting(false)
+                }
+            }
+
+            Flow {
+                width: parent.width
+                spacing: 4
+
+                Button {
+                    objectName: "map-select-assets-circle"
+                    flat: true
+                    text: "Select in circle"
+                    enabled: !panel.screen.clientSwitching && !panel.screen.assetsLoading
+                    onClicked: panel.screen.startCircleSelection()
+                }
+                Button {
+                    objectName: "map-fleet-select-all"
+                    visible: fleetState.selecting
+                    flat: true
+                    text: "Select all"
+                    enabled: fleetState.selectAllEnabled
+                    onClicked: fleetState.selectAllVisible()
+                }
+                Button {
+                    objectName: "map-fleet-fit-selected"
+                    flat: true
+                    text: "Fit selected"
+                    enabled: fleetState.selectedCount > 0
+                    onClicked: fleetState.fitSelected()
+                }
+                Button {
+                    objectName: "map-fleet-show-only-selected"
+                    flat: true
+                    checkable: true
+                    checked: fleetState.showOnlySelected
+                    text: "Show only selected"
+                    enabled: fleetState.selectedCount > 0
+                    onClicked: {
+                        const on = !fleetState.showOnlySelected
+                        checked = Qt.binding(() => fleetState.showOnlySelected)
+                        fleetState.setShowOnlySelected(on)
+                    }
+                    background: Rectangle {
+                        radius: 4
+                        color: fleetState.showOnlySelected
+                               ? Qt.rgba(panel.VN.accent.r, panel.VN.accent.g, panel.VN.accent.b, 0.16)
+                               : "transparent"
+                    }
+                }
+                Button {
+                    objectName: "map-fleet-clear-selection"
+                    flat: true
+                    text: "Clear selection"
+                    enabled: fleetState.selectedCount > 0
+                    onClicked: fleetState.clearAssetSelection()
+                }
+            }
         }
 
         Flow {
@@ -274,6 +408,7 @@ Rectangle {
             required property var statusColour
             required property var selected
             required property var favourite
+            required property var thumbnail
 
             objectName: row.kind === "asset" ? "list-asset-" + row.key
                         : row.kind === "header" ? "group-header-" + row.key : "fleet-" + row.kind
@@ -399,42 +534,89 @@ Rectangle {
                         }
                     }
 
-                    Text {
-                        objectName: "map-list-client-" + row.key
-                        visible: row.kind === "asset" && row.client !== ""
-                        text: row.kind === "asset" ? row.client : ""
-                        textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: panel.VN.accent
-                    }
-
-                    Text {
-                        visible: row.kind === "asset" && row.nameLine !== ""
+                    Row {
                         width: parent.width
-                        text: row.kind === "asset" ? row.nameLine : ""
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        color: panel.VN.ink
-                    }
+                        spacing: 8
 
-                    Text {
-                        objectName: "map-asset-site-" + row.key
-                        visible: row.kind === "asset" && row.siteLine !== ""
-                        width: parent.width
-                        text: row.kind === "asset" ? row.siteLine : ""
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        color: panel.VN.muted
-                    }
+                        // The photo, only from the addresses the model allows; the engine's
+                        // own network manager has no platform cookies.
+                        Rectangle {
+                            objectName: "map-asset-thumbnail-" + row.key
+                            width: 48
+                            height: 48
+                            radius: 8
+                            clip: true
+                            color: panel.VN.field
+                            Accessible.ignored: true
 
-                    Text {
-                        objectName: "map-asset-metadata-" + row.key
-                        width: parent.width
-                        text: row.kind === "asset" ? row.metadataLine : ""
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font.pixelSize: 12
-                        color: panel.VN.muted
+                            Image {
+                                id: photo
+                                anchors.fill: parent
+                                source: row.kind === "asset" ? row.thumbnail : ""
+                                fillMode: Image.PreserveAspectCrop
+                                sourceSize.width: Math.round(Screen.devicePixelRatio * 48)
+                                asynchronous: true
+                                visible: status === Image.Ready
+                            }
+
+                            VNIcon {
+                                anchors.centerIn: parent
+                                visible: photo.status !== Image.Ready
+                                name: "image"
+                                size: 24
+                                color: panel.VN.muted
+                            }
+
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 8
+                                color: "transparent"
+                                border.color: panel.VN.border
+                            }
+                        }
+
+                        Column {
+                            width: parent.width - 56
+                            spacing: 2
+
+                            Text {
+                                objectName: "map-list-client-" + row.key
+                                visible: row.kind === "asset" && row.client !== ""
+                                text: row.kind === "asset" ? row.client : ""
+                                textFormat: Text.PlainText
+                                font.pixelSize: 11
+                                color: panel.VN.accent
+                            }
+
+                            Text {
+                                visible: row.kind === "asset" && row.nameLine !== ""
+                                width: parent.width
+                                text: row.kind === "asset" ? row.nameLine : ""
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: panel.VN.ink
+                            }
+
+                            Text {
+                                objectName: "map-asset-site-" + row.key
+                                visible: row.kind === "asset" && row.siteLine !== ""
+                                width: parent.width
+                                text: row.kind === "asset" ? row.siteLine : ""
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: panel.VN.muted
+                            }
+
+                            Text {
+                                objectName: "map-asset-metadata-" + row.key
+                                width: parent.width
+                                text: row.kind === "asset" ? row.metadataLine : ""
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font.pixelSize: 12
+                                color: panel.VN.muted
+                            }
+                        }
                     }
                 }
             }

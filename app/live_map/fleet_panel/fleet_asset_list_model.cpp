@@ -3,6 +3,7 @@
 #include "live_map/canvas/map_markers.h"
 #include "live_map/fleet/map_asset_grouping.h"
 #include "live_map/fleet_panel/fleet_age.h"
+#include "live_map/fleet_panel/fleet_thumbnail.h"
 
 #include <QColor>
 
@@ -157,6 +158,8 @@ QVariant FleetAssetListModel::assetData(const LiveMapAsset& asset, int role) con
         return m_context.highlighted.contains(asset.assetId());
     case FavouriteRole:
         return m_context.favourite && m_context.favourite(asset);
+    case ThumbnailRole:
+        return fleetThumbnailUrl(asset.imageUrl(), m_context.origin).value_or(QUrl());
     default:
         return {};
     }
@@ -182,6 +185,7 @@ QHash<int, QByteArray> FleetAssetListModel::roleNames() const
         {BluetoothOnlyRole, "bluetoothOnly"},
         {SelectedRole, "selected"},
         {FavouriteRole, "favourite"},
+        {ThumbnailRole, "thumbnail"},
     };
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QSet>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -25,6 +26,8 @@ struct FleetTileContext
     std::function<bool(const LiveMapAsset&)> favourite;
     QStringList collapsedGroups;
     std::optional<QString> categoryFilter;
+    /// The platform's origin, which relative photo addresses are read against.
+    QUrl origin;
 };
 
 /// The fleet list for a view: group headers, asset tiles, the distance error and the empty
@@ -54,6 +57,7 @@ public:
         BluetoothOnlyRole,
         SelectedRole,
         FavouriteRole,
+        ThumbnailRole,
     };
     Q_ENUM(Role)
 

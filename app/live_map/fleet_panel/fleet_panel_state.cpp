@@ -277,11 +277,13 @@ void FleetPanelState::rebuild()
     const QSet<QString> favourites = screen.favourites().favouriteIds;
     context.favourite = [favourites](const LiveMapAsset& asset) { return favourites.contains(asset.assetId()); };
     context.collapsedGroups = filters.collapsedGroups;
+    context.origin = screen.origin();
     context.categoryFilter = filters.categoryFilterId;
     if (filters.fleetTree)
         feedTree(screen.filteredCandidates(), context);
     else if (filters.fleetTable)
         feedTable(visible, nowMs);
+    describeSelection(visible);
     m_rows->setRows(FleetListRows::build(visible, input), std::move(lookups), std::move(context));
     emit changed();
 }
@@ -601,13 +603,10 @@ void FleetPanelState::openAsset(const QString& assetId)
     if (!m_screen)
         return;
     if (m_screen->selection().selecting) {
-        m_screen->changeFleetFilters([&assetId](LiveMapScreenFilters&, LiveMapScreenSelection& s) {
-            if (!s.selection.remove(assetId))
-                s.selection.insert(assetId);
-        });
+        toggleAssetSelection(assetId);
         return;
     }
-    m_screen->select(assetId);
+    m_screen->selectFrom(assetId, captureFleetOrigin());
 }
 
 } // namespace vantorel

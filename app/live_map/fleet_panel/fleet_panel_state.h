@@ -10,6 +10,10 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
 namespace vantorel {
 
 class LiveMapScreenState;
@@ -39,6 +43,14 @@ class FleetPanelState : public QObject
     Q_PROPERTY(bool emptyFavourites READ emptyFavourites NOTIFY changed)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     Q_PROPERTY(int visibleCount READ visibleCount NOTIFY changed)
+    Q_PROPERTY(QString assetSelectionText READ assetSelectionText NOTIFY changed)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
+    Q_PROPERTY(bool showAllAssetsEnabled READ showAllAssetsEnabled NOTIFY changed)
+    Q_PROPERTY(bool allAssetsSelected READ allAssetsSelected NOTIFY changed)
+    Q_PROPERTY(bool selecting READ selecting NOTIFY changed)
+    Q_PROPERTY(bool showOnlySelected READ showOnlySelected NOTIFY changed)
+    Q_PROPERTY(QString selectionLine READ selectionLine NOTIFY changed)
+    Q_PROPERTY(bool selectAllEnabled READ selectAllEnabled NOTIFY changed)
 
 public:
     explicit FleetPanelState(QObject* parent = nullptr);
@@ -70,6 +82,21 @@ public:
     bool emptyFavourites() const;
     QString emptyText() const;
     int visibleCount() const { return m_visibleCount; }
+    /// The scope row of an asset-selection map: its label, then how many of its assets loaded,
+    /// how many have a position and how many the platform did not return; empty on other maps.
+    QString assetSelectionText() const;
+    /// How many assets the multi-selection holds.
+    int selectedCount() const;
+    /// "All assets" can run: the screen is active and no client is being switched.
+    bool showAllAssetsEnabled() const;
+    /// The "All assets" scope is the one shown: the whole fleet of the map with no filter.
+    bool allAssetsSelected() const;
+    bool selecting() const;
+    bool showOnlySelected() const;
+    /// "3 selected · 1 hidden by filters" while selecting or with anything selected, else empty.
+    QString selectionLine() const { return m_selectionLine; }
+    /// "Select all" would add something: some visible asset is not selected yet.
+    bool selectAllEnabled() const { return m_selectAllEnabled; }
     /// Whether any filter narrows the list (the chosen search filter and the favourites scope
     /// aside).
     bool hasActiveFleetFilters() const;
@@ -108,6 +135,28 @@ public:
     Q_INVOKABLE void clearAll();
     /// A tap on a tile: toggles it in the multi-selection while selecting, else selects it.
     Q_INVOKABLE void openAsset(const QString& assetId);
+    /// Adds the asset to the multi-selection or takes it out; an emptied selection ends "Show
+    /// only selected".
+    Q_INVOKABLE void toggleAssetSelection(const QString& assetId);
+    /// Empties the multi-selection and closes the circle selection; selection mode stays.
+    Q_INVOKABLE void clearAssetSelection();
+    /// Fits the camera to the selected assets that have a position, or says none has one.
+    Q_INVOKABLE void fitSelected();
+    /// Selection mode on ("Select") or off ("Done"); the selected ids stay.
+    Q_INVOKABLE void setSelecting(bool on);
+    /// Adds every visible asset to the multi-selection.
+    Q_INVOKABLE void selectAllVisible();
+    /// Lists only the selected assets (only while something is selected); turning it on lets
+    /// the followed asset go and closes the details of an asset that is not selected.
+    Q_INVOKABLE void setShowOnlySelected(bool on);
+    /// "All assets": every fleet filter and scope dropped, the whole fleet loaded and fitted.
+    /// A newer scope request (another press, a search, a view) makes a running one stop at
+    /// its next check.
+    Q_INVOKABLE void showAllAssets();
+    QCoro::Task<> showAllAssetsTask();
+    /// What "Back to assets" restores after an asset opened from this list: the list shown,
+    /// the details closed and the camera where it was; none while the list is not shown.
+    std::function<QCoro::Task<>()> captureFleetOrigin() const;
 
 signals:
     void screenChanged();
@@ -123,6 +172,8 @@ private:
     void feedTable(const QList<LiveMapAsset>& visible, qint64 nowMs);
     void feedTree(const QList<LiveMapAsset>& candidates, const FleetTileContext& context);
     void sortTable(const QString& column);
+    void fitVisible();
+    void describeSelection(const QList<LiveMapAsset>& visible);
 
     QPointer<LiveMapScreenState> m_screen;
     QList<QMetaObject::Connection> m_connections;
@@ -132,6 +183,8 @@ private:
     QVariantList m_quickChips;
     QString m_activeFiltersText;
     int m_visibleCount = 0;
+    QString m_selectionLine;
+    bool m_selectAllEnabled = false;
 };
 
 } // namespace vantorel

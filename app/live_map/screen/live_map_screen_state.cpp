@@ -548,6 +548,12 @@ void LiveMapScreenState::changeFleetFilters(
     emitChanged();
 }
 
+void LiveMapScreenState::leaveFavouritesScope()
+{
+    m_favourites.favouritesOnly = false;
+    m_favourites.favouritesReturnView.reset();
+}
+
 std::optional<LiveMapAsset> LiveMapScreenState::assetById(const QString& assetId) const
 {
     if (allClientFavourites())
@@ -557,7 +563,8 @@ std::optional<LiveMapAsset> LiveMapScreenState::assetById(const QString& assetId
 
 void LiveMapScreenState::select(const QString& assetId)
 {
-    selectFrom(assetId, {});
+    // Another asset picked on the map keeps the list the first one was opened from.
+    selectFrom(assetId, m_selection.selectedId ? m_selection.fleetOrigin : std::function<QCoro::Task<>()>());
 }
 
 void LiveMapScreenState::selectFrom(const QString& assetId, std::function<QCoro::Task<>()> origin)

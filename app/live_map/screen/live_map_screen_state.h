@@ -181,6 +181,9 @@ public:
     /// A change of the fleet filters by the fleet panel: the candidates are built again, a
     /// selected or followed asset they no longer hold is let go, and the view counts as changed.
     void changeFleetFilters(const std::function<void(LiveMapScreenFilters&, LiveMapScreenSelection&)>& change);
+    /// Leaves the favourites-only scope without returning to the client fleet's view; the
+    /// caller's fleet filter change that follows rebuilds.
+    void leaveFavouritesScope();
     std::optional<LiveMapAsset> assetById(const QString& assetId) const;
     /// Shows the details of one asset; `origin` restores the list it was opened from.
     Q_INVOKABLE void select(const QString& assetId);
@@ -224,6 +227,8 @@ public:
     /// A panel's request found the sign-in expired; the workspace hears of it once.
     void reportSignInNeeded() { reportSessionExpired(); }
     const LiveMapScreenServices& services() const { return m_services; }
+    /// The origin of the map tab's platform client.
+    const QUrl& origin() const { return m_inputs.origin; }
 
     static QString sanitisedSearchText(const QString& text);
     static double normalLongitude(double longitude);
