@@ -1,12 +1,21 @@
 // The start-up path end to end, against the platform simulator and the real web views
 // offscreen: a sign-in page that does not load, the welcome, a sign-in through the platform's
-// page, a restart that resumes from the secure store, a sign-out, and an expired session.
+// page, the live map from the home with its moving fleet, a restart that resumes from the
+// secure store and brings back the map's view, a sign-out, and an expired session.
 #include "auth/auth_gate.h"
 #include "auth/test_support.h"
 #include "boot/boot_screen_state.h"
 #include "boot/host/boot_app_wiring.h"
 #include "config.h"
 #include "e2e/sign_in_page_script.h"
+#include "live_map/canvas/map_view.h"
+#include "live_map/history/asset_history_screen.h"
+#include "live_map/history/history_tab_item.h"
+#include "live_map/history/native_history_workspace.h"
+#include "live_map/client/live_map_controller.h"
+#include "live_map/screen/live_map_tab_item.h"
+#include "live_map/screen/live_map_workspace.h"
+#include "live_map/sync/map_view_preferences_store.h"
 #include "navigation/message_bar_host.h"
 #include "navigation/route_stack.h"
 #include "platform/auth_callback_scheme.h"
@@ -15,7 +24,10 @@
 #include "platform/standard_directories.h"
 #include "platform/web_engine_auth_flow.h"
 #include "platform/web_view_cookie_store.h"
+#include "support/qml/live_map_screen_qml.h"
+#include "support/qml/qml_harness.h"
 #include "support/sim/simulator_fixture.h"
+#include "webview/native_tab_content.h"
 #include "webview/webview_workspace.h"
 
 #include "transport/app_network.h"
@@ -30,17 +42,16 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QtWebEngineQuick>
 
-void qml_register_types_Vantorel_Navigation();
-void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Desktop();
 void qml_register_types_Vantorel_Launcher();
 void qml_register_types_Vantorel_Boot();
 void qml_register_types_Vantorel_Bridges();
 void qml_register_types_Vantorel_Webview();
-void qml_register_types_Vantorel_LiveMapSync();
 void qml_register_types_Vantorel_WebviewPage();
+void qml_register_types_Vantorel_LiveMapHistory();
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -79,15 +90,14 @@ private slots:
         m_sim = std::make_unique<SimulatorFixture>();
         m_sim->useAsAppPlatform();
         finish(BrowserEnvironment::initialize());
-        qml_register_types_Vantorel_Navigation();
-        qml_register_types_Vantorel_Theme();
+        registerLiveMapScreenQml();
         qml_register_types_Vantorel_Desktop();
         qml_register_types_Vantorel_Launcher();
         qml_register_types_Vantorel_Boot();
         qml_register_types_Vantorel_Bridges();
         qml_register_types_Vantorel_Webview();
-        qml_register_types_Vantorel_LiveMapSync();
         qml_register_types_Vantorel_WebviewPage();
+        qml_register_types_Vantorel_LiveMapHistory();
 
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/"));
@@ -226,6 +236,86 @@ private slots:
         QVERIFY(!boot.homeShowing());
     }
 
+    void theHomesLiveMapShowsTheFleetMovingWithTheStream()
+    {
+        BootScreenState& boot = *m_run.state;
+        clickInWorkspace(QStringLiteral("workspace-app-home"));
+        QTRY_VERIFY_WITH_TIMEOUT(boot.homeShowing(), 10000);
+        m_sim->control().pauseStream();
+        auto resume = qScopeGuard([this] { m_sim->control().resumeStream(); });
+
+        clickInHome(QStringLiteral("launcher-option-live-map"));
+        LiveMapTabItem* tab = shownMapTab();
+        QVERIFY(tab);
+        LiveMapScreenState& screen = *tab->workspace()->screen();
+        const QList<int> fleet = m_sim->control().assetIdsOfClient(1);
+        QVERIFY(!fleet.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.data().connected() && screen.data().assets().size() == fleet.size(), 30000);
+        for (int id : fleet)
+            QVERIFY2(screen.data().assetById(QString::number(id)), qPrintable(QString::number(id)));
+        MapView* map = mapIn(tab);
+        QVERIFY(map);
+        QTRY_VERIFY_WITH_TIMEOUT(map->markerCount() > 0, 10000);
+
+        const auto positions = [&] {
+            QHash<QString, QPair<std::optional<double>, std::optional<double>>> out;
+            for (const LiveMapAsset& asset : screen.data().assets())
+                out.insert(asset.assetId(), {asset.latitude(), asset.longitude()});
+            return out;
+        };
+        const auto before = positions();
+        m_sim->control().stepStream(3);
+        QTRY_VERIFY_WITH_TIMEOUT(positions() != before, 20000);
+        QCOMPARE(screen.data().assets().size(), fleet.size());
+        saveScreenshot(QStringLiteral("live-map-e2e-fleet"));
+
+        // The basemap chosen and a zoom by the wheel are the user's view; it is remembered for
+        // the account half a second after the last change.
+        screen.setBasemap(MapProvider::mapbox, true, std::nullopt, false);
+        const double zoom = map->zoom();
+        const QPointF centre(map->width() / 2, map->height() / 2);
+        QWheelEvent wheel(centre, map->mapToScene(centre), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(map, &wheel);
+        QVERIFY(map->zoom() > zoom);
+        const MapViewScope scope = finish(boot.verifyMapAccount());
+        const auto remembered = [&]() -> std::optional<MapViewPreferencesFields> {
+            const MapViewDocument document = finish(boot.mapPreferences().loadCached(scope));
+            if (!document.remembered())
+                return std::nullopt;
+            return document.remembered()->fields();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(remembered() && remembered()->zoom == map->zoom(), 10000);
+        QVERIFY(remembered()->satellite);
+        m_rememberedZoom = map->zoom();
+    }
+
+    void aHistoryTabOpensItsHostOverTheSameAccount()
+    {
+        BootScreenState& boot = *m_run.state;
+        auto* workspace = qobject_cast<WebviewWorkspace*>(boot.workspace());
+        QVERIFY(workspace);
+        const QList<int> fleet = m_sim->control().assetIdsOfClient(1);
+        QVERIFY(!fleet.isEmpty());
+        const NativeHistoryTabRequest request(QString::number(fleet.first()), QStringLiteral("Truck <b>7</b>"),
+                                              QStringLiteral("1"), QDate::currentDate().addDays(-1));
+        workspace->openNativeHistoryTab(request);
+        HistoryTabItem* tab = nullptr;
+        const auto shown = [&] {
+            const auto selected = workspace->state().selected();
+            tab = selected && selected->nativeContent ? qobject_cast<HistoryTabItem*>(selected->nativeContent->item())
+                                                      : nullptr;
+            return tab && tab->isVisible() && tab->view();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 20000);
+        QCOMPARE(tab->workspace()->request().assetId(), request.assetId());
+        AssetHistoryScreenState& screen = *tab->workspace()->screen();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.loaded() || !screen.loading(), 30000);
+        QVERIFY(screen.loaded());
+        QCOMPARE(tab->workspace()->title(), request.title());
+        saveScreenshot(QStringLiteral("live-map-history-host"));
+    }
+
     void aRestartResumesFromTheSecureStore()
     {
         const QString saved = m_store.values().value(AuthGate::sessionCookieKey);
@@ -244,14 +334,33 @@ private slots:
         QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
     }
 
+    void aRestartBringsBackTheMapsRememberedView()
+    {
+        QVERIFY(m_rememberedZoom > 0);
+        BootScreenState& boot = *m_run.state;
+        QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn(), 20000);
+        if (!boot.homeShowing()) {
+            clickInWorkspace(QStringLiteral("workspace-app-home"));
+            QTRY_VERIFY_WITH_TIMEOUT(boot.homeShowing(), 10000);
+        }
+        clickInHome(QStringLiteral("launcher-option-live-map"));
+        LiveMapTabItem* tab = shownMapTab();
+        QVERIFY(tab);
+        LiveMapScreenState& screen = *tab->workspace()->screen();
+        MapView* map = mapIn(tab);
+        QVERIFY(map);
+        // The remembered look comes back (from the account's view, or from the reopened tab's
+        // request when the workspace brought the map tab back), and the camera is placed.
+        QTRY_VERIFY_WITH_TIMEOUT(screen.view().viewReady && !screen.data().assets().isEmpty(), 30000);
+        QVERIFY(screen.view().satellite);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.view().cameraPlaced && map->markerCount() > 0, 10000);
+    }
+
     void signingOutClearsTheFlagTheBackupAndTheCookie()
     {
-        BootScreenState& boot = *m_run.state;
-        auto logout = boot.confirmLogout();
-        QTRY_VERIFY_WITH_TIMEOUT(boot.logoutPromptOpen(), 5000);
-        boot.answerLogoutPrompt(true);
-        finish(std::move(logout));
-        QTRY_VERIFY_WITH_TIMEOUT(boot.view() == BootView::welcome, 20000);
+        signOut();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(m_store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("0"));
         QVERIFY(!m_store.values().contains(AuthGate::sessionCookieKey));
         QVERIFY(!m_store.values().contains(AuthGate::sessionCookieDomainKey));
@@ -310,6 +419,55 @@ private:
         settle();
     }
 
+    /// Signs out through the prompt, answered yes, and waits for the welcome.
+    void signOut()
+    {
+        BootScreenState& boot = *m_run.state;
+        auto logout = boot.confirmLogout();
+        QTRY_VERIFY_WITH_TIMEOUT(boot.logoutPromptOpen(), 5000);
+        boot.answerLogoutPrompt(true);
+        finish(std::move(logout));
+        QTRY_VERIFY_WITH_TIMEOUT(boot.view() == BootView::welcome, 20000);
+    }
+
+    /// A press on the home's item `name` where it is drawn in the window.
+    void clickInHome(const QString& name)
+    {
+        QQuickItem* item = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((item = drawnItem(m_window->contentItem(), name)) && item->isVisible(),
+                                  qPrintable(name), 10000);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    /// The live map of the workspace's selected tab once it is shown; none when it does not come.
+    LiveMapTabItem* shownMapTab()
+    {
+        BootScreenState& boot = *m_run.state;
+        const auto tab = [&]() -> LiveMapTabItem* {
+            auto* workspace = qobject_cast<WebviewWorkspace*>(boot.workspace());
+            if (boot.homeShowing() || !workspace)
+                return nullptr;
+            const auto selected = workspace->state().selected();
+            if (!selected || !selected->isNativeMap || !selected->nativeContent)
+                return nullptr;
+            return qobject_cast<LiveMapTabItem*>(selected->nativeContent->item());
+        };
+        if (!QTest::qWaitFor([&] { return tab() && tab()->isVisible(); }, 20000))
+            return nullptr;
+        return tab();
+    }
+
+    static MapView* mapIn(QQuickItem* item)
+    {
+        if (auto* map = qobject_cast<MapView*>(item))
+            return map;
+        for (QQuickItem* child : item->childItems())
+            if (MapView* map = mapIn(child))
+                return map;
+        return nullptr;
+    }
+
     /// A press on the workspace's item `name` where it is drawn in the window.
     void clickInWorkspace(const QString& name)
     {
@@ -351,6 +509,7 @@ private:
     AppRun m_run;
     int m_signInWindows = 0;
     QPointer<QQuickWindow> m_signInWindow;
+    double m_rememberedZoom = 0;
     QTimer m_signInTimer;
 };
 

@@ -146,6 +146,65 @@ private slots:
         QVERIFY(h.screen->runningTimers().contains(QStringLiteral("age")));
     }
 
+    void choosingAClientShowsItsWholeFleet_data()
+    {
+        QTest::addColumn<bool>("superuser");
+        QTest::addColumn<bool>("assetSet");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("a superuser on the favourites") << true << false << true;
+        QTest::newRow("an account of two clients") << false << false << false;
+        QTest::newRow("a superuser's asset set") << true << true << false;
+    }
+
+    void choosingAClientShowsItsWholeFleet()
+    {
+        QFETCH(bool, superuser);
+        QFETCH(bool, assetSet);
+        QFETCH(bool, chosen);
+        ScreenHarness h;
+        const QList<LiveMapClient> clients{{QStringLiteral("5"), QStringLiteral("Five")},
+                                           {QStringLiteral("6"), QStringLiteral("Six")}};
+        h.client.standingBootstrap = screenBootstrap(superuser, clients);
+        h.client.selections.push_back(
+            FakeControllerClient::value(screenBootstrap(superuser, clients, QStringLiteral("6"))));
+        h.client.standingFleet =
+            QList<LiveMapAsset>{screenAsset(QStringLiteral("61"), h.clock.nowMs()),
+                                screenAsset(QStringLiteral("62"), h.clock.nowMs(), -27.5, 153.1)};
+        if (assetSet) {
+            h.inputs.assetIds = QStringList{QStringLiteral("61")};
+            h.client.assetReader = [&h](const MapFavouriteRef& ref) {
+                return screenAsset(ref.assetId(), h.clock.nowMs());
+            };
+        }
+        h.start();
+        h.show();
+        QVERIFY2(h.screen->data().assetIds().has_value() == assetSet, "asset set");
+        QCOMPARE(h.screen->canChooseClient(), chosen);
+        h.screen->changeFleetFilters([](LiveMapScreenFilters& f, LiveMapScreenSelection& s) {
+            f.categoryFilterId = QStringLiteral("category:3");
+            s.selection = {QStringLiteral("61")};
+            s.selectionOnly = true;
+        });
+        const Generation::Token search = h.screen->filters().fleetFilterGeneration.current();
+        run(h.screen->chooseClient(QStringLiteral("6")));
+        settlePostedWork();
+        if (!chosen) {
+            QVERIFY(h.client.selectedClients.isEmpty());
+            QCOMPARE(h.screen->filters().categoryFilterId, std::optional<QString>(QStringLiteral("category:3")));
+            return;
+        }
+        QCOMPARE(h.client.selectedClients, QStringList{QStringLiteral("6")});
+        // The favourites scope had paused the fleet; the chosen client's fleet is read and live.
+        QVERIFY(!h.screen->favourites().favouritesOnly);
+        QVERIFY(!h.screen->data().needsClientSelection());
+        QVERIFY(waitUntil([&] { return h.screen->data().assets().size() == 2 && h.screen->data().connected(); }));
+        QVERIFY(!h.screen->filters().categoryFilterId);
+        QVERIFY(h.screen->selection().selection.isEmpty());
+        QVERIFY(!h.screen->selection().selectionOnly);
+        QVERIFY(!search.isCurrent());
+        QCOMPARE(h.screen->filteredCandidates().size(), 2);
+    }
+
     void twoSignInFailuresReportTheSessionOnce()
     {
         ScreenHarness h;

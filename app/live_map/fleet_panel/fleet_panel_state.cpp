@@ -69,7 +69,7 @@ FleetPanelState::FleetPanelState(QObject* parent)
     connect(m_tree, &MapFleetTreeView::scopeRequested, this, &FleetPanelState::setTreeScope);
     connect(m_tree, &MapFleetTreeView::loadClientRequested, this, [this](const QString& clientId) {
         if (m_screen)
-            m_screen->data().selectClient(clientId);
+            m_screen->chooseClient(clientId);
     });
     connect(m_table, &MapFleetTableState::sortRequested, this, &FleetPanelState::sortTable);
     connect(m_table, &MapFleetTableState::selectRequested, this, &FleetPanelState::openAsset);

@@ -447,7 +447,7 @@ QString LiveMapScreenState::expectedToolsScope() const
 bool LiveMapScreenState::canChooseClient() const
 {
     const std::optional<LiveMapBootstrap>& bootstrap = m_data->preparedBootstrap();
-    return bootstrap && bootstrap->isSuperuser;
+    return !m_data->focusedAsset() && !m_data->assetIds() && bootstrap && bootstrap->isSuperuser;
 }
 
 // ---- fleet members ----------------------------------------------------------------------
@@ -552,6 +552,50 @@ void LiveMapScreenState::leaveFavouritesScope()
 {
     m_favourites.favouritesOnly = false;
     m_favourites.favouritesReturnView.reset();
+}
+
+QCoro::Task<> LiveMapScreenState::chooseClient(QString clientId, bool preserveSearchRequest)
+{
+    if (m_released || !canChooseClient())
+        co_return;
+    QPointer<LiveMapScreenState> self(this);
+    // The favourites scope pauses the live fleet; a chosen client is shown whole.
+    leaveFavouritesScope();
+    if (!preserveSearchRequest) {
+        m_filters.fleetFilterGeneration.next();
+        m_filters.siteFilterId.reset();
+        m_filters.siteFilterClientId.reset();
+    }
+    m_filters.categoryFilterId.reset();
+    m_filters.treeNodeKey.reset();
+    m_selection.fleetOrigin = {};
+    m_selection.selection.clear();
+    m_selection.selectionOnly = false;
+    m_selection.listedAssetIds.reset();
+    if (m_selection.selectedId) {
+        m_selection.selectedId.reset();
+        m_selection.immobilisationGeneration.next();
+    }
+    if (m_selection.followedId) {
+        m_selection.followGeneration.next();
+        m_selection.followedId.reset();
+    }
+    // The new client's fleet is fitted when it arrives.
+    m_view.cameraPlaced = false;
+    emitChanged();
+    auto selecting = m_data->selectClient(std::move(clientId));
+    co_await selecting;
+    if (!self || m_released)
+        co_return;
+    if (m_scope.active && !allClientFavourites()) {
+        auto resumed = m_data->resume();
+        co_await resumed;
+    }
+    if (!self || m_released)
+        co_return;
+    loadTrail();
+    viewChanged();
+    emitChanged();
 }
 
 std::optional<LiveMapAsset> LiveMapScreenState::assetById(const QString& assetId) const

@@ -185,6 +185,10 @@ public:
     /// caller's fleet filter change that follows rebuilds.
     void leaveFavouritesScope();
     std::optional<LiveMapAsset> assetById(const QString& assetId) const;
+    /// Shows the whole fleet of another client: the favourites scope, the selection, following,
+    /// the category and tree filters and the placed camera go; the search and site filter stay
+    /// only when `preserveSearchRequest` is set. Nothing happens when no client may be chosen.
+    QCoro::Task<> chooseClient(QString clientId, bool preserveSearchRequest = false);
     /// Shows the details of one asset; `origin` restores the list it was opened from.
     Q_INVOKABLE void select(const QString& assetId);
     void selectFrom(const QString& assetId, std::function<QCoro::Task<>()> origin);
