@@ -1,5 +1,7 @@
 #include "support/qml/qml_harness.h"
 
+#include "live_map_controls/screen_launchers_harness.h"
+
 #include "live_map/controls/map_client_sheets_state.h"
 #include "live_map/controls/map_controls_state.h"
 #include "live_map/controls/map_saved_views_sheet.h"
@@ -361,6 +363,36 @@ private slots:
         harness.saveScreenshot(QStringLiteral("map-shortcuts-dialog"));
         QVERIFY(harness.tap("map-shortcuts-close"));
         QVERIFY(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }));
+    }
+
+    void theControlsSheetsOpenOverTheMap()
+    {
+        SheetsHarness s;
+        QmlHarness harness(QSize(480, 640));
+        QVERIFY(harness.loadInline(QByteArray("import QtQuick\nimport Vantorel.LiveMapControls\n"
+                                              "Rectangle { id: root; color: \"#37474F\"; property var controls\n"
+                                              "MapControlSheets { anchors.fill: parent; controls: root.controls } }"),
+                                   {{"controls", QVariant::fromValue<QObject*>(&s.controls)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findInWindow("liveMapClientSheet")->isVisible());
+
+        s.controls.state()->activate(QStringLiteral("sites"));
+        QVERIFY(waitUntil([&] { return harness.findInWindow("map-site-1") != nullptr && !s.sheets().busy(); }));
+        QVERIFY(harness.waitForFrame());
+        QSignalSpy fits(s.h.screen.get(), &LiveMapScreenState::fitRequested);
+        QVERIFY(harness.tap("map-site-1"));
+        QCOMPARE(fits.size(), 1);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findInWindow("liveMapClientSheet")->isVisible());
+
+        s.controls.state()->activate(QStringLiteral("savedViews"));
+        QVERIFY(waitUntil([&] { return s.controls.savedViewsSheet() && s.controls.savedViewsSheet()->loaded(); }));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("map-view-save"));
+        QVERIFY(harness.tap("map-saved-views-close"));
+        QVERIFY(waitUntil([&] { return !s.controls.savedViewsSheet(); }));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findInWindow("liveMapSavedViewsSheet")->isVisible());
     }
 };
 

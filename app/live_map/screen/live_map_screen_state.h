@@ -224,6 +224,10 @@ public:
     /// A panel's request found the sign-in expired; the workspace hears of it once.
     void reportSignInNeeded() { reportSessionExpired(); }
     const LiveMapScreenServices& services() const { return m_services; }
+    /// What the screen was opened with (the saved views sheet checks the account through it).
+    const LiveMapScreenInputs& inputs() const { return m_inputs; }
+    /// Reads the account's view document; nothing while a read runs.
+    QCoro::Task<> loadPreferences();
 
     static QString sanitisedSearchText(const QString& text);
     static double normalLongitude(double longitude);
@@ -254,6 +258,14 @@ public:
     void setCircleSelection(bool placing, bool done);
     void setMeasurement(bool active, bool finished);
     void setLayersPanelOpen(bool open);
+    /// Brings the wide layout's fleet sidebar back (the toolbar's "Fleet status").
+    void showFleetSidebar()
+    {
+        if (!m_released && m_view.sidebarCollapsed) {
+            m_view.sidebarCollapsed = false;
+            emitChanged();
+        }
+    }
     /// The size of the map area, which decides the layout.
     Q_INVOKABLE void setMapSize(const QSizeF& size);
     /// The toolbar's bottom edge, measured after a frame.
@@ -363,7 +375,6 @@ private:
     void reportSessionExpired();
     void afterFrame(std::function<void()> callback);
 
-    QCoro::Task<> loadPreferences();
     void restorePendingView();
     QCoro::Task<> applyPendingView(MapViewPreferences view);
     void saveTimerFired();
