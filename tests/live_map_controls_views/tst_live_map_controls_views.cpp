@@ -289,6 +289,61 @@ private slots:
         QCOMPARE(fits.size(), 2);
         QCOMPARE(fits.at(0).first().value<QList<GeoPoint>>().size(), 2);
         QCOMPARE(fits.at(1).first().value<QList<GeoPoint>>(), QList<GeoPoint>({{-27.4, 153.0}}));
+
+        // The calendar button opens the picker on the shown day's month; a tapped day is chosen.
+        QSignalSpy days(&sheets, &MapClientSheetsState::dayChosen);
+        QVERIFY(harness.tap("map-deliveries-date"));
+        QVERIFY(sheets.pickerOpen());
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.find("map-day-picker-title")->property("text").toString(), "March 2026");
+        harness.saveScreenshot(QStringLiteral("map-deliveries-day-picker"));
+        QVERIFY(harness.tap("map-day-2026-3-9"));
+        QCOMPARE(days.size(), 1);
+        QCOMPARE(days.first().first().toDate(), QDate(2026, 3, 9));
+        QVERIFY(!sheets.pickerOpen());
+    }
+
+    void thePickerStaysWithinItsDays_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<bool>("later");
+        QTest::newRow("a month back") << QDate(2026, 3, 7) << -1 << QDate(2026, 2, 1) << true << true;
+        QTest::newRow("across the year") << QDate(2026, 12, 31) << 1 << QDate(2027, 1, 1) << true << true;
+        QTest::newRow("not before January 2020") << QDate(2020, 1, 15) << -1 << QDate(2020, 1, 1) << false << true;
+        QTest::newRow("not after January 2100") << QDate(2100, 1, 1) << 1 << QDate(2100, 1, 1) << true << false;
+    }
+
+    void thePickerStaysWithinItsDays()
+    {
+        QFETCH(QDate, day);
+        QFETCH(int, offset);
+        MapClientSheetsState sheets;
+        sheets.setDeliveries({}, day);
+        sheets.openPicker();
+        sheets.showMonth(offset);
+        QTEST(sheets.pickerMonth(), "shown");
+        QTEST(sheets.earlierMonth(), "earlier");
+        QTEST(sheets.laterMonth(), "later");
+        QVERIFY(sheets.dayOffered(QDate(2020, 1, 1)));
+        QVERIFY(!sheets.dayOffered(QDate(2019, 12, 31)));
+        QVERIFY(!sheets.dayOffered(QDate(2100, 1, 2)));
+    }
+
+    void aBusySheetOpensNoPicker()
+    {
+        MapClientSheetsState sheets;
+        sheets.setDeliveries({}, QDate(2026, 3, 7));
+        sheets.setProgress(true, std::nullopt);
+        sheets.openPicker();
+        QVERIFY(!sheets.pickerOpen());
+        sheets.setProgress(false, std::nullopt);
+        sheets.openPicker();
+        QCOMPARE(sheets.pickerMonth(), QDate(2026, 3, 1));
+        sheets.closePicker();
+        QVERIFY(!sheets.pickerOpen());
     }
 
     void aChosenDayStaysInThePickersRange()
