@@ -282,6 +282,28 @@ private slots:
         QCOMPARE(s.h.screen->view().viewChangeCount, changes);
         QVERIFY(s.h.screen->filters().watchlistRules.isEmpty());
     }
+
+    void theMenusArrangementsMoveThePanels()
+    {
+        SheetsHarness s;
+        LiveMapScreenState& screen = *s.h.screen;
+        screen.setMapSize(QSizeF(1280, 800));
+        QVERIFY(screen.usesSidebar());
+        QVERIFY(screen.panels().layouts().isEmpty());
+        s.controls.state()->activate(QStringLiteral("arrangement"), QStringLiteral("fleetDesk"));
+        const MapFloatingPanelsController::Layouts arranged = screen.panels().layouts();
+        QVERIFY(!arranged.isEmpty());
+        QCOMPARE(arranged, mapPanelArrangementLayouts(MapPanelArrangement::fleetDesk,
+                                                      live_map_layout::panelBounds(screen.layoutInputs()), {}));
+        s.controls.state()->activate(QStringLiteral("arrangement"), QStringLiteral("elsewhere"));
+        QCOMPARE(screen.panels().layouts(), arranged);
+        s.controls.state()->activate(QStringLiteral("resetPanels"));
+        QVERIFY(screen.panels().layouts().isEmpty());
+        // The narrow layout has no arrangements.
+        screen.setMapSize(QSizeF(600, 800));
+        s.controls.state()->activate(QStringLiteral("arrangement"), QStringLiteral("mapFirst"));
+        QVERIFY(screen.panels().layouts().isEmpty());
+    }
 };
 
 std::unique_ptr<QObject> makeMapScreenLaunchersTest()

@@ -364,6 +364,10 @@ void MapScreenControls::run(const QString& action, const QString& value)
         showFleetStatus();
     } else if (action == QLatin1String("watchlist")) {
         editWatchlist();
+    } else if (action == QLatin1String("arrangement")) {
+        arrange(value);
+    } else if (action == QLatin1String("resetPanels")) {
+        screen.panels().resetAll();
     } else if (action == QLatin1String("search")) {
         screen.openSearch(true);
     } else if (action == QLatin1String("shortcuts")) {
@@ -895,6 +899,24 @@ QCoro::Task<> MapScreenControls::editWatchlist()
     if (screen)
         emit screen->mapMessage(saved ? QStringLiteral("Watchlist saved to your map views.")
                                       : QStringLiteral("The filter is applied, but the watchlist could not be saved."));
+}
+
+void MapScreenControls::arrange(const QString& name)
+{
+    static const QHash<QString, MapPanelArrangement> arrangements{
+        {QStringLiteral("mapFirst"), MapPanelArrangement::mapFirst},
+        {QStringLiteral("fleetDesk"), MapPanelArrangement::fleetDesk},
+        {QStringLiteral("assetInspection"), MapPanelArrangement::assetInspection}};
+    const auto arrangement = arrangements.constFind(name);
+    LiveMapScreenState& screen = *m_screen;
+    const LiveMapLayoutInputs in = screen.layoutInputs();
+    // The arrangements are the wide layout's; a map not laid out yet has no bounds to arrange in.
+    if (arrangement == arrangements.constEnd() || !live_map_layout::usesSidebar(in))
+        return;
+    try {
+        screen.panels().applyArrangement(*arrangement, live_map_layout::panelBounds(in));
+    } catch (const std::invalid_argument&) {
+    }
 }
 
 void MapScreenControls::showFleetStatus()

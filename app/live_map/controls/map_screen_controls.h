@@ -179,6 +179,7 @@ private:
     void setLayer(const QString& name, bool on);
     void openClientSheet(const QString& kind);
     void showFleetStatus();
+    void arrange(const QString& name);
     void readSheets();
     QCoro::Task<> loadDeliveryDay(QDate day);
     void fitPoints(const QList<GeoPoint>& points);
