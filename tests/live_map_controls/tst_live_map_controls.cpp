@@ -13,6 +13,7 @@ std::unique_ptr<QObject> makeMapSavedViewsSheetTest();
 std::unique_ptr<QObject> makeMapHostChannelTest();
 std::unique_ptr<QObject> makeMapLayersPanelTest();
 std::unique_ptr<QObject> makeMapToolLaunchersTest();
+std::unique_ptr<QObject> makeMapScreenLaunchersTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
@@ -22,6 +23,6 @@ int main(int argc, char** argv)
     return runTestClasses({makeMapToolbarTest, makeMapOptionsMenuTest, makeMapClientLayersTest,
                            makeMapLegendControlsTest, makeMapLinksSheetsTest, makeMapScreenControlsTest,
                            makeMapSavedViewsSheetTest, makeMapHostChannelTest, makeMapLayersPanelTest,
-                           makeMapToolLaunchersTest},
+                           makeMapToolLaunchersTest, makeMapScreenLaunchersTest},
                           argc, argv);
 }

@@ -1,5 +1,7 @@
 #include "support/qml/qml_harness.h"
 
+#include "live_map_controls/screen_launchers_harness.h"
+
 #include "live_map/controls/map_client_sheets_state.h"
 #include "live_map/controls/map_controls_state.h"
 #include "live_map/controls/map_saved_views_sheet.h"
@@ -287,6 +289,61 @@ private slots:
         QCOMPARE(fits.size(), 2);
         QCOMPARE(fits.at(0).first().value<QList<GeoPoint>>().size(), 2);
         QCOMPARE(fits.at(1).first().value<QList<GeoPoint>>(), QList<GeoPoint>({{-27.4, 153.0}}));
+
+        // The calendar button opens the picker on the shown day's month; a tapped day is chosen.
+        QSignalSpy days(&sheets, &MapClientSheetsState::dayChosen);
+        QVERIFY(harness.tap("map-deliveries-date"));
+        QVERIFY(sheets.pickerOpen());
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.find("map-day-picker-title")->property("text").toString(), "March 2026");
+        harness.saveScreenshot(QStringLiteral("map-deliveries-day-picker"));
+        QVERIFY(harness.tap("map-day-2026-3-9"));
+        QCOMPARE(days.size(), 1);
+        QCOMPARE(days.first().first().toDate(), QDate(2026, 3, 9));
+        QVERIFY(!sheets.pickerOpen());
+    }
+
+    void thePickerStaysWithinItsDays_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<bool>("later");
+        QTest::newRow("a month back") << QDate(2026, 3, 7) << -1 << QDate(2026, 2, 1) << true << true;
+        QTest::newRow("across the year") << QDate(2026, 12, 31) << 1 << QDate(2027, 1, 1) << true << true;
+        QTest::newRow("not before January 2020") << QDate(2020, 1, 15) << -1 << QDate(2020, 1, 1) << false << true;
+        QTest::newRow("not after January 2100") << QDate(2100, 1, 1) << 1 << QDate(2100, 1, 1) << true << false;
+    }
+
+    void thePickerStaysWithinItsDays()
+    {
+        QFETCH(QDate, day);
+        QFETCH(int, offset);
+        MapClientSheetsState sheets;
+        sheets.setDeliveries({}, day);
+        sheets.openPicker();
+        sheets.showMonth(offset);
+        QTEST(sheets.pickerMonth(), "shown");
+        QTEST(sheets.earlierMonth(), "earlier");
+        QTEST(sheets.laterMonth(), "later");
+        QVERIFY(sheets.dayOffered(QDate(2020, 1, 1)));
+        QVERIFY(!sheets.dayOffered(QDate(2019, 12, 31)));
+        QVERIFY(!sheets.dayOffered(QDate(2100, 1, 2)));
+    }
+
+    void aBusySheetOpensNoPicker()
+    {
+        MapClientSheetsState sheets;
+        sheets.setDeliveries({}, QDate(2026, 3, 7));
+        sheets.setProgress(true, std::nullopt);
+        sheets.openPicker();
+        QVERIFY(!sheets.pickerOpen());
+        sheets.setProgress(false, std::nullopt);
+        sheets.openPicker();
+        QCOMPARE(sheets.pickerMonth(), QDate(2026, 3, 1));
+        sheets.closePicker();
+        QVERIFY(!sheets.pickerOpen());
     }
 
     void aChosenDayStaysInThePickersRange()
@@ -361,6 +418,36 @@ private slots:
         harness.saveScreenshot(QStringLiteral("map-shortcuts-dialog"));
         QVERIFY(harness.tap("map-shortcuts-close"));
         QVERIFY(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }));
+    }
+
+    void theControlsSheetsOpenOverTheMap()
+    {
+        SheetsHarness s;
+        QmlHarness harness(QSize(480, 640));
+        QVERIFY(harness.loadInline(QByteArray("import QtQuick\nimport Vantorel.LiveMapControls\n"
+                                              "Rectangle { id: root; color: \"#37474F\"; property var controls\n"
+                                              "MapControlSheets { anchors.fill: parent; controls: root.controls } }"),
+                                   {{"controls", QVariant::fromValue<QObject*>(&s.controls)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findInWindow("liveMapClientSheet")->isVisible());
+
+        s.controls.state()->activate(QStringLiteral("sites"));
+        QVERIFY(waitUntil([&] { return harness.findInWindow("map-site-1") != nullptr && !s.sheets().busy(); }));
+        QVERIFY(harness.waitForFrame());
+        QSignalSpy fits(s.h.screen.get(), &LiveMapScreenState::fitRequested);
+        QVERIFY(harness.tap("map-site-1"));
+        QCOMPARE(fits.size(), 1);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findInWindow("liveMapClientSheet")->isVisible());
+
+        s.controls.state()->activate(QStringLiteral("savedViews"));
+        QVERIFY(waitUntil([&] { return s.controls.savedViewsSheet() && s.controls.savedViewsSheet()->loaded(); }));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("map-view-save"));
+        QVERIFY(harness.tap("map-saved-views-close"));
+        QVERIFY(waitUntil([&] { return !s.controls.savedViewsSheet(); }));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findInWindow("liveMapSavedViewsSheet")->isVisible());
     }
 };
 

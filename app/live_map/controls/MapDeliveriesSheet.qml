@@ -12,8 +12,6 @@ Column {
     required property MapClientSheetsState sheets
     property color ink: "white"
 
-    signal dateRequested()
-
     spacing: 8
     padding: 16
 
@@ -37,7 +35,7 @@ Column {
             tooltip: "Choose delivery date"
             enabled_: !content.sheets.busy
             foreground: content.ink
-            onActivated: content.dateRequested()
+            onActivated: content.sheets.pickerOpen ? content.sheets.closePicker() : content.sheets.openPicker()
         }
     }
     Text {
@@ -45,6 +43,14 @@ Column {
         text: content.sheets.deliveryDay
         textFormat: Text.PlainText
         color: content.ink
+    }
+    Loader {
+        active: content.sheets.pickerOpen
+        width: Math.min(content.width - 32, 320)
+        sourceComponent: MapDayPicker {
+            sheets: content.sheets
+            ink: content.ink
+        }
     }
     Switch {
         objectName: "map-deliveries-switch"

@@ -3,6 +3,8 @@
 #include "live_map/controls/map_client_layers.h"
 #include "live_map/controls/map_client_sheets.h"
 
+#include <QLocale>
+
 namespace vantorel {
 
 namespace {
@@ -99,8 +101,69 @@ void MapClientSheetsState::switchLayer(const QString& layer, bool on)
 
 void MapClientSheetsState::chooseDay(const QDate& day)
 {
-    if (!m_busy && day.isValid())
-        emit dayChosen(std::clamp(day, mapDeliveryFirstDay, mapDeliveryLastDay));
+    if (m_busy || !day.isValid())
+        return;
+    if (m_pickerMonth.isValid()) {
+        m_pickerMonth = {};
+        emit changed();
+    }
+    emit dayChosen(std::clamp(day, mapDeliveryFirstDay, mapDeliveryLastDay));
+}
+
+namespace {
+
+QDate monthOf(const QDate& day)
+{
+    return {day.year(), day.month(), 1};
+}
+
+} // namespace
+
+void MapClientSheetsState::openPicker()
+{
+    if (m_busy || !m_date.isValid())
+        return;
+    m_pickerMonth = monthOf(std::clamp(m_date, mapDeliveryFirstDay, mapDeliveryLastDay));
+    emit changed();
+}
+
+void MapClientSheetsState::closePicker()
+{
+    if (!m_pickerMonth.isValid())
+        return;
+    m_pickerMonth = {};
+    emit changed();
+}
+
+void MapClientSheetsState::showMonth(int offset)
+{
+    if (!m_pickerMonth.isValid())
+        return;
+    const QDate month = m_pickerMonth.addMonths(offset);
+    if (month < monthOf(mapDeliveryFirstDay) || month > monthOf(mapDeliveryLastDay))
+        return;
+    m_pickerMonth = month;
+    emit changed();
+}
+
+QString MapClientSheetsState::pickerTitle() const
+{
+    return m_pickerMonth.isValid() ? QLocale::c().toString(m_pickerMonth, QStringLiteral("MMMM yyyy")) : QString();
+}
+
+bool MapClientSheetsState::earlierMonth() const
+{
+    return m_pickerMonth.isValid() && m_pickerMonth > monthOf(mapDeliveryFirstDay);
+}
+
+bool MapClientSheetsState::laterMonth() const
+{
+    return m_pickerMonth.isValid() && m_pickerMonth < monthOf(mapDeliveryLastDay);
+}
+
+bool MapClientSheetsState::dayOffered(const QDate& day) const
+{
+    return day.isValid() && day >= mapDeliveryFirstDay && day <= mapDeliveryLastDay;
 }
 
 } // namespace vantorel

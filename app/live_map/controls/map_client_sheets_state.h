@@ -40,6 +40,13 @@ class MapClientSheetsState : public QObject
     Q_PROPERTY(QString error READ errorText NOTIFY changed)
     Q_PROPERTY(bool showSites READ showSites NOTIFY changed)
     Q_PROPERTY(bool showDeliveries READ showDeliveries NOTIFY changed)
+    // The delivery day picker: open or not, the month it shows (its first day), its title and
+    // whether the months before and after are within its days.
+    Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY changed)
+    Q_PROPERTY(QDate pickerMonth READ pickerMonth NOTIFY changed)
+    Q_PROPERTY(QString pickerTitle READ pickerTitle NOTIFY changed)
+    Q_PROPERTY(bool earlierMonth READ earlierMonth NOTIFY changed)
+    Q_PROPERTY(bool laterMonth READ laterMonth NOTIFY changed)
 
 public:
     using QObject::QObject;
@@ -59,13 +66,25 @@ public:
     QString errorText() const { return m_error.value_or(QString()); }
     bool showSites() const { return m_showSites; }
     bool showDeliveries() const { return m_showDeliveries; }
+    bool pickerOpen() const { return m_pickerMonth.isValid(); }
+    QDate pickerMonth() const { return m_pickerMonth; }
+    QString pickerTitle() const;
+    bool earlierMonth() const;
+    bool laterMonth() const;
 
     Q_INVOKABLE void fitSite(int index);
     Q_INVOKABLE void fitRoute(int group);
     Q_INVOKABLE void fitStop(int group, int stop);
     Q_INVOKABLE void switchLayer(const QString& layer, bool on);
-    /// A day chosen in the picker, kept within the days it offers.
+    /// A day chosen in the picker, kept within the days it offers; the picker closes.
     Q_INVOKABLE void chooseDay(const QDate& day);
+    /// The picker opens on the delivery day's month; not while a load runs.
+    Q_INVOKABLE void openPicker();
+    Q_INVOKABLE void closePicker();
+    /// The month before (-1) or after (1), within the picker's days.
+    Q_INVOKABLE void showMonth(int offset);
+    /// Whether the picker offers the day.
+    Q_INVOKABLE bool dayOffered(const QDate& day) const;
 
 signals:
     void changed();
@@ -83,6 +102,7 @@ private:
     std::optional<QString> m_error;
     bool m_showSites = false;
     bool m_showDeliveries = false;
+    QDate m_pickerMonth;
 };
 
 } // namespace vantorel

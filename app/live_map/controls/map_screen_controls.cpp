@@ -13,11 +13,13 @@
 #include "platform/url_launcher.h"
 
 #include <QNetworkAccessManager>
+#include <QQuickItem>
 #include <QQmlEngine>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace vantorel {
 
@@ -167,8 +169,18 @@ MapScreenControls::MapScreenControls(QObject* parent)
     : QObject(parent)
     , m_state(std::make_unique<MapControlsState>())
     , m_mapService(mapTileServiceOrigin())
+    , m_sheets(std::make_unique<MapClientSheetsState>())
 {
     connect(m_state.get(), &MapControlsState::actionRequested, this, &MapScreenControls::run);
+    connect(m_sheets.get(), &MapClientSheetsState::fitRequested, this, [this](const QList<GeoPoint>& points) {
+        closeClientSheet();
+        fitPoints(points);
+    });
+    connect(m_sheets.get(), &MapClientSheetsState::layerSwitched, this, [this](const QString& layer, bool on) {
+        if (m_screen)
+            setLayer(layer, on);
+    });
+    connect(m_sheets.get(), &MapClientSheetsState::dayChosen, this, &MapScreenControls::loadDeliveryDay);
     connect(m_state.get(), &MapControlsState::menuOpenChanged, this, [this](bool open) {
         if (!m_screen)
             return;
@@ -182,6 +194,7 @@ MapScreenControls::~MapScreenControls()
 {
     // The sheet's search goes before the network manager it uses, the dialogs before the tools.
     m_placeSearch.reset();
+    m_savedViews.reset();
     m_alertEditor.reset();
     m_alerts.reset();
     m_editor.reset();
@@ -211,6 +224,8 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
     dropDialog(*this, m_editor, &MapScreenControls::geofenceDialogsChanged);
     dropDialog(*this, m_zones, &MapScreenControls::geofenceDialogsChanged);
     closePlaceSearch();
+    closeClientSheet();
+    closeSavedViews();
     if (m_place) {
         m_place.reset();
         emit placeChanged();
@@ -279,6 +294,7 @@ void MapScreenControls::read()
     m_state->setLegend(mapLegendStatuses(screen.assets(), QDateTime::currentMSecsSinceEpoch()), screen.view().layers,
                        screen.allClientFavourites());
     m_state->setMenuOpen(screen.tools().mapMenuOpen);
+    readSheets();
 }
 
 void MapScreenControls::run(const QString& action, const QString& value)
@@ -338,6 +354,22 @@ void MapScreenControls::run(const QString& action, const QString& value)
         }
     } else if (action == QLatin1String("layersClose")) {
         screen.setLayersPanelOpen(false);
+    } else if (action == QLatin1String("sites") || action == QLatin1String("deliveries")) {
+        openClientSheet(action);
+    } else if (action == QLatin1String("savedViews")) {
+        openSavedViews();
+    } else if (action == QLatin1String("refresh")) {
+        refresh();
+    } else if (action == QLatin1String("fleetStatus")) {
+        showFleetStatus();
+    } else if (action == QLatin1String("watchlist")) {
+        editWatchlist();
+    } else if (action == QLatin1String("arrangement")) {
+        arrange(value);
+    } else if (action == QLatin1String("resetPanels")) {
+        screen.panels().resetAll();
+    } else if (action == QLatin1String("search")) {
+        screen.openSearch(true);
     } else if (action == QLatin1String("shortcuts")) {
         emit shortcutsRequested();
     } else if (action == QLatin1String("attribution")) {
@@ -621,6 +653,285 @@ QCoro::Task<> MapScreenControls::loadLayer(MapClientLayer layer, quint64 generat
         co_return;
     m_layerLoads.finish(layer, generation, ok, ok ? std::nullopt : tools->error());
     read();
+}
+
+void MapScreenControls::openClientSheet(const QString& kind)
+{
+    LiveMapScreenState& screen = *m_screen;
+    screen.setMapMenuOpen(false);
+    if (!mapLayerConditionsOf(screen).supportsClientLayers)
+        return;
+    // The sheet's layer is shown; its data comes through the layer loads, one at a time, and the
+    // sheet follows their progress while it is open.
+    const MapLayerSettings& layers = m_layerLoads.settings();
+    if (!(kind == QLatin1String("sites") ? layers.showSites : layers.showDeliveries))
+        setLayer(kind, true);
+    m_clientSheet = kind;
+    readSheets();
+    emit clientSheetChanged();
+}
+
+void MapScreenControls::closeClientSheet()
+{
+    if (m_clientSheet.isEmpty())
+        return;
+    m_clientSheet.clear();
+    emit clientSheetChanged();
+}
+
+void MapScreenControls::readSheets()
+{
+    if (!m_screen || m_clientSheet.isEmpty())
+        return;
+    const NativeMapTools& tools = m_screen->mapTools();
+    QList<MapSheetDeliveryGroup> groups;
+    for (const MapDeliveryGroup& group : tools.deliveries())
+        groups.append({group.title, group.colour, group.stops, group.line});
+    m_sheets->setSites(tools.sites());
+    m_sheets->setDeliveries(std::move(groups), mapLayerFactsOf(*m_screen, MapClientLayer::deliveries).deliveryDate);
+    m_sheets->setSwitches(m_layerLoads.settings().showSites, m_layerLoads.settings().showDeliveries);
+    m_sheets->setProgress(tools.busy(), tools.error());
+}
+
+QCoro::Task<> MapScreenControls::loadDeliveryDay(QDate day)
+{
+    if (!m_screen)
+        co_return;
+    QPointer<MapScreenControls> self(this);
+    QPointer<NativeMapTools> tools(&m_screen->mapTools());
+    const quint64 generation = m_layerLoads.generation();
+    auto loading = tools->loadDeliveries(day);
+    const bool ok = co_await loading;
+    if (!ok || !self || !tools || !m_screen || &m_screen->mapTools() != tools
+        || m_layerLoads.generation() != generation)
+        co_return;
+    // The day's routes are the layer's data now; a layer that was off is shown with them.
+    m_layerLoads.markLoaded(MapClientLayer::deliveries);
+    if (!m_layerLoads.settings().showDeliveries)
+        setLayer(QStringLiteral("deliveries"), true);
+    else
+        read();
+}
+
+void MapScreenControls::fitPoints(const QList<GeoPoint>& points)
+{
+    if (!m_screen || points.isEmpty() || !m_screen->view().mapReady)
+        return;
+    LiveMapScreenState& screen = *m_screen;
+    screen.stopFollowing();
+    emit screen.fitRequested(points, 16);
+    screen.viewChanged();
+}
+
+QObject* MapScreenControls::savedViews() const
+{
+    return m_savedViews.get();
+}
+
+void MapScreenControls::closeSavedViews()
+{
+    if (!m_savedViews)
+        return;
+    m_savedViews->close();
+    dropDialog(*this, m_savedViews, &MapScreenControls::savedViewsChanged);
+}
+
+namespace {
+
+const char* const accountChanged = "Your account changed. Reopen the map.";
+
+QString namespaceOf(const std::optional<MapViewScope>& scope)
+{
+    return scope ? scope->accountNamespace() : QString();
+}
+
+// Opening a saved view: the account is verified again and must still be the one the sheet was
+// opened for, and the screen's own; the sheet shows the refusal.
+QCoro::Task<> applySavedView(QPointer<LiveMapScreenState> screen, MapViewPreferences view, QString account)
+{
+    if (!screen || !screen->inputs().resolveAccount)
+        throw std::logic_error(accountChanged);
+    const std::function<QCoro::Task<MapViewScope>()> resolve = screen->inputs().resolveAccount;
+    auto resolving = resolve();
+    const MapViewScope verified = co_await resolving;
+    if (!screen || !screen->active() || verified.accountNamespace() != account)
+        throw std::logic_error(accountChanged);
+    if (namespaceOf(screen->scope().viewScope) != account)
+        co_return;
+    auto applying = screen->applyView(std::move(view));
+    co_await applying;
+    if (screen)
+        screen->viewChanged();
+}
+
+} // namespace
+
+QCoro::Task<> MapScreenControls::openSavedViews()
+{
+    if (!m_screen || m_savedViews || m_openingSavedViews)
+        co_return;
+    QPointer<MapScreenControls> self(this);
+    QPointer<LiveMapScreenState> screen(m_screen);
+    screen->setMapMenuOpen(false);
+    m_openingSavedViews = true;
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->m_openingSavedViews = false;
+    });
+    const auto current = [&] { return self && screen && self->m_screen == screen && screen->active(); };
+    bool failed = false;
+    try {
+        if (!screen->scope().viewScope) {
+            auto loading = screen->loadPreferences();
+            co_await loading;
+        }
+        if (!current())
+            co_return;
+        const std::function<QCoro::Task<MapViewScope>()> resolve = screen->inputs().resolveAccount;
+        MapViewPreferencesStore* store = screen->inputs().viewStore;
+        if (!resolve || !store)
+            throw std::logic_error("No map account");
+        auto resolving = resolve();
+        const MapViewScope account = co_await resolving;
+        if (!current())
+            co_return;
+        if (namespaceOf(screen->scope().viewScope) != account.accountNamespace())
+            throw std::logic_error("Another map account");
+        MapSavedViewsSheetState::Apply apply = [screen, key = account.accountNamespace()](MapViewPreferences view) {
+            return applySavedView(screen, std::move(view), key);
+        };
+        m_savedViews = std::make_unique<MapSavedViewsSheetState>(*store, account, screen->captureView(),
+                                                                 std::move(apply));
+        MapSavedViewsSheetState* sheet = m_savedViews.get();
+        connect(
+            sheet, &MapSavedViewsSheetState::finished, this,
+            [this, sheet] {
+                if (m_savedViews.get() == sheet)
+                    dropDialog(*this, m_savedViews, &MapScreenControls::savedViewsChanged);
+            },
+            Qt::QueuedConnection);
+        emit savedViewsChanged();
+        sheet->load();
+    } catch (...) {
+        failed = true;
+    }
+    if (failed && screen)
+        emit screen->mapMessage(screen->view().preferencesError.value_or(
+            QStringLiteral("Could not verify your map account. Try again.")));
+}
+
+QCoro::Task<> MapScreenControls::refresh()
+{
+    if (!m_screen)
+        co_return;
+    QPointer<MapScreenControls> self(this);
+    QPointer<LiveMapScreenState> screen(m_screen);
+    // The layers' data go; each switched-on layer loads again once the assets are back.
+    m_layerLoads.resetScope(true);
+    screen->clearTileFailure();
+    emit tilesRefreshRequested();
+    read();
+    // The favourites-only scope is not the live fleet: the controller stays paused there.
+    if (screen->allClientFavourites())
+        co_return;
+    auto refreshing = screen->data().refresh();
+    co_await refreshing;
+    if (self && screen && m_screen == screen)
+        read();
+}
+
+QQuickItem* MapScreenControls::dialogContext() const
+{
+    return m_dialogContext.data();
+}
+
+void MapScreenControls::setDialogContext(QQuickItem* item)
+{
+    if (item == m_dialogContext)
+        return;
+    m_dialogContext = item;
+    emit dialogContextChanged();
+}
+
+QCoro::Task<> MapScreenControls::editWatchlist()
+{
+    if (!m_screen || m_editingWatchlist)
+        co_return;
+    QPointer<MapScreenControls> self(this);
+    QPointer<LiveMapScreenState> screen(m_screen);
+    screen->setMapMenuOpen(false);
+    WatchlistEditor editor = m_watchlistEditor;
+    if (!editor)
+        editor = [context = m_dialogContext](bool canSaveView, QList<MapWatchlistRule> rules) {
+            return showMapWatchlistEditor(context, canSaveView, std::move(rules));
+        };
+    m_editingWatchlist = true;
+    std::optional<MapWatchlistEditorResult> result;
+    try {
+        auto editing = editor(screen->scope().viewScope.has_value(), screen->filters().watchlistRules);
+        result = co_await editing;
+    } catch (const std::exception& e) {
+        qWarning("The watchlist editor did not open: %s", e.what());
+    } catch (...) {
+        qWarning("The watchlist editor did not open.");
+    }
+    if (!self)
+        co_return;
+    m_editingWatchlist = false;
+    if (!result || !screen)
+        co_return;
+    const QList<MapWatchlistRule> rules = result->rules;
+    screen->changeFleetFilters(
+        [&rules](LiveMapScreenFilters& filters, LiveMapScreenSelection&) { filters.watchlistRules = rules; });
+    emit screen->statsRefreshRequested(false);
+    const std::optional<MapViewScope> account = screen->scope().viewScope;
+    MapViewPreferencesStore* store = screen->inputs().viewStore;
+    if (!result->name || !account || !store)
+        co_return;
+    // The rules stay applied whether or not the view is stored.
+    bool saved = false;
+    try {
+        auto creating = store->create(*account, *result->name, screen->captureView());
+        co_await creating;
+        saved = true;
+    } catch (...) {
+    }
+    if (screen)
+        emit screen->mapMessage(saved ? QStringLiteral("Watchlist saved to your map views.")
+                                      : QStringLiteral("The filter is applied, but the watchlist could not be saved."));
+}
+
+void MapScreenControls::arrange(const QString& name)
+{
+    static const QHash<QString, MapPanelArrangement> arrangements{
+        {QStringLiteral("mapFirst"), MapPanelArrangement::mapFirst},
+        {QStringLiteral("fleetDesk"), MapPanelArrangement::fleetDesk},
+        {QStringLiteral("assetInspection"), MapPanelArrangement::assetInspection}};
+    const auto arrangement = arrangements.constFind(name);
+    LiveMapScreenState& screen = *m_screen;
+    const LiveMapLayoutInputs in = screen.layoutInputs();
+    // The arrangements are the wide layout's; a map not laid out yet has no bounds to arrange in.
+    if (arrangement == arrangements.constEnd() || !live_map_layout::usesSidebar(in))
+        return;
+    try {
+        screen.panels().applyArrangement(*arrangement, live_map_layout::panelBounds(in));
+    } catch (const std::invalid_argument&) {
+    }
+}
+
+void MapScreenControls::showFleetStatus()
+{
+    LiveMapScreenState& screen = *m_screen;
+    if (!screen.active() || screen.clientSwitching() || !screen.data().preparedBootstrap())
+        return;
+    screen.setSearchFocus(false);
+    screen.setMapFocused(false);
+    screen.panels().setCollapsed(MapFloatingPanelKind::Fleet, false);
+    screen.setFleetOpen(true);
+    screen.showFleetSidebar();
+    // The fleet list on its statistics; a filter change counts as a view change.
+    screen.changeFleetFilters([](LiveMapScreenFilters& filters, LiveMapScreenSelection&) { filters.statsMode = true; });
+    emit screen.statsRefreshRequested(false);
 }
 
 void MapScreenControls::zoomBy(bool in)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "live_map/controls/map_client_layers.h"
+#include "live_map/controls/map_client_sheets_state.h"
 #include "live_map/controls/map_controls_state.h"
 #include "live_map/controls/map_external_links.h"
 #include "live_map/controls/map_host_channel.h"
 #include "live_map/controls/map_layers_panel.h"
+#include "live_map/controls/map_saved_views_sheet.h"
+#include "live_map/fleet/map_watchlist_editor.h"
 #include "live_map/tools/map_place_search.h"
 
 #include <QObject>
@@ -17,6 +20,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QQuickItem;
 
 namespace vantorel {
 
@@ -59,8 +63,18 @@ class MapScreenControls : public QObject
     // The "Geofence alerts" list and the alert editor while they are open, else none.
     Q_PROPERTY(QObject* alerts READ alerts NOTIFY geofenceDialogsChanged)
     Q_PROPERTY(QObject* alertEditor READ alertEditor NOTIFY geofenceDialogsChanged)
+    // Which client layer's sheet is open ("sites", "deliveries" or ""), and what it shows.
+    Q_PROPERTY(QString clientSheet READ clientSheet NOTIFY clientSheetChanged)
+    Q_PROPERTY(vantorel::MapClientSheetsState* clientSheets READ clientSheets CONSTANT)
+    // The saved views sheet while it is open, else none.
+    Q_PROPERTY(QObject* savedViews READ savedViews NOTIFY savedViewsChanged)
+    // The item the watchlist editor opens over (shown by a navigator).
+    Q_PROPERTY(QQuickItem* dialogContext READ dialogContext WRITE setDialogContext NOTIFY dialogContextChanged)
 
 public:
+    using WatchlistEditor = std::function<QCoro::Task<std::optional<MapWatchlistEditorResult>>(
+        bool canSaveView, QList<MapWatchlistRule> rules)>;
+
     explicit MapScreenControls(QObject* parent = nullptr);
     ~MapScreenControls() override;
 
@@ -96,6 +110,27 @@ public:
     MapAlertsDialog* alertsDialog() const { return m_alerts.get(); }
     MapAlertEditor* alertEditorState() const { return m_alertEditor.get(); }
     const std::optional<MapPlace>& pinnedPlace() const { return m_place; }
+    QString clientSheet() const { return m_clientSheet; }
+    MapClientSheetsState* clientSheets() const { return m_sheets.get(); }
+    QObject* savedViews() const;
+    MapSavedViewsSheetState* savedViewsSheet() const { return m_savedViews.get(); }
+    /// The sites or deliveries sheet closes; the layer keeps its switch.
+    Q_INVOKABLE void closeClientSheet();
+    /// The saved views sheet closes; what it still runs finishes in the store.
+    Q_INVOKABLE void closeSavedViews();
+    /// The saved views sheet opens for the map account, verified again first; a failure is a
+    /// message on the screen.
+    QCoro::Task<> openSavedViews();
+    /// Everything the map shows loads again: the switched-on client layers (their switches
+    /// stay), the basemap's tiles and the live assets; done when the assets are reloaded.
+    QCoro::Task<> refresh();
+    /// The watchlist editor over the screen's rules; its rules are applied, and saved as a
+    /// named view when it asks and the map account is known.
+    QCoro::Task<> editWatchlist();
+    QQuickItem* dialogContext() const;
+    void setDialogContext(QQuickItem* item);
+    /// Shows the watchlist editor another way (tests); none opens the dialog over the context.
+    void setWatchlistEditor(WatchlistEditor editor) { m_watchlistEditor = std::move(editor); }
     /// Not owned; none finds the app's manager under the QML engine (or makes one).
     void setNetwork(QNetworkAccessManager* network) { m_network = network; }
     /// The map service's origin the place search asks.
@@ -113,9 +148,14 @@ signals:
     void placeSearchChanged();
     void placeChanged();
     void geofenceDialogsChanged();
+    void clientSheetChanged();
+    void savedViewsChanged();
+    void dialogContextChanged();
     /// An action for another part of the screen (tools, panels, sheets, the fleet panel).
     void screenAction(const QString& action, const QString& value);
     void shortcutsRequested();
+    /// The basemap drops and reloads its tiles.
+    void tilesRefreshRequested();
     void attributionRequested();
 
 private:
@@ -137,6 +177,12 @@ private:
     void showZoneOnMap(const MapGeofence& zone);
     void openAlerts();
     void setLayer(const QString& name, bool on);
+    void openClientSheet(const QString& kind);
+    void showFleetStatus();
+    void arrange(const QString& name);
+    void readSheets();
+    QCoro::Task<> loadDeliveryDay(QDate day);
+    void fitPoints(const QList<GeoPoint>& points);
     QCoro::Task<> loadLayer(MapClientLayer layer, quint64 generation);
 
     std::unique_ptr<MapControlsState> m_state;
@@ -162,6 +208,13 @@ private:
     std::unique_ptr<MapAlertsDialog> m_alerts;
     std::unique_ptr<MapAlertEditor> m_alertEditor;
     QMetaObject::Connection m_editorRequests;
+    std::unique_ptr<MapClientSheetsState> m_sheets;
+    QString m_clientSheet;
+    std::unique_ptr<MapSavedViewsSheetState> m_savedViews;
+    bool m_openingSavedViews = false;
+    QPointer<QQuickItem> m_dialogContext;
+    WatchlistEditor m_watchlistEditor;
+    bool m_editingWatchlist = false;
     QNetworkAccessManager* m_network = nullptr;
     std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
     QUrl m_mapService;

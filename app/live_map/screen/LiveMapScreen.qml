@@ -68,7 +68,9 @@ Item {
     MapScreenControls {
         id: mapControls
         screen: root.screen
+        dialogContext: root
         onShortcutsRequested: shortcutsDialog.open()
+        onTilesRefreshRequested: canvas.basemap.refresh()
         onScreenAction: (action, value) => root.screen.runToolAction(action)
     }
 
@@ -276,6 +278,11 @@ Item {
             geofenceEditor: mapControls.geofenceEditor
             alerts: mapControls.alerts
             alertEditor: mapControls.alertEditor
+        }
+        // The client layers' sheets and the saved views the controls open.
+        MapControlSheets {
+            anchors.fill: parent
+            controls: mapControls
         }
     }
 }

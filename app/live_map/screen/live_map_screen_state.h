@@ -233,6 +233,10 @@ public:
     const LiveMapScreenServices& services() const { return m_services; }
     /// The origin of the map tab's platform client.
     const QUrl& origin() const { return m_inputs.origin; }
+    /// What the screen was opened with (the saved views sheet checks the account through it).
+    const LiveMapScreenInputs& inputs() const { return m_inputs; }
+    /// Reads the account's view document; nothing while a read runs.
+    QCoro::Task<> loadPreferences();
 
     static QString sanitisedSearchText(const QString& text);
     static double normalLongitude(double longitude);
@@ -263,6 +267,14 @@ public:
     void setCircleSelection(bool placing, bool done);
     void setMeasurement(bool active, bool finished);
     void setLayersPanelOpen(bool open);
+    /// Brings the wide layout's fleet sidebar back (the toolbar's "Fleet status").
+    void showFleetSidebar()
+    {
+        if (!m_released && m_view.sidebarCollapsed) {
+            m_view.sidebarCollapsed = false;
+            emitChanged();
+        }
+    }
     /// The size of the map area, which decides the layout.
     Q_INVOKABLE void setMapSize(const QSizeF& size);
     /// The toolbar's bottom edge, measured after a frame.
@@ -372,7 +384,6 @@ private:
     void reportSessionExpired();
     void afterFrame(std::function<void()> callback);
 
-    QCoro::Task<> loadPreferences();
     void restorePendingView();
     QCoro::Task<> applyPendingView(MapViewPreferences view);
     void saveTimerFired();
