@@ -363,11 +363,18 @@ private slots:
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, map->project(-27.47, 153.08).toPoint());
         QTRY_COMPARE(markerTaps.size(), 2);
         QCOMPARE(placeTaps.size(), 0);
-        // The site's button beside the dot, and the pin's head above it.
+        // The site's button beside the dot, and the pin's head above it, take the tap alone:
+        // neither the marker whose box reaches there nor the map's tools hear of it.
+        QSignalSpy mapTaps(map, &MapView::tapped);
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, (siteAt + QPointF(15, 0)).toPoint());
         QCOMPARE(fits.size(), 1);
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, (map->project(-27.47, 153.08) + QPointF(0, -28)).toPoint());
         QCOMPARE(placeTaps.size(), 1);
+        // Beside every marker and button the map has the tap.
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(60, 60));
+        QTRY_COMPARE(mapTaps.size(), 1);
+        QCOMPARE(markerTaps.size(), 2);
+        QCOMPARE(fits.size(), 1);
     }
 };
 
