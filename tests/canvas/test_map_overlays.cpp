@@ -350,6 +350,10 @@ private slots:
         const qreal scale = frame.width() / 900.0;
         const QColor centre(frame.pixel((map->project(-27.455, 153.0) * scale).toPoint()));
         QVERIFY2(centre.red() > 200 && centre.blue() < 80, qPrintable(centre.name()));
+        // The device position's shadow shows past its white border, beyond the marker's own.
+        const QColor shade(frame.pixel(((map->project(-27.455, 153.0) + QPointF(0, 15)) * scale).toPoint()));
+        const QColor clear(frame.pixel((QPointF(20, 20) * scale).toPoint()));
+        QVERIFY2(shade.lightness() < clear.lightness() - 8, qPrintable(shade.name() + " against " + clear.name()));
 
         QSignalSpy fits(overlays, SIGNAL(fitPointRequested(double, double)));
         QSignalSpy markerTaps(map, &MapView::markerTapped);

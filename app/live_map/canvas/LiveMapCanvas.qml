@@ -205,6 +205,8 @@ Item {
                     objectName: "pointMarkerShadow"
                     visible: point.kind === "myLocation"
                     anchors.fill: parent
+                    // Painted inside its own box: grown by the blur's reach, or the dot hides it.
+                    anchors.margins: -spread
                     radius: width / 2
                     color: Qt.rgba(0, 0, 0, 0.26)
                     blurRadius: 6
