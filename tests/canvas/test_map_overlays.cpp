@@ -288,6 +288,98 @@ private slots:
         QCOMPARE(fits.size(), 1);
         QTRY_COMPARE(taps.size(), 1);
     }
+    void accentFollowsTheTheme_data()
+    {
+        QTest::addColumn<bool>("glass");
+        QTest::newRow("the brand accent") << false;
+        QTest::newRow("white while glass is rendered") << true;
+    }
+
+    void accentFollowsTheTheme()
+    {
+        QFETCH(bool, glass);
+        testing::QmlHarness harness(QSize(400, 300));
+        // The scope's own accent is the one the canvas inside it reads.
+        const QString scene = QStringLiteral("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapCanvas\n"
+                                             "VNThemeScope {\n glass: %1\n property color brandAccent: VN.accent\n"
+                                             " property alias canvas: canvas\n"
+                                             " LiveMapCanvas { id: canvas; anchors.fill: parent }\n}\n")
+                                  .arg(glass ? "true" : "false");
+        QVERIFY(harness.loadInline(scene.toUtf8()));
+        auto* canvas = harness.root()->property("canvas").value<QObject*>();
+        QVERIFY(canvas);
+        QObject* overlays = canvas->property("overlays").value<QObject*>();
+        const QColor brandAccent = harness.root()->property("brandAccent").value<QColor>();
+        if (!glass)
+            QVERIFY(brandAccent != QColor(Qt::white));
+        QCOMPARE(overlays->property("accent").value<QColor>(), glass ? QColor(Qt::white) : brandAccent);
+    }
+
+    // The asset markers lie above the point markers and the place pin: drawn over them, and a
+    // press where a marker's dot covers one is the marker's; beside the dot it is the button's.
+    void assetMarkersLieAboveThePointMarkers()
+    {
+        testing::QmlHarness harness(QSize(900, 640));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapCanvas\nLiveMapCanvas {}\n"));
+        auto* map = qobject_cast<MapView*>(harness.find("mapView"));
+        QVERIFY(map);
+        map->moveTo(-27.47, 153.02, 13);
+        QObject* overlays = harness.root()->property("overlays").value<QObject*>();
+        QVERIFY(overlays);
+        overlays->setProperty("showSites", true);
+        overlays->setProperty("sites", QVariantList{site(-27.49)});
+        overlays->setProperty("myLocation", at(-27.455, 153.0));
+        harness.root()->setProperty("place", QVariantMap{{"latitude", -27.47}, {"longitude", 153.08}, {"label", "Pin"}});
+        MarkerAssets assets;
+        const QList<GeoPoint> spots{{-27.455, 153.0}, {-27.49, 153.05}, {-27.47, 153.08}};
+        for (qsizetype n = 0; n < spots.size(); ++n) {
+            assets.ids.push_back(QString::number(n + 1));
+            assets.squares.push_back(MapCamera::mercator(spots[n]));
+            assets.colourKeys.push_back(QStringLiteral("red"));
+            assets.labels.push_back(QStringLiteral("Ute %1").arg(n + 1));
+            assets.headings.push_back(qQNaN());
+        }
+        map->setMarkerAssets(std::move(assets), {});
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(testing::drawnItem(qobject_cast<QQuickItem*>(harness.root()), "pointMarker-myLocation"));
+        QVERIFY(testing::drawnItem(qobject_cast<QQuickItem*>(harness.root()), "pointMarker-site"));
+        QCOMPARE(map->markerCount(), 3);
+
+        // The red dot over the blue one of the device position.
+        const QImage frame = harness.grab();
+        const qreal scale = frame.width() / 900.0;
+        const QColor centre(frame.pixel((map->project(-27.455, 153.0) * scale).toPoint()));
+        QVERIFY2(centre.red() > 200 && centre.blue() < 80, qPrintable(centre.name()));
+        // The device position's shadow shows past its white border, beyond the marker's own.
+        const QColor shade(frame.pixel(((map->project(-27.455, 153.0) + QPointF(0, 15)) * scale).toPoint()));
+        const QColor clear(frame.pixel((QPointF(20, 20) * scale).toPoint()));
+        QVERIFY2(shade.lightness() < clear.lightness() - 8, qPrintable(shade.name() + " against " + clear.name()));
+
+        QSignalSpy fits(overlays, SIGNAL(fitPointRequested(double, double)));
+        QSignalSpy markerTaps(map, &MapView::markerTapped);
+        QSignalSpy placeTaps(harness.root(), SIGNAL(placeTapped()));
+        const QPointF siteAt = map->project(-27.49, 153.05);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, siteAt.toPoint());
+        QTRY_COMPARE(markerTaps.size(), 1);
+        QCOMPARE(markerTaps.first().at(0).toStringList(), QStringList{"2"});
+        QCOMPARE(fits.size(), 0);
+        // The pin's tip is on the place, where the third marker is.
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, map->project(-27.47, 153.08).toPoint());
+        QTRY_COMPARE(markerTaps.size(), 2);
+        QCOMPARE(placeTaps.size(), 0);
+        // The site's button beside the dot, and the pin's head above it, take the tap alone:
+        // neither the marker whose box reaches there nor the map's tools hear of it.
+        QSignalSpy mapTaps(map, &MapView::tapped);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, (siteAt + QPointF(15, 0)).toPoint());
+        QCOMPARE(fits.size(), 1);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, (map->project(-27.47, 153.08) + QPointF(0, -28)).toPoint());
+        QCOMPARE(placeTaps.size(), 1);
+        // Beside every marker and button the map has the tap.
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(60, 60));
+        QTRY_COMPARE(mapTaps.size(), 1);
+        QCOMPARE(markerTaps.size(), 2);
+        QCOMPARE(fits.size(), 1);
+    }
 };
 
 std::unique_ptr<QObject> makeMapOverlaysTest()

@@ -366,6 +366,7 @@ private slots:
         emit h.screen->moveRequested(-27.45, 153.05, 11);
         h.screen->startCircleSelection();
         QVERIFY(h.screen->circleSelection().placing());
+        QTRY_VERIFY(map->parentItem()->property("circlePlacing").toBool());
         auto* hint = harness.findInWindow(QStringLiteral("map-circle-selection-hint"));
         QVERIFY(hint);
         QVERIFY(harness.waitForFrame());
@@ -382,6 +383,7 @@ private slots:
         const GeoPoint edge = map->camera().unproject(map->project(-27.52, 153.05).toPoint());
         h.screen->mapTapped(edge.latitude, edge.longitude);
         QVERIFY(h.screen->circleSelection().done());
+        QTRY_VERIFY(!map->parentItem()->property("circlePlacing").toBool());
         QCOMPARE(h.screen->selection().selection, (QSet<QString>{"1", "2"}));
         QVERIFY(harness.waitForFrame());
         QCOMPARE(hint->property("text").toString(), QStringLiteral("2 assets added · 2 selected"));

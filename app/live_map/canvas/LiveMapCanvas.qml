@@ -143,71 +143,111 @@ Item {
     MapOverlays {
         id: overlays
         map: map
+        accent: canvas.VN.glass ? "white" : canvas.VN.accent
     }
 
-    // The point markers: few, and buttons, so one item each.
-    Repeater {
-        model: overlays.pointMarkers
-        delegate: Item {
-            id: point
-            required property var modelData
-            readonly property point at: map.cameraRevision < 0
-                ? Qt.point(0, 0) : map.project(modelData.latitude, modelData.longitude)
-            readonly property string kind: modelData.kind
-            objectName: "pointMarker-" + kind
-            x: at.x - width / 2
-            y: at.y - height / 2
-            width: modelData.size
-            height: modelData.size
-            enabled: modelData.enabled && !canvas.circlePlacing
-            Accessible.role: kind === "myLocation" || kind === "placement" ? Accessible.Graphic : Accessible.Button
-            Accessible.name: modelData.tooltip
-            Accessible.onPressAction: overlays.press(modelData.index)
+    // The place pin and the point markers lie in the map, under the asset markers it draws
+    // above its children; where a marker covers them, a press is the marker's.
+    Item {
+        objectName: "underMarkers"
+        parent: map
+        anchors.fill: parent
 
-            VNBoxShadow {
-                objectName: "pointMarkerShadow"
-                visible: point.kind === "myLocation"
-                anchors.fill: parent
-                radius: width / 2
-                color: Qt.rgba(0, 0, 0, 0.26)
-                blurRadius: 6
-            }
-            Rectangle {
-                visible: point.kind === "myLocation" || point.kind === "deliveryStop"
-                anchors.fill: parent
-                radius: width / 2
-                color: point.modelData.colour
-                border.color: "white"
-                border.width: point.kind === "myLocation" ? 3 : 2
-            }
-            Text {
-                visible: point.kind === "deliveryStop"
-                anchors.centerIn: parent
-                text: point.modelData.text
-                textFormat: Text.PlainText
-                color: "white"
-                font.bold: true
-                font.pixelSize: 13
-            }
+        // The place pin, whose tip (22, 40.3 in its box) is on the place.
+        Item {
+            id: placePin
+            objectName: "placePin"
+            visible: canvas.place !== null
+            width: 44
+            height: 44
+            readonly property point at: canvas.place === null || map.cameraRevision < 0
+                ? Qt.point(0, 0) : map.project(canvas.place.latitude, canvas.place.longitude)
+            x: at.x - 22
+            y: at.y - 40.3046875
             VNIcon {
-                visible: point.kind !== "myLocation" && point.kind !== "deliveryStop"
-                anchors.centerIn: parent
-                name: point.kind === "placement" ? "add_location" : (point.kind === "geofence" ? "radar" : "business")
-                size: point.kind === "placement" ? 40 : 24
-                color: point.modelData.colour
-                opacity: point.enabled ? 1 : 0.5
+                anchors.fill: parent
+                name: "location_on"
+                size: 44
+                color: "#FFCF56"
             }
-            HoverHandler {
-                id: pointHover
-                cursorShape: point.kind === "myLocation" || point.kind === "placement" ? Qt.ArrowCursor : Qt.PointingHandCursor
-            }
+            containmentMask: MapUncoveredMask { map: canvas.map; item: placePin }
+            HoverHandler { id: placeHover }
             TapHandler {
-                onTapped: overlays.press(point.modelData.index)
+                onTapped: canvas.placeTapped()
             }
-            // Geofence and site names are the platform's: plain text.
             MapPlainToolTip {
-                text: point.modelData.tooltip
-                shown: pointHover.hovered
+                text: canvas.place === null ? "" : canvas.place.label
+                shown: placeHover.hovered && canvas.place !== null
+            }
+        }
+
+        // The point markers: few, and buttons, so one item each.
+        Repeater {
+            model: overlays.pointMarkers
+            delegate: Item {
+                id: point
+                required property var modelData
+                readonly property point at: map.cameraRevision < 0
+                    ? Qt.point(0, 0) : map.project(modelData.latitude, modelData.longitude)
+                readonly property string kind: modelData.kind
+                objectName: "pointMarker-" + kind
+                x: at.x - width / 2
+                y: at.y - height / 2
+                width: modelData.size
+                height: modelData.size
+                enabled: modelData.enabled && !canvas.circlePlacing
+                containmentMask: MapUncoveredMask { map: canvas.map; item: point }
+                Accessible.role: kind === "myLocation" || kind === "placement" ? Accessible.Graphic : Accessible.Button
+                Accessible.name: modelData.tooltip
+                Accessible.onPressAction: overlays.press(modelData.index)
+
+                VNBoxShadow {
+                    objectName: "pointMarkerShadow"
+                    visible: point.kind === "myLocation"
+                    anchors.fill: parent
+                    // Painted inside its own box: grown by the blur's reach, or the dot hides it.
+                    anchors.margins: -spread
+                    radius: width / 2
+                    color: Qt.rgba(0, 0, 0, 0.26)
+                    blurRadius: 6
+                }
+                Rectangle {
+                    visible: point.kind === "myLocation" || point.kind === "deliveryStop"
+                    anchors.fill: parent
+                    radius: width / 2
+                    color: point.modelData.colour
+                    border.color: "white"
+                    border.width: point.kind === "myLocation" ? 3 : 2
+                }
+                Text {
+                    visible: point.kind === "deliveryStop"
+                    anchors.centerIn: parent
+                    text: point.modelData.text
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.bold: true
+                    font.pixelSize: 13
+                }
+                VNIcon {
+                    visible: point.kind !== "myLocation" && point.kind !== "deliveryStop"
+                    anchors.centerIn: parent
+                    name: point.kind === "placement" ? "add_location" : (point.kind === "geofence" ? "radar" : "business")
+                    size: point.kind === "placement" ? 40 : 24
+                    color: point.modelData.colour
+                    opacity: point.enabled ? 1 : 0.5
+                }
+                HoverHandler {
+                    id: pointHover
+                    cursorShape: point.kind === "myLocation" || point.kind === "placement" ? Qt.ArrowCursor : Qt.PointingHandCursor
+                }
+                TapHandler {
+                    onTapped: overlays.press(point.modelData.index)
+                }
+                // Geofence and site names are the platform's: plain text.
+                MapPlainToolTip {
+                    text: point.modelData.tooltip
+                    shown: pointHover.hovered
+                }
             }
         }
     }
@@ -285,33 +325,6 @@ Item {
             Accessible.name: "Sighting"
             Accessible.onPressAction: sightings.choose(sighting.modelData.id)
             TapHandler { onTapped: sightings.choose(sighting.modelData.id) }
-        }
-    }
-
-    // The place pin, whose tip (22, 40.3 in its box) is on the place.
-    Item {
-        id: placePin
-        objectName: "placePin"
-        visible: canvas.place !== null
-        width: 44
-        height: 44
-        readonly property point at: canvas.place === null || map.cameraRevision < 0
-            ? Qt.point(0, 0) : map.project(canvas.place.latitude, canvas.place.longitude)
-        x: at.x - 22
-        y: at.y - 40.3046875
-        VNIcon {
-            anchors.fill: parent
-            name: "location_on"
-            size: 44
-            color: "#FFCF56"
-        }
-        HoverHandler { id: placeHover }
-        TapHandler {
-            onTapped: canvas.placeTapped()
-        }
-        MapPlainToolTip {
-            text: canvas.place === null ? "" : canvas.place.label
-            shown: placeHover.hovered && canvas.place !== null
         }
     }
 }

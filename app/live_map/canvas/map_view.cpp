@@ -84,25 +84,54 @@ public:
     {
         qDeleteAll(textures);
         delete overlayTexture;
-        qDeleteAll(spriteTextures);
-        delete markerLayerTexture;
     }
 
     QSGSimpleRectNode* background = nullptr;
     QSGNode* tiles = nullptr;
     QSGSimpleTextureNode* overlays = nullptr;
-    // One image node per sprite drawn, reused from frame to frame; the sprites' textures go
-    // into the shared atlas where the scene graph has one, so the layer draws as one batch.
-    QSGNode* markers = nullptr;
+    QHash<QString, QSGTexture*> textures;
+    QSGTexture* overlayTexture = nullptr;
+    qint64 overlayKey = 0; // the cache key of the image shown
+};
+
+// The marker layer's nodes: one image node per sprite drawn, reused from frame to frame; the
+// sprites' textures go into the shared atlas where the scene graph has one, so the layer draws
+// as one batch.
+class MapMarkerNode final : public QSGTransformNode
+{
+public:
+    ~MapMarkerNode() override
+    {
+        qDeleteAll(spriteTextures);
+        delete markerLayerTexture;
+    }
+
     std::vector<QSGImageNode*> markerNodes;
     QSGSimpleTextureNode* markerLayer = nullptr; // the composed layer, on the software scene graph
     QSGTexture* markerLayerTexture = nullptr;
     std::vector<QSGTexture*> spriteTextures; // by sprite id
     quint64 spriteGeneration = 0;
     quint64 markerRevision = 0;
-    QHash<QString, QSGTexture*> textures;
-    QSGTexture* overlayTexture = nullptr;
-    qint64 overlayKey = 0; // the cache key of the image shown
+};
+
+// Draws the map's markers above the items placed in the map; takes no input (the map finds
+// the marker under a pointer itself).
+class MapMarkerLayer final : public QQuickItem
+{
+public:
+    explicit MapMarkerLayer(MapView& map)
+        : QQuickItem(&map)
+        , m_map(map)
+    {
+        setFlag(ItemHasContents);
+        setZ(1);
+    }
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override { return m_map.updateMarkerNode(old); }
+
+private:
+    MapView& m_map;
 };
 
 MapView::MapView(QQuickItem* parent)
@@ -113,6 +142,7 @@ MapView::MapView(QQuickItem* parent)
     setActiveFocusOnTab(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setClip(true);
+    m_markerLayer = new MapMarkerLayer(*this);
     installMapViewAccessibility();
     m_camera = MapCamera({-25, 134}, 4, QSizeF());
     m_clock.start();
@@ -287,6 +317,7 @@ void MapView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometr
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() == oldGeometry.size())
         return;
+    m_markerLayer->setSize(newGeometry.size());
     m_camera = m_camera.withViewport(newGeometry.size());
     cameraMoved();
     if (!m_mapReady && newGeometry.width() > 0 && newGeometry.height() > 0) {
@@ -712,6 +743,7 @@ void MapView::layoutSprites()
         m_markerImage = QImage();
     }
     ++m_markerRevision;
+    m_markerLayer->update();
 }
 
 int MapView::ringSprite(const QString& key, double ring, const QList<std::pair<QColor, int>>& boundaries)
@@ -768,6 +800,18 @@ int MapView::markerAt(QPointF point) const
         if (markerBox(int(n)).contains(point))
             return int(n);
     return -1;
+}
+
+bool MapView::markerCovers(QPointF point) const
+{
+    for (const MapMarker& marker : m_markers) {
+        // The dot with its white border, or the cluster's disc.
+        const double radius = marker.cluster ? marker.diameter / 2 : (marker.pinned ? 16 : 11);
+        const QPointF offset = point - marker.point;
+        if (QPointF::dotProduct(offset, offset) <= radius * radius)
+            return true;
+    }
+    return false;
 }
 
 QRectF MapView::markerBox(int n) const
@@ -1015,6 +1059,69 @@ void MapView::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+QSGNode* MapView::updateMarkerNode(QSGNode* old)
+{
+    auto* layer = old ? static_cast<MapMarkerNode*>(old) : new MapMarkerNode;
+    if (layer->spriteGeneration != m_spriteGeneration) {
+        qDeleteAll(layer->spriteTextures);
+        layer->spriteTextures.clear();
+        layer->spriteGeneration = m_spriteGeneration;
+    }
+    if (layer->markerRevision != m_markerRevision && m_composeMarkers) {
+        layer->markerRevision = m_markerRevision;
+        for (QSGImageNode* node : layer->markerNodes)
+            delete node;
+        layer->markerNodes.clear();
+        delete layer->markerLayer;
+        layer->markerLayer = nullptr;
+        delete layer->markerLayerTexture;
+        layer->markerLayerTexture = nullptr;
+        if (!m_markerImage.isNull()) {
+            layer->markerLayerTexture = m_markerLayer->window()->createTextureFromImage(m_markerImage);
+            layer->markerLayer = new QSGSimpleTextureNode;
+            layer->markerLayer->setTexture(layer->markerLayerTexture);
+            layer->markerLayer->setRect(boundingRect());
+            layer->appendChildNode(layer->markerLayer);
+        }
+    }
+    if (layer->markerRevision != m_markerRevision) {
+        layer->markerRevision = m_markerRevision;
+        // Only sprites not drawn before are uploaded.
+        layer->spriteTextures.resize(m_sprites.size(), nullptr);
+        while (layer->markerNodes.size() > m_markerDraws.size()) {
+            QSGImageNode* node = layer->markerNodes.back();
+            layer->markerNodes.pop_back();
+            layer->removeChildNode(node);
+            delete node;
+        }
+        for (std::size_t n = 0; n < m_markerDraws.size(); ++n) {
+            const SpriteDraw& draw = m_markerDraws[n];
+            const MarkerSprite& sprite = m_sprites[std::size_t(draw.sprite)];
+            QSGTexture*& texture = layer->spriteTextures[std::size_t(draw.sprite)];
+            if (!texture)
+                texture = m_markerLayer->window()->createTextureFromImage(sprite.image,
+                                                                       QQuickWindow::TextureCanUseAtlas);
+            const QRectF rect(draw.topLeft, QSizeF(2 * sprite.half, 2 * sprite.half));
+            if (n == layer->markerNodes.size()) {
+                // A node joins the tree with its texture already set.
+                QSGImageNode* node = m_markerLayer->window()->createImageNode();
+                node->setFiltering(QSGTexture::Nearest);
+                node->setTexture(texture);
+                node->setRect(rect);
+                layer->markerNodes.push_back(node);
+                layer->appendChildNode(node);
+                continue;
+            }
+            QSGImageNode* node = layer->markerNodes[n];
+            if (node->texture() != texture)
+                node->setTexture(texture);
+            if (node->rect() != rect)
+                node->setRect(rect);
+        }
+    }
+    return layer;
+}
+
 QSGNode* MapView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     auto* root = static_cast<MapRootNode*>(old);
@@ -1096,7 +1203,7 @@ QSGNode* MapView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
             root->overlays = new QSGSimpleTextureNode;
             root->overlays->setFiltering(QSGTexture::Linear);
             root->overlays->setTexture(root->overlayTexture);
-            // Above the tiles, below the markers.
+            // Above the tiles.
             root->insertChildNodeAfter(root->overlays, root->tiles);
         }
     }
@@ -1111,67 +1218,6 @@ QSGNode* MapView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
                           m_overlayCamera.viewport());
         }
         root->overlays->setRect(rect);
-    }
-
-    if (!root->markers) {
-        root->markers = new QSGTransformNode;
-        root->appendChildNode(root->markers);
-    }
-    if (root->spriteGeneration != m_spriteGeneration) {
-        qDeleteAll(root->spriteTextures);
-        root->spriteTextures.clear();
-        root->spriteGeneration = m_spriteGeneration;
-    }
-    if (root->markerRevision != m_markerRevision && m_composeMarkers) {
-        root->markerRevision = m_markerRevision;
-        for (QSGImageNode* node : root->markerNodes)
-            delete node;
-        root->markerNodes.clear();
-        delete root->markerLayer;
-        root->markerLayer = nullptr;
-        delete root->markerLayerTexture;
-        root->markerLayerTexture = nullptr;
-        if (!m_markerImage.isNull()) {
-            root->markerLayerTexture = window()->createTextureFromImage(m_markerImage);
-            root->markerLayer = new QSGSimpleTextureNode;
-            root->markerLayer->setTexture(root->markerLayerTexture);
-            root->markerLayer->setRect(boundingRect());
-            root->markers->appendChildNode(root->markerLayer);
-        }
-    }
-    if (root->markerRevision != m_markerRevision) {
-        root->markerRevision = m_markerRevision;
-        // Only sprites not drawn before are uploaded.
-        root->spriteTextures.resize(m_sprites.size(), nullptr);
-        while (root->markerNodes.size() > m_markerDraws.size()) {
-            QSGImageNode* node = root->markerNodes.back();
-            root->markerNodes.pop_back();
-            root->markers->removeChildNode(node);
-            delete node;
-        }
-        for (std::size_t n = 0; n < m_markerDraws.size(); ++n) {
-            const SpriteDraw& draw = m_markerDraws[n];
-            const MarkerSprite& sprite = m_sprites[std::size_t(draw.sprite)];
-            QSGTexture*& texture = root->spriteTextures[std::size_t(draw.sprite)];
-            if (!texture)
-                texture = window()->createTextureFromImage(sprite.image, QQuickWindow::TextureCanUseAtlas);
-            const QRectF rect(draw.topLeft, QSizeF(2 * sprite.half, 2 * sprite.half));
-            if (n == root->markerNodes.size()) {
-                // A node joins the tree with its texture already set.
-                QSGImageNode* node = window()->createImageNode();
-                node->setFiltering(QSGTexture::Nearest);
-                node->setTexture(texture);
-                node->setRect(rect);
-                root->markerNodes.push_back(node);
-                root->markers->appendChildNode(node);
-                continue;
-            }
-            QSGImageNode* node = root->markerNodes[n];
-            if (node->texture() != texture)
-                node->setTexture(texture);
-            if (node->rect() != rect)
-                node->setRect(rect);
-        }
     }
 
     if (fading)

@@ -72,11 +72,16 @@ struct RasterTileSettings
     int fadeInMs = 100;
 };
 
+class MapMarkerLayer;
+
 /// The map: a camera moved by drag, wheel, double click and the arrow keys; a raster tile
 /// layer whose tiles are decoded off the UI thread; the overlay layer (circles, polylines),
 /// painted into one image when it changed; and the marker layer, one subtree of image nodes over
 /// sprites uploaded once (one batch where the scene graph has an atlas, plain blits on the
 /// software scene graph). Only the labels shown are items (from QML, through `labels`).
+///
+/// The marker layer is drawn by a child item above the map's other children, so items of the
+/// overlays placed in the map (point markers, pins) lie under the asset markers.
 class MapView : public QQuickItem
 {
     Q_OBJECT
@@ -192,6 +197,8 @@ public:
 
     /// The marker whose box holds `point` (the last drawn wins), or -1.
     int markerAt(QPointF point) const;
+    /// A marker's drawn dot or ring covers `point` (in the item's coordinates).
+    bool markerCovers(QPointF point) const;
     /// The box of marker `n`, in the item's coordinates.
     QRectF markerBox(int n) const;
     /// What assistive technology calls marker `n`: "R12, Moving", or "3 grouped assets, 1 alert".
@@ -233,7 +240,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    friend class MapMarkerLayer;
     struct Tile;
+
+    QSGNode* updateMarkerNode(QSGNode* old);
 
     void cameraMoved();
     void flingStep();
@@ -321,6 +331,7 @@ private:
     QImage m_markerImage; // the sprites composed, where the scene graph draws in software
     quint64 m_markerRevision = 0;
     bool m_markerLayerEmpty = false; // the last layout drew no marker
+    MapMarkerLayer* m_markerLayer = nullptr; // a child item, owned by the item tree
 
     // Pointer state.
     std::optional<QPointF> m_pressAt;

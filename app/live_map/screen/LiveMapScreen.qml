@@ -33,6 +33,7 @@ Item {
         anchors.fill: parent
         platformOrigin: root.workspace.platformOrigin
         fleetSheetMode: root.screen.fleetSheetMode
+        circlePlacing: root.screen.circleSelection.placing
         onMapReadied: root.screen.mapLaidOut()
         contextMenuFor: (latitude, longitude) => root.screen.mapContextMenu(latitude, longitude)
         onContextMenuClosed: (menu, value) => root.screen.mapContextMenuClosed(menu, value)
