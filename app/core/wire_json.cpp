@@ -7,6 +7,8 @@
 #endif
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -598,6 +600,121 @@ const char* firstOf(const char* at, const char* end)
     return at;
 }
 
+/// Where quotes and brackets are in a block of 64 bytes (bit i for byte i), and whether it has
+/// a backslash or a NUL at all: both are rare, and a NUL anywhere makes the text a fault.
+struct BlockMasks
+{
+    std::uint64_t quotes = 0;
+    std::uint64_t opens = 0;  // '{' and '['
+    std::uint64_t closes = 0; // '}' and ']'
+    bool backslash = false;
+    bool nul = false;
+
+    static BlockMasks of(const char* bytes)
+    {
+        BlockMasks masks;
+#if defined(__SSE2__)
+        __m128i backslashes = _mm_setzero_si128();
+        __m128i nuls = _mm_setzero_si128();
+        for (int part = 0; part < 4; ++part) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+            // '[' and '{' differ only in the bit 0x20, as do ']' and '}'.
+            const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
+            auto bits = [part](__m128i hits) {
+                return std::uint64_t(unsigned(_mm_movemask_epi8(hits))) << (16 * part);
+            };
+            masks.quotes |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')));
+            masks.opens |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')));
+            masks.closes |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+            backslashes = _mm_or_si128(backslashes, _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
+            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(block, _mm_setzero_si128()));
+        }
+        masks.backslash = _mm_movemask_epi8(backslashes) != 0;
+        masks.nul = _mm_movemask_epi8(nuls) != 0;
+#else
+        for (int i = 0; i < 64; ++i) {
+            const std::uint64_t bit = std::uint64_t(1) << i;
+            const char folded = char(bytes[i] | 0x20);
+            masks.quotes |= bytes[i] == '"' ? bit : 0;
+            masks.opens |= folded == '{' ? bit : 0;
+            masks.closes |= folded == '}' ? bit : 0;
+            masks.backslash = masks.backslash || bytes[i] == '\\';
+            masks.nul = masks.nul || bytes[i] == '\0';
+        }
+#endif
+        return masks;
+    }
+
+    static std::uint64_t backslashesOf(const char* bytes)
+    {
+        std::uint64_t mask = 0;
+        for (int i = 0; i < 64; ++i)
+            mask |= bytes[i] == '\\' ? std::uint64_t(1) << i : 0;
+        return mask;
+    }
+};
+
+/// Bit i set where an odd number of bits up to and including i are.
+std::uint64_t prefixXor(std::uint64_t bits)
+{
+    bits ^= bits << 1;
+    bits ^= bits << 2;
+    bits ^= bits << 4;
+    bits ^= bits << 8;
+    bits ^= bits << 16;
+    bits ^= bits << 32;
+    return bits;
+}
+
+/// One past the bracket that closes the object or list opening at `start` (outside any text),
+/// 64 bytes at a time; null when [start, end) ends first or has a NUL. Exact for valid JSON,
+/// which is all it needs to be: the SIMD parser checks the span it gives.
+const char* endOfNested(const char* start, const char* end)
+{
+    std::uint64_t escapedCarry = 0; // 1: the next block's first byte is escaped
+    std::uint64_t inTextCarry = 0;  // all ones: a text runs on into the next block
+    int depth = 0;
+    for (std::size_t offset = 0; offset < std::size_t(end - start); offset += 64) {
+        const char* block = start + offset;
+        char padded[64];
+        if (std::size_t(end - block) < 64) {
+            // Blanks after the end: they are neither quotes nor brackets.
+            std::memset(padded, ' ', sizeof padded);
+            std::memcpy(padded, block, std::size_t(end - block));
+            block = padded;
+        }
+        const BlockMasks masks = BlockMasks::of(block);
+        if (masks.nul)
+            return nullptr;
+        // Each backslash marks the byte after it, unless it is marked itself.
+        std::uint64_t escaped = escapedCarry;
+        escapedCarry = 0;
+        if (masks.backslash || escaped != 0) {
+            for (std::uint64_t left = BlockMasks::backslashesOf(block); left != 0; left &= left - 1) {
+                const int at = std::countr_zero(left);
+                if ((escaped >> at) & 1)
+                    continue;
+                if (at == 63)
+                    escapedCarry = 1;
+                else
+                    escaped |= std::uint64_t(1) << (at + 1);
+            }
+        }
+        const std::uint64_t inText = prefixXor(masks.quotes & ~escaped) ^ inTextCarry;
+        inTextCarry = std::uint64_t(std::int64_t(inText) >> 63);
+        const std::uint64_t opens = masks.opens & ~inText;
+        // Brackets are few beside the texts: one step each.
+        for (std::uint64_t left = opens | (masks.closes & ~inText); left != 0; left &= left - 1) {
+            const int at = std::countr_zero(left);
+            if ((opens >> at) & 1)
+                ++depth;
+            else if (--depth == 0)
+                return start + offset + std::size_t(at) + 1;
+        }
+    }
+    return nullptr;
+}
+
 /// Reads the root object of a text member by member: the root's own syntax here, each member's
 /// value by the SIMD parser on its own span (small enough to stay in the cache), so a large
 /// text never needs a tree or a parser's buffers its size. Any fault is left to the strict
@@ -692,32 +809,10 @@ private:
                 ++m_at;
             return;
         }
-        int depth = 0;
-        for (;;) {
-            // Only quotes and brackets matter here: the rest is checked by the SIMD parser.
-            m_at = firstOf<'"', '{', '}', '[', ']', '\0'>(m_at, m_end);
-            if (m_at >= m_end)
-                fault();
-            switch (*m_at) {
-            case '"':
-                skipString();
-                continue;
-            case '{':
-            case '[':
-                ++depth;
-                break;
-            case '}':
-            case ']':
-                if (--depth == 0) {
-                    ++m_at;
-                    return;
-                }
-                break;
-            default: // NUL
-                fault();
-            }
-            ++m_at;
-        }
+        const char* past = endOfNested(m_at, m_end);
+        if (!past)
+            fault();
+        m_at = past;
     }
 
     static bool isDelimiter(char c)

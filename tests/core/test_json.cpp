@@ -230,6 +230,10 @@ private slots:
         QTest::newRow("NUL after a number in a member") << QByteArray("{\"1\":{\"a\":1\0}}", 14);
         QTest::newRow("NUL after an escape") << QByteArray("{\"1\":\"\\\0\"}", 10);
         QTest::newRow("NUL in a name") << QByteArray("{\"a\0b\":{}}", 10);
+        QTest::newRow("NUL in a text past a record's first block")
+            << QByteArray("{\"1\":{\"t\":\"" + QByteArray(80, 'x') + QByteArray(1, '\0') + "\"}}");
+        QTest::newRow("a record past its first block never closed")
+            << QByteArray("{\"1\":{\"t\":[\"" + QByteArray(80, 'x') + "\"]}");
         QTest::newRow("an integer past 64 bits one level too deep") << QByteArray(
             "{\"1\":" + QByteArray(maxJsonDepth, '[') + "18446744073709551616" + QByteArray(maxJsonDepth, ']') + "}");
         QTest::newRow("an integer past 64 bits beside a syntax fault")
@@ -278,6 +282,15 @@ private slots:
             << QByteArray("{\"1\":" + nested(maxJsonDepth - 1) + "}") << QStringList{"1"}
             << QStringList{QString::fromLatin1(nested(maxJsonDepth - 1))};
         QTest::newRow("empty object") << QByteArray(" {} ") << QStringList{} << QStringList{};
+        // A record's end is found 64 bytes at a time: escapes and brackets in its texts on
+        // either side of a block's edge.
+        for (int at = 58; at <= 66; ++at) {
+            const QByteArray record = "{\"t\":\"" + QByteArray(at - 6, 'x') + "\\\"]}\\\\\","
+                + "\"u\":[[\"}\",{\"v\":\"\\\\\\\\\\\"\"}],\"[\"],\"w\":{}}";
+            QTest::addRow("escapes from byte %d of a record", at)
+                << QByteArray("{\"1\":" + record + ",\"2\":[]}") << QStringList{"1", "2"}
+                << QStringList{QString::fromLatin1(record), "[]"};
+        }
     }
 
     void wireRecordsKeepTheirTextInOrder()

@@ -917,12 +917,12 @@ LiveMapAsset LiveMapAsset::mergeLiveUpdate(const LiveMapUpdate& update) const
         older = update.isOlderThan(own.recordTimeMs, own.receiveTimeMs);
     }
     // An update older than the record keeps its other members only.
-    const bool others = !update.m_others.is_null();
+    const bool others = update.m_others != nullptr;
     if (older || !update.m_fix)
-        return others ? merge(update.m_others) : *this;
+        return others ? merge(*update.m_others) : *this;
     std::optional<LiveMapAsset> staged;
     if (others)
-        staged = merge(update.m_others);
+        staged = merge(*update.m_others);
     const AssetRecord& below = staged ? *staged->m_record : *m_record;
     // Usually the update's layer replaces the record's whole, which is known without reading it.
     const bool whole = live_map_detail::replacesWhole(below.fixShape, *update.m_fix);
@@ -939,7 +939,7 @@ std::optional<AssetHotValues> LiveMapAsset::hotValuesAfter(const LiveMapUpdate& 
     using namespace live_map_detail;
     const LiveFix* fix = update.m_fix.get();
     // What the update alone draws was worked out when its frame was read.
-    if (!fix || !fix->drawnAlone || !update.m_others.is_null() || !replacesWhole(m_record->fixShape, *fix))
+    if (!fix || !fix->drawnAlone || update.m_others || !replacesWhole(m_record->fixShape, *fix))
         return std::nullopt;
     const PositionValues& own = positionOf(*m_record);
     if (update.isOlderThan(own.recordTimeMs, own.receiveTimeMs))

@@ -23,17 +23,20 @@ LiveMapUpdate LiveMapUpdate::read(const WireValue& update)
     LiveMapUpdate read;
     std::optional<WireValue> location;
     std::optional<WireValue> status;
+    Json others;
     update.forEachMember([&](std::string_view name, WireValue value) {
         if (name == "location" && value.kind() == WireValue::Kind::object) {
             location = value;
         } else if (name == "status") {
             status = value;
         } else {
-            if (read.m_others.is_null())
-                read.m_others = Json::object();
-            read.m_others[std::string(name)] = value.toJson();
+            if (others.is_null())
+                others = Json::object();
+            others[std::string(name)] = value.toJson();
         }
     });
+    if (!others.is_null())
+        read.m_others = std::make_shared<const Json>(std::move(others));
     read.m_fix = readLiveFix(location, status, true);
     return read;
 }
@@ -63,7 +66,7 @@ bool LiveMapUpdate::isOlderThan(const std::optional<qint64>& recordMs, const std
 
 Json LiveMapUpdate::toJson() const
 {
-    Json json = m_others.is_null() ? Json::object() : m_others;
+    Json json = m_others ? *m_others : Json::object();
     if (m_fix && m_fix->hasLocation)
         json["location"] = m_fix->location();
     if (m_fix && m_fix->hasStatus)

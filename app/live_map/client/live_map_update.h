@@ -61,7 +61,9 @@ private:
 
     // Kept small: a frame holds one per asset it updates, and a deferred merge another.
     live_map_detail::LiveFixPtr m_fix; // the location (when an object) and the status
-    Json m_others;                     // every other member; null for none
+    // Every other member; none for none. Apart, so that copying and dropping an update (a
+    // deferred merge does both) touches no JSON.
+    std::shared_ptr<const Json> m_others;
 };
 
 /// The assets a fleet stream's reader holds, by id, with their places in its set; never
