@@ -1565,6 +1565,8 @@ private slots:
         QVERIFY(opened);
         AiSidebarWebViewState* panel = opened->panel;
         const QString guide = QStringLiteral("https://help.vantorel.example/assistant/");
+        // A person clicks what they see.
+        QVERIFY(panelDrawn(*panel));
         // Where the guide's link lies in the panel, in the panel's own pixels.
         const Json centre = run(*panel, QStringLiteral(
                                             "(function () { var r = document.querySelector("
