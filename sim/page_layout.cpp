@@ -36,6 +36,76 @@ QString appLinks()
     return out;
 }
 
+// The chat panel's own behaviour: the toggle opens and closes it, the dock button flips its
+// docked state (kept in local storage), the close button and Escape close it; renaming the
+// conversation asks for its new name and clearing it asks first, in the browser's own dialogs.
+const char* chatPanelScript = R"JS(
+(function () {
+  var panel = document.getElementById('ai-chat-panel');
+  var dock = document.getElementById('ai-chat-dock');
+  if (!panel || !dock) return;
+  function store(key, value) { try { localStorage.setItem(key, value); } catch (e) {} }
+  function stored(key) { try { return localStorage.getItem(key); } catch (e) { return null; } }
+  if (stored('aichat:docked') === '1') dock.classList.add('active');
+  document.getElementById('ai-chat-toggle').addEventListener('click', function () {
+    panel.classList.toggle('open');
+  });
+  dock.addEventListener('click', function () {
+    var docked = !dock.classList.contains('active');
+    dock.classList.toggle('active', docked);
+    store('aichat:docked', docked ? '1' : '');
+  });
+  document.getElementById('ai-chat-close').addEventListener('click', function () {
+    panel.classList.remove('open');
+  });
+  document.addEventListener('keydown', function (event) {
+    if (event.key === 'Escape') panel.classList.remove('open');
+  });
+  document.getElementById('ai-chat-rename').addEventListener('click', function () {
+    var title = document.getElementById('ai-chat-title');
+    var name = window.prompt('Rename conversation', title.textContent);
+    if (name !== null && name.trim()) title.textContent = name.trim();
+  });
+  document.getElementById('ai-chat-clear').addEventListener('click', function () {
+    if (window.confirm('Clear this conversation?'))
+      document.getElementById('ai-chat-messages').textContent = '';
+  });
+  document.getElementById('ai-chat-form').addEventListener('submit', function (event) {
+    event.preventDefault();
+    var input = document.getElementById('ai-chat-input');
+    if (!input.value) return;
+    var line = document.createElement('p');
+    line.className = 'ai-chat-question';
+    line.textContent = input.value;
+    document.getElementById('ai-chat-messages').appendChild(line);
+    input.value = '';
+  });
+})();
+)JS";
+
+// The assistant's chat panel, closed until its toggle opens it.
+QString chatPanel(const PageContent& content)
+{
+    const QString agent = e(content.chatAgent);
+    return QStringLiteral(
+               "<aside id=\"ai-chat-panel\"%1 data-agent=\"%2\">"
+               "<header><h2>Vantorel AI</h2>"
+               "<button type=\"button\" id=\"ai-chat-dock\" title=\"Dock\">Dock</button>"
+               "<button type=\"button\" id=\"ai-chat-close\" aria-label=\"Close\">Close</button></header>"
+               "<div id=\"ai-chat-conversation\"><span id=\"ai-chat-title\">Vehicles due for service</span>"
+               "<button type=\"button\" id=\"ai-chat-rename\">Rename</button>"
+               "<button type=\"button\" id=\"ai-chat-clear\">Clear</button></div>"
+               "<div id=\"ai-chat-resizer\"></div>"
+               "<div id=\"ai-chat-messages\">"
+               "<p>Three vehicles are due for service this week. See the <a href=\"/map/\">live map</a>, the "
+               "<a href=\"/aichat/panel/?agent=%2&amp;ai_chat=41\">earlier conversation</a> or the "
+               "<a href=\"https://help.vantorel.example/assistant/\">assistant guide</a>.</p></div>"
+               "<form id=\"ai-chat-form\"><input id=\"ai-chat-input\" type=\"text\" aria-label=\"Ask Vantorel AI\">"
+               "</form></aside><script>%3</script>")
+        .arg(content.embedsChatPanel ? QStringLiteral(" data-embed=\"1\"") : QString(), agent,
+             QString::fromUtf8(chatPanelScript));
+}
+
 } // namespace
 
 QString PageLayout::clientForm(RequestContext& ctx)
@@ -93,6 +163,8 @@ QString PageLayout::signedIn(RequestContext& ctx, const PageContent& content)
             "<li class=\"nav-item\"><a class=\"nav-link\" href=\"/map/\">Live Map</a></li>"
             "<li class=\"nav-item\"><a class=\"nav-link\" href=\"/apps/\">Apps</a></li>"
             "<li class=\"nav-item\"><a class=\"nav-link\" href=\"/guides/\">Guides</a></li></ul>"
+            "<button type=\"button\" id=\"ai-chat-toggle\" class=\"nav-ai-toggle\" aria-label=\"Vantorel AI\""
+            " title=\"Vantorel AI\">AI</button>"
             "<div class=\"dropdown\"><a id=\"bellNotificationsDropdown\" class=\"dropdown-toggle\" href=\"#\""
             " role=\"button\" aria-expanded=\"false\" aria-label=\"Notifications\"><i class=\"fa-solid fa-bell\"></i>"
             "<span id=\"nav-notifications-badge\" class=\"badge\"%7>%8</span></a>"
@@ -121,10 +193,10 @@ QString PageLayout::signedIn(RequestContext& ctx, const PageContent& content)
                "<div class=\"modal\" id=\"feedbackModal\" hidden><div class=\"modal-dialog\"><h2>Feedback</h2>"
                "<textarea aria-label=\"Feedback\"></textarea><button type=\"button\" "
                "data-dismiss=\"modal\">Close</button>"
-               "</div></div><script src=\"/static/js/platform.js\"></script></body></html>")
+               "</div></div>%10<script src=\"/static/js/platform.js\"></script></body></html>")
         .arg(e(theme), account && account->isSuperuser ? QStringLiteral("true") : QStringLiteral("false"),
              content.rootAttributes, QLatin1String(DefaultWallpaper), e(content.title), content.headHtml,
-             topBar + content.menuHtml, e(content.mainClass), content.mainHtml);
+             topBar + content.menuHtml, e(content.mainClass), content.mainHtml, chatPanel(content));
 }
 
 QString PageLayout::bare(const QString& title, const QString& mainHtml)

@@ -17,10 +17,15 @@ struct PageContent
     QString headHtml;
     /// The app menu beside the page (the mobile drawer), outside its main content.
     QString menuHtml;
+    /// The assistant's chat panel as the page made for embedding shows it; every other
+    /// signed-in page carries it as a closed drawer behind the top bar's toggle.
+    bool embedsChatPanel = false;
+    QString chatAgent = QStringLiteral("fleet");
 };
 
 /// The platform's page frame: the signed-in top bar (account menu, notification bell, app
-/// switcher, theme selector, client form), the wallpaper variable and the page scripts.
+/// switcher, assistant toggle, theme selector, client form), the assistant's chat panel, the
+/// wallpaper variable and the page scripts.
 class PageLayout
 {
 public:

@@ -18,9 +18,10 @@ Item {
         objectName: "ai-sidebar-web"
         anchors.fill: parent
     }
+    // The web view fills whatever it is put in (its own anchors): a second writer of its size
+    // here would leave the engine's render item at a stale size, drawing nothing and taking no
+    // clicks.
     Binding { target: view.panel ? view.panel.webItem : null; property: "parent"; value: webSlot; when: view.panel !== null }
-    Binding { target: view.panel ? view.panel.webItem : null; property: "width"; value: webSlot.width; when: view.panel !== null }
-    Binding { target: view.panel ? view.panel.webItem : null; property: "height"; value: webSlot.height; when: view.panel !== null }
 
     Rectangle {
         id: status

@@ -52,6 +52,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineNavigationRequest>
@@ -451,6 +452,37 @@ private:
     }
 
     QQuickItem* findItem(const QString& name) const { return qobject_cast<QQuickItem*>(m_harness->find(name)); }
+
+    /// The panel's page is drawn in the window: the engine's render item has the web view's
+    /// size (a stale size draws nothing and takes no clicks), and a grabbed frame of the
+    /// panel's area shows more than a plain fill.
+    bool panelDrawn(AiSidebarWebViewState& panel)
+    {
+        QQuickItem* web = panel.webItem();
+        if (!web || web->childItems().isEmpty())
+            return false;
+        const auto sized = [web] {
+            const QList<QQuickItem*> children = web->childItems();
+            return std::all_of(children.cbegin(), children.cend(),
+                               [web](const QQuickItem* child) { return child->size() == web->size(); });
+        };
+        if (!waitUntil(sized, pageTimeoutMs)) {
+            qInfo("the panel's render item is %gx%g in a view of %gx%g", web->childItems().first()->width(),
+                     web->childItems().first()->height(), web->width(), web->height());
+            return false;
+        }
+        const QRect area = web->mapRectToScene(QRectF(QPointF(), web->size())).toAlignedRect();
+        return waitUntil(
+            [&] {
+                const QImage frame = m_harness->grab().copy(area);
+                QSet<QRgb> colours;
+                for (int y = 0; y < frame.height(); y += 2)
+                    for (int x = 0; x < frame.width(); x += 2)
+                        colours.insert(frame.pixel(x, y));
+                return colours.size() > 16;
+            },
+            pageTimeoutMs);
+    }
 
     static Json run(AiSidebarWebViewState& panel, const QString& script)
     {
@@ -1399,7 +1431,7 @@ private slots:
             QCOMPARE(slot->width(), 430.0);
             QQuickItem* surfaceItem = slot->parentItem();
             QTRY_COMPARE(primary->width(), surfaceItem->width() - 430);
-            QVERIFY(m_harness->waitForFrame());
+            QVERIFY(panelDrawn(*panel));
             m_harness->saveScreenshot(QStringLiteral("ai-panel-docked"));
 
             // Resized by the handle's drag: shown at once, kept when the drag ends.
@@ -1417,7 +1449,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!panel->lastReport().docked, pageTimeoutMs);
             QTRY_COMPARE(primary->width(), surfaceItem->width());
             QVERIFY(slot->isVisible());
-            QVERIFY(m_harness->waitForFrame());
+            QVERIFY(panelDrawn(*panel));
             m_harness->saveScreenshot(QStringLiteral("ai-panel-overlay"));
 
             // Closed: kept built with its page, out of sight.
@@ -1443,6 +1475,8 @@ private slots:
         const auto opened = openAssistant();
         QVERIFY(opened);
         AiSidebarWebViewState* panel = opened->panel;
+        // The page shows behind its dialog.
+        QVERIFY(panelDrawn(*panel));
         const auto press = [&](const char* id) {
             // Pressed on the page's next turn: the page waits for the answer, this script does not.
             run(*panel, QStringLiteral("setTimeout(function () { document.getElementById('%1').click(); }, 0); true")
@@ -1524,6 +1558,29 @@ private slots:
         QVERIFY(!panel->statusShown());
     }
 
+    void aPersonsClickOnALinkInThePanelGoesOut()
+    {
+        m_launcher.launched.clear();
+        const auto opened = openAssistant();
+        QVERIFY(opened);
+        AiSidebarWebViewState* panel = opened->panel;
+        const QString guide = QStringLiteral("https://help.vantorel.example/assistant/");
+        // A person clicks what they see.
+        QVERIFY(panelDrawn(*panel));
+        // Where the guide's link lies in the panel, in the panel's own pixels.
+        const Json centre = run(*panel, QStringLiteral(
+                                            "(function () { var r = document.querySelector("
+                                            "'#ai-chat-messages a[href^=\"https:\"]').getBoundingClientRect();"
+                                            " return [r.left + r.width / 2, r.top + r.height / 2]; })()"));
+        QVERIFY(centre.is_array() && centre.size() == 2);
+        const QPointF scene =
+            panel->webItem()->mapToScene(QPointF(centre[0].get<double>(), centre[1].get<double>()));
+        QTest::mouseClick(m_harness->window(), Qt::LeftButton, {}, scene.toPoint());
+        QTRY_COMPARE_WITH_TIMEOUT(m_launcher.launched, QList<QUrl>{QUrl(guide)}, pageTimeoutMs);
+        QCOMPARE(opened->app->tabs().size(), 1);
+        QCOMPARE(run(*panel, QStringLiteral("location.pathname")), Json("/aichat/panel/"));
+    }
+
     void theAssistantFallsBackToTheAppsPageAndSaysWhenItIsRefused()
     {
         QTemporaryDir support;
@@ -1532,20 +1589,26 @@ private slots:
         AiSidebarPreferencesStore preferences(keys);
         const QString panelPath = QStringLiteral("/aichat/panel/");
         {
-            // A missing assistant page: the apps page once, which has no chat panel here.
+            // A missing assistant page: the apps page once, reduced to the chat panel it carries.
             m_sim->control().failEndpoint(panelPath, 404);
-            const auto run = assistantRun(support.path(), preferences, true);
-            QVERIFY(run);
-            run->state().toggleNativeAiSidebar(0);
-            AiSidebarWebViewState* panel = assistant(*run);
+            const auto app = assistantRun(support.path(), preferences, true);
+            QVERIFY(app);
+            app->state().toggleNativeAiSidebar(0);
+            AiSidebarWebViewState* panel = assistant(*app);
             QVERIFY(panel);
             QTRY_VERIFY_WITH_TIMEOUT(panel->lastReport().ready, pageTimeoutMs);
             QVERIFY(panel->isAppsFallback());
             QCOMPARE(QUrl(panel->lastReport().url).path(), QStringLiteral("/apps/"));
-            QVERIFY(!panel->lastReport().available);
+            QTRY_VERIFY_WITH_TIMEOUT(panel->lastReport().available && panel->lastReport().open && !panel->statusShown(),
+                                     pageTimeoutMs);
             QVERIFY(!panel->errorText());
-            // The page said the account has no assistant: the workspace stops offering it.
-            QVERIFY(!run->state().canUseNativeAi());
+            QVERIFY(app->state().canUseNativeAi());
+            // Of the apps page only the chat panel is left: its bar and content are hidden.
+            QCOMPARE(run(*panel, QStringLiteral("[document.querySelector('nav.navbar').getAttribute('data-vn-ai-hidden'),"
+                                                " document.querySelector('main').getAttribute('data-vn-ai-hidden'),"
+                                                " document.getElementById('ai-chat-panel').hasAttribute('data-vn-ai-hidden'),"
+                                                " document.documentElement.getAttribute('data-vn-ai-sidebar')]")),
+                     Json::array({"1", "1", false, "1"}));
         }
         m_sim->control().clearFaults();
         // A refusal says so, with "Try again".

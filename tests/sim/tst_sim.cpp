@@ -163,6 +163,8 @@ private slots:
     void profileNamesTheUser();
     void homeDestinationsHaveContentAndWorkingLinks_data();
     void homeDestinationsHaveContentAndWorkingLinks();
+    void signedInPagesCarryTheChatPanel_data();
+    void signedInPagesCarryTheChatPanel();
     void streamMovesOnlyExistingAssets();
     void streamHandshakeIsChecked_data();
     void streamHandshakeIsChecked();
@@ -846,6 +848,51 @@ void TestSim::homeDestinationsHaveContentAndWorkingLinks()
     QCOMPARE(targets.size(), links);
     for (const QString& target : std::as_const(targets))
         QVERIFY2(simHttp(*m_sim, "GET", target, {{"Cookie", sessionCookie(s)}}).status == 200, qPrintable(target));
+}
+
+void TestSim::signedInPagesCarryTheChatPanel_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("embedded");
+    QTest::addColumn<QString>("agent");
+    QTest::newRow("apps") << "/apps/" << false << "fleet";
+    QTest::newRow("guides") << "/guides/" << false << "fleet";
+    QTest::newRow("assistant page") << "/aichat/panel/?agent=fleet" << true << "fleet";
+    QTest::newRow("maintenance assistant") << "/aichat/panel/?agent=maintenance&fallback=1" << true << "maintenance";
+    QTest::newRow("unknown agent") << "/aichat/panel/?agent=sales" << true << "fleet";
+}
+
+void TestSim::signedInPagesCarryTheChatPanel()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, embedded);
+    QFETCH(QString, agent);
+    const SimSession s = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+    const SimHttpReply r = simHttp(*m_sim, "GET", path, {{"Cookie", sessionCookie(s)}});
+    QCOMPARE(r.status, 200);
+    const QString page = QString::fromUtf8(r.body);
+    // One toggle, in the signed-in bar beside the account menu and the bell.
+    QCOMPARE(page.count(QStringLiteral("id=\"ai-chat-toggle\"")), 1);
+    const qsizetype bar = page.indexOf(QStringLiteral("<nav class=\"navbar\">"));
+    const qsizetype barEnd = page.indexOf(QStringLiteral("</nav>"), bar);
+    const qsizetype toggle = page.indexOf(QStringLiteral("id=\"ai-chat-toggle\""));
+    QVERIFY(bar >= 0 && bar < toggle && toggle < barEnd);
+    QVERIFY(page.indexOf(QStringLiteral("id=\"bellNotificationsDropdown\""), bar) < barEnd);
+    // One chat panel, outside the page's main content, with the parts the app's panel drives.
+    const QRegularExpression panel(
+        QStringLiteral("<aside id=\"ai-chat-panel\"( data-embed=\"1\")? data-agent=\"([a-z]+)\">"));
+    const QRegularExpressionMatch found = panel.match(page);
+    QVERIFY(found.hasMatch());
+    QCOMPARE(page.count(QStringLiteral("id=\"ai-chat-panel\"")), 1);
+    QVERIFY(found.capturedStart() > page.indexOf(QStringLiteral("</main>")));
+    QCOMPARE(found.hasCaptured(1), embedded);
+    QCOMPARE(found.captured(2), agent);
+    QCOMPARE(page.contains(QStringLiteral("<html lang=\"en-AU\" data-theme=\"light\" data-nav=\"top\" "
+                                          "data-superuser=\"false\" class=\"aichat-embed\"")),
+             embedded);
+    for (const char* part : {"id=\"ai-chat-dock\"", "id=\"ai-chat-close\"", "id=\"ai-chat-input\"",
+                             "id=\"ai-chat-messages\"", "id=\"ai-chat-resizer\"", "id=\"feedbackModal\""})
+        QVERIFY2(page.count(QLatin1String(part)) == 1, part);
 }
 
 void TestSim::profileNamesTheUser()
