@@ -178,6 +178,37 @@ private slots:
         QCOMPARE(messages.first().first().toString(), "Could not open Street View.");
     }
 
+    void theContextMenusStreetViewOpensAtItsPoint()
+    {
+        ControlsHarness c;
+        LiveMapScreenState& screen = *c.h.screen;
+        QSignalSpy messages(&screen, &LiveMapScreenState::mapMessage);
+        emit screen.streetViewRequested(-33.8, 151.0);
+        QCOMPARE(c.launcher.opened.size(), 1);
+        QCOMPARE(c.launcher.opened.first().path(), "/maps/@");
+        QVERIFY(c.launcher.opened.first().query(QUrl::FullyDecoded).endsWith("viewpoint=-33.8,151.0"));
+        QVERIFY(messages.isEmpty());
+
+        c.launcher.accepts = false;
+        emit screen.streetViewRequested(-33.8, 151.0);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(), "Could not open Street View.");
+    }
+
+    void aStopOrSitePressedFitsTheCameraToIt()
+    {
+        ControlsHarness c;
+        LiveMapScreenState& screen = *c.h.screen;
+        QSignalSpy fits(&screen, &LiveMapScreenState::fitRequested);
+        screen.mapLaidOut();
+        c.h.frame();
+        fits.clear();
+        c.controls.fitPoint(-27.47, 153.02);
+        QCOMPARE(fits.size(), 1);
+        QCOMPARE(fits.first().at(0).value<QList<GeoPoint>>(), (QList<GeoPoint>{GeoPoint{-27.47, 153.02}}));
+        QCOMPARE(fits.first().at(1).toDouble(), 16.0);
+    }
+
     void toolbarFollowsTheScreen()
     {
         ControlsHarness c;

@@ -1,5 +1,6 @@
 #include "live_map_screen/screen_harness.h"
 
+#include "live_map/client/live_map_controller.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/controls/map_layers_panel.h"
 #include "live_map/controls/map_screen_controls.h"
@@ -339,6 +340,69 @@ private slots:
         QCOMPARE(editor->longitude(), QStringLiteral("153.100000"));
         QCOMPARE(editor->radius(), QStringLiteral("420"));
         QVERIFY(!l.controls.zonesDialog());
+    }
+
+    void aGeofenceButtonOpensItsEditor_data()
+    {
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<bool>("allClients");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("a geofence the tools hold") << QStringLiteral("8") << false << true;
+        QTest::newRow("one the tools do not hold") << QStringLiteral("9") << false << false;
+        QTest::newRow("while every client is shown") << QStringLiteral("8") << true << false;
+    }
+
+    void aGeofenceButtonOpensItsEditor()
+    {
+        QFETCH(QString, pressed);
+        QFETCH(bool, allClients);
+        QFETCH(bool, opens);
+        LayersHarness l;
+        MapLayerSettings layers = l.h.screen->view().layers;
+        layers.showGeofences = true;
+        l.h.screen->setLayers(layers);
+        l.h.show();
+        QVERIFY(waitUntil([&l] { return !l.h.screen->mapTools().busy() && l.h.screen->mapTools().geofences().size() == 2; }));
+        if (allClients) {
+            run(l.h.screen->data().showAllClients());
+            QVERIFY(l.h.screen->data().showingAllClients());
+            QVERIFY(waitUntil([&l] { return l.controls.overlaysForAllClients(); }));
+        }
+        l.controls.geofencePressed(pressed);
+        MapGeofenceEditor* editor = l.controls.geofenceEditorState();
+        QCOMPARE(editor != nullptr, opens);
+        if (!editor)
+            return;
+        QVERIFY(!editor->isNew());
+        QCOMPARE(editor->latitude(), QStringLiteral("-27.400000"));
+        QCOMPARE(editor->longitude(), QStringLiteral("153.000000"));
+        QCOMPARE(editor->radius(), QStringLiteral("250"));
+        QVERIFY(!l.controls.zonesDialog());
+    }
+
+    void theOverlaysFollowThePlacementAndTheTrail()
+    {
+        LayersHarness l(true);
+        l.h.show();
+        QVERIFY(waitUntil([&l] { return l.h.screen->mapTools().context().has_value(); }));
+        QVERIFY(!l.controls.overlayPlacementPoint().isValid());
+        l.h.screen->startDrawing();
+        l.h.screen->mapTapped(-27.45, 153.05);
+        QCOMPARE(l.controls.overlayPlacementPoint().toMap(),
+                 (QVariantMap{{"latitude", -27.45}, {"longitude", 153.05}}));
+        l.h.screen->mapTapped(-27.46, 153.05);
+        QVERIFY(!l.controls.overlayPlacementPoint().isValid());
+
+        QVERIFY(l.controls.overlayTrail().isEmpty());
+        l.h.screen->setTrailMinutes(30);
+        l.h.screen->select(QStringLiteral("1"));
+        QVERIFY(waitUntil([&l] { return !l.controls.overlayTrail().isEmpty(); }));
+        QCOMPARE(l.controls.overlayTrailMinutes(), 30);
+        const QVariantList trail = l.controls.overlayTrail();
+        QCOMPARE(trail.size(), 1);
+        QCOMPARE(trail.first().toList(),
+                 (QVariantList{QVariantMap{{"latitude", -27.4}, {"longitude", 153.0}},
+                               QVariantMap{{"latitude", -27.41}, {"longitude", 153.01}}}));
     }
 
     void aChosenPlaceIsPinnedUntilTapped_data()

@@ -2,6 +2,9 @@
 #include "live_map/canvas/map_view.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
+#include "live_map/controls/map_screen_controls.h"
+#include "live_map/tools/map_geofence_dialogs.h"
+#include "live_map/tools/native_map_tools.h"
 #include "live_map/screen/live_map_workspace.h"
 #include "live_map/screen/map_floating_panel_frame_state.h"
 #include "live_map/task_runner.h"
@@ -388,6 +391,38 @@ private slots:
         QVERIFY(harness.waitForFrame());
         QCOMPARE(hint->property("text").toString(), QStringLiteral("2 assets added · 2 selected"));
         QCOMPARE(hint->property("textFormat").toInt(), int(Qt::PlainText));
+    }
+
+    void aGeofenceButtonOnTheMapOpensItsEditor()
+    {
+        ScreenHarness h;
+        h.client.jsonReader = [](const QString& path, const LiveMapQueryItems&) -> Json {
+            if (path == QLatin1String(NativeMapTools::geofencesPath))
+                return Json{{"geofences", Json::array({Json{{"id", "7"}, {"latitude", -27.45}, {"longitude", 153.05},
+                                                            {"radius", 300}, {"name", "Depot"}}})}};
+            return Json::object();
+        };
+        h.start();
+        MapLayerSettings layers = h.screen->view().layers;
+        layers.showGeofences = true;
+        h.screen->setLayers(layers);
+        h.show();
+        ScreenHost host(h.screen.get());
+        QmlHarness harness(QSize(1280, 800));
+        MapView* map = loadScreenView(harness, host);
+        QVERIFY(map);
+        h.frame();
+        emit h.screen->moveRequested(-27.45, 153.05, 13);
+        auto* controls = harness.root()->findChild<MapScreenControls*>();
+        QVERIFY(controls);
+        QQuickItem* button = nullptr;
+        QVERIFY(waitUntil([&] { return (button = harness.findInWindow(QStringLiteral("pointMarker-geofence"))); }));
+        QVERIFY(harness.waitForFrame());
+        const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, at.toPoint());
+        QVERIFY(waitUntil([&] { return controls->geofenceEditorState() != nullptr; }));
+        QVERIFY(!controls->geofenceEditorState()->isNew());
+        QCOMPARE(controls->geofenceEditorState()->radius(), QStringLiteral("300"));
     }
 
     void theViewShowsTheScopeLabelAsPlainText()

@@ -218,6 +218,7 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
     disconnect(m_screenConnection);
     disconnect(m_toolsConnection);
     disconnect(m_editorRequests);
+    disconnect(m_streetViewRequests);
     // The dialogs and the place sheet belong to the old screen's tools and clock.
     dropDialog(*this, m_alertEditor, &MapScreenControls::geofenceDialogsChanged);
     dropDialog(*this, m_alerts, &MapScreenControls::geofenceDialogsChanged);
@@ -234,7 +235,14 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
     m_layerLoads = {};
     m_layerScope.reset();
     if (screen) {
-        m_screenConnection = connect(screen, &LiveMapScreenState::changed, this, &MapScreenControls::read);
+        m_screenConnection = connect(screen, &LiveMapScreenState::changed, this, [this] {
+            read();
+            readScreenOverlays();
+        });
+        m_streetViewRequests = connect(screen, &LiveMapScreenState::streetViewRequested, this,
+                                       [this](double latitude, double longitude) {
+                                           streetViewAt({latitude, longitude});
+                                       });
         m_editorRequests = connect(
             screen, &LiveMapScreenState::geofenceEditorRequested, this,
             [this](double latitude, double longitude, const QString& clientId, int radius, const QString& geofenceId) {
@@ -252,6 +260,7 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
         });
     }
     readOverlays();
+    readScreenOverlays();
     read();
     emit screenChanged();
 }
@@ -713,6 +722,44 @@ QCoro::Task<> MapScreenControls::loadDeliveryDay(QDate day)
         read();
 }
 
+void MapScreenControls::readScreenOverlays()
+{
+    ScreenOverlays next;
+    if (m_screen) {
+        next.allClients = m_screen->data().showingAllClients();
+        if (const std::optional<QPointF>& first = m_screen->tools().placementPoint)
+            next.placementPoint = QVariantMap{{"latitude", first->x()}, {"longitude", first->y()}};
+        next.trailMinutes = m_screen->view().trailMinutes;
+        for (const QList<GeoPoint>& segment : m_screen->fleet().trail) {
+            QVariantList points;
+            points.reserve(segment.size());
+            for (const GeoPoint& point : segment)
+                points.append(QVariantMap{{"latitude", point.latitude}, {"longitude", point.longitude}});
+            next.trail.append(QVariant(points));
+        }
+    }
+    if (next == m_screenOverlays)
+        return;
+    m_screenOverlays = std::move(next);
+    emit screenOverlaysChanged();
+}
+
+void MapScreenControls::geofencePressed(const QString& geofenceId)
+{
+    if (!m_screen || m_screen->data().showingAllClients())
+        return;
+    for (const MapGeofence& zone : m_screen->mapTools().geofences())
+        if (zone.id == geofenceId) {
+            openGeofenceEditor(zone.point, m_screen->data().selectedClientId(), zone.radius, zone);
+            return;
+        }
+}
+
+void MapScreenControls::fitPoint(double latitude, double longitude)
+{
+    fitPoints({GeoPoint{latitude, longitude}});
+}
+
 void MapScreenControls::fitPoints(const QList<GeoPoint>& points)
 {
     if (!m_screen || points.isEmpty() || !m_screen->view().mapReady)
@@ -954,10 +1001,14 @@ void MapScreenControls::streetView()
         point = selected->mapPosition();
     if (!point && screen.view().mapReady && screen.view().camera)
         point = GeoPoint{screen.view().camera->latitude, screen.view().camera->longitude};
-    if (!point)
-        return;
-    if (!launch(mapStreetViewUrl(m_hosts, *point)))
-        emit screen.mapMessage(QStringLiteral("Could not open Street View."));
+    if (point)
+        streetViewAt(*point);
+}
+
+void MapScreenControls::streetViewAt(GeoPoint point)
+{
+    if (m_screen && !launch(mapStreetViewUrl(m_hosts, point)))
+        emit m_screen->mapMessage(QStringLiteral("Could not open Street View."));
 }
 
 QCoro::Task<> MapScreenControls::fullScreen()

@@ -53,6 +53,13 @@ class MapScreenControls : public QObject
     Q_PROPERTY(bool showGeofences READ showGeofences NOTIFY overlaysChanged)
     Q_PROPERTY(bool showSites READ showSites NOTIFY overlaysChanged)
     Q_PROPERTY(bool showDeliveries READ showDeliveries NOTIFY overlaysChanged)
+    // What the overlays draw of the screen: the geofence buttons are off while all clients are
+    // shown; the first point of a geofence being placed ({latitude, longitude} or none); the
+    // recent trail as segments of [{latitude, longitude}] and its minutes.
+    Q_PROPERTY(bool overlaysForAllClients READ overlaysForAllClients NOTIFY screenOverlaysChanged)
+    Q_PROPERTY(QVariant overlayPlacementPoint READ overlayPlacementPoint NOTIFY screenOverlaysChanged)
+    Q_PROPERTY(QVariantList overlayTrail READ overlayTrail NOTIFY screenOverlaysChanged)
+    Q_PROPERTY(int overlayTrailMinutes READ overlayTrailMinutes NOTIFY screenOverlaysChanged)
     // The go-to-place sheet while it is open, else none; the temporary pin {label, latitude,
     // longitude}, or none.
     Q_PROPERTY(QObject* placeSearch READ placeSearch NOTIFY placeSearchChanged)
@@ -98,6 +105,15 @@ public:
     bool showGeofences() const;
     bool showSites() const;
     bool showDeliveries() const;
+    bool overlaysForAllClients() const { return m_screenOverlays.allClients; }
+    QVariant overlayPlacementPoint() const { return m_screenOverlays.placementPoint; }
+    QVariantList overlayTrail() const { return m_screenOverlays.trail; }
+    int overlayTrailMinutes() const { return m_screenOverlays.trailMinutes; }
+    /// A geofence's button on the map: its editor with the map's client, for a geofence the tool
+    /// service still holds; nothing while all clients are shown.
+    Q_INVOKABLE void geofencePressed(const QString& geofenceId);
+    /// A delivery stop or a site on the map: the camera fits to its point.
+    Q_INVOKABLE void fitPoint(double latitude, double longitude);
     QObject* placeSearch() const;
     MapPlaceSearchSheet* placeSearchSheet() const { return m_placeSearch.get(); }
     QVariant place() const;
@@ -145,6 +161,7 @@ signals:
     void screenChanged();
     void syncIndicatorPresentChanged();
     void overlaysChanged();
+    void screenOverlaysChanged();
     void placeSearchChanged();
     void placeChanged();
     void geofenceDialogsChanged();
@@ -168,6 +185,8 @@ private:
     QCoro::Task<> findMe();
     void syncLayers();
     void readOverlays();
+    void readScreenOverlays();
+    void streetViewAt(GeoPoint point);
     void openPlaceSearch();
     void closePlaceSearch();
     void goToPlace(const MapPlace& place, const std::optional<QString>& client);
@@ -201,6 +220,15 @@ private:
     QVariantList m_overlayDeliveries;
     QVariantList m_overlaySites;
     QList<bool> m_overlaysShown;
+    struct ScreenOverlays
+    {
+        bool allClients = false;
+        QVariant placementPoint;
+        QVariantList trail;
+        int trailMinutes = 0;
+        bool operator==(const ScreenOverlays&) const = default;
+    } m_screenOverlays;
+    QMetaObject::Connection m_streetViewRequests;
     std::unique_ptr<MapPlaceSearchSheet> m_placeSearch;
     std::optional<MapPlace> m_place;
     std::unique_ptr<MapZonesDialog> m_zones;

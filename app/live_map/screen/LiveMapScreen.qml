@@ -88,6 +88,15 @@ Item {
     Binding { target: canvas.overlays; property: "showGeofences"; value: mapControls.showGeofences }
     Binding { target: canvas.overlays; property: "showSites"; value: mapControls.showSites }
     Binding { target: canvas.overlays; property: "showDeliveries"; value: mapControls.showDeliveries }
+    Binding { target: canvas.overlays; property: "allClients"; value: mapControls.overlaysForAllClients }
+    Binding { target: canvas.overlays; property: "placementPoint"; value: mapControls.overlayPlacementPoint }
+    Binding { target: canvas.overlays; property: "trail"; value: mapControls.overlayTrail }
+    Binding { target: canvas.overlays; property: "trailMinutes"; value: mapControls.overlayTrailMinutes }
+    Connections {
+        target: canvas.overlays
+        function onGeofencePressed(geofenceId) { mapControls.geofencePressed(geofenceId) }
+        function onFitPointRequested(latitude, longitude) { mapControls.fitPoint(latitude, longitude) }
+    }
 
     LiveMapCanvasLink {
         id: link
