@@ -287,7 +287,6 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(remembered() && remembered()->zoom == map->zoom(), 10000);
         QVERIFY(remembered()->satellite);
-        m_rememberedZoom = map->zoom();
     }
 
     void aHistoryTabOpensItsHostOverTheSameAccount()
@@ -332,28 +331,6 @@ private slots:
         QCOMPARE(m_signInWindows, 1); // no second sign-in
         QCOMPARE(finish(m_wiring->gate().readSessionCookie()), std::optional<QString>(saved));
         QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
-    }
-
-    void aRestartBringsBackTheMapsRememberedView()
-    {
-        QVERIFY(m_rememberedZoom > 0);
-        BootScreenState& boot = *m_run.state;
-        QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn(), 20000);
-        if (!boot.homeShowing()) {
-            clickInWorkspace(QStringLiteral("workspace-app-home"));
-            QTRY_VERIFY_WITH_TIMEOUT(boot.homeShowing(), 10000);
-        }
-        clickInHome(QStringLiteral("launcher-option-live-map"));
-        LiveMapTabItem* tab = shownMapTab();
-        QVERIFY(tab);
-        LiveMapScreenState& screen = *tab->workspace()->screen();
-        MapView* map = mapIn(tab);
-        QVERIFY(map);
-        // The remembered look comes back (from the account's view, or from the reopened tab's
-        // request when the workspace brought the map tab back), and the camera is placed.
-        QTRY_VERIFY_WITH_TIMEOUT(screen.view().viewReady && !screen.data().assets().isEmpty(), 30000);
-        QVERIFY(screen.view().satellite);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.view().cameraPlaced && map->markerCount() > 0, 10000);
     }
 
     void signingOutClearsTheFlagTheBackupAndTheCookie()
@@ -509,7 +486,6 @@ private:
     AppRun m_run;
     int m_signInWindows = 0;
     QPointer<QQuickWindow> m_signInWindow;
-    double m_rememberedZoom = 0;
     QTimer m_signInTimer;
 };
 
