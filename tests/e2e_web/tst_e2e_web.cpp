@@ -461,14 +461,12 @@ private:
         QQuickItem* web = panel.webItem();
         if (!web || web->childItems().isEmpty())
             return false;
-        const auto sized = [web] {
-            const QList<QQuickItem*> children = web->childItems();
-            return std::all_of(children.cbegin(), children.cend(),
-                               [web](const QQuickItem* child) { return child->size() == web->size(); });
-        };
+        // Measured through the view: the engine's own item type carries no type information
+        // the sanitizers can check a call against.
+        const auto sized = [web] { return web->childrenRect().size() == web->size(); };
         if (!waitUntil(sized, pageTimeoutMs)) {
-            qInfo("the panel's render item is %gx%g in a view of %gx%g", web->childItems().first()->width(),
-                     web->childItems().first()->height(), web->width(), web->height());
+            qInfo("the panel's render item is %gx%g in a view of %gx%g", web->childrenRect().width(),
+                  web->childrenRect().height(), web->width(), web->height());
             return false;
         }
         const QRect area = web->mapRectToScene(QRectF(QPointF(), web->size())).toAlignedRect();
