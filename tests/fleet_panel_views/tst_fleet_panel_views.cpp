@@ -340,6 +340,45 @@ private slots:
                  QStringLiteral("2 of 4 assets"));
     }
 
+    // Scrolling a long grouped list hands header delegates to asset rows and back; none of
+    // them may read a value it cannot show while its row kind changes.
+    void scrollingTheGroupedListReusesRowsWithoutWarnings()
+    {
+        ViewFixture f(QSize(380, 480), [](ScreenHarness& h) {
+            QList<LiveMapAsset> fleet;
+            for (int i = 0; i < 60; ++i)
+                fleet.append(screenAsset(QString::number(100 + i), h.clock.nowMs() - i * 60'000, -27.4 - i * 0.01,
+                                         153.0,
+                                         {{"reference", "UNIT-" + std::to_string(i)},
+                                          {"categories", {i % 3 == 0 ? 20 + i / 3 : 90}},
+                                          {"status", "normal"},
+                                          {"site_name", "Yard"}}));
+            h.client.standingFleet = fleet;
+        });
+        QVERIFY(f.panel);
+        QVERIFY(f.qml.waitForFrame());
+        QQuickItem* list = f.item(QStringLiteral("fleetAssetList"));
+        QVERIFY(list);
+        const double end = list->property("contentHeight").toDouble() - list->height();
+        QVERIFY(end > 2 * list->height());
+        for (int pass = 0; pass < 2; ++pass) {
+            for (double y = 0; y <= end; y += 37) {
+                list->setProperty("contentY", pass == 0 ? y : end - y);
+                QVERIFY(f.qml.waitForFrame());
+            }
+        }
+        QVERIFY2(f.qml.problems().isEmpty(), qPrintable(f.qml.problems().join(QLatin1Char('\n'))));
+        // Back at the top, the reused rows show their own rows' texts.
+        list->setProperty("contentY", 0);
+        QVERIFY(f.qml.waitForFrame());
+        FleetAssetListModel* rows = f.panel->rows();
+        QCOMPARE(rows->data(rows->index(0), FleetAssetListModel::KindRole).toString(), QStringLiteral("header"));
+        const QString key = rows->data(rows->index(1), FleetAssetListModel::KeyRole).toString();
+        QQuickItem* name = f.item(QStringLiteral("map-asset-name-") + key);
+        QVERIFY(name);
+        QCOMPARE(name->property("text").toString(), rows->data(rows->index(1), FleetAssetListModel::TitleRole).toString());
+    }
+
     void aNarrowPanelStillShowsItsRows()
     {
         ViewFixture f(QSize(300, 560));
