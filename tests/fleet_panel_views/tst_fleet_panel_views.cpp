@@ -340,6 +340,30 @@ private slots:
                  QStringLiteral("2 of 4 assets"));
     }
 
+    void anAccountWithoutFavouritesShowsTheirEmptyState()
+    {
+        ViewFixture f(QSize(380, 720), [](ScreenHarness& h) {
+            h.client.standingBootstrap = screenBootstrap(false, {{"7", "Acme"}, {"8", "Beta"}});
+        });
+        QVERIFY(f.panel);
+        QTRY_VERIFY(f.panel->emptyFavourites());
+        QVERIFY(f.qml.waitForFrame());
+        QQuickItem* block = f.item(QStringLiteral("map-empty-favourites"));
+        QVERIFY(block);
+        QVERIFY(block->isVisible());
+        QVERIFY(!f.item(QStringLiteral("list-asset-1")));
+        verifyPlainText(qobject_cast<QQuickItem*>(f.qml.root()));
+        f.qml.saveScreenshot(QStringLiteral("fleet-panel-favourites-empty"));
+        // "All assets" leaves the favourites for the whole fleet.
+        QQuickItem* all = f.item(QStringLiteral("map-empty-all-assets"));
+        QVERIFY(all);
+        QVERIFY(all->isEnabled());
+        QMetaObject::invokeMethod(all, "clicked");
+        QTRY_VERIFY(!f.h.screen->allClientFavourites());
+        QTRY_VERIFY(f.item(QStringLiteral("list-asset-1")));
+        QVERIFY(!f.item(QStringLiteral("map-empty-favourites")) || !f.item(QStringLiteral("map-empty-favourites"))->isVisible());
+    }
+
     // Scrolling a long grouped list hands header delegates to asset rows and back; none of
     // them may read a value it cannot show while its row kind changes.
     void scrollingTheGroupedListReusesRowsWithoutWarnings()
