@@ -1,6 +1,7 @@
 #include "fleet/fleet_fixtures.h"
 #include "live_map/fleet/map_asset_groups.h"
 #include "live_map/fleet_panel/fleet_age.h"
+#include "live_map/fleet_panel/fleet_asset_list_model.h"
 #include "live_map/fleet_panel/fleet_asset_lookups.h"
 #include "live_map/fleet_panel/fleet_candidates.h"
 #include "live_map/fleet_panel/fleet_list_rows.h"
@@ -484,6 +485,42 @@ private slots:
             fleet[round % fleet.size()] = fleet[round % fleet.size()].merge({{"speed", round}});
             QCOMPARE(idsOf(filterFleetCandidates(fleet, rules)), expected);
         }
+    }
+
+    // A delegate reused from another kind of row reads every role before its kind changes:
+    // each role must hold a value of one type on headers, tiles, the error and the empty row.
+    void everyRowKindAnswersEveryRoleWithOneType()
+    {
+        FleetListInput grouped;
+        grouped.grouping = MapAssetGrouping::fromWire(QStringLiteral("category"));
+        grouped.metadata = &categoryMetadata;
+        FleetListInput failed;
+        failed.grouping = MapAssetGrouping::fromWire(QStringLiteral("distance"));
+        failed.myLocationError = QStringLiteral("Could not find your position. Try again.");
+        FleetAssetListModel groupedModel;
+        groupedModel.setRows(FleetListRows::build(categorisedFleet(), grouped), nullptr, FleetTileContext{});
+        FleetAssetListModel failedModel;
+        failedModel.setRows(FleetListRows::build({}, failed), nullptr, FleetTileContext{});
+
+        QSet<QString> kinds;
+        const QHash<int, QByteArray> roles = groupedModel.roleNames();
+        for (auto role = roles.begin(); role != roles.end(); ++role) {
+            std::optional<QMetaType> type;
+            for (const FleetAssetListModel* model : {&groupedModel, &failedModel}) {
+                for (int row = 0; row < model->rowCount(); ++row) {
+                    const QModelIndex index = model->index(row);
+                    const QString kind = model->data(index, FleetAssetListModel::KindRole).toString();
+                    kinds.insert(kind);
+                    const QVariant value = model->data(index, role.key());
+                    QVERIFY2(value.isValid(), qPrintable(kind + u' ' + QString::fromLatin1(role.value())));
+                    if (!type)
+                        type = value.metaType();
+                    QVERIFY2(value.metaType() == *type, qPrintable(kind + u' ' + QString::fromLatin1(role.value())));
+                }
+            }
+        }
+        QCOMPARE(kinds, (QSet<QString>{"header", "asset", "distanceError", "empty"}));
+        QVERIFY(!groupedModel.data(groupedModel.index(0), Qt::DisplayRole).isValid());
     }
 
     void aKeptOrderIsSortedAgainOnlyWhenASortValueMoved()

@@ -8,6 +8,7 @@ std::unique_ptr<QObject> makeFleetCandidateUpdatesTest();
 std::unique_ptr<QObject> makeFleetPanelStateTest();
 std::unique_ptr<QObject> makeFleetStatsPanelTest();
 std::unique_ptr<QObject> makeFleetPanelScopeTest();
+std::unique_ptr<QObject> makeFleetPanelFavouritesTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
@@ -16,6 +17,6 @@ int main(int argc, char** argv)
     using namespace vantorel::testing;
     return runTestClasses(
         {makeFleetPanelModelTest, makeFleetCandidateUpdatesTest, makeFleetPanelStateTest, makeFleetStatsPanelTest,
-         makeFleetPanelScopeTest},
+         makeFleetPanelScopeTest, makeFleetPanelFavouritesTest},
         argc, argv);
 }

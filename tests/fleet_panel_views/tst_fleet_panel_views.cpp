@@ -340,6 +340,69 @@ private slots:
                  QStringLiteral("2 of 4 assets"));
     }
 
+    void anAccountWithoutFavouritesShowsTheirEmptyState()
+    {
+        ViewFixture f(QSize(380, 720), [](ScreenHarness& h) {
+            h.client.standingBootstrap = screenBootstrap(false, {{"7", "Acme"}, {"8", "Beta"}});
+        });
+        QVERIFY(f.panel);
+        QTRY_VERIFY(f.panel->emptyFavourites());
+        QVERIFY(f.qml.waitForFrame());
+        QQuickItem* block = f.item(QStringLiteral("map-empty-favourites"));
+        QVERIFY(block);
+        QVERIFY(block->isVisible());
+        QVERIFY(!f.item(QStringLiteral("list-asset-1")));
+        verifyPlainText(qobject_cast<QQuickItem*>(f.qml.root()));
+        f.qml.saveScreenshot(QStringLiteral("fleet-panel-favourites-empty"));
+        // "All assets" leaves the favourites for the whole fleet.
+        QQuickItem* all = f.item(QStringLiteral("map-empty-all-assets"));
+        QVERIFY(all);
+        QVERIFY(all->isEnabled());
+        QMetaObject::invokeMethod(all, "clicked");
+        QTRY_VERIFY(!f.h.screen->allClientFavourites());
+        QTRY_VERIFY(f.item(QStringLiteral("list-asset-1")));
+        QVERIFY(!f.item(QStringLiteral("map-empty-favourites")) || !f.item(QStringLiteral("map-empty-favourites"))->isVisible());
+    }
+
+    // Scrolling a long grouped list hands header delegates to asset rows and back; none of
+    // them may read a value it cannot show while its row kind changes.
+    void scrollingTheGroupedListReusesRowsWithoutWarnings()
+    {
+        ViewFixture f(QSize(380, 480), [](ScreenHarness& h) {
+            QList<LiveMapAsset> fleet;
+            for (int i = 0; i < 60; ++i)
+                fleet.append(screenAsset(QString::number(100 + i), h.clock.nowMs() - i * 60'000, -27.4 - i * 0.01,
+                                         153.0,
+                                         {{"reference", "UNIT-" + std::to_string(i)},
+                                          {"categories", {i % 3 == 0 ? 20 + i / 3 : 90}},
+                                          {"status", "normal"},
+                                          {"site_name", "Yard"}}));
+            h.client.standingFleet = fleet;
+        });
+        QVERIFY(f.panel);
+        QVERIFY(f.qml.waitForFrame());
+        QQuickItem* list = f.item(QStringLiteral("fleetAssetList"));
+        QVERIFY(list);
+        const double end = list->property("contentHeight").toDouble() - list->height();
+        QVERIFY(end > 2 * list->height());
+        for (int pass = 0; pass < 2; ++pass) {
+            for (double y = 0; y <= end; y += 37) {
+                list->setProperty("contentY", pass == 0 ? y : end - y);
+                QVERIFY(f.qml.waitForFrame());
+            }
+        }
+        QVERIFY2(f.qml.problems().isEmpty(), qPrintable(f.qml.problems().join(QLatin1Char('\n'))));
+        // Back at the top, the reused rows show their own rows' texts.
+        list->setProperty("contentY", 0);
+        QVERIFY(f.qml.waitForFrame());
+        FleetAssetListModel* rows = f.panel->rows();
+        QCOMPARE(rows->data(rows->index(0), FleetAssetListModel::KindRole).toString(), QStringLiteral("header"));
+        const QString key = rows->data(rows->index(1), FleetAssetListModel::KeyRole).toString();
+        QQuickItem* name = f.item(QStringLiteral("map-asset-name-") + key);
+        QVERIFY(name);
+        QCOMPARE(name->property("text").toString(), rows->data(rows->index(1), FleetAssetListModel::TitleRole).toString());
+    }
+
     void aNarrowPanelStillShowsItsRows()
     {
         ViewFixture f(QSize(300, 560));

@@ -414,6 +414,7 @@ Rectangle {
                         : row.kind === "header" ? "group-header-" + row.key : "fleet-" + row.kind
             width: ListView.view.width
             height: row.kind === "header" ? 40 : row.kind === "asset" ? tile.implicitHeight + 20
+                    : emptyFavourites.visible ? emptyFavourites.implicitHeight + 32
                     : message.implicitHeight + 24
 
             // Group header: collapse, category filter and fit.
@@ -621,10 +622,58 @@ Rectangle {
                 }
             }
 
+            // The favourites scope of an account that has starred nothing yet.
+            Column {
+                id: emptyFavourites
+                objectName: "map-empty-favourites"
+                visible: row.kind === "empty" && fleetState.emptyFavourites
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter
+                          margins: 16 }
+                spacing: 8
+
+                Text {
+                    width: parent.width
+                    text: "Your favourite assets appear here"
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    font.weight: Font.DemiBold
+                    color: panel.VN.ink
+                }
+
+                Text {
+                    width: parent.width
+                    text: "Search for a client, site or asset. Star assets to add them to your starting map."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: panel.VN.muted
+                }
+
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 8
+
+                    Button {
+                        objectName: "map-empty-search-fleet"
+                        text: "Search fleet"
+                        enabled: !panel.screen.clientSwitching
+                        onClicked: searchField.forceActiveFocus()
+                    }
+
+                    Button {
+                        objectName: "map-empty-all-assets"
+                        text: "All assets"
+                        enabled: !panel.screen.clientSwitching && fleetState.showAllAssetsEnabled
+                        onClicked: fleetState.showAllAssets()
+                    }
+                }
+            }
+
             // Distance error and empty state.
             Text {
                 id: message
-                visible: row.kind === "empty" || row.kind === "distanceError"
+                visible: (row.kind === "empty" && !fleetState.emptyFavourites) || row.kind === "distanceError"
                 anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter
                           margins: 16 }
                 text: row.kind === "empty" ? fleetState.emptyText

@@ -44,6 +44,31 @@ bool sameRows(const FleetListRows& a, const FleetListRows& b)
     return true;
 }
 
+// What a role reads on a row that has no such value: a value of the role's own type, so that
+// a reused delegate reading a header's asset roles (or the other way round) never meets an
+// undefined value while its row kind is still changing.
+QVariant emptyValue(int role)
+{
+    switch (role) {
+    case FleetAssetListModel::CountRole:
+        return 0;
+    case FleetAssetListModel::CollapsedRole:
+    case FleetAssetListModel::CategoryGroupRole:
+    case FleetAssetListModel::CategoryFilteredRole:
+    case FleetAssetListModel::CanFitRole:
+    case FleetAssetListModel::BluetoothOnlyRole:
+    case FleetAssetListModel::SelectedRole:
+    case FleetAssetListModel::FavouriteRole:
+        return false;
+    case FleetAssetListModel::StatusColourRole:
+        return QColor(Qt::transparent);
+    case FleetAssetListModel::ThumbnailRole:
+        return QUrl();
+    default:
+        return QString();
+    }
+}
+
 } // namespace
 
 FleetAssetListModel::FleetAssetListModel(QObject* parent)
@@ -97,16 +122,19 @@ QVariant FleetAssetListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_rows.rows().size()))
         return {};
+    if (role < KindRole || role > ThumbnailRole)
+        return {};
     const FleetListRow& row = m_rows.rows()[index.row()];
     if (role == KindRole)
         return kindName(row.kind);
+    QVariant value;
     if (row.kind == FleetListRow::Kind::header)
-        return headerData(m_rows.groups()[row.group], role);
-    if (row.kind == FleetListRow::Kind::asset)
-        return assetData(*row.asset, role);
-    if (row.kind == FleetListRow::Kind::distanceError && role == TitleRole)
-        return m_rows.locationError().value_or(QString());
-    return {};
+        value = headerData(m_rows.groups()[row.group], role);
+    else if (row.kind == FleetListRow::Kind::asset)
+        value = assetData(*row.asset, role);
+    else if (row.kind == FleetListRow::Kind::distanceError && role == TitleRole)
+        value = m_rows.locationError().value_or(QString());
+    return value.isValid() ? value : emptyValue(role);
 }
 
 QVariant FleetAssetListModel::headerData(const MapAssetGroup& group, int role) const

@@ -82,6 +82,8 @@ struct LiveMapScreenFavourites
     QList<MapFavouriteRef> allFavouriteRefs;
     bool allFavouriteRefsLoaded = false;
     bool allFavouriteRefsLoading = false;
+    /// A forced read was asked for while one ran.
+    bool allFavouriteRefsReload = false;
     std::optional<MapViewPreferences> favouritesReturnView;
     QSet<QString> favouriteIds;
     Generation favouritesGeneration;

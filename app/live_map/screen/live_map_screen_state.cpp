@@ -366,6 +366,7 @@ void LiveMapScreenState::onControllerChanged()
         m_scope.toolsScope = expectedToolsScope();
         m_mapTools->setScope(*m_scope.toolsScope);
     }
+    startFavouritesLoad();
     loadTrail();
     emitChanged();
     afterFrame([this] {

@@ -237,6 +237,12 @@ public:
     const LiveMapScreenInputs& inputs() const { return m_inputs; }
     /// Reads the account's view document; nothing while a read runs.
     QCoro::Task<> loadPreferences();
+    /// Reads the selected client's favourite ids (the account's own without a client); a client
+    /// loaded or loading already is skipped. In the account-wide modes it reads every reference.
+    QCoro::Task<> loadFavourites();
+    /// Reads every favourite reference of the account, unless they are loaded and `force` is
+    /// not set; a forced call during a read has it read again once it ends.
+    QCoro::Task<> loadAllFavouriteRefs(bool force = false);
 
     static QString sanitisedSearchText(const QString& text);
     static double normalLongitude(double longitude);
@@ -400,6 +406,8 @@ private:
     /// What a drawing tool leaves when it starts: the menu, the search focus, placement, the
     /// fleet list, the selected and followed asset and the layers panel.
     void leaveForDrawingTool();
+    /// Starts the favourites read the present scope needs, when it has not run for it yet.
+    void startFavouritesLoad();
 
     LiveMapScreenInputs m_inputs;
     LiveMapScreenServices m_services;

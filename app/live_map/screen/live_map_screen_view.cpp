@@ -143,6 +143,7 @@ QCoro::Task<> LiveMapScreenState::loadPreferences()
     m_view.loadingPreferences = false;
     if (m_scope.launchedFocused && !m_view.pendingView)
         m_view.viewReady = true;
+    startFavouritesLoad();
     emitChanged();
 }
 
