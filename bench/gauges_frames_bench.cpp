@@ -26,6 +26,8 @@
 #include <ctime>
 #include <vector>
 
+#include <sys/resource.h>
+
 void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapCanvas();
@@ -85,6 +87,11 @@ void collectionLog(QtMsgType type, const QMessageLogContext& context, const QStr
         collections.back().sweepMs = microseconds(QStringLiteral("Sweeped object in "));
 }
 
+double microsecondsBetween(const timeval& from, const timeval& to)
+{
+    return double(to.tv_sec - from.tv_sec) * 1e6 + double(to.tv_usec - from.tv_usec);
+}
+
 qint64 threadCpuNs()
 {
     timespec t{};
@@ -142,6 +149,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The window's first frame builds every item's scene graph once; the stream's frames come after.
+    if (!harness.waitForFrame()) {
+        std::fprintf(stderr, "the panel drew no frame\n");
+        return 1;
+    }
+
     // Each live message is one redraw (the 15-second tick adds four a minute).
     QQuickWindow* window = harness.window();
     int redraws = 0;
@@ -172,16 +185,38 @@ int main(int argc, char** argv)
     // On the UI thread: what it spent of its own processor time from one frame to the next,
     // which the machine's other work does not stretch.
     std::vector<double> frameCpuMs;
+    // The frames that took the UI thread over 16 ms of its own time: when they ended, from the
+    // start, and how much of it was the kernel's and how many page faults it took.
+    struct BusyFrame
+    {
+        double atS = 0;
+        double userMs = 0;
+        double systemMs = 0;
+        long faults = 0;
+    };
+    std::vector<BusyFrame> busyFrames;
+    qint64 measureStartNs = 0;
     qint64 lastCpu = 0;
+    rusage lastUsage{};
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         const qint64 cpu = threadCpuNs();
-        if (lastCpu)
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        if (lastCpu) {
             frameCpuMs.push_back((cpu - lastCpu) / 1e6);
+            if (cpu - lastCpu > 16'000'000)
+                busyFrames.push_back({(benchClock.nsecsElapsed() - measureStartNs) / 1e9,
+                                      microsecondsBetween(lastUsage.ru_utime, usage.ru_utime) / 1e3,
+                                      microsecondsBetween(lastUsage.ru_stime, usage.ru_stime) / 1e3,
+                                      (usage.ru_minflt + usage.ru_majflt) - (lastUsage.ru_minflt + lastUsage.ru_majflt)});
+        }
         lastCpu = cpu;
+        lastUsage = usage;
         window->update();
     }, Qt::QueuedConnection);
 
     collections.clear();
+    measureStartNs = benchClock.nsecsElapsed();
     const qint64 cpuStart = threadCpuNs();
     sim.control().setCanRate(assetId, 50, 40);
     window->update();
@@ -206,6 +241,9 @@ int main(int argc, char** argv)
     std::printf("UI thread processor time per frame: median %.3f ms  p99 %.3f  max %.3f  over 16 ms: %ld\n",
                 percentile(frameCpuMs, 0.5), percentile(frameCpuMs, 0.99), percentile(frameCpuMs, 1.0),
                 long(std::count_if(frameCpuMs.begin(), frameCpuMs.end(), [](double ms) { return ms > 16.0; })));
+    for (const BusyFrame& frame : busyFrames)
+        std::printf("  ended at %.2f s: user %.1f ms, kernel %.1f ms, %ld page faults\n", frame.atS, frame.userMs,
+                    frame.systemMs, frame.faults);
     std::printf("frames: %d (%.1f/s)  interval median %.2f ms  p95 %.2f  p99 %.2f  max %.2f  over 16.7 ms: %ld\n",
                 int(frameMs.size()), frameMs.size() / double(seconds), percentile(frameMs, 0.5),
                 percentile(frameMs, 0.95), percentile(frameMs, 0.99), percentile(frameMs, 1.0),
