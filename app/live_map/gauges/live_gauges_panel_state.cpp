@@ -172,17 +172,22 @@ void LiveGaugesPanelState::updateCompactLines()
 {
     const Drawing& d = drawing();
     const GaugeLayout layout = m_document ? m_document->resolved : GaugeLayout{};
+    // A width that comes before the first redraw makes the items it needs.
+    const auto item = [&](const GaugeValue& value) -> QObject* {
+        GaugeReadingItem* kept = m_items.value(value.key);
+        return kept ? kept : itemFor(value, d.nowMs);
+    };
     QList<GaugeCompactLine> lines;
     for (const gauge_presentation::CompactRow& row :
          gauge_presentation::compactRows(d.compact, layout, m_compactWidth, m_compactTextScale)) {
         GaugeCompactLine line;
-        const QString& first = d.compact.at(row.cells.at(0)).key;
-        line.first = m_items.value(first);
-        line.lineKey = first;
+        const GaugeValue& first = d.compact.at(row.cells.at(0));
+        line.first = item(first);
+        line.lineKey = first.key;
         if (row.cells.size() > 1) {
-            const QString& second = d.compact.at(row.cells.at(1)).key;
-            line.second = m_items.value(second);
-            line.lineKey += u'\n' + second;
+            const GaugeValue& second = d.compact.at(row.cells.at(1));
+            line.second = item(second);
+            line.lineKey += u'\n' + second.key;
         }
         line.full = row.full;
         lines.append(line);
