@@ -629,6 +629,66 @@ private slots:
         run(gauge_layout_api::reset(*client.api, {}, GaugeLayoutScope::userAsset, asset.assetId()));
     }
 
+    // A live message signals the texts it changed and nothing else: the views re-read those
+    // alone, on the reading's own item, and a redraw that changes no status text leaves the
+    // status row alone.
+    void aMessageSignalsOnlyWhatItChanged()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        // Driving: a parked asset leaves unknown CAN signals out.
+        const LiveMapAsset asset = assetWhere(
+            client, [](const sim::FleetAsset& a) { return reportingWithCan(a) && a.activity == sim::Activity::Driving; });
+        const QString id = asset.assetId();
+        Panel panel;
+        panel.show(client.api.get(), asset);
+        QVERIFY(settledLoads(panel));
+        const auto tileItem = [&](const QString& key) -> QObject* {
+            for (const GaugeTileRow& row : panel.state.tileModel()->rows())
+                if (row.gaugeKey == key)
+                    return row.reading;
+            return nullptr;
+        };
+        const QString probeKey = QStringLiteral("Probe Signal");
+        QCOMPARE(sim().control().pushCanMessage(id.toInt(), canMessage(id, "Probe Signal", 1000)), 1);
+        QVERIFY(waitUntil([&] { return numberOf(panel.state.gauges(), probeKey) == 1000.0 && tileItem(probeKey); }));
+        QPointer<QObject> probe = tileItem(probeKey);
+        const QString before = probe->property("display").toString();
+
+        QObject* odometer = nullptr;
+        for (const GaugeCompactLine& line : panel.state.compactLineModel()->rows())
+            for (QObject* item : {line.first, line.second})
+                if (item && item->property("key") == QStringLiteral("__meter_odo__1"))
+                    odometer = item;
+        QVERIFY2(odometer, "the asset's odometer is a compact cell");
+        std::vector<std::unique_ptr<QSignalSpy>> odometerSignals;
+        const QMetaObject* meta = odometer->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+            if (meta->property(i).hasNotifySignal())
+                odometerSignals.push_back(std::make_unique<QSignalSpy>(odometer, meta->property(i).notifySignal()));
+        QCOMPARE(odometerSignals.size(), std::size_t(16));
+        QSignalSpy probeDisplay(probe.data(), SIGNAL(displayChanged()));
+        QSignalSpy probeLabel(probe.data(), SIGNAL(labelChanged()));
+
+        QCOMPARE(sim().control().pushCanMessage(id.toInt(), canMessage(id, "Probe Signal", 2500)), 1);
+        QVERIFY(waitUntil([&] { return numberOf(panel.state.gauges(), probeKey) == 2500.0; }));
+        QCOMPARE(tileItem(probeKey), probe.data());
+        QVERIFY(probe->property("display").toString() != before);
+        QCOMPARE(probeDisplay.count(), 1);
+        QCOMPARE(probeLabel.count(), 0);
+        for (const auto& spy : odometerSignals)
+            QCOMPARE(spy->count(), 0);
+
+        QSignalSpy status(&panel.state, &LiveGaugesPanelState::statusChanged);
+        QSignalSpy redraws(&panel.state, &LiveGaugesPanelState::changed);
+        panel.state.setScreenActive(true);
+        QCOMPARE(redraws.count(), 1);
+        QCOMPARE(status.count(), 0);
+        // The tracker's age moves on.
+        panel.clock.advance(5min);
+        panel.state.setScreenActive(true);
+        QVERIFY(status.count() >= 1);
+    }
+
     // Messages at 50 a second each merge and redraw; stopping the rate stops them.
     void steadyCanRate()
     {

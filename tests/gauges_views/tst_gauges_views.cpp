@@ -305,8 +305,9 @@ private slots:
         QVERIFY(h.waitForFrame());
     }
 
-    // A live message updates the tiles it touches where they are: no tile is built again, so
-    // a stream of 50 messages a second does not rebuild the grid 50 times a second.
+    // A live message updates the tiles it touches where they are: no tile or compact cell is
+    // built again, so a stream of 50 messages a second does not rebuild the grid or the card 50
+    // times a second.
     void liveMessageKeepsTheTiles()
     {
         SimClient client(*m_sim, QStringLiteral("dispatch"));
@@ -331,6 +332,9 @@ private slots:
         QPointer<QQuickItem> first = drawn(h, QStringLiteral("gauge-card-") + other);
         QPointer<QQuickItem> kept = probe;
         QVERIFY(first);
+        const QString odometerCell = QStringLiteral("compact-gauge-__meter_odo__1");
+        QPointer<QQuickItem> odometer = drawn(h, odometerCell);
+        QVERIFY(odometer);
         const auto shows = [&](const QString& display) {
             for (const QVariant& tile : shown->state.tiles())
                 if (tile.toMap().value(QStringLiteral("key")) == QStringLiteral("Probe Signal"))
@@ -338,8 +342,10 @@ private slots:
             return false;
         };
         QVERIFY(waitUntil([&] { return shows(QStringLiteral("11")); }));
+        const QVariantList compactBefore = shown->state.compactReadings();
 
-        shown->clock.advance(std::chrono::seconds(1));
+        // Long enough for the meters' ages to move on, so the compact cells' texts change too.
+        shown->clock.advance(std::chrono::minutes(2));
         QCOMPARE(push(12), 1);
         QVERIFY(waitUntil([&] { return shows(QStringLiteral("12")); }));
         settlePostedWork();
@@ -347,6 +353,9 @@ private slots:
         QVERIFY(kept && first);
         QCOMPARE(h.findInWindow(QStringLiteral("gauge-card-Probe Signal")), kept.data());
         QCOMPARE(h.findInWindow(QStringLiteral("gauge-card-") + other), first.data());
+        QVERIFY(odometer);
+        QCOMPARE(h.findInWindow(odometerCell), odometer.data());
+        QVERIFY(shown->state.compactReadings() != compactBefore);
         // The kept tile shows the new reading.
         QVERIFY(drawnText(kept, QStringLiteral("12")));
     }

@@ -11,22 +11,17 @@ VNCard {
     id: card
 
     required property QtObject panel
-    readonly property var readings: panel.compactReadings
-    // Each line carries its readings, worked out again with them, so a line never points past
-    // the readings it was made for.
-    readonly property var rows: linesOf(readings, width - leftPadding - rightPadding)
+    // Lines kept across redraws: a message updates a cell's texts, it does not rebuild the card.
+    readonly property QtObject lines: panel.compactLines
+    readonly property real space: width - leftPadding - rightPadding
     readonly property color warningColour: "#B9770E"
 
     objectName: "compact-gauges"
-    visible: readings.length > 0
+    visible: lines.count > 0
     padding: 0
 
-    function linesOf(shown, space) {
-        return panel.compactRows(space, 1).map(line => ({
-            "cells": line.cells.map(cell => shown[cell]),
-            "full": line.full
-        }))
-    }
+    onSpaceChanged: panel.setCompactWidth(space, 1)
+    Component.onCompleted: panel.setCompactWidth(space, 1)
 
     function openDetails(key) {
         if (!card.panel.compactDetails.open(key))
@@ -124,10 +119,12 @@ VNCard {
         width: parent.width
         spacing: 0
         Repeater {
-            model: card.rows
+            model: card.lines
             delegate: ColumnLayout {
                 id: line
-                required property var modelData
+                required property var first
+                required property var second
+                required property bool full
                 required property int index
                 Layout.fillWidth: true
                 spacing: 0
@@ -146,23 +143,23 @@ VNCard {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         Layout.fillHeight: true
-                        reading: line.modelData.cells[0]
+                        reading: line.first
                     }
                     Rectangle {
-                        visible: !line.modelData.full
+                        visible: !line.full
                         Layout.fillHeight: true
                         Layout.topMargin: 12
                         Layout.bottomMargin: 12
                         implicitWidth: 1
-                        color: line.modelData.cells.length > 1 ? card.VN.border : "transparent"
+                        color: line.second ? card.VN.border : "transparent"
                     }
                     Loader {
-                        visible: !line.modelData.full
+                        visible: !line.full
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         Layout.fillHeight: true
-                        active: line.modelData.cells.length > 1
-                        sourceComponent: Cell { reading: line.modelData.cells[1] }
+                        active: line.second !== null
+                        sourceComponent: Cell { reading: line.second }
                     }
                 }
             }

@@ -122,7 +122,7 @@ Rectangle {
             Layout.fillWidth: true
             panel: section.panel
         }
-        Item { visible: section.panel.tileRows.count > 0 && section.panel.compactReadings.length > 0; implicitHeight: 10 }
+        Item { visible: section.panel.tileRows.count > 0 && section.panel.compactLines.count > 0; implicitHeight: 10 }
         CompactGaugesPanel {
             Layout.fillWidth: true
             panel: section.panel

@@ -82,11 +82,17 @@ LiveGaugesPanelState::LiveGaugesPanelState(Clock& clock, LiveGaugesPanelOptions 
     for (GaugeDetailsSheetState* sheet : {m_tileDetails, m_compactDetails})
         connect(this, &LiveGaugesPanelState::changed, sheet, &GaugeDetailsSheetState::inputsChanged);
     m_tileRows = new GaugeTileModel(this);
+    m_compactLines = new GaugeCompactLineModel(this);
 }
 
 QObject* LiveGaugesPanelState::tileRows() const
 {
     return m_tileRows;
+}
+
+QObject* LiveGaugesPanelState::compactLines() const
+{
+    return m_compactLines;
 }
 
 QObject* LiveGaugesPanelState::tileDetails() const
@@ -123,12 +129,79 @@ void LiveGaugesPanelState::redraw()
 {
     m_drawn.reset();
     const Drawing& d = drawing();
+    QSet<QString> drawn;
     QList<GaugeTileRow> rows;
     rows.reserve(d.tiles.size());
-    for (const GaugeValue& value : d.tiles)
-        rows.append({value.key, readingMap(value, d.nowMs)});
+    for (const GaugeValue& value : d.tiles) {
+        rows.append({value.key, itemFor(value, d.nowMs)});
+        drawn.insert(value.key);
+    }
     m_tileRows->setRows(rows);
+    for (const GaugeValue& value : d.compact) {
+        itemFor(value, d.nowMs);
+        drawn.insert(value.key);
+    }
+    updateCompactLines();
+    // Later, so the delegates that showed them go first.
+    for (auto it = m_items.begin(); it != m_items.end();) {
+        if (drawn.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it.value()->deleteLater();
+        it = m_items.erase(it);
+    }
+    QVariantMap shownStatus = status();
+    if (shownStatus != m_statusShown) {
+        m_statusShown = std::move(shownStatus);
+        emit statusChanged();
+    }
     emit changed();
+}
+
+GaugeReadingItem* LiveGaugesPanelState::itemFor(const GaugeValue& value, qint64 nowMs)
+{
+    GaugeReadingItem*& item = m_items[value.key];
+    if (!item)
+        item = new GaugeReadingItem(value.key, this);
+    item->update(readingMap(value, nowMs));
+    return item;
+}
+
+void LiveGaugesPanelState::updateCompactLines()
+{
+    const Drawing& d = drawing();
+    const GaugeLayout layout = m_document ? m_document->resolved : GaugeLayout{};
+    // A width that comes before the first redraw makes the items it needs.
+    const auto item = [&](const GaugeValue& value) -> QObject* {
+        GaugeReadingItem* kept = m_items.value(value.key);
+        return kept ? kept : itemFor(value, d.nowMs);
+    };
+    QList<GaugeCompactLine> lines;
+    for (const gauge_presentation::CompactRow& row :
+         gauge_presentation::compactRows(d.compact, layout, m_compactWidth, m_compactTextScale)) {
+        GaugeCompactLine line;
+        const GaugeValue& first = d.compact.at(row.cells.at(0));
+        line.first = item(first);
+        line.lineKey = first.key;
+        if (row.cells.size() > 1) {
+            const GaugeValue& second = d.compact.at(row.cells.at(1));
+            line.second = item(second);
+            line.lineKey += u'\n' + second.key;
+        }
+        line.full = row.full;
+        lines.append(line);
+    }
+    m_compactLines->setRows(lines);
+}
+
+void LiveGaugesPanelState::setCompactWidth(double width, double textScale)
+{
+    if (width == m_compactWidth && textScale == m_compactTextScale)
+        return;
+    m_compactWidth = width;
+    m_compactTextScale = textScale;
+    updateCompactLines();
 }
 
 const LiveGaugesPanelState::Drawing& LiveGaugesPanelState::drawing() const

@@ -5,9 +5,11 @@
 #include "live_map/client/live_map_asset.h"
 #include "live_map/gauges/gauge_editor_state.h"
 #include "live_map/gauges/gauge_layout.h"
+#include "live_map/gauges/gauge_reading_item.h"
 #include "live_map/gauges/gauge_status.h"
 #include "live_map/gauges/live_gauge_state.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -34,17 +36,41 @@ struct GaugeTileRow
 {
     Q_GADGET
     Q_PROPERTY(QString gaugeKey MEMBER gaugeKey)
-    Q_PROPERTY(QVariantMap reading MEMBER reading)
+    Q_PROPERTY(QObject* reading MEMBER reading)
 
 public:
     QString gaugeKey;
-    QVariantMap reading;
+    /// A GaugeReadingItem of the panel.
+    QObject* reading = nullptr;
 
     const QString& key() const { return gaugeKey; }
     bool operator==(const GaugeTileRow&) const = default;
 };
 
 using GaugeTileModel = KeyedListModel<GaugeTileRow>;
+
+/// One line of the compact cells, keyed by the gauges on it, so a message that leaves the
+/// pairing alone keeps the line and its cells.
+struct GaugeCompactLine
+{
+    Q_GADGET
+    Q_PROPERTY(QString lineKey MEMBER lineKey)
+    Q_PROPERTY(QObject* first MEMBER first)
+    Q_PROPERTY(QObject* second MEMBER second)
+    Q_PROPERTY(bool full MEMBER full)
+
+public:
+    QString lineKey;
+    /// GaugeReadingItems of the panel; `second` is null on a line with one reading.
+    QObject* first = nullptr;
+    QObject* second = nullptr;
+    bool full = false;
+
+    const QString& key() const { return lineKey; }
+    bool operator==(const GaugeCompactLine&) const = default;
+};
+
+using GaugeCompactLineModel = KeyedListModel<GaugeCompactLine>;
 
 /// How a host shows the live gauges panel.
 struct LiveGaugesPanelOptions
@@ -92,10 +118,11 @@ class LiveGaugesPanelState : public QObject
     Q_PROPERTY(bool active READ active NOTIFY changed)
     Q_PROPERTY(bool connected READ connected NOTIFY changed)
     Q_PROPERTY(bool connecting READ connecting NOTIFY changed)
-    Q_PROPERTY(QVariantMap status READ status NOTIFY changed)
+    Q_PROPERTY(QVariantMap status READ status NOTIFY statusChanged)
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
     Q_PROPERTY(QObject* tileRows READ tileRows CONSTANT)
     Q_PROPERTY(QVariantList compactReadings READ compactReadings NOTIFY changed)
+    Q_PROPERTY(QObject* compactLines READ compactLines CONSTANT)
     Q_PROPERTY(QString layoutError READ layoutError NOTIFY changed)
     Q_PROPERTY(QString connectionMessage READ connectionMessage NOTIFY changed)
     Q_PROPERTY(QString historyError READ historyError NOTIFY changed)
@@ -186,6 +213,11 @@ public:
     /// The compact panel's lines for `width` at `textScale`: each {"cells": [indices into
     /// compactReadings], "full"}.
     Q_INVOKABLE QVariantList compactRows(double width, double textScale) const;
+    /// compactRows() as rows that follow every redraw, laid out for the width the view last
+    /// reported with setCompactWidth().
+    GaugeCompactLineModel* compactLineModel() const { return m_compactLines; }
+    QObject* compactLines() const;
+    Q_INVOKABLE void setCompactWidth(double width, double textScale);
 
     /// The open details of a tile, and of a compact cell.
     GaugeDetailsSheetState* tileDetailsState() const { return m_tileDetails; }
@@ -198,6 +230,8 @@ public:
 
 signals:
     void changed();
+    /// The status row's texts changed; a message that leaves them alone does not signal.
+    void statusChanged();
     /// The editor to show; the panel owns it until editorClosed().
     void editorOpened(GaugeEditorState* editor);
 
@@ -214,6 +248,8 @@ private:
     void dropSocket();
     void redraw();
     Drawing draw() const;
+    GaugeReadingItem* itemFor(const GaugeValue& value, qint64 nowMs);
+    void updateCompactLines();
 
     Clock& m_clock;
     LiveGaugesPanelOptions m_options;
@@ -248,6 +284,12 @@ private:
     GaugeDetailsSheetState* m_tileDetails = nullptr;
     GaugeDetailsSheetState* m_compactDetails = nullptr;
     GaugeTileModel* m_tileRows = nullptr;
+    GaugeCompactLineModel* m_compactLines = nullptr;
+    // The drawn readings by key, each kept while its gauge is drawn.
+    QHash<QString, GaugeReadingItem*> m_items;
+    double m_compactWidth = 0;
+    double m_compactTextScale = 1;
+    QVariantMap m_statusShown;
 };
 
 } // namespace vantorel
