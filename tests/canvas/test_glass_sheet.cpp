@@ -250,6 +250,32 @@ VNThemeScope {
         QCOMPARE(blur->property("active").toBool(), !highContrast);
     }
 
+    // The shadow reaches past the surface's edge, below it most (it is offset down); painted
+    // inside the surface's own box it would not show at all.
+    void theShadowFallsOutsideTheSurface()
+    {
+        testing::QmlHarness harness(QSize(300, 200));
+        QVERIFY(harness.loadInline(R"(
+import QtQuick
+import Vantorel.LiveMapCanvas
+Rectangle {
+    color: "#3A6EA5"
+    MapGlassSurface { x: 50; y: 40; width: 200; height: 80 }
+}
+)"));
+        QVERIFY(harness.waitForFrame());
+        const QImage frame = harness.grab();
+        const qreal scale = frame.width() / 300.0;
+        const auto at = [&](int x, int y) { return QColor(frame.pixel(QPoint(x, y) * scale)); };
+        const QColor backdrop(0x3A, 0x6E, 0xA5);
+        QCOMPARE(at(150, 190), backdrop);
+        const QColor below = at(150, 123);
+        QVERIFY2(below.blue() < backdrop.blue() - 8, qPrintable(below.name()));
+        // Above the surface the offset shadow is fainter than below it.
+        const QColor above = at(150, 37);
+        QVERIFY2(above.blue() > below.blue(), qPrintable(above.name() + " and " + below.name()));
+    }
+
     // The gradient runs from the top left corner to the bottom right one, inside the rounded
     // shape: the other two corners get the same mix.
     void theGradientRunsCornerToCorner()

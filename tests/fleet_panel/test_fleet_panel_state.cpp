@@ -271,6 +271,43 @@ private slots:
         QCOMPARE(describe(*f.panel.rows()).size(), 4);
     }
 
+    void nextAndPreviousStayWithinTheNode_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("reached");
+        QTest::newRow("next passes over an asset outside it") << "1" << 1 << "3";
+        QTest::newRow("previous") << "3" << -1 << "1";
+        QTest::newRow("past its end nothing changes") << "3" << 1 << "3";
+        QTest::newRow("next with none selected is its first") << "" << 1 << "1";
+        QTest::newRow("previous with none selected is its last") << "" << -1 << "3";
+    }
+
+    void nextAndPreviousStayWithinTheNode()
+    {
+        QFETCH(QString, selected);
+        QFETCH(int, offset);
+        QFETCH(QString, reached);
+        PanelFixture f(treeFleet);
+        f.panel.setFleetTree(true);
+        f.panel.setTreeScope(siteNodeKey(f.panel, *f.h.screen, QStringLiteral("North")), QStringLiteral("North"));
+        if (!selected.isEmpty())
+            f.h.screen->select(selected);
+        f.h.screen->adjacentAsset(offset);
+        QCOMPARE(f.h.screen->selection().selectedId, std::optional<QString>(reached));
+    }
+
+    // A circle adds only the assets the list shows under the node.
+    void aCircleSelectsWithinTheNode()
+    {
+        PanelFixture f(treeFleet);
+        f.panel.setFleetTree(true);
+        f.panel.setTreeScope(siteNodeKey(f.panel, *f.h.screen, QStringLiteral("North")), QStringLiteral("North"));
+        f.h.screen->circleSelectionFinished([](GeoPoint) { return true; });
+        QCOMPARE(f.h.screen->selection().selection, (QSet<QString>{QStringLiteral("1"), QStringLiteral("3")}));
+        QCOMPARE(f.h.screen->tools().circleHits, 2);
+    }
+
     void aNodeKeepsTheSelectedAssetItHolds()
     {
         PanelFixture f(treeFleet);

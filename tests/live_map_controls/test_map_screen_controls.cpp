@@ -8,6 +8,7 @@
 #include "support/settle_posted_work.h"
 
 #include <QSignalSpy>
+#include <QUrlQuery>
 #include <QTest>
 
 #include <memory>
@@ -195,6 +196,35 @@ private slots:
         QCOMPARE(messages.first().first().toString(), "Could not open Street View.");
     }
 
+    void theContextMenusDirectionsOpenAtItsPoint_data()
+    {
+        QTest::addColumn<bool>("accepts");
+        QTest::newRow("the browser opens them") << true;
+        QTest::newRow("the browser refuses") << false;
+    }
+
+    void theContextMenusDirectionsOpenAtItsPoint()
+    {
+        QFETCH(bool, accepts);
+        ControlsHarness c;
+        LiveMapScreenState& screen = *c.h.screen;
+        c.launcher.accepts = accepts;
+        QSignalSpy messages(&screen, &LiveMapScreenState::mapMessage);
+        // The longitude comes back normalised from past the antimeridian.
+        const QVariantMap menu = screen.mapContextMenu(-33.8688, 151.25 + 360);
+        QVERIFY(!menu.isEmpty());
+        screen.mapContextMenuClosed(menu, QStringLiteral("directions"));
+        QCOMPARE(c.launcher.opened.size(), 1);
+        const QUrl opened = c.launcher.opened.first();
+        QCOMPARE(opened.scheme(), "https");
+        QCOMPARE(opened.path(), "/maps/dir/");
+        QCOMPARE(QUrlQuery(opened).queryItemValue("api"), "1");
+        QCOMPARE(QUrlQuery(opened).queryItemValue("destination", QUrl::FullyDecoded), "-33.8688,151.25");
+        QCOMPARE(messages.size(), accepts ? 0 : 1);
+        if (!accepts)
+            QCOMPARE(messages.first().first().toString(), "Could not open directions.");
+    }
+
     void aStopOrSitePressedFitsTheCameraToIt()
     {
         ControlsHarness c;
@@ -263,6 +293,79 @@ private slots:
         QVERIFY(waitUntil([&] { return moves.size() == 1; }));
         QCOMPARE(moves.first(), QVariantList({-33.86, 151.2, 15.0}));
         QVERIFY(!c.state().options().locating);
+    }
+
+    void theFoundPositionIsDrawnUntilAnotherIsFound()
+    {
+        ControlsHarness c;
+        engine::InProcessMessenger messenger;
+        engine::MethodChannel host(QString::fromLatin1(MapHostChannel::channelName), &messenger.hostEnd());
+        bool fails = false;
+        int asked = 0;
+        host.setMethodCallHandler([&](const engine::MethodCall&, std::shared_ptr<engine::MethodResult> result) {
+            ++asked;
+            if (fails)
+                result->error("location_failed");
+            else
+                result->success(engine::EncodableValue(
+                    engine::EncodableMap{{engine::EncodableValue("latitude"), engine::EncodableValue(-33.86)},
+                                         {engine::EncodableValue("longitude"), engine::EncodableValue(151.2)}}));
+        });
+        c.controls.setHostChannel(MapHostChannel(&messenger.appEnd()));
+        QSignalSpy messages(c.h.screen.get(), &LiveMapScreenState::mapMessage);
+        QVERIFY(!c.controls.overlayMyLocation().isValid());
+        c.state().activate(QStringLiteral("findMe"));
+        QVERIFY(waitUntil([&] { return asked == 1 && !c.controls.locating(); }));
+        const QVariantMap found{{"latitude", -33.86}, {"longitude", 151.2}};
+        QCOMPARE(c.controls.overlayMyLocation().toMap(), found);
+
+        // A failed search says why and leaves the last position drawn.
+        fails = true;
+        c.state().activate(QStringLiteral("findMe"));
+        QVERIFY(waitUntil([&] { return messages.size() == 1; }));
+        QVERIFY(!c.controls.locating());
+        QCOMPARE(c.controls.overlayMyLocation().toMap(), found);
+
+        // Another screen has found nothing yet.
+        ScreenHarness other;
+        other.start();
+        c.controls.setScreen(other.screen.get());
+        QVERIFY(!c.controls.overlayMyLocation().isValid());
+    }
+
+    // The overlays are left out while the map shows the account's favourites, switches client and
+    // loads the chosen client's fleet.
+    void theOverlaysWaitForTheClientsFleet()
+    {
+        ScreenHarness h;
+        const QList<LiveMapClient> clients{{QStringLiteral("5"), QStringLiteral("Five")},
+                                           {QStringLiteral("6"), QStringLiteral("Six")}};
+        h.client.standingBootstrap = screenBootstrap(true, clients);
+        OneShot<> chosen;
+        h.client.selections.push_back(
+            FakeControllerClient::held(screenBootstrap(true, clients, QStringLiteral("6")), chosen));
+        OneShot<> read;
+        h.client.fleets.push_back(
+            FakeControllerClient::held(QList<LiveMapAsset>{screenAsset(QStringLiteral("61"), h.clock.nowMs())}, read));
+        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("61"), h.clock.nowMs())};
+        h.start();
+        h.show();
+        MapScreenControls controls;
+        controls.setScreen(h.screen.get());
+        QVERIFY(h.screen->allClientFavourites());
+        QVERIFY(controls.overlaysHidden());
+
+        auto choosing = start(h.screen->chooseClient(QStringLiteral("6")));
+        QVERIFY(waitUntil([&] { return h.screen->clientSwitching(); }));
+        QVERIFY(controls.overlaysHidden());
+        chosen.set();
+        QVERIFY(waitUntil([&] { return h.client.fleetReads == 1; }));
+        QVERIFY(h.screen->assetsLoading());
+        QVERIFY(controls.overlaysHidden());
+        read.set();
+        QVERIFY(waitUntil([&] { return !controls.overlaysHidden(); }));
+        QVERIFY(!h.screen->assetsLoading() && !h.screen->clientSwitching() && !h.screen->allClientFavourites());
+        choosing.get();
     }
 
     void attributionFollowsTheBasemap()

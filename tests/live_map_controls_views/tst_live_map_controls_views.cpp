@@ -63,7 +63,17 @@ QByteArray sheetView(const char* type, const char* property)
         + property + "\n" + type + " { width: parent.width; " + property + ": parent." + property + " } }";
 }
 
-// Taps the middle of a named item through the window, as a person would.
+// The shown texts in the window (popups included) that read `text`.
+QList<QQuickItem*> shownTexts(QQuickItem* item, const QString& text)
+{
+    QList<QQuickItem*> found;
+    if (item->isVisible() && item->inherits("QQuickText") && item->property("text").toString() == text)
+        found.append(item);
+    for (QQuickItem* child : item->childItems())
+        found += shownTexts(child, text);
+    return found;
+}
+
 } // namespace
 
 class MapControlsViewsTest : public QObject
@@ -193,6 +203,49 @@ private slots:
         QCOMPARE(actions.at(0).first().toString(), "zoomIn");
         QCOMPARE(actions.at(1).first().toString(), "fitAll");
         harness.saveScreenshot(QStringLiteral("map-controls"));
+    }
+
+    void tooltipsShowPlainText_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<bool>("locating");
+        QTest::addColumn<QString>("hovered");
+        QTest::addColumn<QString>("tooltip");
+        const QByteArray toolbar = view("MapToolbar", "anchors.right: parent.right");
+        const QByteArray bar = view("MapControlsBar", "anchors.centerIn: parent");
+        QTest::newRow("toolbar button") << toolbar << false << "map-refresh-assets" << "Refresh assets";
+        QTest::newRow("connection dot") << toolbar << false << "map-sync-status" << "Live";
+        QTest::newRow("controls bar button") << bar << false << "map-zoom-in" << "Zoom in";
+        QTest::newRow("text button") << bar << false << "map-fit-all" << "Fit visible assets";
+        QTest::newRow("busy button") << bar << true << "map-my-location" << "Finding your location…";
+        QTest::newRow("markup stays text")
+            << QByteArray("import QtQuick\nimport Vantorel.LiveMapControls\nRectangle { color: \"#37474F\"\n"
+                          "property var controls\nMapToolbarButton { objectName: \"markup\"; x: 40; y: 40; "
+                          "tooltip: \"<b>Depot</b> &amp; <i>yard</i>\" } }")
+            << false << "markup" << "<b>Depot</b> &amp; <i>yard</i>";
+    }
+
+    // The style's own tooltip guesses the format, so a name with markup in it would be drawn as markup.
+    void tooltipsShowPlainText()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(bool, locating);
+        QFETCH(QString, hovered);
+        QFETCH(QString, tooltip);
+        MapControlsState controls;
+        controls.setToolbar(connectedFleet());
+        controls.setControls({.usesSidebar = true, .locating = locating});
+        QmlHarness harness(QSize(560, 160));
+        QVERIFY(harness.loadInline(qml, {{"controls", QVariant::fromValue<QObject*>(&controls)}}));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* item = harness.findInWindow(hovered);
+        QVERIFY(item);
+        QVERIFY(shownTexts(harness.window()->contentItem(), tooltip).isEmpty());
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseMove(harness.window(), centre.toPoint());
+        QTRY_COMPARE(shownTexts(harness.window()->contentItem(), tooltip).size(), 1);
+        QQuickItem* text = shownTexts(harness.window()->contentItem(), tooltip).first();
+        QCOMPARE(text->property("textFormat").toInt(), 0); // Text.PlainText
     }
 
     void savedViewsSheetSavesAndOpens()

@@ -253,6 +253,26 @@ private slots:
         QCOMPARE(h.screen->filteredCandidates().size(), 3);
     }
 
+    void theSearchOfAMapOfOneAssetSearchesTheFleet()
+    {
+        ScreenHarness h;
+        h.inputs.focusedAsset = MapFavouriteRef(QStringLiteral("1"), QStringLiteral("5"));
+        h.client.assetReader = [&h](const MapFavouriteRef& ref) { return screenAsset(ref.assetId(), h.clock.nowMs()); };
+        h.client.standingBootstrap =
+            screenBootstrap(false, {{QStringLiteral("5"), QStringLiteral("Five")}}, QStringLiteral("5"));
+        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), h.clock.nowMs()),
+                                                     screenAsset(QStringLiteral("2"), h.clock.nowMs(), -27.5, 153.1)};
+        h.start();
+        h.show();
+        QVERIFY(h.screen->data().focusedAsset());
+        QCOMPARE(h.screen->filteredCandidates().size(), 1);
+        h.screen->openSearch();
+        QVERIFY(h.screen->selection().fleetSearchExpanded);
+        QVERIFY(waitUntil([&] { return h.screen->filteredCandidates().size() == 2; }));
+        QVERIFY(!h.screen->data().focusedAsset());
+        QVERIFY(h.screen->selection().fleetOpen);
+    }
+
     void openingTheSearchFocusesItAfterTheFrame()
     {
         ScreenHarness h;

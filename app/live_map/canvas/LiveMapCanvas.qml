@@ -157,7 +157,7 @@ Item {
         Item {
             id: placePin
             objectName: "placePin"
-            visible: canvas.place !== null
+            visible: canvas.place !== null && !overlays.hidden
             width: 44
             height: 44
             readonly property point at: canvas.place === null || map.cameraRevision < 0

@@ -26,6 +26,8 @@ Item {
     VNBoxShadow {
         objectName: "map-glass-shadow"
         anchors.fill: parent
+        // Painted inside its own box: grown by the blur's reach, or the surface hides it.
+        anchors.margins: -spread
         visible: !surface.plain
         radius: surface.radius
         color: surface.shadow.colour

@@ -52,10 +52,8 @@ Item {
                     anchors.centerIn: parent
                     width: 20
                     height: 20
-                    ToolTip.visible: busyHover.hovered
-                    ToolTip.text: slot.modelData.tooltip
                     HoverHandler { id: busyHover }
-                    Component.onDestruction: ToolTip.hide()
+                    MapPlainToolTip { shown: busyHover.hovered; text: slot.modelData.tooltip }
                 }
                 Item {
                     visible: slot.modelData.text !== ""
@@ -73,9 +71,7 @@ Item {
                     }
                     HoverHandler { id: fitHover }
                     TapHandler { onTapped: bar.controls.activate(slot.modelData.action) }
-                    ToolTip.visible: fitHover.hovered
-                    ToolTip.text: slot.modelData.tooltip
-                    Component.onDestruction: ToolTip.hide()
+                    MapPlainToolTip { shown: fitHover.hovered; text: slot.modelData.tooltip }
                 }
             }
         }

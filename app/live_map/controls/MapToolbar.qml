@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vantorel.Theme
+import Vantorel.LiveMapCanvas
 import Vantorel.LiveMapSync
 import Vantorel.LiveMapControls
 
@@ -69,10 +70,12 @@ Row {
                     color: toolbar.controls.connectionDot
                 }
                 HoverHandler { id: dotHover }
-                ToolTip.visible: dotHover.hovered
-                ToolTip.text: toolbar.controls.connectionText
-                ToolTip.delay: 500
-                Component.onDestruction: ToolTip.hide()
+                MapPlainToolTip {
+                    objectName: "map-connection-tooltip"
+                    shown: dotHover.hovered
+                    text: toolbar.controls.connectionText
+                    delay: 500
+                }
             }
             AccountSyncIndicator {
                 id: syncView

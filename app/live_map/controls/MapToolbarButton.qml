@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vantorel.Theme
+import Vantorel.LiveMapCanvas
 
 // One square icon button of the map's toolbars, with an optional count badge and a small
 // drop-down arrow over its lower right corner.
@@ -72,10 +73,11 @@ Item {
         enabled: button.enabled_
         onTapped: button.activated()
     }
-    ToolTip.visible: hover.hovered && button.tooltip !== ""
-    ToolTip.text: button.tooltip
-    ToolTip.delay: 500
-    // Delegates are rebuilt when the toolbar changes: a tooltip still waiting out its delay would open
-    // after its button has left the window.
-    Component.onDestruction: ToolTip.hide()
+    // A tooltip of its own (not the shared attached one), so it goes with a rebuilt delegate.
+    MapPlainToolTip {
+        objectName: "map-toolbar-button-tooltip"
+        shown: hover.hovered
+        text: button.tooltip
+        delay: 500
+    }
 }

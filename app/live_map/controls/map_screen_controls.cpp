@@ -2,6 +2,7 @@
 
 #include "live_map/client/live_map_controller.h"
 #include "live_map/screen/live_map_screen_state.h"
+#include "live_map/screen/map_directions.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "live_map/canvas/map_basemap.h"
@@ -219,6 +220,7 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
     disconnect(m_toolsConnection);
     disconnect(m_editorRequests);
     disconnect(m_streetViewRequests);
+    disconnect(m_directionsRequests);
     // The dialogs and the place sheet belong to the old screen's tools and clock.
     dropDialog(*this, m_alertEditor, &MapScreenControls::geofenceDialogsChanged);
     dropDialog(*this, m_alerts, &MapScreenControls::geofenceDialogsChanged);
@@ -232,6 +234,7 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
         emit placeChanged();
     }
     m_screen = screen;
+    m_myLocation.reset();
     m_layerLoads = {};
     m_layerScope.reset();
     if (screen) {
@@ -242,6 +245,10 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
         m_streetViewRequests = connect(screen, &LiveMapScreenState::streetViewRequested, this,
                                        [this](double latitude, double longitude) {
                                            streetViewAt({latitude, longitude});
+                                       });
+        m_directionsRequests = connect(screen, &LiveMapScreenState::directionsRequested, this,
+                                       [this](double latitude, double longitude) {
+                                           directionsAt({latitude, longitude});
                                        });
         m_editorRequests = connect(
             screen, &LiveMapScreenState::geofenceEditorRequested, this,
@@ -730,6 +737,9 @@ void MapScreenControls::readScreenOverlays()
         if (const std::optional<QPointF>& first = m_screen->tools().placementPoint)
             next.placementPoint = QVariantMap{{"latitude", first->x()}, {"longitude", first->y()}};
         next.trailMinutes = m_screen->view().trailMinutes;
+        if (m_myLocation)
+            next.myLocation = QVariantMap{{"latitude", m_myLocation->latitude}, {"longitude", m_myLocation->longitude}};
+        next.hidden = m_screen->allClientFavourites() || m_screen->clientSwitching() || m_screen->assetsLoading();
         for (const QList<GeoPoint>& segment : m_screen->fleet().trail) {
             QVariantList points;
             points.reserve(segment.size());
@@ -1011,6 +1021,20 @@ void MapScreenControls::streetViewAt(GeoPoint point)
         emit m_screen->mapMessage(QStringLiteral("Could not open Street View."));
 }
 
+void MapScreenControls::directionsAt(GeoPoint point)
+{
+    if (!m_screen)
+        return;
+    bool opened = false;
+    try {
+        opened = launch(mapDirectionsUrl(webMapsHost(), point.latitude, point.longitude));
+    } catch (const std::invalid_argument&) {
+        // A host setting that is not a host name opens nothing.
+    }
+    if (!opened)
+        emit m_screen->mapMessage(QStringLiteral("Could not open directions."));
+}
+
 QCoro::Task<> MapScreenControls::fullScreen()
 {
     QPointer<MapScreenControls> self(this);
@@ -1024,12 +1048,18 @@ QCoro::Task<> MapScreenControls::findMe()
     if (m_locating || !m_screen || !m_screen->active())
         co_return;
     QPointer<MapScreenControls> self(this);
+    const QPointer<LiveMapScreenState> asking(m_screen);
     m_locating = true;
     read();
     const MapLocationReply reply = co_await m_host.requestLocation();
     if (!self)
         co_return;
     m_locating = false;
+    // A position is kept even when the map went inactive meanwhile; a failure keeps the last one.
+    if (reply.position && asking && m_screen == asking) {
+        m_myLocation = reply.position->point;
+        readScreenOverlays();
+    }
     read();
     if (!m_screen || !m_screen->active())
         co_return;

@@ -55,8 +55,12 @@ class MapScreenControls : public QObject
     Q_PROPERTY(bool showDeliveries READ showDeliveries NOTIFY overlaysChanged)
     // What the overlays draw of the screen: the geofence buttons are off while all clients are
     // shown; the first point of a geofence being placed ({latitude, longitude} or none); the
-    // recent trail as segments of [{latitude, longitude}] and its minutes.
+    // recent trail as segments of [{latitude, longitude}] and its minutes; the device position the
+    // last "My location" found ({latitude, longitude} or none); whether the overlays are left out
+    // (the account-wide favourites, a client switch or assets loading).
     Q_PROPERTY(bool overlaysForAllClients READ overlaysForAllClients NOTIFY screenOverlaysChanged)
+    Q_PROPERTY(QVariant overlayMyLocation READ overlayMyLocation NOTIFY screenOverlaysChanged)
+    Q_PROPERTY(bool overlaysHidden READ overlaysHidden NOTIFY screenOverlaysChanged)
     Q_PROPERTY(QVariant overlayPlacementPoint READ overlayPlacementPoint NOTIFY screenOverlaysChanged)
     Q_PROPERTY(QVariantList overlayTrail READ overlayTrail NOTIFY screenOverlaysChanged)
     Q_PROPERTY(int overlayTrailMinutes READ overlayTrailMinutes NOTIFY screenOverlaysChanged)
@@ -109,6 +113,8 @@ public:
     QVariant overlayPlacementPoint() const { return m_screenOverlays.placementPoint; }
     QVariantList overlayTrail() const { return m_screenOverlays.trail; }
     int overlayTrailMinutes() const { return m_screenOverlays.trailMinutes; }
+    QVariant overlayMyLocation() const { return m_screenOverlays.myLocation; }
+    bool overlaysHidden() const { return m_screenOverlays.hidden; }
     /// A geofence's button on the map: its editor with the map's client, for a geofence the tool
     /// service still holds; nothing while all clients are shown.
     Q_INVOKABLE void geofencePressed(const QString& geofenceId);
@@ -187,6 +193,7 @@ private:
     void readOverlays();
     void readScreenOverlays();
     void streetViewAt(GeoPoint point);
+    void directionsAt(GeoPoint point);
     void openPlaceSearch();
     void closePlaceSearch();
     void goToPlace(const MapPlace& place, const std::optional<QString>& client);
@@ -213,6 +220,7 @@ private:
     MapHostChannel m_host;
     bool m_syncIndicatorPresent = false;
     bool m_locating = false;
+    std::optional<GeoPoint> m_myLocation;
     MapClientLayerLoads m_layerLoads;
     std::optional<QString> m_layerScope;
     QMetaObject::Connection m_toolsConnection;
@@ -226,9 +234,12 @@ private:
         QVariant placementPoint;
         QVariantList trail;
         int trailMinutes = 0;
+        QVariant myLocation;
+        bool hidden = false;
         bool operator==(const ScreenOverlays&) const = default;
     } m_screenOverlays;
     QMetaObject::Connection m_streetViewRequests;
+    QMetaObject::Connection m_directionsRequests;
     std::unique_ptr<MapPlaceSearchSheet> m_placeSearch;
     std::optional<MapPlace> m_place;
     std::unique_ptr<MapZonesDialog> m_zones;

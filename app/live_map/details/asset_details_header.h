@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/native_tab_requests.h"
+#include "live_map/screen/map_directions.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -70,17 +71,6 @@ bool assetDetailsHeaderOneRow(std::optional<double> availableWidth, int actionCo
 
 /// The header's title: the asset's reference, else its name.
 QString assetDetailsTitle(const QString& reference, const QString& name);
-
-/// The shortest decimal text that reads back as the same double, with ".0" for whole numbers.
-QString shortestDecimalText(double value);
-
-/// The map directions address to a position on the web map host: https, path "/maps/dir/",
-/// "api" = "1" and "destination" = latitude "," longitude. Throws std::invalid_argument when the
-/// host is empty or not a bare host name, or a coordinate is not finite.
-QUrl mapDirectionsUrl(const QString& host, double latitude, double longitude);
-
-/// The web map host for directions: VANTOREL_WEB_MAPS_HOST when it is set, else the default.
-QString webMapsHost();
 
 /// The local day a history request opens on: the given time, else the last record time (text read
 /// as UTC when it carries no zone designator; unparseable text counts as absent), else now; a

@@ -110,8 +110,14 @@ void FleetPanelState::setScreen(LiveMapScreenState* screen)
     for (const QMetaObject::Connection& connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
+    if (m_screen)
+        m_screen->setFleetListScope({});
     m_screen = screen;
     if (screen) {
+        // Next, previous and the circle selection go by the list as this panel scopes it.
+        screen->setFleetListScope([self = QPointer<FleetPanelState>(this)](const QList<LiveMapAsset>& assets) {
+            return self ? self->inTreeScope(assets) : assets;
+        });
         m_connections.append(connect(screen, &LiveMapScreenState::changed, this, &FleetPanelState::rebuild));
         m_connections.append(connect(screen, &LiveMapScreenState::ageTickChanged, this, &FleetPanelState::rebuild));
         m_connections.append(connect(screen, &LiveMapScreenState::blinkChanged, this, &FleetPanelState::rebuild));

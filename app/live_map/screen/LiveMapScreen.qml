@@ -92,6 +92,8 @@ Item {
     Binding { target: canvas.overlays; property: "placementPoint"; value: mapControls.overlayPlacementPoint }
     Binding { target: canvas.overlays; property: "trail"; value: mapControls.overlayTrail }
     Binding { target: canvas.overlays; property: "trailMinutes"; value: mapControls.overlayTrailMinutes }
+    Binding { target: canvas.overlays; property: "myLocation"; value: mapControls.overlayMyLocation }
+    Binding { target: canvas.overlays; property: "hidden"; value: mapControls.overlaysHidden }
     Connections {
         target: canvas.overlays
         function onGeofencePressed(geofenceId) { mapControls.geofencePressed(geofenceId) }

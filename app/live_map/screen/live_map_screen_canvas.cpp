@@ -111,7 +111,7 @@ void LiveMapScreenState::circleSelectionFinished(const std::function<bool(GeoPoi
     if (m_released || !m_scope.active || clientBusy() || m_data->loading())
         return;
     int added = 0;
-    for (const LiveMapAsset& asset : filteredCandidates()) {
+    for (const LiveMapAsset& asset : fleetListOrder()) {
         const std::optional<GeoPoint> point = asset.mapPosition();
         if (!point || !contains(*point))
             continue;
@@ -149,7 +149,7 @@ void LiveMapScreenState::adjacentAsset(int offset)
 {
     if (m_released)
         return;
-    const QList<LiveMapAsset>& order = filteredCandidates();
+    const QList<LiveMapAsset> order = fleetListOrder();
     qsizetype at = -1;
     if (m_selection.selectedId)
         for (qsizetype n = 0; n < order.size(); ++n)
@@ -170,6 +170,9 @@ void LiveMapScreenState::openSearch(bool showAssets)
 {
     if (m_released)
         return;
+    // A map opened for one asset searches the normal fleet; the release runs on by itself.
+    if (m_data->focusedAsset())
+        m_data->clearFocusedAsset();
     m_view.mapFocused = false;
     m_selection.fleetOpen = true;
     m_selection.fleetSearchExpanded = true;

@@ -469,6 +469,11 @@ const QList<LiveMapAsset>& LiveMapScreenState::filteredCandidates()
     return m_fleet.candidates;
 }
 
+QList<LiveMapAsset> LiveMapScreenState::fleetListOrder()
+{
+    return m_fleetListScope ? m_fleetListScope(filteredCandidates()) : filteredCandidates();
+}
+
 FleetAssetLookups LiveMapScreenState::fleetAssetLookups() const
 {
     FleetAssetSources sources;

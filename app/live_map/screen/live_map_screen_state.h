@@ -174,6 +174,11 @@ public:
     // ---- fleet panel members the screen calls -----------------------------------------------
     /// The assets that pass every fleet filter, memoised per asset revision and filter change.
     const QList<LiveMapAsset>& filteredCandidates();
+    /// The fleet panel's tree scope over the candidates (its active tree node); none keeps them all.
+    using FleetListScope = std::function<QList<LiveMapAsset>(const QList<LiveMapAsset>&)>;
+    void setFleetListScope(FleetListScope scope) { m_fleetListScope = std::move(scope); }
+    /// The fleet list order: the filtered candidates within the active tree node.
+    QList<LiveMapAsset> fleetListOrder();
     /// What the candidates are filtered and sorted by now; the lookups must outlive the rules.
     FleetCandidateRules fleetCandidateRules(const FleetAssetLookups& lookups) const;
     /// The names of the assets as the fleet panel shows them.
@@ -422,6 +427,7 @@ private:
 
     LiveMapScreenScope m_scope;
     LiveMapScreenFavourites m_favourites;
+    FleetListScope m_fleetListScope;
     LiveMapScreenView m_view;
     LiveMapScreenFilters m_filters;
     MapFleetPageStorage m_fleetPageStorage;
