@@ -148,6 +148,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addGaugeRoutes(m_router);
     addMapToolRoutes(m_router);
     addShareLinkRoutes(m_router);
+    addTrackerDetailRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
 }

@@ -9,5 +9,6 @@ namespace vantorel {
 
 std::unique_ptr<QObject> makeAssetShareModelsTest();
 std::unique_ptr<QObject> makeAssetShareApiTest();
+std::unique_ptr<QObject> makeAssetShareSheetTest();
 
 } // namespace vantorel

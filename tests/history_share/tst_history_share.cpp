@@ -7,6 +7,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return vantorel::testing::runTestClasses({vantorel::makeAssetShareModelsTest, vantorel::makeAssetShareApiTest},
+    return vantorel::testing::runTestClasses({vantorel::makeAssetShareModelsTest, vantorel::makeAssetShareApiTest,
+                                              vantorel::makeAssetShareSheetTest},
                                              argc, argv);
 }

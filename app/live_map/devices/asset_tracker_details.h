@@ -1,0 +1,89 @@
+#pragma once
+
+#include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/devices/asset_tracker_api.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vantorel {
+
+class LiveMapException;
+
+/// The tracker details of the selected asset: read while the inspector is shown and the app in
+/// the foreground, kept while the asset's tracker stays the same (a position update reads
+/// nothing), dropped when hidden; an answer that comes after its question went stale is dropped.
+class AssetTrackerSupport : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the asset inspector.")
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(bool hasDetails READ hasDetails NOTIFY changed)
+    /// [{key, label, value}] in the view's order; "Not available" for an empty value.
+    Q_PROPERTY(QVariantList cells READ cells NOTIFY changed)
+
+public:
+    using ErrorReporter = std::function<void(const LiveMapException&)>;
+    static inline const QString notAvailable = QStringLiteral("Not available");
+
+    explicit AssetTrackerSupport(ErrorReporter reporter, QObject* parent = nullptr);
+    ~AssetTrackerSupport() override;
+
+    bool loading() const { return m_loading; }
+    QString error() const { return m_error.value_or(QString()); }
+    bool hasDetails() const { return m_details.has_value(); }
+    const std::optional<AssetTrackerDetails>& details() const { return m_details; }
+    /// The asset page offers sharing this asset.
+    bool shareAvailable() const { return m_details && m_details->shareAvailable; }
+    QVariantList cells() const;
+    bool isActive() const { return m_ready && m_visible && m_foreground; }
+
+    /// New inputs: nothing happens unless the client, the user, the SIM switch or the asset's
+    /// tracker identity differ.
+    void setInputs(LiveMapApi* api, const LiveMapAsset& asset, bool simDetails,
+                   std::optional<QString> websiteUserId);
+    void setVisible(bool visible);
+    /// Only the resumed app counts as the foreground.
+    void setForeground(bool foreground);
+    /// Reads again (the view's refresh button).
+    Q_INVOKABLE void reload();
+
+signals:
+    void changed();
+
+private:
+    struct Inputs
+    {
+        QPointer<LiveMapApi> api;
+        LiveMapAsset asset;
+        bool simDetails = false;
+        std::optional<QString> websiteUserId;
+    };
+
+    bool current(quint64 sequence) const { return *m_alive && isActive() && sequence == m_sequence; }
+    void clear();
+    void activityChanged(bool wasActive);
+    QCoro::Task<> load(quint64 sequence, Inputs inputs);
+
+    ErrorReporter m_reporter;
+    std::optional<Inputs> m_inputs;
+    bool m_ready = false;
+    bool m_visible = false;
+    bool m_foreground = true;
+    bool m_loading = false;
+    std::optional<AssetTrackerDetails> m_details;
+    std::optional<QString> m_error;
+    quint64 m_sequence = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace vantorel

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "live_map/share/asset_share_api.h"
+
+#include <QObject>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQmlComponent;
+class QQuickItem;
+
+namespace vantorel {
+
+class Clock;
+class Route;
+
+/// The share sheet of one asset: lists its public links, makes a new one of a recent history
+/// window, and forgets everything it read as soon as its opener's context stops being current
+/// (another asset, a hidden tab, the app in the background). One request at a time; results that
+/// come after a clearing are dropped.
+class AssetShareSheetState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString assetLine READ assetLine CONSTANT)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(bool mayHaveBeenCreated READ mayHaveBeenCreated NOTIFY changed)
+    Q_PROPERTY(bool working READ working NOTIFY changed)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    Q_PROPERTY(bool canAct READ canAct NOTIFY changed)
+    Q_PROPERTY(bool canGenerate READ canGenerate NOTIFY changed)
+    Q_PROPERTY(int windowIndex READ windowIndex WRITE setWindowIndex NOTIFY changed)
+    Q_PROPERTY(QStringList windowLabels READ windowLabels CONSTANT)
+    Q_PROPERTY(int expiryIndex READ expiryIndex WRITE setExpiryIndex NOTIFY changed)
+    Q_PROPERTY(QStringList expiryLabels READ expiryLabels CONSTANT)
+    Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY changed)
+    Q_PROPERTY(QString createdUrl READ createdUrl NOTIFY changed)
+    /// [{token, label, state, history, expires}] in the platform's order.
+    Q_PROPERTY(QVariantList links READ linksForView NOTIFY changed)
+
+public:
+    static inline const QString hiddenNotice =
+        QStringLiteral("Refresh existing links to continue after returning to this asset.");
+    static inline const QString genericFailure =
+        QStringLiteral("Could not update share links. Please refresh the links and try again.");
+    static inline const QString invalidWindow = QStringLiteral("Choose a valid history window.");
+    /// The windows offered, by their number of days.
+    static constexpr int windowDays[] = {1, 7, 30};
+    static constexpr int expiryDays[] = {1, 7, 30, 90};
+
+    AssetShareSheetState(NativeAssetShareApi api, QString assetLine, Clock& clock, QObject* parent = nullptr);
+    ~AssetShareSheetState() override;
+
+    QString assetLine() const { return m_assetLine; }
+    QString message() const { return m_message.value_or(QString()); }
+    bool mayHaveBeenCreated() const { return m_mayHaveBeenCreated; }
+    bool working() const { return m_working; }
+    bool loaded() const { return m_loaded; }
+    bool blocked() const { return m_blocked; }
+    bool active() const { return m_active; }
+    bool canAct() const { return !m_working && !m_blocked && !m_closed && m_active; }
+    bool canGenerate() const { return canAct() && m_loaded && !m_mayHaveBeenCreated; }
+    int windowIndex() const { return m_windowIndex; }
+    void setWindowIndex(int index);
+    static QStringList windowLabels();
+    int expiryIndex() const { return m_expiryIndex; }
+    void setExpiryIndex(int index);
+    static QStringList expiryLabels();
+    QString label() const { return m_label; }
+    void setLabel(const QString& label);
+    QString createdUrl() const { return m_created ? m_created->url.toString() : QString(); }
+    const QList<AssetShareLink>& links() const { return m_links; }
+    QVariantList linksForView() const;
+
+    /// The opener's context is current; when it is not, what was read is forgotten.
+    void setActive(bool active);
+    /// Called once when a new sign-in is needed (the sheet closes through it).
+    void setOnSignInRequired(std::function<void()> callback) { m_onSignInRequired = std::move(callback); }
+    /// The sheet is gone: nothing more lands.
+    void close();
+
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void generate();
+
+    /// "Revoked", "Active" or "Expired", then " · " and the views.
+    static QString linkState(const AssetShareLink& link);
+
+signals:
+    void changed();
+
+private:
+    bool current(quint64 generation) const { return !m_closed && generation == m_generation && m_active; }
+    void clearPrivateData();
+    void report(const std::exception_ptr& failure);
+    QCoro::Task<> runRefresh(quint64 generation);
+    QCoro::Task<> runGenerate(quint64 generation, AssetShareDraft draft);
+
+    NativeAssetShareApi m_api;
+    QString m_assetLine;
+    Clock& m_clock;
+    std::function<void()> m_onSignInRequired;
+    std::optional<QString> m_message;
+    bool m_mayHaveBeenCreated = false;
+    bool m_working = false;
+    bool m_loaded = false;
+    bool m_blocked = false;
+    bool m_active = true;
+    bool m_closed = false;
+    int m_windowIndex = 1;
+    int m_expiryIndex = 1;
+    QString m_label;
+    std::optional<AssetShareCreated> m_created;
+    QList<AssetShareLink> m_links;
+    quint64 m_generation = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+/// Shows the share sheet of `state` over the navigator of `context` (a glass sheet of at most
+/// 0.9 of the height) with `content` as its body, and reads the links; a new sign-in closes the
+/// sheet first and then runs `onSignInRequired`. The state is closed when the sheet closes.
+/// Throws std::logic_error when `context` is in no navigator.
+Route* showAssetShareSheet(QQuickItem* context, AssetShareSheetState* state, QQmlComponent* content,
+                           std::function<void()> onSignInRequired);
+
+} // namespace vantorel

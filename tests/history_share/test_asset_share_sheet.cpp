@@ -1,0 +1,178 @@
+#include "share_tests.h"
+
+#include "live_map/client/live_map_exception.h"
+#include "live_map/share/asset_share_sheet.h"
+#include "live_map/sim_harness.h"
+#include "live_map/task_runner.h"
+#include "sim/platform_simulator.h"
+
+#include <QDateTime>
+#include <QTest>
+
+namespace vantorel {
+namespace {
+
+const QString listPath = QStringLiteral("/share-link/list/");
+const QString createPath = QStringLiteral("/share-link/create/");
+
+class AssetShareSheetTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<testing::SimulatorFixture>();
+        m_fixture->useAsAppPlatform();
+        m_client = std::make_unique<testing::SimClient>(*m_fixture, QStringLiteral("dispatch"));
+        m_client->clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        m_assetId = QString::number(m_fixture->control().assetIdsOfClient(1).first());
+        m_sheet = std::make_unique<AssetShareSheetState>(
+            NativeAssetShareApi(*m_client->api, LiveMapAsset::fromJson(m_assetId, Json::object()), std::nullopt,
+                                [this] { return m_open; }),
+            QStringLiteral("UTE 12"), m_client->clock);
+        m_sheet->setOnSignInRequired([this] { ++m_signIns; });
+        m_open = true;
+        m_signIns = 0;
+    }
+
+    void cleanup()
+    {
+        m_sheet.reset();
+        m_client.reset();
+        m_fixture.reset();
+    }
+
+    // Nothing is made before the first list arrived; a week and seven days are the defaults, and
+    // a label of blanks goes out empty.
+    void generateWaitsForTheFirstList()
+    {
+        QVERIFY(!m_sheet->canGenerate());
+        m_sheet->generate();
+        QCOMPARE(m_fixture->control().requestCount(createPath), 0);
+        QVERIFY(refreshed());
+        QVERIFY(m_sheet->loaded());
+        QVERIFY(m_sheet->links().isEmpty());
+        QVERIFY(m_sheet->canGenerate());
+
+        m_sheet->setLabel(QStringLiteral("   "));
+        m_sheet->generate();
+        QVERIFY(m_sheet->working());
+        QVERIFY(!m_sheet->canAct());
+        QVERIFY(testing::waitUntil([&] { return !m_sheet->working(); }));
+        QCOMPARE(m_fixture->control().requestCount(createPath), 1);
+        QVERIFY(m_sheet->createdUrl().startsWith(m_fixture->origin() + QStringLiteral("/share/")));
+        QCOMPARE(m_sheet->links().size(), 1);
+        const AssetShareLink& link = m_sheet->links().first();
+        QCOMPARE(link.label, QString());
+        QCOMPARE(link.windowStart.secsTo(link.windowEnd), 7 * 24 * 3600);
+        QCOMPARE(link.windowEnd.secsTo(link.expiresAt), 7 * 24 * 3600);
+        QCOMPARE(m_sheet->linksForView().first().toMap().value(QStringLiteral("label")).toString(),
+                 QStringLiteral("No label"));
+        QCOMPARE(AssetShareSheetState::linkState(link), QStringLiteral("Active · 0 views"));
+        QCOMPARE(m_sheet->message(), QString());
+    }
+
+    // A creation whose answer was lost may have made the link: no second one until a refresh.
+    void aLostCreationAsksForARefresh()
+    {
+        QVERIFY(refreshed());
+        m_fixture->control().dropBeforeReply(createPath);
+        m_sheet->generate();
+        QVERIFY(testing::waitUntil([&] { return !m_sheet->working(); }));
+        QCOMPARE(m_sheet->message(), share_text::changeNotConfirmed.toString());
+        QVERIFY(m_sheet->mayHaveBeenCreated());
+        QVERIFY(!m_sheet->canGenerate());
+        QVERIFY(m_sheet->links().isEmpty());
+        QVERIFY(m_sheet->canAct());
+
+        QVERIFY(refreshed());
+        QVERIFY(!m_sheet->mayHaveBeenCreated());
+        QCOMPARE(m_sheet->links().size(), 1);
+        QVERIFY(m_sheet->canGenerate());
+        QCOMPARE(m_fixture->control().requestCount(createPath), 1);
+    }
+
+    // Out of its context the sheet forgets what it read, and a list that lands meanwhile is
+    // dropped; back in it, nothing shows until the user refreshes.
+    void outOfContextTheLinksAreForgotten()
+    {
+        QVERIFY(refreshed());
+        m_sheet->generate();
+        QVERIFY(testing::waitUntil([&] { return !m_sheet->working(); }));
+        QCOMPARE(m_sheet->links().size(), 1);
+
+        m_sheet->setActive(false);
+        QVERIFY(m_sheet->links().isEmpty());
+        QCOMPARE(m_sheet->createdUrl(), QString());
+        QCOMPARE(m_sheet->message(), AssetShareSheetState::hiddenNotice);
+        QVERIFY(!m_sheet->canAct());
+        m_sheet->refresh();
+        QVERIFY(!m_sheet->working());
+
+        m_sheet->setActive(true);
+        QVERIFY(!m_sheet->loaded());
+        QVERIFY(!m_sheet->canGenerate());
+        const int lists = m_fixture->control().requestCount(listPath);
+        m_sheet->refresh();
+        m_sheet->setActive(false);
+        m_sheet->setActive(true);
+        QVERIFY(testing::waitUntil([&] { return !m_sheet->working(); }));
+        QCOMPARE(m_fixture->control().requestCount(listPath), lists + 1);
+        QVERIFY(m_sheet->links().isEmpty());
+        QVERIFY(!m_sheet->loaded());
+    }
+
+    // A 403 blocks the sheet; a lost sign-in blocks it and asks the opener once.
+    void refusalsBlockTheSheet_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<int>("signIns");
+        QTest::newRow("forbidden") << 403 << share_text::forbidden.toString() << 0;
+        QTest::newRow("signed out") << 401 << live_map_text::sessionExpired.toString() << 1;
+    }
+
+    void refusalsBlockTheSheet()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, sentence);
+        QFETCH(int, signIns);
+        m_fixture->control().failEndpoint(listPath, status);
+        m_sheet->refresh();
+        QVERIFY(testing::waitUntil([&] { return !m_sheet->working(); }));
+        QCOMPARE(m_sheet->message(), sentence);
+        QVERIFY(m_sheet->blocked());
+        QVERIFY(!m_sheet->canAct());
+        QCOMPARE(m_signIns, signIns);
+        m_fixture->control().clearFaults();
+        m_sheet->refresh();
+        QVERIFY(!m_sheet->working());
+        QCOMPARE(m_signIns, signIns);
+    }
+
+private:
+    bool refreshed()
+    {
+        m_sheet->refresh();
+        return m_sheet->working() && testing::waitUntil([&] { return !m_sheet->working(); }) && m_sheet->loaded();
+    }
+
+    std::unique_ptr<testing::SimulatorFixture> m_fixture;
+    std::unique_ptr<testing::SimClient> m_client;
+    std::unique_ptr<AssetShareSheetState> m_sheet;
+    QString m_assetId;
+    bool m_open = true;
+    int m_signIns = 0;
+};
+
+} // namespace
+
+std::unique_ptr<QObject> makeAssetShareSheetTest()
+{
+    return std::make_unique<AssetShareSheetTest>();
+}
+
+} // namespace vantorel
+
+#include "test_asset_share_sheet.moc"
