@@ -1,7 +1,8 @@
 // The start-up path end to end, against the platform simulator and the real web views
 // offscreen: a sign-in page that does not load, the welcome, a sign-in through the platform's
 // page, the live map from the home with its moving fleet, a restart that resumes from the
-// secure store and brings back the map's view, a sign-out, and an expired session.
+// secure store and brings back the map's view, a map link of a page opening its map tab, a
+// sign-out, and an expired session.
 #include "auth/auth_gate.h"
 #include "auth/test_support.h"
 #include "boot/boot_screen_state.h"
@@ -287,6 +288,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(remembered() && remembered()->zoom == map->zoom(), 10000);
         QVERIFY(remembered()->satellite);
+        m_rememberedZoom = map->zoom();
     }
 
     void aHistoryTabOpensItsHostOverTheSameAccount()
@@ -331,6 +333,76 @@ private slots:
         QCOMPARE(m_signInWindows, 1); // no second sign-in
         QCOMPARE(finish(m_wiring->gate().readSessionCookie()), std::optional<QString>(saved));
         QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+    }
+
+    void aRestartBringsBackTheMapsRememberedView()
+    {
+        QVERIFY(m_rememberedZoom > 0);
+        BootScreenState& boot = *m_run.state;
+        QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn(), 20000);
+        // The saved workspace comes back on its own a moment after the home shows, and takes the
+        // window from the home: a press on the home just then would land on the workspace.
+        const auto restored = [&] {
+            auto* workspace = qobject_cast<WebviewWorkspace*>(boot.workspace());
+            return workspace && workspace->state().workspaceAccount() && !workspace->state().isRestoring();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(restored(), 30000);
+        if (!boot.homeShowing()) {
+            clickInWorkspace(QStringLiteral("workspace-app-home"));
+            QTRY_VERIFY_WITH_TIMEOUT(boot.homeShowing(), 10000);
+        }
+        clickInHome(QStringLiteral("launcher-option-live-map"));
+        LiveMapTabItem* tab = shownMapTab();
+        QVERIFY(tab);
+        LiveMapScreenState& screen = *tab->workspace()->screen();
+        MapView* map = mapIn(tab);
+        QVERIFY(map);
+        // The remembered look comes back (from the account's view, or from the reopened tab's
+        // request when the workspace brought the map tab back), and the camera is placed.
+        QTRY_VERIFY_WITH_TIMEOUT(screen.view().viewReady && !screen.data().assets().isEmpty(), 30000);
+        QVERIFY(screen.view().satellite);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.view().cameraPlaced && map->markerCount() > 0, 10000);
+    }
+
+    void aPlatformMapLinkOpensAMapTabWithItsRequest()
+    {
+        BootScreenState& boot = *m_run.state;
+        auto* workspace = qobject_cast<WebviewWorkspace*>(boot.workspace());
+        QVERIFY(workspace);
+        const QList<int> fleet = m_sim->control().assetIdsOfClient(1);
+        QVERIFY(fleet.size() > 1);
+        const QString assetId = QString::number(fleet.last());
+        boot.openWebWorkspace(QUrl(VantorelConfig::appsUrl()));
+        WebPageHost* page = nullptr;
+        const auto webPageShown = [&] {
+            const auto selected = workspace->state().selected();
+            page = selected && selected->isWebTab() && !selected->status.loading ? selected->page.get() : nullptr;
+            return page && page->currentUrl();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!boot.homeShowing() && webPageShown(), 30000);
+        // A link of the page, followed as the platform's pages link to one asset on the map.
+        const QString link = QStringLiteral("/map/?asset_id=%1&client_id=1").arg(assetId);
+        const Json clicked =
+            finish(page->evaluate(QStringLiteral("(function () { var a = document.createElement('a'); a.href = '%1';"
+                                                 " document.body.appendChild(a); a.click(); return true; })()")
+                                      .arg(link)));
+        QCOMPARE(clicked, Json(true));
+
+        LiveMapTabItem* tab = shownMapTab();
+        QVERIFY(tab);
+        const auto selected = workspace->state().selected();
+        QVERIFY(selected->nativeMapRequest);
+        QCOMPARE(selected->nativeMapRequest->assetId, std::optional<QString>(assetId));
+        QCOMPARE(selected->nativeMapRequest->clientId, std::optional<QString>(QStringLiteral("1")));
+        LiveMapScreenState& screen = *tab->workspace()->screen();
+        QVERIFY(screen.data().focusedAsset());
+        QCOMPARE(screen.data().focusedAsset()->assetId(), assetId);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.data().assetById(assetId).has_value(), 30000);
+        MapView* map = mapIn(tab);
+        QVERIFY(map);
+        QTRY_VERIFY_WITH_TIMEOUT(map->markerCount() > 0, 10000);
+        // The page that held the link is left as it was.
+        QCOMPARE(page->currentUrl()->path(), QUrl(VantorelConfig::appsUrl()).path());
     }
 
     void signingOutClearsTheFlagTheBackupAndTheCookie()
@@ -486,6 +558,7 @@ private:
     AppRun m_run;
     int m_signInWindows = 0;
     QPointer<QQuickWindow> m_signInWindow;
+    double m_rememberedZoom = 0;
     QTimer m_signInTimer;
 };
 

@@ -122,7 +122,11 @@ public:
         auto& c = options.callbacks;
         c.onSignedIn = [this] { ++signedIn; };
         c.onTokenSpent = [this] { ++tokenSpent; };
-        c.onAuthExpired = [this] { ++authExpired; };
+        c.onAuthExpired = [this] {
+            ++authExpired;
+            if (whenAuthExpired)
+                whenAuthExpired();
+        };
         c.onAccountDeleted = [this] { ++accountDeleted; };
         c.onOpenNativeMap = [this](const NativeMapTabRequest& request) {
             maps.append(request);
@@ -177,6 +181,8 @@ public:
     int loadsBegun = 0;
     bool busy = false;
     bool popupsAtOnce = true;
+    /// Runs inside the page's report, as an owner that ends its pages there does.
+    std::function<void()> whenAuthExpired;
     std::optional<WebPopupRequest> heldPopup;
     QList<NativeMapTabRequest> maps;
     QList<WebPopupRequest> popups;
@@ -310,6 +316,16 @@ private:
     std::unique_ptr<WebviewPageFactory> m_factory;
 
     int accountId(const QString& username) const { return m_sim->account(username).websiteUserId; }
+
+    static QQuickItem* engineItemIn(QQuickItem* item)
+    {
+        if (!item || item->inherits("QQuickWebEngineView"))
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = engineItemIn(child))
+                return found;
+        return nullptr;
+    }
 
     QString issueToken(const QString& username)
     {
@@ -594,6 +610,36 @@ private slots:
             QString::fromStdString(run(page, QStringLiteral("navigator.userAgent")).get<std::string>());
         QVERIFY(agent.endsWith(QStringLiteral(" VantorelApp/" VANTOREL_VERSION)));
         QCOMPARE(agent.count(QStringLiteral("VantorelApp/")), 1);
+    }
+
+    void aRefusedExchangeEndsThePageFromInsideItsLoad()
+    {
+        // The boot screen drops the whole workspace the moment the exchange answers 400, while
+        // the engine is still reporting that load.
+        const QString spent = issueToken(QStringLiteral("dispatch"));
+        bool redeemed = false;
+        m_sim->control().run(
+            [&](sim::PlatformSimulator& sim) { redeemed = sim.sessions().redeemToken(spent).has_value(); });
+        QVERIFY(redeemed);
+        auto tabs = workspace();
+        QPointer<QQuickItem> engineItem;
+        bool itemLeftAfterItsSignal = false;
+        tabs->whenAuthExpired = [&] {
+            engineItem = engineItemIn(qobject_cast<QQuickItem*>(tabs->page(0).view()));
+            tabs->pages.clear();
+            itemLeftAfterItsSignal = !engineItem.isNull();
+        };
+        WebPageHostOptions options;
+        options.initialToken = spent;
+        options.initialUrl = m_sim->url(QStringLiteral("/guides/"));
+        options.websiteUserId = accountId(QStringLiteral("dispatch"));
+        tabs->open(options);
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->authExpired, 1, pageTimeoutMs);
+        QVERIFY(tabs->pages.empty());
+        QVERIFY2(itemLeftAfterItsSignal, "the engine's view was deleted inside its own load signal");
+        // It does go, once the engine's signal has returned.
+        QTRY_VERIFY_WITH_TIMEOUT(engineItem.isNull(), pageTimeoutMs);
+        QCOMPARE(tabs->signedIn, 0);
     }
 
     void theTopBarReachesTheWorkspace()

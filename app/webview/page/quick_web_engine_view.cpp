@@ -100,6 +100,31 @@ QString htmlEscaped(const QString& text)
 
 } // namespace
 
+/// Held by each slot of the item's signals: the view knows it is inside one, and the slot knows
+/// when the page ended the view in answer to what it emitted.
+class QuickWebEngineView::InItemSignal
+{
+public:
+    explicit InItemSignal(QuickWebEngineView* view)
+        : m_view(view)
+    {
+        ++view->m_inItemSignal;
+    }
+    ~InItemSignal()
+    {
+        if (m_view)
+            --m_view->m_inItemSignal;
+    }
+    InItemSignal(const InItemSignal&) = delete;
+    InItemSignal& operator=(const InItemSignal&) = delete;
+
+    /// False once the page ended the view in answer to what it was told.
+    bool alive() const { return !m_view.isNull(); }
+
+private:
+    QPointer<QuickWebEngineView> m_view;
+};
+
 void PageChannel::call(int id, const QString& name, const QString& argumentsJson)
 {
     if (argumentsJson.size() > maxCallText || name.size() > 64) {
@@ -186,12 +211,13 @@ QuickWebEngineView::~QuickWebEngineView()
     for (const OneShot<Json>& pending : std::as_const(m_scripts))
         pending.fail(std::make_exception_ptr(WebPageScriptException("The page went away before the script finished.")));
     m_scripts.clear();
-    if (!m_askingPage) {
+    if (!m_askingPage && m_inItemSignal == 0) {
         delete m_item;
         return;
     }
-    // The page's answer to a navigation ended the view (the session ended): the engine is still
-    // inside the item's signal, so the item, cut off from the page, goes once that has returned.
+    // The page's answer to a navigation or a load ended the view (the session ended, as when the
+    // exchange refuses the token): the engine is still inside the item's signal, so the item,
+    // cut off from the page, goes once that has returned.
     m_item->disconnect(this);
     m_item->setProperty("webChannel", QVariant::fromValue(static_cast<QQmlWebChannel*>(nullptr)));
     m_item->setParentItem(nullptr);
@@ -479,6 +505,7 @@ void QuickWebEngineView::onNavigationRequested(QWebEngineNavigationRequest* requ
 
 void QuickWebEngineView::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
+    const InItemSignal inSignal(this);
     const QUrl url = info.url();
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
@@ -498,7 +525,8 @@ void QuickWebEngineView::onLoadingChanged(const QWebEngineLoadingInfo& info)
         m_loading = false;
         emit mainDocumentStatus(
             url, info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? info.errorCode() : 200);
-        emit loadStopped(url);
+        if (inSignal.alive())
+            emit loadStopped(url);
         return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
         if (m_refusedFirstDocument && *m_refusedFirstDocument == url
@@ -510,9 +538,12 @@ void QuickWebEngineView::onLoadingChanged(const QWebEngineLoadingInfo& info)
         m_loading = false;
         if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
             // The platform answered with an error page: the document is shown.
+            // Each of these may end the view (a refused exchange ends the session).
             emit mainDocumentStatus(url, info.errorCode());
-            emit httpError(url, info.errorCode());
-            emit loadStopped(url);
+            if (inSignal.alive())
+                emit httpError(url, info.errorCode());
+            if (inSignal.alive())
+                emit loadStopped(url);
         } else if (!(m_cancelledMain && *m_cancelledMain == url)) {
             emit loadError(url, QStringLiteral("%1 %2").arg(errorDomainName(info.errorDomain())).arg(info.errorCode()),
                            info.errorString());
@@ -526,6 +557,7 @@ void QuickWebEngineView::onLoadingChanged(const QWebEngineLoadingInfo& info)
 
 void QuickWebEngineView::onUrlChanged()
 {
+    const InItemSignal inSignal(this);
     if (m_settingUrl)
         return;
     const QUrl address = url();
@@ -534,16 +566,19 @@ void QuickWebEngineView::onUrlChanged()
         return;
     if (m_loading)
         emit pageCommitted(address);
-    emit historyUpdated(address);
+    if (inSignal.alive())
+        emit historyUpdated(address);
 }
 
 void QuickWebEngineView::onTitleChanged()
 {
+    const InItemSignal inSignal(this);
     emit titleChanged(title());
 }
 
 void QuickWebEngineView::onProgressChanged()
 {
+    const InItemSignal inSignal(this);
     const int progress = m_item->property("loadProgress").toInt();
     // The engine's progress also falls for a navigation that never loads in the view (one the
     // page refused, or an address for another app): the document stays, and so does its header.
@@ -554,6 +589,7 @@ void QuickWebEngineView::onProgressChanged()
 
 void QuickWebEngineView::onCloseRequested()
 {
+    const InItemSignal inSignal(this);
     emit closeRequested();
 }
 

@@ -98,6 +98,8 @@ private slots:
     void onActiveFocusChanged(bool focus);
 
 private:
+    class InItemSignal;
+
     void setUrl(const QUrl& address);
     void applySetup(const WebViewSetup& setup);
 
@@ -124,6 +126,9 @@ private:
     bool m_loading = false;
     /// Within the page's answer to a navigation the engine asks about.
     bool m_askingPage = false;
+    /// How deep the item's own signals are on the stack: a page that ends the view in answer to
+    /// one of them must not delete the item inside it.
+    int m_inItemSignal = 0;
     /// The last main-document navigation the page let through, and whether a person started it.
     std::optional<QUrl> m_navigatingUrl;
     bool m_navigationUserStarted = false;

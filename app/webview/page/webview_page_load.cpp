@@ -176,10 +176,11 @@ void WebviewPage::onHttpError(const QUrl& url, int status)
         return;
     // 1.
     vnLog(u"[VN-WEB]", QStringLiteral("httpError %1 %2").arg(status).arg(redactUrlForLog(url)));
-    // 2.
+    // 2. The owner may end this page in answer.
+    const QPointer<WebviewPage> self(this);
     if (m_options.secondaryDocument && status == 401 && page_urls::isPlatformUrl(url))
         fireAuthExpired();
-    if (status < 400)
+    if (!self || status < 400)
         return;
     // 3.
     m_httpError = true;
