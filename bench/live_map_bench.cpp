@@ -436,6 +436,14 @@ void summarizeFrame(int count)
     const Timing readTyped = measure(5, [&] { benchmark::DoNotOptimize(typed.read()); });
     line("read one stream frame (10 %)", count, read, "simdjson on-demand to typed values", readTyped,
          goalAt(count, 5));
+    // The frame's checked JSON alone, each update handed over and let go: the rest of the
+    // read above is what building the updates' records costs.
+    std::size_t members = 0;
+    const Timing json = measure(5, [&] {
+        readWireMembers(frame, [&members](std::string_view, WireValue) { ++members; });
+    });
+    benchmark::DoNotOptimize(members);
+    line("  of which the checked JSON alone", count, json, "simdjson on-demand to typed values", readTyped);
 }
 
 void summarizeMerge(int count)

@@ -89,6 +89,16 @@ Json toJson(dom::element element, int depth)
 class NameSet
 {
 public:
+    NameSet() = default;
+    /// Room for `count` names from the start: a frame's root has thousands.
+    explicit NameSet(std::size_t count)
+    {
+        std::size_t size = 64;
+        while (size < 2 * (count + 1))
+            size *= 2;
+        m_slots.resize(size);
+    }
+
     /// False when `name` is there already.
     bool insert(std::string_view name)
     {
@@ -924,17 +934,36 @@ bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, Wi
     dom::element root;
     if ((*parser).parse(bytes.data(), std::size_t(bytes.size())).get(root) != simdjson::SUCCESS)
         return strictly();
-    try {
-        StrictCheck().check(root, 0);
-    } catch (const JsonDecodeError&) {
-        // Of two faults the strict decoder names the one it meets first: its sentence is told.
+    // Of two faults the strict decoder names the one it meets first: its sentence is told.
+    auto refused = [&bytes] {
         decodeJson(bytes);
         throw std::logic_error("The strict decoder took JSON that the SIMD reader refused");
-    }
-    if (root.type() != dom::element_type::OBJECT)
+    };
+    StrictCheck check;
+    if (root.type() != dom::element_type::OBJECT) {
+        try {
+            check.check(root, 0);
+        } catch (const JsonDecodeError&) {
+            refused();
+        }
         return false;
-    for (const dom::key_value_pair member : dom::object(root))
+    }
+    // Each member is checked and handed over while its part of the parser's tree is still in
+    // the cache, rather than the whole tree checked first and walked again after.
+    const dom::object object(root);
+    NameSet names(object.size());
+    for (const dom::key_value_pair member : object) {
+        try {
+            if (!names.insert(member.key))
+                repeatedName();
+            const dom::element_type type = member.value.type();
+            if (type == dom::element_type::OBJECT || type == dom::element_type::ARRAY)
+                check.check(member.value, 1);
+        } catch (const JsonDecodeError&) {
+            refused();
+        }
         take(member.key, WireValueAccess::make(member.value));
+    }
     return true;
 }
 

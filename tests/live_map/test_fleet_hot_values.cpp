@@ -50,6 +50,8 @@ private slots:
         QTest::newRow("a revision the view still holds is not reused") << "h w1 h w2 w3 h w4 r r w5";
         QTest::newRow("more writes than the spare may fall behind by") << "h w1 h r w0 w1 w2 w3 w4 w5 w6 w7 h w2 r w3";
         QTest::newRow("the same place again and again") << "h w3 h r w3 h r w3 w3 h w3";
+        QTest::newRow("a spare left too far behind is brought up to date when it is needed")
+            << "h w1 r w2 w3 w4 w5 h w6 w7 h r w0";
     }
 
     void heldValuesNeverChangeAndNewOnesHaveEveryWrite()

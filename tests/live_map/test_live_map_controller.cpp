@@ -26,6 +26,17 @@ namespace {
 using Client = FakeControllerClient;
 using Places = QHash<QString, qsizetype>;
 
+/// The strict decoder's sentence for `bytes`.
+QString strictSentenceOf(const QByteArray& bytes)
+{
+    try {
+        decodeJson(bytes);
+    } catch (const JsonDecodeError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("(the strict decoder took it)");
+}
+
 QString isoAt(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
@@ -443,6 +454,9 @@ private slots:
         QTest::newRow("an escaped byte-order mark makes another id")
             << QByteArray(R"({"1": {"name": "One"}, "\ufeff1": {"name": "Impostor"}})");
         QTest::newRow("an integer past 64 bits") << QByteArray(R"({"1": {"odometer": 18446744073709551616}})");
+        QTest::newRow("an integer past 64 bits after updates were read")
+            << QByteArray(R"({"7": {"name": "Seven"}, "3": {"location": {"latitude": -27.4}},
+                "1": {"odometer": 18446744073709551616}})");
         QTest::newRow("no updates") << QByteArray("{}");
         QTest::newRow("long texts, texts given twice and statuses that are not texts") << QByteArray(
             R"({"7": {"status": ["idle", "idle", "grey", "x", "y"], "location": {"receive_time": "2024-03-05T10:00:00Z",
@@ -464,6 +478,8 @@ private slots:
         QVERIFY(message);
         const LiveFleetMessage expected = LiveFleetMessage::read(decodeJson(frame), index);
         QCOMPARE_JSON(message->toJson(), expected.toJson());
+        // Each update once, however the frame was read.
+        QCOMPARE(message->entries().size(), expected.entries().size());
         // Both read as the frame's own updates: those that are objects, a location without a
         // device time taking its record time as that.
         const Json decoded = decodeJson(frame);
@@ -527,6 +543,11 @@ private slots:
         QTest::newRow("a name twice inside an update")
             << QByteArray(R"({"1": {"location": {"latitude": 1, "latitude": 2}}})")
             << QStringLiteral("JSON object repeats a member name");
+        QTest::newRow("a name twice in an update after others were read")
+            << QByteArray(R"({"1": {"name": "One"}, "2": {"status": ["idle"], "status": ["active"]}})")
+            << QStringLiteral("JSON object repeats a member name");
+        QTest::newRow("a frame that goes on after its object")
+            << QByteArray(R"({"1": {"name": "One"}} {"2": {}})") << strictSentenceOf(R"({"1": {"name": "One"}} {"2": {}})");
     }
 
     void unreadableFramesAreMessageErrors()

@@ -41,7 +41,10 @@ FleetHotValues::FleetHotValues()
 void FleetHotValues::reset(std::vector<AssetHotValues> values)
 {
     m_current = std::make_shared<std::vector<AssetHotValues>>(std::move(values));
-    m_spare.reset();
+    // The second array is made now, with the set: made by the first write that a view's
+    // snapshot sends there, its pages (a thousand at 100,000 assets) would be taken in a merge.
+    m_spare = std::make_shared<std::vector<AssetHotValues>>(*m_current);
+    m_spareStale = false;
     m_spareBehind.clear();
 }
 
@@ -50,12 +53,13 @@ void FleetHotValues::set(std::size_t place, const AssetHotValues& values)
     if (m_current.use_count() > 1)
         makeWritable();
     (*m_current)[place] = values;
-    if (!m_spare)
+    if (!m_spare || m_spareStale)
         return;
     m_spareBehind.push_back(place);
-    // Past this, bringing the spare up to date costs as much as a copy.
+    // Past this, bringing the spare up to date costs as much as a copy. It is kept all the
+    // same and copied over in place: a fresh one would take its pages in a merge.
     if (m_spareBehind.size() > m_current->size() / 4) {
-        m_spare.reset();
+        m_spareStale = true;
         m_spareBehind.clear();
     }
 }
@@ -63,14 +67,21 @@ void FleetHotValues::set(std::size_t place, const AssetHotValues& values)
 void FleetHotValues::makeWritable()
 {
     if (m_spare && m_spare.use_count() == 1) {
-        for (const std::size_t place : m_spareBehind)
-            (*m_spare)[place] = (*m_current)[place];
+        if (m_spareStale) {
+            // Of one size: written where it lies.
+            *m_spare = *m_current;
+        } else {
+            for (const std::size_t place : m_spareBehind)
+                (*m_spare)[place] = (*m_current)[place];
+        }
+        m_spareStale = false;
         m_spareBehind.clear();
         std::swap(m_current, m_spare);
         return;
     }
     m_spare = m_current;
     m_current = std::make_shared<std::vector<AssetHotValues>>(*m_spare);
+    m_spareStale = false;
     m_spareBehind.clear();
 }
 

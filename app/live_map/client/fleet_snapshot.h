@@ -79,6 +79,7 @@ private:
     std::shared_ptr<std::vector<AssetHotValues>> m_current;
     std::shared_ptr<std::vector<AssetHotValues>> m_spare;
     std::vector<std::size_t> m_spareBehind; // places where m_spare differs from m_current
+    bool m_spareStale = false;              // m_spare differs in too many places to list
 };
 
 } // namespace vantorel
