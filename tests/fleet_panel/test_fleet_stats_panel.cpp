@@ -3,6 +3,10 @@
 #include "live_map/fleet_panel/fleet_stats_panel_state.h"
 #include "live_map_screen/screen_harness.h"
 
+#include "live_map/client/live_map_exception.h"
+#include "live_map/tools/native_map_tools.h"
+#include "support/settle_posted_work.h"
+
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
@@ -241,6 +245,50 @@ private slots:
         QCOMPARE(chips.at(1).toMap().value("label").toString(), QStringLiteral("Low fuel asset"));
         QVERIFY(!chips.at(1).toMap().value("enabled").toBool());
         QCOMPARE(chips.at(2).toMap().value("text").toString(), QStringLiteral("Asset —%"));
+    }
+
+    // The Status tab's cards carry what the map's tools loaded for the shown assets; the
+    // refresh button reads them again within the two minutes they are otherwise kept.
+    void theCardsShowTheLoadedTilesAndRefreshReadsThemAgain()
+    {
+        ScreenHarness h;
+        h.client.jsonReader = [](const QString& path, const LiveMapQueryItems&) -> Json {
+            if (path != QLatin1String(NativeMapTools::contextPath))
+                return Json::object();
+            return Json{{"fleet_tiles",
+                         Json::array({{{"key", "device_health"}, {"title", "Device health"}},
+                                      {{"key", "low_fuel"}, {"title", "Low fuel"}}})}};
+        };
+        int reads = 0;
+        h.client.statsReader = [&reads](const QString&, const QString& tile, const QStringList&, bool) -> Json {
+            ++reads;
+            if (tile == QLatin1String("low_fuel"))
+                throw LiveMapException(QStringLiteral("Could not reach the platform."), 503);
+            return Json{{"state", "ready"},
+                        {"tile", "device_health"},
+                        {"buckets", Json::array({{{"metric", "lost"}, {"label", "Lost"}, {"ids", {"1", "2", "7"}}}})}};
+        };
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        FleetStatsPanelState stats;
+        stats.setPanel(&panel);
+        panel.setStatsMode(true);
+        settlePostedWork();
+        QCOMPARE(reads, 2);
+        const QVariantList cards = stats.tiles();
+        QCOMPARE(cards.size(), 2);
+        const QVariantList rows = cards.at(0).toMap().value("rows").toList();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().toMap().value("count").toInt(), 2);
+        QCOMPARE(cards.at(1).toMap().value("message").toString(), QStringLiteral("Could not load Low fuel."));
+        panel.setStatsMode(true);
+        settlePostedWork();
+        QCOMPARE(reads, 2);
+        stats.refresh();
+        settlePostedWork();
+        QCOMPARE(reads, 4);
     }
 };
 

@@ -98,4 +98,33 @@ QCoro::Task<Json> FakeControllerClient::postJson(QString path, Json body, std::o
     co_return jsonWriter(path, body);
 }
 
+QCoro::Task<Json> FakeControllerClient::fetchStatsTile(QString tile, QStringList ids, bool refresh, bool web,
+                                                       std::optional<QString> mapClient)
+{
+    jsonClients.append(mapClient);
+    const QString source = web ? QStringLiteral("web") : QStringLiteral("native");
+    statsReads.append(source + u' ' + tile);
+    if (const std::optional<OneShot<>> gate = statsGate) {
+        OneShot<> opened = *gate;
+        co_await opened;
+    }
+    if (!statsReader)
+        throw std::logic_error("no scripted statistics reader");
+    co_return statsReader(source, tile, ids, refresh);
+}
+
+QCoro::Task<Json> FakeControllerClient::resolveStatsBucket(QString tile, QString metric,
+                                                           std::optional<QString> mapClient)
+{
+    jsonClients.append(mapClient);
+    statsReads.append(QStringLiteral("bucket ") + tile);
+    if (const std::optional<OneShot<>> gate = statsGate) {
+        OneShot<> opened = *gate;
+        co_await opened;
+    }
+    if (!statsReader)
+        throw std::logic_error("no scripted statistics reader");
+    co_return statsReader(QStringLiteral("bucket"), tile, QStringList{metric}, false);
+}
+
 } // namespace vantorel::testing

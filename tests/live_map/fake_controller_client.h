@@ -52,6 +52,12 @@ public:
     std::deque<Answer<MapFavouritesSnapshot>> favourites;
     std::function<Json(const QString& path, const LiveMapQueryItems& query)> jsonReader;
     std::function<Json(const QString& path, const Json& body)> jsonWriter;
+    /// Answers tile reads ("native" or "web" as `source`) and bucket reads ("bucket", with the
+    /// metric in `ids`); each call waits for `statsGate` while it is set.
+    std::function<Json(const QString& source, const QString& tile, const QStringList& ids, bool refresh)> statsReader;
+    std::optional<OneShot<>> statsGate;
+    /// "source tile" of every statistics read, in order.
+    QStringList statsReads;
 
     /// When set, bootstraps with no queued answer repeat this one.
     std::optional<LiveMapBootstrap> standingBootstrap;
@@ -104,6 +110,9 @@ public:
     QCoro::Task<std::unique_ptr<LiveMapSocket>> connectFleet() override;
     QCoro::Task<Json> getJson(QString path, LiveMapQueryItems query, std::optional<QString> mapClient) override;
     QCoro::Task<Json> postJson(QString path, Json body, std::optional<QString> mapClient) override;
+    QCoro::Task<Json> fetchStatsTile(QString tile, QStringList ids, bool refresh, bool web,
+                                     std::optional<QString> mapClient) override;
+    QCoro::Task<Json> resolveStatsBucket(QString tile, QString metric, std::optional<QString> mapClient) override;
     void setMapClientScope(std::optional<QString> clientId) override { scopes.append(clientId); }
     void setAllClients(bool on) override { allClientsModes.append(on); }
 

@@ -12,6 +12,7 @@ std::unique_ptr<QObject> makeLiveMapScreenLayoutTest();
 std::unique_ptr<QObject> makeLiveMapScreenMarkersTest();
 std::unique_ptr<QObject> makeMapPanelControllerTest();
 std::unique_ptr<QObject> makeMapPanelFrameTest();
+std::unique_ptr<QObject> makeLiveMapScreenStatsTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     using namespace vantorel::testing;
     return runTestClasses({makeLiveMapScreenLifecycleTest, makeLiveMapScreenViewTest, makeLiveMapScreenBackTest,
                            makeLiveMapScreenCanvasTest, makeLiveMapScreenToolsTest, makeLiveMapScreenLayoutTest,
-                           makeLiveMapScreenMarkersTest, makeMapPanelControllerTest, makeMapPanelFrameTest},
+                           makeLiveMapScreenMarkersTest, makeMapPanelControllerTest, makeMapPanelFrameTest,
+                           makeLiveMapScreenStatsTest},
                           argc, argv);
 }

@@ -10,6 +10,7 @@ namespace vantorel {
 std::unique_ptr<QObject> makeMapToolRecordsTest();
 std::unique_ptr<QObject> makeMapMeasurementTest();
 std::unique_ptr<QObject> makeNativeMapToolsTest();
+std::unique_ptr<QObject> makeNativeMapStatsTest();
 std::unique_ptr<QObject> makeMapToolsSimTest();
 std::unique_ptr<QObject> makeMapKeepAwakeTest();
 std::unique_ptr<QObject> makeMapPlaceSearchTest();

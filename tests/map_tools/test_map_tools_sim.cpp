@@ -184,6 +184,29 @@ private slots:
         QCOMPARE(sim().control().requestCount(QString::fromLatin1(NativeMapTools::recipientsPath)), asked);
     }
 
+    // The tiles of the account's fleet come from the platform's native statistics.
+    void statisticsComeFromThePlatform()
+    {
+        SimTools t(sim(), QStringLiteral("dispatch"), QStringLiteral("all"));
+        QVERIFY2(!t.tools.error(), qPrintable(t.tools.errorText()));
+        QStringList ids;
+        for (const LiveMapAsset& asset : testing::run(t.controller.fetchAssets()))
+            ids.append(asset.assetId());
+        QVERIFY(ids.size() > 2);
+        auto loading = testing::start(t.tools.loadStats(ids, false));
+        QVERIFY(t.tools.statsLoading());
+        loading.get();
+        QVERIFY(!t.tools.statsLoading());
+        QVERIFY2(t.tools.tileErrors().isEmpty(), qPrintable(t.tools.tileErrors().values().join(u' ')));
+        QCOMPARE(t.tools.tiles().size(), t.tools.tileDescriptors().size());
+        QVERIFY(!t.tools.webStats());
+
+        // Every count names the assets it covers only when asked for.
+        for (const MapFleetTile& tile : t.tools.tiles())
+            for (const MapFleetBucket& bucket : tile.buckets())
+                QVERIFY(!bucket.isResolved());
+    }
+
     void geofenceLifecycle()
     {
         SimTools t(sim(), QStringLiteral("dispatch"));

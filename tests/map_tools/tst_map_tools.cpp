@@ -7,10 +7,10 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return vantorel::testing::runTestClasses({vantorel::makeMapToolRecordsTest, vantorel::makeMapMeasurementTest,
-                                              vantorel::makeNativeMapToolsTest, vantorel::makeMapToolsSimTest,
-                                              vantorel::makeMapKeepAwakeTest, vantorel::makeMapPlaceSearchTest,
-                                              vantorel::makeMapPlaceSearchSheetTest, vantorel::makeMapGeofenceDialogsTest,
-                                              vantorel::makeMapGeofenceAlertsTest},
-                                             argc, argv);
+    return vantorel::testing::runTestClasses(
+        {vantorel::makeMapToolRecordsTest, vantorel::makeMapMeasurementTest, vantorel::makeNativeMapToolsTest,
+         vantorel::makeNativeMapStatsTest, vantorel::makeMapToolsSimTest, vantorel::makeMapKeepAwakeTest,
+         vantorel::makeMapPlaceSearchTest, vantorel::makeMapPlaceSearchSheetTest, vantorel::makeMapGeofenceDialogsTest,
+         vantorel::makeMapGeofenceAlertsTest},
+        argc, argv);
 }

@@ -48,6 +48,22 @@ QCoro::Task<Json> LiveMapApiControllerClient::postJson(QString path, Json body, 
     return m_api.postJson(m_api.withMapClient(m_context, std::move(mapClient)), std::move(path), std::move(body));
 }
 
+QCoro::Task<Json> LiveMapApiControllerClient::fetchStatsTile(QString tile, QStringList ids, bool refresh, bool web,
+                                                             std::optional<QString> mapClient)
+{
+    RequestContext context = m_api.withMapClient(m_context, std::move(mapClient));
+    if (web)
+        return m_api.fetchWebMapStatsTile(std::move(context), std::move(tile), std::move(ids), refresh);
+    return m_api.fetchNativeMapStatsTile(std::move(context), std::move(tile), std::move(ids), refresh);
+}
+
+QCoro::Task<Json> LiveMapApiControllerClient::resolveStatsBucket(QString tile, QString metric,
+                                                                 std::optional<QString> mapClient)
+{
+    return m_api.resolveWebMapStatsBucket(m_api.withMapClient(m_context, std::move(mapClient)), std::move(tile),
+                                          std::move(metric));
+}
+
 void LiveMapApiControllerClient::setMapClientScope(std::optional<QString> clientId)
 {
     m_api.setMapClientScope(std::move(clientId));

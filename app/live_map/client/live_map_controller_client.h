@@ -10,7 +10,7 @@
 namespace vantorel {
 
 /// What a live map controller needs of the platform client: the bootstrap, the client
-/// choice, the fleet reads, the fleet stream, one JSON read, and the client's scope state.
+/// choice, the fleet reads, the fleet stream, one JSON read and write, the fleet statistics, and the client's scope state.
 class LiveMapControllerClient
 {
 public:
@@ -26,6 +26,12 @@ public:
     virtual QCoro::Task<Json> getJson(QString path, LiveMapQueryItems query, std::optional<QString> mapClient) = 0;
     /// A JSON POST with the CSRF token, under the same map-client override.
     virtual QCoro::Task<Json> postJson(QString path, Json body, std::optional<QString> mapClient) = 0;
+    /// One statistics tile for the asset ids, from the native endpoint or from the map page's
+    /// web endpoint; `refresh` asks the platform not to answer from its cache.
+    virtual QCoro::Task<Json> fetchStatsTile(QString tile, QStringList ids, bool refresh, bool web,
+                                             std::optional<QString> mapClient) = 0;
+    /// The asset ids behind one bucket of a tile.
+    virtual QCoro::Task<Json> resolveStatsBucket(QString tile, QString metric, std::optional<QString> mapClient) = 0;
     virtual void setMapClientScope(std::optional<QString> clientId) = 0;
     virtual void setAllClients(bool on) = 0;
 };
@@ -45,6 +51,9 @@ public:
     QCoro::Task<std::unique_ptr<LiveMapSocket>> connectFleet() override;
     QCoro::Task<Json> getJson(QString path, LiveMapQueryItems query, std::optional<QString> mapClient) override;
     QCoro::Task<Json> postJson(QString path, Json body, std::optional<QString> mapClient) override;
+    QCoro::Task<Json> fetchStatsTile(QString tile, QStringList ids, bool refresh, bool web,
+                                     std::optional<QString> mapClient) override;
+    QCoro::Task<Json> resolveStatsBucket(QString tile, QString metric, std::optional<QString> mapClient) override;
     void setMapClientScope(std::optional<QString> clientId) override;
     void setAllClients(bool on) override;
 

@@ -267,9 +267,12 @@ void FleetStatsPanelState::rebuild()
         for (const Json& descriptor : tools.tileDescriptors()) {
             const Json* key = member(&descriptor, "key");
             const Json* title = member(&descriptor, "title");
-            m_tiles.append(mapFleetTileCard(key ? asset_values::text(key) : QString(),
-                                            title ? asset_values::text(title) : QString(), nullptr, QString(), false,
-                                            QString(), m_visibleIds));
+            const QString tileKey = key ? asset_values::text(key) : QString();
+            const auto loaded = tools.tiles().constFind(tileKey);
+            m_tiles.append(mapFleetTileCard(tileKey, title ? asset_values::text(title) : QString(),
+                                            loaded == tools.tiles().cend() ? nullptr : &loaded->json(),
+                                            tools.tileErrors().value(tileKey), tools.statsLoading(),
+                                            tools.resolvingBucket(), m_visibleIds));
         }
     }
     emit changed();

@@ -29,7 +29,7 @@ LiveMapScreenState::LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreen
         throw std::invalid_argument("a live map screen needs its platform client");
     m_data = std::make_unique<LiveMapController>(*m_services.client, m_inputs.assetIds, m_inputs.focusedAsset,
                                                  m_services.clock);
-    m_mapTools = std::make_unique<NativeMapTools>(*m_services.client);
+    m_mapTools = std::make_unique<NativeMapTools>(*m_services.client, nullptr, m_services.clock);
     m_measurement = std::make_unique<MapMeasurementController>();
     m_circle = std::make_unique<MapCircleSelectionController>();
     connectDrawingTools();
@@ -76,7 +76,11 @@ void LiveMapScreenState::start()
         // The metadata may have been replaced in place: the candidates read its names.
         m_fleet.candidatesRevision.reset();
         emitChanged();
+        // A context that just arrived brings the statistics; a load under way is not repeated.
+        if (m_filters.statsMode && !m_mapTools->contextLoading())
+            refreshStats(false);
     });
+    connect(this, &LiveMapScreenState::statsRefreshRequested, this, &LiveMapScreenState::refreshStats);
     loadPreferences();
 }
 
@@ -449,6 +453,23 @@ bool LiveMapScreenState::canChooseClient() const
 {
     const std::optional<LiveMapBootstrap>& bootstrap = m_data->preparedBootstrap();
     return !m_data->focusedAsset() && !m_data->assetIds() && bootstrap && bootstrap->isSuperuser;
+}
+
+void LiveMapScreenState::refreshStats(bool force)
+{
+    if (m_released || !m_scope.active || !m_filters.statsMode || allClientFavourites() || assetSelectionActive()
+        || m_data->needsClientSelection() || toolsScopeUnavailable() || m_data->loading() || m_data->selectingClient())
+        return;
+    if (force && !m_mapTools->context() && !m_mapTools->contextLoading()) {
+        // The statistics follow once the context is there.
+        m_scope.toolsScope = expectedToolsScope();
+        m_mapTools->setScope(*m_scope.toolsScope);
+        return;
+    }
+    QStringList ids;
+    for (const LiveMapAsset& asset : filteredCandidates())
+        ids.append(asset.assetId());
+    m_mapTools->loadStats(std::move(ids), force);
 }
 
 // ---- fleet members ----------------------------------------------------------------------

@@ -198,6 +198,9 @@ public:
     Q_INVOKABLE void select(const QString& assetId);
     void selectFrom(const QString& assetId, std::function<QCoro::Task<>()> origin);
     void setStatusFilter(QSet<QString> codes);
+    /// Loads the statistics of the visible assets while the Status tab of a plain, settled map
+    /// is shown; forced, it also loads the tools' context when it has none.
+    void refreshStats(bool force = false);
     Q_INVOKABLE void setSearchText(const QString& text);
 
     // ---- tab and app state --------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <vector>
+
 namespace vantorel {
 
 namespace {
@@ -58,6 +60,16 @@ QDate localDay(const Clock& clock)
 
 const QString notConfirmed = QStringLiteral("The change was not confirmed.");
 
+bool isText(const Json* value, const QString& text)
+{
+    return value && value->is_string() && QString::fromStdString(value->get<std::string>()) == text;
+}
+
+QString textOf(const Json* value)
+{
+    return value && !value->is_null() ? asset_values::text(value) : QString();
+}
+
 } // namespace
 
 NativeMapTools::NativeMapTools(LiveMapControllerClient& client, QObject* parent, Clock* clock)
@@ -70,6 +82,8 @@ NativeMapTools::NativeMapTools(LiveMapControllerClient& client, QObject* parent,
 NativeMapTools::~NativeMapTools()
 {
     m_generation.close();
+    m_statsGeneration.close();
+    m_bucketGeneration.close();
 }
 
 void NativeMapTools::notify()
@@ -122,6 +136,16 @@ void NativeMapTools::resetScope(std::optional<QString> scope, bool loading)
 {
     m_scope = std::move(scope);
     m_generation.invalidate();
+    m_statsGeneration.invalidate();
+    m_bucketGeneration.invalidate();
+    m_statsKey.reset();
+    m_statsLoadedAtMs.reset();
+    m_webStats = false;
+    m_tiles = {};
+    m_tileErrors = {};
+    m_resolvingBucket.reset();
+    m_bucketError.reset();
+    m_statsLoading = false;
     m_context.reset();
     m_metadata.reset();
     m_geofences = {};
@@ -161,6 +185,8 @@ void NativeMapTools::dispose()
 {
     m_disposed = true;
     m_generation.close();
+    m_statsGeneration.close();
+    m_bucketGeneration.close();
 }
 
 std::optional<QString> NativeMapTools::requestClient() const
@@ -435,6 +461,167 @@ QCoro::Task<bool> NativeMapTools::deleteNotification(QString id)
     auto changing =
         change(QStringLiteral("/api/geofence-notification/") + id + QStringLiteral("/delete/"), Json::object(), false);
     co_return co_await changing;
+}
+
+// ---- fleet statistics ------------------------------------------------------------------
+
+struct NativeMapTools::TileResult
+{
+    QString key;
+    std::optional<MapFleetTile> tile;
+    std::optional<QString> error;
+};
+
+QCoro::Task<> NativeMapTools::loadStats(QStringList assetIds, bool force)
+{
+    if (m_disposed || !m_context)
+        co_return;
+    const QSet<QString> visible(assetIds.begin(), assetIds.end());
+    QStringList ids(visible.begin(), visible.end());
+    ids.sort();
+    const QString key = ids.join(u',');
+    if (!force && m_statsKey == key) {
+        if (m_statsLoading)
+            co_return;
+        if (m_statsLoadedAtMs && m_clock.monotonicMs() - *m_statsLoadedAtMs < statsReuseMs)
+            co_return;
+    }
+    m_statsKey = key;
+    const Generation::Token stats = m_statsGeneration.next();
+    m_bucketGeneration.invalidate();
+    const Generation::Token scope = m_generation.current();
+    m_bucketError.reset();
+    m_resolvingBucket.reset();
+    if (const Json* web = jsonMember(*m_context, "web_stats"); web && web->is_boolean() && web->get<bool>())
+        m_webStats = true;
+    m_tiles = {};
+    m_tileErrors = {};
+    m_statsLoading = true;
+    notify();
+
+    QMap<QString, MapFleetTile> tiles;
+    QMap<QString, QString> errors;
+    if (!ids.isEmpty()) {
+        std::vector<QCoro::Task<TileResult>> loads;
+        for (Json& descriptor : tileDescriptors())
+            loads.push_back(loadTile(std::move(descriptor), ids, visible, force, scope, stats));
+        for (QCoro::Task<TileResult>& load : loads) {
+            TileResult result = co_await std::move(load);
+            if (result.tile)
+                tiles.insert(result.key, std::move(*result.tile));
+            if (result.error)
+                errors.insert(result.key, *result.error);
+        }
+        if (!scope.isCurrent() || !stats.isCurrent())
+            co_return;
+    }
+    // The tiles and their failures appear together, as new maps.
+    m_tiles = std::move(tiles);
+    m_tileErrors = std::move(errors);
+    m_statsLoading = false;
+    m_statsLoadedAtMs = m_clock.monotonicMs();
+    notify();
+}
+
+QCoro::Task<NativeMapTools::TileResult> NativeMapTools::loadTile(Json descriptor, QStringList ids,
+                                                                 QSet<QString> visible, bool force,
+                                                                 Generation::Token scope, Generation::Token stats)
+{
+    TileResult result;
+    result.key = textOf(jsonMember(descriptor, "key"));
+    const auto current = [&scope, &stats] { return scope.isCurrent() && stats.isCurrent(); };
+    const std::optional<QString> client = requestClient();
+    std::exception_ptr error;
+    try {
+        bool web = m_webStats;
+        Json reply;
+        if (!web) {
+            bool missing = false;
+            try {
+                auto fetch = m_client.fetchStatsTile(result.key, ids, force, false, client);
+                reply = co_await fetch;
+            } catch (const LiveMapException& failure) {
+                if (failure.needsSignIn() || failure.statusCode() != 404)
+                    throw;
+                missing = true;
+            }
+            if (missing) {
+                // A platform without the native tiles: the web ones for the rest of this scope.
+                if (!current())
+                    co_return result;
+                m_webStats = true;
+                web = true;
+            }
+        }
+        if (web) {
+            auto fetch = m_client.fetchStatsTile(result.key, ids, force, true, client);
+            reply = co_await fetch;
+        }
+        if (!current())
+            co_return result;
+        if (!isText(jsonMember(reply, "state"), QStringLiteral("ready"))
+            || !isText(jsonMember(reply, "tile"), result.key))
+            throw LiveMapFormatError(QStringLiteral("The statistics tile is not ready."));
+        result.tile = MapFleetTile::fromJson(reply, visible);
+        co_return result;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!current())
+        co_return result;
+    QString title = textOf(jsonMember(descriptor, "title"));
+    if (title.isEmpty())
+        title = result.key;
+    result.error = QStringLiteral("Could not load ") + title + u'.';
+    failure(error, false);
+    co_return result;
+}
+
+QCoro::Task<std::optional<MapFleetBucket>> NativeMapTools::resolveBucket(MapFleetBucket bucket, QStringList assetIds)
+{
+    if (m_disposed || m_resolvingBucket)
+        co_return std::nullopt;
+    const QSet<QString> ids(assetIds.begin(), assetIds.end());
+    if (ids.isEmpty())
+        co_return std::nullopt;
+    if (bucket.isResolved())
+        co_return bucket.intersect(ids);
+    const Generation::Token scope = m_generation.current();
+    const Generation::Token stats = m_statsGeneration.current();
+    const Generation::Token own = m_bucketGeneration.next();
+    m_resolvingBucket = bucket.tile() + u':' + bucket.metric();
+    m_bucketError.reset();
+    notify();
+    std::exception_ptr error;
+    try {
+        auto fetch = m_client.resolveStatsBucket(bucket.tile(), bucket.metric(), requestClient());
+        Json reply = co_await fetch;
+        if (!scope.isCurrent() || !own.isCurrent())
+            co_return std::nullopt;
+        if (!stats.isCurrent()) {
+            m_resolvingBucket.reset();
+            notify();
+            co_return std::nullopt;
+        }
+        const Json* idList = jsonMember(reply, "ids");
+        if (!reply.is_object() || !isText(jsonMember(reply, "tile"), bucket.tile())
+            || !isText(jsonMember(reply, "metric"), bucket.metric()) || !idList || !idList->is_array())
+            throw LiveMapFormatError(QStringLiteral("The bucket reply does not match the bucket."));
+        reply["label"] = bucket.label().toStdString();
+        MapFleetBucket resolved = MapFleetBucket::fromJson(reply, ids);
+        m_resolvingBucket.reset();
+        notify();
+        co_return resolved;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!scope.isCurrent() || !own.isCurrent())
+        co_return std::nullopt;
+    m_bucketError = QStringLiteral("Could not open ") + bucket.label() + QStringLiteral(". Try again.");
+    failure(error, false);
+    m_resolvingBucket.reset();
+    notify();
+    co_return std::nullopt;
 }
 
 } // namespace vantorel

@@ -2,9 +2,11 @@
 
 #include "core/generation.h"
 #include "core/json.h"
+#include "live_map/tools/map_fleet_tile.h"
 #include "live_map/tools/map_tool_records.h"
 
 #include <QDate>
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -21,8 +23,9 @@ class LiveMapControllerClient;
 
 /// The map's tool service: the scope the tools load for ("all-clients", "all" or a client id),
 /// its native context with the capabilities, the fleet metadata, the geofence circles and their
-/// alerts, the customer sites, the delivery routes of one day and the three overlay switches.
-/// Every geofence and alert change goes through it. One tool load or change runs at a time.
+/// alerts, the customer sites, the delivery routes of one day, the three overlay switches and the
+/// fleet statistics tiles. Every geofence and alert change goes through it. One tool load or
+/// change runs at a time, and one bucket resolution.
 class NativeMapTools : public QObject
 {
     Q_OBJECT
@@ -41,6 +44,8 @@ public:
     static constexpr const char* recipientsPath = "/api/geofence-notification-recipients/";
     static constexpr const char* sitesPath = "/scheduling/deliveries/sites-data/";
     static constexpr const char* deliveriesPath = "/scheduling/deliveries/map-data/";
+    /// A statistics load for the same assets is not repeated within this time unless forced.
+    static constexpr qint64 statsReuseMs = 120'000;
 
     /// `client` and `clock` must outlive the tools; no clock means the system's.
     explicit NativeMapTools(LiveMapControllerClient& client, QObject* parent = nullptr, Clock* clock = nullptr);
@@ -62,6 +67,16 @@ public:
     const std::optional<QString>& error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }
     bool isDisposed() const { return m_disposed; }
+
+    /// The last statistics load's tiles and failure sentences, by tile key.
+    const QMap<QString, MapFleetTile>& tiles() const { return m_tiles; }
+    const QMap<QString, QString>& tileErrors() const { return m_tileErrors; }
+    bool statsLoading() const { return m_statsLoading; }
+    /// True once the scope's statistics come from the web endpoints.
+    bool webStats() const { return m_webStats; }
+    /// "tile:metric" of the bucket being resolved, empty when none is.
+    QString resolvingBucket() const { return m_resolvingBucket.value_or(QString()); }
+    QString bucketError() const { return m_bucketError.value_or(QString()); }
 
     bool showGeofences() const { return m_showGeofences; }
     bool showSites() const { return m_showSites; }
@@ -91,6 +106,13 @@ public:
     QCoro::Task<bool> saveNotification(Json body, std::optional<QString> id);
     QCoro::Task<bool> deleteNotification(QString id);
 
+    /// Loads every statistics tile for the assets; skipped unless forced while a load for the
+    /// same ids runs or the last one ended less than two minutes ago.
+    QCoro::Task<> loadStats(QStringList assetIds, bool force);
+    /// The bucket limited to the assets, or none: disposed, another bucket resolving, no assets,
+    /// a failure (with bucketError()), or a newer statistics load or scope meanwhile.
+    QCoro::Task<std::optional<MapFleetBucket>> resolveBucket(MapFleetBucket bucket, QStringList assetIds);
+
 signals:
     void changed();
 
@@ -108,11 +130,16 @@ private:
     void failure(std::exception_ptr error, bool showMessage = true);
     bool refuse();
     QCoro::Task<Json> get(QString path, QList<std::pair<QString, QString>> query = {});
+    struct TileResult;
+    QCoro::Task<TileResult> loadTile(Json descriptor, QStringList ids, QSet<QString> visible, bool force,
+                                     Generation::Token scope, Generation::Token stats);
     std::optional<QString> requestClient() const;
 
     LiveMapControllerClient& m_client;
     Clock& m_clock;
     Generation m_generation;
+    Generation m_statsGeneration;
+    Generation m_bucketGeneration;
     std::optional<QString> m_scope;
     std::optional<Json> m_context;
     std::optional<Json> m_metadata;
@@ -130,6 +157,14 @@ private:
     bool m_showSites = false;
     bool m_showDeliveries = false;
     bool m_disposed = false;
+    QMap<QString, MapFleetTile> m_tiles;
+    QMap<QString, QString> m_tileErrors;
+    std::optional<QString> m_statsKey;
+    std::optional<qint64> m_statsLoadedAtMs; // monotonic
+    bool m_statsLoading = false;
+    bool m_webStats = false;
+    std::optional<QString> m_resolvingBucket;
+    std::optional<QString> m_bucketError;
 };
 
 } // namespace vantorel
