@@ -292,7 +292,7 @@ SimResponse bucketIds(RequestContext& ctx)
     for (const FleetAsset& a : ctx.sim.fleet().assets())
         if (scope.clients.contains(a.clientId) && metric->counts(a))
             ids.push_back(std::to_string(a.id));
-    return confirmScope(SimResponse::json({{"tile", tile->key}, {"metric", metric->key}, {"asset_ids", ids}}), scope);
+    return confirmScope(SimResponse::json({{"tile", tile->key}, {"metric", metric->key}, {"ids", ids}}), scope);
 }
 
 } // namespace

@@ -869,7 +869,10 @@ private slots:
 
         const Json bucket =
             run(client.api->resolveWebMapStatsBucket({}, QStringLiteral("fleet_status"), QStringLiteral("parked")));
-        QVERIFY(bucket["asset_ids"].is_array());
+        QCOMPARE_JSON(bucket["tile"], Json("fleet_status"));
+        QCOMPARE_JSON(bucket["metric"], Json("parked"));
+        QVERIFY(bucket["ids"].is_array());
+        QVERIFY(!bucket["ids"].empty());
         const int buckets = sim().control().requestCount(QStringLiteral("/map-view/stats/bucket-ids/"));
         const LiveMapException unlisted = failureOf<LiveMapException>(
             client.api->resolveWebMapStatsBucket({}, QStringLiteral("fleet_status"), QStringLiteral("flying")));

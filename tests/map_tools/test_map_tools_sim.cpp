@@ -202,9 +202,24 @@ private slots:
         QVERIFY(!t.tools.webStats());
 
         // Every count names the assets it covers only when asked for.
+        std::optional<MapFleetBucket> counted;
         for (const MapFleetTile& tile : t.tools.tiles())
-            for (const MapFleetBucket& bucket : tile.buckets())
+            for (const MapFleetBucket& bucket : tile.buckets()) {
                 QVERIFY(!bucket.isResolved());
+                if (!counted && bucket.count() > 0)
+                    counted = bucket;
+            }
+        QVERIFY(counted);
+
+        // Asked for, the platform names them; only the assets asked about stay.
+        const QStringList asked = ids.mid(0, ids.size() - 1);
+        const std::optional<MapFleetBucket> resolved = testing::run(t.tools.resolveBucket(*counted, asked));
+        QVERIFY2(resolved, qPrintable(t.tools.errorText()));
+        QVERIFY(resolved->isResolved());
+        QCOMPARE(resolved->label(), counted->label());
+        QVERIFY(!resolved->ids().isEmpty());
+        for (const QString& id : resolved->ids())
+            QVERIFY2(asked.contains(id), qPrintable(id));
     }
 
     void geofenceLifecycle()
