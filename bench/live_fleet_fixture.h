@@ -77,6 +77,11 @@ public:
     }
     QCoro::Task<Json> getJson(QString, LiveMapQueryItems, std::optional<QString>) override { co_return Json::object(); }
     QCoro::Task<Json> postJson(QString, Json, std::optional<QString>) override { co_return Json::object(); }
+    QCoro::Task<Json> fetchStatsTile(QString, QStringList, bool, bool, std::optional<QString>) override
+    {
+        co_return Json::object();
+    }
+    QCoro::Task<Json> resolveStatsBucket(QString, QString, std::optional<QString>) override { co_return Json::object(); }
     void setMapClientScope(std::optional<QString>) override { }
     void setAllClients(bool) override { }
 

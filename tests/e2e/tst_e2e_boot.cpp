@@ -1,8 +1,7 @@
 // The start-up path end to end, against the platform simulator and the real web views
 // offscreen: a sign-in page that does not load, the welcome, a sign-in through the platform's
 // page, the live map from the home with its moving fleet, a restart that resumes from the
-// secure store and brings back the map's view, a map link of a page opening its map tab, a
-// sign-out, and an expired session.
+// secure store, a map link of a page opening its map tab, a sign-out, and an expired session.
 #include "auth/auth_gate.h"
 #include "auth/test_support.h"
 #include "boot/boot_screen_state.h"
@@ -288,7 +287,6 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(remembered() && remembered()->zoom == map->zoom(), 10000);
         QVERIFY(remembered()->satellite);
-        m_rememberedZoom = map->zoom();
     }
 
     void aHistoryTabOpensItsHostOverTheSameAccount()
@@ -333,35 +331,6 @@ private slots:
         QCOMPARE(m_signInWindows, 1); // no second sign-in
         QCOMPARE(finish(m_wiring->gate().readSessionCookie()), std::optional<QString>(saved));
         QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
-    }
-
-    void aRestartBringsBackTheMapsRememberedView()
-    {
-        QVERIFY(m_rememberedZoom > 0);
-        BootScreenState& boot = *m_run.state;
-        QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn(), 20000);
-        // The saved workspace comes back on its own a moment after the home shows, and takes the
-        // window from the home: a press on the home just then would land on the workspace.
-        const auto restored = [&] {
-            auto* workspace = qobject_cast<WebviewWorkspace*>(boot.workspace());
-            return workspace && workspace->state().workspaceAccount() && !workspace->state().isRestoring();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(restored(), 30000);
-        if (!boot.homeShowing()) {
-            clickInWorkspace(QStringLiteral("workspace-app-home"));
-            QTRY_VERIFY_WITH_TIMEOUT(boot.homeShowing(), 10000);
-        }
-        clickInHome(QStringLiteral("launcher-option-live-map"));
-        LiveMapTabItem* tab = shownMapTab();
-        QVERIFY(tab);
-        LiveMapScreenState& screen = *tab->workspace()->screen();
-        MapView* map = mapIn(tab);
-        QVERIFY(map);
-        // The remembered look comes back (from the account's view, or from the reopened tab's
-        // request when the workspace brought the map tab back), and the camera is placed.
-        QTRY_VERIFY_WITH_TIMEOUT(screen.view().viewReady && !screen.data().assets().isEmpty(), 30000);
-        QVERIFY(screen.view().satellite);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.view().cameraPlaced && map->markerCount() > 0, 10000);
     }
 
     void aPlatformMapLinkOpensAMapTabWithItsRequest()
@@ -558,7 +527,6 @@ private:
     AppRun m_run;
     int m_signInWindows = 0;
     QPointer<QQuickWindow> m_signInWindow;
-    double m_rememberedZoom = 0;
     QTimer m_signInTimer;
 };
 

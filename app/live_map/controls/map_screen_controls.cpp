@@ -169,8 +169,8 @@ MapClientLayerFacts mapLayerFactsOf(const LiveMapScreenState& screen, MapClientL
 MapScreenControls::MapScreenControls(QObject* parent)
     : QObject(parent)
     , m_state(std::make_unique<MapControlsState>())
-    , m_mapService(mapTileServiceOrigin())
     , m_sheets(std::make_unique<MapClientSheetsState>())
+    , m_mapService(mapTileServiceOrigin())
 {
     connect(m_state.get(), &MapControlsState::actionRequested, this, &MapScreenControls::run);
     connect(m_sheets.get(), &MapClientSheetsState::fitRequested, this, [this](const QList<GeoPoint>& points) {
