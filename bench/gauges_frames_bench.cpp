@@ -155,8 +155,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    std::printf("before the stream: %d tiles, %d compact cells\n", int(panel.tiles().size()), int(panel.compactReadings().size()));
     // Each live message is one redraw (the 15-second tick adds four a minute).
     QQuickWindow* window = harness.window();
+    // As the app's own window does for its engine: asynchronous loaders make their items between
+    // frames.
+    harness.engine().setIncubationController(window->incubationController());
     int redraws = 0;
     QObject::connect(&panel, &LiveGaugesPanelState::changed, &panel, [&] { ++redraws; });
 
@@ -218,6 +222,7 @@ int main(int argc, char** argv)
     collections.clear();
     measureStartNs = benchClock.nsecsElapsed();
     const qint64 cpuStart = threadCpuNs();
+    if (qEnvironmentVariableIsSet("BENCH_MARK_START")) { timespec ts{}; clock_gettime(CLOCK_MONOTONIC, &ts); std::fprintf(stderr, "START %ld.%09ld\n", long(ts.tv_sec), long(ts.tv_nsec)); }
     sim.control().setCanRate(assetId, 50, 40);
     window->update();
     QTimer end;

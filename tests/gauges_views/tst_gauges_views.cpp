@@ -360,6 +360,47 @@ private slots:
         QVERIFY(drawnText(kept, QStringLiteral("12")));
     }
 
+    // As in the app, whose window incubates for the engine: a message bringing many readings
+    // at once makes their tiles between frames, and every one of them ends up drawn with its
+    // value; a label's tooltip is made when the pointer rests on it, as plain text.
+    void tilesMadeBetweenFramesShowTheirReadings()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto shown = show(client, {}, QSize(520, 4000));
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        h.engine().setIncubationController(h.window()->incubationController());
+        Json fields = Json::object();
+        for (int i = 0; i < 30; ++i)
+            fields["Burst <b>" + std::to_string(i) + "</b>"] = {{"value", 100 + i}, {"measure", "kPa"}, {"is_fault", false}};
+        const Json record = {{"id", 1},
+                             {"record_time", shown->clock.now().toString(Qt::ISODateWithMs).toStdString()},
+                             {"can_data_decoded", {{"fields", fields}}}};
+        const QByteArray text =
+            QByteArray::fromStdString(Json{{"asset_id", shown->asset->assetId().toStdString()}, {"1", record}}.dump());
+        QCOMPARE(m_sim->control().pushCanMessage(shown->asset->assetId().toInt(), text), 1);
+        for (int i = 0; i < 30; ++i) {
+            const QString key = QStringLiteral("Burst <b>%1</b>").arg(i);
+            QQuickItem* value = drawn(h, QStringLiteral("gauge-value-") + key);
+            QVERIFY2(value, qPrintable(key));
+            QCOMPARE(value->property("text").toString(), QString::number(100 + i));
+        }
+        QQuickItem* card = drawn(h, QStringLiteral("gauge-card-Burst <b>7</b>"));
+        QVERIFY(card);
+        QQuickItem* label = nullptr;
+        for (QQuickItem* item : card->findChildren<QQuickItem*>())
+            if (item->property("text").toString() == QStringLiteral("Burst <b>7</b>")
+                && item->property("font").value<QFont>().pixelSize() == 12)
+                label = item;
+        QVERIFY(label);
+        const QPoint centre = label->mapToScene(QPointF(label->width() / 2, label->height() / 2)).toPoint();
+        QTest::mouseMove(h.window(), centre);
+        QQuickItem* tip = drawn(h, QStringLiteral("map-plain-tooltip-text"));
+        QVERIFY(tip);
+        QCOMPARE(tip->property("text").toString(), QStringLiteral("Burst <b>7</b>"));
+        QCOMPARE(tip->property("textFormat").toInt(), int(Qt::PlainText));
+    }
+
     // A tile's details follow the reading; another asset pauses them.
     void detailsPaused()
     {

@@ -4,6 +4,7 @@
 #include "prestart/ui/themed_activity.h"
 #include "prestart/ui/vn.h"
 #include "prestart/ui/vn_backdrop_blur.h"
+#include "prestart/ui/vn_box_shadow.h"
 #include "prestart/ui/vn_component_styles.h"
 #include "prestart/ui/vn_icons.h"
 #include "prestart/ui/vn_theme_host_item.h"
@@ -125,6 +126,8 @@ private slots:
     void pinnedActionsBorder();
     void blurSmoothsAnEdge_data();
     void blurSmoothsAnEdge();
+    void aStretchedShadowIsTheWholeBoxBlurred_data();
+    void aStretchedShadowIsTheWholeBoxBlurred();
 
     void brandLogosAreResources();
     void nestedHostsLayTheWallpaperOnce();
@@ -758,6 +761,51 @@ void TestTheme::blurSmoothsAnEdge()
     const QImage flatBlurred = vnBlurImage(flat, sigma);
     QCOMPARE(flatBlurred.pixel(10, 10), flat.pixel(10, 10));
     QCOMPARE(flatBlurred.pixel(0, 0), flat.pixel(0, 0));
+}
+
+void TestTheme::aStretchedShadowIsTheWholeBoxBlurred_data()
+{
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<qreal>("radius");
+    QTest::addColumn<qreal>("blurRadius");
+    QTest::addColumn<qreal>("offsetY");
+    QTest::newRow("a card") << QSizeF(420, 260) << 16.0 << 24.0 << 4.0;
+    QTest::newRow("fractional width and height") << QSizeF(300.4, 211.7) << 12.0 << 18.0 << 2.0;
+    QTest::newRow("a shadow cast upwards") << QSizeF(260, 240) << 10.0 << 12.0 << -3.0;
+    QTest::newRow("square corners, no offset") << QSizeF(200, 150) << 0.0 << 8.0 << 0.0;
+    QTest::newRow("no blur") << QSizeF(120, 90) << 8.0 << 0.0 << 0.0;
+    QTest::newRow("as small as its corners") << QSizeF(187, 188) << 16.0 << 20.0 << 4.0;
+    QTest::newRow("smaller than its corners") << QSizeF(186, 120) << 16.0 << 20.0 << 4.0;
+}
+
+void TestTheme::aStretchedShadowIsTheWholeBoxBlurred()
+{
+    QFETCH(QSizeF, size);
+    QFETCH(qreal, radius);
+    QFETCH(qreal, blurRadius);
+    QFETCH(qreal, offsetY);
+    const QColor colour = QColor::fromRgba(0x52101820);
+    const auto wholeBlur = [&](QSizeF box) {
+        const double sigma = VNBoxShadow::sigmaForBlurRadius(blurRadius);
+        const qreal margin = std::ceil(3 * sigma);
+        QImage mask(QSize(int(std::ceil(box.width())), int(std::ceil(box.height()))), QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(margin, margin + offsetY, box.width() - 2 * margin, box.height() - 2 * margin), radius,
+                          radius);
+        p.end();
+        return vnBlurImage(mask, sigma);
+    };
+    const QImage expected = wholeBlur(size);
+    QCOMPARE(VNBoxShadow::shadowImage(size, colour, radius, blurRadius, offsetY), expected);
+    // Corners kept from an earlier size, as an item keeps them across a resize.
+    VNBoxShadow::Corners corners;
+    const QSizeF larger(size.width() + 137, size.height() + 61);
+    QCOMPARE(VNBoxShadow::shadowImage(larger, colour, radius, blurRadius, offsetY, &corners), wholeBlur(larger));
+    QCOMPARE(VNBoxShadow::shadowImage(size, colour, radius, blurRadius, offsetY, &corners), expected);
 }
 
 void TestTheme::brandLogosAreResources()

@@ -72,7 +72,7 @@ VNCard {
                     size: 12
                     color: card.warningColour
                     HoverHandler { id: warningHover }
-                    MapPlainToolTip { shown: warningHover.hovered; text: "Warning reading. Tap for details." }
+                    GaugeToolTip { shown: warningHover.hovered; text: "Warning reading. Tap for details." }
                 }
                 VNIcon {
                     objectName: "compact-gauge-state-" + cell.reading.key
@@ -82,7 +82,7 @@ VNCard {
                     size: 12
                     color: card.VN.muted
                     HoverHandler { id: clockHover }
-                    MapPlainToolTip { shown: clockHover.hovered; text: cell.reading.clockTooltip }
+                    GaugeToolTip { shown: clockHover.hovered; text: cell.reading.clockTooltip }
                 }
             }
             Item {

@@ -48,9 +48,6 @@ Item {
                 id: tile
                 required property var reading
                 readonly property color tint: GaugeViews.tint(reading.key, tiles.VN.brand, tiles.light)
-                readonly property color valueColour: reading.warning ? tiles.warningColour
-                    : reading.muted ? tiles.VN.muted : tiles.tinted ? tint : tiles.VN.ink
-                readonly property bool showDial: tiles.tinted && reading.dial
                 readonly property real inset: tiles.compact ? 10 : 12
 
                 objectName: "gauge-card-" + reading.key
@@ -67,118 +64,133 @@ Item {
                     onTapped: tiles.openDetails(tile.reading.key)
                 }
 
-                ColumnLayout {
+                // A tile's content is made between frames where the window allows it: a stream's
+                // first message can bring dozens of new readings at once.
+                Loader {
                     anchors.fill: parent
                     anchors.margins: tile.inset
-                    spacing: 0
+                    asynchronous: true
+                    sourceComponent: tileContent
+                }
 
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: tiles.compact ? 26 : 32
-                        spacing: 6
-                        Rectangle {
-                            visible: tiles.tinted
-                            implicitWidth: 24
-                            implicitHeight: 24
-                            radius: 12
-                            color: GaugeViews.alpha(tile.tint, 0.16)
-                            VNIcon { anchors.centerIn: parent; name: tile.reading.icon; size: 14; color: tile.valueColour }
-                        }
-                        VNIcon {
-                            visible: !tiles.tinted
-                            name: tile.reading.icon
-                            size: 16
-                            color: tile.valueColour
-                        }
-                        Text {
-                            id: label
+                Component {
+                    id: tileContent
+                    ColumnLayout {
+                        id: content
+                        readonly property color valueColour: tile.reading.warning ? tiles.warningColour
+                            : tile.reading.muted ? tiles.VN.muted : tiles.tinted ? tile.tint : tiles.VN.ink
+                        readonly property bool showDial: tiles.tinted && tile.reading.dial
+
+                        spacing: 0
+
+                        RowLayout {
                             Layout.fillWidth: true
-                            text: tile.reading.label
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
-                            font.pixelSize: 12
-                            font.weight: Font.Medium
-                            color: tiles.VN.muted
-                            HoverHandler { id: labelHover }
-                            MapPlainToolTip { shown: labelHover.hovered; text: tile.reading.label }
-                        }
-                        VNIcon {
-                            objectName: "gauge-state-" + tile.reading.key
-                            visible: tile.reading.statesTooltip !== ""
-                            Layout.leftMargin: 4
-                            name: tile.reading.warning ? "warning" : "schedule"
-                            size: 14
-                            color: tile.valueColour
-                            HoverHandler { id: stateHover }
-                            MapPlainToolTip { shown: stateHover.hovered; text: tile.reading.statesTooltip }
-                        }
-                    }
-                    Item {
-                        visible: tile.showDial
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        GaugeDial {
-                            objectName: "gauge-dial-" + tile.reading.key
-                            anchors { left: parent.left; right: parent.right; top: parent.top; bottom: dialReading.top }
-                            fraction: tile.reading.fraction
-                            valueColour: tile.valueColour
-                            trackColour: GaugeViews.alpha(tile.tint, 0.18)
-                            needleColour: tiles.VN.ink
-                        }
-                        GaugeReadingText {
-                            id: dialReading
-                            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-                            height: tiles.compact ? 24 : 30
-                            reading: tile.reading
-                            colour: tile.valueColour
-                            compact: tiles.compact
-                            centred: true
-                        }
-                    }
-                    GaugeReadingText {
-                        visible: !tile.showDial
-                        Layout.topMargin: tiles.compact ? 2 : 6
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: tiles.compact ? 32 : 40
-                        reading: tile.reading
-                        colour: tile.valueColour
-                        compact: tiles.compact
-                    }
-                    Item { visible: !tile.showDial; Layout.fillHeight: true }
-                    Item {
-                        visible: !tile.showDial
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 6
-                        Rectangle {
-                            objectName: "gauge-range-" + tile.reading.key
-                            visible: tile.reading.dial
-                            width: parent.width
-                            height: 5
-                            radius: 3
-                            color: GaugeViews.alpha(tiles.VN.border, 0.35)
+                            Layout.preferredHeight: tiles.compact ? 26 : 32
+                            spacing: 6
                             Rectangle {
-                                width: parent.width * tile.reading.fraction
-                                height: parent.height
-                                radius: 3
-                                color: tile.reading.warning ? tiles.warningColour : tiles.VN.brand
+                                visible: tiles.tinted
+                                implicitWidth: 24
+                                implicitHeight: 24
+                                radius: 12
+                                color: GaugeViews.alpha(tile.tint, 0.16)
+                                VNIcon { anchors.centerIn: parent; name: tile.reading.icon; size: 14; color: content.valueColour }
+                            }
+                            VNIcon {
+                                visible: !tiles.tinted
+                                name: tile.reading.icon
+                                size: 16
+                                color: content.valueColour
+                            }
+                            Text {
+                                id: label
+                                Layout.fillWidth: true
+                                text: tile.reading.label
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                                font.pixelSize: 12
+                                font.weight: Font.Medium
+                                color: tiles.VN.muted
+                                HoverHandler { id: labelHover }
+                                GaugeToolTip { shown: labelHover.hovered; text: tile.reading.label }
+                            }
+                            VNIcon {
+                                objectName: "gauge-state-" + tile.reading.key
+                                visible: tile.reading.statesTooltip !== ""
+                                Layout.leftMargin: 4
+                                name: tile.reading.warning ? "warning" : "schedule"
+                                size: 14
+                                color: content.valueColour
+                                HoverHandler { id: stateHover }
+                                GaugeToolTip { shown: stateHover.hovered; text: tile.reading.statesTooltip }
                             }
                         }
-                    }
-                    Text {
-                        objectName: "gauge-footer-" + tile.reading.key
-                        Layout.topMargin: tiles.compact ? 4 : 8
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 16
-                        text: tile.reading.footer
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        font.pixelSize: 11
-                        color: tiles.VN.muted
-                        HoverHandler { id: footerHover }
-                        MapPlainToolTip { shown: footerHover.hovered; text: tile.reading.footer }
+                        Item {
+                            visible: content.showDial
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            GaugeDial {
+                                objectName: "gauge-dial-" + tile.reading.key
+                                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: dialReading.top }
+                                fraction: tile.reading.fraction
+                                valueColour: content.valueColour
+                                trackColour: GaugeViews.alpha(tile.tint, 0.18)
+                                needleColour: tiles.VN.ink
+                            }
+                            GaugeReadingText {
+                                id: dialReading
+                                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                                height: tiles.compact ? 24 : 30
+                                reading: tile.reading
+                                colour: content.valueColour
+                                compact: tiles.compact
+                                centred: true
+                            }
+                        }
+                        GaugeReadingText {
+                            visible: !content.showDial
+                            Layout.topMargin: tiles.compact ? 2 : 6
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: tiles.compact ? 32 : 40
+                            reading: tile.reading
+                            colour: content.valueColour
+                            compact: tiles.compact
+                        }
+                        Item { visible: !content.showDial; Layout.fillHeight: true }
+                        Item {
+                            visible: !content.showDial
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 6
+                            Rectangle {
+                                objectName: "gauge-range-" + tile.reading.key
+                                visible: tile.reading.dial
+                                width: parent.width
+                                height: 5
+                                radius: 3
+                                color: GaugeViews.alpha(tiles.VN.border, 0.35)
+                                Rectangle {
+                                    width: parent.width * tile.reading.fraction
+                                    height: parent.height
+                                    radius: 3
+                                    color: tile.reading.warning ? tiles.warningColour : tiles.VN.brand
+                                }
+                            }
+                        }
+                        Text {
+                            objectName: "gauge-footer-" + tile.reading.key
+                            Layout.topMargin: tiles.compact ? 4 : 8
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 16
+                            text: tile.reading.footer
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.pixelSize: 11
+                            color: tiles.VN.muted
+                            HoverHandler { id: footerHover }
+                            GaugeToolTip { shown: footerHover.hovered; text: tile.reading.footer }
+                        }
                     }
                 }
             }

@@ -86,6 +86,16 @@ QImage vnBlurImage(const QImage& image, double sigma)
     return result;
 }
 
+int vnBlurReach(double sigma)
+{
+    if (sigma <= 0)
+        return 0;
+    int reach = 0;
+    for (int box : boxesForGauss(sigma))
+        reach += (box - 1) / 2;
+    return reach;
+}
+
 BlurredBackdrop::BlurredBackdrop(QQuickItem* backdrop, double sigma)
     : QObject(backdrop)
     , m_backdrop(backdrop)

@@ -15,6 +15,8 @@ namespace vantorel {
 /// A Gaussian blur of `sigma` pixels (three box passes), edges clamped; works on any image and
 /// gives a premultiplied ARGB32 image of the same size.
 QImage vnBlurImage(const QImage& image, double sigma);
+/// How many pixels away a pixel of vnBlurImage() can still change another.
+int vnBlurReach(double sigma);
 
 /// A blurred snapshot of one backdrop item, shared by every frosted surface over it. It is
 /// taken at a quarter of the item's size (the blur is scaled to match), again when the item's

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantorel {
@@ -15,6 +16,7 @@ VNBoxShadow::VNBoxShadow(QQuickItem* parent)
 void VNBoxShadow::changed()
 {
     m_cache = QImage();
+    m_corners = {};
     emit shadowChanged();
     update();
 }
@@ -56,23 +58,66 @@ qreal VNBoxShadow::spread() const
     return std::ceil(3 * sigmaForBlurRadius(m_blurRadius));
 }
 
+namespace {
+
+// The box of `size` inset by `margin` and moved down by `offsetY`, filled and blurred.
+QImage blurredBox(QSize image, QSizeF box, const QColor& color, qreal margin, qreal radius, qreal offsetY, double sigma)
+{
+    QImage mask(image, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(margin, margin + offsetY, box.width() - 2 * margin, box.height() - 2 * margin), radius,
+                      radius);
+    p.end();
+    return vnBlurImage(mask, sigma);
+}
+
+} // namespace
+
+QImage VNBoxShadow::shadowImage(QSizeF size, const QColor& color, qreal radius, qreal blurRadius, qreal offsetY,
+                                Corners* corners)
+{
+    const QSize image(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())));
+    const double sigma = sigmaForBlurRadius(blurRadius);
+    const qreal margin = std::ceil(3 * sigma);
+    // Beyond `k` pixels from every side, a row or column of the blurred box no longer changes
+    // along the edge it crosses: the corners, the offset and the blur's reach all lie within.
+    const int k = static_cast<int>(std::ceil(margin + std::abs(offsetY) + radius)) + vnBlurReach(sigma) + 1;
+    const int tile = 2 * k + 1;
+    if (image.width() < tile || image.height() < tile)
+        return blurredBox(image, size, color, margin, radius, offsetY, sigma);
+
+    // The same box, shrunk to the tile with its fractional edges kept where they were.
+    const QSizeF tileBox(tile - (image.width() - size.width()), tile - (image.height() - size.height()));
+    Corners made;
+    if (!corners)
+        corners = &made;
+    if (corners->image.size() != QSize(tile, tile) || corners->box != tileBox)
+        *corners = {blurredBox(QSize(tile, tile), tileBox, color, margin, radius, offsetY, sigma), tileBox};
+    QImage out(image, QImage::Format_ARGB32_Premultiplied);
+    const int w = image.width();
+    const int h = image.height();
+    for (int y = 0; y < h; ++y) {
+        const int from = y < k ? y : y >= h - k ? y - (h - tile) : k;
+        const auto* src = reinterpret_cast<const QRgb*>(corners->image.constScanLine(from));
+        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        std::copy(src, src + k, dst);
+        std::fill(dst + k, dst + w - k, src[k]);
+        std::copy(src + tile - k, src + tile, dst + w - k);
+    }
+    return out;
+}
+
 void VNBoxShadow::paint(QPainter* painter)
 {
     if (m_color.alpha() == 0 || width() < 1 || height() < 1)
         return;
-    const qreal margin = spread();
     const QSize size(static_cast<int>(std::ceil(width())), static_cast<int>(std::ceil(height())));
     if (m_cache.isNull() || m_cacheSize != size) {
-        QImage mask(size, QImage::Format_ARGB32_Premultiplied);
-        mask.fill(Qt::transparent);
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawRoundedRect(QRectF(margin, margin + m_offsetY, width() - 2 * margin, height() - 2 * margin), m_radius,
-                          m_radius);
-        p.end();
-        m_cache = vnBlurImage(mask, sigmaForBlurRadius(m_blurRadius));
+        m_cache = shadowImage(QSizeF(width(), height()), m_color, m_radius, m_blurRadius, m_offsetY, &m_corners);
         m_cacheSize = size;
     }
     painter->drawImage(QPointF(0, 0), m_cache);

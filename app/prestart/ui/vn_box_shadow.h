@@ -40,6 +40,19 @@ public:
 
     void paint(QPainter* painter) override;
 
+    /// The blurred corners a shadow is stretched from, kept across resizes.
+    struct Corners
+    {
+        QImage image;
+        QSizeF box;
+    };
+
+    /// The shadow as paint() draws it for an item of `size`: the same as blurring the whole box,
+    /// but blurred only at the smallest size that holds the corners and stretched along the
+    /// straight edges. With `corners`, a resize reuses the blur made for an earlier size.
+    static QImage shadowImage(QSizeF size, const QColor& color, qreal radius, qreal blurRadius, qreal offsetY,
+                              Corners* corners = nullptr);
+
 signals:
     void shadowChanged();
 
@@ -52,6 +65,7 @@ private:
     qreal m_offsetY = 0;
     QImage m_cache;
     QSize m_cacheSize;
+    Corners m_corners;
 };
 
 } // namespace vantorel
