@@ -1,11 +1,13 @@
 #include "live_map/client/live_map_controller.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
+#include "live_map/sync/map_favourites_controller.h"
 #include "live_map/task_runner.h"
 #include "live_map_screen/screen_harness.h"
 #include "support/settle_posted_work.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace vantorel::testing {
@@ -33,6 +35,45 @@ void spoilDocument(ScreenHarness& h)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("{ not a document");
+}
+
+QStringList sortedKeys(const QList<MapFavouriteRef>& refs)
+{
+    QStringList keys;
+    for (const MapFavouriteRef& ref : refs)
+        keys.append(ref.key());
+    keys.sort();
+    return keys;
+}
+
+QStringList messagesOf(const QSignalSpy& spy)
+{
+    QStringList texts;
+    for (const QList<QVariant>& call : spy)
+        texts.append(call.first().toString());
+    return texts;
+}
+
+// Two clients of a non-superuser: the map opens on the account's favourites across them.
+void twoClientFleet(ScreenHarness& h)
+{
+    h.client.standingBootstrap = screenBootstrap(false, {{"7", "Acme"}, {"8", "Beta"}});
+    const qint64 now = h.clock.nowMs();
+    h.client.standingFleet = QList<LiveMapAsset>{
+        screenAsset(QStringLiteral("1"), now, -27.4, 153.0, {{"client_id", 7}}),
+        screenAsset(QStringLiteral("2"), now, -27.5, 153.1, {{"client_id", nullptr}})};
+}
+
+// The platform's answer for favourites: one entry per asset id, under the first ref given.
+MapFavouritesSnapshot favouritesOf(ScreenHarness& h, const QList<MapFavouriteRef>& refs,
+                                   const QList<MapFavouriteRef>& unavailable = {})
+{
+    QList<MapFavouriteAsset> entries;
+    for (const MapFavouriteRef& ref : refs)
+        entries.append({ref, screenAsset(ref.assetId(), h.clock.nowMs(), -27.4, 153.0,
+                                         {{"client_id", ref.clientId() ? Json(ref.clientId()->toInt()) : Json()}}),
+                        ref.clientId(), QStringLiteral("Client")});
+    return MapFavouritesSnapshot(entries, unavailable);
 }
 
 } // namespace
@@ -150,6 +191,185 @@ private slots:
         // A failed read is no empty favourites list.
         QVERIFY(!panel.emptyFavourites());
         QVERIFY(starredTiles(*panel.rows()).isEmpty());
+    }
+
+    // A star of a one-client map: it turns at once and is kept under the account's own key;
+    // a failed save turns it back with a message; before the favourites loaded nothing changes.
+    void aClientStarIsSavedOrTurnedBack_data()
+    {
+        QTest::addColumn<bool>("starred");
+        QTest::addColumn<QString>("spoiled");
+        QTest::addColumn<bool>("starredAfter");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("star") << false << "" << true << "";
+        QTest::newRow("unstar") << true << "" << false << "";
+        QTest::newRow("a failed star turns back") << false << "after load" << false
+                                                  << "Could not save that favourite. Please try again.";
+        QTest::newRow("a failed unstar turns back") << true << "after load" << true
+                                                    << "Could not save that favourite. Please try again.";
+        QTest::newRow("favourites not loaded") << false << "before load" << false
+                                               << "Your favourites are still loading. Try again shortly.";
+    }
+
+    void aClientStarIsSavedOrTurnedBack()
+    {
+        QFETCH(bool, starred);
+        QFETCH(QString, spoiled);
+        QFETCH(bool, starredAfter);
+        QFETCH(QString, message);
+        ScreenHarness h;
+        const qint64 now = h.clock.nowMs();
+        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), now, -27.4, 153.0),
+                                                     screenAsset(QStringLiteral("2"), now, -27.5, 153.1)};
+        if (starred)
+            run(h.store.setFavourite(h.account, QStringLiteral("2"), std::nullopt, true));
+        if (spoiled == u"before load")
+            spoilDocument(h);
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        QTRY_VERIFY(h.screen->favourites().favouritesLoaded || h.screen->favourites().favouritesError);
+        settlePostedWork();
+        if (spoiled == u"after load")
+            spoilDocument(h);
+        QCOMPARE(panel.canEditFavourites(), spoiled != u"before load");
+        QSignalSpy messages(h.screen.get(), &LiveMapScreenState::mapMessage);
+        run(panel.toggleFavouriteTask(QStringLiteral("2")));
+        settlePostedWork();
+        QCOMPARE(messagesOf(messages), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(starredTiles(*panel.rows()), starredAfter ? QStringList{QStringLiteral("2")} : QStringList());
+        QVERIFY(h.screen->favourites().favouriteBusy.isEmpty());
+        if (spoiled.isEmpty())
+            QCOMPARE(run(h.store.loadFavourites(h.account, std::nullopt)),
+                     starredAfter ? QStringList{QStringLiteral("2")} : QStringList());
+    }
+
+    // The all-clients view stars the asset under its resolved client, else under the account;
+    // un-starring takes both of those and leaves other clients' stars.
+    void allClientStarsFollowTheResolvedClient_data()
+    {
+        QTest::addColumn<QString>("asset");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("a resolved client") << "1" << QStringList() << QStringList{"7:1"};
+        QTest::newRow("no client") << "2" << QStringList() << QStringList{"account:2"};
+        QTest::newRow("unstar keeps other clients'")
+            << "1" << QStringList{"account:1", "7:1", "8:1"} << QStringList{"8:1"};
+    }
+
+    void allClientStarsFollowTheResolvedClient()
+    {
+        QFETCH(QString, asset);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, after);
+        ScreenHarness h;
+        twoClientFleet(h);
+        for (const QString& key : stored) {
+            const QString client = key.section(u':', 0, 0);
+            run(h.store.setFavourite(h.account, key.section(u':', 1), client == u"account" ? std::nullopt : std::optional(client), true));
+        }
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        run(panel.showAllAssetsTask());
+        QVERIFY(waitUntil([&] { return h.screen->data().showingAllClients() && !h.screen->data().loading(); }));
+        QVERIFY(waitUntil([&] { return h.screen->favourites().allFavouriteRefsLoaded; }));
+        settlePostedWork();
+        QVERIFY(h.screen->accountWideFavourites());
+        QCOMPARE(starredTiles(*panel.rows()).contains(asset), !stored.isEmpty());
+        run(panel.toggleFavouriteTask(asset));
+        settlePostedWork();
+        QCOMPARE(sortedKeys(run(h.store.loadAllFavourites(h.account))), after);
+        QCOMPARE(sortedKeys(h.screen->favourites().allFavouriteRefs), after);
+        QCOMPARE(starredTiles(*panel.rows()).contains(asset), stored.isEmpty());
+        QVERIFY(h.screen->favourites().favouriteBusy.isEmpty());
+    }
+
+    // In the favourites scope a star stands for every client's star of the asset.
+    void unstarringInTheFavouritesScopeRemovesEveryClientsStar()
+    {
+        ScreenHarness h;
+        twoClientFleet(h);
+        run(h.store.setFavourite(h.account, QStringLiteral("1"), QStringLiteral("7"), true));
+        run(h.store.setFavourite(h.account, QStringLiteral("1"), QStringLiteral("8"), true));
+        run(h.store.setFavourite(h.account, QStringLiteral("3"), QStringLiteral("7"), true));
+        const MapFavouriteRef one(QStringLiteral("1"), QStringLiteral("7"));
+        const MapFavouriteRef three(QStringLiteral("3"), QStringLiteral("7"));
+        h.client.favourites.push_back(FakeControllerClient::value(favouritesOf(h, {one, three})));
+        h.client.favourites.push_back(FakeControllerClient::value(favouritesOf(h, {three})));
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        QVERIFY(h.screen->allClientFavourites());
+        QVERIFY(waitUntil([&] { return h.screen->assets().size() == 2; }));
+        settlePostedWork();
+        QCOMPARE(starredTiles(*panel.rows()), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+        run(panel.toggleFavouriteTask(QStringLiteral("1")));
+        settlePostedWork();
+        QCOMPARE(sortedKeys(run(h.store.loadAllFavourites(h.account))), QStringList{QStringLiteral("7:3")});
+        QCOMPARE(starredTiles(*panel.rows()), QStringList{QStringLiteral("3")});
+        QVERIFY(!h.screen->assetById(QStringLiteral("1")));
+    }
+
+    void theStatusBlockCountsUnavailableFavourites()
+    {
+        ScreenHarness h;
+        twoClientFleet(h);
+        QList<MapFavouriteRef> refs;
+        for (const char* id : {"1", "3", "4", "5"}) {
+            run(h.store.setFavourite(h.account, QString::fromLatin1(id), QStringLiteral("7"), true));
+            refs.append(MapFavouriteRef(QString::fromLatin1(id), QStringLiteral("7")));
+        }
+        h.client.favourites.push_back(FakeControllerClient::value(favouritesOf(h, {refs[0]}, refs.mid(1))));
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        QVERIFY(waitUntil([&] { return h.screen->favouritesController().unavailable().size() == 3; }));
+        settlePostedWork();
+        QCOMPARE(panel.favouritesUnavailableLine(),
+                 QStringLiteral("3 saved favourites are unavailable. Your stars are kept."));
+        // No error: no buttons and no first line.
+        QCOMPARE(panel.favouritesStatusLine(), QString());
+        QVERIFY(!panel.favouritesStatusButtons());
+    }
+
+    // The favourites scope entered from a chosen client returns to it, with the presentation
+    // chosen meanwhile.
+    void leavingTheScopeReturnsToTheChosenClient()
+    {
+        ScreenHarness h;
+        h.client.standingBootstrap = screenBootstrap(true, {{"7", "Acme"}, {"8", "Beta"}});
+        const qint64 now = h.clock.nowMs();
+        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), now, -27.4, 153.0, {{"client_id", 7}})};
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        h.client.selections.push_back(FakeControllerClient::value(screenBootstrap(true, {{"7", "Acme"}, {"8", "Beta"}}, QStringLiteral("7"))));
+        run(h.screen->chooseClient(QStringLiteral("7")));
+        // The platform keeps the chosen client for the session.
+        h.client.standingBootstrap = screenBootstrap(true, {{"7", "Acme"}, {"8", "Beta"}}, QStringLiteral("7"));
+        QVERIFY(waitUntil([&] { return !h.screen->data().loading(); }));
+        QVERIFY(!h.screen->favourites().favouritesOnly);
+        run(h.screen->setFavouritesOnly(true));
+        QVERIFY(h.screen->allClientFavourites());
+        QVERIFY(h.screen->favourites().favouritesReturnView);
+        h.screen->changeFleetFilters([](LiveMapScreenFilters& f, LiveMapScreenSelection&) {
+            f.fleetSort = QStringLiteral("speed");
+            f.fleetTable = true;
+        });
+        run(h.screen->setFavouritesOnly(false));
+        settlePostedWork();
+        QVERIFY(!h.screen->favourites().favouritesOnly);
+        QCOMPARE(h.screen->data().selectedClientId(), std::optional(QStringLiteral("7")));
+        QCOMPARE(h.screen->filters().fleetSort, QStringLiteral("speed"));
+        QVERIFY(h.screen->filters().fleetTable);
+        QVERIFY(!h.screen->favourites().favouritesReturnView);
+        QVERIFY(!h.screen->favouritesController().isActive());
     }
 };
 

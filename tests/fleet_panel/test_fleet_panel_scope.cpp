@@ -127,6 +127,61 @@ private slots:
         QCOMPARE(panel.assetSelectionText(), text);
     }
 
+    // "Return to Live Map" and a released focused asset: every scope filter goes, and an
+    // account of several clients lands on its favourites, read again.
+    void leavingASpecialMapShowsTheNormalFleet_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("twoClients");
+        QTest::newRow("an asset selection of one client") << false << false;
+        QTest::newRow("an asset selection of two clients") << false << true;
+        QTest::newRow("a focused asset of two clients") << true << true;
+    }
+
+    void leavingASpecialMapShowsTheNormalFleet()
+    {
+        QFETCH(bool, focused);
+        QFETCH(bool, twoClients);
+        ScreenHarness h;
+        if (twoClients)
+            h.client.standingBootstrap = screenBootstrap(false, {{"7", "Acme"}, {"8", "Beta"}});
+        h.client.assetReader = [&h](const MapFavouriteRef& ref) { return screenAsset(ref.assetId(), h.clock.nowMs()); };
+        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), h.clock.nowMs()),
+                                                     screenAsset(QStringLiteral("2"), h.clock.nowMs())};
+        if (focused)
+            h.inputs.focusedAsset = MapFavouriteRef(QStringLiteral("1"), QStringLiteral("5"));
+        else
+            h.inputs.assetIds = QStringList{QStringLiteral("1"), QStringLiteral("2")};
+        run(h.store.setFavourite(h.account, QStringLiteral("2"), QStringLiteral("8"), true));
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        QVERIFY(waitUntil([&] { return !h.screen->data().loading(); }));
+        h.screen->setStatusFilter({QStringLiteral("active")});
+        h.screen->setSearchText(QStringLiteral("Asset"));
+        QVERIFY(!h.screen->accountFavouritesAvailable());
+        // Two callers at once share one release.
+        Pending<void> first(h.screen->releaseFocusedAsset());
+        Pending<void> second(focused ? h.screen->releaseFocusedAsset() : h.screen->showNormalFleet());
+        first.get();
+        second.get();
+        settlePostedWork();
+        QVERIFY(!h.screen->data().focusedAsset());
+        QVERIFY(!h.screen->assetSelectionActive());
+        QCOMPARE(panel.assetSelectionText(), QString());
+        QVERIFY(h.screen->filters().statusFilter.isEmpty());
+        QCOMPARE(h.screen->filters().search, QString());
+        QCOMPARE(h.screen->allClientFavourites(), twoClients);
+        if (twoClients) {
+            QVERIFY(h.screen->favourites().allFavouriteRefsLoaded);
+            QCOMPARE(h.screen->favourites().allFavouriteRefs.size(), 1);
+        } else {
+            QVERIFY(waitUntil([&] { return !h.screen->data().loading(); }));
+            QCOMPARE(candidateIds(*h.screen), (QSet<QString>{QStringLiteral("1"), QStringLiteral("2")}));
+        }
+    }
+
     void aPlainMapHasNoSelectionRow()
     {
         ScreenHarness h;

@@ -1,5 +1,7 @@
 #include "live_map/client/live_map_exception.h"
+#include "live_map/client/map_favourites.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
+#include "live_map/task_runner.h"
 #include "live_map_screen/screen_harness.h"
 #include "support/qml/qml_harness.h"
 #include "support/settle_posted_work.h"
@@ -401,6 +403,53 @@ private slots:
         QQuickItem* name = f.item(QStringLiteral("map-asset-name-") + key);
         QVERIFY(name);
         QCOMPARE(name->property("text").toString(), rows->data(rows->index(1), FleetAssetListModel::TitleRole).toString());
+    }
+
+    // The tile's star saves the favourite of the map's client; the star's look follows.
+    void aTileStarSavesTheFavourite()
+    {
+        ViewFixture f;
+        QVERIFY(f.panel);
+        QTRY_VERIFY(f.panel->canEditFavourites());
+        QVERIFY(f.qml.waitForFrame());
+        QQuickItem* star = f.item(QStringLiteral("map-favourite-2"));
+        QVERIFY(star);
+        QVERIFY(star->isEnabled());
+        QCOMPARE(star->property("starred").toBool(), false);
+        QMetaObject::invokeMethod(star, "clicked");
+        QTRY_COMPARE(star->property("starred").toBool(), true);
+        QTRY_COMPARE(run(f.h.store.loadFavourites(f.h.account, std::nullopt)), QStringList{QStringLiteral("2")});
+        QVERIFY(f.qml.waitForFrame());
+        QVERIFY2(f.qml.problems().isEmpty(), qPrintable(f.qml.problems().join(QLatin1Char('\n'))));
+    }
+
+    // Favourites the platform no longer returns are counted in the scope's status block.
+    void theFavouritesStatusBlockShowsUnavailableFavourites()
+    {
+        ViewFixture f(QSize(380, 720), [](ScreenHarness& h) {
+            h.client.standingBootstrap = screenBootstrap(false, {{"7", "Acme"}, {"8", "Beta"}});
+            QList<MapFavouriteRef> refs;
+            for (const char* id : {"1", "5", "6"}) {
+                run(h.store.setFavourite(h.account, QString::fromLatin1(id), QStringLiteral("7"), true));
+                refs.append(MapFavouriteRef(QString::fromLatin1(id), QStringLiteral("7")));
+            }
+            const LiveMapAsset asset = demoFleet(h.clock.nowMs()).first();
+            h.client.favourites.push_back(FakeControllerClient::value(MapFavouritesSnapshot(
+                {{refs.first(), asset, QStringLiteral("7"), QStringLiteral("Acme")}}, refs.mid(1))));
+        });
+        QVERIFY(f.panel);
+        QTRY_COMPARE(f.panel->favouritesUnavailableLine(),
+                     QStringLiteral("2 saved favourites are unavailable. Your stars are kept."));
+        QVERIFY(f.qml.waitForFrame());
+        QQuickItem* line = f.item(QStringLiteral("map-favourites-unavailable"));
+        QVERIFY(line);
+        QVERIFY(line->isVisible());
+        QQuickItem* tile = f.item(QStringLiteral("list-asset-1"));
+        QVERIFY(tile);
+        QCOMPARE(f.item(QStringLiteral("map-list-client-1"))->property("text").toString(), QStringLiteral("Acme"));
+        verifyPlainText(qobject_cast<QQuickItem*>(f.qml.root()));
+        QVERIFY2(f.qml.problems().isEmpty(), qPrintable(f.qml.problems().join(QLatin1Char('\n'))));
+        f.qml.saveScreenshot(QStringLiteral("fleet-panel-favourites-status"));
     }
 
     void aNarrowPanelStillShowsItsRows()

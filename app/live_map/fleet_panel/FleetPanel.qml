@@ -122,7 +122,7 @@ Rectangle {
 
             Text {
                 objectName: "map-asset-selection-text"
-                width: parent.width - 26
+                width: parent.width - 66
                 text: fleetState.assetSelectionText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -130,6 +130,24 @@ Rectangle {
                 elide: Text.ElideRight
                 font.pixelSize: 12
                 color: panel.VN.ink
+            }
+
+            ToolButton {
+                objectName: "map-clear-asset-selection"
+                width: 32
+                height: 32
+                anchors.verticalCenter: parent.verticalCenter
+                Accessible.name: "Return to Live Map"
+                ToolTip.text: Accessible.name
+                ToolTip.visible: hovered
+                onClicked: fleetState.returnToLiveMap()
+
+                VNIcon {
+                    anchors.centerIn: parent
+                    name: "close"
+                    size: 18
+                    color: panel.VN.muted
+                }
             }
         }
 
@@ -157,9 +175,68 @@ Rectangle {
             }
 
             Button {
+                objectName: "map-fleet-favourites"
+                text: "Favourites"
+                checkable: true
+                checked: fleetState.favouritesOnly
+                enabled: !panel.screen.clientSwitching
+                onClicked: { checked = Qt.binding(() => fleetState.favouritesOnly); fleetState.setFavouritesOnly(!fleetState.favouritesOnly) }
+            }
+
+            Button {
                 objectName: "map-fleet-select"
                 text: "Select"
                 onClicked: fleetState.setSelecting(true)
+            }
+        }
+
+        // The favourites scope's status: loading, unavailable favourites, a failed read.
+        Column {
+            objectName: "map-favourites-status"
+            visible: fleetState.favouritesStatusLine !== "" || fleetState.favouritesUnavailableLine !== ""
+            width: parent.width
+            spacing: 4
+
+            Text {
+                objectName: "map-favourites-status-line"
+                visible: text !== ""
+                width: parent.width
+                text: fleetState.favouritesStatusLine
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: panel.VN.muted
+            }
+
+            Text {
+                objectName: "map-favourites-unavailable"
+                visible: text !== ""
+                width: parent.width
+                text: fleetState.favouritesUnavailableLine
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: panel.VN.muted
+            }
+
+            Flow {
+                visible: fleetState.favouritesStatusButtons
+                width: parent.width
+                spacing: 6
+
+                Button {
+                    objectName: "map-favourites-retry"
+                    text: "Retry favourites"
+                    flat: true
+                    onClicked: fleetState.retryFavourites()
+                }
+
+                Button {
+                    objectName: "map-favourites-leave"
+                    text: fleetState.favouritesLeaveLabel
+                    flat: true
+                    onClicked: fleetState.leaveFavourites()
+                }
             }
         }
 
@@ -408,6 +485,7 @@ Rectangle {
             required property var statusColour
             required property var selected
             required property var favourite
+            required property var favouriteSaving
             required property var thumbnail
 
             objectName: row.kind === "asset" ? "list-asset-" + row.key
@@ -519,7 +597,7 @@ Rectangle {
 
                         Text {
                             objectName: "map-asset-name-" + row.key
-                            width: parent.width - 60
+                            width: parent.width - 74
                             text: row.kind === "asset" ? row.title : ""
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
@@ -527,11 +605,24 @@ Rectangle {
                             color: panel.VN.ink
                         }
 
-                        VNIcon {
+                        ToolButton {
                             objectName: "map-favourite-" + row.key
-                            name: row.favourite ? "star" : "star_outline"
-                            size: 18
-                            color: row.favourite ? "#FFCF56" : panel.VN.muted
+                            readonly property bool starred: row.favourite === true
+                            width: 32
+                            height: 32
+                            anchors.verticalCenter: parent.verticalCenter
+                            enabled: fleetState.canEditFavourites && row.favouriteSaving !== true
+                            Accessible.name: starred ? "Remove favourite" : "Add favourite"
+                            ToolTip.text: Accessible.name
+                            ToolTip.visible: hovered
+                            onClicked: fleetState.toggleFavourite(row.key)
+
+                            VNIcon {
+                                anchors.centerIn: parent
+                                name: parent.starred ? "star" : "star_outline"
+                                size: 18
+                                color: parent.starred ? "#FFCF56" : panel.VN.muted
+                            }
                         }
                     }
 

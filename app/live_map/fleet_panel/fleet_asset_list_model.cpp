@@ -59,6 +59,7 @@ QVariant emptyValue(int role)
     case FleetAssetListModel::BluetoothOnlyRole:
     case FleetAssetListModel::SelectedRole:
     case FleetAssetListModel::FavouriteRole:
+    case FleetAssetListModel::FavouriteSavingRole:
         return false;
     case FleetAssetListModel::StatusColourRole:
         return QColor(Qt::transparent);
@@ -186,6 +187,8 @@ QVariant FleetAssetListModel::assetData(const LiveMapAsset& asset, int role) con
         return m_context.highlighted.contains(asset.assetId());
     case FavouriteRole:
         return m_context.favourite && m_context.favourite(asset);
+    case FavouriteSavingRole:
+        return m_context.favouriteSaving.contains(asset.assetId());
     case ThumbnailRole:
         return fleetThumbnailUrl(asset.imageUrl(), m_context.origin).value_or(QUrl());
     default:
@@ -213,6 +216,7 @@ QHash<int, QByteArray> FleetAssetListModel::roleNames() const
         {BluetoothOnlyRole, "bluetoothOnly"},
         {SelectedRole, "selected"},
         {FavouriteRole, "favourite"},
+        {FavouriteSavingRole, "favouriteSaving"},
         {ThumbnailRole, "thumbnail"},
     };
 }

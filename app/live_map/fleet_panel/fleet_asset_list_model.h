@@ -24,6 +24,8 @@ struct FleetTileContext
     bool distanceGrouping = false;
     QSet<QString> highlighted;
     std::function<bool(const LiveMapAsset&)> favourite;
+    /// Assets whose favourite change is being saved.
+    QSet<QString> favouriteSaving;
     QStringList collapsedGroups;
     std::optional<QString> categoryFilter;
     /// The platform's origin, which relative photo addresses are read against.
@@ -57,6 +59,7 @@ public:
         BluetoothOnlyRole,
         SelectedRole,
         FavouriteRole,
+        FavouriteSavingRole,
         ThumbnailRole,
     };
     Q_ENUM(Role)

@@ -110,13 +110,21 @@ void FleetPanelState::setScreen(LiveMapScreenState* screen)
     for (const QMetaObject::Connection& connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
-    if (m_screen)
+    if (m_screen) {
         m_screen->setFleetListScope({});
+        m_screen->setShowAllAssets({});
+    }
     m_screen = screen;
     if (screen) {
         // Next, previous and the circle selection go by the list as this panel scopes it.
         screen->setFleetListScope([self = QPointer<FleetPanelState>(this)](const QList<LiveMapAsset>& assets) {
             return self ? self->inTreeScope(assets) : assets;
+        });
+        screen->setShowAllAssets([self = QPointer<FleetPanelState>(this)]() -> QCoro::Task<> {
+            if (self) {
+                auto showing = self->showAllAssetsTask();
+                co_await showing;
+            }
         });
         m_connections.append(connect(screen, &LiveMapScreenState::changed, this, &FleetPanelState::rebuild));
         m_connections.append(connect(screen, &LiveMapScreenState::ageTickChanged, this, &FleetPanelState::rebuild));
@@ -229,10 +237,12 @@ bool FleetPanelState::hasActiveFleetFilters() const
 void FleetPanelState::rebuild()
 {
     if (!m_screen) {
+        m_favouritesStatus = {};
         m_rows->setRows({}, {}, {});
         return;
     }
     LiveMapScreenState& screen = *m_screen;
+    m_favouritesStatus = screen.allFavouritesStatus();
     const qint64 nowMs = screen.clock().nowMs();
     const QList<LiveMapAsset> visible = inTreeScope(screen.filteredCandidates());
     m_visibleCount = int(visible.size());
@@ -280,8 +290,8 @@ void FleetPanelState::rebuild()
     context.highlighted = screen.selection().selection;
     if (screen.selection().selectedId)
         context.highlighted.insert(*screen.selection().selectedId);
-    const QSet<QString> favourites = screen.favourites().favouriteIds;
-    context.favourite = [favourites](const LiveMapAsset& asset) { return favourites.contains(asset.assetId()); };
+    context.favourite = screen.favouriteTest();
+    context.favouriteSaving = screen.favourites().favouriteBusy;
     context.collapsedGroups = filters.collapsedGroups;
     context.origin = screen.origin();
     context.categoryFilter = filters.categoryFilterId;
@@ -613,6 +623,59 @@ void FleetPanelState::openAsset(const QString& assetId)
         return;
     }
     m_screen->selectFrom(assetId, captureFleetOrigin());
+}
+
+bool FleetPanelState::canEditFavourites() const
+{
+    return m_screen && m_screen->canEditFavourites();
+}
+
+bool FleetPanelState::favouritesOnly() const
+{
+    return m_screen && m_screen->favourites().favouritesOnly;
+}
+
+void FleetPanelState::toggleFavourite(const QString& assetId)
+{
+    toggleFavouriteTask(assetId);
+}
+
+QCoro::Task<> FleetPanelState::toggleFavouriteTask(const QString& assetId)
+{
+    if (!m_screen)
+        co_return;
+    if (const std::optional<LiveMapAsset> asset = m_screen->assetById(assetId)) {
+        auto toggling = m_screen->toggleFavourite(*asset);
+        co_await toggling;
+    }
+}
+
+void FleetPanelState::setFavouritesOnly(bool on)
+{
+    if (m_screen)
+        m_screen->setFavouritesOnly(on);
+}
+
+void FleetPanelState::returnToLiveMap()
+{
+    if (m_screen)
+        m_screen->showNormalFleet();
+}
+
+void FleetPanelState::retryFavourites()
+{
+    if (m_screen)
+        m_screen->retryFavourites();
+}
+
+void FleetPanelState::leaveFavourites()
+{
+    if (!m_screen)
+        return;
+    if (m_screen->allFavouritesStatus().leaveShowsAllAssets)
+        showAllAssets();
+    else
+        m_screen->setFavouritesOnly(false);
 }
 
 } // namespace vantorel

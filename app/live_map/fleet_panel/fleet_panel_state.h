@@ -4,6 +4,7 @@
 #include "live_map/fleet/map_fleet_tree.h"
 #include "live_map/fleet/map_fleet_tree_view.h"
 #include "live_map/fleet_panel/fleet_asset_list_model.h"
+#include "live_map/screen/live_map_screen_state.h"
 
 #include <QObject>
 #include <QPointer>
@@ -51,6 +52,13 @@ class FleetPanelState : public QObject
     Q_PROPERTY(bool showOnlySelected READ showOnlySelected NOTIFY changed)
     Q_PROPERTY(QString selectionLine READ selectionLine NOTIFY changed)
     Q_PROPERTY(bool selectAllEnabled READ selectAllEnabled NOTIFY changed)
+    // Stars and the favourites scope.
+    Q_PROPERTY(bool canEditFavourites READ canEditFavourites NOTIFY changed)
+    Q_PROPERTY(bool favouritesOnly READ favouritesOnly NOTIFY changed)
+    Q_PROPERTY(QString favouritesStatusLine READ favouritesStatusLine NOTIFY changed)
+    Q_PROPERTY(QString favouritesUnavailableLine READ favouritesUnavailableLine NOTIFY changed)
+    Q_PROPERTY(bool favouritesStatusButtons READ favouritesStatusButtons NOTIFY changed)
+    Q_PROPERTY(QString favouritesLeaveLabel READ favouritesLeaveLabel NOTIFY changed)
 
 public:
     explicit FleetPanelState(QObject* parent = nullptr);
@@ -97,6 +105,12 @@ public:
     QString selectionLine() const { return m_selectionLine; }
     /// "Select all" would add something: some visible asset is not selected yet.
     bool selectAllEnabled() const { return m_selectAllEnabled; }
+    bool canEditFavourites() const;
+    bool favouritesOnly() const;
+    QString favouritesStatusLine() const { return m_favouritesStatus.line; }
+    QString favouritesUnavailableLine() const { return m_favouritesStatus.unavailableLine; }
+    bool favouritesStatusButtons() const { return m_favouritesStatus.buttons; }
+    QString favouritesLeaveLabel() const { return m_favouritesStatus.leaveLabel; }
     /// Whether any filter narrows the list (the chosen search filter and the favourites scope
     /// aside).
     bool hasActiveFleetFilters() const;
@@ -157,6 +171,17 @@ public:
     /// What "Back to assets" restores after an asset opened from this list: the list shown,
     /// the details closed and the camera where it was; none while the list is not shown.
     std::function<QCoro::Task<>()> captureFleetOrigin() const;
+    /// A tile's star: the asset's favourite in the mode of the scope shown.
+    Q_INVOKABLE void toggleFavourite(const QString& assetId);
+    QCoro::Task<> toggleFavouriteTask(const QString& assetId);
+    /// The favourites-only switch of the header and the view options.
+    Q_INVOKABLE void setFavouritesOnly(bool on);
+    /// "Return to Live Map" of an asset-selection map.
+    Q_INVOKABLE void returnToLiveMap();
+    /// The status block's "Retry favourites".
+    Q_INVOKABLE void retryFavourites();
+    /// The status block's second button: back to the client fleet, or all assets.
+    Q_INVOKABLE void leaveFavourites();
 
 signals:
     void screenChanged();
@@ -185,6 +210,7 @@ private:
     int m_visibleCount = 0;
     QString m_selectionLine;
     bool m_selectAllEnabled = false;
+    FavouritesStatus m_favouritesStatus;
 };
 
 } // namespace vantorel

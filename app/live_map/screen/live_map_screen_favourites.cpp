@@ -1,4 +1,5 @@
 // Live map screen: reading the favourites of the scope shown from the account's view document.
+// The stars and the favourites scope are in live_map_screen_favourite_edits.cpp.
 
 #include "live_map/screen/live_map_screen_state.h"
 
@@ -28,6 +29,7 @@ void LiveMapScreenState::startFavouritesLoad()
     if (!accountWideFavourites() && !allClientFavourites()
         && !(failed && m_favourites.favouritesClientId == m_data->selectedClientId()))
         loadFavourites();
+    syncFavouritesController();
 }
 
 QCoro::Task<> LiveMapScreenState::loadFavourites()
@@ -77,13 +79,18 @@ QCoro::Task<> LiveMapScreenState::loadAllFavouriteRefs(bool force)
 {
     if (m_released || !m_scope.viewScope || !m_inputs.viewStore)
         co_return;
-    if (m_favourites.allFavouriteRefsLoading) {
+    if (m_favourites.allFavouriteRefsLoading && m_favourites.allFavouriteRefsRun) {
+        // A second caller joins the running read; a forced one has it read once more after it.
         m_favourites.allFavouriteRefsReload = m_favourites.allFavouriteRefsReload || force;
+        const OneShot<> running = *m_favourites.allFavouriteRefsRun;
+        co_await running;
         co_return;
     }
     if (m_favourites.allFavouriteRefsLoaded && !force)
         co_return;
     QPointer<LiveMapScreenState> self(this);
+    const OneShot<> done(this);
+    m_favourites.allFavouriteRefsRun = done;
     m_favourites.allFavouriteRefsLoading = true;
     emitChanged();
     bool again = true;
@@ -112,7 +119,9 @@ QCoro::Task<> LiveMapScreenState::loadAllFavouriteRefs(bool force)
     }
     m_favourites.allFavouriteRefsLoading = false;
     m_filters.fleetFilterGeneration.next();
+    syncFavouritesController();
     emitChanged();
+    done.set();
 }
 
 } // namespace vantorel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/generation.h"
+#include "core/one_shot.h"
 #include "live_map/canvas/apple_map_layer.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/map_favourites.h"
@@ -84,6 +85,8 @@ struct LiveMapScreenFavourites
     bool allFavouriteRefsLoading = false;
     /// A forced read was asked for while one ran.
     bool allFavouriteRefsReload = false;
+    /// Settled when the running read of every reference ends; later callers wait on it.
+    std::optional<OneShot<>> allFavouriteRefsRun;
     std::optional<MapViewPreferences> favouritesReturnView;
     QSet<QString> favouriteIds;
     Generation favouritesGeneration;
@@ -92,6 +95,7 @@ struct LiveMapScreenFavourites
     bool favouritesLoaded = false;
     bool favouritesLoading = false;
     std::optional<QString> favouritesError;
+    /// Assets whose favourite change is being saved; their stars are disabled meanwhile.
     QSet<QString> favouriteBusy;
     Generation favouriteEditGeneration;
 };

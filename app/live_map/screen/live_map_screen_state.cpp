@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/sync/map_favourites_controller.h"
 #include "live_map/tools/map_keep_awake.h"
 #include "live_map/tools/native_map_tools.h"
 #include "navigation/frame_source.h"
@@ -34,6 +35,9 @@ LiveMapScreenState::LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreen
     m_circle = std::make_unique<MapCircleSelectionController>();
     connectDrawingTools();
     m_panels = std::make_unique<MapFloatingPanelsController>();
+    LiveMapControllerClient* client = m_services.client;
+    m_favouritesController = std::make_unique<MapFavouritesController>(
+        [client](QList<MapFavouriteRef> refs) { return client->fetchFavourites(std::move(refs)); }, *m_services.clock);
     connect(m_panels.get(), &MapFloatingPanelsController::changed, this, &LiveMapScreenState::onPanelsChanged);
     QPointer<LiveMapScreenState> self(this);
     m_localBackCallback = std::make_shared<const NativeWorkspaceBackAction::Handler>([self]() -> QCoro::Task<bool> {
@@ -79,6 +83,15 @@ void LiveMapScreenState::start()
         // A context that just arrived brings the statistics; a load under way is not repeated.
         if (m_filters.statsMode && !m_mapTools->contextLoading())
             refreshStats(false);
+    });
+    connect(m_favouritesController.get(), &MapFavouritesController::changed, this, [this] {
+        if (m_released)
+            return;
+        if (m_favouritesController->signInRequired() && allClientFavourites())
+            reportSessionExpired();
+        // The favourites scope's fleet is the controller's: its candidates are built again.
+        m_fleet.candidatesRevision.reset();
+        emitChanged();
     });
     connect(this, &LiveMapScreenState::statsRefreshRequested, this, &LiveMapScreenState::refreshStats);
     loadPreferences();
@@ -139,6 +152,7 @@ void LiveMapScreenState::syncActivity()
         startTimers();
         if (!allClientFavourites())
             m_data->resume();
+        syncFavouritesController();
         loadTrail();
     } else {
         m_circle->close();
@@ -153,6 +167,7 @@ void LiveMapScreenState::syncActivity()
         m_fleet.trailKey.reset();
         m_fleet.trailLoading = false;
         m_data->pause();
+        m_favouritesController->pause();
     }
     if (m_tools.keepAwake)
         syncKeepAwakeActivity();
@@ -397,7 +412,8 @@ bool LiveMapScreenState::assetSelectionActive() const
 bool LiveMapScreenState::accountFavouritesAvailable() const
 {
     const std::optional<LiveMapBootstrap>& bootstrap = m_data->preparedBootstrap();
-    return !m_inputs.focusedAsset && !m_inputs.assetIds && bootstrap
+    // The special maps' own scope is checked on the controller: a released one offers it.
+    return !m_data->focusedAsset() && !m_data->assetIds() && bootstrap
         && (bootstrap->isSuperuser || bootstrap->clients.size() >= 2);
 }
 
@@ -413,8 +429,7 @@ bool LiveMapScreenState::accountWideFavourites() const
 
 QList<LiveMapAsset> LiveMapScreenState::assets() const
 {
-    // The favourites-only fleet comes with the favourites controller of the fleet panel.
-    return allClientFavourites() ? QList<LiveMapAsset>() : m_data->assets();
+    return allClientFavourites() ? m_favouritesController->assets() : m_data->assets();
 }
 
 std::optional<LiveMapAsset> LiveMapScreenState::selected() const
@@ -506,6 +521,16 @@ FleetAssetLookups LiveMapScreenState::fleetAssetLookups() const
     }
     sources.selectedClientId = m_data->selectedClientId();
     sources.favouritesScope = allClientFavourites();
+    // The model keeps its names after the build; the controller may be gone by then.
+    QPointer<MapFavouritesController> favourites(m_favouritesController.get());
+    sources.favourite = [favourites](const QString& assetId) -> const MapFavouriteAsset* {
+        if (!favourites)
+            return nullptr;
+        const QList<MapFavouriteAsset>& entries = favourites->entries();
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&assetId](const MapFavouriteAsset& e) { return e.asset.assetId() == assetId; });
+        return found == entries.end() ? nullptr : &*found;
+    };
     return FleetAssetLookups(std::move(sources));
 }
 
@@ -579,6 +604,7 @@ void LiveMapScreenState::leaveFavouritesScope()
 {
     m_favourites.favouritesOnly = false;
     m_favourites.favouritesReturnView.reset();
+    m_favouritesController->pause();
 }
 
 QCoro::Task<> LiveMapScreenState::chooseClient(QString clientId, bool preserveSearchRequest)
@@ -588,6 +614,7 @@ QCoro::Task<> LiveMapScreenState::chooseClient(QString clientId, bool preserveSe
     QPointer<LiveMapScreenState> self(this);
     // The favourites scope pauses the live fleet; a chosen client is shown whole.
     leaveFavouritesScope();
+    m_favourites.favouriteBusy.clear();
     if (!preserveSearchRequest) {
         m_filters.fleetFilterGeneration.next();
         m_filters.siteFilterId.reset();
@@ -628,7 +655,7 @@ QCoro::Task<> LiveMapScreenState::chooseClient(QString clientId, bool preserveSe
 std::optional<LiveMapAsset> LiveMapScreenState::assetById(const QString& assetId) const
 {
     if (allClientFavourites())
-        return std::nullopt;
+        return m_favouritesController->assetById(assetId);
     return m_data->assetById(assetId);
 }
 
@@ -773,8 +800,10 @@ void LiveMapScreenState::release()
         disconnect(m_services.lifecycle, nullptr, this, nullptr);
     disconnect(m_data.get(), nullptr, this, nullptr);
     disconnect(m_mapTools.get(), nullptr, this, nullptr);
+    disconnect(m_favouritesController.get(), nullptr, this, nullptr);
     m_data->dispose();
     m_mapTools->dispose();
+    m_favouritesController->dispose();
     [](MapKeepAwake* arbiter, const void* owner) -> QCoro::Task<> {
         try {
             co_await arbiter->release(owner);

@@ -31,6 +31,7 @@ class AppLifecycle;
 class Clock;
 class LiveMapController;
 class LiveMapControllerClient;
+class MapFavouritesController;
 class MapKeepAwake;
 class MapViewPreferencesStore;
 class NativeMapTools;
@@ -61,6 +62,32 @@ struct LiveMapScreenInputs
     std::optional<MapFavouriteRef> focusedAsset;
     /// Reads the recent movement of an asset; none draws no trail.
     TrailFetch fetchTrail;
+};
+
+/// How `setFavouritesOnly` enters or leaves the favourites scope.
+struct FavouritesOnlyOptions
+{
+    /// Running scope requests (a search hand-off) are not overtaken.
+    bool preserveSearchRequest = false;
+    /// Leaving returns to the client fleet's view that was kept on entering.
+    bool restoreView = true;
+    /// Leaving starts the live fleet again.
+    bool resumeFleet = true;
+};
+
+/// The favourites scope's status block under the panel header; empty when nothing is to say.
+struct FavouritesStatus
+{
+    /// "Refreshing favourites…" or the error's sentence; empty for neither.
+    QString line;
+    /// How many saved favourites the platform did not return, with what that means.
+    QString unavailableLine;
+    /// The retry and leave buttons show (after an error).
+    bool buttons = false;
+    /// "Return to client fleet" or "All assets".
+    QString leaveLabel;
+    /// The leave button shows all assets rather than returning to the client fleet.
+    bool leaveShowsAllAssets = false;
 };
 
 /// What the screen runs on; pointers are not owned and must outlive the screen.
@@ -194,6 +221,15 @@ public:
     /// the category and tree filters and the placed camera go; the search and site filter stay
     /// only when `preserveSearchRequest` is set. Nothing happens when no client may be chosen.
     QCoro::Task<> chooseClient(QString clientId, bool preserveSearchRequest = false);
+    /// Leaves a single-asset or asset-selection map for the live fleet: the favourites scope
+    /// where the account may see several clients, else the normal fleet. Every scope filter,
+    /// the selection and the followed asset go. Done when the controller has let the special
+    /// map go and, in the favourites scope, the favourites were read again; it stops early
+    /// when the screen is released or no longer active.
+    QCoro::Task<> showNormalFleet();
+    /// Lets a focused asset go through showNormalFleet(); callers while it runs share that run,
+    /// and without a focused asset it is done at once.
+    QCoro::Task<> releaseFocusedAsset();
     /// Shows the details of one asset; `origin` restores the list it was opened from.
     Q_INVOKABLE void select(const QString& assetId);
     void selectFrom(const QString& assetId, std::function<QCoro::Task<>()> origin);
@@ -249,8 +285,34 @@ public:
     /// loaded or loading already is skipped. In the account-wide modes it reads every reference.
     QCoro::Task<> loadFavourites();
     /// Reads every favourite reference of the account, unless they are loaded and `force` is
-    /// not set; a forced call during a read has it read again once it ends.
+    /// not set. A call during a read waits for it; a forced one has it read again once it ends.
     QCoro::Task<> loadAllFavouriteRefs(bool force = false);
+
+    // ---- stars and the favourites scope (live_map_screen_favourites.cpp) ---------------------
+    /// The account's favourites across clients while their scope shows.
+    MapFavouritesController& favouritesController() const { return *m_favouritesController; }
+    /// Whether the asset's star is lit in the favourite mode of the scope shown.
+    bool isFavourite(const LiveMapAsset& asset) const;
+    /// isFavourite() for many assets of one build: the names it needs are read once.
+    std::function<bool(const LiveMapAsset&)> favouriteTest() const;
+    /// The account's references of the asset that have no client or its resolved client.
+    QList<MapFavouriteRef> selectionFavouriteRefs(const LiveMapAsset& asset) const;
+    /// Stars can change now: the account is known and the favourites of the mode are loaded.
+    bool canEditFavourites() const;
+    bool favouriteSaving(const QString& assetId) const { return m_favourites.favouriteBusy.contains(assetId); }
+    /// The one entry of every star: per client the star turns at once and reverts when the save
+    /// fails; account-wide and in the favourites scope it turns once every save succeeded.
+    QCoro::Task<> toggleFavourite(LiveMapAsset asset);
+    /// Enters or leaves the account's favourites scope; without that scope the switch only
+    /// narrows the fleet shown to its stars.
+    QCoro::Task<> setFavouritesOnly(bool value, FavouritesOnlyOptions options = {});
+    FavouritesStatus allFavouritesStatus() const;
+    /// The fleet part of a captured view: layer looks and the fleet table's presentation.
+    OrderedJson fleetPresentation() const;
+    /// What "All assets" runs; the fleet panel hands it in.
+    void setShowAllAssets(std::function<QCoro::Task<>()> showAllAssets) { m_showAllAssets = std::move(showAllAssets); }
+    /// "Retry favourites": the favourites and their assets are read again.
+    QCoro::Task<> retryFavourites();
 
     static QString sanitisedSearchText(const QString& text);
     static double normalLongitude(double longitude);
@@ -416,6 +478,14 @@ private:
     void leaveForDrawingTool();
     /// Starts the favourites read the present scope needs, when it has not run for it yet.
     void startFavouritesLoad();
+    QCoro::Task<> toggleClientFavourite(LiveMapAsset asset);
+    QCoro::Task<> toggleSelectionFavourite(LiveMapAsset asset);
+    QCoro::Task<> removeAllClientFavourite(LiveMapAsset asset);
+    /// Saves each reference in turn; false when one failed.
+    QCoro::Task<bool> saveFavouriteRefs(MapViewScope scope, QList<MapFavouriteRef> refs, bool favourite);
+    void favouriteSaveFailed();
+    /// The favourites-scope fleet follows the references and runs only while the scope shows.
+    void syncFavouritesController();
 
     LiveMapScreenInputs m_inputs;
     LiveMapScreenServices m_services;
@@ -425,12 +495,15 @@ private:
     std::unique_ptr<MapMeasurementController> m_measurement;
     std::unique_ptr<MapCircleSelectionController> m_circle;
     std::unique_ptr<MapFloatingPanelsController> m_panels;
+    std::unique_ptr<MapFavouritesController> m_favouritesController;
     std::shared_ptr<const NativeWorkspaceTabScope> m_tabScope;
     std::shared_ptr<const NativeWorkspaceBackAction::Handler> m_localBackCallback;
 
     LiveMapScreenScope m_scope;
     LiveMapScreenFavourites m_favourites;
     FleetListScope m_fleetListScope;
+    std::function<QCoro::Task<>()> m_showAllAssets;
+    std::optional<OneShot<>> m_releasingFocusedAsset;
     LiveMapScreenView m_view;
     LiveMapScreenFilters m_filters;
     MapFleetPageStorage m_fleetPageStorage;

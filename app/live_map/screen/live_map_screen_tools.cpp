@@ -4,6 +4,8 @@
 #include "live_map/client/live_map_controller.h"
 #include "live_map/screen/live_map_screen_state.h"
 
+#include "live_map/sync/map_favourites_controller.h"
+
 #include <algorithm>
 
 namespace vantorel {
@@ -218,6 +220,8 @@ void LiveMapScreenState::markerTapped(const QStringList& assetIds, bool cluster,
 
 bool LiveMapScreenState::assetsLoading() const
 {
+    if (allClientFavourites())
+        return m_view.loadingPreferences || m_favourites.allFavouriteRefsLoading || m_favouritesController->loading();
     return m_data->loading();
 }
 

@@ -290,6 +290,7 @@ QCoro::Task<> LiveMapScreenState::applyView(MapViewPreferences view, std::option
             m_view.pendingCamera.reset();
             m_view.cameraPlaced = false;
             m_data->pause();
+            startFavouritesLoad();
         } else if (m_scope.active) {
             co_await m_data->resume();
             if (!current()) {
