@@ -85,18 +85,30 @@ Json toJson(dom::element element, int depth)
 }
 
 /// The names of a large object, to find one given twice: open addressing over the names
-/// where they lie, with no node per name.
+/// where they lie, with no node per name. A set kept for reuse is emptied by a new generation
+/// rather than by clearing its slots, so a frame's root (thousands of names) takes no fresh
+/// pages and no pass over the table.
 class NameSet
 {
 public:
     NameSet() = default;
     /// Room for `count` names from the start: a frame's root has thousands.
-    explicit NameSet(std::size_t count)
+    explicit NameSet(std::size_t count) { reset(count); }
+
+    /// Empties the set, with room for `count` names.
+    void reset(std::size_t count)
     {
         std::size_t size = 64;
         while (size < 2 * (count + 1))
             size *= 2;
-        m_slots.resize(size);
+        m_count = 0;
+        if (++m_generation == 0) {
+            // Once in four billion resets: stamps of old names could match again.
+            m_slots.assign(m_slots.size(), Slot());
+            m_generation = 1;
+        }
+        if (m_slots.size() < size)
+            m_slots.assign(size, Slot());
     }
 
     /// False when `name` is there already.
@@ -107,8 +119,8 @@ public:
         const std::size_t hash = std::hash<std::string_view>()(name);
         for (std::size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
             Slot& slot = m_slots[at];
-            if (!slot.used) {
-                slot = {hash, name, true};
+            if (slot.generation != m_generation) {
+                slot = {hash, name, m_generation};
                 ++m_count;
                 return true;
             }
@@ -122,7 +134,7 @@ private:
     {
         std::size_t hash = 0;
         std::string_view name;
-        bool used = false;
+        std::uint32_t generation = 0; // in use when the set's own
     };
 
     void grow()
@@ -130,10 +142,10 @@ private:
         std::vector<Slot> old(std::max<std::size_t>(64, 2 * m_slots.size()));
         old.swap(m_slots);
         for (const Slot& slot : old) {
-            if (!slot.used)
+            if (slot.generation != m_generation)
                 continue;
             std::size_t at = slot.hash & (m_slots.size() - 1);
-            while (m_slots[at].used)
+            while (m_slots[at].generation == m_generation)
                 at = (at + 1) & (m_slots.size() - 1);
             m_slots[at] = slot;
         }
@@ -141,6 +153,37 @@ private:
 
     std::vector<Slot> m_slots;
     std::size_t m_count = 0;
+    std::uint32_t m_generation = 1;
+};
+
+/// This thread's set for a frame's root names, or one of the caller's own while it is in use
+/// (a member handed over may read another frame).
+class RootNames
+{
+public:
+    explicit RootNames(std::size_t count)
+        : m_set(busy ? &m_own : &kept)
+    {
+        m_leased = !busy;
+        busy = true;
+        m_set->reset(count);
+    }
+    ~RootNames()
+    {
+        if (m_leased)
+            busy = false;
+    }
+    RootNames(const RootNames&) = delete;
+    RootNames& operator=(const RootNames&) = delete;
+
+    bool insert(std::string_view name) { return m_set->insert(name); }
+
+private:
+    static inline thread_local NameSet kept;
+    static inline thread_local bool busy = false;
+    NameSet m_own;
+    NameSet* m_set;
+    bool m_leased = false;
 };
 
 /// Checks what the SIMD parser leaves to us (repeated names, depth) without building anything.
@@ -951,7 +994,7 @@ bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, Wi
     // Each member is checked and handed over while its part of the parser's tree is still in
     // the cache, rather than the whole tree checked first and walked again after.
     const dom::object object(root);
-    NameSet names(object.size());
+    RootNames names(object.size());
     for (const dom::key_value_pair member : object) {
         try {
             if (!names.insert(member.key))
