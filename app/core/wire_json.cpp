@@ -87,7 +87,7 @@ Json toJson(dom::element element, int depth)
 /// The names of a large object, to find one given twice: open addressing over the names
 /// where they lie, with no node per name. A set kept for reuse is emptied by a new generation
 /// rather than by clearing its slots, so a frame's root (thousands of names) takes no fresh
-/// pages and no pass over the table.
+/// pages and no pass over the table; slots are small, so its table stays in the cache.
 class NameSet
 {
 public:
@@ -99,7 +99,7 @@ public:
     void reset(std::size_t count)
     {
         std::size_t size = 64;
-        while (size < 2 * (count + 1))
+        while (isCrowded(count, size))
             size *= 2;
         m_count = 0;
         if (++m_generation == 0) {
@@ -114,17 +114,18 @@ public:
     /// False when `name` is there already.
     bool insert(std::string_view name)
     {
-        if (2 * (m_count + 1) > m_slots.size())
+        if (isCrowded(m_count, m_slots.size()))
             grow();
-        const std::size_t hash = std::hash<std::string_view>()(name);
-        for (std::size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = hashOf(name) & mask;; at = (at + 1) & mask) {
             Slot& slot = m_slots[at];
             if (slot.generation != m_generation) {
-                slot = {hash, name, m_generation};
+                // A text the SIMD parser reads is under 4 GB: its names' sizes fit.
+                slot = {name.data(), std::uint32_t(name.size()), m_generation};
                 ++m_count;
                 return true;
             }
-            if (slot.hash == hash && slot.name == name)
+            if (slot.size == name.size() && std::memcmp(slot.data, name.data(), name.size()) == 0)
                 return false;
         }
     }
@@ -132,21 +133,27 @@ public:
 private:
     struct Slot
     {
-        std::size_t hash = 0;
-        std::string_view name;
+        const char* data = nullptr;
+        std::uint32_t size = 0;
         std::uint32_t generation = 0; // in use when the set's own
     };
+    static_assert(sizeof(Slot) == 16);
+
+    static std::size_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+    /// True when one more name would fill `size` slots past three quarters.
+    static bool isCrowded(std::size_t count, std::size_t size) { return 4 * (count + 1) > 3 * size; }
 
     void grow()
     {
         std::vector<Slot> old(std::max<std::size_t>(64, 2 * m_slots.size()));
         old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
         for (const Slot& slot : old) {
             if (slot.generation != m_generation)
                 continue;
-            std::size_t at = slot.hash & (m_slots.size() - 1);
+            std::size_t at = hashOf(std::string_view(slot.data, slot.size)) & mask;
             while (m_slots[at].generation == m_generation)
-                at = (at + 1) & (m_slots.size() - 1);
+                at = (at + 1) & mask;
             m_slots[at] = slot;
         }
     }
