@@ -34,7 +34,8 @@ void runToEnd(QCoro::Task<> task);
 class HandFedSocket final : public LiveMapSocket
 {
 public:
-    void send(const LiveFleetMessage& message) { emit fleetMessageReceived(message); }
+    /// Delivered as a real socket delivers a message it read.
+    void send(LiveFleetMessage message) { deliverRead(std::move(message)); }
     QCoro::Task<> close() override
     {
         markEnded();

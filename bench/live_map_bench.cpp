@@ -117,10 +117,10 @@ void mergeStreamMessage(benchmark::State& state)
         QList<LiveMapAsset> shown = live.controller->assets();
         live.clock.advance(std::chrono::milliseconds(130));
         // Read as the socket reads it, off the UI thread: not part of the merge.
-        const LiveFleetMessage message =
+        LiveFleetMessage message =
             LiveFleetMessage::read(streamMessage(count, ++round), live.client->socket->fleetIndex());
         state.ResumeTiming();
-        live.client->socket->send(message);
+        live.client->socket->send(std::move(message));
         state.PauseTiming();
         const QList<LiveMapAsset> after = live.controller->assets();
         for (qsizetype i = 0; i < after.size(); ++i)
@@ -460,9 +460,8 @@ void summarizeMerge(int count)
             LiveFleetMessage::read(streamMessage(count, round), live.client->socket->fleetIndex());
         letThePoolFinish();
         Stopwatch watch;
-        live.client->socket->send(message);
-        // The socket lets go of a message on the UI thread once it is merged.
-        message = LiveFleetMessage();
+        // The socket hands the message over and lets go of it, as it does once it is merged.
+        live.client->socket->send(std::move(message));
         merges.push_back(watch.elapsed());
         watch.restart();
         readAsAView(*live.controller);
@@ -534,8 +533,7 @@ void summarizeMerge(int count)
             LiveFleetMessage::read(streamMessage(count, round), live.client->socket->fleetIndex());
         letThePoolFinish();
         Stopwatch watch;
-        live.client->socket->send(next);
-        next = LiveFleetMessage();
+        live.client->socket->send(std::move(next));
         snapshotMerges.push_back(watch.elapsed());
         watch.restart();
         readSnapshotAsAView(*live.controller);

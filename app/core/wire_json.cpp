@@ -85,34 +85,47 @@ Json toJson(dom::element element, int depth)
 }
 
 /// The names of a large object, to find one given twice: open addressing over the names
-/// where they lie, with no node per name.
+/// where they lie, with no node per name. A set kept for reuse is emptied by a new generation
+/// rather than by clearing its slots, so a frame's root (thousands of names) takes no fresh
+/// pages and no pass over the table; slots are small, so its table stays in the cache.
 class NameSet
 {
 public:
     NameSet() = default;
     /// Room for `count` names from the start: a frame's root has thousands.
-    explicit NameSet(std::size_t count)
+    explicit NameSet(std::size_t count) { reset(count); }
+
+    /// Empties the set, with room for `count` names.
+    void reset(std::size_t count)
     {
         std::size_t size = 64;
-        while (size < 2 * (count + 1))
+        while (isCrowded(count, size))
             size *= 2;
-        m_slots.resize(size);
+        m_count = 0;
+        if (++m_generation == 0) {
+            // Once in four billion resets: stamps of old names could match again.
+            m_slots.assign(m_slots.size(), Slot());
+            m_generation = 1;
+        }
+        if (m_slots.size() < size)
+            m_slots.assign(size, Slot());
     }
 
     /// False when `name` is there already.
     bool insert(std::string_view name)
     {
-        if (2 * (m_count + 1) > m_slots.size())
+        if (isCrowded(m_count, m_slots.size()))
             grow();
-        const std::size_t hash = std::hash<std::string_view>()(name);
-        for (std::size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = hashOf(name) & mask;; at = (at + 1) & mask) {
             Slot& slot = m_slots[at];
-            if (!slot.used) {
-                slot = {hash, name, true};
+            if (slot.generation != m_generation) {
+                // A text the SIMD parser reads is under 4 GB: its names' sizes fit.
+                slot = {name.data(), std::uint32_t(name.size()), m_generation};
                 ++m_count;
                 return true;
             }
-            if (slot.hash == hash && slot.name == name)
+            if (slot.size == name.size() && std::memcmp(slot.data, name.data(), name.size()) == 0)
                 return false;
         }
     }
@@ -120,27 +133,64 @@ public:
 private:
     struct Slot
     {
-        std::size_t hash = 0;
-        std::string_view name;
-        bool used = false;
+        const char* data = nullptr;
+        std::uint32_t size = 0;
+        std::uint32_t generation = 0; // in use when the set's own
     };
+    static_assert(sizeof(Slot) == 16);
+
+    static std::size_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+    /// True when one more name would fill `size` slots past three quarters.
+    static bool isCrowded(std::size_t count, std::size_t size) { return 4 * (count + 1) > 3 * size; }
 
     void grow()
     {
         std::vector<Slot> old(std::max<std::size_t>(64, 2 * m_slots.size()));
         old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
         for (const Slot& slot : old) {
-            if (!slot.used)
+            if (slot.generation != m_generation)
                 continue;
-            std::size_t at = slot.hash & (m_slots.size() - 1);
-            while (m_slots[at].used)
-                at = (at + 1) & (m_slots.size() - 1);
+            std::size_t at = hashOf(std::string_view(slot.data, slot.size)) & mask;
+            while (m_slots[at].generation == m_generation)
+                at = (at + 1) & mask;
             m_slots[at] = slot;
         }
     }
 
     std::vector<Slot> m_slots;
     std::size_t m_count = 0;
+    std::uint32_t m_generation = 1;
+};
+
+/// This thread's set for a frame's root names, or one of the caller's own while it is in use
+/// (a member handed over may read another frame).
+class RootNames
+{
+public:
+    explicit RootNames(std::size_t count)
+        : m_set(busy ? &m_own : &kept)
+    {
+        m_leased = !busy;
+        busy = true;
+        m_set->reset(count);
+    }
+    ~RootNames()
+    {
+        if (m_leased)
+            busy = false;
+    }
+    RootNames(const RootNames&) = delete;
+    RootNames& operator=(const RootNames&) = delete;
+
+    bool insert(std::string_view name) { return m_set->insert(name); }
+
+private:
+    static inline thread_local NameSet kept;
+    static inline thread_local bool busy = false;
+    NameSet m_own;
+    NameSet* m_set;
+    bool m_leased = false;
 };
 
 /// Checks what the SIMD parser leaves to us (repeated names, depth) without building anything.
@@ -951,7 +1001,7 @@ bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, Wi
     // Each member is checked and handed over while its part of the parser's tree is still in
     // the cache, rather than the whole tree checked first and walked again after.
     const dom::object object(root);
-    NameSet names(object.size());
+    RootNames names(object.size());
     for (const dom::key_value_pair member : object) {
         try {
             if (!names.insert(member.key))

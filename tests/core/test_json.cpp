@@ -18,6 +18,15 @@ QByteArray nested(int depth)
     return QByteArray(depth, '[') + QByteArray(depth, ']');
 }
 
+/// An object of `count` members named "1" to `count`, each `value`, and then `more` members.
+QByteArray manyMembers(int count, const QByteArray& value, const QByteArray& more = {})
+{
+    QByteArray text = "{";
+    for (int i = 1; i <= count; ++i)
+        text += (i > 1 ? "," : "") + QByteArray("\"") + QByteArray::number(i) + "\":" + value;
+    return text + more + "}";
+}
+
 /// The sentence of the JsonDecodeError that `decode` throws; empty when it throws none.
 template <typename Decode>
 QString decodeErrorOf(Decode decode)
@@ -142,6 +151,14 @@ private slots:
         QTest::newRow("an integer past 64 bits") << QByteArray(R"({"b":18446744073709551616,"a":1})")
                                                  << QStringList{"b", "a"} << QByteArray("[1.8446744073709552e+19,1]");
         QTest::newRow("empty object") << QByteArray(" {} ") << QStringList{} << QByteArray("[]");
+        // Names read before (in the rows above) are not this object's.
+        QStringList ids;
+        QByteArray nulls = "[";
+        for (int i = 1; i <= 300; ++i) {
+            ids << QString::number(i);
+            nulls += (i > 1 ? "," : "") + QByteArray("null");
+        }
+        QTest::newRow("hundreds of members") << manyMembers(300, "null") << ids << nulls + "]";
     }
 
     void wireMembersComeInTextOrder()
@@ -238,6 +255,8 @@ private slots:
             "{\"1\":" + QByteArray(maxJsonDepth, '[') + "18446744073709551616" + QByteArray(maxJsonDepth, ']') + "}");
         QTest::newRow("an integer past 64 bits beside a syntax fault")
             << QByteArray(R"({"1":[18446744073709551616,]})");
+        QTest::newRow("a member name given twice after hundreds of others")
+            << manyMembers(300, "{}", R"(,"299":{})");
         QTest::newRow("a list one level too deep before a repeated name")
             << QByteArray("{\"1\":" + nested(maxJsonDepth) + ",\"1\":{}}");
     }
@@ -252,6 +271,21 @@ private slots:
         QCOMPARE(decodeErrorOf([&] { decodeWireRecords(bytes, buffer, [](const WireRecord&) {}); }), expected);
         // A stream frame's reader goes member by member the same way.
         QCOMPARE(decodeErrorOf([&] { readWireMembers(bytes, [](std::string_view, WireValue) {}); }), expected);
+    }
+
+    void aFrameReadInsideAnotherKeepsItsOwnNames()
+    {
+        // A member handed over may be read as a frame of its own on the same thread.
+        const QByteArray outer = R"({"a":1,"b":2,"a":3})";
+        int innerReads = 0;
+        const QString error = decodeErrorOf([&] {
+            readWireMembers(outer, [&](std::string_view, WireValue) {
+                QVERIFY(readWireMembers(QByteArray(R"({"x":1,"a":2})"), [](std::string_view, WireValue) {}));
+                ++innerReads;
+            });
+        });
+        QCOMPARE(error, decodeErrorOf([&] { decodeJson(outer); }));
+        QCOMPARE(innerReads, 2);
     }
 
     void wireRecordsKeepTheirTextInOrder_data()

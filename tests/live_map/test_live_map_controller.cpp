@@ -465,6 +465,9 @@ private slots:
                 "road": "Unit 14, 1021-1035 Kingsford Smith Drive, Eagle Farm, Brisbane, Queensland 4009, Australia"}},
                 "3": {"status": [{"code": "active"}], "location": {"address": "Depot", "speed": 4}},
                 "1": {"status": "", "location": {}}})");
+        QTest::newRow("statuses of four texts, of none and of texts after another value")
+            << QByteArray(R"({"7": {"status": ["idle", "grey", "x", "y"]}, "3": {"status": []},
+                "1": {"status": [7, "active", "green"]}})");
     }
 
     void framesReadAsTheirDecodedMessage()

@@ -689,9 +689,15 @@ void LiveMapController::rebuildHotValues()
     m_deferred.clear();
     m_deferredSettled = 0;
     // A place has one entry at most, and settled ones wait for compactDeferred(): room for as
-    // many at once, so that the list never moves while a stream fills it (its pages are only
-    // taken as it does).
+    // many at once, so that the list never moves while a stream fills it.
+    const std::size_t room = m_deferred.capacity();
     m_deferred.reserve(2 * std::size_t(m_assets.size()) + 1024);
+    if (m_deferred.capacity() != room) {
+        // Its pages are taken here, with the set: else every merge that reaches fresh ones
+        // takes them (a hundred a message at 100,000 assets).
+        m_deferred.resize(m_deferred.capacity());
+        m_deferred.clear();
+    }
     m_deferredAt.assign(std::size_t(m_assets.size()), -1);
     std::vector<AssetHotValues> values;
     auto ids = std::make_shared<QStringList>();

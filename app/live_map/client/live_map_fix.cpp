@@ -128,17 +128,25 @@ public:
     {
         if (value.kind() != WireValue::Kind::array)
             return take(value);
-        bool texts = true;
+        // One pass over the items: their texts stay valid while the value does.
+        std::array<std::string_view, std::tuple_size_v<decltype(m_fix.statusTexts)>> items;
         std::size_t count = 0;
+        bool texts = true;
         value.forEachItem([&](WireValue item) {
-            texts = texts && item.kind() == WireValue::Kind::text;
-            ++count;
+            if (!texts)
+                return;
+            if (item.kind() != WireValue::Kind::text || count == items.size()) {
+                texts = false;
+                return;
+            }
+            items[count++] = item.text();
         });
-        if (!texts || count > m_fix.statusTexts.size())
+        if (!texts)
             return take(value);
         FixValue kept;
         kept.kind = FixValue::Kind::texts;
-        value.forEachItem([&](WireValue item) { m_fix.statusTexts[kept.size++] = keepText(item.text()); });
+        for (std::size_t i = 0; i < count; ++i)
+            m_fix.statusTexts[kept.size++] = keepText(items[i]);
         return kept;
     }
 

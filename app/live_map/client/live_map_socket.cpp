@@ -3,6 +3,7 @@
 #include "core/one_shot.h"
 #include "core/wire_json.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/client/release_off_thread.h"
 
 #include <QMutex>
 #include <QNetworkRequest>
@@ -222,8 +223,12 @@ void LiveMapSocket::deliverRead(ReadFrame frame)
 {
     if (const auto* error = std::get_if<QString>(&frame))
         emit messageError(*error);
-    else if (const auto* fleet = std::get_if<LiveFleetMessage>(&frame))
+    else if (auto* fleet = std::get_if<LiveFleetMessage>(&frame)) {
         emit fleetMessageReceived(*fleet);
+        // A merged message holds thousands of updates: let go of where the UI thread does not
+        // wait for it (a receiver that kept a copy lets go of it later itself).
+        releaseOffThread(std::exchange(*fleet, LiveFleetMessage()));
+    }
     else
         emit messageReceived(std::get<Json>(frame));
 }

@@ -126,6 +126,7 @@ public:
 
     const std::vector<Entry>& entries() const;
     bool isEmpty() const { return entries().empty(); }
+    bool empty() const { return isEmpty(); }
     /// The revision of the index the places come from; 0 when read without one.
     quint64 indexRevision() const { return m_indexRevision; }
     Json toJson() const;
