@@ -8,7 +8,7 @@ import Vantorel.Theme
 ColumnLayout {
     id: block
 
-    required property AssetTrackerSupport tracker
+    required property QtObject tracker
     property real textScale: 1
 
     readonly property bool twoColumns: block.tracker.twoColumns(block.width, block.textScale)
