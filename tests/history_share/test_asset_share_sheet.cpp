@@ -14,6 +14,7 @@ namespace {
 
 const QString listPath = QStringLiteral("/share-link/list/");
 const QString createPath = QStringLiteral("/share-link/create/");
+const QString revokePath = QStringLiteral("/share-link/revoke/");
 
 class AssetShareSheetTest : public QObject
 {
@@ -149,6 +150,156 @@ private slots:
         m_sheet->refresh();
         QVERIFY(!m_sheet->working());
         QCOMPARE(m_signIns, signIns);
+    }
+
+    // A revoke goes out only after a yes; the link then shows revoked, with neither copy nor
+    // revoke, and the created card and the copied mark go with it.
+    void revokeAsksFirst()
+    {
+        QVERIFY(refreshed());
+        m_sheet->setLabel(QStringLiteral("Yard visit"));
+        m_sheet->generate();
+        QVERIFY(testing::waitUntil([&] { return !m_sheet->working(); }));
+        QCOMPARE(m_sheet->links().size(), 1);
+        const QString token = m_sheet->links().first().token;
+        QString clipboard;
+        m_sheet->setClipboard([&](const QString& text) {
+            clipboard = text;
+            return true;
+        });
+        m_sheet->copy(m_sheet->createdUrl());
+        QCOMPARE(m_sheet->copiedUrl(), m_sheet->createdUrl());
+        QCOMPARE(clipboard, m_sheet->createdUrl());
+
+        QVERIFY(!m_sheet->beginRevoke(QStringLiteral("no-such-token")));
+        QVERIFY(m_sheet->beginRevoke(token));
+        QVERIFY(m_sheet->confirming());
+        QVERIFY(!m_sheet->canAct());
+        QCOMPARE(m_sheet->revokeQuestion(token),
+                 QStringLiteral("Anyone using \u201CYard visit\u201D will lose access to this asset\u2019s shared history."));
+        m_sheet->answerRevoke(token, false);
+        QVERIFY(!m_sheet->confirming());
+        QVERIFY(!m_sheet->working());
+        QCOMPARE(m_fixture->control().requestCount(revokePath), 0);
+        QVERIFY(!m_sheet->links().first().revoked);
+
+        QVERIFY(m_sheet->beginRevoke(token));
+        m_sheet->answerRevoke(token, true);
+        QVERIFY(m_sheet->working());
+        // A second answer to the same question sends nothing more.
+        m_sheet->answerRevoke(token, true);
+        QVERIFY(testing::waitUntil([&] { return !m_sheet->working(); }));
+        QCOMPARE(m_fixture->control().requestCount(revokePath), 1);
+        QCOMPARE(m_sheet->message(), QString());
+        QVERIFY(m_sheet->links().first().revoked);
+        const QVariantMap row = m_sheet->linksForView().first().toMap();
+        QVERIFY(!row.value(QStringLiteral("canCopy")).toBool());
+        QVERIFY(!row.value(QStringLiteral("canRevoke")).toBool());
+        QVERIFY(row.value(QStringLiteral("state")).toString().startsWith(QStringLiteral("Revoked · ")));
+        QCOMPARE(m_sheet->createdUrl(), QString());
+        QCOMPARE(m_sheet->copiedUrl(), QString());
+        QVERIFY(!m_sheet->beginRevoke(token));
+    }
+
+    // A clipboard that refuses says so; the link stays uncopied.
+    void aFailedCopyAsksToCopyByHand()
+    {
+        QVERIFY(refreshed());
+        m_sheet->setClipboard([](const QString&) { return false; });
+        m_sheet->copy(QStringLiteral("https://example.test/share/x/"));
+        QCOMPARE(m_sheet->message(), AssetShareSheetState::copyFailure);
+        QCOMPARE(m_sheet->copiedUrl(), QString());
+    }
+
+    // The custom window sends the picked local bounds; an end after now or a day outside the
+    // picker's span is refused before anything is sent.
+    void customWindow_data()
+    {
+        QTest::addColumn<int>("startDaysAgo");
+        QTest::addColumn<int>("endDaysAgo");
+        QTest::addColumn<int>("endHour");
+        QTest::addColumn<bool>("picked");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("two days in the past") << 3 << 1 << 9 << true << QString();
+        QTest::newRow("end before start") << 1 << 3 << 9 << true << share_text::endBeforeStart.toString();
+        QTest::newRow("end after now") << 3 << 0 << 23 << true << share_text::endInFuture.toString();
+        QTest::newRow("end day after today") << 3 << -1 << 9 << false << QString();
+    }
+
+    void customWindow()
+    {
+        QFETCH(int, startDaysAgo);
+        QFETCH(int, endDaysAgo);
+        QFETCH(int, endHour);
+        QFETCH(bool, picked);
+        QFETCH(QString, sentence);
+        // Local noon: 23:59 of today is after it, 09:00 of yesterday before it.
+        const QDate today = QDate::currentDate();
+        m_client->clock.setNowMs(QDateTime(today, QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch());
+        QVERIFY(refreshed());
+        m_sheet->setWindowIndex(AssetShareSheetState::customWindow);
+        QVERIFY(m_sheet->custom());
+        QCOMPARE(m_sheet->pickerLastDate(), today);
+        QVERIFY(!m_sheet->pickCustom(true, QDate(1969, 12, 31), 10, 0));
+        QVERIFY(m_sheet->pickCustom(true, today.addDays(-startDaysAgo), 10, 15));
+        const QDateTime openedEnd = m_sheet->customEnd();
+        QCOMPARE(m_sheet->pickCustom(false, today.addDays(-endDaysAgo), endHour, 59), picked);
+        if (!picked) {
+            QCOMPARE(m_sheet->customEnd(), openedEnd);
+            return;
+        }
+        QCOMPARE(m_sheet->customStart(), QDateTime(today.addDays(-startDaysAgo), QTime(10, 15), Qt::LocalTime));
+        QCOMPARE(m_sheet->customStartText().left(7), QStringLiteral("Start: "));
+        m_sheet->generate();
+        if (!sentence.isEmpty()) {
+            QVERIFY(!m_sheet->working());
+            QCOMPARE(m_sheet->message(), sentence);
+            QCOMPARE(m_fixture->control().requestCount(createPath), 0);
+            QVERIFY(m_sheet->canGenerate());
+            return;
+        }
+        QVERIFY(testing::waitUntil([&] { return !m_sheet->working(); }));
+        QCOMPARE(m_sheet->message(), QString());
+        QCOMPARE(m_fixture->control().requestCount(createPath), 1);
+        QCOMPARE(m_sheet->links().size(), 1);
+        QCOMPARE(m_sheet->links().first().windowStart, m_sheet->customStart().toUTC());
+        QCOMPARE(m_sheet->links().first().windowEnd, m_sheet->customEnd().toUTC());
+    }
+
+    // Hidden or in the background, the sheet forgets what it read like an opener out of context.
+    void hidingForgetsTheLinks_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("app in the background") << "foreground";
+        QTest::newRow("route hidden") << "visible";
+        QTest::newRow("opener not current") << "active";
+    }
+
+    void hidingForgetsTheLinks()
+    {
+        QFETCH(QString, how);
+        QVERIFY(refreshed());
+        m_sheet->generate();
+        QVERIFY(testing::waitUntil([&] { return !m_sheet->working(); }));
+        QCOMPARE(m_sheet->links().size(), 1);
+        const auto set = [&](bool on) {
+            if (how == QLatin1String("foreground"))
+                m_sheet->setForeground(on);
+            else if (how == QLatin1String("visible"))
+                m_sheet->setVisible(on);
+            else
+                m_sheet->setActive(on);
+        };
+        set(false);
+        QVERIFY(m_sheet->links().isEmpty());
+        QCOMPARE(m_sheet->createdUrl(), QString());
+        QCOMPARE(m_sheet->message(), AssetShareSheetState::hiddenNotice);
+        QVERIFY(!m_sheet->canAct());
+        set(true);
+        QVERIFY(m_sheet->canAct());
+        QVERIFY(!m_sheet->canGenerate());
+        QVERIFY(refreshed());
+        QCOMPARE(m_sheet->links().size(), 1);
     }
 
 private:

@@ -221,6 +221,8 @@ private slots:
         QTest::newRow("a future record time is today")
             << T() << R(QStringLiteral("2027-01-05T00:00:00Z")) << QDate(2026, 12, 16);
         QTest::newRow("nothing: today") << T() << R() << QDate(2026, 12, 16);
+        QTest::newRow("a future time given is today")
+            << T(QDateTime(QDate(2026, 12, 20), QTime(9, 0), QTimeZone(36000))) << R() << QDate(2026, 12, 16);
     }
     void historyDay()
     {

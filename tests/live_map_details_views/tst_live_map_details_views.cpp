@@ -2,6 +2,7 @@
 #include "desktop/workspace_format_exception.h"
 #include "live_map/details/asset_details_controller.h"
 #include "live_map/gauges/live_gauges_panel_state.h"
+#include "live_map/share/asset_share_sheet.h"
 #include "live_map/sim_harness.h"
 #include "live_map/screen/live_map_screen_state.h"
 #include "live_map/task_runner.h"
@@ -28,6 +29,7 @@ void qml_register_types_Vantorel_LiveMapCanvas();
 void qml_register_types_Vantorel_LiveMapDetails();
 void qml_register_types_Vantorel_LiveMapGauges();
 void qml_register_types_Vantorel_LiveMapDevices();
+void qml_register_types_Vantorel_LiveMapShare();
 
 namespace vantorel::testing {
 
@@ -149,6 +151,15 @@ QObject* waitForObject(QmlHarness& harness, const QString& name)
     return found;
 }
 
+/// An asset of client 1 that carries a tracker.
+QString trackedAsset(SimulatorFixture& sim)
+{
+    for (int id : sim.control().assetIdsOfClient(1))
+        if (!sim.control().assetJson(id).contains("\"no_tracker\""))
+            return QString::number(id);
+    return QString();
+}
+
 bool click(QmlHarness& harness, const QString& name)
 {
     QObject* button = waitForObject(harness, name);
@@ -171,6 +182,136 @@ private slots:
         qml_register_types_Vantorel_LiveMapDetails();
         qml_register_types_Vantorel_LiveMapGauges();
         qml_register_types_Vantorel_LiveMapDevices();
+        qml_register_types_Vantorel_LiveMapShare();
+    }
+
+    // The overview's tracker block reads the asset's tracker from the platform; a dispatcher is
+    // not shown the SIM.
+    void overviewShowsTheTracker()
+    {
+        const QStringList cells{"serial", "imei", "type"};
+        SimulatorFixture sim;
+        sim.useAsAppPlatform();
+        const auto restore = qScopeGuard([] { VantorelConfig::overrideForTesting(std::nullopt, std::nullopt); });
+        SimClient client(sim, QStringLiteral("dispatch"));
+        const QString tracked = trackedAsset(sim);
+        DetailsFixture f(QSizeF(1280, 800), client.api.get(), {tracked}, Json{{"client_id", "1"}},
+                         [&](ScreenHarness& map) { map.account = MapViewScope(QUrl(sim.origin()), 2); });
+        AssetTrackerSupport* tracker = f.details.tracker();
+        QVERIFY(tracker);
+        QVERIFY2(waitUntil([&] { return tracker->hasDetails(); }), qPrintable(tracker->error()));
+        QmlHarness harness(QSize(600, 900));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-tracker-details")));
+        QStringList shown;
+        for (const QString& key : QStringList{"serial", "imei", "type", "iccid", "phone"})
+            if (harness.find(QStringLiteral("asset-tracker-") + key))
+                shown.append(key);
+        QCOMPARE(shown, cells);
+        const Json record = Json::parse(sim.control().assetJson(tracked.toInt()).toStdString());
+        QObject* serial = harness.find(QStringLiteral("asset-tracker-value-serial"));
+        QCOMPARE(serial->property("text").toString(), QString::fromStdString(record.at("serial_number").get<std::string>()));
+        QCOMPARE(serial->property("textFormat").toInt(), int(Qt::PlainText));
+        // Two columns at this width.
+        QCOMPARE(harness.find(QStringLiteral("asset-tracker-cells"))->property("columns").toInt(), 2);
+    }
+
+    // The header's share button shows once the tracker details offer sharing; the sheet lists,
+    // makes and revokes links, shows the platform's labels as plain text, forgets everything when
+    // the selection moves and comes back only after a refresh; one sheet at a time.
+    void shareSheetFromTheHeader()
+    {
+        SimulatorFixture sim;
+        sim.useAsAppPlatform();
+        const auto restore = qScopeGuard([] { VantorelConfig::overrideForTesting(std::nullopt, std::nullopt); });
+        SimClient client(sim, QStringLiteral("dispatch"));
+        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        const QString tracked = trackedAsset(sim);
+        const QString other = QString::number(sim.control().assetIdsOfClient(1).first()) == tracked
+            ? QString::number(sim.control().assetIdsOfClient(1).last())
+            : QString::number(sim.control().assetIdsOfClient(1).first());
+        DetailsFixture f(QSizeF(1280, 800), client.api.get(), {tracked, other}, Json{{"client_id", "1"}},
+                         [&](ScreenHarness& map) { map.account = MapViewScope(QUrl(sim.origin()), 2); });
+        const auto hasShare = [&] {
+            return std::any_of(f.details.actions().begin(), f.details.actions().end(),
+                               [](const AssetDetailsAction& a) { return a.id == QLatin1String("share"); });
+        };
+        QVERIFY(!hasShare());
+        QVERIFY(waitUntil(hasShare));
+        QmlHarness harness(QSize(600, 900));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(click(harness, QStringLiteral("asset-share-link")));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-share-sheet")));
+        QVERIFY(f.details.sharing());
+        AssetShareSheetState* sheet = f.details.shareSheet();
+        QVERIFY(sheet);
+        QVERIFY(waitUntil([&] { return sheet->loaded() && !sheet->working(); }));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-share-empty"))->property("visible").toBool());
+        // A second request while one is open opens nothing.
+        QVERIFY(!f.details.showShare(nullptr));
+        QCOMPARE(f.details.shareSheet(), sheet);
+
+        sheet->setLabel(QStringLiteral("<b>Yard</b>"));
+        QVERIFY(click(harness, QStringLiteral("asset-share-generate")));
+        QVERIFY(waitUntil([&] { return !sheet->working() && sheet->links().size() == 1; }));
+        QCOMPARE(sheet->message(), QString());
+        QObject* url = waitForObject(harness, QStringLiteral("asset-share-created-url"));
+        QVERIFY(url);
+        QCOMPARE(url->property("text").toString(), sheet->createdUrl());
+        const QString token = sheet->links().first().token;
+        QObject* label = nullptr;
+        QVERIFY(waitUntil([&] {
+            QObject* card = harness.findInWindow(QStringLiteral("asset-share-link-") + token);
+            label = card ? card->findChild<QObject*>(QStringLiteral("asset-share-link-label")) : nullptr;
+            return label != nullptr;
+        }));
+        QCOMPARE(label->property("text").toString(), QStringLiteral("<b>Yard</b>"));
+        QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("asset-share-sheet"));
+
+        QVERIFY(click(harness, QStringLiteral("asset-share-revoke-") + token));
+        QObject* question = waitForObject(harness, QStringLiteral("asset-share-confirm-question"));
+        QVERIFY(question);
+        QCOMPARE(question->property("text").toString(),
+                 QStringLiteral("Anyone using \u201C<b>Yard</b>\u201D will lose access to this asset\u2019s shared history."));
+        QVERIFY(click(harness, QStringLiteral("asset-share-confirm-revoke")));
+        QVERIFY(waitUntil([&] { return !sheet->working() && sheet->links().value(0).revoked; }));
+        QCOMPARE(sim.control().requestCount(QStringLiteral("/share-link/revoke/")), 1);
+
+        // Another selection: the open sheet is out of its context and forgets the links.
+        f.map.screen->select(other);
+        QVERIFY(!f.details.shareContextCurrent());
+        QVERIFY(sheet->links().isEmpty());
+        QCOMPARE(sheet->message(), AssetShareSheetState::hiddenNotice);
+        QVERIFY(!sheet->canAct());
+        f.map.screen->select(tracked);
+        QVERIFY(f.details.shareContextCurrent());
+        QVERIFY(sheet->canAct());
+        QVERIFY(!sheet->loaded());
+
+        // A custom bound is picked as a day, then an hour and minute.
+        sheet->setWindowIndex(AssetShareSheetState::customWindow);
+        QVERIFY(click(harness, QStringLiteral("asset-share-custom-start")));
+        QObject* help = waitForObject(harness, QStringLiteral("asset-share-picker-help"));
+        QVERIFY(help);
+        QCOMPARE(help->property("text").toString(), QStringLiteral("History window start date"));
+        const QDate day = sheet->pickerLastDate().addDays(-2);
+        harness.findInWindow(QStringLiteral("asset-share-picker-year"))->setProperty("value", day.year());
+        harness.findInWindow(QStringLiteral("asset-share-picker-month"))->setProperty("value", day.month());
+        harness.findInWindow(QStringLiteral("asset-share-picker-day"))->setProperty("value", day.day());
+        QVERIFY(click(harness, QStringLiteral("asset-share-picker-ok")));
+        QCOMPARE(help->property("text").toString(), QStringLiteral("History window start time"));
+        harness.findInWindow(QStringLiteral("asset-share-picker-hour"))->setProperty("value", 7);
+        harness.findInWindow(QStringLiteral("asset-share-picker-minute"))->setProperty("value", 45);
+        QVERIFY(click(harness, QStringLiteral("asset-share-picker-ok")));
+        QCOMPARE(sheet->customStart(), QDateTime(day, QTime(7, 45), Qt::LocalTime));
+
+        QVERIFY(click(harness, QStringLiteral("asset-share-close")));
+        QVERIFY(waitUntil([&] { return !f.details.sharing(); }));
+        QVERIFY(waitUntil([&] { return !harness.findInWindow(QStringLiteral("asset-share-sheet")); }));
+        sheet->refresh();
+        QVERIFY(!sheet->working());
     }
 
     void wideDetailsInTheSidebar()

@@ -305,6 +305,26 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(NativeAssetTrackerApi::pageText(text), expected);
     }
+
+    // Two columns need 430 pixels and a text scale that keeps 13 points within 18.
+    void cellsStandInTwoColumnsWhenWideEnough_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("textScale");
+        QTest::addColumn<bool>("twoColumns");
+        QTest::newRow("430 at scale 1") << 430.0 << 1.0 << true;
+        QTest::newRow("429.5 at scale 1") << 429.5 << 1.0 << false;
+        QTest::newRow("13 points scaled to exactly 18") << 600.0 << 18.0 / 13.0 << true;
+        QTest::newRow("13 points scaled past 18") << 600.0 << 1.4 << false;
+    }
+
+    void cellsStandInTwoColumnsWhenWideEnough()
+    {
+        QFETCH(double, width);
+        QFETCH(double, textScale);
+        QFETCH(bool, twoColumns);
+        QCOMPARE(trackerDetailsTwoColumns(width, textScale), twoColumns);
+    }
 };
 
 } // namespace vantorel

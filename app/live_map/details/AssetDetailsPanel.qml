@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Vantorel.Theme
 import Vantorel.LiveMapDetails
+import Vantorel.LiveMapShare
 
 // The selected asset's details over the live map: the inspector with the details header, and the
-// immobilisation sheet it opens. Shown while an asset is selected.
+// immobilisation and share sheets it opens. Shown while an asset is selected.
 Item {
     id: panel
 
@@ -22,6 +23,7 @@ Item {
     Connections {
         target: panel.details
         function onImmobilisationRequested() { panel.details.showImmobilisation(sheetContent, sheetActions) }
+        function onShareRequested() { panel.details.showShare(shareContent) }
     }
 
     Rectangle {
@@ -69,6 +71,10 @@ Item {
     Component {
         id: sheetContent
         ImmobilisationSheetContent { controller: panel.details.sheet }
+    }
+    Component {
+        id: shareContent
+        AssetShareSheet { sheet: panel.details.shareSheet }
     }
     Component {
         id: sheetActions

@@ -6,8 +6,8 @@ import Vantorel.LiveMapDetails
 import Vantorel.LiveMapGauges
 import Vantorel.LiveMapDevices
 
-// One page of the live map's asset inspector, by tab. The overview carries the photo and the live
-// gauges, the Bluetooth page the tags with their readers and histories; the activity, insights and
+// One page of the live map's asset inspector, by tab. The overview carries the photo, the tracker
+// and the live gauges, the Bluetooth page the tags with their readers and histories; the activity, insights and
 // camera panels belong to their own areas, and until those are hosted here their pages say where
 // the information is.
 ColumnLayout {
@@ -61,6 +61,14 @@ ColumnLayout {
                 color: page.VN.muted
             }
         }
+    }
+    Loader {
+        objectName: "asset-tracker-block"
+        active: page.tabName === "overview" && !page.details.bluetoothOnly && page.details.tracker !== null
+        visible: active
+        Layout.fillWidth: true
+        Layout.topMargin: 12
+        sourceComponent: AssetTrackerDetailsView { tracker: page.details.tracker }
     }
     Loader {
         objectName: "asset-live-gauges"

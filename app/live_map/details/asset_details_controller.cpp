@@ -11,6 +11,7 @@
 #include "live_map/devices/dashcam_support.h"
 #include "live_map/screen/live_map_screen_state.h"
 #include "live_map/screen/live_map_workspace.h"
+#include "live_map/share/asset_share_sheet.h"
 #include "navigation/route.h"
 #include "platform/url_launcher.h"
 
@@ -57,6 +58,8 @@ AssetDetailsController::~AssetDetailsController()
     m_immobilisationGeneration.close();
     if (m_sheet)
         m_sheet->dispose();
+    if (m_shareSheet)
+        m_shareSheet->close();
 }
 
 void AssetDetailsController::setWorkspace(QObject* workspace)
@@ -127,6 +130,22 @@ void AssetDetailsController::configure(AssetDetailsServices services)
             this);
         connect(m_cameras, &NativeCameraSupport::camerasAvailableChanged, this, &AssetDetailsController::rebuild);
     }
+    if (m_tracker) {
+        m_tracker->deleteLater();
+        m_tracker = nullptr;
+    }
+    if (m_services.api) {
+        QPointer<AssetDetailsController> self(this);
+        m_tracker = new AssetTrackerSupport(
+            [self](const LiveMapException& failure) {
+                if (self && failure.needsSignIn() && self->m_services.screen)
+                    self->m_services.screen->reportSignInNeeded();
+            },
+            this);
+        // The header's share button follows what the tracker details offer.
+        connect(m_tracker, &AssetTrackerSupport::changed, this, &AssetDetailsController::rebuild);
+    }
+    emit trackerChanged();
     if (m_services.screen)
         connect(m_services.screen, &LiveMapScreenState::changed, this, &AssetDetailsController::screenChanged);
     screenChanged();
@@ -183,6 +202,8 @@ void AssetDetailsController::screenChanged()
             m_gauges->setAsset(m_services.api, *m_asset);
     }
     updateCameras();
+    updateTracker();
+    syncShareContext();
     updateBeaconDetails(sameAsset, sameRecord);
     updateReceiver(sameAsset);
     if (!sameAsset)
@@ -212,16 +233,123 @@ void AssetDetailsController::updateCameras()
         return;
     if (m_asset) {
         // The probe asks under the client the fleet panel names for the asset.
-        LiveMapAsset merged = *m_asset;
-        if (!merged.clientId())
-            if (const std::optional<QString> client = assetClient())
-                merged = merged.merge(Json{{"client_id", client->toStdString()}});
         const std::optional<MapViewScope>& scope = screen->scope().viewScope;
-        m_cameras->setInputs(m_services.api, merged,
+        m_cameras->setInputs(m_services.api, mergedAsset(),
                              scope ? std::optional<QString>(QString::number(scope->websiteUserId())) : std::nullopt);
     }
     m_cameras->setForeground(screen->scope().appResumed);
     m_cameras->setVisible(m_asset.has_value() && screen->active());
+}
+
+LiveMapAsset AssetDetailsController::mergedAsset() const
+{
+    LiveMapAsset merged = *m_asset;
+    if (!merged.clientId())
+        if (const std::optional<QString> client = assetClient())
+            merged = merged.merge(Json{{"client_id", client->toStdString()}});
+    return merged;
+}
+
+void AssetDetailsController::updateTracker()
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (!m_tracker || !screen)
+        return;
+    if (m_asset) {
+        const std::optional<LiveMapBootstrap>& bootstrap = screen->data().preparedBootstrap();
+        const std::optional<MapViewScope>& scope = screen->scope().viewScope;
+        // Only a superuser is shown the SIM.
+        m_tracker->setInputs(m_services.api, mergedAsset(), bootstrap && bootstrap->isSuperuser,
+                             scope ? std::optional<QString>(QString::number(scope->websiteUserId())) : std::nullopt);
+    }
+    m_tracker->setForeground(screen->scope().appResumed);
+    m_tracker->setVisible(m_asset.has_value() && screen->active());
+}
+
+bool AssetDetailsController::shareContextCurrent() const
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (!screen || !m_shareContext || !screen->active() || screen->data().selectingClient()
+        || screen->data().needsSignIn())
+        return false;
+    if (screen->selection().selectedId != m_shareContext->assetId)
+        return false;
+    const std::optional<LiveMapAsset> asset = screen->assetById(m_shareContext->assetId);
+    if (!asset)
+        return false;
+    std::optional<QString> client = asset->clientId();
+    if (!client)
+        client = screen->fleetAssetLookups().resolvedClientId(*asset);
+    return client == m_shareContext->clientId;
+}
+
+void AssetDetailsController::syncShareContext()
+{
+    if (!m_shareSheet || !m_shareContext || !m_services.screen)
+        return;
+    m_shareSheet->setForeground(m_services.screen->scope().appResumed);
+    m_shareSheet->setVisible(m_services.screen->active());
+    m_shareSheet->setActive(shareContextCurrent());
+}
+
+void AssetDetailsController::endSharing()
+{
+    m_shareContext.reset();
+    if (m_shareSheet) {
+        m_shareSheet->setActive(false);
+        m_shareSheet->close();
+    }
+    emit shareSheetChanged();
+}
+
+AssetShareSheetState* AssetDetailsController::shareSheet() const
+{
+    return m_shareSheet;
+}
+
+QObject* AssetDetailsController::shareSheetObject() const
+{
+    return m_shareSheet;
+}
+
+bool AssetDetailsController::showShare(QQmlComponent* content)
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (m_shareContext || !screen || !m_asset || !m_host || !m_services.api || !screen->active()
+        || screen->data().needsSignIn())
+        return false;
+    const std::optional<QString> client = assetClient();
+    const LiveMapAsset asset = mergedAsset();
+    m_shareContext = ShareContext{asset.assetId(), client};
+    const std::optional<MapViewScope>& scope = screen->scope().viewScope;
+    QPointer<AssetDetailsController> self(this);
+    // The last sheet's views are gone by now; its state can go too.
+    if (m_shareSheet)
+        m_shareSheet->deleteLater();
+    m_shareSheet.clear();
+    try {
+        NativeAssetShareApi api(*m_services.api, asset,
+                                scope ? std::optional<QString>(QString::number(scope->websiteUserId())) : std::nullopt,
+                                [self] { return self && self->shareContextCurrent(); });
+        m_shareSheet = new AssetShareSheetState(std::move(api), assetDetailsTitle(asset.reference(), asset.name()),
+                                                m_services.clock ? *m_services.clock : Clock::system(), this);
+        emit shareSheetChanged();
+        syncShareContext();
+        Route* route = showAssetShareSheet(m_host, m_shareSheet, content, [self] {
+            if (self && self->m_services.screen)
+                self->m_services.screen->reportSignInNeeded();
+        });
+        QPointer<AssetShareSheetState> shown(m_shareSheet);
+        connect(route, &Route::finished, this, [self, shown] {
+            if (self && self->m_shareSheet == shown && self->m_shareContext)
+                self->endSharing();
+        });
+    } catch (const std::exception&) {
+        // An asset or account that cannot be verified, or no navigator around the host.
+        endSharing();
+        return false;
+    }
+    return true;
 }
 
 std::optional<QString> AssetDetailsController::assetClient() const
@@ -388,6 +516,7 @@ void AssetDetailsController::rebuild()
     in.followed = screen->selection().followedId == asset.assetId();
     in.historyTabs = m_host && NativeHistoryTabsScope::maybeOf(m_host) != nullptr;
     in.immobilisationOffered = immobilisationOffered();
+    in.shareAvailable = m_tracker && m_tracker->shareAvailable();
     in.usesSidebar = screen->usesSidebar();
     in.movementEnabled = movementEnabled;
     m_actions = assetDetailsActions(in);
@@ -559,6 +688,8 @@ void AssetDetailsController::trigger(const QString& actionId)
             directionsAt(at->latitude, at->longitude);
     } else if (actionId == QLatin1String("immobilisation")) {
         emit immobilisationRequested();
+    } else if (actionId == QLatin1String("share")) {
+        emit shareRequested();
     } else if (actionId == QLatin1String("close")) {
         screen->closeDetails();
     }

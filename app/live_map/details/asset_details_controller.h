@@ -2,6 +2,7 @@
 
 #include "core/generation.h"
 #include "live_map/client/live_map_asset.h"
+#include "live_map/devices/asset_tracker_details.h"
 #include "live_map/devices/beacon_tools.h"
 #include "live_map/details/asset_details_header.h"
 #include "live_map/details/immobilisation_sheet.h"
@@ -27,6 +28,7 @@ namespace vantorel {
 class Clock;
 class LiveGaugesPanelState;
 class LiveMapApi;
+class AssetShareSheetState;
 class LiveMapScreenState;
 class NativeCameraSupport;
 class NativeTabScopeItem;
@@ -89,6 +91,10 @@ class AssetDetailsController : public QObject
     Q_PROPERTY(bool immobilisationOffered READ immobilisationOffered NOTIFY changed)
     /// The live gauges of the selected asset (3 columns, switches off), or null without a client.
     Q_PROPERTY(QObject* gauges READ gaugesObject NOTIFY gaugesChanged)
+    /// The overview's tracker block; null without a platform client.
+    Q_PROPERTY(vantorel::AssetTrackerSupport* tracker READ tracker NOTIFY trackerChanged)
+    /// The state of the share sheet shown last; closed once that sheet closed.
+    Q_PROPERTY(QObject* shareSheet READ shareSheetObject NOTIFY shareSheetChanged)
 
 public:
     static inline const QString directionsFailure = QStringLiteral("Could not open directions.");
@@ -138,6 +144,13 @@ public:
     /// Whether the selected asset offers Cameras; null without a platform client.
     NativeCameraSupport* cameras() const { return m_cameras; }
     QObject* gaugesObject() const;
+    AssetTrackerSupport* tracker() const { return m_tracker; }
+    AssetShareSheetState* shareSheet() const;
+    QObject* shareSheetObject() const;
+    /// A share sheet is open.
+    bool sharing() const { return m_shareContext.has_value(); }
+    /// The open share sheet still matches the selection, its client and the screen's state.
+    bool shareContextCurrent() const;
 
     /// The header's arrangement for a width: one row, else the actions wrap under the title.
     Q_INVOKABLE bool oneRow(double availableWidth, double textScale) const;
@@ -156,6 +169,10 @@ public:
     bool openPrestartAnswers(const QString& prestartId);
     /// Opens the immobilisation sheet over the host with these views of `sheet`.
     Q_INVOKABLE void showImmobilisation(QQmlComponent* content, QQmlComponent* actions);
+    /// Opens the selected asset's share sheet over the host with `content` over `shareSheet`;
+    /// false when one is open already, the screen is not active, a sign-in is needed, or the
+    /// asset or account cannot be verified.
+    Q_INVOKABLE bool showShare(QQmlComponent* content);
 
     /// The history request for the selected asset.
     std::optional<NativeHistoryTabRequest> historyRequest(bool bluetoothHistory, HistoryPanelType panel,
@@ -174,12 +191,21 @@ signals:
     void gaugesChanged();
     void beaconDetailsChanged();
     void receiverChanged();
+    void trackerChanged();
+    void shareSheetChanged();
     /// The header's immobilisation button: the view opens the sheet through showImmobilisation.
     void immobilisationRequested();
+    /// The header's share button: the view opens the sheet through showShare.
+    void shareRequested();
 
 private:
     void screenChanged();
     void updateCameras();
+    void updateTracker();
+    /// The asset with its client set to the one the map pairs it with.
+    LiveMapAsset mergedAsset() const;
+    void syncShareContext();
+    void endSharing();
     void updateBeaconDetails(bool sameAsset, bool sameRecord);
     /// Also works out whether the asset counts as Bluetooth capable.
     void updateReceiver(bool sameAsset);
@@ -209,6 +235,14 @@ private:
     std::optional<QString> m_movementKey;
     LiveGaugesPanelState* m_gauges = nullptr;
     NativeCameraSupport* m_cameras = nullptr;
+    AssetTrackerSupport* m_tracker = nullptr;
+    QPointer<AssetShareSheetState> m_shareSheet;
+    struct ShareContext
+    {
+        QString assetId;
+        std::optional<QString> clientId;
+    };
+    std::optional<ShareContext> m_shareContext;
     AssetBeaconDetailsState* m_beaconDetails = nullptr;
     ReceiverBluetoothAssetsState* m_receiver = nullptr;
     DetectedBluetoothAssetsMemo m_detected;

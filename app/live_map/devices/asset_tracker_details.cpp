@@ -26,6 +26,11 @@ bool sameTracker(const LiveMapAsset& a, const LiveMapAsset& b)
 
 } // namespace
 
+bool trackerDetailsTwoColumns(double availableWidth, double textScale)
+{
+    return availableWidth >= 430 && 13 * textScale <= 18;
+}
+
 AssetTrackerSupport::AssetTrackerSupport(ErrorReporter reporter, QObject* parent)
     : QObject(parent)
     , m_reporter(std::move(reporter))

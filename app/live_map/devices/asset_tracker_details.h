@@ -17,6 +17,10 @@ namespace vantorel {
 
 class LiveMapException;
 
+/// Whether the tracker cells stand in two columns: at least 430 wide, and a 13-point text scaled
+/// to at most 18 points.
+bool trackerDetailsTwoColumns(double availableWidth, double textScale);
+
 /// The tracker details of the selected asset: read while the inspector is shown and the app in
 /// the foreground, kept while the asset's tracker stays the same (a position update reads
 /// nothing), dropped when hidden; an answer that comes after its question went stale is dropped.
@@ -56,6 +60,10 @@ public:
     void setForeground(bool foreground);
     /// Reads again (the view's refresh button).
     Q_INVOKABLE void reload();
+    Q_INVOKABLE bool twoColumns(double availableWidth, double textScale) const
+    {
+        return trackerDetailsTwoColumns(availableWidth, textScale);
+    }
 
 signals:
     void changed();

@@ -6,6 +6,8 @@
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
 #include <QVariantMap>
@@ -30,6 +32,9 @@ AssetShareSheetState::AssetShareSheetState(NativeAssetShareApi api, QString asse
     , m_assetLine(std::move(assetLine))
     , m_clock(clock)
 {
+    const QDateTime now = m_clock.now().toLocalTime();
+    m_customStart = now.addSecs(-7 * 24 * 3600);
+    m_customEnd = now;
 }
 
 AssetShareSheetState::~AssetShareSheetState()
@@ -40,7 +45,8 @@ AssetShareSheetState::~AssetShareSheetState()
 
 QStringList AssetShareSheetState::windowLabels()
 {
-    return {QStringLiteral("Last day"), QStringLiteral("Last week"), QStringLiteral("Last month")};
+    return {QStringLiteral("Last day"), QStringLiteral("Last week"), QStringLiteral("Last month"),
+            QStringLiteral("Custom")};
 }
 
 QStringList AssetShareSheetState::expiryLabels()
@@ -53,7 +59,7 @@ QStringList AssetShareSheetState::expiryLabels()
 
 void AssetShareSheetState::setWindowIndex(int index)
 {
-    if (!canAct() || index < 0 || index >= int(std::size(windowDays)) || index == m_windowIndex)
+    if (!canAct() || index < 0 || index > customWindow || index == m_windowIndex)
         return;
     m_windowIndex = index;
     emit changed();
@@ -94,8 +100,73 @@ QVariantList AssetShareSheetState::linksForView() const
             {QStringLiteral("state"), linkState(link)},
             {QStringLiteral("history"),
              QStringLiteral("History: ") + dateTime(link.windowStart) + QStringLiteral(" – ") + dateTime(link.windowEnd)},
-            {QStringLiteral("expires"), QStringLiteral("Expires: ") + dateTime(link.expiresAt)}});
+            {QStringLiteral("expires"), QStringLiteral("Expires: ") + dateTime(link.expiresAt)},
+            {QStringLiteral("url"), link.url.toString()},
+            {QStringLiteral("canCopy"), link.valid},
+            {QStringLiteral("canRevoke"), !link.revoked}});
     return out;
+}
+
+QString AssetShareSheetState::customStartText() const
+{
+    return QStringLiteral("Start: ") + dateTime(m_customStart);
+}
+
+QString AssetShareSheetState::customEndText() const
+{
+    return QStringLiteral("End: ") + dateTime(m_customEnd);
+}
+
+QDate AssetShareSheetState::pickerLastDate() const
+{
+    return m_clock.now().toLocalTime().date();
+}
+
+QDate AssetShareSheetState::pickerDate(bool start) const
+{
+    const QDateTime value = start ? m_customStart : m_customEnd;
+    return value > m_clock.now() ? pickerLastDate() : value.toLocalTime().date();
+}
+
+int AssetShareSheetState::pickerHour(bool start) const
+{
+    return (start ? m_customStart : m_customEnd).toLocalTime().time().hour();
+}
+
+int AssetShareSheetState::pickerMinute(bool start) const
+{
+    return (start ? m_customStart : m_customEnd).toLocalTime().time().minute();
+}
+
+QVariantMap AssetShareSheetState::pickerStartsAt(bool start) const
+{
+    const QDate date = pickerDate(start);
+    return {{QStringLiteral("year"), date.year()},       {QStringLiteral("month"), date.month()},
+            {QStringLiteral("day"), date.day()},         {QStringLiteral("hour"), pickerHour(start)},
+            {QStringLiteral("minute"), pickerMinute(start)}, {QStringLiteral("lastYear"), pickerLastDate().year()}};
+}
+
+bool AssetShareSheetState::pickCustomParts(bool start, int year, int month, int day, int hour, int minute)
+{
+    return pickCustom(start, QDate(year, month, day), hour, minute);
+}
+
+bool AssetShareSheetState::pickCustom(bool start, QDate date, int hour, int minute)
+{
+    if (!canAct() || !date.isValid() || date < QDate(1970, 1, 1) || date > pickerLastDate())
+        return false;
+    const QTime time(hour, minute);
+    if (!time.isValid())
+        return false;
+    const QDateTime value(date, time, Qt::LocalTime);
+    // A local time skipped by daylight saving does not exist.
+    if (!value.isValid() || value.date() != date || value.time() != time)
+        return false;
+    // The order of start and end is left to generate.
+    (start ? m_customStart : m_customEnd) = value;
+    m_message.reset();
+    emit changed();
+    return true;
 }
 
 void AssetShareSheetState::clearPrivateData()
@@ -103,24 +174,50 @@ void AssetShareSheetState::clearPrivateData()
     ++m_generation;
     m_links.clear();
     m_created.reset();
+    m_copied.reset();
     m_loaded = false;
 }
 
-void AssetShareSheetState::setActive(bool active)
+void AssetShareSheetState::contextChanged(bool wasActive)
 {
-    if (active == m_active)
-        return;
-    m_active = active;
-    if (!active && !m_closed) {
+    if (wasActive && !contextActive() && !m_closed) {
         clearPrivateData();
         m_message = hiddenNotice;
     }
     emit changed();
 }
 
+void AssetShareSheetState::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    const bool was = contextActive();
+    m_active = active;
+    contextChanged(was);
+}
+
+void AssetShareSheetState::setVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    const bool was = contextActive();
+    m_visible = visible;
+    contextChanged(was);
+}
+
+void AssetShareSheetState::setForeground(bool foreground)
+{
+    if (foreground == m_foreground)
+        return;
+    const bool was = contextActive();
+    m_foreground = foreground;
+    contextChanged(was);
+}
+
 void AssetShareSheetState::close()
 {
     m_closed = true;
+    m_confirming = false;
     ++m_generation;
     m_onSignInRequired = {};
 }
@@ -194,8 +291,10 @@ void AssetShareSheetState::generate()
     const QDateTime now = m_clock.now();
     std::optional<AssetShareDraft> draft;
     try {
-        draft.emplace(now.addSecs(-qint64(windowDays[m_windowIndex]) * 24 * 3600), now, expiryDays[m_expiryIndex],
-                      m_label.trimmed());
+        const QDateTime end = custom() ? m_customEnd.toUTC() : now;
+        const QDateTime start = custom() ? m_customStart.toUTC()
+                                         : now.addSecs(-qint64(windowDays[m_windowIndex]) * 24 * 3600);
+        draft.emplace(start, end, expiryDays[m_expiryIndex], m_label.trimmed());
         draft->validate(now);
     } catch (const std::invalid_argument& refusal) {
         const QString text = QString::fromUtf8(refusal.what());
@@ -206,6 +305,7 @@ void AssetShareSheetState::generate()
     m_working = true;
     m_message.reset();
     m_created.reset();
+    m_copied.reset();
     emit changed();
     auto running = runGenerate(m_generation, std::move(*draft));
     Q_UNUSED(running);
@@ -242,6 +342,109 @@ QCoro::Task<> AssetShareSheetState::runGenerate(quint64 generation, AssetShareDr
     } else {
         emit changed();
     }
+}
+
+void AssetShareSheetState::copy(const QString& url)
+{
+    if (!canAct() || url.isEmpty())
+        return;
+    const quint64 generation = m_generation;
+    bool copied = false;
+    if (m_clipboard) {
+        copied = m_clipboard(url);
+    } else if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(url);
+        copied = clipboard->text() == url;
+    }
+    if (m_closed)
+        return;
+    if (!copied)
+        m_message = copyFailure;
+    else if (current(generation))
+        m_copied = url;
+    emit changed();
+}
+
+namespace {
+
+const AssetShareLink* linkOf(const QList<AssetShareLink>& links, const QString& token)
+{
+    const auto found =
+        std::find_if(links.begin(), links.end(), [&](const AssetShareLink& link) { return link.token == token; });
+    return found == links.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+bool AssetShareSheetState::beginRevoke(const QString& token)
+{
+    const AssetShareLink* link = linkOf(m_links, token);
+    if (!canAct() || !link || link->revoked)
+        return false;
+    m_confirming = true;
+    m_revokeGeneration = m_generation;
+    emit changed();
+    return true;
+}
+
+QString AssetShareSheetState::revokeQuestion(const QString& token) const
+{
+    const AssetShareLink* link = linkOf(m_links, token);
+    const QString who = !link || link->label.isEmpty() ? QStringLiteral("this link")
+                                                       : QStringLiteral("\u201C") + link->label + QStringLiteral("\u201D");
+    return QStringLiteral("Anyone using ") + who + QStringLiteral(" will lose access to this asset\u2019s shared history.");
+}
+
+void AssetShareSheetState::answerRevoke(const QString& token, bool yes)
+{
+    if (!m_confirming || m_closed)
+        return;
+    m_confirming = false;
+    const AssetShareLink* link = linkOf(m_links, token);
+    if (!yes || !canAct() || m_revokeGeneration != m_generation || !link || link->revoked) {
+        emit changed();
+        return;
+    }
+    m_working = true;
+    m_message.reset();
+    emit changed();
+    auto running = runRevoke(m_generation, *link);
+    Q_UNUSED(running);
+}
+
+QCoro::Task<> AssetShareSheetState::runRevoke(quint64 generation, AssetShareLink link)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    std::exception_ptr failure;
+    try {
+        auto revoking = m_api.revoke(link);
+        co_await revoking;
+        if (*alive && current(generation)) {
+            // Shown revoked at once; the list read next confirms it.
+            for (AssetShareLink& shown : m_links)
+                if (shown.token == link.token) {
+                    shown.revoked = true;
+                    shown.valid = false;
+                }
+            if (m_created && m_created->token == link.token)
+                m_created.reset();
+            m_copied.reset();
+            emit changed();
+            auto listing = m_api.list();
+            QList<AssetShareLink> links = co_await listing;
+            if (*alive && current(generation))
+                m_links = std::move(links);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive || m_closed)
+        co_return;
+    m_working = false;
+    if (failure && generation == m_generation)
+        report(failure);
+    else
+        emit changed();
 }
 
 Route* showAssetShareSheet(QQuickItem* context, AssetShareSheetState* state, QQmlComponent* content,

@@ -2,10 +2,14 @@
 
 #include "live_map/share/asset_share_api.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -31,13 +35,20 @@ class AssetShareSheetState : public QObject
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     Q_PROPERTY(bool canAct READ canAct NOTIFY changed)
     Q_PROPERTY(bool canGenerate READ canGenerate NOTIFY changed)
+    Q_PROPERTY(bool confirming READ confirming NOTIFY changed)
+    /// The URL last put on the clipboard.
+    Q_PROPERTY(QString copiedUrl READ copiedUrl NOTIFY changed)
+    /// The window choice is the custom one; its bounds are then shown and picked.
+    Q_PROPERTY(bool custom READ custom NOTIFY changed)
+    Q_PROPERTY(QString customStartText READ customStartText NOTIFY changed)
+    Q_PROPERTY(QString customEndText READ customEndText NOTIFY changed)
     Q_PROPERTY(int windowIndex READ windowIndex WRITE setWindowIndex NOTIFY changed)
     Q_PROPERTY(QStringList windowLabels READ windowLabels CONSTANT)
     Q_PROPERTY(int expiryIndex READ expiryIndex WRITE setExpiryIndex NOTIFY changed)
     Q_PROPERTY(QStringList expiryLabels READ expiryLabels CONSTANT)
     Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY changed)
     Q_PROPERTY(QString createdUrl READ createdUrl NOTIFY changed)
-    /// [{token, label, state, history, expires}] in the platform's order.
+    /// [{token, label, state, history, expires, url, canCopy, canRevoke}] in the platform's order.
     Q_PROPERTY(QVariantList links READ linksForView NOTIFY changed)
 
 public:
@@ -46,8 +57,12 @@ public:
     static inline const QString genericFailure =
         QStringLiteral("Could not update share links. Please refresh the links and try again.");
     static inline const QString invalidWindow = QStringLiteral("Choose a valid history window.");
-    /// The windows offered, by their number of days.
+    static inline const QString copyFailure = QStringLiteral("Could not copy the link. Select and copy the URL.");
+    /// The windows offered by their number of days; the custom one follows them.
     static constexpr int windowDays[] = {1, 7, 30};
+    static constexpr int customWindow = int(std::size(windowDays));
+    /// Puts text on the clipboard; false when that failed.
+    using Clipboard = std::function<bool(const QString&)>;
     static constexpr int expiryDays[] = {1, 7, 30, 90};
 
     AssetShareSheetState(NativeAssetShareApi api, QString assetLine, Clock& clock, QObject* parent = nullptr);
@@ -60,7 +75,16 @@ public:
     bool loaded() const { return m_loaded; }
     bool blocked() const { return m_blocked; }
     bool active() const { return m_active; }
-    bool canAct() const { return !m_working && !m_blocked && !m_closed && m_active; }
+    /// Shown, in the foreground and current for its opener.
+    bool contextActive() const { return m_active && m_visible && m_foreground; }
+    bool canAct() const { return !m_working && !m_confirming && !m_blocked && !m_closed && contextActive(); }
+    bool confirming() const { return m_confirming; }
+    QString copiedUrl() const { return m_copied.value_or(QString()); }
+    bool custom() const { return m_windowIndex == customWindow; }
+    QDateTime customStart() const { return m_customStart; }
+    QDateTime customEnd() const { return m_customEnd; }
+    QString customStartText() const;
+    QString customEndText() const;
     bool canGenerate() const { return canAct() && m_loaded && !m_mayHaveBeenCreated; }
     int windowIndex() const { return m_windowIndex; }
     void setWindowIndex(int index);
@@ -76,6 +100,12 @@ public:
 
     /// The opener's context is current; when it is not, what was read is forgotten.
     void setActive(bool active);
+    /// The sheet's route or tab is shown; hidden, what was read is forgotten.
+    void setVisible(bool visible);
+    /// The app is resumed; otherwise what was read is forgotten.
+    void setForeground(bool foreground);
+    /// None: the system clipboard.
+    void setClipboard(Clipboard clipboard) { m_clipboard = std::move(clipboard); }
     /// Called once when a new sign-in is needed (the sheet closes through it).
     void setOnSignInRequired(std::function<void()> callback) { m_onSignInRequired = std::move(callback); }
     /// The sheet is gone: nothing more lands.
@@ -83,6 +113,28 @@ public:
 
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void generate();
+    Q_INVOKABLE void copy(const QString& url);
+
+    /// Opens the revoke confirmation of a link that is not revoked; false when the sheet cannot
+    /// act or holds no such link.
+    Q_INVOKABLE bool beginRevoke(const QString& token);
+    /// The confirmation's question for a link of the list.
+    Q_INVOKABLE QString revokeQuestion(const QString& token) const;
+    /// The confirmation's answer; only a yes while nothing changed revokes.
+    Q_INVOKABLE void answerRevoke(const QString& token, bool yes);
+
+    /// Where a custom bound's pickers start: its date (today when it lies after now), hour, minute.
+    Q_INVOKABLE QDate pickerDate(bool start) const;
+    Q_INVOKABLE int pickerHour(bool start) const;
+    Q_INVOKABLE int pickerMinute(bool start) const;
+    /// The last day the date picker offers (the first is 1 January 1970).
+    Q_INVOKABLE QDate pickerLastDate() const;
+    /// A picked local day, hour and minute becomes the bound; false for a day outside the
+    /// picker's span or a time that does not exist.
+    Q_INVOKABLE bool pickCustom(bool start, QDate date, int hour, int minute);
+    /// The view's form of both: {year, month, day, hour, minute, lastYear}, and the parts picked.
+    Q_INVOKABLE QVariantMap pickerStartsAt(bool start) const;
+    Q_INVOKABLE bool pickCustomParts(bool start, int year, int month, int day, int hour, int minute);
 
     /// "Revoked", "Active" or "Expired", then " · " and the views.
     static QString linkState(const AssetShareLink& link);
@@ -91,8 +143,10 @@ signals:
     void changed();
 
 private:
-    bool current(quint64 generation) const { return !m_closed && generation == m_generation && m_active; }
+    bool current(quint64 generation) const { return !m_closed && generation == m_generation && contextActive(); }
     void clearPrivateData();
+    void contextChanged(bool wasActive);
+    QCoro::Task<> runRevoke(quint64 generation, AssetShareLink link);
     void report(const std::exception_ptr& failure);
     QCoro::Task<> runRefresh(quint64 generation);
     QCoro::Task<> runGenerate(quint64 generation, AssetShareDraft draft);
@@ -107,13 +161,21 @@ private:
     bool m_loaded = false;
     bool m_blocked = false;
     bool m_active = true;
+    bool m_visible = true;
+    bool m_foreground = true;
+    bool m_confirming = false;
     bool m_closed = false;
+    std::optional<QString> m_copied;
+    Clipboard m_clipboard;
+    QDateTime m_customStart;
+    QDateTime m_customEnd;
     int m_windowIndex = 1;
     int m_expiryIndex = 1;
     QString m_label;
     std::optional<AssetShareCreated> m_created;
     QList<AssetShareLink> m_links;
     quint64 m_generation = 0;
+    quint64 m_revokeGeneration = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

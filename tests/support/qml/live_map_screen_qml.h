@@ -14,6 +14,7 @@ void qml_register_types_Vantorel_LiveMapFleetPanel();
 void qml_register_types_Vantorel_LiveMapScreen();
 void qml_register_types_Vantorel_LiveMapDetails();
 void qml_register_types_Vantorel_LiveMapGauges();
+void qml_register_types_Vantorel_LiveMapShare();
 
 namespace vantorel::testing {
 
@@ -31,6 +32,7 @@ inline void registerLiveMapScreenQml()
     qml_register_types_Vantorel_LiveMapScreen();
     qml_register_types_Vantorel_LiveMapDetails();
     qml_register_types_Vantorel_LiveMapGauges();
+    qml_register_types_Vantorel_LiveMapShare();
 }
 
 } // namespace vantorel::testing
