@@ -226,6 +226,62 @@ private slots:
         QCOMPARE(canvas.map->spriteCount(), bothPhases);
     }
 
+    // A pan moves the label items that stay shown; it neither makes nor drops them. A label
+    // whose marker leaves the view goes, and one coming into view is made.
+    void labelsMoveWithTheirMarkers()
+    {
+        Canvas canvas = load();
+        QVERIFY(canvas.map);
+        MarkerAssets assets;
+        for (int n = 0; n < 3; ++n) {
+            assets.ids.push_back(QString::number(10 + n));
+            assets.squares.push_back(MapCamera::mercator({brisbane.latitude, brisbane.longitude + 0.004 * n}));
+            assets.colourKeys.push_back(QStringLiteral("green"));
+            assets.labels.push_back(QStringLiteral("Truck %1").arg(n));
+            assets.headings.push_back(qQNaN());
+        }
+        canvas.map->setShowLabels(true);
+        canvas.map->setMarkerAssets(assets, {});
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude + 0.004, 16);
+        QVERIFY(canvas.harness->waitForFrame());
+        QQuickItem* first = canvas.harness->findInWindow(QStringLiteral("map-label-asset-10"));
+        QQuickItem* second = canvas.harness->findInWindow(QStringLiteral("map-label-asset-11"));
+        QVERIFY(first && second);
+        const double x = second->x();
+        QSignalSpy inserted(canvas.map->labelModel(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(canvas.map->labelModel(), &QAbstractItemModel::rowsRemoved);
+        canvas.map->moveCamera(canvas.map->camera().panned({40, 0}), true);
+        QVERIFY(canvas.harness->waitForFrame());
+        QCOMPARE(canvas.harness->findInWindow(QStringLiteral("map-label-asset-11")), second);
+        QCOMPARE(second->x(), x + 40);
+        QCOMPARE(inserted.size(), 0);
+        QCOMPARE(removed.size(), 0);
+        QCOMPARE(canvas.map->labelModel()->rowCount(), 3);
+
+        // A new set of assets: the label of the asset gone is dropped, the new one's is made
+        // and the others stay.
+        assets.ids.erase(assets.ids.begin());
+        assets.squares.erase(assets.squares.begin());
+        assets.colourKeys.erase(assets.colourKeys.begin());
+        assets.labels.erase(assets.labels.begin());
+        assets.headings.erase(assets.headings.begin());
+        assets.ids.push_back(QStringLiteral("20"));
+        assets.squares.push_back(MapCamera::mercator({brisbane.latitude + 0.002, brisbane.longitude}));
+        assets.colourKeys.push_back(QStringLiteral("red"));
+        assets.labels.push_back(QStringLiteral("Ute"));
+        assets.headings.push_back(qQNaN());
+        canvas.map->setMarkerAssets(assets, {});
+        QVERIFY(canvas.harness->waitForFrame());
+        QCOMPARE(canvas.harness->findInWindow(QStringLiteral("map-label-asset-11")), second);
+        QVERIFY(!canvas.harness->findInWindow(QStringLiteral("map-label-asset-10")));
+        QQuickItem* added = canvas.harness->findInWindow(QStringLiteral("map-label-asset-20"));
+        QVERIFY(added);
+        QVERIFY(!added->childItems().isEmpty());
+        QCOMPARE(added->childItems().first()->property("text").toString(), QStringLiteral("Ute"));
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(inserted.size(), 1);
+    }
+
     void drawsTheSelectedAssetWithItsLabel()
     {
         Canvas canvas = load();
@@ -335,8 +391,8 @@ private slots:
         canvas.map->setCircles({{centre, 250, QColor(0xD0, 0x10, 0x10), QColor(), 0}});
         QVERIFY(canvas.harness->waitForFrame());
         const quint64 painted = canvas.map->overlayRevision();
-        const MapCamera moved = canvas.map->camera().panned(pan).zoomedAround(
-            QPointF(450, 320), canvas.map->camera().zoom() + zoomBy);
+        const MapCamera moved =
+            canvas.map->camera().panned(pan).zoomedAround(QPointF(450, 320), canvas.map->camera().zoom() + zoomBy);
         canvas.map->moveCamera(moved, true);
         QVERIFY(canvas.harness->waitForFrame());
         QCOMPARE(canvas.map->overlayRevision() != painted, paintedAgain);

@@ -99,12 +99,17 @@ Item {
         onMapReadyChanged: if (mapReady) canvas.mapReadied()
     }
 
+    // Rows that stay while their markers move: a pan moves the label items, it makes none.
     Repeater {
-        model: map.labels
+        model: map.labelModel
         delegate: Rectangle {
-            required property var modelData
-            x: modelData.x - width / 2
-            y: modelData.y - 33
+            required property string labelKey
+            required property string labelText
+            required property real labelX
+            required property real labelY
+            objectName: "map-label-" + labelKey
+            x: labelX - width / 2
+            y: labelY - 33
             width: Math.min(96, label.implicitWidth + 10)
             height: 22
             radius: 5
@@ -118,7 +123,7 @@ Item {
                 anchors.rightMargin: 5
                 verticalAlignment: Text.AlignVCenter
                 horizontalAlignment: Text.AlignHCenter
-                text: modelData.text
+                text: labelText
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 11

@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGOpacityNode>
+#include <QSGRenderNode>
 #include <QSGRendererInterface>
 #include <QSGSimpleRectNode>
 #include <QSGSimpleTextureNode>
@@ -94,21 +95,58 @@ public:
     qint64 overlayKey = 0; // the cache key of the image shown
 };
 
+// Where the scene graph draws in software, the sprites are painted straight onto the window
+// in one pass: a node per sprite would each be tracked for its own repaint, and one composed
+// image would be cleared, filled, converted and blended again on every frame.
+class MapMarkerPainterNode final : public QSGRenderNode
+{
+public:
+    explicit MapMarkerPainterNode(QQuickWindow* window)
+        : m_window(window)
+    { }
+
+    struct Draw
+    {
+        int sprite = 0;
+        QPointF topLeft;
+    };
+
+    std::vector<QImage> sprites; // shared with the item's sprites, not copied
+    std::vector<Draw> draws;
+    QRectF area;
+
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering; }
+    QRectF rect() const override { return area; }
+
+    void render(const RenderState* state) override
+    {
+        auto* painter = static_cast<QPainter*>(
+            m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
+        if (!painter)
+            return;
+        painter->setTransform(matrix()->toTransform());
+        painter->setOpacity(inheritedOpacity());
+        if (const QRegion* clip = state->clipRegion(); clip && !clip->isEmpty())
+            painter->setClipRegion(*clip, Qt::ReplaceClip);
+        for (const Draw& draw : draws)
+            painter->drawImage(draw.topLeft, sprites[std::size_t(draw.sprite)]);
+    }
+
+private:
+    QQuickWindow* m_window;
+};
+
 // The marker layer's nodes: one image node per sprite drawn, reused from frame to frame; the
 // sprites' textures go into the shared atlas where the scene graph has one, so the layer draws
 // as one batch.
 class MapMarkerNode final : public QSGTransformNode
 {
 public:
-    ~MapMarkerNode() override
-    {
-        qDeleteAll(spriteTextures);
-        delete markerLayerTexture;
-    }
+    ~MapMarkerNode() override { qDeleteAll(spriteTextures); }
 
     std::vector<QSGImageNode*> markerNodes;
-    QSGSimpleTextureNode* markerLayer = nullptr; // the composed layer, on the software scene graph
-    QSGTexture* markerLayerTexture = nullptr;
+    MapMarkerPainterNode* painted = nullptr; // on the software scene graph
     std::vector<QSGTexture*> spriteTextures; // by sprite id
     quint64 spriteGeneration = 0;
     quint64 markerRevision = 0;
@@ -143,6 +181,7 @@ MapView::MapView(QQuickItem* parent)
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setClip(true);
     m_markerLayer = new MapMarkerLayer(*this);
+    m_labelModel = new MapLabelModel(this);
     installMapViewAccessibility();
     m_camera = MapCamera({-25, 134}, 4, QSizeF());
     m_clock.start();
@@ -478,32 +517,24 @@ void MapView::updatePolish()
     MarkerLayerInput input{m_assets.ids, m_assets.squares, m_assets.colourKeys, m_pinned, m_grouping, m_showLabels};
     m_markers = layoutMarkers(input, m_camera);
     QVariantList labels;
+    std::vector<MapLabelModel::Label> rows;
     for (const MapMarker& marker : m_markers) {
         if (!marker.showLabel)
             continue;
-        labels.append(QVariantMap{{"x", marker.point.x()},
-                                  {"y", marker.point.y()},
-                                  {"text", m_assets.labels[std::size_t(marker.members.first())]},
-                                  {"key", marker.key}});
+        const QString& text = m_assets.labels[std::size_t(marker.members.first())];
+        labels.append(
+            QVariantMap{{"x", marker.point.x()}, {"y", marker.point.y()}, {"text", text}, {"key", marker.key}});
+        rows.push_back({marker.key, text, marker.point});
     }
     if (labels != m_labelList) {
         m_labelList = labels;
+        m_labelModel->update(std::move(rows));
         emit labelsChanged();
     }
     // The markers moved under a still pointer.
     if (m_hoverAt)
         setHovered(m_hoverAt);
     paintLayers();
-}
-
-QImage MapView::layerImage() const
-{
-    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
-    QImage image(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    return image;
 }
 
 void MapView::paintLayers()
@@ -595,7 +626,7 @@ QImage spriteImage(double half, qreal ratio)
 
 } // namespace
 
-int MapView::sprite(const QString& key, double half, const std::function<void(QPainter&, QPointF)>& paint)
+int MapView::sprite(quint64 key, double half, const std::function<void(QPainter&, QPointF)>& paint)
 {
     if (const auto found = m_spriteIds.constFind(key); found != m_spriteIds.cend())
         return *found;
@@ -617,11 +648,25 @@ void MapView::layoutSprites()
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
     // Sprites are kept while they are few; past the bound (zooming through many cluster
     // compositions) or at a new pixel ratio they are painted again as they are needed.
-    if (ratio != m_spriteRatio || m_sprites.size() > maxSprites) {
+    if (ratio != m_spriteRatio) {
         m_sprites.clear();
         m_spriteIds.clear();
         m_ringMasks.clear();
         m_spriteRatio = ratio;
+        ++m_spriteGeneration;
+    } else if (m_sprites.size() > maxSprites) {
+        // Cluster rings come and go as the map moves; the few other looks (dots, arrows,
+        // counts, whose text is slow to paint) stay.
+        std::vector<MarkerSprite> kept;
+        QHash<quint64, int> ids;
+        for (auto it = m_spriteIds.cbegin(); it != m_spriteIds.cend(); ++it) {
+            if ((it.key() >> 56) == quint64(SpriteKind::ring))
+                continue;
+            ids.insert(it.key(), int(kept.size()));
+            kept.push_back(std::move(m_sprites[std::size_t(it.value())]));
+        }
+        m_sprites = std::move(kept);
+        m_spriteIds = std::move(ids);
         ++m_spriteGeneration;
     }
     // The software scene graph redraws what each node covers, so there the sprites are
@@ -650,30 +695,35 @@ void MapView::layoutSprites()
                 memberColours.push_back(phase[std::size_t(member)]);
                 alert = alert || m_assetAlerts[std::size_t(member)];
             }
-            const QList<ClusterSlice> slices = clusterSlicesOf(memberColours);
             const qsizetype count = marker.members.size();
             // The ring is keyed by its slices' boundaries in whole degrees and the count is a
             // sprite of its own, so clusters that differ by a member or two share their sprites.
-            QString key = QStringLiteral("r%1").arg(diameter);
-            QList<std::pair<QColor, int>> boundaries;
-            qsizetype members = 0;
-            for (const ClusterSlice& slice : slices) {
-                members += slice.count;
-                boundaries.append({slice.colour, int(std::lround(360.0 * double(members) / double(count)))});
-                key += QStringLiteral("/%1:%2").arg(slice.colour.rgba(), 0, 16).arg(boundaries.back().second);
+            RingSlices boundaries;
+            for (const QRgb colour : memberColours) {
+                const auto same = std::find_if(boundaries.begin(), boundaries.end(),
+                                               [&](const RingSlice& slice) { return slice.colour == colour; });
+                if (same != boundaries.end())
+                    ++same->end;
+                else
+                    boundaries.append({colour, 1});
+            }
+            int members = 0;
+            for (RingSlice& slice : boundaries) {
+                members += slice.end;
+                slice.end = int(std::lround(360.0 * double(members) / double(count)));
             }
             const double radius = diameter / 2;
-            place(sprite(QStringLiteral("b%1").arg(diameter), radius + 5,
-                         [&](QPainter& painter, QPointF centre) {
-                             paintShadow(painter, centre + QPointF(0, 1), radius, 3, 0.26);
-                             painter.setPen(Qt::NoPen);
-                             painter.setBrush(white);
-                             painter.drawEllipse(centre, radius, radius);
-                         }),
-                  at);
-            place(ringSprite(key, (diameter - 8) / 2, boundaries), at);
+            // The disc is the ring sprite's ground: one image drawn per cluster, not two.
+            const int body = sprite(spriteKey(SpriteKind::body, quint32(diameter)), radius + 5,
+                                    [&](QPainter& painter, QPointF centre) {
+                                        paintShadow(painter, centre + QPointF(0, 1), radius, 3, 0.26);
+                                        painter.setPen(Qt::NoPen);
+                                        painter.setBrush(white);
+                                        painter.drawEllipse(centre, radius, radius);
+                                    });
+            place(clusterSprite(body, (diameter - 8) / 2, boundaries), at);
             const int fontSize = clusterCountFontSize(diameter);
-            place(sprite(QStringLiteral("n%1/%2").arg(count).arg(fontSize), radius,
+            place(sprite(spriteKey(SpriteKind::count, quint32(count), quint32(fontSize)), radius,
                          [&](QPainter& painter, QPointF centre) {
                              QFont countFont;
                              countFont.setWeight(QFont::Bold);
@@ -685,7 +735,7 @@ void MapView::layoutSprites()
                          }),
                   at);
             if (alert)
-                place(sprite(QStringLiteral("alert"), 9,
+                place(sprite(spriteKey(SpriteKind::alert, 0), 9,
                              [&](QPainter& painter, QPointF centre) {
                                  paintShadow(painter, centre, 6, 2, 0.38);
                                  painter.setPen(QPen(white, 1.5));
@@ -700,7 +750,7 @@ void MapView::layoutSprites()
         if (m_showArrows && showsHeadingArrow(std::isnan(heading) ? std::nullopt : std::optional(heading))) {
             // A sprite per whole degree: finer turns do not show at this size.
             const int degrees = int(std::lround(heading)) % 360;
-            place(sprite(QStringLiteral("a%1").arg(degrees), 24,
+            place(sprite(spriteKey(SpriteKind::arrow, quint32(degrees)), 24,
                          [&](QPainter& painter, QPointF centre) {
                              const double angle = degrees * std::numbers::pi / 180 - std::numbers::pi / 2;
                              const QPointF arrow[3] = {around(centre, 22, angle), around(centre, 10, angle - 0.45),
@@ -719,7 +769,7 @@ void MapView::layoutSprites()
         const QColor colour = QColor::fromRgba(m_assetColours[m_blinkOn ? 1 : 0][asset]);
         const double dot = marker.pinned ? 13 : 9;
         const double border = marker.pinned ? 3 : 2;
-        place(sprite(QStringLiteral("d%1/%2").arg(marker.pinned ? 1 : 0).arg(colour.rgba(), 0, 16), dot + border + 4,
+        place(sprite(spriteKey(SpriteKind::dot, colour.rgba(), marker.pinned ? 1 : 0), dot + border + 4,
                      [&](QPainter& painter, QPointF centre) {
                          paintShadow(painter, centre, dot + border, 3, 0.38);
                          painter.setPen(Qt::NoPen);
@@ -730,32 +780,44 @@ void MapView::layoutSprites()
                      }),
               at);
     }
-    // A map without markers keeps its empty layer: nothing to compose or upload as it moves.
-    if (m_markerDraws.empty() && m_markerImage.isNull() && m_markerLayerEmpty)
+    // A map without markers keeps its empty layer: nothing to upload as it moves.
+    if (m_markerDraws.empty() && m_markerLayerEmpty)
         return;
     m_markerLayerEmpty = m_markerDraws.empty();
-    if (m_composeMarkers && !m_markerDraws.empty()) {
-        m_markerImage = layerImage();
-        QPainter painter(&m_markerImage);
-        for (const SpriteDraw& draw : m_markerDraws)
-            painter.drawImage(draw.topLeft, m_sprites[std::size_t(draw.sprite)].image);
-    } else {
-        m_markerImage = QImage();
-    }
     ++m_markerRevision;
     m_markerLayer->update();
 }
 
-int MapView::ringSprite(const QString& key, double ring, const QList<std::pair<QColor, int>>& boundaries)
+int MapView::clusterSprite(int body, double ring, const RingSlices& boundaries)
 {
-    if (const auto found = m_spriteIds.constFind(key); found != m_spriteIds.cend())
-        return *found;
-    // Written pixel by pixel: a ring of 7 pixels whose slices run clockwise from 12 o'clock,
-    // smoothed across its inner and outer edges. Clusters change their mix as the map moves,
-    // so these are made often, and a painter would hand every one to its fill threads.
-    const double half = ring + 5;
-    QImage image = spriteImage(half, m_spriteRatio);
-    // The ring's pixels, their coverage and angle, are the same for every ring of this size.
+    // Keyed by a hash of the ring's size and slices; these, kept with the sprite, settle a
+    // collision, whose sprite is then made without being kept.
+    QVarLengthArray<quint32, 34> signature;
+    signature.append(quint32(std::lround(ring * 16)));
+    for (const RingSlice& slice : boundaries) {
+        signature.append(slice.colour);
+        signature.append(quint32(slice.end));
+    }
+    const quint64 key = spriteKey(SpriteKind::ring, 0)
+        | (quint64(qHashBits(signature.constData(), std::size_t(signature.size()) * sizeof(quint32), 0x5eed))
+           & 0x00FF'FFFF'FFFF'FFFFull);
+    bool keep = true;
+    if (const auto found = m_spriteIds.constFind(key); found != m_spriteIds.cend()) {
+        const std::vector<quint32>& kept = m_sprites[std::size_t(*found)].signature;
+        if (std::equal(kept.begin(), kept.end(), signature.cbegin(), signature.cend()))
+            return *found;
+        keep = false;
+    }
+    // The disc and the ring, so a cluster draws two images, not three. The ring is written
+    // pixel by pixel over a copy of the disc: 7 pixels wide, its slices running
+    // clockwise from 12 o'clock, smoothed across its inner and outer edges. Clusters change
+    // their mix as the map moves, so these are made often, and a painter would hand every ring
+    // to its fill threads.
+    const MarkerSprite& ground = m_sprites[std::size_t(body)];
+    const double half = ground.half;
+    QImage image = ground.image.copy();
+    // The ring's pixels, their coverage and angle, are the same for every ring of this size;
+    // kept in angle order, so each slice is one run of them.
     std::vector<RingPixel>& mask = m_ringMasks[ring];
     if (mask.empty()) {
         const double ratio = m_spriteRatio;
@@ -774,23 +836,36 @@ int MapView::ringSprite(const QString& key, double ring, const QList<std::pair<Q
                 mask.push_back({y * image.width() + x, int(std::lround(coverage * 255)), float(degrees)});
             }
         }
+        std::stable_sort(mask.begin(), mask.end(),
+                         [](const RingPixel& a, const RingPixel& b) { return a.degrees < b.degrees; });
     }
-    std::vector<QRgb> premultiplied;
-    for (const auto& boundary : boundaries)
-        premultiplied.push_back(qPremultiply(boundary.first.rgba()));
     auto* pixels = reinterpret_cast<QRgb*>(image.bits());
-    for (const RingPixel& pixel : mask) {
-        std::size_t slice = 0;
-        while (slice + 1 < boundaries.size() && pixel.degrees >= float(boundaries[qsizetype(slice)].second))
-            ++slice;
-        const QRgb colour = premultiplied[slice];
-        const auto scaled = [&](int channel) { return (channel * pixel.coverage + 127) / 255; };
-        pixels[pixel.offset] =
-            qRgba(scaled(qRed(colour)), scaled(qGreen(colour)), scaled(qBlue(colour)), scaled(qAlpha(colour)));
+    auto from = mask.cbegin();
+    for (qsizetype n = 0; n < boundaries.size(); ++n) {
+        // A pixel belongs to the first slice that ends past its angle; the last takes the rest.
+        const auto to = n + 1 == boundaries.size()
+            ? mask.cend()
+            : std::lower_bound(from, mask.cend(), float(boundaries[n].end),
+                               [](const RingPixel& pixel, float end) { return pixel.degrees < end; });
+        const QRgb colour = qPremultiply(boundaries[n].colour);
+        for (auto pixel = from; pixel != to; ++pixel) {
+            // The slice's colour at the pixel's coverage, over the disc.
+            const int coverage = pixel->coverage;
+            const auto scaled = [&](int channel) { return (channel * coverage + 127) / 255; };
+            const QRgb over =
+                qRgba(scaled(qRed(colour)), scaled(qGreen(colour)), scaled(qBlue(colour)), scaled(qAlpha(colour)));
+            QRgb& under = pixels[pixel->offset];
+            const int rest = 255 - qAlpha(over);
+            const auto blend = [&](int top, int bottom) { return top + (bottom * rest + 127) / 255; };
+            under = qRgba(blend(qRed(over), qRed(under)), blend(qGreen(over), qGreen(under)),
+                          blend(qBlue(over), qBlue(under)), blend(qAlpha(over), qAlpha(under)));
+        }
+        from = to;
     }
     const int id = int(m_sprites.size());
-    m_sprites.push_back({std::move(image), half});
-    m_spriteIds.insert(key, id);
+    m_sprites.push_back({std::move(image), half, std::vector<quint32>(signature.cbegin(), signature.cend())});
+    if (keep)
+        m_spriteIds.insert(key, id);
     return id;
 }
 
@@ -1065,6 +1140,8 @@ QSGNode* MapView::updateMarkerNode(QSGNode* old)
     if (layer->spriteGeneration != m_spriteGeneration) {
         qDeleteAll(layer->spriteTextures);
         layer->spriteTextures.clear();
+        if (layer->painted)
+            layer->painted->sprites.clear();
         layer->spriteGeneration = m_spriteGeneration;
     }
     if (layer->markerRevision != m_markerRevision && m_composeMarkers) {
@@ -1072,17 +1149,21 @@ QSGNode* MapView::updateMarkerNode(QSGNode* old)
         for (QSGImageNode* node : layer->markerNodes)
             delete node;
         layer->markerNodes.clear();
-        delete layer->markerLayer;
-        layer->markerLayer = nullptr;
-        delete layer->markerLayerTexture;
-        layer->markerLayerTexture = nullptr;
-        if (!m_markerImage.isNull()) {
-            layer->markerLayerTexture = m_markerLayer->window()->createTextureFromImage(m_markerImage);
-            layer->markerLayer = new QSGSimpleTextureNode;
-            layer->markerLayer->setTexture(layer->markerLayerTexture);
-            layer->markerLayer->setRect(boundingRect());
-            layer->appendChildNode(layer->markerLayer);
+        if (!layer->painted) {
+            layer->painted = new MapMarkerPainterNode(m_markerLayer->window());
+            layer->appendChildNode(layer->painted);
         }
+        MapMarkerPainterNode& painted = *layer->painted;
+        // Only sprites made since the last frame are handed over; the images are shared.
+        if (painted.sprites.size() > m_sprites.size())
+            painted.sprites.clear();
+        for (std::size_t n = painted.sprites.size(); n < m_sprites.size(); ++n)
+            painted.sprites.push_back(m_sprites[n].image);
+        painted.draws.resize(m_markerDraws.size());
+        for (std::size_t n = 0; n < m_markerDraws.size(); ++n)
+            painted.draws[n] = {m_markerDraws[n].sprite, m_markerDraws[n].topLeft};
+        painted.area = boundingRect();
+        painted.markDirty(QSGNode::DirtyMaterial);
     }
     if (layer->markerRevision != m_markerRevision) {
         layer->markerRevision = m_markerRevision;
@@ -1099,8 +1180,8 @@ QSGNode* MapView::updateMarkerNode(QSGNode* old)
             const MarkerSprite& sprite = m_sprites[std::size_t(draw.sprite)];
             QSGTexture*& texture = layer->spriteTextures[std::size_t(draw.sprite)];
             if (!texture)
-                texture = m_markerLayer->window()->createTextureFromImage(sprite.image,
-                                                                       QQuickWindow::TextureCanUseAtlas);
+                texture =
+                    m_markerLayer->window()->createTextureFromImage(sprite.image, QQuickWindow::TextureCanUseAtlas);
             const QRectF rect(draw.topLeft, QSizeF(2 * sprite.half, 2 * sprite.half));
             if (n == layer->markerNodes.size()) {
                 // A node joins the tree with its texture already set.

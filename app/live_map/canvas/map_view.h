@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live_map/canvas/map_camera.h"
+#include "live_map/canvas/map_label_model.h"
 #include "live_map/canvas/map_markers.h"
 #include "live_map/canvas/tile_provider.h"
 
@@ -12,6 +13,7 @@
 #include <QQuickItem>
 #include <QSet>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <QVariantList>
 
 #include <QCoro/QCoroTask>
@@ -73,12 +75,13 @@ struct RasterTileSettings
 };
 
 class MapMarkerLayer;
+class MapMarkerPainterNode;
 
 /// The map: a camera moved by drag, wheel, double click and the arrow keys; a raster tile
 /// layer whose tiles are decoded off the UI thread; the overlay layer (circles, polylines),
 /// painted into one image when it changed; and the marker layer, one subtree of image nodes over
-/// sprites uploaded once (one batch where the scene graph has an atlas, plain blits on the
-/// software scene graph). Only the labels shown are items (from QML, through `labels`).
+/// sprites uploaded once (one batch where the scene graph has an atlas; on the software scene
+/// graph one node that paints the sprites onto the window). Only the labels shown are items (from QML, through `labels`).
 ///
 /// The marker layer is drawn by a child item above the map's other children, so items of the
 /// overlays placed in the map (point markers, pins) lie under the asset markers.
@@ -98,6 +101,8 @@ class MapView : public QQuickItem
     Q_PROPERTY(bool showArrows READ showArrows WRITE setShowArrows NOTIFY layerSwitchesChanged)
     Q_PROPERTY(bool grouping READ grouping WRITE setGrouping NOTIFY layerSwitchesChanged)
     Q_PROPERTY(QVariantList labels READ labels NOTIFY labelsChanged)
+    /// The same labels as rows that stay while their markers move, for the view's repeater.
+    Q_PROPERTY(QAbstractItemModel* labelModel READ labelModel CONSTANT)
     Q_PROPERTY(int markerCount READ markerCount NOTIFY labelsChanged)
     Q_PROPERTY(bool flinging READ flinging NOTIFY flingingChanged)
     /// The marker under a hovering pointer, for its tooltip: key, assetIds, cluster, x and y
@@ -154,6 +159,7 @@ public:
     bool grouping() const { return m_grouping; }
     void setGrouping(bool on);
     QVariantList labels() const { return m_labelList; }
+    QAbstractItemModel* labelModel() const { return m_labelModel; }
     int markerCount() const { return int(m_markers.size()); }
 
     /// Moves the camera; `byGesture` is told with positionChanged().
@@ -253,15 +259,34 @@ private:
     void requestTiles();
     QCoro::Task<> loadTile(TileCoordinates tile, QString key, TileImageSource source, quint64 generation);
     int tileZoom() const;
-    QImage layerImage() const;
     void paintLayers();
     /// Whether the painted overlays can still be shown, moved and scaled, for the camera.
     bool overlaysCoverCamera() const;
     void paintOverlays();
     /// The id of the sprite `key`, painted by `paint` (given the centre) the first time it is asked for.
-    int sprite(const QString& key, double half, const std::function<void(QPainter&, QPointF)>& paint);
-    /// The id of a cluster ring of radius `ring` whose slices end at `boundaries` (whole degrees).
-    int ringSprite(const QString& key, double ring, const QList<std::pair<QColor, int>>& boundaries);
+    int sprite(quint64 key, double half, const std::function<void(QPainter&, QPointF)>& paint);
+    struct RingSlice
+    {
+        QRgb colour = 0;
+        int end = 0; // whole degrees clockwise from 12 o'clock where the slice ends
+    };
+    using RingSlices = QVarLengthArray<RingSlice, 16>;
+    /// The id of a cluster's sprite: the disc `body` with a ring of radius `ring` over it
+    /// whose slices end at `boundaries`.
+    int clusterSprite(int body, double ring, const RingSlices& boundaries);
+    /// The kinds of sprite, in a key's top byte; the rest tells the look.
+    enum class SpriteKind : quint64 {
+        body = 1,
+        count,
+        alert,
+        arrow,
+        dot,
+        ring
+    };
+    static constexpr quint64 spriteKey(SpriteKind kind, quint32 look, quint32 more = 0)
+    {
+        return (quint64(kind) << 56) | (quint64(more & 0xFFFFFF) << 32) | look;
+    }
     void layoutSprites();
 
     MapCamera m_camera;
@@ -289,6 +314,7 @@ private:
     QSet<qsizetype> m_pinned;
     QList<MapMarker> m_markers;
     QVariantList m_labelList;
+    MapLabelModel* m_labelModel = nullptr; // a child object
     QList<MapCircle> m_circles;
     QList<MapPolyline> m_polylines;
     QList<MapPolyline> m_trail;
@@ -307,7 +333,8 @@ private:
     struct MarkerSprite
     {
         QImage image;
-        double half = 0; // half the side, logical pixels
+        double half = 0;                // half the side, logical pixels
+        std::vector<quint32> signature; // a ring's size and slices
     };
     struct SpriteDraw
     {
@@ -323,14 +350,13 @@ private:
     static constexpr std::size_t maxSprites = 1024;
     std::map<double, std::vector<RingPixel>> m_ringMasks; // by ring radius
     std::vector<MarkerSprite> m_sprites;
-    QHash<QString, int> m_spriteIds;
+    QHash<quint64, int> m_spriteIds;
     qreal m_spriteRatio = 0;
     quint64 m_spriteGeneration = 0;
     std::vector<SpriteDraw> m_markerDraws;
-    bool m_composeMarkers = true;
-    QImage m_markerImage; // the sprites composed, where the scene graph draws in software
+    bool m_composeMarkers = true; // the scene graph draws in software: one painted pass
     quint64 m_markerRevision = 0;
-    bool m_markerLayerEmpty = false; // the last layout drew no marker
+    bool m_markerLayerEmpty = false;         // the last layout drew no marker
     MapMarkerLayer* m_markerLayer = nullptr; // a child item, owned by the item tree
 
     // Pointer state.
