@@ -140,7 +140,7 @@ Rectangle {
             OptionsGrid {
                 objectName: "launcher-options"
                 Layout.fillWidth: true
-                options: home.launcher.options
+                options: home.launcher.optionRows
                 columnCount: home.launcher.gridColumns(column.width, 1)
                 onActivated: (key) => home.launcher.activateOption(key)
             }
@@ -148,7 +148,7 @@ Rectangle {
                 objectName: "launcher-extra-options"
                 Layout.fillWidth: true
                 Layout.topMargin: 12
-                options: home.launcher.extraOptions
+                options: home.launcher.extraOptionRows
                 columnCount: home.launcher.gridColumns(column.width, 1)
                 onActivated: (key) => home.launcher.activateOption(key)
             }

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 
 // A grid of option cards: two per row when the width allows at the current text scale, one
-// otherwise; an odd last card takes the whole row.
+// otherwise; an odd last card takes the whole row. The cards are rows of a keyed model, so a
+// changed text never rebuilds the cards around it.
 GridLayout {
     id: grid
 
@@ -17,15 +18,15 @@ GridLayout {
     Repeater {
         model: grid.options
         OptionCard {
-            required property var modelData
+            required property var model
             required property int index
-            option: modelData
+            option: model
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.columnSpan: grid.columnCount === 2 && index === grid.options.length - 1
-                               && grid.options.length % 2 === 1 ? 2 : 1
+            Layout.columnSpan: grid.columnCount === 2 && index === grid.options.count - 1
+                               && grid.options.count % 2 === 1 ? 2 : 1
             Layout.preferredWidth: 1
-            onActivated: grid.activated(modelData.key)
+            onActivated: grid.activated(option.key)
         }
     }
 }

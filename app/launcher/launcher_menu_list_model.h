@@ -30,6 +30,34 @@ public:
 /// The home sidebar's menu as one flat list for its view: each app's heading, then its pages.
 using LauncherMenuListModel = KeyedListModel<LauncherMenuRow>;
 
+/// One option card of the home, as its view reads it.
+struct LauncherOptionRow
+{
+    Q_GADGET
+    Q_PROPERTY(QString key MEMBER optionKey)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString subtitle MEMBER subtitle)
+    Q_PROPERTY(QString icon MEMBER icon)
+    /// Maps of "text" and "colour".
+    Q_PROPERTY(QVariantList badges MEMBER badges)
+    Q_PROPERTY(QString footnote MEMBER footnote)
+
+public:
+    QString optionKey;
+    QString title;
+    QString subtitle;
+    QString icon;
+    QVariantList badges;
+    QString footnote;
+
+    const QString& key() const { return optionKey; }
+    friend bool operator==(const LauncherOptionRow&, const LauncherOptionRow&) = default;
+};
+
+/// The home's option cards: a changed text changes its card in place, so a card under the
+/// pointer stays where it is drawn while the home's inputs change.
+using LauncherOptionListModel = KeyedListModel<LauncherOptionRow>;
+
 /// The rows of the menu's apps (each a map of "name" and "pages", each page a map of "title" and
 /// "url"); a page listed twice in one app is shown once.
 QList<LauncherMenuRow> launcherMenuRows(const QVariantList& apps);

@@ -11,18 +11,24 @@ LauncherScreenState::LauncherScreenState(Clock& clock, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
     , m_catalogueRows(new LauncherMenuListModel(this))
-{ }
+    , m_optionRows(new LauncherOptionListModel(this))
+    , m_extraOptionRows(new LauncherOptionListModel(this))
+{
+    updateOptionRows();
+}
 
 void LauncherScreenState::setInputs(const Inputs& inputs)
 {
     m_inputs = inputs;
     m_catalogueRows->setRows(launcherMenuRows(inputs.catalogueApps));
+    updateOptionRows();
     emit changed();
 }
 
 void LauncherScreenState::setActions(LauncherActions actions)
 {
     m_actions = std::move(actions);
+    updateOptionRows();
     emit changed();
 }
 
@@ -73,21 +79,36 @@ QList<LauncherScreenState::Option> LauncherScreenState::extraOptionList() const
     return list;
 }
 
-QVariantMap LauncherScreenState::describe(const Option& option) const
+LauncherOptionRow LauncherScreenState::rowOf(const Option& option) const
 {
-    QVariantList badges;
-    QString footnote;
+    LauncherOptionRow row{option.key, option.title, option.subtitle, option.icon, {}, {}};
     if (option.offline) {
         for (const LauncherBadge& badge : launcher_texts::offlineBadges(m_inputs.offlineStatus))
-            badges.append(QVariantMap{{QStringLiteral("text"), badge.text}, {QStringLiteral("colour"), badge.colour}});
-        footnote = launcher_texts::offlineFootnote(m_inputs.offlineStatus);
+            row.badges.append(
+                QVariantMap{{QStringLiteral("text"), badge.text}, {QStringLiteral("colour"), badge.colour}});
+        row.footnote = launcher_texts::offlineFootnote(m_inputs.offlineStatus);
     }
-    return {{QStringLiteral("key"), option.key},
-            {QStringLiteral("title"), option.title},
-            {QStringLiteral("subtitle"), option.subtitle},
-            {QStringLiteral("icon"), option.icon},
-            {QStringLiteral("badges"), badges},
-            {QStringLiteral("footnote"), footnote}};
+    return row;
+}
+
+QVariantMap LauncherScreenState::describe(const Option& option) const
+{
+    const LauncherOptionRow row = rowOf(option);
+    return {{QStringLiteral("key"), row.optionKey},     {QStringLiteral("title"), row.title},
+            {QStringLiteral("subtitle"), row.subtitle}, {QStringLiteral("icon"), row.icon},
+            {QStringLiteral("badges"), row.badges},     {QStringLiteral("footnote"), row.footnote}};
+}
+
+void LauncherScreenState::updateOptionRows()
+{
+    const auto rowsOf = [this](const QList<Option>& options) {
+        QList<LauncherOptionRow> rows;
+        for (const Option& option : options)
+            rows.append(rowOf(option));
+        return rows;
+    };
+    m_optionRows->setRows(rowsOf(optionList()));
+    m_extraOptionRows->setRows(rowsOf(extraOptionList()));
 }
 
 QVariantList LauncherScreenState::options() const

@@ -61,8 +61,8 @@ class LauncherScreenState : public QObject
     Q_PROPERTY(bool active READ active NOTIFY changed)
     Q_PROPERTY(QString appName READ appName CONSTANT)
     Q_PROPERTY(QString logoUrl READ logoUrl CONSTANT)
-    Q_PROPERTY(QVariantList options READ options NOTIFY changed)
-    Q_PROPERTY(QVariantList extraOptions READ extraOptions NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel* optionRows READ optionRowModel CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* extraOptionRows READ extraOptionRowModel CONSTANT)
     Q_PROPERTY(bool searchOffered READ searchOffered NOTIFY changed)
     Q_PROPERTY(bool inboxOffered READ inboxOffered NOTIFY changed)
     Q_PROPERTY(bool resumeOffered READ resumeOffered NOTIFY changed)
@@ -111,6 +111,9 @@ public:
     QString logoUrl() const;
     QVariantList options() const;
     QVariantList extraOptions() const;
+    /// The cards of `options` and `extraOptions` as the view lists them.
+    QAbstractItemModel* optionRowModel() const { return m_optionRows; }
+    QAbstractItemModel* extraOptionRowModel() const { return m_extraOptionRows; }
     bool searchOffered() const { return bool(m_actions.search); }
     bool inboxOffered() const { return bool(m_actions.inbox); }
     bool resumeOffered() const { return bool(m_actions.resumeWebTabs); }
@@ -174,6 +177,8 @@ private:
     QList<Option> optionList() const;
     QList<Option> extraOptionList() const;
     QVariantMap describe(const Option& option) const;
+    LauncherOptionRow rowOf(const Option& option) const;
+    void updateOptionRows();
     /// In a narrow window, anything chosen in the sidebar closes it first.
     void closeIfNarrow();
     void noteSidebarState();
@@ -182,6 +187,8 @@ private:
     Clock& m_clock;
     Inputs m_inputs;
     LauncherMenuListModel* m_catalogueRows;
+    LauncherOptionListModel* m_optionRows;
+    LauncherOptionListModel* m_extraOptionRows;
     LauncherActions m_actions;
     double m_windowWidth = 0;
     std::optional<bool> m_sidebarChoice;

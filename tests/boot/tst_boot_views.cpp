@@ -265,6 +265,48 @@ private slots:
         QVERIFY(isShown(harness, QStringLiteral("boot-workspace")));
     }
 
+    void aPressLandsOnTheCardDrawnUnderItWhileTheHomeChanges_data()
+    {
+        QTest::addColumn<int>("waiting");
+        QTest::addColumn<int>("minutesLater");
+        QTest::newRow("the pre-starts card's sync age moves on") << 0 << 2;
+        QTest::newRow("a pre-start starts waiting to upload") << 1 << 0;
+    }
+
+    void aPressLandsOnTheCardDrawnUnderItWhileTheHomeChanges()
+    {
+        QFETCH(int, waiting);
+        QFETCH(int, minutesLater);
+        applyTheme(QStringLiteral("light"));
+        BootFixture f;
+        f.storeSignedIn();
+        BootScreenState& boot = f.make();
+        f.frame();
+        LauncherScreenState& launcher = *boot.launcher();
+        LauncherScreenState::Inputs inputs = launcher.inputs();
+        inputs.offlineStatus.cachedAssets = 3;
+        inputs.offlineStatus.lastSyncAt = f.clock.now();
+        launcher.setInputs(inputs);
+
+        QmlHarness harness(QSize(1000, 720));
+        QVERIFY(harness.loadInline(bootView, {{QStringLiteral("bootState"), QVariant::fromValue(&boot)}}));
+        QVERIFY(harness.waitForFrame());
+        auto* liveMap = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("launcher-option-live-map")));
+        QVERIFY(liveMap && liveMap->isVisible());
+        const QPoint drawn = liveMap->mapToScene(QPointF(liveMap->width() / 2, liveMap->height() / 2)).toPoint();
+
+        // Another card's texts change after that frame, and the press comes before the next one.
+        f.clock.advance(std::chrono::minutes(minutesLater));
+        inputs.offlineStatus.waiting = waiting;
+        launcher.setInputs(inputs);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, drawn);
+        f.frame();
+        QVERIFY(f.workspace);
+        QVERIFY2(f.workspace->calls.contains(QStringLiteral("from home: live map")),
+                 qPrintable(f.workspace->calls.join(QLatin1Char('\n'))));
+        QVERIFY(!isShown(harness, QStringLiteral("boot-home")));
+    }
+
     void logoutPrompt_data() { themes_data(); }
     void logoutPrompt()
     {
