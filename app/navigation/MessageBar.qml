@@ -31,6 +31,8 @@ Item {
             wrapMode: Text.Wrap
             color: "white"
             font.pixelSize: 14
+            // Messages carry platform text: never markup.
+            textFormat: Text.PlainText
             text: bar.host.text
         }
         TapHandler { onTapped: bar.host.hide() }

@@ -3,6 +3,7 @@
 #include "live_map/fleet_panel/fleet_stats_panel_state.h"
 #include "live_map_screen/screen_harness.h"
 
+#include "core/one_shot.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/tools/native_map_tools.h"
 #include "support/settle_posted_work.h"
@@ -289,6 +290,122 @@ private slots:
         stats.refresh();
         settlePostedWork();
         QCOMPARE(reads, 4);
+    }
+
+    // A bucket row asks the platform for the assets behind it unless the tile names them, and
+    // the Assets tab then lists those still in scope; a hidden map or a failed read keeps the map.
+    void aBucketRowFiltersTheMapToItsAssets_data()
+    {
+        QTest::addColumn<QString>("metric");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("bucketReads");
+        QTest::addColumn<QString>("bucketError");
+        QTest::newRow("the platform names them, one outside the scope is left out")
+            << "lost"
+            << "" << QStringList{"2"} << 1 << "";
+        QTest::newRow("a bucket the tile names opens without asking") << "ok"
+                                                                      << "" << QStringList{"1"} << 0 << "";
+        QTest::newRow("a map hidden while it resolves keeps its list") << "lost"
+                                                                       << "hide" << QStringList{} << 1 << "";
+        QTest::newRow("a failed read keeps the list and says so")
+            << "lost"
+            << "fail" << QStringList{} << 1 << "Could not open Lost. Try again.";
+        QTest::newRow("an empty bucket is not opened") << "none"
+                                                       << "" << QStringList{} << 0 << "";
+    }
+
+    void aBucketRowFiltersTheMapToItsAssets()
+    {
+        QFETCH(QString, metric);
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, shown);
+        QFETCH(int, bucketReads);
+        QFETCH(QString, bucketError);
+        ScreenHarness h;
+        h.client.jsonReader = [](const QString& path, const LiveMapQueryItems&) -> Json {
+            if (path != QLatin1String(NativeMapTools::contextPath))
+                return Json::object();
+            return Json{{"fleet_tiles", Json::array({{{"key", "device_health"}, {"title", "Device health"}}})}};
+        };
+        h.client.statsReader = [&meanwhile](const QString& source, const QString&, const QStringList&, bool) -> Json {
+            if (source == QLatin1String("bucket")) {
+                if (meanwhile == QLatin1String("fail"))
+                    throw LiveMapException(QStringLiteral("Could not reach the platform."), 503);
+                return Json{{"tile", "device_health"}, {"metric", "lost"}, {"ids", {"2", "9"}}};
+            }
+            return Json{{"state", "ready"},
+                        {"tile", "device_health"},
+                        {"buckets",
+                         Json::array({{{"metric", "lost"}, {"label", "Lost"}, {"resolved", false}, {"count", 2}},
+                                      {{"metric", "ok"}, {"label", "OK"}, {"ids", {"1", "9"}}},
+                                      {{"metric", "none"}, {"label", "None"}, {"ids", Json::array()}}})}};
+        };
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        FleetStatsPanelState stats;
+        stats.setPanel(&panel);
+        panel.setStatsMode(true);
+        settlePostedWork();
+        QCOMPARE(stats.tiles().size(), 1);
+        OneShot<> answer;
+        h.client.statsGate = answer;
+        const qsizetype reads = h.client.statsReads.size();
+
+        stats.openBucket(QStringLiteral("device_health"), metric);
+        settlePostedWork();
+        if (meanwhile == QLatin1String("hide"))
+            h.setApp(Qt::ApplicationHidden, false);
+        answer.set();
+        settlePostedWork();
+        QCOMPARE(int(h.client.statsReads.size() - reads), bucketReads);
+        QCOMPARE(h.screen->mapTools().bucketError(), bucketError);
+        QCOMPARE(h.screen->mapTools().resolvingBucket(), QString());
+        const std::optional<QSet<QString>> filter = h.screen->filters().bucketAssetIds;
+        if (shown.isEmpty()) {
+            QVERIFY(!filter);
+            QVERIFY(h.screen->filters().statsMode);
+            return;
+        }
+        QCOMPARE(filter, std::optional<QSet<QString>>(QSet<QString>(shown.begin(), shown.end())));
+        QCOMPARE(h.screen->filters().bucketLabel, std::optional<QString>(metric == u"ok" ? "OK" : "Lost"));
+        QVERIFY(!h.screen->filters().statsMode);
+        QCOMPARE(h.screen->filteredCandidates().size(), shown.size());
+    }
+
+    // A low fuel chip lists its one asset, an asset out of scope not at all.
+    void aFuelChipListsItsAsset()
+    {
+        ScreenHarness h;
+        h.client.jsonReader = [](const QString& path, const LiveMapQueryItems&) -> Json {
+            if (path != QLatin1String(NativeMapTools::contextPath))
+                return Json::object();
+            return Json{{"fleet_tiles", Json::array({{{"key", "low_fuel"}, {"title", "Low fuel"}}})}};
+        };
+        h.client.statsReader = [](const QString&, const QString&, const QStringList&, bool) -> Json {
+            return Json{{"state", "ready"},
+                        {"tile", "low_fuel"},
+                        {"buckets", Json::array()},
+                        {"context", {{"assets", Json::array({{{"id", 2}, {"label", "T2"}, {"level_pct", 4}}})}}}};
+        };
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        FleetStatsPanelState stats;
+        stats.setPanel(&panel);
+        panel.setStatsMode(true);
+        settlePostedWork();
+        stats.openFuelAsset(QStringLiteral("9"), QStringLiteral("T9"));
+        settlePostedWork();
+        QVERIFY(!h.screen->filters().bucketAssetIds);
+        stats.openFuelAsset(QStringLiteral("2"), QStringLiteral("T2"));
+        settlePostedWork();
+        QCOMPARE(h.screen->filters().bucketAssetIds, std::optional<QSet<QString>>(QSet<QString>{"2"}));
+        QCOMPARE(h.screen->filters().bucketLabel, std::optional<QString>("T2"));
+        QVERIFY(!h.screen->filters().statsMode);
     }
 };
 

@@ -183,6 +183,32 @@ private slots:
         QCOMPARE(s.reads(NativeMapTools::sitesPath), 2);
     }
 
+    // In the account's favourites the live fleet stays paused: a refresh reads the favourites
+    // again instead of reconnecting.
+    void refreshInTheFavouritesReadsThemAgain()
+    {
+        ScreenHarness h;
+        const QList<LiveMapClient> clients{{QStringLiteral("5"), QStringLiteral("Five")},
+                                           {QStringLiteral("6"), QStringLiteral("Six")}};
+        h.client.standingBootstrap = screenBootstrap(true, clients);
+        h.start();
+        h.show();
+        MapScreenControls controls;
+        controls.setScreen(h.screen.get());
+        QVERIFY(h.screen->allClientFavourites());
+        QVERIFY(waitUntil([&] { return h.screen->favourites().allFavouriteRefsLoaded; }));
+        QVERIFY(h.screen->favourites().allFavouriteRefs.isEmpty());
+        // Starred elsewhere since the map read them.
+        run(h.store.setFavourite(h.account, QStringLiteral("61"), QStringLiteral("6"), true));
+        const qsizetype bootstraps = h.client.bootstrapForces.size();
+
+        run(controls.refresh());
+        QCOMPARE(h.screen->favourites().allFavouriteRefs,
+                 QList<MapFavouriteRef>{MapFavouriteRef(QStringLiteral("61"), QStringLiteral("6"))});
+        QCOMPARE(h.client.bootstrapForces.size(), bootstraps);
+        QVERIFY(h.screen->allClientFavourites());
+    }
+
     void fleetStatusOpensTheStatistics_data()
     {
         QTest::addColumn<bool>("active");
@@ -203,7 +229,16 @@ private slots:
         QCOMPARE(screen.active(), active);
         const quint64 changes = screen.view().viewChangeCount;
         QSignalSpy stats(&screen, &LiveMapScreenState::statsRefreshRequested);
+        // The release of a single-asset map is started, not waited for.
+        int releases = 0;
+        OneShot<> released;
+        s.controls.setFocusedAssetRelease([&]() -> QCoro::Task<> {
+            ++releases;
+            OneShot<> done = released;
+            co_await done;
+        });
         s.controls.state()->activate(QStringLiteral("fleetStatus"));
+        QCOMPARE(releases, active ? 1 : 0);
         QCOMPARE(screen.filters().statsMode, active);
         QCOMPARE(screen.selection().fleetOpen, active);
         QCOMPARE(screen.view().mapFocused, !active);
@@ -212,6 +247,48 @@ private slots:
         QCOMPARE(stats.size(), active ? 1 : 0);
         if (active)
             QCOMPARE(stats.first().first().toBool(), false);
+        released.set();
+        settlePostedWork();
+    }
+
+    // An opened view waits for a single-asset map to return to the fleet, and is applied only
+    // when the map is still shown then.
+    void aSavedViewWaitsForTheFleet_data()
+    {
+        QTest::addColumn<bool>("hiddenMeanwhile");
+        QTest::newRow("the fleet is back") << false;
+        QTest::newRow("the map was hidden meanwhile") << true;
+    }
+
+    void aSavedViewWaitsForTheFleet()
+    {
+        QFETCH(bool, hiddenMeanwhile);
+        SheetsHarness s;
+        MapSavedViewsSheetState* sheet = s.openSavedViews();
+        QVERIFY(sheet);
+        const QString id = s.saveView(*sheet, QStringLiteral("Depot"));
+        QVERIFY(!id.isEmpty());
+        s.controls.state()->activate(QStringLiteral("provider"), QStringLiteral("google"));
+        OneShot<> released;
+        int releases = 0;
+        s.controls.closeSavedViews();
+        s.controls.setFocusedAssetRelease([&]() -> QCoro::Task<> {
+            ++releases;
+            OneShot<> done = released;
+            co_await done;
+        });
+        sheet = s.openSavedViews();
+        QVERIFY(sheet);
+        auto opening = start(sheet->openTask(id));
+        QVERIFY(waitUntil([&] { return releases == 1; }));
+        settlePostedWork();
+        QCOMPARE(s.h.screen->view().provider, MapProvider::google);
+        if (hiddenMeanwhile)
+            s.h.screen->setTickerEnabled(false);
+        released.set();
+        opening.get();
+        QCOMPARE(sheet->errorText(), QString());
+        QCOMPARE(s.h.screen->view().provider, hiddenMeanwhile ? MapProvider::google : MapProvider::mapbox);
     }
 
     void theWatchlistEditorsRulesApply_data()

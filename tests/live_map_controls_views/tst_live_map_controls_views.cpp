@@ -2,16 +2,20 @@
 
 #include "live_map_controls/screen_launchers_harness.h"
 
+#include "live_map/canvas/map_glass.h"
 #include "live_map/controls/map_client_sheets_state.h"
 #include "live_map/controls/map_controls_state.h"
 #include "live_map/controls/map_saved_views_sheet.h"
 #include "live_map/task_runner.h"
+#include "prestart/ui/prestart_theme.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapCanvas();
@@ -74,6 +78,18 @@ QList<QQuickItem*> shownTexts(QQuickItem* item, const QString& text)
     return found;
 }
 
+// The contrast ratio of two opaque colours, 1 to 21.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 } // namespace
 
 class MapControlsViewsTest : public QObject
@@ -90,6 +106,8 @@ private slots:
         qml_register_types_Vantorel_LiveMapControls();
         qml_register_types_Vantorel_Navigation();
     }
+
+    void cleanup() { platformTheme().set(std::nullopt); }
 
     void toolbarRunsItsControls()
     {
@@ -311,6 +329,43 @@ private slots:
         QVERIFY(harness.tap("map-sites-switch"));
         QCOMPARE(switched.size(), 1);
         QCOMPARE(switched.first(), QVariantList({"sites", false}));
+    }
+
+    // The sheets lie on the map's dark glass in either app theme; their switch labels must read
+    // on it, full or reduced.
+    void sheetSwitchLabelsReadOnTheGlass_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("theme");
+        for (const char* theme : {"light", "dark"}) {
+            QTest::addRow("sites, %s theme", theme) << "MapSitesSheet" << "map-sites-switch-label" << theme;
+            QTest::addRow("deliveries, %s theme", theme)
+                << "MapDeliveriesSheet" << "map-deliveries-switch-label" << theme;
+        }
+    }
+
+    void sheetSwitchLabelsReadOnTheGlass()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, label);
+        QFETCH(QString, theme);
+        platformTheme().set(theme == QLatin1String("light") ? VNTheme::light : VNTheme::dark);
+        MapClientSheetsState sheets;
+        sheets.setSwitches(true, true);
+        QmlHarness harness(QSize(380, 300));
+        QVERIFY(harness.loadInline(sheetView(sheet.toLatin1().constData(), "sheets"),
+                                   {{"sheets", QVariant::fromValue<QObject*>(&sheets)}}));
+        QVERIFY(harness.waitForFrame());
+        QObject* text = harness.find(label);
+        QVERIFY(text);
+        QVERIFY(!text->property("text").toString().isEmpty());
+        const QColor ink = text->property("color").value<QColor>();
+        for (const bool reduced : {false, true}) {
+            QColor glass = mapGlassLook(true, reduced).fill;
+            glass.setAlpha(255);
+            QVERIFY2(contrast(ink, glass) >= 4.5, qPrintable(ink.name() + QStringLiteral(" on ") + glass.name()));
+        }
     }
 
     void deliveriesSheetListsRoutesAndStops()

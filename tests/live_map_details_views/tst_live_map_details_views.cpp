@@ -1,5 +1,7 @@
 #include "live_map/client/live_map_controller.h"
 #include "desktop/workspace_format_exception.h"
+#include "live_map/client/live_map_exception.h"
+#include "live_map/controls/map_screen_controls.h"
 #include "live_map/details/asset_details_controller.h"
 #include "live_map/gauges/live_gauges_panel_state.h"
 #include "live_map/share/asset_share_sheet.h"
@@ -785,6 +787,38 @@ private slots:
         QVERIFY(click(harness, QStringLiteral("immobilisation-close")));
         QVERIFY(waitUntil([&] { return !f.details.sheetOpen(); }));
         QVERIFY(waitUntil([&] { return !harness.findInWindow(QStringLiteral("immobilisation-sheet-body")); }));
+    }
+
+    // A refresh forgets what the immobiliser said and asks again once the assets are back,
+    // unless the session ran out.
+    void refreshChecksTheImmobiliserAgain_data()
+    {
+        QTest::addColumn<bool>("sessionExpired");
+        QTest::newRow("signed in") << false;
+        QTest::newRow("the session expired") << true;
+    }
+
+    void refreshChecksTheImmobiliserAgain()
+    {
+        QFETCH(bool, sessionExpired);
+        DetailsFixture f(QSizeF(1280, 800));
+        QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        MapScreenControls controls;
+        controls.setScreen(f.map.screen.get());
+        const int fetches = f.immobilisation->fetches;
+        if (sessionExpired) {
+            const LiveMapException signedOut(QStringLiteral("Your session has expired. Sign in again."),
+                                             {.statusCode = 401, .needsSignIn = true});
+            f.map.client.standingFleet.reset();
+            f.map.client.fleets.push_back(FakeControllerClient::failing<QList<LiveMapAsset>>(signedOut));
+        }
+        QSignalSpy reset(f.map.screen.get(), &LiveMapScreenState::immobilisationReset);
+        run(controls.refresh());
+        settlePostedWork();
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(f.map.screen->data().needsSignIn(), sessionExpired);
+        QCOMPARE(f.immobilisation->fetches, fetches + (sessionExpired ? 0 : 1));
+        QCOMPARE(f.details.immobilisationOffered(), !sessionExpired);
     }
 
     void recentMovementChoosesAWindow()

@@ -14,6 +14,7 @@
 #include "support/qml/qml_harness.h"
 #include "support/settle_posted_work.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QQmlNetworkAccessManagerFactory>
@@ -226,6 +227,39 @@ private slots:
         if (!detailsSpanTheWidth)
             QVERIFY(detailsRect.top() > h.screen->scope().headerBottom);
         harness.saveScreenshot(QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // What the screen says shows in its bar as written: a message quoting platform text with
+    // markup in it is drawn with its tags, not styled by them.
+    void theScreensMessagesShowInItsBarAsWritten()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        ScreenHost host(h.screen.get());
+        QmlHarness harness(QSize(1000, 700));
+        QVERIFY(
+            harness.loadInline(slottedScreen, {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(&host)}}));
+        auto* surface = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("messageBarSurface")));
+        auto* label = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("messageBarText")));
+        QVERIFY(surface && label);
+        QVERIFY(!surface->isVisible());
+
+        const QString text = QStringLiteral("Could not open <b>Yard 2</b>. Try again.");
+        emit h.screen->mapMessage(text);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(surface->isVisible());
+        QCOMPARE(label->property("text").toString(), text);
+        QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
+        // As wide as the characters themselves, tags included.
+        const QFontMetricsF metrics(label->property("font").value<QFont>());
+        QVERIFY2(qAbs(label->implicitWidth() - metrics.horizontalAdvance(text)) < 2,
+                 qPrintable(QStringLiteral("%1 against %2").arg(label->implicitWidth()).arg(metrics.horizontalAdvance(text))));
+        harness.saveScreenshot(QStringLiteral("live-map-message"));
+
+        // A later message takes the bar's place.
+        emit h.screen->mapMessage(QStringLiteral("Location is unavailable on this device."));
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Location is unavailable on this device."));
     }
 
     void theMarkersAndTheCameraFollowTheScreen()

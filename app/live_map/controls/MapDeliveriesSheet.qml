@@ -52,11 +52,12 @@ Column {
             ink: content.ink
         }
     }
-    Switch {
+    MapSheetSwitch {
         objectName: "map-deliveries-switch"
         text: "Show delivery routes"
         checked: content.sheets.showDeliveries
         onToggled: content.sheets.switchLayer("deliveries", checked)
+        ink: content.ink
     }
     Text {
         width: content.width - 32

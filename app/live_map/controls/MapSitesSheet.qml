@@ -22,11 +22,12 @@ Column {
         font.pixelSize: 18
         font.weight: Font.DemiBold
     }
-    Switch {
+    MapSheetSwitch {
         objectName: "map-sites-switch"
         text: "Show customer sites"
         checked: content.sheets.showSites
         onToggled: content.sheets.switchLayer("sites", checked)
+        ink: content.ink
     }
     Text {
         visible: content.sheets.error !== ""

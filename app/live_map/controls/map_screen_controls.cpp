@@ -804,7 +804,8 @@ QString namespaceOf(const std::optional<MapViewScope>& scope)
 
 // Opening a saved view: the account is verified again and must still be the one the sheet was
 // opened for, and the screen's own; the sheet shows the refusal.
-QCoro::Task<> applySavedView(QPointer<LiveMapScreenState> screen, MapViewPreferences view, QString account)
+QCoro::Task<> applySavedView(QPointer<LiveMapScreenState> screen, MapViewPreferences view, QString account,
+                             MapScreenControls::FocusedAssetRelease release)
 {
     if (!screen || !screen->inputs().resolveAccount)
         throw std::logic_error(accountChanged);
@@ -813,7 +814,12 @@ QCoro::Task<> applySavedView(QPointer<LiveMapScreenState> screen, MapViewPrefere
     const MapViewScope verified = co_await resolving;
     if (!screen || !screen->active() || verified.accountNamespace() != account)
         throw std::logic_error(accountChanged);
-    if (namespaceOf(screen->scope().viewScope) != account)
+    // A view is a view of the fleet: a map of one asset returns to it first.
+    if (release) {
+        auto releasing = release();
+        co_await releasing;
+    }
+    if (!screen || !screen->active() || namespaceOf(screen->scope().viewScope) != account)
         co_return;
     auto applying = screen->applyView(std::move(view));
     co_await applying;
@@ -854,8 +860,9 @@ QCoro::Task<> MapScreenControls::openSavedViews()
             co_return;
         if (namespaceOf(screen->scope().viewScope) != account.accountNamespace())
             throw std::logic_error("Another map account");
-        MapSavedViewsSheetState::Apply apply = [screen, key = account.accountNamespace()](MapViewPreferences view) {
-            return applySavedView(screen, std::move(view), key);
+        MapSavedViewsSheetState::Apply apply = [screen, key = account.accountNamespace(),
+                                                release = m_releaseFocusedAsset](MapViewPreferences view) {
+            return applySavedView(screen, std::move(view), key, release);
         };
         m_savedViews = std::make_unique<MapSavedViewsSheetState>(*store, account, screen->captureView(),
                                                                  std::move(apply));
@@ -885,16 +892,25 @@ QCoro::Task<> MapScreenControls::refresh()
     QPointer<LiveMapScreenState> screen(m_screen);
     // The layers' data go; each switched-on layer loads again once the assets are back.
     m_layerLoads.resetScope(true);
+    screen->resetImmobilisation();
     screen->clearTileFailure();
     emit tilesRefreshRequested();
     read();
-    // The favourites-only scope is not the live fleet: the controller stays paused there.
-    if (screen->allClientFavourites())
+    // The favourites-only scope is not the live fleet: the controller stays paused there and the
+    // favourites are read again instead.
+    if (screen->allClientFavourites()) {
+        auto loading = screen->loadAllFavouriteRefs(true);
+        co_await loading;
+    } else {
+        auto refreshing = screen->data().refresh();
+        co_await refreshing;
+    }
+    if (!self || !screen || m_screen != screen)
         co_return;
-    auto refreshing = screen->data().refresh();
-    co_await refreshing;
-    if (self && screen && m_screen == screen)
-        read();
+    read();
+    // An expired session asks for sign-in, not for the immobiliser.
+    if (!screen->data().needsSignIn() && screen->selected())
+        emit screen->immobilisationCheckRequested();
 }
 
 QQuickItem* MapScreenControls::dialogContext() const
@@ -981,6 +997,9 @@ void MapScreenControls::showFleetStatus()
     LiveMapScreenState& screen = *m_screen;
     if (!screen.active() || screen.clientSwitching() || !screen.data().preparedBootstrap())
         return;
+    // The statistics are of the fleet: a map of one asset returns to it, without waiting.
+    if (m_releaseFocusedAsset)
+        m_releaseFocusedAsset();
     screen.setSearchFocus(false);
     screen.setMapFocused(false);
     screen.panels().setCollapsed(MapFloatingPanelKind::Fleet, false);

@@ -85,6 +85,8 @@ class MapScreenControls : public QObject
 public:
     using WatchlistEditor = std::function<QCoro::Task<std::optional<MapWatchlistEditorResult>>(
         bool canSaveView, QList<MapWatchlistRule> rules)>;
+    /// Leaves a map opened for one asset for the normal fleet; done at once on any other map.
+    using FocusedAssetRelease = std::function<QCoro::Task<>()>;
 
     explicit MapScreenControls(QObject* parent = nullptr);
     ~MapScreenControls() override;
@@ -153,6 +155,9 @@ public:
     void setDialogContext(QQuickItem* item);
     /// Shows the watchlist editor another way (tests); none opens the dialog over the context.
     void setWatchlistEditor(WatchlistEditor editor) { m_watchlistEditor = std::move(editor); }
+    /// What "Fleet status" (not waiting) and an opened saved view (waiting) run first; none
+    /// leaves the scope as it is.
+    void setFocusedAssetRelease(FocusedAssetRelease release) { m_releaseFocusedAsset = std::move(release); }
     /// Not owned; none finds the app's manager under the QML engine (or makes one).
     void setNetwork(QNetworkAccessManager* network) { m_network = network; }
     /// The map service's origin the place search asks.
@@ -253,6 +258,7 @@ private:
     bool m_openingSavedViews = false;
     QPointer<QQuickItem> m_dialogContext;
     WatchlistEditor m_watchlistEditor;
+    FocusedAssetRelease m_releaseFocusedAsset;
     bool m_editingWatchlist = false;
     QNetworkAccessManager* m_network = nullptr;
     std::unique_ptr<QNetworkAccessManager> m_ownNetwork;

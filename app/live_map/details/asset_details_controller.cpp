@@ -146,8 +146,19 @@ void AssetDetailsController::configure(AssetDetailsServices services)
         connect(m_tracker, &AssetTrackerSupport::changed, this, &AssetDetailsController::rebuild);
     }
     emit trackerChanged();
-    if (m_services.screen)
+    if (m_services.screen) {
         connect(m_services.screen, &LiveMapScreenState::changed, this, &AssetDetailsController::screenChanged);
+        connect(m_services.screen, &LiveMapScreenState::immobilisationReset, this, [this] {
+            m_immobilisationGeneration.next();
+            m_immobilisation.reset();
+            rebuild();
+        });
+        connect(m_services.screen, &LiveMapScreenState::immobilisationCheckRequested, this, [this] {
+            if (m_asset && m_services.immobilisation && !m_asset->bluetoothOnly()
+                && m_services.screen->selection().selectedId == m_asset->assetId())
+                checkImmobilisation(*m_asset);
+        });
+    }
     screenChanged();
 }
 

@@ -320,10 +320,59 @@ Flickable {
                                 }
                                 Text {
                                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                                    visible: !bucketRow.modelData.resolving
                                     text: bucketRow.modelData.count
                                     textFormat: Text.PlainText
                                     font.weight: Font.Bold
                                     color: stats.VN.ink
+                                }
+                                BusyIndicator {
+                                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                                    visible: bucketRow.modelData.resolving
+                                    running: visible
+                                    width: 18
+                                    height: 18
+                                }
+                                TapHandler {
+                                    onTapped: statsState.openBucket(card.modelData.key, bucketRow.modelData.metric)
+                                }
+                            }
+                        }
+                        Flow {
+                            width: parent.width
+                            spacing: 6
+                            Repeater {
+                                model: card.modelData.chips || []
+                                delegate: Rectangle {
+                                    id: chip
+                                    required property var modelData
+                                    required property int index
+                                    objectName: "map-fleet-fuel-chip-" + index
+                                    enabled: modelData.enabled
+                                    opacity: enabled ? 1 : 0.5
+                                    width: chipRow.implicitWidth + 16
+                                    height: 28
+                                    radius: 14
+                                    color: "transparent"
+                                    border.color: stats.VN.border
+                                    Row {
+                                        id: chipRow
+                                        anchors.centerIn: parent
+                                        spacing: 4
+                                        VNIcon {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            name: "local_gas_station"
+                                            size: 16
+                                            color: chip.modelData.critical ? "#D32F2F" : "#F57C00"
+                                        }
+                                        Text {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            text: chip.modelData.text
+                                            textFormat: Text.PlainText
+                                            color: stats.VN.ink
+                                        }
+                                    }
+                                    TapHandler { onTapped: statsState.openFuelAsset(chip.modelData.id, chip.modelData.label) }
                                 }
                             }
                         }

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "live_map/canvas/map_markers.h"
 #include "live_map/client/asset_values.h"
+#include "live_map/client/live_map_controller.h"
 #include "live_map/fleet/map_fleet_page_storage.h"
 #include "live_map/fleet/map_fleet_stats_panel.h"
 #include "live_map/fleet/map_fleet_stats_view.h"
@@ -189,6 +190,66 @@ void FleetStatsPanelState::openLocalBucket(const QString& label, const QString& 
     const MapFleetBucket bucket = MapFleetBucket::fromJson(json, m_visibleIds);
     const QStringList bucketIds = bucket.ids();
     m_panel->openBucketFilter(bucket.label(), QSet<QString>(bucketIds.begin(), bucketIds.end()));
+}
+
+void FleetStatsPanelState::openBucket(const QString& tileKey, const QString& metric)
+{
+    LiveMapScreenState* screen = m_panel ? m_panel->screen() : nullptr;
+    if (!screen || !screen->mapTools().resolvingBucket().isEmpty())
+        return;
+    const auto tile = screen->mapTools().tiles().constFind(tileKey);
+    if (tile == screen->mapTools().tiles().cend())
+        return;
+    for (const Json* json : mapFleetMapList(member(&tile->json(), "buckets"))) {
+        Json read = *json;
+        read["tile"] = tileKey.toStdString();
+        const MapFleetBucket bucket = MapFleetBucket::fromJson(read, m_visibleIds);
+        if (bucket.metric() == metric) {
+            // The row of an empty bucket cannot be tapped.
+            if (bucket.count() > 0)
+                openStatBucket(bucket);
+            return;
+        }
+    }
+}
+
+void FleetStatsPanelState::openFuelAsset(const QString& assetId, const QString& label)
+{
+    if (!m_panel || !m_visibleIds.contains(assetId))
+        return;
+    const Json json{{"label", label.toStdString()},
+                    {"tile", "low_fuel"},
+                    {"metric", "low_fuel_asset"},
+                    {"ids", Json::array({assetId.toStdString()})}};
+    openStatBucket(MapFleetBucket::fromJson(json, m_visibleIds));
+}
+
+QCoro::Task<> FleetStatsPanelState::openStatBucket(MapFleetBucket bucket)
+{
+    QPointer<FleetPanelState> panel = m_panel;
+    QPointer<LiveMapScreenState> screen = panel ? panel->screen() : nullptr;
+    if (!screen)
+        co_return;
+    const std::optional<QString> client = screen->data().selectedClientId();
+    const auto inScopeIds = [&] {
+        QStringList ids;
+        for (const LiveMapAsset& asset : panel->inTreeScope(screen->filteredCandidates()))
+            ids.append(asset.assetId());
+        return ids;
+    };
+    auto resolving = screen->mapTools().resolveBucket(std::move(bucket), inScopeIds());
+    const std::optional<MapFleetBucket> resolved = co_await resolving;
+    if (!panel || !screen || panel->screen() != screen || !screen->active() || !resolved
+        || screen->data().selectedClientId() != client)
+        co_return;
+    // Assets that left the scope while the bucket resolved are not shown.
+    const QStringList now = inScopeIds();
+    const QSet<QString> inScope(now.begin(), now.end());
+    QSet<QString> ids;
+    for (const QString& id : resolved->ids())
+        if (inScope.contains(id))
+            ids.insert(id);
+    panel->openBucketFilter(resolved->label(), ids);
 }
 
 void FleetStatsPanelState::refresh()

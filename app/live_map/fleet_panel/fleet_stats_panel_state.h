@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "live_map/client/live_map_asset.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -12,6 +13,7 @@
 namespace vantorel {
 
 class FleetPanelState;
+class MapFleetBucket;
 class MapFleetPageStorage;
 
 /// One statistics tile card as drawn: "key", "title", "icon", "message" (the error, loading or
@@ -73,6 +75,13 @@ public:
     /// Filters the map to the assets of the operators' rows: "today" or "all".
     Q_INVOKABLE void openOperators(const QString& which);
     Q_INVOKABLE void refresh();
+    /// A bucket row of a loaded tile: the Assets tab shows the bucket's assets.
+    Q_INVOKABLE void openBucket(const QString& tileKey, const QString& metric);
+    /// A low fuel chip: the Assets tab shows that one asset.
+    Q_INVOKABLE void openFuelAsset(const QString& assetId, const QString& label);
+    /// Resolves `bucket` over the assets in scope and filters the map to those of its assets
+    /// still in scope when it arrives; nothing when the screen went, hid, or changed client.
+    QCoro::Task<> openStatBucket(MapFleetBucket bucket);
 
 signals:
     void panelChanged();

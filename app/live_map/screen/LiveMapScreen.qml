@@ -4,6 +4,7 @@ import Vantorel.LiveMapControls
 import Vantorel.LiveMapFleetPanel
 import Vantorel.LiveMapScreen
 import Vantorel.LiveMapTools
+import Vantorel.Navigation
 
 // One live map tab: the canvas, with the map's scope and its notices over it. Platform text is
 // shown as plain text.
@@ -24,6 +25,8 @@ Item {
     readonly property alias detailsSlot: detailsSlot
     readonly property alias controlsBarSlot: controlsBarSlot
     readonly property alias overlaySlot: overlaySlot
+    // The screen's short messages, one at a time, each for the bar's display time.
+    readonly property alias messages: messages
 
     onShownChanged: root.screen.setTickerEnabled(root.shown)
     Component.onCompleted: root.screen.setTickerEnabled(root.shown)
@@ -296,5 +299,17 @@ Item {
             anchors.fill: parent
             controls: mapControls
         }
+    }
+
+    MessageBarHost { id: messages }
+    Connections {
+        target: root.screen
+        function onMapMessage(text) { messages.show(text) }
+    }
+    // Above the sheets, so that what a sheet's action says is seen.
+    MessageBar {
+        objectName: "liveMapMessageBar"
+        anchors.fill: parent
+        host: messages
     }
 }

@@ -415,6 +415,14 @@ public:
     bool clientSwitching() const;
     bool selectedAssetExists() const { return selected().has_value(); }
 
+    /// A refresh forgets what the selected asset's immobiliser reported; the details ask again
+    /// when immobilisationCheckRequested() follows.
+    void resetImmobilisation()
+    {
+        m_selection.immobilisationGeneration.next();
+        emit immobilisationReset();
+    }
+
     // ---- display and tiles ------------------------------------------------------------------
     void setKeepAwake(bool on);
     void setBlinkWanted(bool wanted);
@@ -444,6 +452,9 @@ signals:
     void streetViewRequested(double latitude, double longitude);
     /// The fleet search field is to scroll into view and take the focus.
     void searchFocusRequested();
+    void immobilisationReset();
+    /// The selected asset's immobilisation is to be checked again (after a refresh).
+    void immobilisationCheckRequested();
 
 private:
     void onControllerChanged();
