@@ -1,3 +1,4 @@
+#include "live_map/client/live_map_controller.h"
 #include "live_map_controls/screen_launchers_harness.h"
 
 #include "support/settle_posted_work.h"
@@ -207,6 +208,29 @@ private slots:
                  QList<MapFavouriteRef>{MapFavouriteRef(QStringLiteral("61"), QStringLiteral("6"))});
         QCOMPARE(h.client.bootstrapForces.size(), bootstraps);
         QVERIFY(h.screen->allClientFavourites());
+    }
+
+    // Without a release of its own, Fleet status leaves a map of one asset through the screen,
+    // and the fleet it returns to is on its statistics.
+    void fleetStatusLeavesAMapOfOneAsset()
+    {
+        ScreenHarness h;
+        h.client.standingBootstrap = screenBootstrap();
+        h.client.assetReader = [&h](const MapFavouriteRef& ref) { return screenAsset(ref.assetId(), h.clock.nowMs()); };
+        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), h.clock.nowMs()),
+                                                     screenAsset(QStringLiteral("2"), h.clock.nowMs())};
+        h.inputs.focusedAsset = MapFavouriteRef(QStringLiteral("1"), QStringLiteral("5"));
+        h.start();
+        MapScreenControls controls;
+        controls.setScreen(h.screen.get());
+        h.show();
+        QVERIFY(waitUntil([&] { return !h.screen->data().loading() && h.screen->data().preparedBootstrap(); }));
+        QVERIFY(h.screen->data().focusedAsset());
+        controls.state()->activate(QStringLiteral("fleetStatus"));
+        QVERIFY(waitUntil([&] { return !h.screen->data().focusedAsset(); }));
+        settlePostedWork();
+        QVERIFY(h.screen->filters().statsMode);
+        QVERIFY(h.screen->selection().fleetOpen);
     }
 
     void fleetStatusOpensTheStatistics_data()

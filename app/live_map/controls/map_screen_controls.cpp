@@ -802,6 +802,15 @@ QString namespaceOf(const std::optional<MapViewScope>& scope)
     return scope ? scope->accountNamespace() : QString();
 }
 
+// The screen's own release of a map of one asset, for as long as the screen is there.
+QCoro::Task<> releaseOn(QPointer<LiveMapScreenState> screen)
+{
+    if (!screen)
+        co_return;
+    auto releasing = screen->releaseFocusedAsset();
+    co_await releasing;
+}
+
 // Opening a saved view: the account is verified again and must still be the one the sheet was
 // opened for, and the screen's own; the sheet shows the refusal.
 QCoro::Task<> applySavedView(QPointer<LiveMapScreenState> screen, MapViewPreferences view, QString account,
@@ -861,7 +870,7 @@ QCoro::Task<> MapScreenControls::openSavedViews()
         if (namespaceOf(screen->scope().viewScope) != account.accountNamespace())
             throw std::logic_error("Another map account");
         MapSavedViewsSheetState::Apply apply = [screen, key = account.accountNamespace(),
-                                                release = m_releaseFocusedAsset](MapViewPreferences view) {
+                                                release = focusedAssetRelease()](MapViewPreferences view) {
             return applySavedView(screen, std::move(view), key, release);
         };
         m_savedViews = std::make_unique<MapSavedViewsSheetState>(*store, account, screen->captureView(),
@@ -992,14 +1001,21 @@ void MapScreenControls::arrange(const QString& name)
     }
 }
 
+MapScreenControls::FocusedAssetRelease MapScreenControls::focusedAssetRelease() const
+{
+    if (m_releaseFocusedAsset)
+        return m_releaseFocusedAsset;
+    return [screen = m_screen] { return releaseOn(screen); };
+}
+
 void MapScreenControls::showFleetStatus()
 {
     LiveMapScreenState& screen = *m_screen;
     if (!screen.active() || screen.clientSwitching() || !screen.data().preparedBootstrap())
         return;
     // The statistics are of the fleet: a map of one asset returns to it, without waiting.
-    if (m_releaseFocusedAsset)
-        m_releaseFocusedAsset();
+    if (const FocusedAssetRelease release = focusedAssetRelease())
+        release();
     screen.setSearchFocus(false);
     screen.setMapFocused(false);
     screen.panels().setCollapsed(MapFloatingPanelKind::Fleet, false);

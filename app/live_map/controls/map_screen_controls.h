@@ -157,6 +157,7 @@ public:
     void setWatchlistEditor(WatchlistEditor editor) { m_watchlistEditor = std::move(editor); }
     /// What "Fleet status" (not waiting) and an opened saved view (waiting) run first; none
     /// leaves the scope as it is.
+    /// Replaces the screen's own release (releaseFocusedAsset), which is used without one.
     void setFocusedAssetRelease(FocusedAssetRelease release) { m_releaseFocusedAsset = std::move(release); }
     /// Not owned; none finds the app's manager under the QML engine (or makes one).
     void setNetwork(QNetworkAccessManager* network) { m_network = network; }
@@ -187,6 +188,7 @@ signals:
     void attributionRequested();
 
 private:
+    FocusedAssetRelease focusedAssetRelease() const;
     void read();
     void run(const QString& action, const QString& value);
     void zoomBy(bool in);
