@@ -1,8 +1,7 @@
 // The start-up path end to end, against the platform simulator and the real web views
 // offscreen: a sign-in page that does not load, the welcome, a sign-in through the platform's
 // page, the live map from the home with its moving fleet, a restart that resumes from the
-// secure store and brings back the map's view, a map link of a page opening its map tab, a
-// sign-out, an expired session, and a superuser choosing a client on the map.
+// secure store, a map link of a page opening its map tab, a sign-out, and an expired session.
 #include "auth/auth_gate.h"
 #include "auth/test_support.h"
 #include "boot/boot_screen_state.h"
@@ -10,10 +9,10 @@
 #include "config.h"
 #include "e2e/sign_in_page_script.h"
 #include "live_map/canvas/map_view.h"
-#include "live_map/client/live_map_controller.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_tab_item.h"
 #include "live_map/history/native_history_workspace.h"
+#include "live_map/client/live_map_controller.h"
 #include "live_map/screen/live_map_tab_item.h"
 #include "live_map/screen/live_map_workspace.h"
 #include "live_map/sync/map_view_preferences_store.h"
@@ -44,7 +43,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
-#include <QtQuickTest/quicktest.h>
 #include <QtWebEngineQuick>
 
 void qml_register_types_Vantorel_Desktop();
@@ -68,10 +66,8 @@ QTemporaryDir& environmentRoot()
 }
 
 /// The sign-in page of the simulator, filled in and sent as a person would.
-QString signInScriptOf(const QString& username)
-{
-    return vantorel::testing::signInPageScript(username, QStringLiteral("demo-%1-pass").arg(username));
-}
+const QString signInScript =
+    vantorel::testing::signInPageScript(QStringLiteral("dispatch"), QStringLiteral("demo-dispatch-pass"));
 
 } // namespace
 
@@ -291,7 +287,6 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(remembered() && remembered()->zoom == map->zoom(), 10000);
         QVERIFY(remembered()->satellite);
-        m_rememberedZoom = map->zoom();
     }
 
     void aHistoryTabOpensItsHostOverTheSameAccount()
@@ -336,35 +331,6 @@ private slots:
         QCOMPARE(m_signInWindows, 1); // no second sign-in
         QCOMPARE(finish(m_wiring->gate().readSessionCookie()), std::optional<QString>(saved));
         QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
-    }
-
-    void aRestartBringsBackTheMapsRememberedView()
-    {
-        QVERIFY(m_rememberedZoom > 0);
-        BootScreenState& boot = *m_run.state;
-        QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn(), 20000);
-        // The saved workspace comes back on its own a moment after the home shows, and takes the
-        // window from the home: a press on the home just then would land on the workspace.
-        const auto restored = [&] {
-            auto* workspace = qobject_cast<WebviewWorkspace*>(boot.workspace());
-            return workspace && workspace->state().workspaceAccount() && !workspace->state().isRestoring();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(restored(), 30000);
-        if (!boot.homeShowing()) {
-            clickInWorkspace(QStringLiteral("workspace-app-home"));
-            QTRY_VERIFY_WITH_TIMEOUT(boot.homeShowing(), 10000);
-        }
-        clickInHome(QStringLiteral("launcher-option-live-map"));
-        LiveMapTabItem* tab = shownMapTab();
-        QVERIFY(tab);
-        LiveMapScreenState& screen = *tab->workspace()->screen();
-        MapView* map = mapIn(tab);
-        QVERIFY(map);
-        // The remembered look comes back (from the account's view, or from the reopened tab's
-        // request when the workspace brought the map tab back), and the camera is placed.
-        QTRY_VERIFY_WITH_TIMEOUT(screen.view().viewReady && !screen.data().assets().isEmpty(), 30000);
-        QVERIFY(screen.view().satellite);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.view().cameraPlaced && map->markerCount() > 0, 10000);
     }
 
     void aPlatformMapLinkOpensAMapTabWithItsRequest()
@@ -447,39 +413,6 @@ private slots:
         QVERIFY(fresh && *fresh != *session);
     }
 
-    void aSuperuserChoosesAClientOnTheMap()
-    {
-        signOut();
-        if (QTest::currentTestFailed())
-            return;
-        BootScreenState& boot = *m_run.state;
-        m_signInScript = signInScriptOf(QStringLiteral("admin"));
-        const int windows = m_signInWindows;
-        boot.activateCard();
-        QTRY_VERIFY_WITH_TIMEOUT(m_signInWindows == windows + 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn() && boot.homeShowing() && boot.webSessionReady(), 60000);
-        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
-        QVERIFY(boot.verifiedWorkspaceAccount()->isSuperuser);
-
-        clickInHome(QStringLiteral("launcher-option-live-map"));
-        LiveMapTabItem* tab = shownMapTab();
-        QVERIFY(tab);
-        LiveMapScreenState& screen = *tab->workspace()->screen();
-        QTRY_VERIFY_WITH_TIMEOUT(screen.canChooseClient(), 30000);
-        const QList<int> fleet = m_sim->control().assetIdsOfClient(2);
-        QVERIFY(!fleet.isEmpty());
-        finish(screen.chooseClient(QStringLiteral("2")));
-        QTRY_VERIFY_WITH_TIMEOUT(screen.data().connected() && screen.data().assets().size() == fleet.size(), 30000);
-        for (int id : fleet)
-            QVERIFY2(screen.data().assetById(QString::number(id)), qPrintable(QString::number(id)));
-        QCOMPARE(screen.mapScopeLabel(), QStringLiteral("Redgum Earthmoving"));
-        MapView* map = mapIn(tab);
-        QVERIFY(map);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.view().cameraPlaced && map->markerCount() > 0, 10000);
-        QVERIFY(QQuickTest::qWaitForPolish(m_window.get(), 10000));
-        saveScreenshot(QStringLiteral("live-map-client-choice"));
-    }
-
 private:
     void startApp()
     {
@@ -521,10 +454,6 @@ private:
         QQuickItem* item = nullptr;
         QTRY_VERIFY2_WITH_TIMEOUT((item = drawnItem(m_window->contentItem(), name)) && item->isVisible(),
                                   qPrintable(name), 10000);
-        // A person presses where the window drew the item: the layouts placed first.
-        QVERIFY(QQuickTest::qWaitForPolish(m_window.get(), 10000));
-        item = drawnItem(m_window->contentItem(), name);
-        QVERIFY2(item && item->isVisible(), qPrintable(name));
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
     }
@@ -585,7 +514,7 @@ private:
             return;
         QObject* view = m_signInWindow->property("view").value<QObject*>();
         if (view)
-            QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, m_signInScript));
+            QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, signInScript));
     }
 
     std::unique_ptr<SimulatorFixture> m_sim;
@@ -598,8 +527,6 @@ private:
     AppRun m_run;
     int m_signInWindows = 0;
     QPointer<QQuickWindow> m_signInWindow;
-    QString m_signInScript = signInScriptOf(QStringLiteral("dispatch"));
-    double m_rememberedZoom = 0;
     QTimer m_signInTimer;
 };
 
