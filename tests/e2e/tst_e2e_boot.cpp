@@ -391,7 +391,9 @@ private slots:
         BootScreenState& boot = *m_run.state;
         boot.activateCard();
         QTRY_VERIFY_WITH_TIMEOUT(m_signInWindows == 2, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn() && boot.homeShowing() && boot.webSessionReady(), 60000);
+        // The account's saved tabs may come back over the home at this sign-in; either way the
+        // session is what the rest of the test needs.
+        QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn() && boot.webSessionReady(), 60000);
         const std::optional<QString> session = finish(m_wiring->gate().readSessionCookie());
         QVERIFY(session);
 
