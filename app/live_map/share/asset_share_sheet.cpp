@@ -178,8 +178,12 @@ void AssetShareSheetState::clearPrivateData()
     m_loaded = false;
 }
 
-void AssetShareSheetState::contextChanged(bool wasActive)
+void AssetShareSheetState::setContextFlag(bool& flag, bool value)
 {
+    if (value == flag)
+        return;
+    const bool wasActive = contextActive();
+    flag = value;
     if (wasActive && !contextActive() && !m_closed) {
         clearPrivateData();
         m_message = hiddenNotice;
@@ -189,29 +193,17 @@ void AssetShareSheetState::contextChanged(bool wasActive)
 
 void AssetShareSheetState::setActive(bool active)
 {
-    if (active == m_active)
-        return;
-    const bool was = contextActive();
-    m_active = active;
-    contextChanged(was);
+    setContextFlag(m_active, active);
 }
 
 void AssetShareSheetState::setVisible(bool visible)
 {
-    if (visible == m_visible)
-        return;
-    const bool was = contextActive();
-    m_visible = visible;
-    contextChanged(was);
+    setContextFlag(m_visible, visible);
 }
 
 void AssetShareSheetState::setForeground(bool foreground)
 {
-    if (foreground == m_foreground)
-        return;
-    const bool was = contextActive();
-    m_foreground = foreground;
-    contextChanged(was);
+    setContextFlag(m_foreground, foreground);
 }
 
 void AssetShareSheetState::close()

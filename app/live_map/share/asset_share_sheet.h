@@ -145,7 +145,8 @@ signals:
 private:
     bool current(quint64 generation) const { return !m_closed && generation == m_generation && contextActive(); }
     void clearPrivateData();
-    void contextChanged(bool wasActive);
+    // Sets one of the flags the sheet's context is made of; leaving the context forgets the links.
+    void setContextFlag(bool& flag, bool value);
     QCoro::Task<> runRevoke(quint64 generation, AssetShareLink link);
     void report(const std::exception_ptr& failure);
     QCoro::Task<> runRefresh(quint64 generation);
