@@ -1,7 +1,9 @@
 // The start-up path end to end, against the platform simulator and the real web views
 // offscreen: a sign-in page that does not load, the welcome, a sign-in through the platform's
-// page, the live map from the home with its moving fleet, a restart that resumes from the
-// secure store, a map link of a page opening its map tab, a sign-out, and an expired session.
+// page, the live map from the home with its moving fleet, the selected asset's details (each
+// inspector page, one immobiliser command, recent movement, its history in a tab), a restart
+// that resumes from the secure store, a map link of a page opening its map tab, a sign-out, and
+// an expired session.
 #include "auth/auth_gate.h"
 #include "auth/test_support.h"
 #include "boot/boot_screen_state.h"
@@ -9,6 +11,7 @@
 #include "config.h"
 #include "e2e/sign_in_page_script.h"
 #include "live_map/canvas/map_view.h"
+#include "live_map/details/asset_details_controller.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_tab_item.h"
 #include "live_map/history/native_history_workspace.h"
@@ -75,6 +78,7 @@ const QString signInScript =
 struct AppRun
 {
     std::unique_ptr<BootScreenState> state;
+    std::unique_ptr<RouteStack> routes;
     std::unique_ptr<QQuickItem> view;
 };
 
@@ -289,6 +293,126 @@ private slots:
         QVERIFY(remembered()->satellite);
     }
 
+    // An asset with an immobiliser, selected on the map tab: its details show each inspector page.
+    void theSelectedAssetsDetailsShowEachInspectorPage()
+    {
+        LiveMapTabItem* tab = shownMapTab();
+        QVERIFY(tab);
+        LiveMapScreenState& screen = *tab->workspace()->screen();
+        for (int id : m_sim->control().assetIdsOfClient(1)) {
+            const Json record = Json::parse(m_sim->control().assetJson(id).toStdString());
+            if (record.value("immobiliser_fitted", false) && screen.data().assetById(QString::number(id))) {
+                m_detailsAsset = QString::number(id);
+                break;
+            }
+        }
+        QVERIFY(!m_detailsAsset.isEmpty());
+        AssetDetailsController* details = shownDetails();
+        QVERIFY(details);
+        QQuickItem* panel = drawnItem(tab, QStringLiteral("asset-details-panel"));
+        const QList<NativeAssetInspectorTab> tabs = details->inspector()->tabs();
+        QVERIFY(tabs.contains(NativeAssetInspectorTab::overview));
+        for (NativeAssetInspectorTab inspectorTab : tabs) {
+            const QString name = inspectorTabName(inspectorTab);
+            QQuickItem* button = nullptr;
+            QTRY_VERIFY2_WITH_TIMEOUT((button = drawnItem(panel, QStringLiteral("asset-inspector-") + name))
+                                          && button->isVisible(),
+                                      qPrintable(name), 10000);
+            QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+            QCOMPARE(details->inspector()->selectedName(), name);
+            QQuickItem* page = nullptr;
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                (page = drawnItem(panel, QStringLiteral("asset-inspector-content-") + name)) && page->isVisible(),
+                qPrintable(name), 10000);
+        }
+        details->inspector()->select(QStringLiteral("overview"));
+        saveScreenshot(QStringLiteral("asset-details-e2e"));
+    }
+
+    // One immobiliser command per confirmation reaches the platform, and a refresh of the status
+    // sends none.
+    void theDetailsSendOneImmobiliserCommand()
+    {
+        AssetDetailsController* details = shownDetails();
+        QVERIFY(details);
+        QTRY_VERIFY_WITH_TIMEOUT(details->immobilisationOffered(), 20000);
+        const int commands = m_sim->control().immobilisationCommandCount();
+        clickInWindow(QStringLiteral("asset-immobiliser"));
+        QTRY_VERIFY_WITH_TIMEOUT(details->sheetOpen() && details->sheet() && !details->sheet()->loading(), 20000);
+        ImmobilisationController* sheet = details->sheet();
+        QVERIFY(sheet->canImmobilise() || sheet->canMobilise());
+        const QString action = sheet->canImmobilise() ? QStringLiteral("immobilise") : QStringLiteral("mobilise");
+        clickInWindow(QStringLiteral("immobilisation-") + action);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->confirming(), 10000);
+        clickInWindow(QStringLiteral("immobilisation-confirm-yes"));
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->confirming() && !sheet->loading(), 20000);
+        QCOMPARE(sheet->error(), std::nullopt);
+        QCOMPARE(m_sim->control().immobilisationCommandCount(), commands + 1);
+        // The platform confirmed it: the sheet shows the state it answered, which offers the
+        // opposite command, and nothing was sent again.
+        QVERIFY(!sheet->needsRefresh());
+        QVERIFY(action == u"immobilise" ? sheet->canMobilise() : sheet->canImmobilise());
+        QCOMPARE(m_sim->control().immobilisationCommands().last().action, action);
+        QCOMPARE(m_sim->control().immobilisationCommands().last().assetId, m_detailsAsset.toInt());
+        clickInWindow(QStringLiteral("immobilisation-refresh"));
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->loading() && !sheet->needsRefresh(), 20000);
+        QCOMPARE(sheet->error(), std::nullopt);
+        QCOMPARE(m_sim->control().immobilisationCommandCount(), commands + 1);
+        saveScreenshot(QStringLiteral("immobilisation-e2e"));
+        clickInWindow(QStringLiteral("immobilisation-close"));
+        QTRY_VERIFY_WITH_TIMEOUT(!details->sheetOpen(), 10000);
+    }
+
+    // Thirty minutes of recent movement: the trail is read under the asset's client and drawn.
+    void recentMovementDrawsThirtyMinutesOfTrail()
+    {
+        AssetDetailsController* details = shownDetails();
+        QVERIFY(details);
+        LiveMapTabItem* tab = shownMapTab();
+        LiveMapScreenState& screen = *tab->workspace()->screen();
+        MapView* map = mapIn(tab);
+        QVERIFY(map);
+        const quint64 painted = map->overlayRevision();
+        const int reads = m_sim->control().requestCount(QStringLiteral("/map-view/trips/"));
+        RecentMovementMenuState* movement = details->movement();
+        QTRY_VERIFY_WITH_TIMEOUT(movement->enabled(), 10000);
+        const QVariantList entries = movement->openMenu();
+        QVERIFY(!entries.isEmpty());
+        movement->choose(movement->generation(), 30);
+        QCOMPARE(screen.view().trailMinutes, 30);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.fleet().trailLoading && !screen.fleet().trail.isEmpty(), 20000);
+        QCOMPARE(screen.fleet().trailError, std::nullopt);
+        QCOMPARE(m_sim->control().requestCount(QStringLiteral("/map-view/trips/")), reads + 1);
+        const sim::SimRequest trips = m_sim->control().lastRequest(QStringLiteral("/map-view/trips/"));
+        QCOMPARE(trips.query.queryItemValue(QStringLiteral("asset_id")), m_detailsAsset);
+        // The map paints its overlays again with the trail.
+        QTRY_VERIFY_WITH_TIMEOUT(map->overlayRevision() > painted, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(movement->badgeText(), QStringLiteral("30m"), 5000);
+        saveScreenshot(QStringLiteral("asset-details-e2e-trail"));
+    }
+
+    // The header's history opens the asset's history as a tab of the workspace.
+    void theDetailsOpenTheAssetsHistoryInATab()
+    {
+        AssetDetailsController* details = shownDetails();
+        QVERIFY(details);
+        auto* workspace = qobject_cast<WebviewWorkspace*>(m_run.state->workspace());
+        QVERIFY(workspace);
+        clickInWindow(QStringLiteral("asset-history"));
+        HistoryTabItem* history = nullptr;
+        const auto shown = [&] {
+            const auto selected = workspace->state().selected();
+            history = selected && selected->nativeContent ? qobject_cast<HistoryTabItem*>(selected->nativeContent->item())
+                                                          : nullptr;
+            return history && history->isVisible();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 20000);
+        QCOMPARE(history->workspace()->request().assetId(), m_detailsAsset);
+        AssetHistoryScreenState& screen = *history->workspace()->screen();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.loading(), 30000);
+        QVERIFY(screen.loaded());
+    }
+
     void aHistoryTabOpensItsHostOverTheSameAccount()
     {
         BootScreenState& boot = *m_run.state;
@@ -420,10 +544,16 @@ private:
     {
         m_run.state = std::make_unique<BootScreenState>(m_wiring->services([](int) {}));
         QQmlComponent component(m_engine.get());
-        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorel.Boot\nBootScreenView {}"),
+        // As the app shows it: the boot screen is the home of a navigator, which the map's sheets
+        // are pushed on.
+        m_run.routes = std::make_unique<RouteStack>();
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorel.Navigation\nimport Vantorel.Boot\n"
+                                            "Navigator { id: nav; property var bootState\n"
+                                            "  home: Component { BootScreenView { bootState: nav.bootState } } }"),
                           QUrl(QStringLiteral("file:e2e-boot.qml")));
         QObject* made = component.createWithInitialProperties(
-            {{QStringLiteral("bootState"), QVariant::fromValue(m_run.state.get())}});
+            {{QStringLiteral("bootState"), QVariant::fromValue(m_run.state.get())},
+             {QStringLiteral("stack"), QVariant::fromValue(m_run.routes.get())}});
         QVERIFY2(made, qPrintable(component.errorString()));
         m_run.view.reset(qobject_cast<QQuickItem*>(made));
         m_run.view->setParentItem(m_window->contentItem());
@@ -435,6 +565,8 @@ private:
     {
         m_run.state->dispose();
         m_run.view.reset();
+        m_run.routes.reset();
+        settle();
         m_run.state.reset();
         settle();
     }
@@ -476,6 +608,38 @@ private:
         if (!QTest::qWaitFor([&] { return tab() && tab()->isVisible(); }, 20000))
             return nullptr;
         return tab();
+    }
+
+    /// The details of the map tab's selected asset `m_detailsAsset`, selected when it is not;
+    /// none when the panel does not show them.
+    AssetDetailsController* shownDetails()
+    {
+        LiveMapTabItem* tab = shownMapTab();
+        if (!tab || m_detailsAsset.isEmpty())
+            return nullptr;
+        LiveMapScreenState& screen = *tab->workspace()->screen();
+        if (screen.selection().selectedId != m_detailsAsset)
+            screen.select(m_detailsAsset);
+        AssetDetailsController* details = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                QQuickItem* panel = drawnItem(tab, QStringLiteral("asset-details-panel"));
+                details = panel && panel->isVisible() ? panel->property("details").value<AssetDetailsController*>()
+                                                      : nullptr;
+                return details && details->assetId() == m_detailsAsset;
+            },
+            20000);
+        return shown ? details : nullptr;
+    }
+
+    /// A press on the visible item `name` anywhere in the window, as its own click handler.
+    void clickInWindow(const QString& name)
+    {
+        QQuickItem* item = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((item = drawnItem(m_window->contentItem(), name)) && item->isVisible()
+                                      && item->isEnabled(),
+                                  qPrintable(name), 10000);
+        QVERIFY2(QMetaObject::invokeMethod(item, "clicked"), qPrintable(name));
     }
 
     static MapView* mapIn(QQuickItem* item)
@@ -527,6 +691,8 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<BootAppWiring> m_wiring;
     AppRun m_run;
+    // The asset whose details the details tests share.
+    QString m_detailsAsset;
     int m_signInWindows = 0;
     QPointer<QQuickWindow> m_signInWindow;
     QTimer m_signInTimer;

@@ -3,6 +3,8 @@
 #include "live_map/client/live_map_exception.h"
 #include "live_map/controls/map_screen_controls.h"
 #include "live_map/details/asset_details_controller.h"
+#include "live_map/fleet_panel/fleet_panel_state.h"
+#include "live_map/sync/map_favourites_controller.h"
 #include "live_map/gauges/live_gauges_panel_state.h"
 #include "live_map/share/asset_share_sheet.h"
 #include "live_map/sim_harness.h"
@@ -20,6 +22,7 @@
 #include <QSignalSpy>
 #include <QQmlAbstractUrlInterceptor>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -189,16 +192,44 @@ private slots:
 
     // The overview's tracker block reads the asset's tracker from the platform; a dispatcher is
     // not shown the SIM.
+    void overviewShowsTheTracker_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("superuser");
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("dispatcher") << "dispatch" << false << QStringList{"serial", "imei", "type"};
+        QTest::newRow("superuser") << "admin" << true << QStringList{"serial", "imei", "type", "iccid", "phone"};
+    }
+
     void overviewShowsTheTracker()
     {
-        const QStringList cells{"serial", "imei", "type"};
+        QFETCH(QString, user);
+        QFETCH(bool, superuser);
+        QFETCH(QStringList, cells);
         SimulatorFixture sim;
         sim.useAsAppPlatform();
         const auto restore = qScopeGuard([] { VantorelConfig::overrideForTesting(std::nullopt, std::nullopt); });
-        SimClient client(sim, QStringLiteral("dispatch"));
+        SimClient client(sim, user);
         const QString tracked = trackedAsset(sim);
         DetailsFixture f(QSizeF(1280, 800), client.api.get(), {tracked}, Json{{"client_id", "1"}},
-                         [&](ScreenHarness& map) { map.account = MapViewScope(QUrl(sim.origin()), 2); });
+                         [&](ScreenHarness& map) {
+                             // The map's account is the signed-in one: the tracker read checks it.
+                             map.account = MapViewScope(QUrl(sim.origin()), sim.account(user).websiteUserId);
+                             if (superuser)
+                                 map.client.standingBootstrap = screenBootstrap(true, {{"1", "Client 1"}, {"2", "Client 2"}});
+                         });
+        if (superuser) {
+            // A superuser's map opens on the favourites across clients with no client chosen, so
+            // it holds no asset to select until a client is chosen.
+            QVERIFY(f.map.screen->allClientFavourites());
+            QVERIFY(f.details.assetId().isEmpty());
+            f.map.client.selections.push_back(FakeControllerClient::value(
+                screenBootstrap(true, {{"1", "Client 1"}, {"2", "Client 2"}}, QStringLiteral("1"))));
+            run(f.map.screen->chooseClient(QStringLiteral("1")));
+            QVERIFY(waitUntil([&] { return f.map.screen->assetById(tracked).has_value(); }));
+            f.map.screen->select(tracked);
+            QCOMPARE(f.details.assetId(), tracked);
+        }
         AssetTrackerSupport* tracker = f.details.tracker();
         QVERIFY(tracker);
         QVERIFY2(waitUntil([&] { return tracker->hasDetails(); }), qPrintable(tracker->error()));
@@ -314,6 +345,105 @@ private slots:
         QVERIFY(waitUntil([&] { return !harness.findInWindow(QStringLiteral("asset-share-sheet")); }));
         sheet->refresh();
         QVERIFY(!sheet->working());
+    }
+
+    // The header's star is the fleet tile's: it shows the asset's favourite in the screen's mode
+    // and turns it through the same save, off while that save runs.
+    void theStarFollowsTheScreensFavourites_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("one client, star") << "client" << QStringList() << QStringList{"account:1"};
+        QTest::newRow("one client, unstar") << "client" << QStringList{"account:1"} << QStringList();
+        QTest::newRow("all assets, star under the client") << "all" << QStringList() << QStringList{"7:1"};
+        QTest::newRow("all assets, unstar") << "all" << QStringList{"7:1", "8:1"} << QStringList{"8:1"};
+        QTest::newRow("favourites scope, unstar every client's")
+            << "scope" << QStringList{"7:1", "8:1", "7:2"} << QStringList{"7:2"};
+    }
+
+    void theStarFollowsTheScreensFavourites()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, after);
+        const auto keysOf = [](const QList<MapFavouriteRef>& refs) {
+            QStringList keys;
+            for (const MapFavouriteRef& ref : refs)
+                keys.append(ref.key());
+            keys.sort();
+            return keys;
+        };
+        DetailsFixture f(QSizeF(1280, 800), nullptr, {}, Json::object(), [&](ScreenHarness& map) {
+            const qint64 now = map.clock.nowMs();
+            if (mode != u"client") {
+                // Two clients of a dispatcher: the map opens on the favourites across them.
+                map.client.standingBootstrap = screenBootstrap(false, {{"7", "Acme"}, {"8", "Beta"}});
+                map.client.standingFleet = QList<LiveMapAsset>{screenAsset("1", now, -27.4, 153.0, {{"client_id", 7}}),
+                                                               screenAsset("2", now, -27.5, 153.1, {{"client_id", 7}})};
+            }
+            for (const QString& key : stored) {
+                const QString client = key.section(u':', 0, 0);
+                run(map.store.setFavourite(map.account, key.section(u':', 1),
+                                           client == u"account" ? std::nullopt : std::optional(client), true));
+            }
+            if (mode == u"scope") {
+                // The platform's favourites before and after the unstar.
+                for (const QStringList& ids : {QStringList{"1", "2"}, QStringList{"2"}}) {
+                    QList<MapFavouriteAsset> entries;
+                    for (const QString& id : ids)
+                        entries.append({MapFavouriteRef(id, QStringLiteral("7")),
+                                        screenAsset(id, now, -27.4, 153.0, {{"client_id", 7}}), QStringLiteral("7"),
+                                        QStringLiteral("Acme")});
+                    map.client.favourites.push_back(FakeControllerClient::value(MapFavouritesSnapshot(entries, {})));
+                }
+            }
+        });
+        FleetPanelState panel;
+        panel.setScreen(f.map.screen.get());
+        if (mode == u"all") {
+            run(panel.showAllAssetsTask());
+            QVERIFY(waitUntil([&] { return f.map.screen->data().showingAllClients() && !f.map.screen->data().loading(); }));
+            QVERIFY(f.map.screen->accountWideFavourites());
+        } else if (mode == u"scope") {
+            QVERIFY(f.map.screen->allClientFavourites());
+            QVERIFY(waitUntil([&] { return f.map.screen->assetById(QStringLiteral("1")).has_value(); }));
+        }
+        f.map.screen->select(QStringLiteral("1"));
+        QVERIFY(waitUntil([&] { return f.details.assetId() == u"1" && panel.canEditFavourites(); }));
+        settlePostedWork();
+
+        QmlHarness harness(QSize(440, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        // The header's buttons are made again with every change of the actions.
+        const auto star = [&] { return waitForObject(harness, QStringLiteral("asset-action-favourite")); };
+        const auto entry = [&] { return star()->property("entry").toMap(); };
+        QVERIFY(star());
+        const bool starred = !stored.filter(QRegularExpression(QStringLiteral(":1\\z"))).isEmpty();
+        QCOMPARE(entry().value("selected").toBool(), starred);
+        QCOMPARE(entry().value("icon").toString(), starred ? QStringLiteral("star") : QStringLiteral("star_border"));
+        QVERIFY(star()->property("enabled").toBool());
+
+        // The star is off while its save runs, as the tile's is.
+        QList<bool> enabledSeen;
+        const QMetaObject::Connection watching = connect(&f.details, &AssetDetailsController::changed, this, [&] {
+            for (const AssetDetailsAction& action : f.details.actions())
+                if (action.id == u"favourite")
+                    enabledSeen.append(action.enabled);
+        });
+        const auto unwatch = qScopeGuard([&] { disconnect(watching); });
+        QVERIFY(QMetaObject::invokeMethod(star(), "clicked"));
+        QVERIFY(waitUntil([&] { return f.map.screen->favourites().favouriteBusy.isEmpty(); }));
+        settlePostedWork();
+        QVERIFY(enabledSeen.contains(false));
+        QCOMPARE(keysOf(run(f.map.store.loadAllFavourites(f.map.account))), after);
+        if (mode == u"scope") {
+            // Unstarred in the scope, the asset leaves it.
+            QVERIFY(waitUntil([&] { return !f.map.screen->assetById(QStringLiteral("1")); }));
+            return;
+        }
+        QVERIFY(waitUntil([&] { return entry().value("selected").toBool() == !starred && star()->property("enabled").toBool(); }));
+        QCOMPARE(enabledSeen.last(), true);
     }
 
     void wideDetailsInTheSidebar()

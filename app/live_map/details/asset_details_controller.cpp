@@ -121,13 +121,7 @@ void AssetDetailsController::configure(AssetDetailsServices services)
         m_cameras = nullptr;
     }
     if (m_services.api) {
-        QPointer<AssetDetailsController> self(this);
-        m_cameras = new NativeCameraSupport(
-            [self](const LiveMapException& failure) {
-                if (self && failure.needsSignIn() && self->m_services.screen)
-                    self->m_services.screen->reportSignInNeeded();
-            },
-            this);
+        m_cameras = new NativeCameraSupport(failureReporter(), this);
         connect(m_cameras, &NativeCameraSupport::camerasAvailableChanged, this, &AssetDetailsController::rebuild);
     }
     if (m_tracker) {
@@ -135,13 +129,7 @@ void AssetDetailsController::configure(AssetDetailsServices services)
         m_tracker = nullptr;
     }
     if (m_services.api) {
-        QPointer<AssetDetailsController> self(this);
-        m_tracker = new AssetTrackerSupport(
-            [self](const LiveMapException& failure) {
-                if (self && failure.needsSignIn() && self->m_services.screen)
-                    self->m_services.screen->reportSignInNeeded();
-            },
-            this);
+        m_tracker = new AssetTrackerSupport(failureReporter(), this);
         // The header's share button follows what the tracker details offer.
         connect(m_tracker, &AssetTrackerSupport::changed, this, &AssetDetailsController::rebuild);
     }
@@ -346,10 +334,7 @@ bool AssetDetailsController::showShare(QQmlComponent* content)
                                                 m_services.clock ? *m_services.clock : Clock::system(), this);
         emit shareSheetChanged();
         syncShareContext();
-        Route* route = showAssetShareSheet(m_host, m_shareSheet, content, [self] {
-            if (self && self->m_services.screen)
-                self->m_services.screen->reportSignInNeeded();
-        });
+        Route* route = showAssetShareSheet(m_host, m_shareSheet, content, signInNeeded());
         QPointer<AssetShareSheetState> shown(m_shareSheet);
         connect(route, &Route::finished, this, [self, shown] {
             if (self && self->m_shareSheet == shown && self->m_shareContext)
@@ -519,10 +504,9 @@ void AssetDetailsController::rebuild()
     in.clientId = asset.clientId();
     in.bluetoothOnly = asset.bluetoothOnly();
     in.hasMapPosition = asset.hasMapPosition();
-    in.favourite = screen->favourites().favouriteIds.contains(asset.assetId());
-    // Favourites are edited from the fleet panel's rules; until they reach the details the star
-    // only shows.
-    in.canEditFavourites = false;
+    // The same star as the fleet panel's tile, in whichever favourites mode the screen is in.
+    in.favourite = screen->isFavourite(asset);
+    in.canEditFavourites = screen->canEditFavourites();
     in.savingFavourite = screen->favourites().favouriteBusy.contains(asset.assetId());
     in.followed = screen->selection().followedId == asset.assetId();
     in.historyTabs = m_host && NativeHistoryTabsScope::maybeOf(m_host) != nullptr;
@@ -678,6 +662,24 @@ bool AssetDetailsController::oneRow(double availableWidth, double textScale) con
                                     int(m_actions.size()), extent(), textScale);
 }
 
+std::function<void()> AssetDetailsController::signInNeeded()
+{
+    // The sheets and probes may outlive the controller.
+    QPointer<AssetDetailsController> self(this);
+    return [self] {
+        if (self && self->m_services.screen)
+            self->m_services.screen->reportSignInNeeded();
+    };
+}
+
+std::function<void(const LiveMapException&)> AssetDetailsController::failureReporter()
+{
+    return [report = signInNeeded()](const LiveMapException& failure) {
+        if (failure.needsSignIn())
+            report();
+    };
+}
+
 void AssetDetailsController::trigger(const QString& actionId)
 {
     LiveMapScreenState* screen = m_services.screen;
@@ -688,7 +690,9 @@ void AssetDetailsController::trigger(const QString& actionId)
     if (action == m_actions.cend() || !action->enabled)
         return;
     const LiveMapAsset asset = *m_asset;
-    if (actionId == QLatin1String("follow")) {
+    if (actionId == QLatin1String("favourite")) {
+        screen->toggleFavourite(asset);
+    } else if (actionId == QLatin1String("follow")) {
         screen->toggleFollow(asset.assetId());
     } else if (actionId == QLatin1String("details")) {
         screen->openAssetPage(asset.assetId());
@@ -819,10 +823,7 @@ void AssetDetailsController::showImmobilisation(QQmlComponent* content, QQmlComp
     emit sheetChanged();
     Route* route = nullptr;
     try {
-        route = showImmobilisationSheet(m_host, controller, content, actions, [self] {
-            if (self && self->m_services.screen)
-                self->m_services.screen->reportSignInNeeded();
-        });
+        route = showImmobilisationSheet(m_host, controller, content, actions, signInNeeded());
     } catch (const std::exception&) {
         // No navigator around the host: nothing opens.
         controller->dispose();

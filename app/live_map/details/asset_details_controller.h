@@ -205,6 +205,10 @@ private:
     /// The asset with its client set to the one the map pairs it with.
     LiveMapAsset mergedAsset() const;
     void syncShareContext();
+    /// Tells the screen that the session needs signing in again.
+    std::function<void()> signInNeeded();
+    /// signInNeeded() for the failures of the tab's reads that say so.
+    std::function<void(const LiveMapException&)> failureReporter();
     void endSharing();
     void updateBeaconDetails(bool sameAsset, bool sameRecord);
     /// Also works out whether the asset counts as Bluetooth capable.
