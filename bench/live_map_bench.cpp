@@ -440,7 +440,7 @@ void summarizeFrame(int count)
     // read above is what building the updates' records costs.
     std::size_t members = 0;
     const Timing json = measure(5, [&] {
-        readWireMembers(frame, [&members](std::string_view, WireValue) { ++members; });
+        readWireMembers(frame, [&members](std::string_view, const WireValue&) { ++members; });
     });
     benchmark::DoNotOptimize(members);
     line("  of which the checked JSON alone", count, json, "simdjson on-demand to typed values", readTyped);

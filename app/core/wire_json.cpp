@@ -10,7 +10,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -103,7 +105,7 @@ public:
             size *= 2;
         m_count = 0;
         if (++m_generation == 0) {
-            // Once in four billion resets: stamps of old names could match again.
+            // Once in 65,535 resets: stamps of old names could match again.
             m_slots.assign(m_slots.size(), Slot());
             m_generation = 1;
         }
@@ -117,15 +119,19 @@ public:
         if (isCrowded(m_count, m_slots.size()))
             grow();
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = hashOf(name) & mask;; at = (at + 1) & mask) {
+        const std::size_t hash = hashOf(name);
+        const std::uint16_t tag = tagOf(hash);
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             Slot& slot = m_slots[at];
             if (slot.generation != m_generation) {
                 // A text the SIMD parser reads is under 4 GB: its names' sizes fit.
-                slot = {name.data(), std::uint32_t(name.size()), m_generation};
+                slot = {name.data(), std::uint32_t(name.size()), m_generation, tag};
                 ++m_count;
                 return true;
             }
-            if (slot.size == name.size() && std::memcmp(slot.data, name.data(), name.size()) == 0)
+            // Ids are mostly of one size: the tag spares comparing the bytes of names met on
+            // the way, all but one in 65,536 times.
+            if (slot.tag == tag && slot.size == name.size() && std::memcmp(slot.data, name.data(), name.size()) == 0)
                 return false;
         }
     }
@@ -135,11 +141,13 @@ private:
     {
         const char* data = nullptr;
         std::uint32_t size = 0;
-        std::uint32_t generation = 0; // in use when the set's own
+        std::uint16_t generation = 0; // in use when the set's own
+        std::uint16_t tag = 0;        // bits of the name's hash that its place does not use
     };
     static_assert(sizeof(Slot) == 16);
 
     static std::size_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+    static std::uint16_t tagOf(std::size_t hash) { return std::uint16_t(hash >> (8 * sizeof(std::size_t) - 16)); }
     /// True when one more name would fill `size` slots past three quarters.
     static bool isCrowded(std::size_t count, std::size_t size) { return 4 * (count + 1) > 3 * size; }
 
@@ -160,7 +168,7 @@ private:
 
     std::vector<Slot> m_slots;
     std::size_t m_count = 0;
-    std::uint32_t m_generation = 1;
+    std::uint16_t m_generation = 1;
 };
 
 /// This thread's set for a frame's root names, or one of the caller's own while it is in use
@@ -194,9 +202,6 @@ private:
 };
 
 /// Checks what the SIMD parser leaves to us (repeated names, depth) without building anything.
-/// An object with the names of one checked before, in the same order (a fleet's records and a
-/// frame's updates mostly share a few such shapes), is known free of repeats by one comparison
-/// per name.
 class StrictCheck
 {
 public:
@@ -226,109 +231,46 @@ private:
         return type == dom::element_type::OBJECT || type == dom::element_type::ARRAY;
     }
 
-    /// One pass over the members: the names compared with a shape of as many names met before,
-    /// the values checked. Only names that are not that shape are checked further.
+    /// One pass over the members, names and values checked as they come. Two names of
+    /// different lengths are never the same: in the usual object (a location's names all
+    /// differ in length) a name is compared with the earlier ones only when one of them had its
+    /// length.
     void checkObject(dom::object object, int depth)
     {
         enter(depth);
-        const std::size_t count = object.size();
-        const Shape* shape = nullptr;
-        if (count >= 2) {
-            for (const Shape& known : m_shapes) {
-                if (known.ends.size() == count) {
-                    shape = &known;
-                    break;
-                }
-            }
-        }
-        bool same = shape != nullptr;
-        std::size_t at = 0;
-        std::size_t i = 0;
-        for (const dom::key_value_pair member : object) {
-            if (same) {
-                const std::size_t end = shape->ends[i++];
-                same = std::string_view(shape->names).substr(at, end - at) == member.key;
-                at = end;
-            }
-            if (isNested(member.value)) {
-                const std::size_t recorded = m_recorded;
-                check(member.value, depth + 1);
-                // A shape recorded down there may have taken this one's place.
-                same = same && m_recorded == recorded;
-            }
-        }
-        if (count >= 2 && !same)
-            checkNames(object);
-    }
-
-    struct Shape
-    {
-        std::string names;
-        std::vector<std::uint32_t> ends; // of each name in `names`
-    };
-
-    void checkNames(dom::object object)
-    {
-        const std::size_t count = object.size();
-        if (count < 2)
-            return;
-        for (const Shape& shape : m_shapes) {
-            if (shape.ends.size() == count && hasShape(object, shape))
-                return;
-        }
-        checkEachName(object);
-        // A large object (a frame's root) is not a shape that comes again.
-        if (count > 64)
-            return;
-        Shape& shape = m_shapes[m_nextShape];
-        m_nextShape = (m_nextShape + 1) % m_shapes.size();
-        ++m_recorded;
-        shape.names.clear();
-        shape.ends.clear();
-        for (const dom::key_value_pair member : object) {
-            shape.names.append(member.key);
-            shape.ends.push_back(std::uint32_t(shape.names.size()));
-        }
-    }
-
-    static bool hasShape(dom::object object, const Shape& shape)
-    {
-        std::size_t at = 0;
-        std::size_t i = 0;
-        for (const dom::key_value_pair member : object) {
-            const std::size_t end = shape.ends[i++];
-            if (std::string_view(shape.names).substr(at, end - at) != member.key)
-                return false;
-            at = end;
-        }
-        return true;
-    }
-
-    static void checkEachName(dom::object object)
-    {
-        // Objects are mostly small: a scan of the names before beats a set.
-        std::string_view seen[32];
+        // Left unset: filled as far as the names go (objects are mostly small).
+        struct Name
+        {
+            const char* data;
+            std::size_t size;
+            std::string_view view() const { return {data, size}; }
+        };
+        Name seen[64];
         std::size_t count = 0;
-        NameSet many;
+        std::uint64_t lengths = 0; // bit n: a name of n bytes came (63: of 63 or more)
+        std::optional<NameSet> many;
         for (const dom::key_value_pair member : object) {
             if (count < std::size(seen)) {
-                if (std::find(seen, seen + count, member.key) != seen + count)
+                const std::uint64_t bit = std::uint64_t(1) << std::min<std::size_t>(member.key.size(), 63);
+                if ((lengths & bit) != 0
+                    && std::any_of(seen, seen + count, [&member](const Name& name) { return name.view() == member.key; }))
                     repeatedName();
-                seen[count++] = member.key;
+                lengths |= bit;
+                seen[count] = {member.key.data(), member.key.size()};
             } else {
-                if (count++ == std::size(seen)) {
-                    for (const std::string_view name : seen)
-                        many.insert(name);
+                if (!many) {
+                    many.emplace(2 * count);
+                    for (const Name& name : seen)
+                        many->insert(name.view());
                 }
-                if (!many.insert(member.key))
+                if (!many->insert(member.key))
                     repeatedName();
             }
+            ++count;
+            if (isNested(member.value))
+                check(member.value, depth + 1);
         }
     }
-
-    std::array<Shape, 8> m_shapes;
-    std::size_t m_nextShape = 0;
-    std::size_t m_recorded = 0; // shapes recorded so far
 };
 
 /// A parser for one text: a frame-sized text reuses this thread's, whose buffers then need no
@@ -429,10 +371,19 @@ struct WireValueAccess
     static_assert(sizeof(dom::element) <= sizeof(WireValue::m_element));
     static_assert(std::is_trivially_copyable_v<dom::element>);
 
-    static WireValue make(dom::element element)
+    // Inlined where a tree is walked: made in a call, the value's copy through memory stalls.
+    [[gnu::always_inline]] static WireValue make(dom::element element)
     {
+        static_assert(sizeof(dom::element) == 16);
         WireValue value;
-        std::memcpy(value.m_element, &element, sizeof element);
+        // Half by half: the element's halves are written one by one before, and one copy of
+        // all sixteen bytes waits until both have reached memory.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&element);
+        std::uint64_t half[2];
+        std::memcpy(&half[0], bytes, 8);
+        std::memcpy(&half[1], bytes + 8, 8);
+        std::memcpy(value.m_element, &half[0], 8);
+        std::memcpy(value.m_element + 8, &half[1], 8);
         switch (element.type()) {
         case dom::element_type::OBJECT:
             value.m_kind = WireValue::Kind::object;
@@ -440,26 +391,44 @@ struct WireValueAccess
         case dom::element_type::ARRAY:
             value.m_kind = WireValue::Kind::array;
             break;
-        case dom::element_type::INT64:
-            value.m_kind = std::int64_t(element) >= 0 ? WireValue::Kind::unsignedInteger : WireValue::Kind::integer;
+        case dom::element_type::INT64: {
+            const std::int64_t number = element.get_int64().value_unsafe();
+            value.m_kind = number >= 0 ? WireValue::Kind::unsignedInteger : WireValue::Kind::integer;
+            value.m_scalar.integer = number;
             break;
+        }
         case dom::element_type::UINT64:
             value.m_kind = WireValue::Kind::unsignedInteger;
+            value.m_scalar.unsignedInteger = element.get_uint64().value_unsafe();
             break;
         case dom::element_type::DOUBLE:
             value.m_kind = WireValue::Kind::decimal;
+            value.m_scalar.decimal = element.get_double().value_unsafe();
             break;
-        case dom::element_type::STRING:
+        case dom::element_type::STRING: {
+            // The parser's texts are under 4 GB.
+            const std::string_view text = element.get_string().value_unsafe();
             value.m_kind = WireValue::Kind::text;
+            value.m_scalar.text = text.data();
+            value.m_size = std::uint32_t(text.size());
             break;
+        }
         case dom::element_type::BOOL:
             value.m_kind = WireValue::Kind::boolean;
+            value.m_scalar.truth = element.get_bool().value_unsafe();
             break;
         case dom::element_type::NULL_VALUE:
             value.m_kind = WireValue::Kind::null;
             break;
         }
         return value;
+    }
+
+    /// Hands `element` to `take` as a value, the parser's readers inlined (see forEachMember()).
+    [[gnu::flatten, gnu::noinline]] static void handOver(FunctionRef<void(std::string_view, const WireValue&)> take,
+                                                         std::string_view name, dom::element element)
+    {
+        take(name, make(element));
     }
 
     static dom::element element(const WireValue& value)
@@ -483,18 +452,29 @@ WireValue WireValue::of(const Json& json)
         break;
     case Json::value_t::number_integer:
         value.m_kind = Kind::integer;
+        value.m_scalar.integer = json.get<std::int64_t>();
         break;
     case Json::value_t::number_unsigned:
         value.m_kind = Kind::unsignedInteger;
+        value.m_scalar.unsignedInteger = json.get<std::uint64_t>();
         break;
     case Json::value_t::number_float:
         value.m_kind = Kind::decimal;
+        value.m_scalar.decimal = json.get<double>();
         break;
-    case Json::value_t::string:
+    case Json::value_t::string: {
         value.m_kind = Kind::text;
+        const std::string& text = json.get_ref<const std::string&>();
+        // A text past 4 GB is read from the value when asked.
+        if (text.size() <= std::numeric_limits<std::uint32_t>::max()) {
+            value.m_scalar.text = text.data();
+            value.m_size = std::uint32_t(text.size());
+        }
         break;
+    }
     case Json::value_t::boolean:
         value.m_kind = Kind::boolean;
+        value.m_scalar.truth = json.get<bool>();
         break;
     default:
         value.m_kind = Kind::null;
@@ -503,17 +483,17 @@ WireValue WireValue::of(const Json& json)
     return value;
 }
 
-bool WireValue::boolean() const
+bool WireValue::otherBoolean() const
 {
     return m_json ? m_json->get<bool>() : bool(WireValueAccess::element(*this));
 }
 
-std::int64_t WireValue::integer() const
+std::int64_t WireValue::otherInteger() const
 {
     return m_json ? m_json->get<std::int64_t>() : std::int64_t(WireValueAccess::element(*this));
 }
 
-std::uint64_t WireValue::unsignedInteger() const
+std::uint64_t WireValue::otherUnsignedInteger() const
 {
     if (m_json)
         return m_json->get<std::uint64_t>();
@@ -521,27 +501,31 @@ std::uint64_t WireValue::unsignedInteger() const
     return element.type() == dom::element_type::INT64 ? std::uint64_t(std::int64_t(element)) : std::uint64_t(element);
 }
 
-double WireValue::decimal() const
+double WireValue::otherDecimal() const
 {
     return m_json ? m_json->get<double>() : double(WireValueAccess::element(*this));
 }
 
-std::string_view WireValue::text() const
+std::string_view WireValue::otherText() const
 {
     if (m_json)
         return m_json->get_ref<const std::string&>();
     return std::string_view(WireValueAccess::element(*this));
 }
 
-void WireValue::forEachMember(FunctionRef<void(std::string_view, WireValue)> visit) const
+// Flattened, as is forEachItem(): the parser's readers of a number or text left as calls return
+// their results through memory, which then waits for the store.
+[[gnu::flatten]] void WireValue::forEachMember(FunctionRef<void(std::string_view, const WireValue&)> visit) const
 {
     if (m_json) {
         for (const auto& [name, value] : m_json->get_ref<const Json::object_t&>())
             visit(name, of(value));
         return;
     }
-    for (const dom::key_value_pair member : dom::object(WireValueAccess::element(*this)))
-        visit(member.key, WireValueAccess::make(member.value));
+    // The name and value one by one: a pair of them made first is copied through memory.
+    const dom::object object(WireValueAccess::element(*this));
+    for (auto member = object.begin(); member != object.end(); ++member)
+        visit(member.key(), WireValueAccess::make(member.value()));
 }
 
 std::optional<WireValue> WireValue::member(std::string_view name) const
@@ -556,7 +540,7 @@ std::optional<WireValue> WireValue::member(std::string_view name) const
     return WireValueAccess::make(value);
 }
 
-void WireValue::forEachItem(FunctionRef<void(WireValue)> visit) const
+[[gnu::flatten]] void WireValue::forEachItem(FunctionRef<void(const WireValue&)> visit) const
 {
     if (m_json) {
         for (const Json& item : *m_json)
@@ -594,19 +578,19 @@ OrderedJson orderedJsonOf(const WireValue& value)
         auto& items = array.get_ref<OrderedJson::array_t&>();
         // Counted first, so the list is allocated once rather than grown item by item.
         std::size_t count = 0;
-        value.forEachItem([&count](WireValue) { ++count; });
+        value.forEachItem([&count](const WireValue&) { ++count; });
         items.reserve(count);
-        value.forEachItem([&items](WireValue item) { items.push_back(orderedJsonOf(item)); });
+        value.forEachItem([&items](const WireValue& item) { items.push_back(orderedJsonOf(item)); });
         return array;
     }
     case WireValue::Kind::object: {
         OrderedJson object = OrderedJson::object();
         auto& members = object.get_ref<OrderedJson::object_t&>();
         std::size_t count = 0;
-        value.forEachMember([&count](std::string_view, WireValue) { ++count; });
+        value.forEachMember([&count](std::string_view, const WireValue&) { ++count; });
         members.reserve(count);
         value.forEachMember(
-            [&members](std::string_view name, WireValue member) { members.emplace_back(name, orderedJsonOf(member)); });
+            [&members](std::string_view name, const WireValue& member) { members.emplace_back(name, orderedJsonOf(member)); });
         return object;
     }
     }
@@ -963,7 +947,7 @@ bool decodeWireRecords(const QByteArray& bytes, QByteArray& buffer, FunctionRef<
     return RecordReader(bytes, take).read();
 }
 
-bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, WireValue)> take)
+bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, const WireValue&)> take)
 {
     auto strictly = [&] {
         const Json decoded = decodeJson(bytes);
@@ -975,7 +959,7 @@ bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, Wi
     };
     if (needsStrictDecoder(bytes))
         return strictly();
-    if (std::size_t(bytes.size()) > ParserLease::reusedUpTo) {
+    if (std::getenv("VN_EXP") || std::size_t(bytes.size()) > ParserLease::reusedUpTo) {
         // Member by member, as a fleet's records: no parser's buffers the size of the text.
         return RecordReader(bytes, [&](const WireRecord& record) { take(record.name, record.value); }).read();
     }
@@ -1002,17 +986,19 @@ bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, Wi
     // the cache, rather than the whole tree checked first and walked again after.
     const dom::object object(root);
     RootNames names(object.size());
-    for (const dom::key_value_pair member : object) {
+    for (auto member = object.begin(); member != object.end(); ++member) {
+        const std::string_view name = member.key();
+        const dom::element value = member.value();
         try {
-            if (!names.insert(member.key))
+            if (!names.insert(name))
                 repeatedName();
-            const dom::element_type type = member.value.type();
+            const dom::element_type type = value.type();
             if (type == dom::element_type::OBJECT || type == dom::element_type::ARRAY)
-                check.check(member.value, 1);
+                check.check(value, 1);
         } catch (const JsonDecodeError&) {
             refused();
         }
-        take(member.key, WireValueAccess::make(member.value));
+        WireValueAccess::handOver(take, name, value);
     }
     return true;
 }

@@ -43,25 +43,49 @@ public:
     static WireValue of(const Json& value);
 
     Kind kind() const { return m_kind; }
-    bool boolean() const;
-    std::int64_t integer() const;
-    std::uint64_t unsignedInteger() const;
-    double decimal() const;
+    // A value of the kind asked for is read where the value was made: a frame reads hundreds of
+    // thousands of them.
+    bool boolean() const { return m_kind == Kind::boolean ? m_scalar.truth : otherBoolean(); }
+    std::int64_t integer() const { return m_kind == Kind::integer ? m_scalar.integer : otherInteger(); }
+    std::uint64_t unsignedInteger() const
+    {
+        return m_kind == Kind::unsignedInteger ? m_scalar.unsignedInteger : otherUnsignedInteger();
+    }
+    double decimal() const { return m_kind == Kind::decimal ? m_scalar.decimal : otherDecimal(); }
     /// The unescaped UTF-8 of a text.
-    std::string_view text() const;
+    std::string_view text() const
+    {
+        return m_kind == Kind::text && m_scalar.text ? std::string_view(m_scalar.text, m_size) : otherText();
+    }
     /// Each member of an object, in the text's order (a decoded object's: name order).
-    void forEachMember(FunctionRef<void(std::string_view name, WireValue value)> visit) const;
+    /// Each value is handed over by reference: a copy of one just made waits on memory.
+    void forEachMember(FunctionRef<void(std::string_view name, const WireValue& value)> visit) const;
     /// The member `name` of an object, or none.
     std::optional<WireValue> member(std::string_view name) const;
     /// Each item of an array, in order.
-    void forEachItem(FunctionRef<void(WireValue item)> visit) const;
+    void forEachItem(FunctionRef<void(const WireValue& item)> visit) const;
     Json toJson() const;
 
 private:
     friend struct WireValueAccess;
+    bool otherBoolean() const;
+    std::int64_t otherInteger() const;
+    std::uint64_t otherUnsignedInteger() const;
+    double otherDecimal() const;
+    std::string_view otherText() const;
+
     Kind m_kind = Kind::null;
+    std::uint32_t m_size = 0; // of a text
     const Json* m_json = nullptr; // a decoded value; else the parser's element below
     alignas(8) unsigned char m_element[16] = {};
+    union Scalar
+    {
+        bool truth;
+        std::int64_t integer;
+        std::uint64_t unsignedInteger;
+        double decimal;
+        const char* text = nullptr; // none: read the text from the value itself
+    } m_scalar;
 };
 
 /// `value` as an ordered document's JSON (members in the text's order).
@@ -71,7 +95,7 @@ OrderedJson orderedJsonOf(const WireValue& value);
 /// WireValue in the text's order, each read and checked on its own; returns false (having
 /// checked the whole text) when the root is something else. A member handed over before a
 /// later fault is found stays handed over: the caller drops what it built on a throw.
-bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view name, WireValue value)> take);
+bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view name, const WireValue& value)> take);
 
 /// A member of a root object read by decodeWireRecords().
 struct WireRecord

@@ -159,6 +159,15 @@ private slots:
             nulls += (i > 1 ? "," : "") + QByteArray("null");
         }
         QTest::newRow("hundreds of members") << manyMembers(300, "null") << ids << nulls + "]";
+        // Names of one length, long names that differ only at the end and a member of more
+        // than 64 names are all distinct: none is taken for a repeat.
+        const QByteArray longName = QByteArray(69, 'x');
+        const QByteArray member = "{\"ab\":1,\"cd\":2,\"" + longName + "a\":3,\"" + longName + "b\":4,\""
+            + QByteArray(90, 'x') + "\":5}";
+        const QByteArray large = manyMembers(70, "0");
+        QTest::newRow("distinct names of one length and a large member")
+            << QByteArray("{\"a\":" + member + ",\"b\":" + large + "}") << QStringList{"a", "b"}
+            << encodeJson(Json::array({decodeJson(member), decodeJson(large)}));
     }
 
     void wireMembersComeInTextOrder()
@@ -259,6 +268,16 @@ private slots:
             << manyMembers(300, "{}", R"(,"299":{})");
         QTest::newRow("a list one level too deep before a repeated name")
             << QByteArray("{\"1\":" + nested(maxJsonDepth) + ",\"1\":{}}");
+        // Names are compared only with earlier names of their length, and past 64 names by a set.
+        QTest::newRow("a name given twice among names of one length")
+            << QByteArray(R"({"1":{"ab":1,"cd":2,"ef":3,"cd":4}})");
+        QTest::newRow("a long name given twice among long names of other lengths")
+            << QByteArray("{\"1\":{\"" + QByteArray(70, 'x') + "\":1,\"" + QByteArray(80, 'x') + "\":2,\""
+                          + QByteArray(70, 'x') + "\":3}}");
+        QTest::newRow("a name of the first 64 given again past them")
+            << QByteArray("{\"1\":" + manyMembers(70, "0", R"(,"3":1)") + "}");
+        QTest::newRow("a name past the first 64 given twice")
+            << QByteArray("{\"1\":" + manyMembers(70, "0", R"(,"68":1)") + "}");
     }
 
     void wireRecordsRefuseLooseJson()
@@ -286,6 +305,22 @@ private slots:
         });
         QCOMPARE(error, decodeErrorOf([&] { decodeJson(outer); }));
         QCOMPARE(innerReads, 2);
+    }
+
+    void aFrameReaderOutlivesItsNameStamps()
+    {
+        // The names of a thread's frames are told apart by a stamp per frame, which wraps
+        // after 65,535 frames: names of frames read long before must not count again.
+        const QByteArray frame = R"({"7":{"a":1},"8":{"a":2}})";
+        int taken = 0;
+        for (int i = 0; i < 65'540; ++i) {
+            const QByteArray copy(frame.constData(), frame.size());
+            if (!readWireMembers(copy, [&taken](std::string_view, const WireValue&) { ++taken; }))
+                QFAIL("a frame was not read as an object");
+        }
+        QCOMPARE(taken, 2 * 65'540);
+        QCOMPARE(decodeErrorOf([] { readWireMembers(QByteArray(R"({"7":1,"8":2,"7":3})"), [](std::string_view, const WireValue&) {}); }),
+                 decodeErrorOf([] { decodeJson(QByteArray(R"({"7":1,"8":2,"7":3})")); }));
     }
 
     void wireRecordsKeepTheirTextInOrder_data()

@@ -28,59 +28,52 @@ constexpr std::array<std::string_view, locationKeyCount> locationKeyNames{"latit
 
 std::optional<LocationKey> locationKeyOf(std::string_view name)
 {
-    // The names differ in length but for one pair: one comparison finds each.
-    LocationKey key = locationKeyCount;
+    // The names differ in length but for one pair: one comparison of a known size finds each,
+    // which the compiler does without a call.
+    auto is = [name](LocationKey key) -> std::optional<LocationKey> {
+        if (name == locationKeyNames[key])
+            return key;
+        return std::nullopt;
+    };
     switch (name.size()) {
     case 5:
-        key = speedKey;
-        break;
+        return is(speedKey);
     case 7:
-        key = name.front() == 'h' ? headingKey : addressKey;
-        break;
+        return name.front() == 'h' ? is(headingKey) : is(addressKey);
     case 8:
-        key = latitudeKey;
-        break;
+        return is(latitudeKey);
     case 9:
-        key = longitudeKey;
-        break;
+        return is(longitudeKey);
     case 10:
-        key = satellitesKey;
-        break;
+        return is(satellitesKey);
     case 11:
-        key = recordTimeKey;
-        break;
+        return is(recordTimeKey);
     case 12:
-        key = receiveTimeKey;
-        break;
+        return is(receiveTimeKey);
     case 15:
-        key = outputOneKey;
-        break;
+        return is(outputOneKey);
     case 16:
-        key = externalVoltageKey;
-        break;
+        return is(externalVoltageKey);
     case 18:
-        key = recordTimeDeviceKey;
-        break;
+        return is(recordTimeDeviceKey);
     case 20:
-        key = movementKey;
-        break;
+        return is(movementKey);
     case 21:
-        key = ignitionKey;
-        break;
+        return is(ignitionKey);
     default:
         return std::nullopt;
     }
-    if (name != locationKeyNames[key])
-        return std::nullopt;
-    return key;
 }
 
 /// Fills a LiveFix from values read where they lie.
 class FixReader
 {
 public:
-    explicit FixReader(LiveFix& fix)
+    /// `lastAt` and `lastSize` name the text kept last, kept by the caller across readers.
+    FixReader(LiveFix& fix, std::uint32_t& lastAt, std::uint32_t& lastSize)
         : m_fix(fix)
+        , m_lastAt(lastAt)
+        , m_lastSize(lastSize)
     { }
 
     FixValue take(const WireValue& value)
@@ -132,7 +125,7 @@ public:
         std::array<std::string_view, std::tuple_size_v<decltype(m_fix.statusTexts)>> items;
         std::size_t count = 0;
         bool texts = true;
-        value.forEachItem([&](WireValue item) {
+        value.forEachItem([&](const WireValue& item) {
             if (!texts)
                 return;
             if (item.kind() != WireValue::Kind::text || count == items.size()) {
@@ -182,8 +175,8 @@ public:
 
 private:
     LiveFix& m_fix;
-    std::uint32_t m_lastAt = 0;
-    std::uint32_t m_lastSize = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t& m_lastAt;
+    std::uint32_t& m_lastSize;
 };
 
 std::string_view textOf(const LiveFix& fix, std::uint32_t at, std::uint32_t size)
@@ -305,55 +298,78 @@ Json LiveFix::status() const
     return hasStatus ? jsonOf(*this, statusValue) : Json(nullptr);
 }
 
-LiveFixPtr readLiveFix(std::optional<WireValue> location, std::optional<WireValue> status, bool fillDeviceTime)
+LiveFix& LiveFixReader::fix()
 {
-    const bool withLocation = location && location->kind() == WireValue::Kind::object;
-    if (!withLocation && !status)
-        return nullptr;
     // Pooled: a stream message makes and frees fixes by the ten thousand.
-    auto fix = std::allocate_shared<LiveFix>(PooledAllocator<LiveFix>());
-    FixReader reader(*fix);
-    if (withLocation) {
-        fix->hasLocation = true;
-        location->forEachMember([&](std::string_view name, WireValue value) {
-            const std::optional<LocationKey> key = locationKeyOf(name);
-            if (!key) {
-                fix->otherLocationKeys = true;
-                reader.extra().otherLocationMembers.emplace_back(std::string(name), value.toJson());
-                return;
-            }
-            fix->locationKeys |= 1u << *key;
-            if (value.kind() == WireValue::Kind::object)
-                fix->objectKeys |= 1u << *key;
-            fix->locationValues[*key] = reader.take(value);
-        });
-        const auto& values = fix->locationValues;
-        fix->latitude = numberOf(*fix, values[latitudeKey]);
-        fix->longitude = numberOf(*fix, values[longitudeKey]);
-        fix->heading = numberOf(*fix, values[headingKey]);
-        fix->speed = numberOf(*fix, values[speedKey]);
-        // The three times are mostly one text: read once.
-        fix->recordTimeMs = dateOf(*fix, values[recordTimeKey]);
-        fix->recordTimeDeviceMs = dateOf(*fix, values[recordTimeDeviceKey], values[recordTimeKey], fix->recordTimeMs);
-        fix->receiveTimeMs = dateOf(*fix, values[receiveTimeKey], values[recordTimeKey], fix->recordTimeMs);
-        // A device time left over from an earlier record must not outrank this record's time.
-        if (fillDeviceTime && !fix->has(recordTimeDeviceKey) && fix->recordTimeMs) {
-            fix->locationValues[recordTimeDeviceKey] = values[recordTimeKey];
-            fix->locationKeys |= 1u << recordTimeDeviceKey;
-            fix->recordTimeDeviceMs = fix->recordTimeMs;
+    if (!m_fix)
+        m_fix = std::allocate_shared<LiveFix>(PooledAllocator<LiveFix>());
+    return *m_fix;
+}
+
+void LiveFixReader::readLocation(const WireValue& location)
+{
+    LiveFix& fix = this->fix();
+    FixReader reader(fix, m_lastAt, m_lastSize);
+    fix.hasLocation = true;
+    location.forEachMember([&](std::string_view name, const WireValue& value) {
+        const std::optional<LocationKey> key = locationKeyOf(name);
+        if (!key) {
+            fix.otherLocationKeys = true;
+            reader.extra().otherLocationMembers.emplace_back(std::string(name), value.toJson());
+            return;
         }
-    }
-    if (status) {
-        fix->hasStatus = true;
-        fix->statusValue = reader.takeStatus(*status);
-        std::tie(fix->statusCodeAt, fix->statusCodeSize) = statusCodeSpan(*fix, reader, fix->statusValue);
-        fix->knownStatus = LiveMapStatus::fromCode(fix->statusCode());
+        fix.locationKeys |= 1u << *key;
+        if (value.kind() == WireValue::Kind::object)
+            fix.objectKeys |= 1u << *key;
+        fix.locationValues[*key] = reader.take(value);
+    });
+    const auto& values = fix.locationValues;
+    fix.latitude = numberOf(fix, values[latitudeKey]);
+    fix.longitude = numberOf(fix, values[longitudeKey]);
+    fix.heading = numberOf(fix, values[headingKey]);
+    fix.speed = numberOf(fix, values[speedKey]);
+    // The three times are mostly one text: read once.
+    fix.recordTimeMs = dateOf(fix, values[recordTimeKey]);
+    fix.recordTimeDeviceMs = dateOf(fix, values[recordTimeDeviceKey], values[recordTimeKey], fix.recordTimeMs);
+    fix.receiveTimeMs = dateOf(fix, values[receiveTimeKey], values[recordTimeKey], fix.recordTimeMs);
+}
+
+void LiveFixReader::readStatus(const WireValue& status)
+{
+    LiveFix& fix = this->fix();
+    FixReader reader(fix, m_lastAt, m_lastSize);
+    fix.hasStatus = true;
+    fix.statusValue = reader.takeStatus(status);
+    std::tie(fix.statusCodeAt, fix.statusCodeSize) = statusCodeSpan(fix, reader, fix.statusValue);
+    fix.knownStatus = LiveMapStatus::fromCode(fix.statusCode());
+}
+
+LiveFixPtr LiveFixReader::finish(bool fillDeviceTime)
+{
+    if (!m_fix)
+        return nullptr;
+    LiveFix& fix = *m_fix;
+    // A device time left over from an earlier record must not outrank this record's time.
+    if (fix.hasLocation && fillDeviceTime && !fix.has(recordTimeDeviceKey) && fix.recordTimeMs) {
+        fix.locationValues[recordTimeDeviceKey] = fix.locationValues[recordTimeKey];
+        fix.locationKeys |= 1u << recordTimeDeviceKey;
+        fix.recordTimeDeviceMs = fix.recordTimeMs;
     }
     constexpr std::uint32_t drawnKeys = 1u << latitudeKey | 1u << longitudeKey | 1u << headingKey
         | 1u << recordTimeKey | 1u << recordTimeDeviceKey | 1u << receiveTimeKey;
-    fix->drawnAlone = fix->hasStatus && fix->hasLocation && (fix->locationKeys & drawnKeys) == drawnKeys
-        && isMapPosition(fix->latitude, fix->longitude);
-    return fix;
+    fix.drawnAlone = fix.hasStatus && fix.hasLocation && (fix.locationKeys & drawnKeys) == drawnKeys
+        && isMapPosition(fix.latitude, fix.longitude);
+    return std::move(m_fix);
+}
+
+LiveFixPtr readLiveFix(std::optional<WireValue> location, std::optional<WireValue> status, bool fillDeviceTime)
+{
+    LiveFixReader reader;
+    if (location && location->kind() == WireValue::Kind::object)
+        reader.readLocation(*location);
+    if (status)
+        reader.readStatus(*status);
+    return reader.finish(fillDeviceTime);
 }
 
 LiveFixPtr makeLiveFix(std::optional<Json> location, std::optional<Json> status)
@@ -434,7 +450,7 @@ Json mergeObjects(const Json& old, Json partial)
 LocationReading LocationReading::of(const WireValue& location)
 {
     LocationReading reading;
-    location.forEachMember([&reading](std::string_view name, WireValue value) {
+    location.forEachMember([&reading](std::string_view name, const WireValue& value) {
         const std::optional<LocationKey> key = locationKeyOf(name);
         if (!key)
             return;
@@ -482,7 +498,7 @@ std::string statusCodeOf(const std::optional<WireValue>& status)
 {
     if (status && status->kind() == WireValue::Kind::array) {
         std::optional<std::string> first;
-        status->forEachItem([&first](WireValue item) {
+        status->forEachItem([&first](const WireValue& item) {
             if (first)
                 return;
             if (item.kind() == WireValue::Kind::text) {

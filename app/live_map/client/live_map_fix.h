@@ -160,6 +160,27 @@ struct FixShape
 /// nothing the newer lacks.
 bool replacesWhole(const FixShape& older, const LiveFix& newer);
 
+/// Builds a fix from the members of an update as they are read, so that no value read where it
+/// lies is copied first (a frame reads ten thousand updates).
+class LiveFixReader
+{
+public:
+    LiveFixReader() = default;
+    /// The update's location, an object.
+    void readLocation(const WireValue& location);
+    void readStatus(const WireValue& status);
+    /// The fix; null when neither came. With `fillDeviceTime`, a location without a device
+    /// record time takes its record time (when that is a date) as that, as a stream update does.
+    LiveFixPtr finish(bool fillDeviceTime);
+
+private:
+    LiveFix& fix();
+
+    std::shared_ptr<LiveFix> m_fix;
+    std::uint32_t m_lastAt = 0;
+    std::uint32_t m_lastSize = UINT32_MAX; // of the text kept last: none
+};
+
 /// A fix of `location` (kept when an object) and `status`; null when both are none.
 LiveFixPtr makeLiveFix(std::optional<Json> location, std::optional<Json> status);
 /// The same of values read where they lie. With `fillDeviceTime`, a location without a device

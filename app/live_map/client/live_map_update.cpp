@@ -21,14 +21,14 @@ LiveMapUpdate LiveMapUpdate::read(Json update)
 LiveMapUpdate LiveMapUpdate::read(const WireValue& update)
 {
     LiveMapUpdate read;
-    std::optional<WireValue> location;
-    std::optional<WireValue> status;
+    LiveFixReader fix;
     Json others;
-    update.forEachMember([&](std::string_view name, WireValue value) {
+    // The location and status are read as they come: a value handed over is not copied.
+    update.forEachMember([&](std::string_view name, const WireValue& value) {
         if (name == "location" && value.kind() == WireValue::Kind::object) {
-            location = value;
+            fix.readLocation(value);
         } else if (name == "status") {
-            status = value;
+            fix.readStatus(value);
         } else {
             if (others.is_null())
                 others = Json::object();
@@ -37,7 +37,7 @@ LiveMapUpdate LiveMapUpdate::read(const WireValue& update)
     });
     if (!others.is_null())
         read.m_others = std::make_shared<const Json>(std::move(others));
-    read.m_fix = readLiveFix(location, status, true);
+    read.m_fix = fix.finish(true);
     return read;
 }
 
@@ -196,7 +196,7 @@ LiveFleetMessage LiveFleetMessage::readText(QByteArrayView text, std::shared_ptr
     // An update takes a few hundred bytes of a frame: room for them all at once.
     entries->list.reserve(std::size_t(text.size()) / 256);
     const bool object =
-        readWireMembers(text, [&](std::string_view id, WireValue value) { add(*entries, id, value, index.get()); });
+        readWireMembers(text, [&](std::string_view id, const WireValue& value) { add(*entries, id, value, index.get()); });
     if (!object)
         throw std::invalid_argument("A fleet message needs an object");
     return made(std::move(entries), index.get());
