@@ -9,7 +9,6 @@
 #include "live_map/fleet/map_fleet_stats_panel.h"
 #include "live_map/screen/live_map_workspace.h"
 #include "live_map/sync/map_view_preferences_store.h"
-#include "live_map/task_runner.h"
 #include "live_map/tools/native_map_tools.h"
 #include "navigation/frame_source.h"
 #include "support/qml/live_map_screen_qml.h"
@@ -37,19 +36,6 @@ namespace {
 QCoro::Task<std::optional<QString>> readSession(std::optional<QString> session)
 {
     co_return session;
-}
-
-/// Whether `item` or anything drawn below it is a web view.
-bool holdsWebView(QQuickItem* item)
-{
-    if (!item)
-        return false;
-    if (item->inherits("QQuickWebEngineView"))
-        return true;
-    for (QQuickItem* child : item->childItems())
-        if (holdsWebView(child))
-            return true;
-    return false;
 }
 
 } // namespace
@@ -102,20 +88,22 @@ private slots:
         m_sim.reset();
     }
 
-    void theOptionsMenuSwitchesProviderAndStyle()
+    void theOptionsMenuSwitchesImageryAndStyle()
     {
         LiveMapScreenState& map = screen();
-        QVERIFY(chooseFromMenu(QStringLiteral("map-provider-google")));
-        QCOMPARE(map.view().provider, MapProvider::google);
-        // Google's basemap is a page in a web view under the map.
-        QTRY_VERIFY_WITH_TIMEOUT(holdsWebView(m_harness->findInWindow(QStringLiteral("googleBasemap"))), 10000);
-        QVERIFY(m_harness->waitForFrame());
+        QCOMPARE(map.view().provider, MapProvider::mapbox);
+        QVERIFY(chooseFromMenu(QStringLiteral("map-view-satellite")));
+        QVERIFY(map.view().satellite);
+        QVERIFY(!map.view().mapboxStyle);
 
         QVERIFY(chooseFromMenu(QStringLiteral("map-style-dark-v11")));
         QCOMPARE(map.view().provider, MapProvider::mapbox);
         QCOMPARE(map.view().mapboxStyle, std::optional<QString>(QStringLiteral("dark-v11")));
         QVERIFY(!map.view().satellite);
-        QTRY_VERIFY_WITH_TIMEOUT(!holdsWebView(m_harness->findInWindow(QStringLiteral("googleBasemap"))), 10000);
+        // The menu shows the style it switched to.
+        QVERIFY(entryChecked(QStringLiteral("map-style-dark-v11")));
+        QVERIFY(!entryChecked(QStringLiteral("map-view-satellite")));
+        QVERIFY(m_harness->waitForFrame());
         m_harness->saveScreenshot(QStringLiteral("e2e-map-dark-style"));
     }
 
@@ -188,7 +176,8 @@ private slots:
                                  10000);
         QVERIFY(m_harness->waitForFrame());
         QVERIFY(tap(QStringLiteral("map-view-name")));
-        QTest::keyClicks(m_harness->window(), QStringLiteral("Dark depot"));
+        for (const char key : QByteArrayLiteral("Dark depot"))
+            QTest::keyClick(m_harness->window(), key);
         QVERIFY(tap(QStringLiteral("map-view-save")));
         QTRY_COMPARE_WITH_TIMEOUT(m_controls->savedViewsSheet()->views().size(), 1, 10000);
         const QString id = m_controls->savedViewsSheet()->views().first().toMap().value("id").toString();
@@ -229,6 +218,11 @@ private slots:
         QVERIFY(!map.view().mapFocused);
         QTRY_VERIFY_WITH_TIMEOUT(!map.mapTools().tiles().isEmpty() && !map.mapTools().statsLoading(), 20000);
         const QString key = map.mapTools().tiles().firstKey();
+        // The cards are in the insights section, which may start closed.
+        if (!visible(QStringLiteral("map-fleet-tile-") + key)) {
+            QVERIFY(scrollIntoView(QStringLiteral("map-fleet-insights")));
+            QVERIFY(tap(QStringLiteral("map-fleet-insights")));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("map-fleet-tile-") + key), 10000);
         QVERIFY(m_harness->waitForFrame());
         m_harness->saveScreenshot(QStringLiteral("e2e-map-statistics"));
@@ -288,6 +282,15 @@ private:
         const double most = std::max(0.0, flickable->property("contentHeight").toDouble() - flickable->height());
         flickable->setProperty("contentY", std::clamp(top - flickable->height() / 3, 0.0, most));
         return m_harness->waitForFrame();
+    }
+
+    bool entryChecked(const QString& key) const
+    {
+        const QVariantList entries = m_controls->state()->menuEntries();
+        for (const QVariant& entry : entries)
+            if (entry.toMap().value("key").toString() == key)
+                return entry.toMap().value("checked").toBool();
+        return false;
     }
 
     /// Opens the options menu and taps `key`, scrolled into the menu's view first.
