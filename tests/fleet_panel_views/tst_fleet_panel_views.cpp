@@ -2,6 +2,7 @@
 #include "live_map/client/map_favourites.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/task_runner.h"
+#include "live_map/tools/native_map_tools.h"
 #include "live_map_screen/screen_harness.h"
 #include "support/qml/qml_harness.h"
 #include "support/settle_posted_work.h"
@@ -10,6 +11,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 void qml_register_types_Vantorel_Theme();
@@ -60,6 +62,30 @@ struct ViewFixture
     }
 
     QQuickItem* item(const QString& name) const { return drawnItem(qobject_cast<QQuickItem*>(qml.root()), name); }
+
+    /// Clicks the middle of the drawn item `name`, scrolled into its flickable's view first.
+    bool click(const QString& name)
+    {
+        QQuickItem* target = item(name);
+        if (!target || !target->isVisible())
+            return false;
+        QQuickItem* flickable = target->parentItem();
+        while (flickable && !flickable->inherits("QQuickFlickable"))
+            flickable = flickable->parentItem();
+        if (flickable) {
+            auto* content = flickable->property("contentItem").value<QQuickItem*>();
+            const double top = target->mapToItem(content, QPointF(0, 0)).y();
+            const double most = std::max(0.0, flickable->property("contentHeight").toDouble() - flickable->height());
+            flickable->setProperty("contentY", std::clamp(top - flickable->height() / 3, 0.0, most));
+            if (!qml.waitForFrame())
+                return false;
+        }
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        if (!qml.window()->contentItem()->contains(centre))
+            return false;
+        QTest::mouseClick(qml.window(), Qt::LeftButton, {}, centre.toPoint());
+        return true;
+    }
 };
 
 // Every text of ours drawn below `root` is plain text (the controls' own labels aside).
@@ -340,6 +366,50 @@ private slots:
         QVERIFY(f.qml.waitForFrame());
         QCOMPARE(f.item(QStringLiteral("fleet-status-summary"))->property("text").toString(),
                  QStringLiteral("2 of 4 assets"));
+    }
+
+    // A bucket row of a statistics card lists its assets in the Assets tab, and only those.
+    void aBucketRowOfACardListsItsAssets()
+    {
+        ViewFixture f(QSize(380, 900), [](ScreenHarness& h) {
+            h.client.jsonReader = [](const QString& path, const LiveMapQueryItems&) -> Json {
+                if (path != QLatin1String(NativeMapTools::contextPath))
+                    return Json::object();
+                return Json{{"fleet_tiles", Json::array({{{"key", "device_health"}, {"title", "Device health"}}})}};
+            };
+            h.client.statsReader = [](const QString&, const QString&, const QStringList&, bool) -> Json {
+                return Json{{"state", "ready"},
+                            {"tile", "device_health"},
+                            {"buckets", Json::array({{{"metric", "lost"}, {"label", "Lost"}, {"ids", {"1", "3", "9"}}},
+                                                     {{"metric", "ok"}, {"label", "OK"}, {"ids", {"2"}}}})}};
+            };
+        });
+        QVERIFY(f.panel);
+        QVERIFY(f.click(QStringLiteral("map-fleet-stats-tab")));
+        QTRY_VERIFY(f.h.screen->filters().statsMode);
+        QVERIFY(f.qml.waitForFrame());
+        const QString row = QStringLiteral("map-fleet-bucket-device_health-lost");
+        if (!f.item(row) || !f.item(row)->isVisible())
+            QVERIFY(f.click(QStringLiteral("map-fleet-insights")));
+        QTRY_VERIFY(f.item(row) && f.item(row)->isVisible());
+        QVERIFY(f.qml.waitForFrame());
+        QVERIFY(f.click(row));
+
+        QTRY_VERIFY(!f.h.screen->filters().statsMode);
+        QCOMPARE(f.h.screen->filters().bucketLabel, std::optional<QString>(QStringLiteral("Lost")));
+        QVERIFY(f.qml.waitForFrame());
+        // Asset 9 is not on this map; 2 and 4 are not in the bucket.
+        QCOMPARE(f.panel->visibleCount(), 2);
+        for (const char* id : {"1", "3"}) {
+            QQuickItem* name = f.item(QStringLiteral("map-asset-name-") + QLatin1String(id));
+            QVERIFY2(name && name->isVisible(), id);
+        }
+        for (const char* id : {"2", "4"}) {
+            QQuickItem* name = f.item(QStringLiteral("map-asset-name-") + QLatin1String(id));
+            QVERIFY2(!name || !name->isVisible(), id);
+        }
+        QQuickItem* filters = f.item(QStringLiteral("fleetActiveFilters"));
+        QVERIFY(filters && filters->isVisible());
     }
 
     void anAccountWithoutFavouritesShowsTheirEmptyState()

@@ -1,8 +1,12 @@
 #include "live_map/client/live_map_controller.h"
 #include "live_map_controls/screen_launchers_harness.h"
 
+#include "config.h"
+#include "live_map/fleet/map_category_catalog.h"
+#include "live_map/sim_harness.h"
 #include "support/settle_posted_work.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,6 +15,8 @@ namespace vantorel::testing {
 class MapScreenLaunchersTest : public QObject
 {
     Q_OBJECT
+
+    std::unique_ptr<SimulatorFixture> m_sim;
 
 private slots:
     void aSitesSheetShowsItsLayerAndFitsASite()
@@ -231,6 +237,63 @@ private slots:
         settlePostedWork();
         QVERIFY(h.screen->filters().statsMode);
         QVERIFY(h.screen->selection().fleetOpen);
+    }
+
+    // The favourites across clients and an asset set come without the client's metadata, so
+    // their category names come from the account's catalogue, which a refresh reads again.
+    void refreshReadsTheCategoryNamesAgainWhereTheFleetLacksThem_data()
+    {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("an asset set") << "assets" << true;
+        QTest::newRow("the favourites across clients") << "favourites" << true;
+        QTest::newRow("one client's fleet") << "client" << false;
+    }
+
+    void refreshReadsTheCategoryNamesAgainWhereTheFleetLacksThem()
+    {
+        QFETCH(QString, scope);
+        QFETCH(bool, read);
+        if (!m_sim)
+            m_sim = std::make_unique<SimulatorFixture>();
+        // Trusts the simulator's certificate for this test only.
+        m_sim->useAsAppPlatform();
+        const auto untrust = qScopeGuard([] { VantorelConfig::overrideForTesting(std::nullopt); });
+        const QString catalogue = QStringLiteral("/map-view/all-other-data/");
+        SimClient platform(*m_sim, QStringLiteral("admin"));
+        ScreenHarness h;
+        h.client.standingBootstrap = scope == u"favourites"
+            ? screenBootstrap(true, {{QStringLiteral("5"), QStringLiteral("Five")}, {QStringLiteral("6"), QStringLiteral("Six")}})
+            : screenBootstrap();
+        const LiveMapAsset excavator = screenAsset(QStringLiteral("1"), h.clock.nowMs(), -27.4, 153.0, {{"categories", {3}}});
+        h.client.standingFleet = {excavator};
+        if (scope == u"assets")
+            h.inputs.assetIds = QStringList{QStringLiteral("1")};
+        h.inputs.makeCategoryCatalog = [&platform] { return std::make_unique<MapCategoryCatalog>(*platform.api); };
+        const int before = m_sim->control().requestCount(catalogue);
+        h.start();
+        h.show();
+        MapScreenControls controls;
+        controls.setScreen(h.screen.get());
+        QCOMPARE(h.screen->allClientFavourites(), scope == u"favourites");
+        if (!read) {
+            run(controls.refresh());
+            // A load would have asked for the session before anything else.
+            QCOMPARE(platform.session.reads, 0);
+            QCOMPARE(h.screen->fleetAssetLookups().categoryNames(excavator), QStringLiteral("Category #3"));
+            return;
+        }
+        QSignalSpy changes(h.screen.get(), &LiveMapScreenState::changed);
+        QVERIFY(waitUntil([&] { return !h.screen->categoryCatalog()->categories().empty(); }));
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(m_sim->control().requestCount(catalogue), before + 1);
+        QCOMPARE(h.screen->fleetAssetLookups().categoryNames(excavator), QStringLiteral("Excavators"));
+
+        QSignalSpy names(h.screen->categoryCatalog(), &MapCategoryCatalog::categoriesChanged);
+        run(controls.refresh());
+        QVERIFY(waitUntil([&] { return !names.isEmpty(); }));
+        QCOMPARE(m_sim->control().requestCount(catalogue), before + 2);
+        QCOMPARE(h.screen->fleetAssetLookups().categoryNames(excavator), QStringLiteral("Excavators"));
     }
 
     void fleetStatusOpensTheStatistics_data()

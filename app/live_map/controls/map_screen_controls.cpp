@@ -901,6 +901,7 @@ QCoro::Task<> MapScreenControls::refresh()
     QPointer<LiveMapScreenState> screen(m_screen);
     // The layers' data go; each switched-on layer loads again once the assets are back.
     m_layerLoads.resetScope(true);
+    screen->loadCategoryCatalog(true);
     screen->resetImmobilisation();
     screen->clearTileFailure();
     emit tilesRefreshRequested();

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/fleet/map_category_catalog.h"
 #include "live_map/sync/map_favourites_controller.h"
 #include "live_map/tools/map_keep_awake.h"
 #include "live_map/tools/native_map_tools.h"
@@ -31,6 +32,8 @@ LiveMapScreenState::LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreen
     m_data = std::make_unique<LiveMapController>(*m_services.client, m_inputs.assetIds, m_inputs.focusedAsset,
                                                  m_services.clock);
     m_mapTools = std::make_unique<NativeMapTools>(*m_services.client, nullptr, m_services.clock);
+    if (m_inputs.makeCategoryCatalog)
+        m_categories = m_inputs.makeCategoryCatalog();
     m_measurement = std::make_unique<MapMeasurementController>();
     m_circle = std::make_unique<MapCircleSelectionController>();
     connectDrawingTools();
@@ -93,6 +96,17 @@ void LiveMapScreenState::start()
         m_fleet.candidatesRevision.reset();
         emitChanged();
     });
+    if (m_categories)
+        connect(m_categories.get(), &MapCategoryCatalog::categoriesChanged, this, [this] {
+            if (m_released)
+                return;
+            // The candidates and their texts were built with the old names.
+            m_fleet.candidatesRevision.reset();
+            if (!m_scope.active)
+                return;
+            refreshStats(false);
+            emitChanged();
+        });
     connect(this, &LiveMapScreenState::statsRefreshRequested, this, &LiveMapScreenState::refreshStats);
     loadPreferences();
 }
@@ -148,6 +162,7 @@ void LiveMapScreenState::syncActivity()
         return;
     m_scope.active = next;
     if (next) {
+        loadCategoryCatalog(false);
         syncBlinkTimer(m_tools.blinkWanted);
         startTimers();
         if (!allClientFavourites())
@@ -168,6 +183,8 @@ void LiveMapScreenState::syncActivity()
         m_fleet.trailLoading = false;
         m_data->pause();
         m_favouritesController->pause();
+        if (m_categories)
+            m_categories->invalidate();
     }
     if (m_tools.keepAwake)
         syncKeepAwakeActivity();
@@ -348,6 +365,8 @@ void LiveMapScreenState::onControllerChanged()
                 m_data->pause();
         }
     }
+    if (m_scope.active)
+        loadCategoryCatalog(false);
     const bool scopeMisfits = toolsScopeUnavailable()
         || (m_inputs.focusedAsset && m_data->selectedClientId() != m_scope.toolsScope) || assetSelectionActive();
     if (scopeMisfits && (m_scope.toolsScope || m_mapTools->fleetMetadata())) {
@@ -407,6 +426,14 @@ void LiveMapScreenState::onControllerChanged()
 bool LiveMapScreenState::assetSelectionActive() const
 {
     return m_data->assetIds().has_value();
+}
+
+void LiveMapScreenState::loadCategoryCatalog(bool force)
+{
+    if (m_released || !m_categories || !(allClientFavourites() || assetSelectionActive()))
+        return;
+    // Never fails; whoever waits for the names hears of them through the screen.
+    m_categories->load(force);
 }
 
 bool LiveMapScreenState::accountFavouritesAvailable() const
@@ -515,6 +542,7 @@ FleetAssetLookups LiveMapScreenState::fleetAssetLookups() const
     FleetAssetSources sources;
     const std::optional<Json>& metadata = m_mapTools->fleetMetadata();
     sources.metadata = metadata ? &*metadata : nullptr;
+    sources.catalogue = m_categories ? &m_categories->categories() : nullptr;
     if (const std::optional<LiveMapBootstrap>& bootstrap = m_data->preparedBootstrap()) {
         for (const LiveMapClient& client : bootstrap->clients)
             sources.clientNames.insert(client.value, client.name);
@@ -804,6 +832,12 @@ void LiveMapScreenState::release()
     m_data->dispose();
     m_mapTools->dispose();
     m_favouritesController->dispose();
+    if (m_categories)
+        disconnect(m_categories.get(), nullptr, this, nullptr);
+    m_data->dispose();
+    m_mapTools->dispose();
+    if (m_categories)
+        m_categories->dispose();
     [](MapKeepAwake* arbiter, const void* owner) -> QCoro::Task<> {
         try {
             co_await arbiter->release(owner);

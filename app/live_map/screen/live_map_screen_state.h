@@ -32,6 +32,7 @@ class Clock;
 class LiveMapController;
 class LiveMapControllerClient;
 class MapFavouritesController;
+class MapCategoryCatalog;
 class MapKeepAwake;
 class MapViewPreferencesStore;
 class NativeMapTools;
@@ -62,6 +63,8 @@ struct LiveMapScreenInputs
     std::optional<MapFavouriteRef> focusedAsset;
     /// Reads the recent movement of an asset; none draws no trail.
     TrailFetch fetchTrail;
+    /// Makes the account's category catalogue over the tab's client; none keeps no catalogue.
+    std::function<std::unique_ptr<MapCategoryCatalog>()> makeCategoryCatalog;
 };
 
 /// How `setFavouritesOnly` enters or leaves the favourites scope.
@@ -169,6 +172,11 @@ public:
     LiveMapController& data() const { return *m_data; }
     Clock& clock() const { return *m_services.clock; }
     NativeMapTools& mapTools() const { return *m_mapTools; }
+    /// The account's category names, or null when the tab gave no catalogue.
+    MapCategoryCatalog* categoryCatalog() const { return m_categories.get(); }
+    /// Loads the category catalogue where the fleet's own metadata does not name every category:
+    /// the favourites across clients and an asset set. Elsewhere nothing happens.
+    void loadCategoryCatalog(bool force);
     MapMeasurementController& measurement() const { return *m_measurement; }
     MapCircleSelectionController& circleSelection() const { return *m_circle; }
     MapMeasurementController* measurementObject() const { return m_measurement.get(); }
@@ -503,6 +511,7 @@ private:
     MapKeepAwake* m_keepAwakeArbiter;
     std::unique_ptr<LiveMapController> m_data;
     std::unique_ptr<NativeMapTools> m_mapTools;
+    std::unique_ptr<MapCategoryCatalog> m_categories;
     std::unique_ptr<MapMeasurementController> m_measurement;
     std::unique_ptr<MapCircleSelectionController> m_circle;
     std::unique_ptr<MapFloatingPanelsController> m_panels;

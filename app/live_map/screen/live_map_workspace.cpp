@@ -3,6 +3,7 @@
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller_client.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/fleet/map_category_catalog.h"
 #include "live_map/screen/live_map_recent_trail.h"
 
 #include <QQmlComponent>
@@ -50,6 +51,7 @@ LiveMapWorkspace::LiveMapWorkspace(LiveMapWorkspaceConfig config, QObject* paren
     inputs.fetchTrail = [api = m_api.get()](LiveMapAsset asset, qint64 fromMs, qint64 toMs) {
         return fetchRecentTrail(*api, std::move(asset), fromMs, toMs);
     };
+    inputs.makeCategoryCatalog = [api = m_api.get()] { return std::make_unique<MapCategoryCatalog>(*api); };
     LiveMapScreenServices services = m_config.services;
     services.client = m_client.get();
     m_screen = std::make_unique<LiveMapScreenState>(std::move(inputs), services);

@@ -1,0 +1,341 @@
+// The live map's controls as a person uses them: the screen's own view, offscreen, over a map tab
+// signed in to the platform simulator. Every wait is on a condition.
+
+#include "core/clock.h"
+#include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_controller.h"
+#include "live_map/controls/map_controls_state.h"
+#include "live_map/controls/map_screen_controls.h"
+#include "live_map/fleet/map_fleet_stats_panel.h"
+#include "live_map/screen/live_map_workspace.h"
+#include "live_map/sync/map_view_preferences_store.h"
+#include "live_map/tools/native_map_tools.h"
+#include "navigation/frame_source.h"
+#include "support/qml/live_map_screen_qml.h"
+#include "support/qml/qml_harness.h"
+#include "support/sim/sim_sign_in.h"
+#include "support/sim/simulator_fixture.h"
+
+#include "sim/sim_control.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtWebEngineQuick>
+
+#include <algorithm>
+#include <memory>
+
+using namespace vantorel;
+using namespace vantorel::testing;
+
+namespace {
+
+QCoro::Task<std::optional<QString>> readSession(std::optional<QString> session)
+{
+    co_return session;
+}
+
+} // namespace
+
+class TestLiveMapEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        m_sim = std::make_unique<SimulatorFixture>();
+        m_sim->useAsAppPlatform();
+        registerLiveMapScreenQml();
+        m_session = signInOverHttp(*m_sim, QStringLiteral("dispatch")).sessionId;
+        m_account = std::make_unique<MapViewScope>(QUrl(m_sim->origin()),
+                                                   qint64(m_sim->account(QStringLiteral("dispatch")).websiteUserId));
+        m_store = std::make_unique<MapViewPreferencesStore>([this] { return m_folder.path(); });
+
+        m_harness = std::make_unique<QmlHarness>(QSize(1280, 800));
+        m_afterFrame.setFrameSource(&m_frames);
+        LiveMapWorkspaceConfig config;
+        config.createApi = [this](std::optional<QString>) {
+            return std::make_unique<LiveMapApi>(QUrl(m_sim->origin()),
+                                                [this] { return readSession(std::optional<QString>(m_session)); });
+        };
+        config.resolveAccount = [this]() -> QCoro::Task<MapViewScope> {
+            MapViewScope account = *m_account;
+            co_return account;
+        };
+        config.viewStore = m_store.get();
+        config.services.clock = &Clock::system();
+        config.services.frames = &m_afterFrame;
+        m_workspace = std::make_unique<LiveMapWorkspace>(std::move(config));
+        QVERIFY(m_harness->load(QUrl(QStringLiteral("qrc:/Vantorel/LiveMapScreen/LiveMapScreen.qml")),
+                                {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(m_workspace.get())}}));
+        m_frames.setWindow(m_harness->window());
+        m_controls = m_harness->root()->findChild<MapScreenControls*>();
+        QVERIFY(m_controls);
+        LiveMapScreenState& map = screen();
+        QTRY_VERIFY_WITH_TIMEOUT(map.active() && map.data().connected() && !map.data().assets().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(map.mapTools().context() && !map.mapTools().contextLoading(), 20000);
+    }
+
+    void cleanupTestCase()
+    {
+        m_harness.reset();
+        m_workspace.reset();
+        m_sim.reset();
+    }
+
+    void theOptionsMenuSwitchesImageryAndStyle()
+    {
+        LiveMapScreenState& map = screen();
+        QCOMPARE(map.view().provider, MapProvider::mapbox);
+        QVERIFY(chooseFromMenu(QStringLiteral("map-view-satellite")));
+        QVERIFY(map.view().satellite);
+        QVERIFY(!map.view().mapboxStyle);
+
+        QVERIFY(chooseFromMenu(QStringLiteral("map-style-dark-v11")));
+        QCOMPARE(map.view().provider, MapProvider::mapbox);
+        QCOMPARE(map.view().mapboxStyle, std::optional<QString>(QStringLiteral("dark-v11")));
+        QVERIFY(!map.view().satellite);
+        // The menu shows the style it switched to.
+        QVERIFY(entryChecked(QStringLiteral("map-style-dark-v11")));
+        QVERIFY(!entryChecked(QStringLiteral("map-view-satellite")));
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-map-dark-style"));
+    }
+
+    // Geofences, sites and deliveries switched on together load in that order, one at a time.
+    void theClientLayersLoadOneAtATime()
+    {
+        LiveMapScreenState& map = screen();
+        QVERIFY(tap(QStringLiteral("map-layers-toggle")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("map-layer-deliveries")), 10000);
+        QStringList order;
+        const auto follow = [this, &order] {
+            const std::optional<MapClientLayer> loading = m_controls->layerLoads().loadingLayer();
+            const QString name = loading ? mapClientLayerName(*loading) : QString();
+            if (!name.isEmpty() && (order.isEmpty() || order.last() != name))
+                order.append(name);
+        };
+        const QMetaObject::Connection following =
+            connect(&map.mapTools(), &NativeMapTools::changed, this, follow, Qt::DirectConnection);
+        const auto stop = qScopeGuard([following] { disconnect(following); });
+        const QList<int> before{requests(NativeMapTools::geofencesPath), requests(NativeMapTools::sitesPath),
+                                requests(NativeMapTools::deliveriesPath)};
+        for (const char* layer : {"map-layer-geofences", "map-layer-sites", "map-layer-deliveries"})
+            QVERIFY2(tap(QString::fromLatin1(layer)), layer);
+        QTRY_VERIFY_WITH_TIMEOUT(m_controls->layerLoads().loaded(MapClientLayer::geofences)
+                                     && m_controls->layerLoads().loaded(MapClientLayer::sites)
+                                     && m_controls->layerLoads().loaded(MapClientLayer::deliveries),
+                                 20000);
+        QCOMPARE(order, (QStringList{"geofences", "sites", "deliveries"}));
+        QCOMPARE(requests(NativeMapTools::geofencesPath), before.at(0) + 1);
+        QCOMPARE(requests(NativeMapTools::sitesPath), before.at(1) + 1);
+        QCOMPARE(requests(NativeMapTools::deliveriesPath), before.at(2) + 1);
+        QVERIFY(map.view().layers.showGeofences && map.view().layers.showSites && map.view().layers.showDeliveries);
+        QVERIFY(m_controls->showSites() && m_controls->showDeliveries());
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-map-layers"));
+        QVERIFY(tap(QStringLiteral("map-layers-close")));
+        QTRY_VERIFY_WITH_TIMEOUT(!map.layersPanelOpen(), 5000);
+    }
+
+    void theSitesAndDeliveriesSheetsOpenFromTheMenu()
+    {
+        LiveMapScreenState& map = screen();
+        QVERIFY(chooseFromMenu(QStringLiteral("map-customer-sites")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("map-site-0")) && !m_controls->clientSheets()->busy(), 10000);
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-map-sites-sheet"));
+        QSignalSpy fits(&map, &LiveMapScreenState::fitRequested);
+        QVERIFY(tap(QStringLiteral("map-site-0")));
+        QCOMPARE(fits.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_controls->clientSheet().isEmpty(), 5000);
+
+        QVERIFY(chooseFromMenu(QStringLiteral("map-deliveries")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("map-deliveries-day")) && !m_controls->clientSheets()->busy(),
+                                 10000);
+        QCOMPARE(m_harness->findInWindow(QStringLiteral("map-deliveries-day"))->property("text").toString(),
+                 map.mapTools().deliveryDate().toString(Qt::ISODate));
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-map-deliveries-sheet"));
+        // A tap on the veil beside the sheet closes it.
+        QTest::mouseClick(m_harness->window(), Qt::LeftButton, {}, QPoint(4, 400));
+        QTRY_VERIFY_WITH_TIMEOUT(m_controls->clientSheet().isEmpty(), 5000);
+    }
+
+    void aSavedViewComesBackFromTheSheet()
+    {
+        LiveMapScreenState& map = screen();
+        QVERIFY(chooseFromMenu(QStringLiteral("map-menu-saved-views")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_controls->savedViewsSheet() && m_controls->savedViewsSheet()->loaded()
+                                     && visible(QStringLiteral("map-view-name")),
+                                 10000);
+        QVERIFY(m_harness->waitForFrame());
+        QVERIFY(tap(QStringLiteral("map-view-name")));
+        for (const char key : QByteArrayLiteral("Dark depot"))
+            QTest::keyClick(m_harness->window(), key);
+        QVERIFY(tap(QStringLiteral("map-view-save")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_controls->savedViewsSheet()->views().size(), 1, 10000);
+        const QString id = m_controls->savedViewsSheet()->views().first().toMap().value("id").toString();
+        QVERIFY(tap(QStringLiteral("map-saved-views-close")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_controls->savedViewsSheet(), 5000);
+
+        QVERIFY(chooseFromMenu(QStringLiteral("map-view-satellite")));
+        QVERIFY(map.view().satellite);
+        QVERIFY(!map.view().mapboxStyle);
+
+        QVERIFY(chooseFromMenu(QStringLiteral("map-menu-saved-views")));
+        const QString open = QStringLiteral("map-saved-view-open-") + id;
+        QTRY_VERIFY_WITH_TIMEOUT(visible(open), 10000);
+        QVERIFY(m_harness->waitForFrame());
+        QVERIFY(tap(open));
+        // The sheet goes once the map shows the view it kept.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_controls->savedViewsSheet(), 10000);
+        QVERIFY(!map.view().satellite);
+        QCOMPARE(map.view().mapboxStyle, std::optional<QString>(QStringLiteral("dark-v11")));
+        QCOMPARE(map.view().provider, MapProvider::mapbox);
+    }
+
+    void refreshThenTheStatistics()
+    {
+        LiveMapScreenState& map = screen();
+        const int bootstraps = requests(QStringLiteral("/map/"));
+        QVERIFY(tap(QStringLiteral("map-refresh-assets")));
+        QTRY_VERIFY_WITH_TIMEOUT(requests(QStringLiteral("/map/")) > bootstraps, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(map.data().connected() && !map.data().assets().isEmpty(), 20000);
+        // The switched-on layers load again for the fresh fleet.
+        QTRY_VERIFY_WITH_TIMEOUT(m_controls->layerLoads().loaded(MapClientLayer::deliveries), 20000);
+
+        // Fleet status is on the toolbar while the map has the screen to itself.
+        QVERIFY(tap(QStringLiteral("map-focus-toggle")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("map-status-filter")), 5000);
+        QVERIFY(tap(QStringLiteral("map-status-filter")));
+        QVERIFY(map.filters().statsMode);
+        QVERIFY(!map.view().mapFocused);
+        QTRY_VERIFY_WITH_TIMEOUT(!map.mapTools().tiles().isEmpty() && !map.mapTools().statsLoading(), 20000);
+        const QString key = map.mapTools().tiles().firstKey();
+        // The cards are in the insights section, which may start closed.
+        if (!visible(QStringLiteral("map-fleet-tile-") + key)) {
+            QVERIFY(scrollIntoView(QStringLiteral("map-fleet-insights")));
+            QVERIFY(tap(QStringLiteral("map-fleet-insights")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("map-fleet-tile-") + key), 10000);
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-map-statistics"));
+
+        // A bucket with assets lists them in the Assets tab.
+        QString row;
+        QString label;
+        for (auto tile = map.mapTools().tiles().cbegin(); tile != map.mapTools().tiles().cend() && row.isEmpty();
+             ++tile)
+            for (const MapFleetBucket& bucket : tile->buckets())
+                if (bucket.count() > 0 && row.isEmpty()) {
+                    row = QStringLiteral("map-fleet-bucket-") + tile.key() + u'-' + bucket.metric();
+                    label = bucket.label();
+                }
+        QVERIFY2(!row.isEmpty(), "the simulator's fleet fills no bucket");
+        QVERIFY(scrollIntoView(row));
+        QVERIFY(tap(row));
+        QTRY_VERIFY_WITH_TIMEOUT(!map.filters().statsMode, 10000);
+        QVERIFY(map.filters().bucketAssetIds && !map.filters().bucketAssetIds->isEmpty());
+        QCOMPARE(map.filters().bucketLabel, std::optional<QString>(label));
+        QCOMPARE(map.filteredCandidates().size(), map.filters().bucketAssetIds->size());
+    }
+
+private:
+    LiveMapScreenState& screen() const { return *m_workspace->screen(); }
+
+    int requests(const QString& path) const { return m_sim->control().requestCount(path); }
+    int requests(const char* path) const { return requests(QString::fromLatin1(path)); }
+
+    bool visible(const QString& name) const
+    {
+        QQuickItem* item = m_harness->findInWindow(name);
+        return item && item->isVisible();
+    }
+
+    bool tap(const QString& name)
+    {
+        QQuickItem* item = nullptr;
+        if (!QTest::qWaitFor([&] { return (item = m_harness->findInWindow(name)) && item->isVisible(); }, 5000))
+            return false;
+        return m_harness->tap(name);
+    }
+
+    /// Scrolls the flickable that holds `name` until the item is inside it.
+    bool scrollIntoView(const QString& name)
+    {
+        QQuickItem* item = m_harness->findInWindow(name);
+        if (!item)
+            return false;
+        QQuickItem* flickable = item->parentItem();
+        while (flickable && !flickable->inherits("QQuickFlickable"))
+            flickable = flickable->parentItem();
+        if (!flickable)
+            return true;
+        QQuickItem* content = flickable->property("contentItem").value<QQuickItem*>();
+        const double top = item->mapToItem(content, QPointF(0, 0)).y();
+        const double most = std::max(0.0, flickable->property("contentHeight").toDouble() - flickable->height());
+        flickable->setProperty("contentY", std::clamp(top - flickable->height() / 3, 0.0, most));
+        return m_harness->waitForFrame();
+    }
+
+    bool entryChecked(const QString& key) const
+    {
+        const QVariantList entries = m_controls->state()->menuEntries();
+        for (const QVariant& entry : entries)
+            if (entry.toMap().value("key").toString() == key)
+                return entry.toMap().value("checked").toBool();
+        return false;
+    }
+
+    /// Opens the options menu and taps `key`, scrolled into the menu's view first.
+    bool chooseFromMenu(const QString& key)
+    {
+        if (!m_controls->state()->menuOpen() && !tap(QStringLiteral("map-type-toggle")))
+            return false;
+        if (!QTest::qWaitFor([this] { return visible(QStringLiteral("map-options-list")); }, 5000))
+            return false;
+        QQuickItem* list = m_harness->findInWindow(QStringLiteral("map-options-list"));
+        const QVariantList entries = m_controls->state()->menuEntries();
+        int index = -1;
+        for (int i = 0; i < entries.size(); ++i)
+            if (entries.at(i).toMap().value("key").toString() == key)
+                index = i;
+        if (index < 0)
+            return false;
+        // ListView.Contain
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 4));
+        if (!m_harness->waitForFrame())
+            return false;
+        if (!tap(key))
+            return false;
+        return QTest::qWaitFor([this] { return !m_controls->state()->menuOpen(); }, 5000);
+    }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<SimulatorFixture> m_sim;
+    std::optional<QString> m_session;
+    std::unique_ptr<MapViewScope> m_account;
+    std::unique_ptr<MapViewPreferencesStore> m_store;
+    WindowFrameSource m_frames;
+    PostFrameCallbacks m_afterFrame;
+    std::unique_ptr<LiveMapWorkspace> m_workspace;
+    std::unique_ptr<QmlHarness> m_harness;
+    MapScreenControls* m_controls = nullptr;
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QtWebEngineQuick::initialize();
+    QGuiApplication application(argc, argv);
+    TestLiveMapEndToEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_e2e_live_map.moc"
