@@ -5,12 +5,12 @@
 #include "live_map/gauges/gauge_tiles.h"
 #include "navigation/route.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace vantorel {
 
@@ -97,6 +97,7 @@ void GaugeTileMaker::add(QObject* loader)
         return;
     }
     m_pending.append(loader);
+    m_justAdded = true;
     emit pendingChanged();
     m_window->update();
 }
@@ -105,6 +106,12 @@ void GaugeTileMaker::makeSome()
 {
     if (m_pending.isEmpty())
         return;
+    // The frame after the message that brought new tiles carries that message's own work
+    // (its rows and their items): the first of them are made a frame later.
+    if (std::exchange(m_justAdded, false)) {
+        m_window->update();
+        return;
+    }
     SliceBudget slice(qint64(m_budgetMs * 1e6), SliceBudget::steadyClock());
     while (!m_pending.isEmpty() && slice.fits()) {
         const QPointer<QObject> next = m_pending.takeFirst();

@@ -39,10 +39,11 @@ public:
     Q_INVOKABLE QVariantMap statusWeights(int level, double trackerText, double canText) const;
 };
 
-/// Turns on the tiles' content loaders a few per frame, in the order they were added: each frame
-/// spends at most `budgetMs` of the UI thread on them (at least one loader), just before the
-/// window lays out and draws, so a message that brings dozens of new readings does not stall a
-/// frame. Without a window there are no frames to spread them over: a loader turns on at once.
+/// Turns on the tiles' content loaders a few per frame, in the order they were added, from the
+/// frame after the one they were added in: each frame spends at most `budgetMs` of the UI thread
+/// on them (at least one loader), just before the window lays out and draws, so a message that
+/// brings dozens of new readings does not stall a frame. Without a window there are no frames to
+/// spread them over: a loader turns on at once.
 class GaugeTileMaker : public QObject
 {
     Q_OBJECT
@@ -77,6 +78,7 @@ private:
     QMetaObject::Connection m_frames;
     double m_budgetMs = 4;
     QList<QPointer<QObject>> m_pending;
+    bool m_justAdded = false;
 };
 
 /// The tinted tiles' semicircular dial: track, value arc, needle and hub over the space it has.
