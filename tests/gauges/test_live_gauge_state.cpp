@@ -333,18 +333,22 @@ private slots:
     }
 
     // A back-fill is merged a record at a time in slices of at most 4 ms: a slice stops before
-    // the record that would take it over, not after.
+    // the record that would take it over, not after, with room kept for a record slower than
+    // any before it.
     void historySlicesKeepTheirBudget_data()
     {
         QTest::addColumn<QList<qint64>>("stepsUs");
         QTest::addColumn<QList<int>>("slices");
-        QTest::newRow("steps that fill the budget exactly") << QList<qint64>(8, 1000) << QList<int>{4, 4};
-        QTest::newRow("steps that do not divide it stop short") << QList<qint64>(10, 900) << QList<int>{4, 4, 2};
-        QTest::newRow("tiny steps") << QList<qint64>(1000, 10) << QList<int>{400, 400, 200};
+        QTest::newRow("steps of a quarter of the budget") << QList<qint64>(8, 1000) << QList<int>{3, 3, 2};
+        QTest::newRow("steps that do not divide it stop short") << QList<qint64>(10, 900) << QList<int>{3, 3, 3, 1};
+        QTest::newRow("tiny steps") << QList<qint64>(1000, 10) << QList<int>{350, 350, 300};
         // The long one runs alone; the slices after it learn again within two.
         QTest::newRow("a step longer than the budget")
-            << (QList<qint64>{6000} + QList<qint64>(9, 500)) << QList<int>{1, 1, 8};
+            << (QList<qint64>{6000} + QList<qint64>(9, 500)) << QList<int>{1, 1, 7, 1};
         QTest::newRow("one step") << QList<qint64>{3000} << QList<int>{1};
+        // Planned only at the longest step seen, the fourth would end a slice at 4.097 ms.
+        QTest::newRow("a step a little slower than any before")
+            << QList<qint64>{999, 999, 999, 1100, 999} << QList<int>{3, 2};
     }
 
     void historySlicesKeepTheirBudget()

@@ -4,6 +4,7 @@
 #include "config.h"
 #include "live_map/gauges/gauge_details_sheet.h"
 #include "live_map/gauges/gauge_editor_state.h"
+#include "live_map/gauges/gauge_views.h"
 #include "live_map/gauges/live_gauges_panel_state.h"
 #include "sim/recorded_history.h"
 #include "support/core/fake_clock.h"
@@ -360,9 +361,67 @@ private slots:
         QVERIFY(drawnText(kept, QStringLiteral("12")));
     }
 
+    // Tiles' contents are turned on a few per frame, in order; one dropped before its turn is
+    // skipped, and with no window (or the window gone) nothing waits for a frame.
+    void tileMakerSpreadsLoadersOverFrames()
+    {
+        GaugeTileMaker alone;
+        QObject now;
+        alone.add(&now);
+        QVERIFY(now.property("active").toBool());
+        QCOMPARE(alone.pending(), 0);
+
+        QQuickWindow window;
+        window.resize(80, 80);
+        GaugeTileMaker maker;
+        // Nothing fits after a frame's first loader.
+        maker.setBudgetMs(1e-6);
+        maker.setWindow(&window);
+        std::vector<std::unique_ptr<QObject>> loaders;
+        for (int i = 0; i < 4; ++i) {
+            loaders.push_back(std::make_unique<QObject>());
+            maker.add(loaders.back().get());
+        }
+        loaders[1].reset();
+        // How many had been turned on when each frame was done, and in what order.
+        QList<int> onAtFrame;
+        QList<int> order;
+        const auto count = [&] {
+            int on = 0;
+            for (const auto& loader : loaders)
+                on += loader && loader->property("active").toBool();
+            return on;
+        };
+        QObject::connect(&window, &QQuickWindow::afterAnimating, &maker, [&] {
+            for (int i = 0; i < 4; ++i)
+                if (loaders[i] && loaders[i]->property("active").toBool() && !order.contains(i))
+                    order.append(i);
+        }, Qt::DirectConnection);
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &maker, [&] { onAtFrame.append(count()); },
+                         Qt::DirectConnection);
+        QCOMPARE(count(), 0);
+        window.show();
+        QVERIFY(QTest::qWaitFor([&] { return onAtFrame.contains(3); }, 5000));
+        QCOMPARE(maker.pending(), 0);
+        QCOMPARE(order, (QList<int>{0, 2, 3}));
+        // One a frame from the first that made any; the dropped one took no frame of its own.
+        while (!onAtFrame.isEmpty() && onAtFrame.first() == 0)
+            onAtFrame.removeFirst();
+        QCOMPARE(onAtFrame.mid(0, 3), (QList<int>{1, 2, 3}));
+
+        // Those left when the window goes are turned on at once.
+        auto late = std::make_unique<QObject>();
+        window.hide();
+        maker.add(late.get());
+        QVERIFY(!late->property("active").toBool());
+        maker.setWindow(nullptr);
+        QVERIFY(late->property("active").toBool());
+        QCOMPARE(maker.pending(), 0);
+    }
+
     // As in the app, whose window incubates for the engine: a message bringing many readings
-    // at once makes their tiles between frames, and every one of them ends up drawn with its
-    // value; a label's tooltip is made when the pointer rests on it, as plain text.
+    // at once makes their tiles over the next frames, and every one of them ends up drawn with
+    // its value; a label's tooltip is made when the pointer rests on it, as plain text.
     void tilesMadeBetweenFramesShowTheirReadings()
     {
         SimClient client(*m_sim, QStringLiteral("dispatch"));

@@ -776,6 +776,9 @@ void TestTheme::aStretchedShadowIsTheWholeBoxBlurred_data()
     QTest::newRow("no blur") << QSizeF(120, 90) << 8.0 << 0.0 << 0.0;
     QTest::newRow("as small as its corners") << QSizeF(187, 188) << 16.0 << 20.0 << 4.0;
     QTest::newRow("smaller than its corners") << QSizeF(186, 120) << 16.0 << 20.0 << 4.0;
+    // A card of one short line: stretched along its width only.
+    QTest::newRow("wide and shorter than its corners") << QSizeF(520.5, 120.3) << 16.0 << 20.0 << 4.0;
+    QTest::newRow("tall and narrower than its corners") << QSizeF(110, 480) << 16.0 << 20.0 << -3.0;
 }
 
 void TestTheme::aStretchedShadowIsTheWholeBoxBlurred()

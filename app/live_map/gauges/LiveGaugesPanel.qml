@@ -8,7 +8,7 @@ import Vantorel.LiveMapGauges
 // The gauges section of one asset: the status row, retry lines, the equal tiles and compact
 // cells (or a card saying why nothing shows), the history line and the older-history button.
 // The editor opens as a page or a dialog when the panel hands one out.
-Rectangle {
+Item {
     id: section
 
     required property QtObject panel
@@ -21,9 +21,37 @@ Rectangle {
 
     objectName: "live-gauges"
     implicitHeight: column.implicitHeight + 24
-    radius: 14
-    color: VN.theme === VNTheme.VNTheme.light ? "#F7F4F6F8" : "#EC22272B"
-    border.color: GaugeViews.alpha(VN.border, 0.35)
+
+    // A rounded, bordered box drawn as rounded caps over a plain middle: the software renderer
+    // keeps a rounded Rectangle as a picture of its whole size and paints it again on every
+    // resize, and this box grows with a stream's first readings.
+    component Cap: Item {
+        id: cap
+        property bool atTop: true
+        anchors { left: parent.left; right: parent.right }
+        height: section.radius
+        clip: true
+        Rectangle {
+            width: cap.width
+            height: 3 * section.radius
+            y: cap.atTop ? 0 : cap.height - height
+            radius: section.radius
+            color: section.fill
+            border.color: section.edge
+        }
+    }
+    readonly property real radius: 14
+    readonly property color fill: VN.theme === VNTheme.VNTheme.light ? "#F7F4F6F8" : "#EC22272B"
+    readonly property color edge: GaugeViews.alpha(VN.border, 0.35)
+
+    Cap { anchors.top: parent.top }
+    Cap { anchors.bottom: parent.bottom; atTop: false }
+    Item {
+        anchors { fill: parent; topMargin: section.radius; bottomMargin: section.radius }
+        Rectangle { width: 1; height: parent.height; color: section.edge }
+        Rectangle { x: 1; width: parent.width - 2; height: parent.height; color: section.fill }
+        Rectangle { x: parent.width - 1; width: 1; height: parent.height; color: section.edge }
+    }
 
     Component.onCompleted: {
         panel.place()

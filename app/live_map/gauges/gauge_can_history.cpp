@@ -82,7 +82,9 @@ void SliceBudget::startSlice()
 
 bool SliceBudget::fits() const
 {
-    return m_steps == 0 || elapsedNs() + std::max(m_longestNow, m_longestBefore) <= m_budgetNs;
+    // Planned against the longest step seen, a slice could still be taken over by a step a
+    // little slower than all of them: the margin is for that one.
+    return m_steps == 0 || elapsedNs() + std::max(m_longestNow, m_longestBefore) <= m_budgetNs - m_budgetNs / 8;
 }
 
 void SliceBudget::stepDone()

@@ -44,7 +44,8 @@ struct GaugeCanHistory
 
 /// Time boxes for work done on the UI thread a step at a time. A slice ends before a step that,
 /// at the cost of the longest step of this slice or the one before, would take it past the
-/// budget; a slice's first step always runs. Times are nanoseconds on `nowNs`, a steady clock.
+/// budget less an eighth, which is kept for a step slower than any seen so far; a slice's first
+/// step always runs. Times are nanoseconds on `nowNs`, a steady clock.
 class SliceBudget
 {
 public:

@@ -1,5 +1,6 @@
 #include "live_map/gauges/gauge_views.h"
 
+#include "live_map/gauges/gauge_can_history.h"
 #include "live_map/gauges/gauge_status.h"
 #include "live_map/gauges/gauge_tiles.h"
 #include "navigation/route.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace vantorel {
 
@@ -55,6 +57,79 @@ QVariantMap GaugeViews::statusWeights(int level, double trackerText, double canT
 {
     const auto w = gauge_status::segmentWeights(level, trackerText, canText);
     return {{QStringLiteral("tracker"), w.tracker}, {QStringLiteral("can"), w.can}};
+}
+
+void GaugeTileMaker::setWindow(QQuickWindow* window)
+{
+    if (window == m_window)
+        return;
+    QObject::disconnect(m_frames);
+    m_window = window;
+    if (m_window) {
+        // After the frame's animations, before its polish: what is made here is laid out and
+        // drawn in the same frame.
+        m_frames = connect(m_window, &QQuickWindow::afterAnimating, this, &GaugeTileMaker::makeSome,
+                           Qt::DirectConnection);
+        if (!m_pending.isEmpty())
+            m_window->update();
+    } else {
+        while (!m_pending.isEmpty())
+            turnOn(m_pending.takeFirst());
+        emit pendingChanged();
+    }
+    emit windowChanged();
+}
+
+void GaugeTileMaker::setBudgetMs(double budgetMs)
+{
+    if (budgetMs == m_budgetMs)
+        return;
+    m_budgetMs = budgetMs;
+    emit budgetMsChanged();
+}
+
+void GaugeTileMaker::add(QObject* loader)
+{
+    if (!loader)
+        return;
+    if (!m_window) {
+        turnOn(loader);
+        return;
+    }
+    m_pending.append(loader);
+    m_justAdded = true;
+    emit pendingChanged();
+    m_window->update();
+}
+
+void GaugeTileMaker::makeSome()
+{
+    if (m_pending.isEmpty())
+        return;
+    // The frame after the message that brought new tiles carries that message's own work
+    // (its rows and their items): the first of them are made a frame later.
+    if (std::exchange(m_justAdded, false)) {
+        m_window->update();
+        return;
+    }
+    SliceBudget slice(qint64(m_budgetMs * 1e6), SliceBudget::steadyClock());
+    while (!m_pending.isEmpty() && slice.fits()) {
+        const QPointer<QObject> next = m_pending.takeFirst();
+        // A tile removed before its turn costs nothing.
+        if (!next)
+            continue;
+        turnOn(next);
+        slice.stepDone();
+    }
+    emit pendingChanged();
+    if (!m_pending.isEmpty() && m_window)
+        m_window->update();
+}
+
+void GaugeTileMaker::turnOn(QObject* loader)
+{
+    if (loader)
+        loader->setProperty("active", true);
 }
 
 GaugeDialItem::GaugeDialItem(QQuickItem* parent)

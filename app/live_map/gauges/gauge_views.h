@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QQuickPaintedItem>
+#include <QQuickWindow>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -34,6 +37,48 @@ public:
     Q_INVOKABLE void finishWith(vantorel::Route* route, QObject* target, const QString& method) const;
     /// {tracker, can}: the two segments' weights.
     Q_INVOKABLE QVariantMap statusWeights(int level, double trackerText, double canText) const;
+};
+
+/// Turns on the tiles' content loaders a few per frame, in the order they were added, from the
+/// frame after the one they were added in: each frame spends at most `budgetMs` of the UI thread
+/// on them (at least one loader), just before the window lays out and draws, so a message that
+/// brings dozens of new readings does not stall a frame. Without a window there are no frames to
+/// spread them over: a loader turns on at once.
+class GaugeTileMaker : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY windowChanged)
+    Q_PROPERTY(double budgetMs READ budgetMs WRITE setBudgetMs NOTIFY budgetMsChanged)
+    Q_PROPERTY(int pending READ pending NOTIFY pendingChanged)
+
+public:
+    using QObject::QObject;
+
+    QQuickWindow* window() const { return m_window; }
+    void setWindow(QQuickWindow* window);
+    double budgetMs() const { return m_budgetMs; }
+    void setBudgetMs(double budgetMs);
+    /// Loaders added and not yet turned on (those destroyed meanwhile included).
+    int pending() const { return int(m_pending.size()); }
+
+    /// Sets `loader`'s "active" to true in its turn.
+    Q_INVOKABLE void add(QObject* loader);
+
+signals:
+    void windowChanged();
+    void budgetMsChanged();
+    void pendingChanged();
+
+private:
+    void makeSome();
+    void turnOn(QObject* loader);
+
+    QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_frames;
+    double m_budgetMs = 4;
+    QList<QPointer<QObject>> m_pending;
+    bool m_justAdded = false;
 };
 
 /// The tinted tiles' semicircular dial: track, value arc, needle and hub over the space it has.

@@ -87,23 +87,32 @@ QImage VNBoxShadow::shadowImage(QSizeF size, const QColor& color, qreal radius, 
     // along the edge it crosses: the corners, the offset and the blur's reach all lie within.
     const int k = static_cast<int>(std::ceil(margin + std::abs(offsetY) + radius)) + vnBlurReach(sigma) + 1;
     const int tile = 2 * k + 1;
-    if (image.width() < tile || image.height() < tile)
+    // Stretched along each side long enough for it; a short side is blurred whole.
+    const bool stretchX = image.width() >= tile;
+    const bool stretchY = image.height() >= tile;
+    if (!stretchX && !stretchY)
         return blurredBox(image, size, color, margin, radius, offsetY, sigma);
+    const QSize tileSize(stretchX ? tile : image.width(), stretchY ? tile : image.height());
 
     // The same box, shrunk to the tile with its fractional edges kept where they were.
-    const QSizeF tileBox(tile - (image.width() - size.width()), tile - (image.height() - size.height()));
+    const QSizeF tileBox(tileSize.width() - (image.width() - size.width()),
+                         tileSize.height() - (image.height() - size.height()));
     Corners made;
     if (!corners)
         corners = &made;
-    if (corners->image.size() != QSize(tile, tile) || corners->box != tileBox)
-        *corners = {blurredBox(QSize(tile, tile), tileBox, color, margin, radius, offsetY, sigma), tileBox};
+    if (corners->image.size() != tileSize || corners->box != tileBox)
+        *corners = {blurredBox(tileSize, tileBox, color, margin, radius, offsetY, sigma), tileBox};
     QImage out(image, QImage::Format_ARGB32_Premultiplied);
     const int w = image.width();
     const int h = image.height();
     for (int y = 0; y < h; ++y) {
-        const int from = y < k ? y : y >= h - k ? y - (h - tile) : k;
+        const int from = !stretchY ? y : y < k ? y : y >= h - k ? y - (h - tile) : k;
         const auto* src = reinterpret_cast<const QRgb*>(corners->image.constScanLine(from));
         auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        if (!stretchX) {
+            std::copy(src, src + w, dst);
+            continue;
+        }
         std::copy(src, src + k, dst);
         std::fill(dst + k, dst + w - k, src[k]);
         std::copy(src + tile - k, src + tile, dst + w - k);
