@@ -494,7 +494,8 @@ QCoro::Task<> NativeMapTools::loadStats(QList<LiveMapAsset> assets, bool force)
     if (!assets.isSharedWith(m_statsAssets) || m_statsAssetIds.size() != assets.size()) {
         QStringList ids;
         ids.reserve(assets.size());
-        for (const LiveMapAsset& asset : assets)
+        // Read through a const view: a non-const pass would detach the list from the caller's.
+        for (const LiveMapAsset& asset : std::as_const(assets))
             ids.append(asset.assetId());
         m_statsAssets = assets;
         m_statsAssetIds = std::move(ids);
