@@ -1,4 +1,7 @@
-// The map tools' costs: the recent trail cut from a day of records every 10 seconds (8,640
+// The map tools' costs: the fleet statistics load at 1,000, 10,000 and 50,000 visible assets
+// (the first load, which builds the ids' key and form body once for six tiles; a periodic
+// refresh of the same asset list, which is skipped; a new list of the same assets, whose key is
+// built again and found unchanged; a forced reload that shares the built form body), the recent trail cut from a day of records every 10 seconds (8,640
 // records, some without a fix and a few long gaps), and 500 geofence circles drawn while the map
 // pans and zooms in an offscreen window for 600 frames (each frame's time from the camera move
 // to the frame on screen; p50, p95, p99, maximum and frames over 16.7 ms). Run with
@@ -7,13 +10,18 @@
 #include "map_frame_timing.h"
 
 #include "live_map/canvas/map_view.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/client/live_map_controller_client.h"
+#include "live_map/client/stats_ids_text.h"
 #include "live_map/tools/map_recent_trail.h"
+#include "live_map/tools/native_map_tools.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -22,6 +30,106 @@
 using namespace vantorel;
 
 namespace {
+
+constexpr int statsTiles = 6;
+
+/// Answers the tools at once: a context of six tiles, and every tile ready once its form body
+/// (the ids' text) is had from the platform client, as a real request builds it.
+class InstantStatsClient final : public LiveMapControllerClient
+{
+public:
+    qsizetype bodyCharacters = 0;
+
+    QCoro::Task<LiveMapBootstrap> bootstrap(bool) override { co_return LiveMapBootstrap(); }
+    QCoro::Task<LiveMapBootstrap> selectClient(QString) override { co_return LiveMapBootstrap(); }
+    QCoro::Task<QList<LiveMapAsset>> fetchAssets() override { co_return QList<LiveMapAsset>(); }
+    QCoro::Task<LiveMapAsset> fetchAsset(MapFavouriteRef) override
+    {
+        co_return LiveMapAsset::fromJson(QStringLiteral("1"), Json::object());
+    }
+    QCoro::Task<MapFavouritesSnapshot> fetchFavourites(QList<MapFavouriteRef>) override
+    {
+        co_return MapFavouritesSnapshot();
+    }
+    QCoro::Task<std::unique_ptr<LiveMapSocket>> connectFleet() override
+    {
+        co_return std::unique_ptr<LiveMapSocket>();
+    }
+    QCoro::Task<Json> getJson(QString path, LiveMapQueryItems, std::optional<QString>) override
+    {
+        if (path != QLatin1String(NativeMapTools::contextPath))
+            co_return Json::object();
+        Json tiles = Json::array();
+        for (const char* key : {"fleet_status", "device_health", "fuel", "engine_hours", "utilisation", "alerts"})
+            tiles.push_back({{"key", key}, {"title", key}});
+        co_return Json{{"web_stats", false}, {"fleet_tiles", tiles}};
+    }
+    QCoro::Task<Json> postJson(QString, Json, std::optional<QString>) override { co_return Json::object(); }
+    QCoro::Task<Json> fetchStatsTile(QString tile, QStringList ids, bool, bool, std::optional<QString>) override
+    {
+        bodyCharacters += sharedStatsIdsText(ids).size();
+        co_return Json{{"state", "ready"}, {"tile", tile.toStdString()}, {"buckets", Json::array()}};
+    }
+    QCoro::Task<Json> resolveStatsBucket(QString, QString, std::optional<QString>) override
+    {
+        co_return Json::object();
+    }
+    void setMapClientScope(std::optional<QString>) override { }
+    void setAllClients(bool) override { }
+};
+
+double millisecondsOf(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> runs)
+{
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+void statsAt(int count)
+{
+    InstantStatsClient client;
+    NativeMapTools tools(client);
+    tools.setScope(QStringLiteral("all"));
+    QCoreApplication::processEvents();
+    QList<LiveMapAsset> assets;
+    assets.reserve(count);
+    for (int n = 0; n < count; ++n)
+        assets.append(LiveMapAsset::fromJson(QString::number(100'000 + n * 7), Json::object()));
+
+    // Every call here completes at once: the client answers without waiting.
+    const double first = millisecondsOf([&] { tools.loadStats(assets, false); });
+    const qsizetype firstBody = client.bodyCharacters;
+    std::vector<double> skipped;
+    for (int run = 0; run < 200; ++run)
+        skipped.push_back(millisecondsOf([&] { tools.loadStats(assets, false); }));
+    if (client.bodyCharacters != firstBody)
+        std::printf("  (a refresh of the same list loaded again)\n");
+    std::vector<double> rebuilt;
+    for (int run = 0; run < 10; ++run) {
+        QList<LiveMapAsset> same = assets;
+        same.detach();
+        rebuilt.push_back(millisecondsOf([&] { tools.loadStats(same, false); }));
+    }
+    const qsizetype before = client.bodyCharacters;
+    std::vector<double> forced;
+    for (int run = 0; run < 10; ++run)
+        forced.push_back(millisecondsOf([&] { tools.loadStats(assets, true); }));
+    std::printf("loadStats at %6d assets: first %.3f ms (%d tiles, body %lld characters each)  skipped refresh "
+                "median %.4f ms worst %.4f ms  same assets in a new list %.3f ms  forced reload %.3f ms  tiles "
+                "loaded %lld\n",
+                count, first, statsTiles, static_cast<long long>(firstBody / statsTiles), median(skipped),
+                *std::max_element(skipped.begin(), skipped.end()), median(rebuilt), median(forced),
+                static_cast<long long>(tools.tiles().size()));
+    if (client.bodyCharacters - before != firstBody * 10)
+        std::printf("  (the forced reloads did not send the same bodies)\n");
+}
 
 void trailOfADay()
 {
@@ -84,6 +192,8 @@ void circlesWhilePanning()
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    for (int count : {1'000, 10'000, 50'000})
+        statsAt(count);
     trailOfADay();
     circlesWhilePanning();
     return 0;

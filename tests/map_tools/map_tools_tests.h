@@ -17,5 +17,6 @@ std::unique_ptr<QObject> makeMapPlaceSearchTest();
 std::unique_ptr<QObject> makeMapPlaceSearchSheetTest();
 std::unique_ptr<QObject> makeMapGeofenceDialogsTest();
 std::unique_ptr<QObject> makeMapGeofenceAlertsTest();
+std::unique_ptr<QObject> makeNativeGoogleMapLayerTest();
 
 } // namespace vantorel

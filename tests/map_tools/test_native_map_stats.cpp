@@ -4,7 +4,9 @@
 #include "live_map/task_runner.h"
 #include "support/core/fake_clock.h"
 
+#include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/client/stats_ids_text.h"
 #include "live_map/tools/native_map_tools.h"
 
 #include <QSignalSpy>
@@ -104,6 +106,62 @@ private slots:
         testing::run(f.tools.loadStats(ids, force));
         QCOMPARE(f.tileReads(), loadsAgain ? 4 : 2);
         QCOMPARE(f.tools.tiles().keys(), (QStringList{"engine_hours", "fuel"}));
+    }
+
+    // The list given last is known again by its buffer; a list changed in place after it was
+    // given is read again, whether it came as ids or as assets.
+    void aKeptListChangedInPlaceIsReadAgain_data()
+    {
+        QTest::addColumn<bool>("asAssets");
+        QTest::newRow("ids") << false;
+        QTest::newRow("assets") << true;
+    }
+
+    void aKeptListChangedInPlaceIsReadAgain()
+    {
+        QFETCH(bool, asAssets);
+        StatsFixture f;
+        QStringList sent;
+        f.client.statsReader = [&sent](const QString&, const QString& tile, const QStringList& ids, bool) {
+            sent = ids;
+            return readyTile(tile);
+        };
+        QStringList ids{QStringLiteral("2"), QStringLiteral("1")};
+        QList<LiveMapAsset> assets{LiveMapAsset::fromJson(QStringLiteral("2"), Json::object()),
+                                   LiveMapAsset::fromJson(QStringLiteral("1"), Json::object())};
+        const auto load = [&] {
+            testing::run(asAssets ? f.tools.loadStats(assets, false) : f.tools.loadStats(ids, false));
+        };
+        load();
+        QCOMPARE(sent, (QStringList{"1", "2"}));
+        load();
+        QCOMPARE(f.tileReads(), 2);
+        ids[1] = QStringLiteral("9");
+        assets[1] = LiveMapAsset::fromJson(QStringLiteral("9"), Json::object());
+        load();
+        QCOMPARE(f.tileReads(), 4);
+        QCOMPARE(sent, (QStringList{"2", "9"}));
+        ids.append(QStringLiteral("3"));
+        assets.append(LiveMapAsset::fromJson(QStringLiteral("3"), Json::object()));
+        load();
+        QCOMPARE(f.tileReads(), 6);
+        QCOMPARE(sent, (QStringList{"2", "3", "9"}));
+    }
+
+    // The tiles of one load share one form body; a list changed since is checked and built again.
+    void theFormBodyIsBuiltOncePerList()
+    {
+        QStringList ids{QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("10")};
+        const QString first = sharedStatsIdsText(ids);
+        QCOMPARE(first, QStringLiteral("10,9"));
+        const QStringList copy = ids;
+        QVERIFY(sharedStatsIdsText(copy).isSharedWith(first));
+        ids[1] = QStringLiteral("../9");
+        QVERIFY_THROWS_EXCEPTION(LiveMapArgumentError, sharedStatsIdsText(ids));
+        ids[1] = QStringLiteral("8");
+        QCOMPARE(sharedStatsIdsText(ids), QStringLiteral("10,8"));
+        // The copy taken before still reads as it was.
+        QCOMPARE(sharedStatsIdsText(copy), QStringLiteral("10,9"));
     }
 
     // A load still running for the same assets is not started twice, however little time passed.
@@ -227,12 +285,12 @@ private slots:
     {
         StatsFixture f;
         QSignalSpy changes(&f.tools, &NativeMapTools::changed);
-        testing::run(f.tools.loadStats({}, false));
+        testing::run(f.tools.loadStats(QStringList(), false));
         QCOMPARE(f.tileReads(), 0);
         QVERIFY(f.tools.tiles().isEmpty());
         QVERIFY(!f.tools.statsLoading());
         QCOMPARE(changes.size(), 2); // loading, then loaded
-        testing::run(f.tools.loadStats({}, false));
+        testing::run(f.tools.loadStats(QStringList(), false));
         QCOMPARE(changes.size(), 2);
     }
 

@@ -5,9 +5,12 @@
 #include "map_tools/sim_tools.h"
 #include "live_map/task_runner.h"
 #include "live_map/client/live_map_controller_client.h"
+#include "live_map/canvas/map_overlays.h"
+#include "live_map/canvas/map_view.h"
 #include "live_map/tools/map_geofence_alerts.h"
 #include "live_map/tools/map_geofence_dialogs.h"
 #include "live_map/tools/map_place_search_sheet.h"
+#include "live_map/tools/map_recent_trail.h"
 #include "live_map/tools/native_map_tools.h"
 #include "sim/platform_simulator.h"
 #include "sim/routes.h"
@@ -181,6 +184,59 @@ private slots:
         QSignalSpy closed(&sheet, &MapPlaceSearchSheet::closed);
         QVERIFY(harness.tap("map-place-close"));
         QCOMPARE(closed.size(), 1);
+    }
+
+    // The recent trail drawn by the canvas: a bad fix and a long gap break it into lines, and
+    // nothing is drawn across the gap.
+    void theTrailLeavesOutBadFixesAndGaps()
+    {
+        QList<MapTrailRecord> records;
+        const qint64 start = 1'765'875'600'000'000; // 10:00 UTC
+        double longitude = 153.000;
+        for (int n = 0; n <= 60; ++n) {
+            MapTrailRecord record;
+            record.timeUs = start + qint64(n) * 30'000'000;
+            if (n > 40) {
+                record.timeUs += 900'000'000; // 15 minutes without a record
+                if (n == 41)
+                    longitude += 0.012;
+            }
+            longitude += 0.0004;
+            record.latitude = -27.470 + 0.0002 * n;
+            record.longitude = longitude;
+            record.fixStatus = Json(n == 20 ? "0" : "1");
+            records.append(record);
+        }
+        const QList<QList<GeoPoint>> segments = recentTrailSegments(records, start, records.last().timeUs);
+        QCOMPARE(segments.size(), 3);
+
+        QmlHarness harness(QSize(900, 600));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapCanvas\nRectangle { color: \"#e8eef2\"\n"
+                                   "MapView { objectName: \"mapView\"; anchors.fill: parent } }\n"));
+        auto* map = qobject_cast<MapView*>(harness.find("mapView"));
+        QVERIFY(map);
+        map->moveTo(-27.466, 153.018, 14);
+        map->setTrail(recentTrailLines(60, segments));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.waitForFrame());
+        const QImage frame = harness.grab();
+        const qreal scale = frame.width() / 900.0;
+        const auto colourAt = [&](GeoPoint point) {
+            return QColor(frame.pixel((map->project(point.latitude, point.longitude) * scale).toPoint()));
+        };
+        const auto cyan = [](const QColor& colour) {
+            return colour.blue() > colour.red() + 80 && colour.green() > colour.red() + 80;
+        };
+        const auto middle = [](GeoPoint a, GeoPoint b) {
+            return GeoPoint{(a.latitude + b.latitude) / 2, (a.longitude + b.longitude) / 2};
+        };
+        for (const QList<GeoPoint>& segment : segments) {
+            const QColor on = colourAt(middle(segment.at(0), segment.at(1)));
+            QVERIFY2(cyan(on), qPrintable(on.name()));
+        }
+        const QColor gap = colourAt(middle(segments.at(1).last(), segments.at(2).first()));
+        QVERIFY2(!cyan(gap), qPrintable(gap.name()));
+        harness.saveScreenshot(QStringLiteral("map-trail"));
     }
 
     void dialogsOverTheMapShowTheTopmost()

@@ -2,6 +2,7 @@
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_api_private.h"
 #include "live_map/client/page_text.h"
+#include "live_map/client/stats_ids_text.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -54,6 +55,20 @@ QString LiveMapApi::statsIdsText(const QStringList& ids)
     // Sorted as text, code unit by code unit: "10" comes before "9".
     std::sort(unique.begin(), unique.end());
     return unique.join(u',');
+}
+
+QString sharedStatsIdsText(const QStringList& ids)
+{
+    // The list is held so that a copy of it is known by its buffer: a change to either side
+    // would have detached it.
+    thread_local QStringList held;
+    thread_local std::optional<QString> text;
+    if (text && ids.isSharedWith(held))
+        return *text;
+    QString built = LiveMapApi::statsIdsText(ids);
+    held = ids;
+    text = built;
+    return built;
 }
 
 QCoro::Task<Json> LiveMapApi::fetchHistoryJson(RequestContext context, QString assetId, AssetHistoryWindow window)
@@ -115,7 +130,7 @@ QCoro::Task<Json> LiveMapApi::fetchNativeMapStatsTile(RequestContext context, QS
 {
     if (!web_map_stats::isTile(tile))
         statisticNotAvailable();
-    const QString idsText = statsIdsText(ids);
+    const QString idsText = sharedStatsIdsText(ids);
     auto load = bootstrap(context);
     const LiveMapBootstrap current = co_await load;
     RequestOptions options;
@@ -137,12 +152,13 @@ QCoro::Task<Json> LiveMapApi::fetchWebMapStatsTile(RequestContext context, QStri
     if (!web_map_stats::isTile(tile) || pageTile == current.statsTiles.cend())
         statisticNotAvailable();
     const QString title = pageTile->title;
+    const QString idsText = sharedStatsIdsText(ids);
     RequestOptions options;
     options.html = true;
     options.query = QueryItems{{QStringLiteral("tile"), tile}};
     if (refresh)
         options.query->append({QStringLiteral("refresh"), QStringLiteral("1")});
-    options.form = QueryItems{{QStringLiteral("ids"), statsIdsText(ids)}};
+    options.form = QueryItems{{QStringLiteral("ids"), idsText}};
     options.csrf = current.csrf;
     auto sent = request(std::move(context), "POST", QStringLiteral("/map-view/stats/tile/"), std::move(options));
     const Reply reply = co_await sent;

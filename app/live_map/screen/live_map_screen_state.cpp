@@ -508,10 +508,8 @@ void LiveMapScreenState::refreshStats(bool force)
         m_mapTools->setScope(*m_scope.toolsScope);
         return;
     }
-    QStringList ids;
-    for (const LiveMapAsset& asset : filteredCandidates())
-        ids.append(asset.assetId());
-    m_mapTools->loadStats(std::move(ids), force);
+    // The kept candidate list, so the tools know an unchanged asset set without reading it.
+    m_mapTools->loadStats(filteredCandidates(), force);
 }
 
 // ---- fleet members ----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "live_map/client/asset_values.h"
+#include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_controller_client.h"
 #include "live_map/client/live_map_exception.h"
 
@@ -472,15 +473,47 @@ struct NativeMapTools::TileResult
     std::optional<QString> error;
 };
 
+const NativeMapTools::StatsIds& NativeMapTools::statsIdsOf(const QStringList& assetIds)
+{
+    if (m_statsIds && assetIds.isSharedWith(m_statsInput))
+        return *m_statsIds;
+    StatsIds built;
+    built.visible = QSet<QString>(assetIds.begin(), assetIds.end());
+    built.sorted = QStringList(built.visible.begin(), built.visible.end());
+    built.sorted.sort();
+    built.key = built.sorted.join(u',');
+    m_statsInput = assetIds;
+    m_statsIds = std::move(built);
+    return *m_statsIds;
+}
+
+QCoro::Task<> NativeMapTools::loadStats(QList<LiveMapAsset> assets, bool force)
+{
+    if (m_disposed || !m_context)
+        return loadStats(QStringList(), false);
+    if (!assets.isSharedWith(m_statsAssets) || m_statsAssetIds.size() != assets.size()) {
+        QStringList ids;
+        ids.reserve(assets.size());
+        // Read through a const view: a non-const pass would detach the list from the caller's.
+        for (const LiveMapAsset& asset : std::as_const(assets))
+            ids.append(asset.assetId());
+        m_statsAssets = assets;
+        m_statsAssetIds = std::move(ids);
+    }
+    return loadStats(m_statsAssetIds, force);
+}
+
 QCoro::Task<> NativeMapTools::loadStats(QStringList assetIds, bool force)
 {
     if (m_disposed || !m_context)
         co_return;
-    const QSet<QString> visible(assetIds.begin(), assetIds.end());
-    QStringList ids(visible.begin(), visible.end());
-    ids.sort();
-    const QString key = ids.join(u',');
-    if (!force && m_statsKey == key) {
+    const StatsIds& built = statsIdsOf(assetIds);
+    const QStringList ids = built.sorted;
+    const QSet<QString> visible = built.visible;
+    const QString key = built.key;
+    // The same built key is known without reading its characters.
+    const bool sameKey = m_statsKey && (m_statsKey->isSharedWith(key) || *m_statsKey == key);
+    if (!force && sameKey) {
         if (m_statsLoading)
             co_return;
         if (m_statsLoadedAtMs && m_clock.monotonicMs() - *m_statsLoadedAtMs < statsReuseMs)

@@ -2,6 +2,7 @@
 
 #include "core/generation.h"
 #include "core/json.h"
+#include "live_map/client/live_map_asset.h"
 #include "live_map/tools/map_fleet_tile.h"
 #include "live_map/tools/map_tool_records.h"
 
@@ -109,6 +110,10 @@ public:
     /// Loads every statistics tile for the assets; skipped unless forced while a load for the
     /// same ids runs or the last one ended less than two minutes ago.
     QCoro::Task<> loadStats(QStringList assetIds, bool force);
+    /// The same for the ids of the assets. A copy of the list given last (a screen's kept
+    /// filtered assets) reuses the ids, key and form body built for it, so a skipped refresh
+    /// costs no pass over the assets.
+    QCoro::Task<> loadStats(QList<LiveMapAsset> assets, bool force);
     /// The bucket limited to the assets, or none: disposed, another bucket resolving, no assets,
     /// a failure (with bucketError()), or a newer statistics load or scope meanwhile.
     QCoro::Task<std::optional<MapFleetBucket>> resolveBucket(MapFleetBucket bucket, QStringList assetIds);
@@ -134,6 +139,14 @@ private:
     QCoro::Task<TileResult> loadTile(Json descriptor, QStringList ids, QSet<QString> visible, bool force,
                                      Generation::Token scope, Generation::Token stats);
     std::optional<QString> requestClient() const;
+    struct StatsIds
+    {
+        QStringList sorted; // unique, sorted as text
+        QSet<QString> visible;
+        QString key;
+    };
+    /// The ids, set and key of a list, built again only for a list that is not a copy of the last.
+    const StatsIds& statsIdsOf(const QStringList& assetIds);
 
     LiveMapControllerClient& m_client;
     Clock& m_clock;
@@ -160,6 +173,11 @@ private:
     QMap<QString, MapFleetTile> m_tiles;
     QMap<QString, QString> m_tileErrors;
     std::optional<QString> m_statsKey;
+    // What the last statistics load was given, held so a copy of it is known by its buffer.
+    QList<LiveMapAsset> m_statsAssets;
+    QStringList m_statsAssetIds;
+    QStringList m_statsInput;
+    std::optional<StatsIds> m_statsIds;
     std::optional<qint64> m_statsLoadedAtMs; // monotonic
     bool m_statsLoading = false;
     bool m_webStats = false;
