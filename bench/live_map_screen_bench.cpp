@@ -60,6 +60,9 @@ void candidatesAfterMessage(benchmark::State& state)
 {
     const int count = int(state.range(0));
     LiveScreen live(count);
+    // Built once first, as the shown map has: each record's first read and the first sort are
+    // the fleet's arrival, not a message's.
+    live.screen->filteredCandidates();
     for (auto _ : state) {
         state.PauseTiming();
         live.merge(count);

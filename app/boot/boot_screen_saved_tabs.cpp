@@ -12,6 +12,8 @@
 #include "saved_tabs/saved_tabs_screen_state.h"
 #include "saved_tabs/saved_tabs_store.h"
 
+#include <QScopeGuard>
+
 namespace vantorel {
 
 bool BootScreenState::savedTabsAvailable() const
@@ -75,6 +77,11 @@ QCoro::Task<> BootScreenState::maybeOpenStartupTabs()
         co_return;
     m_startupTabsTried = true;
     QPointer<BootScreenState> self(this);
+    ++m_startupTabsOpening;
+    const auto opened = qScopeGuard([this, self] {
+        if (self)
+            --m_startupTabsOpening;
+    });
     const quint64 generation = m_sessionGeneration.value();
     const quint64 navigation = m_navigationCounter;
     auto stillIdle = [this, self, generation, navigation] {

@@ -138,6 +138,9 @@ public:
     std::optional<SavedTabsAccount> verifiedWorkspaceAccount() const { return m_account->verifiedAccount(); }
     bool currentPrestartEnabled() const { return m_currentPrestartEnabled; }
     bool webSessionReady() const { return m_webSessionReady; }
+    /// The account's start-up tabs were tried since the sign-in and none is still opening: the
+    /// workspace the user sees next is the one they will keep.
+    bool startupTabsSettled() const { return m_startupTabsTried && m_startupTabsOpening == 0; }
     OfflineStatus offlineStatus() const { return m_offlineStatus; }
     int openWebTabCount() const { return m_account->openWebTabCount(); }
     bool hubAnswered() const { return m_account->hubAnswered(); }
@@ -408,6 +411,7 @@ private:
     std::unique_ptr<SavedTabsAccountResolver> m_savedTabsAccounts;
     int m_resetCounter = 0;
     bool m_startupTabsTried = false;
+    int m_startupTabsOpening = 0;
     int m_startupTabsAttempts = 0;
     std::optional<int> m_startupTabsPending;
     bool m_saving = false;

@@ -166,6 +166,14 @@ void NativeTabScopeItem::setPrestartScope(std::shared_ptr<const NativePrestartTa
         emit prestartScopeChanged();
 }
 
+void NativeTabScopeItem::setMapToolbar(QObject* controller)
+{
+    if (m_mapToolbar == controller)
+        return;
+    m_mapToolbar = controller;
+    emit mapToolbarChanged();
+}
+
 NativeTabScopeItem* NativeTabScopeItem::nearestWorkspace(const QQuickItem* item)
 {
     return nearest(item, &NativeTabScopeItem::workspaceScope);

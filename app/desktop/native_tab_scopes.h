@@ -4,6 +4,7 @@
 #include "desktop/native_workspace_back_action.h"
 
 #include <QList>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
@@ -129,6 +130,10 @@ public:
     void setWorkspaceScope(std::shared_ptr<const NativeWorkspaceTabScope> scope);
     void setHistoryScope(std::shared_ptr<const NativeHistoryTabsScope> scope);
     void setPrestartScope(std::shared_ptr<const NativePrestartTabsScope> scope);
+    /// The workspace's map toolbar controller that a map screen publishes its label to; none
+    /// outside a workspace that docks one.
+    void setMapToolbar(QObject* controller);
+    QObject* mapToolbar() const { return m_mapToolbar; }
     const std::shared_ptr<const NativeWorkspaceTabScope>& workspaceScope() const { return m_workspace; }
     const std::shared_ptr<const NativeHistoryTabsScope>& historyScope() const { return m_history; }
     const std::shared_ptr<const NativePrestartTabsScope>& prestartScope() const { return m_prestart; }
@@ -155,6 +160,7 @@ signals:
     void workspaceScopeChanged();
     void historyScopeChanged();
     void prestartScopeChanged();
+    void mapToolbarChanged();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
@@ -166,6 +172,7 @@ private:
     std::shared_ptr<const NativeWorkspaceTabScope> m_workspace;
     std::shared_ptr<const NativeHistoryTabsScope> m_history;
     std::shared_ptr<const NativePrestartTabsScope> m_prestart;
+    QPointer<QObject> m_mapToolbar;
 };
 
 } // namespace vantorel

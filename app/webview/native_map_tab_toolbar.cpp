@@ -240,8 +240,14 @@ void NativeMapTabToolbarDock::setToolbar(QQuickItem* toolbar)
 
 void NativeMapTabToolbarDock::publish()
 {
-    if (m_controller)
-        m_controller->publish(this, m_label, m_active);
+    // A hidden map withdraws only its own publication: when two maps swap places within a
+    // frame, the one hidden last must not take the strip from the one now shown.
+    if (m_controller) {
+        if (m_active)
+            m_controller->publish(this, m_label, true);
+        else
+            m_controller->clear(this);
+    }
     place();
 }
 

@@ -102,6 +102,7 @@ void WebviewShellState::updateNativeScopes(WebviewTab& t)
     auto prestart = std::make_shared<NativePrestartTabsScope>();
     prestart->onOpen = hooks.openPrestart;
     item->setPrestartScope(std::move(prestart));
+    item->setMapToolbar(t.isNativeMap ? m_mapToolbar.get() : nullptr);
 }
 
 void WebviewShellState::updateNativeMapRequest(const QString& tabId, const NativeMapTabRequest& request)

@@ -31,6 +31,15 @@ WebviewShellState::WebviewShellState(WebviewShellConfig config, WebviewShellServ
     , m_tabList(new WorkspaceTabListModel(this))
 {
     connect(this, &WebviewShellState::workspaceChanged, this, &WebviewShellState::refreshTabList);
+    // The title bar names what a shown map shows; only a new label or activity changes it.
+    connect(m_mapToolbar.get(), &NativeMapTabToolbarController::changed, this,
+            [this, shown = std::optional<QString>()]() mutable {
+                std::optional<QString> title = m_mapToolbar->active() ? m_mapToolbar->label() : std::nullopt;
+                if (title == shown)
+                    return;
+                shown = std::move(title);
+                emit workspaceChanged();
+            });
     if (!m_services.clock)
         m_services.clock = &Clock::system();
     m_postFrame->setFrameSource(m_services.frames);
@@ -548,7 +557,12 @@ void WebviewShellState::refreshTabList()
 QString WebviewShellState::titleForView() const
 {
     const TabPtr t = selected();
-    return t ? tabStatus(*t).title : QStringLiteral("Workspace");
+    if (!t)
+        return QStringLiteral("Workspace");
+    // A shown map is titled by what it shows (a client, a set of assets, all clients).
+    if (t->isNativeMap && m_mapToolbar->active() && !m_mapToolbar->labelText().isEmpty())
+        return m_mapToolbar->labelText();
+    return tabStatus(*t).title;
 }
 
 QString WebviewShellState::backLabelForView() const

@@ -934,6 +934,7 @@ private slots:
         });
         const QString restoredWorkspace = QStringLiteral("restore workspace ") + f.prepared.account.accountNamespace();
         const QString restoredSet = QStringLiteral("restore tabs 1,2 selected 2");
+        QVERIFY(!boot.startupTabsSettled());
         // Shown either way; the set's tabs are asked for a frame after the workspace shows.
         QVERIFY(waitUntil(
             [&] {
@@ -946,6 +947,7 @@ private slots:
         const QStringList expected =
             keptTabs > 0 ? QStringList{restoredWorkspace} : QStringList{restoredWorkspace, restoredSet};
         QCOMPARE(f.workspace->calls.filter(QStringLiteral("restore ")), expected);
+        QVERIFY(waitUntil([&] { return boot.startupTabsSettled(); }, 5000));
     }
 };
 

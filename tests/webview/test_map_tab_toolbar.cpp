@@ -243,6 +243,59 @@ private slots:
         QVERIFY(controller.active());
         QCOMPARE(controller.labelText(), QStringLiteral("Fresh"));
     }
+    void aMapHiddenInTheFrameAnotherIsShownLeavesItTheStrip()
+    {
+        ManualFrameSource frames;
+        Controller controller(&frames);
+        NativeMapTabToolbarDock shown;
+        shown.setLabel(QStringLiteral("Depot"));
+        shown.setController(&controller);
+        shown.setActive(true);
+        frames.deliverFrame();
+        NativeMapTabToolbarDock next;
+        next.setLabel(QStringLiteral("Quarry"));
+        next.setController(&controller);
+        // The tab switch shows the other map first and hides this one after it.
+        next.setActive(true);
+        shown.setActive(false);
+        frames.deliverFrame();
+        QVERIFY(controller.active());
+        QCOMPARE(controller.labelText(), QStringLiteral("Quarry"));
+        // Hidden on its own, a map takes its label out of the strip.
+        next.setActive(false);
+        frames.deliverFrame();
+        QVERIFY(!controller.active());
+        QVERIFY(!controller.label());
+    }
+
+    void theTitleBarNamesWhatTheShownMapShows()
+    {
+        testing::ShellFixture f;
+        WebviewShellConfig config;
+        config.initialUrl = testing::page("/fleet/");
+        config.builders.liveMap = [] { return nullptr; };
+        f.start(config);
+        f.shell->openNativeMapTab();
+        const QString map = *f.shell->selectedTabId();
+        QCOMPARE(f.shell->property("title").toString(), QStringLiteral("Live Map"));
+        QSignalSpy changed(f.shell.get(), &WebviewShellState::workspaceChanged);
+        NativeMapTabToolbarDock dock;
+        dock.setLabel(QStringLiteral("Redgum <b>Earthmoving</b>"));
+        dock.setController(f.shell->mapToolbar());
+        dock.setActive(true);
+        f.frame();
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(f.shell->property("title").toString(), QStringLiteral("Redgum <b>Earthmoving</b>"));
+        // Another tab selected: its own title; the map's label is for the map only.
+        f.shell->selectTab(QStringLiteral("0"));
+        QVERIFY(f.shell->property("title").toString() != dock.label());
+        // The map out of sight: back to the tab's own title.
+        dock.setActive(false);
+        f.frame();
+        f.shell->selectTab(map);
+        QCOMPARE(f.shell->property("title").toString(), QStringLiteral("Live Map"));
+    }
+
     void theSelectedMapTabOfAStripReceivesTheToolbar()
     {
         testing::ShellFixture f;

@@ -5,6 +5,7 @@
 #include "core/pool_task.h"
 
 #include <QFont>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QQuickWindow>
@@ -462,16 +463,40 @@ QCoro::Task<> MapView::loadTile(TileCoordinates tile, QString key, TileImageSour
 
 void MapView::setMarkerAssets(MarkerAssets assets, QSet<QString> pinnedIds)
 {
+    const std::vector<QString> oldKeys = std::exchange(m_assets.colourKeys, {});
     m_assets = std::move(assets);
-    // Colours in both blink phases and alerts, worked out once per set of assets.
-    for (int phase = 0; phase < 2; ++phase) {
-        m_assetColours[phase].clear();
-        for (const QString& key : m_assets.colourKeys)
-            m_assetColours[phase].push_back(markerColour(key, phase == 1).rgba());
+    // Colours in both blink phases and alerts, worked out once per set of assets and once per
+    // key: a fleet has a handful of status colours among its many markers. A marker whose key
+    // is still the very string of the last set keeps what was worked out for it.
+    struct KeyLook
+    {
+        QRgb off;
+        QRgb on;
+        char alert;
+    };
+    QHash<QString, KeyLook> looks;
+    const std::size_t count = m_assets.colourKeys.size();
+    const std::array<std::vector<QRgb>, 2> oldColours = std::exchange(m_assetColours, {});
+    const std::vector<char> oldAlerts = std::exchange(m_assetAlerts, {});
+    for (std::vector<QRgb>& phase : m_assetColours)
+        phase.reserve(count);
+    m_assetAlerts.reserve(count);
+    for (std::size_t n = 0; n < count; ++n) {
+        const QString& key = m_assets.colourKeys[n];
+        if (n < oldKeys.size() && n < oldAlerts.size() && key.isSharedWith(oldKeys[n])
+            && key.constData() == oldKeys[n].constData() && key.size() == oldKeys[n].size()) {
+            m_assetColours[0].push_back(oldColours[0][n]);
+            m_assetColours[1].push_back(oldColours[1][n]);
+            m_assetAlerts.push_back(oldAlerts[n]);
+            continue;
+        }
+        auto found = looks.constFind(key);
+        if (found == looks.cend())
+            found = looks.insert(key, {markerColour(key, false).rgba(), markerColour(key, true).rgba(), isAlertKey(key)});
+        m_assetColours[0].push_back(found->off);
+        m_assetColours[1].push_back(found->on);
+        m_assetAlerts.push_back(found->alert);
     }
-    m_assetAlerts.clear();
-    for (const QString& key : m_assets.colourKeys)
-        m_assetAlerts.push_back(isAlertKey(key));
     m_pinnedIds = std::move(pinnedIds);
     // The markers laid out for the old assets point into them: until the next layout there are
     // none to tap or hover.

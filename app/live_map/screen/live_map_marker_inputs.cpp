@@ -12,8 +12,9 @@ bool LiveMapMarkerInputs::update(const QList<LiveMapAsset>& shown)
 {
     m_lastWritten = 0;
     bool sameShape = shown.size() == m_shown.size();
+    // Most records are the very ones drawn: only the others need their ids compared.
     for (qsizetype n = 0; sameShape && n < shown.size(); ++n)
-        sameShape = shown[n].assetId() == m_shown[n].assetId();
+        sameShape = shown[n].isSameRecord(m_shown[n]) || shown[n].assetId() == m_shown[n].assetId();
     if (!sameShape) {
         rebuild(shown);
         return true;
