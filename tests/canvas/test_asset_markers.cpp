@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 Q_DECLARE_METATYPE(vantorel::ClusterTap)
@@ -47,6 +49,55 @@ QList<qsizetype> sizesOf(const QList<AssetCluster>& clusters)
     for (const AssetCluster& cluster : clusters)
         sizes << cluster.size();
     return sizes;
+}
+
+struct ReferenceCluster
+{
+    QList<qsizetype> members;
+    QPointF anchor;
+    QPointF sum;
+    bool pinned = false;
+};
+
+int referenceCell(double coordinate)
+{
+    return int(std::floor(coordinate / clusterCellSize));
+}
+
+// The joining rule read plainly, over every cluster made so far: the first unpinned anchor
+// within 50 pixels, visiting the 3 x 3 cells around the asset's by column, then row, then age.
+QList<ReferenceCluster> referenceClusters(const std::vector<QPointF>& squares, const MapCamera& camera,
+                                          const ClusterRequest& request)
+{
+    QList<ReferenceCluster> made;
+    for (qsizetype place = 0; place < qsizetype(squares.size()); ++place) {
+        if (std::isnan(squares[std::size_t(place)].x()))
+            continue;
+        const bool pinned = request.pinned.contains(place);
+        const QPointF point = camera.projectMercator(squares[std::size_t(place)]);
+        if (request.viewport && !pinned && !request.viewport->contains(point))
+            continue;
+        qsizetype joined = -1;
+        if (request.clustering && !pinned) {
+            for (int dx = -1; dx <= 1 && joined < 0; ++dx)
+                for (int dy = -1; dy <= 1 && joined < 0; ++dy)
+                    for (qsizetype n = 0; n < made.size() && joined < 0; ++n) {
+                        const QPointF anchor = made[n].anchor;
+                        const QPointF offset = anchor - point;
+                        if (!made[n].pinned && referenceCell(anchor.x()) == referenceCell(point.x()) + dx
+                            && referenceCell(anchor.y()) == referenceCell(point.y()) + dy
+                            && offset.x() * offset.x() + offset.y() * offset.y() <= 2500)
+                            joined = n;
+                    }
+        }
+        if (joined >= 0) {
+            made[joined].members << place;
+            made[joined].sum += point;
+        } else {
+            made.append({{place}, point, {}, pinned});
+        }
+    }
+    return made;
 }
 
 } // namespace
@@ -123,6 +174,58 @@ private slots:
         QCOMPARE(clusters[0].members(), (QList<qsizetype>{0, 1, 4}));
         QCOMPARE(clusters[1].members(), (QList<qsizetype>{2, 3}));
         QCOMPARE(clusters[0].anchor(), zoom14.projectMercator(squares[0]));
+    }
+
+    void matchesThePlainRuleOnAFleet_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<bool>("withViewport");
+        QTest::addColumn<bool>("clustering");
+        QTest::newRow("grouped, culled") << 12.0 << true << true;
+        QTest::newRow("grouped, all kept") << 12.0 << false << true;
+        QTest::newRow("sparse groups, culled") << 14.0 << true << true;
+        QTest::newRow("ungrouped, culled") << 15.0 << true << false;
+    }
+
+    void matchesThePlainRuleOnAFleet()
+    {
+        QFETCH(double, zoom);
+        QFETCH(bool, withViewport);
+        QFETCH(bool, clustering);
+        const MapCamera camera = zoom14.withZoom(zoom);
+        // Spread over three viewports so that some are culled; some share a spot, on cell
+        // edges or have no position; a few pinned, inside and outside the viewport.
+        std::mt19937 random(21);
+        std::uniform_real_distribution<double> across(-1, 2);
+        std::vector<QPointF> squares;
+        for (int n = 0; n < 3000; ++n) {
+            QPointF screen(viewport.width() * across(random), viewport.height() * across(random));
+            if (n % 97 == 0)
+                screen = QPointF(50.0 * (n % 13), 50.0 * (n % 11));
+            squares.push_back(n % 211 == 5      ? QPointF(qQNaN(), qQNaN())
+                                  : n % 50 == 7 ? squares[std::size_t(n / 2)]
+                                                : at(camera, screen));
+        }
+        ClusterRequest request;
+        request.clustering = clustering;
+        request.pinned = {0, 3, 100, 1500, 2999};
+        if (withViewport)
+            request.viewport =
+                QRectF(QPointF(-cullMargin, -cullMargin), viewport + QSizeF(2 * cullMargin, 2 * cullMargin));
+        const QList<ReferenceCluster> expected = referenceClusters(squares, camera, request);
+        const QList<AssetCluster> clusters = clusterAssets(squares, camera, request);
+        QCOMPARE(clusters.size(), expected.size());
+        // Markers of several assets, or the rule is not exercised.
+        if (clustering)
+            QVERIFY(std::any_of(expected.cbegin(), expected.cend(),
+                                [](const ReferenceCluster& c) { return c.members.size() >= 5; }));
+        for (qsizetype n = 0; n < clusters.size(); ++n) {
+            QCOMPARE(clusters[n].members(), expected[n].members);
+            QCOMPARE(clusters[n].anchor(), expected[n].anchor);
+            const QPointF centre = (expected[n].anchor + expected[n].sum) / double(expected[n].members.size());
+            QVERIFY(std::abs(clusters[n].centre().x() - centre.x()) < 1e-9);
+            QVERIFY(std::abs(clusters[n].centre().y() - centre.y()) < 1e-9);
+        }
     }
 
     void aPinnedAssetStandsAlone()

@@ -4,6 +4,7 @@
 #include "live_map/task_runner.h"
 #include "support/settle_posted_work.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -112,6 +113,77 @@ private slots:
         QVERIFY(run(h.screen->handleLocalBack()));
         QVERIFY(!h.screen->selection().selectedId);
         QVERIFY(!run(h.screen->handleLocalBack()));
+    }
+
+    // Closing the details of a map opened for one asset leaves that scope for the live fleet.
+    void closingTheDetailsOfAMapOfOneAssetShowsTheFleet()
+    {
+        ScreenHarness h;
+        h.inputs.focusedAsset = MapFavouriteRef(QStringLiteral("1"), QStringLiteral("5"));
+        h.client.assetReader = [&h](const MapFavouriteRef& ref) { return screenAsset(ref.assetId(), h.clock.nowMs()); };
+        h.client.standingBootstrap =
+            screenBootstrap(false, {{QStringLiteral("5"), QStringLiteral("Five")}}, QStringLiteral("5"));
+        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), h.clock.nowMs()),
+                                                     screenAsset(QStringLiteral("2"), h.clock.nowMs(), -27.5, 153.1)};
+        h.start();
+        h.show();
+        h.screen->mapLaidOut();
+        h.frame();
+        h.screen->hideFleetSidebar();
+        h.screen->select(QStringLiteral("1"));
+        QCOMPARE(h.screen->filteredCandidates().size(), 1);
+        QCOMPARE(h.screen->localBackLabelText(), QStringLiteral("Back to map"));
+        QVERIFY(run(h.screen->handleLocalBack()));
+        QVERIFY(!h.screen->selection().selectedId);
+        QVERIFY(waitUntil([&] { return !h.screen->data().focusedAsset() && !h.screen->data().loading(); }));
+        QCOMPARE(h.screen->filteredCandidates().size(), 2);
+    }
+
+    // Leaving the search or the details puts a followed asset back in the middle, after the
+    // frame and only over the map; the list still open keeps the map where it is.
+    void closingCentresTheFollowedAsset_data()
+    {
+        QTest::addColumn<Setup>("open");
+        QTest::addColumn<Setup>("close");
+        QTest::addColumn<bool>("centred");
+        const Setup openList = [](LiveMapScreenState& s) { s.setFleetOpen(true); };
+        const Setup selectOne = [](LiveMapScreenState& s) { s.select(QStringLiteral("1")); };
+        const Setup closeSearch = [](LiveMapScreenState& s) { s.closeSearch(); };
+        const Setup closeDetails = [](LiveMapScreenState& s) { s.closeDetails(); };
+        QTest::newRow("search closed") << openList << closeSearch << true;
+        QTest::newRow("details closed") << selectOne << closeDetails << true;
+        QTest::newRow("details closed over the open list") << Setup([selectOne, openList](LiveMapScreenState& s) {
+            selectOne(s);
+            openList(s);
+        }) << closeDetails << false;
+    }
+
+    void closingCentresTheFollowedAsset()
+    {
+        QFETCH(Setup, open);
+        QFETCH(Setup, close);
+        QFETCH(bool, centred);
+        ScreenHarness h;
+        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), h.clock.nowMs(), -27.4, 153.0),
+                                                     screenAsset(QStringLiteral("2"), h.clock.nowMs(), -27.5, 153.1)};
+        h.start();
+        h.show();
+        h.screen->mapLaidOut();
+        h.frame();
+        h.screen->hideFleetSidebar();
+        h.screen->cameraMoved(-27.0, 152.0, 11, true);
+        h.screen->toggleFollow(QStringLiteral("1"));
+        h.frame();
+        open(*h.screen);
+        h.frame();
+        QSignalSpy centres(h.screen.get(), &LiveMapScreenState::centreRequested);
+        close(*h.screen);
+        QVERIFY(centres.isEmpty());
+        h.frame();
+        QCOMPARE(h.screen->selection().followedId, QStringLiteral("1"));
+        QCOMPARE(centres.size(), centred ? 1 : 0);
+        if (centred)
+            QCOMPARE(centres.first(), (QVariantList{-27.4, 153.0, 11.0}));
     }
 
     void backToAssetsRestoresTheListAndSwallowsASecondPress()

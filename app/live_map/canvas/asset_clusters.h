@@ -15,6 +15,8 @@ class MapCamera;
 
 /// The assets of one map marker in the order they joined (the first is the anchor), with the
 /// anchor's screen point and the sum of the others' points.
+struct ClusterRequest;
+
 class AssetCluster
 {
 public:
@@ -38,6 +40,10 @@ public:
     }
 
 private:
+    // Grouping gathers the members first and fills each cluster once, at its final size.
+    friend QList<AssetCluster> clusterAssets(std::span<const QPointF> squares, const MapCamera& camera,
+                                             const ClusterRequest& request);
+
     QVarLengthArray<qsizetype, 1> m_members; // a single asset needs no allocation
     QPointF m_anchor;
     QPointF m_sum;

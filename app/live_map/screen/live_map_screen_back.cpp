@@ -223,14 +223,18 @@ void LiveMapScreenState::closeSearch()
         m_filters.fleetFilterGeneration.next();
     if (m_selection.selectedId)
         m_selection.sheetExtent = 0.54;
+    recentreFollowed();
     emitChanged();
 }
 
 void LiveMapScreenState::closeDetails()
 {
+    // A map opened for one asset goes back to the live fleet; the release runs on by itself.
+    releaseFocusedAsset();
     m_selection.fleetOrigin = {};
     m_selection.immobilisationGeneration.next();
     m_selection.selectedId.reset();
+    recentreFollowed();
     loadTrail();
     emitChanged();
 }

@@ -486,6 +486,8 @@ private:
     void publishWorkspaceView(const std::optional<MapViewPreferences>& view = std::nullopt);
     bool restoreCamera();
     void loadTrail(bool force = false);
+    /// After the frame, centres the map on the followed asset at the current zoom.
+    void recentreFollowed();
     QCoro::Task<> fetchTrail(Generation::Token token, LiveMapAsset asset, qint64 fromMs, qint64 toMs);
     bool fitAll();
     void resetSelection();

@@ -610,19 +610,24 @@ void LiveMapScreenState::toggleFollow(const QString& assetId)
         m_selection.followedId.reset();
     } else if (const std::optional<LiveMapAsset> asset = assetById(assetId)) {
         m_selection.followedId = assetId;
-        afterFrame([this] {
-            if (m_released || !m_view.mapReady || m_selection.fleetOpen)
-                return;
-            if (const std::optional<LiveMapAsset> f = followed())
-                if (const std::optional<GeoPoint> point = f->mapPosition()) {
-                    emit centreRequested(point->latitude, point->longitude, m_view.camera ? m_view.camera->zoom : 16.0);
-                    viewChanged();
-                }
-        });
+        recentreFollowed();
     }
     loadTrail();
     viewChanged();
     emitChanged();
+}
+
+void LiveMapScreenState::recentreFollowed()
+{
+    afterFrame([this] {
+        if (m_released || !m_view.mapReady || m_selection.fleetOpen)
+            return;
+        if (const std::optional<LiveMapAsset> f = followed())
+            if (const std::optional<GeoPoint> point = f->mapPosition()) {
+                emit centreRequested(point->latitude, point->longitude, m_view.camera ? m_view.camera->zoom : 16.0);
+                viewChanged();
+            }
+    });
 }
 
 void LiveMapScreenState::stopFollowing()
