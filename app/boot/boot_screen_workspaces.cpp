@@ -249,6 +249,15 @@ WebWorkspaceMapHost BootScreenState::mapHost()
     host.resolveAccount = [this, self]() { return alive(self) ? verifyMapAccount() : accountGone(); };
     host.viewStore = &mapPreferences();
     host.lifecycle = m_services.lifecycle;
+    host.assetControlAvailable = [this, self] {
+        return alive(self) && nativeAreaAvailable(QStringLiteral("assetControl"));
+    };
+    host.createAssetControlRepository = [this, self]() -> QCoro::Task<std::unique_ptr<AssetControlRepository>> {
+        if (!alive(self))
+            throw AssetControlException(QStringLiteral("Sign in again to open Asset Control."),
+                                        AssetControlException::Flags{false, true, false, false});
+        return openAssetControlRepository(areaClientSession());
+    };
     return host;
 }
 

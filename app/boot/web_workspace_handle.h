@@ -1,5 +1,6 @@
 #pragma once
 
+#include "asset_control/asset_control_access.h"
 #include "core/json.h"
 #include "desktop/native_tab_requests.h"
 #include "desktop/saved_tab_entry.h"
@@ -90,6 +91,11 @@ struct WebWorkspaceMapHost
     MapViewPreferencesStore* viewStore = nullptr;
     /// Not owned; none counts the app as in the foreground.
     AppLifecycle* lifecycle = nullptr;
+    /// Opens an asset-control client for the map's category and site assignment.
+    std::function<QCoro::Task<std::unique_ptr<AssetControlRepository>>()> createAssetControlRepository;
+    /// Whether the account may use asset control now; a map opened without it offers no
+    /// assignment.
+    std::function<bool()> assetControlAvailable;
 };
 
 /// What the boot screen hands a new web workspace: its start (the one-time sign-in token or a

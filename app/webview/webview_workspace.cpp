@@ -120,6 +120,8 @@ QObject* WebviewWorkspace::buildLiveMap(const std::optional<NativeMapTabRequest>
     config.onSessionExpired = host.onSessionExpired;
     config.resolveAccount = host.resolveAccount;
     config.viewStore = host.viewStore;
+    if (host.createAssetControlRepository && host.assetControlAvailable && host.assetControlAvailable())
+        config.createAssetControlRepository = host.createAssetControlRepository;
     config.request = request;
     config.services.clock = m_clock ? m_clock : &Clock::system();
     config.services.lifecycle = host.lifecycle;

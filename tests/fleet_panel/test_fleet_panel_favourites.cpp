@@ -3,6 +3,7 @@
 #include "live_map/sync/map_favourites_controller.h"
 #include "live_map/task_runner.h"
 #include "live_map_screen/screen_harness.h"
+#include "sync/fake_preference_platform.h"
 #include "support/settle_posted_work.h"
 
 #include <QDir>
@@ -76,6 +77,23 @@ MapFavouritesSnapshot favouritesOf(ScreenHarness& h, const QList<MapFavouriteRef
     return MapFavouritesSnapshot(entries, unavailable);
 }
 
+// The harness's view store again, bound to an account sync engine over `transport`; the
+// screen is lent it in place of the harness's own.
+struct SyncedStore
+{
+    QTemporaryDir syncFolder;
+    NativePreferencesSync engine;
+    MapViewPreferencesStore store;
+
+    SyncedStore(ScreenHarness& h, NativePreferencesSync::Transport transport)
+        : engine(QUrl(QStringLiteral("https://platform.test")), std::move(transport), 42,
+                 [this] { return syncFolder.path(); })
+        , store([&h] { return h.folder.path(); }, [this](const MapViewScope&) { return &engine; })
+    {
+        h.inputs.viewStore = &store;
+    }
+};
+
 } // namespace
 
 class FleetPanelFavouritesTest : public QObject
@@ -83,6 +101,79 @@ class FleetPanelFavouritesTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Another device stars an asset: once a sync run has brought it in, its tile shows the star.
+    void aFavouriteTheSyncBringsInStarsItsTile()
+    {
+        ScreenHarness h;
+        const qint64 now = h.clock.nowMs();
+        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), now, -27.4, 153.0),
+                                                     screenAsset(QStringLiteral("2"), now, -27.5, 153.1),
+                                                     screenAsset(QStringLiteral("3"), now, -27.6, 153.2)};
+        run(h.store.setFavourite(h.account, QStringLiteral("1"), std::nullopt, true));
+        FakePreferencePlatform platform;
+        SyncedStore synced(h, platform.transport(QStringLiteral("desk"), 42));
+        NativePreferencesSync& engine = synced.engine;
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        QTRY_VERIFY(h.screen->favourites().favouritesLoaded);
+        settlePostedWork();
+        QCOMPARE(starredTiles(*panel.rows()), QStringList{QStringLiteral("1")});
+
+        platform.storeFromElsewhere("favourite", "account:3", Json{{"asset_id", "3"}, {"client_id", nullptr}});
+        run(engine.refresh());
+        QTRY_COMPARE(starredTiles(*panel.rows()), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+        QVERIFY(!h.screen->favourites().favouritesError);
+        h.screen.reset();
+    }
+
+    // The sync run behind a read is held, so the read stays in flight; a second read asked
+    // meanwhile must end with what the running one loaded, not at once with nothing.
+    void aReadOfEveryReferenceDuringARunningOneWaitsForIt()
+    {
+        ScreenHarness h;
+        run(h.store.setFavourite(h.account, QStringLiteral("2"), QStringLiteral("7"), true));
+        FakePreferencePlatform platform;
+        const NativePreferencesSync::Transport exchange = platform.transport(QStringLiteral("desk"), 42);
+        std::optional<OneShot<>> pullGate;
+        int heldPulls = 0;
+        SyncedStore synced(h, [&](QString cursor, std::optional<Json> operations) -> QCoro::Task<Json> {
+            if (pullGate && !operations) {
+                const OneShot<> gate = *pullGate;
+                ++heldPulls;
+                co_await gate;
+            }
+            co_return co_await exchange(cursor, operations);
+        });
+        const NativePreferencesSync& engine = synced.engine;
+        h.start();
+        h.show();
+        settlePostedWork();
+        QVERIFY(!h.screen->favourites().allFavouriteRefsLoaded);
+        // The start-up's sync runs are over, so the read below starts a run of its own.
+        QTRY_VERIFY(engine.status().state != NativePreferencesSyncState::syncing
+                    && engine.status().state != NativePreferencesSyncState::local);
+        settlePostedWork();
+        QVERIFY(engine.status().state != NativePreferencesSyncState::syncing);
+
+        pullGate = OneShot<>();
+        auto first = start(h.screen->loadAllFavouriteRefs());
+        QTRY_COMPARE(heldPulls, 1);
+        auto second = start(h.screen->loadAllFavouriteRefs());
+        settlePostedWork();
+        QVERIFY(!second.isDone());
+        pullGate->set();
+        second.get();
+        QVERIFY(h.screen->favourites().allFavouriteRefsLoaded);
+        QCOMPARE(sortedKeys(h.screen->favourites().allFavouriteRefs), QStringList{QStringLiteral("7:2")});
+        first.get();
+        // The second caller started no read of its own.
+        QCOMPARE(heldPulls, 1);
+        // The screen goes before the store and engine it was lent.
+        h.screen.reset();
+    }
+
     // A map of one client (no client chosen) stars what the account keeps under its own key.
     void theAccountsOwnFavouritesStarItsTiles()
     {

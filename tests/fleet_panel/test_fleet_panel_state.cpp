@@ -1,4 +1,5 @@
 #include "live_map/client/live_map_controller.h"
+#include "live_map/fleet/map_asset_sort.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/fleet_panel/fleet_tree_scope.h"
 #include "live_map_screen/screen_harness.h"
@@ -99,6 +100,41 @@ class FleetPanelStateTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The view menu's sort and grouping: the chosen one is marked, a choice reorders the list
+    // and counts as a view change, and an unknown name changes nothing.
+    void theViewMenuSortsAndGroupsTheList()
+    {
+        ScreenHarness h;
+        const qint64 now = h.clock.nowMs();
+        h.client.standingFleet = QList<LiveMapAsset>{
+            screenAsset(QStringLiteral("1"), now, -27.4, 153.0, {{"reference", "B"}, {"name", "Zeta"}}),
+            screenAsset(QStringLiteral("2"), now, -27.5, 153.1, {{"reference", "C"}, {"name", "Alpha"}}),
+            screenAsset(QStringLiteral("3"), now, -27.6, 153.2, {{"reference", "A"}, {"name", "Mid"}})};
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        panel.setGrouping(QStringLiteral("none"));
+        const auto chosen = [](const QVariantList& options) {
+            QStringList ids;
+            for (const QVariant& option : options)
+                if (option.toMap().value(QStringLiteral("selected")).toBool())
+                    ids.append(option.toMap().value(QStringLiteral("id")).toString());
+            return ids;
+        };
+        QCOMPARE(chosen(panel.groupingOptions()), QStringList{QStringLiteral("none")});
+        QCOMPARE(chosen(panel.sortOptions()), QStringList{QStringLiteral("reference")});
+        QCOMPARE(describe(*panel.rows()), (QStringList{"a:3", "a:1", "a:2"}));
+        const quint64 changes = h.screen->view().viewChangeCount;
+        panel.setAssetSort(QStringLiteral("name"));
+        QCOMPARE(chosen(panel.sortOptions()), QStringList{QStringLiteral("name")});
+        QCOMPARE(describe(*panel.rows()), (QStringList{"a:2", "a:3", "a:1"}));
+        QVERIFY(h.screen->view().viewChangeCount > changes);
+        panel.setAssetSort(QStringLiteral("colour"));
+        QCOMPARE(h.screen->filters().assetSort, QStringLiteral("name"));
+        QCOMPARE(panel.sortOptions().size(), MapAssetSort::all().size());
+    }
+
     void theListGroupsTheVisibleAssetsAndCollapsesAGroup()
     {
         PanelFixture f;

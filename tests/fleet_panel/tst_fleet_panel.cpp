@@ -9,6 +9,7 @@ std::unique_ptr<QObject> makeFleetPanelStateTest();
 std::unique_ptr<QObject> makeFleetStatsPanelTest();
 std::unique_ptr<QObject> makeFleetPanelScopeTest();
 std::unique_ptr<QObject> makeFleetPanelFavouritesTest();
+std::unique_ptr<QObject> makeFleetAssetMenuTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
@@ -17,6 +18,6 @@ int main(int argc, char** argv)
     using namespace vantorel::testing;
     return runTestClasses(
         {makeFleetPanelModelTest, makeFleetCandidateUpdatesTest, makeFleetPanelStateTest, makeFleetStatsPanelTest,
-         makeFleetPanelScopeTest, makeFleetPanelFavouritesTest},
+         makeFleetPanelScopeTest, makeFleetPanelFavouritesTest, makeFleetAssetMenuTest},
         argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "live_map/client/live_map_exception.h"
 #include "live_map/client/map_favourites.h"
+#include "live_map/fleet_panel/fleet_asset_menu.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/task_runner.h"
 #include "live_map/tools/native_map_tools.h"
@@ -7,7 +8,9 @@
 #include "support/qml/qml_harness.h"
 #include "support/settle_posted_work.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QQuickItem>
 #include <QTest>
 
@@ -520,6 +523,37 @@ private slots:
         verifyPlainText(qobject_cast<QQuickItem*>(f.qml.root()));
         QVERIFY2(f.qml.problems().isEmpty(), qPrintable(f.qml.problems().join(QLatin1Char('\n'))));
         f.qml.saveScreenshot(QStringLiteral("fleet-panel-favourites-status"));
+    }
+
+    // A right click on a tile opens the asset menu over the panel; "Copy location" writes the
+    // position with six decimals. Without asset control the tile shows a chevron, not actions.
+    void aRightClickOpensTheAssetMenu()
+    {
+        ViewFixture f;
+        QVERIFY(f.panel);
+        QVERIFY(f.qml.waitForFrame());
+        QQuickItem* actions = f.item(QStringLiteral("map-asset-actions-1"));
+        QVERIFY(actions);
+        QVERIFY(!actions->isEnabled());
+        QQuickItem* tile = f.item(QStringLiteral("map-asset-name-1"));
+        QVERIFY(tile);
+        const QPoint point = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
+        QTest::mouseClick(f.qml.window(), Qt::RightButton, Qt::NoModifier, point);
+        QTRY_VERIFY(f.panel->assetMenu()->isOpen());
+        QTRY_VERIFY(f.qml.findInWindow(QStringLiteral("fleet-asset-menu-copy")));
+        QQuickItem* copy = f.qml.findInWindow(QStringLiteral("fleet-asset-menu-copy"));
+        QTRY_VERIFY(copy->isVisible());
+        QVERIFY(!f.qml.findInWindow(QStringLiteral("fleet-asset-menu-categories")));
+        QVERIFY(f.qml.waitForFrame());
+        f.qml.saveScreenshot(QStringLiteral("fleet-asset-context-menu"));
+        QSignalSpy messages(f.h.screen.get(), &LiveMapScreenState::mapMessage);
+        QMetaObject::invokeMethod(copy, "triggered");
+        QMetaObject::invokeMethod(f.qml.root()->findChild<QObject*>(QStringLiteral("fleetAssetMenu")), "close");
+        QTRY_VERIFY(!f.panel->assetMenu()->isOpen());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("-27.400000, 153.000000"));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("Location copied."));
+        QVERIFY2(f.qml.problems().isEmpty(), qPrintable(f.qml.problems().join(QLatin1Char('\n'))));
     }
 
     void aNarrowPanelStillShowsItsRows()

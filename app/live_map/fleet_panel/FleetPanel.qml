@@ -1,3 +1,4 @@
+import QtQml
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -19,6 +20,47 @@ Rectangle {
     FleetPanelState {
         id: fleetState
         screen: panel.screen
+        Component.onCompleted: setPickerHost(panel)
+    }
+
+    // Opens the one asset menu at a point of the panel; nothing when one is open already.
+    function openAssetMenu(assetId, item, x, y) {
+        if (!fleetState.assetMenu.openFor(assetId))
+            return
+        const point = item.mapToItem(panel, x, y)
+        assetMenu.popup(panel, point.x, point.y)
+    }
+
+    Menu {
+        id: assetMenu
+        objectName: "fleetAssetMenu"
+        // Closed by a choice, a dismissal or the state: only a choice is carried out.
+        property string chosen: ""
+        onAboutToShow: chosen = ""
+        onClosed: {
+            if (fleetState.assetMenu.open)
+                fleetState.assetMenu.choose(chosen)
+        }
+
+        Instantiator {
+            model: fleetState.assetMenu.entries
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "fleet-asset-menu-" + modelData.value
+                text: modelData.label
+                enabled: modelData.enabled
+                height: 48
+                onTriggered: assetMenu.chosen = modelData.value
+            }
+            onObjectAdded: (index, object) => assetMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => assetMenu.removeItem(object)
+        }
+    }
+
+    Connections {
+        target: fleetState.assetMenu
+        // A stale menu goes after the frame, without a result.
+        function onCloseRequested() { Qt.callLater(assetMenu.dismiss) }
     }
 
     Column {
@@ -102,6 +144,46 @@ Rectangle {
                         objectName: "fleet-view-tree"
                         text: "Tree"
                         onTriggered: fleetState.setFleetTree(true)
+                    }
+
+                    MenuSeparator { }
+
+                    Menu {
+                        id: groupMenu
+                        objectName: "fleet-view-group-by"
+                        title: "Group by"
+                        Instantiator {
+                            model: fleetState.groupingOptions
+                            delegate: MenuItem {
+                                required property var modelData
+                                objectName: "fleet-group-" + modelData.id
+                                text: modelData.label
+                                checkable: true
+                                checked: modelData.selected
+                                onTriggered: fleetState.setGrouping(modelData.id)
+                            }
+                            onObjectAdded: (index, object) => groupMenu.insertItem(index, object)
+                            onObjectRemoved: (index, object) => groupMenu.removeItem(object)
+                        }
+                    }
+
+                    Menu {
+                        id: sortMenu
+                        objectName: "fleet-view-sort"
+                        title: "Sort"
+                        Instantiator {
+                            model: fleetState.sortOptions
+                            delegate: MenuItem {
+                                required property var modelData
+                                objectName: "fleet-sort-" + modelData.id
+                                text: modelData.label
+                                checkable: true
+                                checked: modelData.selected
+                                onTriggered: fleetState.setAssetSort(modelData.id)
+                            }
+                            onObjectAdded: (index, object) => sortMenu.insertItem(index, object)
+                            onObjectRemoved: (index, object) => sortMenu.removeItem(object)
+                        }
                     }
                 }
             }
@@ -504,6 +586,33 @@ Rectangle {
                     onTapped: fleetState.toggleGroup(row.key)
                 }
 
+                // A tile dragged here adds this category to its asset.
+                DropArea {
+                    objectName: "map-category-drop-" + row.key
+                    anchors.fill: parent
+                    keys: ["vantorel/fleet-asset"]
+                    onEntered: drag => {
+                        const ok = row.kind === "header" && drag.source && drag.source.fleetPanel === fleetState
+                            && fleetState.canDropOnGroup(drag.source.assetId, row.key, drag.source.scopeKey)
+                        drag.accepted = ok
+                        if (ok)
+                            fleetState.dragEnteredGroup(drag.source.assetId, row.key, drag.source.scopeKey)
+                    }
+                    onDropped: drop => {
+                        if (drop.source && drop.source.fleetPanel === fleetState)
+                            fleetState.dropOnGroup(drop.source.assetId, row.key, row.title, drop.source.scopeKey)
+                    }
+
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: parent.containsDrag
+                        color: "transparent"
+                        border.color: panel.VN.accent
+                        border.width: 2
+                        radius: 6
+                    }
+                }
+
                 VNIcon {
                     id: chevron
                     anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
@@ -577,6 +686,11 @@ Rectangle {
                     onTapped: fleetState.openAsset(row.key)
                 }
 
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: (point, button) => panel.openAssetMenu(row.key, parent, point.position.x, point.position.y)
+                }
+
                 Column {
                     id: tile
                     anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
@@ -597,7 +711,7 @@ Rectangle {
 
                         Text {
                             objectName: "map-asset-name-" + row.key
-                            width: parent.width - 74
+                            width: parent.width - (fleetState.selecting ? 74 : 106)
                             text: row.kind === "asset" ? row.title : ""
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
@@ -624,6 +738,38 @@ Rectangle {
                                 color: parent.starred ? "#FFCF56" : panel.VN.muted
                             }
                         }
+
+                        // The asset menu; a plain chevron where asset control is not offered.
+                        ToolButton {
+                            id: actionsButton
+                            objectName: "map-asset-actions-" + row.key
+                            readonly property bool working: fleetState.assignmentAssetIds.indexOf(row.key) >= 0
+                            visible: !fleetState.selecting
+                            width: 32
+                            height: 32
+                            anchors.verticalCenter: parent.verticalCenter
+                            enabled: fleetState.assetActionsShown && !fleetState.assetMenu.open
+                            Accessible.name: "Asset actions"
+                            ToolTip.text: Accessible.name
+                            ToolTip.visible: hovered && fleetState.assetActionsShown
+                            onClicked: panel.openAssetMenu(row.key, actionsButton, 0, actionsButton.height)
+
+                            BusyIndicator {
+                                anchors.centerIn: parent
+                                width: 18
+                                height: 18
+                                visible: actionsButton.working
+                                running: visible
+                            }
+
+                            VNIcon {
+                                anchors.centerIn: parent
+                                visible: !actionsButton.working
+                                name: fleetState.assetActionsShown ? "more_vert" : "chevron_right"
+                                size: 18
+                                color: panel.VN.muted
+                            }
+                        }
                     }
 
                     Row {
@@ -633,6 +779,7 @@ Rectangle {
                         // The photo, only from the addresses the model allows; the engine's
                         // own network manager has no platform cookies.
                         Rectangle {
+                            id: thumbnail
                             objectName: "map-asset-thumbnail-" + row.key
                             width: 48
                             height: 48
@@ -640,6 +787,36 @@ Rectangle {
                             clip: true
                             color: panel.VN.field
                             Accessible.ignored: true
+
+                            // Dragging the photo onto a category group header adds that category;
+                            // the photo stays, an invisible stand-in travels with the pointer.
+                            Item {
+                                id: dragProxy
+                                width: 48
+                                height: 48
+                                readonly property var fleetPanel: fleetState
+                                readonly property string assetId: row.key
+                                readonly property string scopeKey: fleetState.dragScopeKey
+                                Drag.keys: ["vantorel/fleet-asset"]
+                                Drag.hotSpot.x: 24
+                                Drag.hotSpot.y: 24
+                            }
+
+                            DragHandler {
+                                id: photoDrag
+                                objectName: "map-asset-drag-" + row.key
+                                enabled: row.kind === "asset" && fleetState.categoryActionsEnabled
+                                target: dragProxy
+                                onActiveChanged: {
+                                    if (active) {
+                                        dragProxy.Drag.start()
+                                    } else {
+                                        dragProxy.Drag.drop()
+                                        dragProxy.x = 0
+                                        dragProxy.y = 0
+                                    }
+                                }
+                            }
 
                             Image {
                                 id: photo

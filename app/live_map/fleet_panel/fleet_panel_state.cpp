@@ -4,6 +4,9 @@
 #include "live_map/canvas/map_markers.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/fleet/map_asset_grouping.h"
+#include "live_map/fleet/map_asset_sort.h"
+#include "live_map/fleet/map_assignment_flow.h"
+#include "live_map/fleet_panel/fleet_asset_menu.h"
 #include "live_map/fleet/map_status_filter.h"
 #include "live_map/fleet_panel/fleet_age.h"
 #include "live_map/fleet_panel/fleet_tree_scope.h"
@@ -65,6 +68,7 @@ FleetPanelState::FleetPanelState(QObject* parent)
     , m_rows(new FleetAssetListModel(this))
     , m_table(new MapFleetTableState(this))
     , m_tree(new MapFleetTreeView(this))
+    , m_assetMenu(new FleetAssetMenu(*this))
 {
     connect(m_tree, &MapFleetTreeView::scopeRequested, this, &FleetPanelState::setTreeScope);
     connect(m_tree, &MapFleetTreeView::loadClientRequested, this, [this](const QString& clientId) {
@@ -114,7 +118,9 @@ void FleetPanelState::setScreen(LiveMapScreenState* screen)
         m_screen->setFleetListScope({});
         m_screen->setShowAllAssets({});
     }
+    m_assetMenu->invalidate();
     m_screen = screen;
+    makeAssignmentFlow();
     if (screen) {
         // Next, previous and the circle selection go by the list as this panel scopes it.
         screen->setFleetListScope([self = QPointer<FleetPanelState>(this)](const QList<LiveMapAsset>& assets) {
@@ -242,6 +248,10 @@ void FleetPanelState::rebuild()
         return;
     }
     LiveMapScreenState& screen = *m_screen;
+    // A flow or menu whose view moved on goes stale before anything is shown.
+    if (m_assignment)
+        m_assignment->sync();
+    m_assetMenu->sync();
     m_favouritesStatus = screen.allFavouritesStatus();
     const qint64 nowMs = screen.clock().nowMs();
     const QList<LiveMapAsset> visible = inTreeScope(screen.filteredCandidates());
@@ -413,6 +423,37 @@ void FleetPanelState::setGrouping(const QString& name)
     if (wire == m_screen->filters().grouping)
         return;
     m_screen->changeFleetFilters([&wire](LiveMapScreenFilters& f, LiveMapScreenSelection&) { f.grouping = wire; });
+}
+
+QVariantList FleetPanelState::sortOptions() const
+{
+    QVariantList options;
+    const QString chosen = m_screen ? m_screen->filters().assetSort : QString();
+    for (const MapAssetSort& sort : MapAssetSort::all())
+        options.append(QVariantMap{{QStringLiteral("id"), sort.wireName()},
+                                   {QStringLiteral("label"), sort.label()},
+                                   {QStringLiteral("selected"), sort.wireName() == chosen}});
+    return options;
+}
+
+QVariantList FleetPanelState::groupingOptions() const
+{
+    QVariantList options;
+    const QString chosen = grouping();
+    for (const MapAssetGrouping& grouping : MapAssetGrouping::values())
+        options.append(QVariantMap{{QStringLiteral("id"), grouping.wireName()},
+                                   {QStringLiteral("label"), grouping.label()},
+                                   {QStringLiteral("selected"), grouping.wireName() == chosen}});
+    return options;
+}
+
+void FleetPanelState::setAssetSort(const QString& name)
+{
+    const std::optional<MapAssetSort> sort = MapAssetSort::fromName(name);
+    if (!m_screen || !sort || sort->wireName() == m_screen->filters().assetSort)
+        return;
+    m_screen->changeFleetFilters(
+        [wire = sort->wireName()](LiveMapScreenFilters& f, LiveMapScreenSelection&) { f.assetSort = wire; });
 }
 
 void FleetPanelState::toggleGroup(const QString& key)

@@ -8,8 +8,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
 
 #include <QCoro/QCoroTask>
 
@@ -17,7 +21,9 @@
 
 namespace vantorel {
 
+class FleetAssetMenu;
 class LiveMapScreenState;
+class MapAssignmentFlow;
 struct LiveMapScreenFilters;
 struct LiveMapScreenSelection;
 
@@ -37,6 +43,9 @@ class FleetPanelState : public QObject
     Q_PROPERTY(bool statsMode READ statsMode NOTIFY changed)
     Q_PROPERTY(QString searchText READ searchText NOTIFY changed)
     Q_PROPERTY(QString grouping READ grouping NOTIFY changed)
+    /// The list's orders and groupings for the view menu: "id", "label", "selected".
+    Q_PROPERTY(QVariantList sortOptions READ sortOptions NOTIFY changed)
+    Q_PROPERTY(QVariantList groupingOptions READ groupingOptions NOTIFY changed)
     Q_PROPERTY(QVariantList quickStatusChips READ quickStatusChips NOTIFY changed)
     Q_PROPERTY(QString categoryChip READ categoryChip NOTIFY changed)
     Q_PROPERTY(QString treeChip READ treeChip NOTIFY changed)
@@ -59,6 +68,16 @@ class FleetPanelState : public QObject
     Q_PROPERTY(QString favouritesUnavailableLine READ favouritesUnavailableLine NOTIFY changed)
     Q_PROPERTY(bool favouritesStatusButtons READ favouritesStatusButtons NOTIFY changed)
     Q_PROPERTY(QString favouritesLeaveLabel READ favouritesLeaveLabel NOTIFY changed)
+    // The asset menu and category and site assignment.
+    Q_PROPERTY(vantorel::FleetAssetMenu* assetMenu READ assetMenu CONSTANT)
+    /// Tiles show an actions button (else a plain chevron): asset control is available.
+    Q_PROPERTY(bool assetActionsShown READ assetActionsShown NOTIFY changed)
+    /// Assignment may start now: offered, and no flow runs.
+    Q_PROPERTY(bool categoryActionsEnabled READ categoryActionsEnabled NOTIFY changed)
+    /// The assets of the running assignment; their tiles show progress.
+    Q_PROPERTY(QStringList assignmentAssetIds READ assignmentAssetIds NOTIFY changed)
+    /// Drags carry it; a drop under another key is refused.
+    Q_PROPERTY(QString dragScopeKey READ dragScopeKey NOTIFY changed)
 
 public:
     explicit FleetPanelState(QObject* parent = nullptr);
@@ -111,6 +130,31 @@ public:
     QString favouritesUnavailableLine() const { return m_favouritesStatus.unavailableLine; }
     bool favouritesStatusButtons() const { return m_favouritesStatus.buttons; }
     QString favouritesLeaveLabel() const { return m_favouritesStatus.leaveLabel; }
+    FleetAssetMenu* assetMenu() const { return m_assetMenu; }
+    bool assetActionsShown() const;
+    bool categoryActionsEnabled() const;
+    QStringList assignmentAssetIds() const;
+    QString dragScopeKey() const;
+    /// The asset's client as its tile shows it: its own, else its customer's or site's.
+    std::optional<QString> assetClientId(const LiveMapAsset& asset) const;
+    /// The item the assignment pickers open over.
+    Q_INVOKABLE void setPickerHost(QQuickItem* item);
+    /// Opens the category picker for the assets, or adds one category to the one asset.
+    QCoro::Task<> setAssetCategories(QStringList assetIds, std::optional<QString> addCategoryId = std::nullopt,
+                                     QString categoryName = {});
+    /// Opens the site picker for the assets.
+    QCoro::Task<> setAssetSite(QStringList assetIds);
+    /// Whether a group header takes a tile dragged under `scopeKey`: a named category the asset
+    /// does not have yet, while assignment may start and the asset is on this map.
+    Q_INVOKABLE bool canDropOnGroup(const QString& assetId, const QString& groupKey, const QString& scopeKey) const;
+    /// An acceptable drag entered a group header: a collapsed group opens.
+    Q_INVOKABLE void dragEnteredGroup(const QString& assetId, const QString& groupKey, const QString& scopeKey);
+    /// A tile dropped on a category group header: that category is added to the asset.
+    Q_INVOKABLE void dropOnGroup(const QString& assetId, const QString& groupKey, const QString& title,
+                                 const QString& scopeKey);
+    /// The menu opened or closed: the tiles' buttons follow.
+    void menuStateChanged() { emit changed(); }
+
     /// Whether any filter narrows the list (the chosen search filter and the favourites scope
     /// aside).
     bool hasActiveFleetFilters() const;
@@ -128,6 +172,10 @@ public:
 
     Q_INVOKABLE void setSearchText(const QString& text);
     Q_INVOKABLE void setGrouping(const QString& name);
+    QVariantList sortOptions() const;
+    QVariantList groupingOptions() const;
+    /// The list order by its name; an unknown name changes nothing.
+    Q_INVOKABLE void setAssetSort(const QString& name);
     /// Collapses or expands a group.
     Q_INVOKABLE void toggleGroup(const QString& key);
     /// Shows only that category group, or every group again when it is the chosen one.
@@ -199,6 +247,7 @@ private:
     void sortTable(const QString& column);
     void fitVisible();
     void describeSelection(const QList<LiveMapAsset>& visible);
+    void makeAssignmentFlow();
 
     QPointer<LiveMapScreenState> m_screen;
     QList<QMetaObject::Connection> m_connections;
@@ -211,6 +260,9 @@ private:
     QString m_selectionLine;
     bool m_selectAllEnabled = false;
     FavouritesStatus m_favouritesStatus;
+    FleetAssetMenu* m_assetMenu;
+    std::unique_ptr<MapAssignmentFlow> m_assignment;
+    QPointer<QQuickItem> m_pickerHost;
 };
 
 } // namespace vantorel

@@ -133,6 +133,8 @@ QCoro::Task<> LiveMapScreenState::toggleClientFavourite(LiveMapAsset asset)
         emit mapMessage(saveFailed);
     }
     m_favourites.favouriteBusy.remove(id);
+    // Favourites the sync brought in while this saved are read now.
+    readSyncedFavourites();
     m_fleet.candidatesRevision.reset();
     emitChanged();
     if (failed)
@@ -154,6 +156,28 @@ QCoro::Task<bool> LiveMapScreenState::saveFavouriteRefs(MapViewScope scope, QLis
     co_return true;
 }
 
+QCoro::Task<std::optional<bool>> LiveMapScreenState::saveAccountFavourite(QString assetId, MapViewScope scope,
+                                                                         QList<MapFavouriteRef> refs, bool favourite)
+{
+    QPointer<LiveMapScreenState> self(this);
+    m_favourites.favouriteEditGeneration.next();
+    m_favourites.favouriteBusy.insert(assetId);
+    emitChanged();
+    auto saving = saveFavouriteRefs(scope, refs, favourite);
+    const bool saved = co_await saving;
+    if (!self || m_released)
+        co_return std::nullopt;
+    if (saved)
+        co_return true;
+    // Some saves may have gone through: what the account holds now is read again.
+    emit mapMessage(saveFailed);
+    auto reloading = loadAllFavouriteRefs(true);
+    co_await reloading;
+    if (!self || m_released)
+        co_return std::nullopt;
+    co_return false;
+}
+
 QCoro::Task<> LiveMapScreenState::toggleSelectionFavourite(LiveMapAsset asset)
 {
     const QString id = asset.assetId();
@@ -172,20 +196,11 @@ QCoro::Task<> LiveMapScreenState::toggleSelectionFavourite(LiveMapAsset asset)
         }
     }
     const MapViewScope scope = *m_scope.viewScope;
-    m_favourites.favouriteEditGeneration.next();
-    m_favourites.favouriteBusy.insert(id);
-    emitChanged();
-    auto saving = saveFavouriteRefs(scope, refs, adding);
-    const bool saved = co_await saving;
-    if (!self || m_released)
+    auto saving = saveAccountFavourite(id, scope, refs, adding);
+    const std::optional<bool> saved = co_await saving;
+    if (!saved || !self || m_released)
         co_return;
-    if (!saved) {
-        emit mapMessage(saveFailed);
-        auto reloading = loadAllFavouriteRefs(true);
-        co_await reloading;
-        if (!self || m_released)
-            co_return;
-    } else if (m_scope.viewScope == scope) {
+    if (*saved && m_scope.viewScope == scope) {
         // The star turns only once every reference is saved.
         QList<MapFavouriteRef>& all = m_favourites.allFavouriteRefs;
         for (const MapFavouriteRef& ref : std::as_const(refs)) {
@@ -200,6 +215,8 @@ QCoro::Task<> LiveMapScreenState::toggleSelectionFavourite(LiveMapAsset asset)
         refreshStats();
     }
     m_favourites.favouriteBusy.remove(id);
+    // Favourites the sync brought in while this saved are read now.
+    readSyncedFavourites();
     emitChanged();
 }
 
@@ -216,21 +233,12 @@ QCoro::Task<> LiveMapScreenState::removeAllClientFavourite(LiveMapAsset asset)
         co_return;
     QPointer<LiveMapScreenState> self(this);
     const MapViewScope scope = *m_scope.viewScope;
-    m_favourites.favouriteEditGeneration.next();
-    m_favourites.favouriteBusy.insert(id);
-    emitChanged();
     // Every client's star of the asset goes: the scope lists it once.
-    auto saving = saveFavouriteRefs(scope, refs, false);
-    const bool saved = co_await saving;
-    if (!self || m_released)
+    auto saving = saveAccountFavourite(id, scope, refs, false);
+    const std::optional<bool> saved = co_await saving;
+    if (!saved || !self || m_released)
         co_return;
-    if (!saved) {
-        emit mapMessage(saveFailed);
-        auto reloading = loadAllFavouriteRefs(true);
-        co_await reloading;
-        if (!self || m_released)
-            co_return;
-    } else if (m_scope.viewScope == scope) {
+    if (*saved && m_scope.viewScope == scope) {
         m_favourites.allFavouriteRefs.removeIf([&id](const MapFavouriteRef& r) { return r.assetId() == id; });
         const std::optional<QString> client = m_data->selectedClientId();
         if (std::any_of(refs.begin(), refs.end(), [&client](const MapFavouriteRef& r) { return r.clientId() == client; }))
@@ -240,6 +248,8 @@ QCoro::Task<> LiveMapScreenState::removeAllClientFavourite(LiveMapAsset asset)
         refreshStats();
     }
     m_favourites.favouriteBusy.remove(id);
+    // Favourites the sync brought in while this saved are read now.
+    readSyncedFavourites();
     emitChanged();
 }
 

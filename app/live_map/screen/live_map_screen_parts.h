@@ -98,6 +98,9 @@ struct LiveMapScreenFavourites
     /// Assets whose favourite change is being saved; their stars are disabled meanwhile.
     QSet<QString> favouriteBusy;
     Generation favouriteEditGeneration;
+    /// The account sync ended a run; its favourites are read back when no save runs.
+    bool syncedFavouritesPending = false;
+    bool syncedFavouritesReading = false;
 };
 
 /// The basemap, the camera and the remembered view's life.

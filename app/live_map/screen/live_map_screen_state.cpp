@@ -820,6 +820,7 @@ void LiveMapScreenState::release()
         && !m_data->loading())
         saveRemembered(captureView());
     m_released = true;
+    disconnect(m_syncConnection);
     m_view.applyGeneration.next();
     m_filters.fleetFilterGeneration.next();
     if (m_services.lifecycle)

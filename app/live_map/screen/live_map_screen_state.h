@@ -3,6 +3,7 @@
 #include "desktop/native_tab_requests.h"
 #include "desktop/native_tab_scopes.h"
 #include "live_map/client/map_favourites.h"
+#include "live_map/fleet/map_category_assignment.h"
 #include "live_map/fleet/map_fleet_page_storage.h"
 #include "live_map/fleet_panel/fleet_asset_lookups.h"
 #include "live_map/fleet_panel/fleet_candidates.h"
@@ -65,6 +66,9 @@ struct LiveMapScreenInputs
     TrailFetch fetchTrail;
     /// Makes the account's category catalogue over the tab's client; none keeps no catalogue.
     std::function<std::unique_ptr<MapCategoryCatalog>()> makeCategoryCatalog;
+    /// Opens an asset-control client for category and site assignment; none where the account
+    /// may not use asset control.
+    AssetControlRepositoryFactory createAssetControlRepository;
 };
 
 /// How `setFavouritesOnly` enters or leaves the favourites scope.
@@ -206,6 +210,20 @@ public:
     QString expectedToolsScope() const;
     bool canChooseClient() const;
 
+    // ---- category and site assignment (live_map_screen_assignment.cpp) ----------------------
+    /// Account, client, favourites scope and all-clients view as one text; a drag, menu or
+    /// assignment started under another key is stale.
+    QString categoryScopeKey() const;
+    /// Assignment is offered now: asset control is available, the screen is active, and neither
+    /// the live data nor the shown favourites scope waits for a new sign-in or a client.
+    bool categoryActionsAvailable() const;
+    /// Makes the categories an assignment session named known to the fleet's metadata.
+    void learnCategoryNames(const QList<QPair<QString, QString>>& idsAndNames);
+    /// Reloads the assets after an assignment: the favourites scope's or the live fleet.
+    QCoro::Task<> refreshCategoryAssets();
+    /// Copies an asset's position as "latitude, longitude" with six decimals; false without one.
+    bool copyAssetLocation(const QString& assetId);
+
     // ---- fleet panel members the screen calls -----------------------------------------------
     /// The assets that pass every fleet filter, memoised per asset revision and filter change.
     const QList<LiveMapAsset>& filteredCandidates();
@@ -295,6 +313,10 @@ public:
     /// Reads every favourite reference of the account, unless they are loaded and `force` is
     /// not set. A call during a read waits for it; a forced one has it read again once it ends.
     QCoro::Task<> loadAllFavouriteRefs(bool force = false);
+    /// Reads back the favourites of the cached view document after the account sync ended a
+    /// run, replacing the loaded references and the shown client's stars; dropped when a star
+    /// changed, or the account or client moved, meanwhile. Waits while a save runs.
+    QCoro::Task<> readSyncedFavourites();
 
     // ---- stars and the favourites scope (live_map_screen_favourites.cpp) ---------------------
     /// The account's favourites across clients while their scope shows.
@@ -502,9 +524,15 @@ private:
     QCoro::Task<> toggleClientFavourite(LiveMapAsset asset);
     QCoro::Task<> toggleSelectionFavourite(LiveMapAsset asset);
     QCoro::Task<> removeAllClientFavourite(LiveMapAsset asset);
+    /// Marks the asset's star busy and saves the references; when one fails, says so and reads
+    /// every reference again. False after a failure, none when the screen went meanwhile.
+    QCoro::Task<std::optional<bool>> saveAccountFavourite(QString assetId, MapViewScope scope,
+                                                          QList<MapFavouriteRef> refs, bool favourite);
     /// Saves each reference in turn; false when one failed.
     QCoro::Task<bool> saveFavouriteRefs(MapViewScope scope, QList<MapFavouriteRef> refs, bool favourite);
     void favouriteSaveFailed();
+    /// Listens to the account's sync engine, when the view store has one.
+    void followAccountSync();
     /// The favourites-scope fleet follows the references and runs only while the scope shows.
     void syncFavouritesController();
 
@@ -533,6 +561,7 @@ private:
     LiveMapScreenTools m_tools;
     LiveMapScreenFleet m_fleet;
 
+    QMetaObject::Connection m_syncConnection;
     std::optional<QString> m_keepAwakeError;
     bool m_started = false;
     bool m_released = false;

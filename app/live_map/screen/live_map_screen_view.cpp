@@ -118,6 +118,7 @@ QCoro::Task<> LiveMapScreenState::loadPreferences()
         if (!sameOrigin(scope.origin(), m_inputs.origin))
             throw MapViewApplyError(QStringLiteral("The map account does not match this platform."));
         m_scope.viewScope = scope;
+        followAccountSync();
         MapViewDocument document;
         if (m_inputs.viewStore)
             document = co_await m_inputs.viewStore->load(scope);

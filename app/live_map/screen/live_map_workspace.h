@@ -29,6 +29,8 @@ struct LiveMapWorkspaceConfig
     MapViewPreferencesStore* viewStore = nullptr;
     std::optional<NativeMapTabRequest> request;
     LiveMapScreenServices services;
+    /// Present only where the account may use asset control.
+    AssetControlRepositoryFactory createAssetControlRepository;
 };
 
 /// The body of one live map tab: the tab's own platform client, made once, and the live map

@@ -142,6 +142,8 @@ public:
 
     /// The account's file.
     QString filePath(const MapViewScope& scope) const;
+    /// The account's sync engine, or null when it has none.
+    NativePreferencesSync* syncEngine(const MapViewScope& scope) const { return m_syncFor ? m_syncFor(scope) : nullptr; }
 
     /// "account" without a client id, else "client:" and the id, which must be an entity id
     /// (LiveMapFormatError "Invalid favourites client.").

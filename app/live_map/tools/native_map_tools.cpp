@@ -351,6 +351,20 @@ QCoro::Task<bool> NativeMapTools::loadNotifications()
     });
 }
 
+void NativeMapTools::learnCategoryNames(const QList<QPair<QString, QString>>& idsAndNames)
+{
+    if (idsAndNames.isEmpty())
+        return;
+    Json metadata = m_metadata && m_metadata->is_object() ? *m_metadata : Json::object();
+    Json& categories = metadata["categories"];
+    if (!categories.is_object())
+        categories = Json::object();
+    for (const auto& [id, name] : idsAndNames)
+        categories[id.toStdString()] = Json{{"name", name.toStdString()}};
+    m_metadata = std::move(metadata);
+    notify();
+}
+
 QCoro::Task<bool> NativeMapTools::loadSites(bool reveal)
 {
     return run([this, reveal]() -> QCoro::Task<Apply> {

@@ -56,6 +56,9 @@ public:
     const std::optional<Json>& context() const { return m_context; }
     /// None until a metadata request succeeded, so a failed one is asked again.
     const std::optional<Json>& fleetMetadata() const { return m_metadata; }
+    /// Names categories in the metadata's "categories" map (made when it is missing), so groups
+    /// of categories that the map has not loaded yet show their names.
+    void learnCategoryNames(const QList<QPair<QString, QString>>& idsAndNames);
     const QList<MapGeofence>& geofences() const { return m_geofences; }
     const QList<Json>& notifications() const { return m_notifications; }
     const QList<Json>& recipients() const { return m_recipients; }

@@ -1,0 +1,276 @@
+#include "asset_control/asset_control_access.h"
+#include "fleet/asset_control_harness.h"
+#include "live_map/fleet_panel/fleet_asset_menu.h"
+#include "live_map/fleet_panel/fleet_panel_state.h"
+#include "live_map/task_runner.h"
+#include "live_map_screen/screen_harness.h"
+#include "support/settle_posted_work.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace vantorel::testing {
+
+namespace {
+
+// An asset-control factory whose every client is refused with `sentence`.
+AssetControlRepositoryFactory refusingFactory(int& calls, QString sentence)
+{
+    return [&calls, sentence]() -> QCoro::Task<std::unique_ptr<AssetControlRepository>> {
+        ++calls;
+        throw AssetControlException(sentence, AssetControlException::Flags{});
+        co_return std::unique_ptr<AssetControlRepository>();
+    };
+}
+
+// Asset "1" in category 3 with a position, "2" without one.
+void menuFleet(ScreenHarness& h)
+{
+    const qint64 now = h.clock.nowMs();
+    h.client.standingFleet = QList<LiveMapAsset>{
+        screenAsset(QStringLiteral("1"), now, -27.4, 153.0, {{"categories", {3}}}),
+        LiveMapAsset::fromJson(QStringLiteral("2"), {{"name", "Asset 2"}, {"status", "normal"}, {"client_id", "5"}})};
+}
+
+// A shown screen over the menu fleet and its panel; with `refusal`, asset control is offered and
+// every client it opens is refused with that sentence.
+struct MenuFixture
+{
+    ScreenHarness h;
+    FleetPanelState panel;
+    int factoryCalls = 0;
+
+    explicit MenuFixture(std::optional<QString> refusal = std::nullopt)
+    {
+        menuFleet(h);
+        if (refusal)
+            h.inputs.createAssetControlRepository = refusingFactory(factoryCalls, *refusal);
+        h.start();
+        h.show();
+        panel.setScreen(h.screen.get());
+    }
+
+    FleetAssetMenu& menu() { return *panel.assetMenu(); }
+};
+
+QStringList messagesOf(const QSignalSpy& spy)
+{
+    QStringList texts;
+    for (const QList<QVariant>& call : spy)
+        texts.append(call.first().toString());
+    return texts;
+}
+
+} // namespace
+
+class FleetAssetMenuTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SimulatorFixture> m_sim;
+
+private slots:
+    // A tile dropped on a category's group header adds that category on the platform, keeps
+    // the asset's others, says so and reloads the fleet.
+    void aDropAddsTheCategoryOnThePlatform()
+    {
+        if (!m_sim) {
+            m_sim = std::make_unique<SimulatorFixture>();
+            m_sim->useAsAppPlatform();
+        }
+        AssetControlHarness admin(*m_sim, QStringLiteral("admin"));
+        const QString id = admin.assetsOf(1, 1).first();
+        admin.setCategories(id, {1, 5});
+        ScreenHarness h;
+        h.client.standingFleet =
+            QList<LiveMapAsset>{screenAsset(id, h.clock.nowMs(), -27.4, 153.0, {{"categories", {1, 5}}})};
+        h.inputs.createAssetControlRepository = admin.factory();
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        QSignalSpy messages(h.screen.get(), &LiveMapScreenState::mapMessage);
+        const int reloads = int(h.client.bootstrapForces.size());
+        const QString key = panel.dragScopeKey();
+        QVERIFY(!panel.canDropOnGroup(id, QStringLiteral("category:5"), key));
+        QVERIFY(panel.canDropOnGroup(id, QStringLiteral("category:4"), key));
+        panel.dropOnGroup(id, QStringLiteral("category:4"), QStringLiteral("Pumps"), key);
+        QVERIFY(panel.assignmentAssetIds() == QStringList{id});
+        QVERIFY(!panel.categoryActionsEnabled());
+        QTRY_VERIFY(panel.assignmentAssetIds().isEmpty());
+        QCOMPARE(admin.categoriesOf(id), (QList<int>{1, 5, 4}));
+        QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("Added to Pumps.")});
+        QTRY_VERIFY(h.client.bootstrapForces.size() > reloads);
+        QVERIFY(panel.categoryActionsEnabled());
+    }
+
+    void theMenuListsWhatTheAssetAndAccountAllow_data()
+    {
+        QTest::addColumn<bool>("assetControl");
+        QTest::addColumn<QString>("assetId");
+        QTest::addColumn<bool>("followFirst");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QStringList>("disabled");
+        QTest::addColumn<QString>("followLabel");
+        const QStringList plain{"follow", "favourite", "details", "copy"};
+        const QStringList full{"follow", "favourite", "details", "categories", "site", "copy"};
+        QTest::newRow("no asset control") << false << "1" << false << plain << QStringList{} << "Follow asset";
+        QTest::newRow("asset control") << true << "1" << false << full << QStringList{} << "Follow asset";
+        QTest::newRow("no position") << false << "2" << false << plain << QStringList{"follow", "copy"}
+                                     << "Follow asset";
+        QTest::newRow("followed") << true << "1" << true << full << QStringList{} << "Stop following";
+    }
+    void theMenuListsWhatTheAssetAndAccountAllow()
+    {
+        QFETCH(bool, assetControl);
+        QFETCH(QString, assetId);
+        QFETCH(bool, followFirst);
+        QFETCH(QStringList, values);
+        QFETCH(QStringList, disabled);
+        QFETCH(QString, followLabel);
+        MenuFixture f(assetControl ? std::optional<QString>(QStringLiteral("No.")) : std::nullopt);
+        ScreenHarness& h = f.h;
+        FleetPanelState& panel = f.panel;
+        int& factoryCalls = f.factoryCalls;
+        QCOMPARE(panel.assetActionsShown(), assetControl);
+        if (followFirst)
+            h.screen->toggleFollow(assetId);
+        FleetAssetMenu& menu = *panel.assetMenu();
+        QVERIFY(menu.openFor(assetId));
+        QCOMPARE(menu.values(), values);
+        for (const QString& value : values)
+            QCOMPARE(menu.enabled(value), !disabled.contains(value));
+        QCOMPARE(menu.entries().first().toMap().value(QStringLiteral("label")).toString(), followLabel);
+        QCOMPARE(factoryCalls, 0);
+    }
+
+    void oneMenuAtATime()
+    {
+        MenuFixture f;
+        FleetPanelState& panel = f.panel;
+        FleetAssetMenu& menu = *panel.assetMenu();
+        QVERIFY(menu.openFor(QStringLiteral("1")));
+        // A right click on another row while it is open opens nothing.
+        QVERIFY(!menu.openFor(QStringLiteral("2")));
+        QCOMPARE(menu.assetId(), QStringLiteral("1"));
+        run(menu.chooseTask(QString()));
+        QVERIFY(!menu.isOpen());
+        QVERIFY(menu.openFor(QStringLiteral("2")));
+        // An asset the map does not hold has no menu.
+        run(menu.chooseTask(QString()));
+        QVERIFY(!menu.openFor(QStringLiteral("99")));
+    }
+
+    void hidingTheMapDropsTheMenuAndItsChoice()
+    {
+        MenuFixture f;
+        ScreenHarness& h = f.h;
+        FleetPanelState& panel = f.panel;
+        FleetAssetMenu& menu = *panel.assetMenu();
+        QSignalSpy closing(&menu, &FleetAssetMenu::closeRequested);
+        QVERIFY(menu.openFor(QStringLiteral("1")));
+        h.screen->setTickerEnabled(false);
+        settlePostedWork();
+        QCOMPARE(closing.count(), 1);
+        QVERIFY(!menu.isOpen());
+        // The popup closing late with a choice carries nothing out.
+        run(menu.chooseTask(QStringLiteral("follow")));
+        QVERIFY(!h.screen->selection().followedId);
+        h.screen->setTickerEnabled(true);
+        settlePostedWork();
+        QVERIFY(menu.openFor(QStringLiteral("1")));
+    }
+
+    void choicesRunOnTheirAsset_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("follow") << "follow";
+        QTest::newRow("details") << "details";
+        QTest::newRow("disabled copy") << "copy";
+    }
+    void choicesRunOnTheirAsset()
+    {
+        QFETCH(QString, value);
+        MenuFixture f;
+        ScreenHarness& h = f.h;
+        FleetPanelState& panel = f.panel;
+        QSignalSpy messages(h.screen.get(), &LiveMapScreenState::mapMessage);
+        FleetAssetMenu& menu = *panel.assetMenu();
+        const QString assetId = value == u"copy" ? QStringLiteral("2") : QStringLiteral("1");
+        QVERIFY(menu.openFor(assetId));
+        run(menu.chooseTask(value));
+        QVERIFY(!menu.isOpen());
+        const LiveMapScreenSelection& selection = h.screen->selection();
+        QCOMPARE(selection.followedId, value == u"follow" ? std::optional<QString>(assetId) : std::nullopt);
+        QCOMPARE(selection.selectedId, value == u"details" ? std::optional<QString>(assetId) : std::nullopt);
+        // Copying an asset without a position is not offered, so nothing is said.
+        QVERIFY(messagesOf(messages).isEmpty());
+    }
+
+    void anAssignmentRefusalIsShownAndEndsTheFlow()
+    {
+        MenuFixture f(QStringLiteral("Category editing is unavailable for this account."));
+        ScreenHarness& h = f.h;
+        FleetPanelState& panel = f.panel;
+        int& factoryCalls = f.factoryCalls;
+        QSignalSpy messages(h.screen.get(), &LiveMapScreenState::mapMessage);
+        FleetAssetMenu& menu = *panel.assetMenu();
+        QVERIFY(menu.openFor(QStringLiteral("1")));
+        QVERIFY(menu.enabled(QStringLiteral("categories")));
+        run(menu.chooseTask(QStringLiteral("categories")));
+        QCOMPARE(factoryCalls, 1);
+        QCOMPARE(messagesOf(messages),
+                 QStringList{QStringLiteral("Category editing is unavailable for this account.")});
+        QVERIFY(!menu.isOpen());
+        QVERIFY(panel.categoryActionsEnabled());
+        QVERIFY(panel.assignmentAssetIds().isEmpty());
+    }
+
+    void aDropIsTakenOnlyWhereItAddsACategory_data()
+    {
+        QTest::addColumn<bool>("assetControl");
+        QTest::addColumn<QString>("assetId");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<bool>("sameScope");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("a new category") << true << "1"
+                                        << "category:4" << true << true;
+        QTest::newRow("a category it has") << true << "1"
+                                           << "category:3" << true << false;
+        QTest::newRow("uncategorised") << true << "2"
+                                       << "category:uncategorised" << true << false;
+        QTest::newRow("another scope") << true << "1"
+                                       << "category:4" << false << false;
+        QTest::newRow("an asset not on the map") << true << "99"
+                                                 << "category:4" << true << false;
+        QTest::newRow("a distance band") << true << "1"
+                                         << "distance:0" << true << false;
+        QTest::newRow("no asset control") << false << "1"
+                                          << "category:4" << true << false;
+    }
+    void aDropIsTakenOnlyWhereItAddsACategory()
+    {
+        QFETCH(bool, assetControl);
+        QFETCH(QString, assetId);
+        QFETCH(QString, group);
+        QFETCH(bool, sameScope);
+        QFETCH(bool, accepted);
+        MenuFixture f(assetControl ? std::optional<QString>(QStringLiteral("No.")) : std::nullopt);
+        FleetPanelState& panel = f.panel;
+        int& factoryCalls = f.factoryCalls;
+        const QString key = sameScope ? panel.dragScopeKey() : panel.dragScopeKey() + QStringLiteral("x");
+        QCOMPARE(panel.canDropOnGroup(assetId, group, key), accepted);
+        panel.dropOnGroup(assetId, group, QStringLiteral("Pumps"), key);
+        settlePostedWork();
+        QCOMPARE(factoryCalls, accepted ? 1 : 0);
+    }
+};
+
+std::unique_ptr<QObject> makeFleetAssetMenuTest()
+{
+    return std::make_unique<FleetAssetMenuTest>();
+}
+
+} // namespace vantorel::testing
+
+#include "test_fleet_asset_menu.moc"
