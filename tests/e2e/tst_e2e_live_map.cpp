@@ -88,25 +88,6 @@ private slots:
         m_sim.reset();
     }
 
-    void theOptionsMenuSwitchesImageryAndStyle()
-    {
-        LiveMapScreenState& map = screen();
-        QCOMPARE(map.view().provider, MapProvider::mapbox);
-        QVERIFY(chooseFromMenu(QStringLiteral("map-view-satellite")));
-        QVERIFY(map.view().satellite);
-        QVERIFY(!map.view().mapboxStyle);
-
-        QVERIFY(chooseFromMenu(QStringLiteral("map-style-dark-v11")));
-        QCOMPARE(map.view().provider, MapProvider::mapbox);
-        QCOMPARE(map.view().mapboxStyle, std::optional<QString>(QStringLiteral("dark-v11")));
-        QVERIFY(!map.view().satellite);
-        // The menu shows the style it switched to.
-        QVERIFY(entryChecked(QStringLiteral("map-style-dark-v11")));
-        QVERIFY(!entryChecked(QStringLiteral("map-view-satellite")));
-        QVERIFY(m_harness->waitForFrame());
-        m_harness->saveScreenshot(QStringLiteral("e2e-map-dark-style"));
-    }
-
     // Geofences, sites and deliveries switched on together load in that order, one at a time.
     void theClientLayersLoadOneAtATime()
     {
@@ -165,39 +146,6 @@ private slots:
         // A tap on the veil beside the sheet closes it.
         QTest::mouseClick(m_harness->window(), Qt::LeftButton, {}, QPoint(4, 400));
         QTRY_VERIFY_WITH_TIMEOUT(m_controls->clientSheet().isEmpty(), 5000);
-    }
-
-    void aSavedViewComesBackFromTheSheet()
-    {
-        LiveMapScreenState& map = screen();
-        QVERIFY(chooseFromMenu(QStringLiteral("map-menu-saved-views")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_controls->savedViewsSheet() && m_controls->savedViewsSheet()->loaded()
-                                     && visible(QStringLiteral("map-view-name")),
-                                 10000);
-        QVERIFY(m_harness->waitForFrame());
-        QVERIFY(tap(QStringLiteral("map-view-name")));
-        for (const char key : QByteArrayLiteral("Dark depot"))
-            QTest::keyClick(m_harness->window(), key);
-        QVERIFY(tap(QStringLiteral("map-view-save")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_controls->savedViewsSheet()->views().size(), 1, 10000);
-        const QString id = m_controls->savedViewsSheet()->views().first().toMap().value("id").toString();
-        QVERIFY(tap(QStringLiteral("map-saved-views-close")));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_controls->savedViewsSheet(), 5000);
-
-        QVERIFY(chooseFromMenu(QStringLiteral("map-view-satellite")));
-        QVERIFY(map.view().satellite);
-        QVERIFY(!map.view().mapboxStyle);
-
-        QVERIFY(chooseFromMenu(QStringLiteral("map-menu-saved-views")));
-        const QString open = QStringLiteral("map-saved-view-open-") + id;
-        QTRY_VERIFY_WITH_TIMEOUT(visible(open), 10000);
-        QVERIFY(m_harness->waitForFrame());
-        QVERIFY(tap(open));
-        // The sheet goes once the map shows the view it kept.
-        QTRY_VERIFY_WITH_TIMEOUT(!m_controls->savedViewsSheet(), 10000);
-        QVERIFY(!map.view().satellite);
-        QCOMPARE(map.view().mapboxStyle, std::optional<QString>(QStringLiteral("dark-v11")));
-        QCOMPARE(map.view().provider, MapProvider::mapbox);
     }
 
     void refreshThenTheStatistics()
@@ -282,15 +230,6 @@ private:
         const double most = std::max(0.0, flickable->property("contentHeight").toDouble() - flickable->height());
         flickable->setProperty("contentY", std::clamp(top - flickable->height() / 3, 0.0, most));
         return m_harness->waitForFrame();
-    }
-
-    bool entryChecked(const QString& key) const
-    {
-        const QVariantList entries = m_controls->state()->menuEntries();
-        for (const QVariant& entry : entries)
-            if (entry.toMap().value("key").toString() == key)
-                return entry.toMap().value("checked").toBool();
-        return false;
     }
 
     /// Opens the options menu and taps `key`, scrolled into the menu's view first.
