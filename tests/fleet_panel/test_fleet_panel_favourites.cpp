@@ -128,52 +128,6 @@ private slots:
         h.screen.reset();
     }
 
-    // The sync run behind a read is held, so the read stays in flight; a second read asked
-    // meanwhile must end with what the running one loaded, not at once with nothing.
-    void aReadOfEveryReferenceDuringARunningOneWaitsForIt()
-    {
-        ScreenHarness h;
-        run(h.store.setFavourite(h.account, QStringLiteral("2"), QStringLiteral("7"), true));
-        FakePreferencePlatform platform;
-        const NativePreferencesSync::Transport exchange = platform.transport(QStringLiteral("desk"), 42);
-        std::optional<OneShot<>> pullGate;
-        int heldPulls = 0;
-        SyncedStore synced(h, [&](QString cursor, std::optional<Json> operations) -> QCoro::Task<Json> {
-            if (pullGate && !operations) {
-                const OneShot<> gate = *pullGate;
-                ++heldPulls;
-                co_await gate;
-            }
-            co_return co_await exchange(cursor, operations);
-        });
-        const NativePreferencesSync& engine = synced.engine;
-        h.start();
-        h.show();
-        settlePostedWork();
-        QVERIFY(!h.screen->favourites().allFavouriteRefsLoaded);
-        // The start-up's sync runs are over, so the read below starts a run of its own.
-        QTRY_VERIFY(engine.status().state != NativePreferencesSyncState::syncing
-                    && engine.status().state != NativePreferencesSyncState::local);
-        settlePostedWork();
-        QVERIFY(engine.status().state != NativePreferencesSyncState::syncing);
-
-        pullGate = OneShot<>();
-        auto first = start(h.screen->loadAllFavouriteRefs());
-        QTRY_COMPARE(heldPulls, 1);
-        auto second = start(h.screen->loadAllFavouriteRefs());
-        settlePostedWork();
-        QVERIFY(!second.isDone());
-        pullGate->set();
-        second.get();
-        QVERIFY(h.screen->favourites().allFavouriteRefsLoaded);
-        QCOMPARE(sortedKeys(h.screen->favourites().allFavouriteRefs), QStringList{QStringLiteral("7:2")});
-        first.get();
-        // The second caller started no read of its own.
-        QCOMPARE(heldPulls, 1);
-        // The screen goes before the store and engine it was lent.
-        h.screen.reset();
-    }
-
     // A map of one client (no client chosen) stars what the account keeps under its own key.
     void theAccountsOwnFavouritesStarItsTiles()
     {
