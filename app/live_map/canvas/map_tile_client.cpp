@@ -12,6 +12,18 @@
 
 namespace vantorel {
 
+namespace {
+
+// No error, or one that only reports the answer's HTTP status; the answer is then whole.
+bool isAnswerError(QNetworkReply::NetworkError error)
+{
+    return error == QNetworkReply::NoError
+        || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+} // namespace
+
 MapTileClient::MapTileClient(QNetworkAccessManager& network, FailureHandler onFailure)
     : m_network(&network)
     , m_onFailure(std::move(onFailure))
@@ -35,8 +47,9 @@ QCoro::Task<TileHttpClient::Reply> MapTileClient::get(QUrl url, QHash<QString, Q
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply;
 
+    // An abort or a broken transfer fails even after the head came: its body is not the tile.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    if (!status.isValid() || !isAnswerError(reply->error())) {
         const bool aborted = reply->error() == QNetworkReply::OperationCanceledError;
         const QString message = reply->errorString();
         if (!aborted && m_onFailure)
