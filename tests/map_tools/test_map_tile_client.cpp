@@ -83,6 +83,8 @@ private slots:
         QTest::addColumn<QStringList>("told");
         QTest::newRow("a missing tile") << missingTilePath << 0 << 404 << QStringList{"Tile HTTP 404"};
         QTest::newRow("a failing platform") << tilePath << 500 << 500 << QStringList{"Tile HTTP 500"};
+        QTest::newRow("a refused request") << tilePath << 400 << 400 << QStringList{"Tile HTTP 400"};
+        QTest::newRow("a proxy sign-in asked") << tilePath << 407 << 407 << QStringList{"Tile HTTP 407"};
     }
 
     void answersAreReturnedAndFailuresTold()

@@ -14,12 +14,14 @@ namespace vantorel {
 
 namespace {
 
-// No error, or one that only reports the answer's HTTP status; the answer is then whole.
-bool isAnswerError(QNetworkReply::NetworkError error)
+// A whole answer: no error, or for a status of 400 and up only the error that mirrors it
+// (not one of the transfer, such as a broken connection or an abort).
+bool isWholeAnswer(const QVariant& status, QNetworkReply::NetworkError error)
 {
+    if (!status.isValid())
+        return false;
     return error == QNetworkReply::NoError
-        || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        || (status.toInt() >= 400 && error > QNetworkReply::UnknownNetworkError);
 }
 
 } // namespace
@@ -49,7 +51,7 @@ QCoro::Task<TileHttpClient::Reply> MapTileClient::get(QUrl url, QHash<QString, Q
 
     // An abort or a broken transfer fails even after the head came: its body is not the tile.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || !isAnswerError(reply->error())) {
+    if (!isWholeAnswer(status, reply->error())) {
         const bool aborted = reply->error() == QNetworkReply::OperationCanceledError;
         const QString message = reply->errorString();
         if (!aborted && m_onFailure)
