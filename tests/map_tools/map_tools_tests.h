@@ -18,5 +18,6 @@ std::unique_ptr<QObject> makeMapPlaceSearchSheetTest();
 std::unique_ptr<QObject> makeMapGeofenceDialogsTest();
 std::unique_ptr<QObject> makeMapGeofenceAlertsTest();
 std::unique_ptr<QObject> makeNativeGoogleMapLayerTest();
+std::unique_ptr<QObject> makeMapTileClientTest();
 
 } // namespace vantorel

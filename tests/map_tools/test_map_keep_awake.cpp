@@ -3,57 +3,38 @@
 #include "live_map/task_runner.h"
 #include "support/settle_posted_work.h"
 
-#include "core/one_shot.h"
+#include "held_answers.h"
 #include "live_map/tools/map_keep_awake.h"
 
 #include <QTest>
-
-#include <deque>
 
 namespace vantorel {
 
 namespace {
 
+enum class HostAnswer {
+    ok,
+    refuse,
+    missing
+};
+
 /// A host whose calls the test answers one by one, in order.
-class HeldHost final : public MapKeepAwakeHost
+class HeldHost final : public MapKeepAwakeHost, public testing::HeldAnswers<HostAnswer>
 {
 public:
-    enum class Answer {
-        ok,
-        refuse,
-        missing
-    };
+    using Answer = HostAnswer;
 
     QList<bool> calls;
-    std::deque<Answer> answers; // used up in order; none left means ok
-    bool hold = false;          // calls wait for release() while set
 
     QCoro::Task<> setAwake(bool awake) override
     {
         calls.append(awake);
-        if (hold) {
-            OneShot<> gate;
-            m_gates.push_back(gate);
-            co_await gate;
-        }
-        const Answer answer = answers.empty() ? Answer::ok : answers.front();
-        if (!answers.empty())
-            answers.pop_front();
+        const Answer answer = co_await next();
         if (answer == Answer::refuse)
             throw MapKeepAwakePlatformError(QStringLiteral("The session refused to inhibit the screen saver."));
         if (answer == Answer::missing)
             throw MapKeepAwakeUnavailable();
     }
-
-    void releaseOne()
-    {
-        m_gates.front().set();
-        m_gates.pop_front();
-    }
-    qsizetype waiting() const { return m_gates.size(); }
-
-private:
-    std::deque<OneShot<>> m_gates;
 };
 
 const char first = 0, second = 0, third = 0;

@@ -222,6 +222,39 @@ private slots:
             QVERIFY2(asked.contains(id), qPrintable(id));
     }
 
+    // A platform without native statistics answers them 404: the scope moves to the web ones.
+    void webStatisticsServeAPlatformWithoutNativeOnes()
+    {
+        const QString native = QStringLiteral("/map-view/native-stats/");
+        const QString web = QStringLiteral("/map-view/stats/tile/");
+        sim().control().failEndpoint(native, 404, -1);
+        SimTools t(sim(), QStringLiteral("dispatch"), QStringLiteral("all"));
+        QStringList ids;
+        for (const LiveMapAsset& asset : testing::run(t.controller.fetchAssets()))
+            ids.append(asset.assetId());
+        const int webBefore = sim().control().requestCount(web);
+        testing::run(t.tools.loadStats(ids, false));
+        QVERIFY2(t.tools.tileErrors().isEmpty(), qPrintable(t.tools.tileErrors().values().join(u' ')));
+        QCOMPARE(t.tools.tiles().size(), t.tools.tileDescriptors().size());
+        QVERIFY(t.tools.webStats());
+        QVERIFY(sim().control().requestCount(web) >= webBefore + t.tools.tileDescriptors().size());
+
+        // The rest of the scope asks the web statistics only.
+        const int nativeAsked = sim().control().requestCount(native);
+        testing::run(t.tools.loadStats(ids, true));
+        QCOMPARE(sim().control().requestCount(native), nativeAsked);
+        QCOMPARE(t.tools.tiles().size(), t.tools.tileDescriptors().size());
+
+        // A new scope tries the native statistics again.
+        sim().control().clearFaults();
+        t.tools.clearScope();
+        t.open(QStringLiteral("all"));
+        QVERIFY(!t.tools.webStats());
+        testing::run(t.tools.loadStats(ids, false));
+        QVERIFY(!t.tools.webStats());
+        QVERIFY(sim().control().requestCount(native) > nativeAsked);
+    }
+
     void geofenceLifecycle()
     {
         SimTools t(sim(), QStringLiteral("dispatch"));

@@ -3,61 +3,42 @@
 #include "live_map/task_runner.h"
 #include "support/settle_posted_work.h"
 
-#include "core/one_shot.h"
+#include "held_answers.h"
 #include "engine/channel_exceptions.h"
 #include "live_map/canvas/map_camera.h"
 #include "live_map/tools/native_google_map_layer.h"
 
 #include <QTest>
 
-#include <deque>
-
 namespace vantorel {
 
 namespace {
 
+enum class MoveAnswer {
+    ok,
+    platformError,
+    missing
+};
+
 /// A native map whose camera moves the test answers one by one.
-class HeldMap
+class HeldMap : public testing::HeldAnswers<MoveAnswer>
 {
 public:
-    enum class Answer {
-        ok,
-        platformError,
-        missing
-    };
+    using Answer = MoveAnswer;
 
     QList<GoogleCameraPosition> moves;
-    std::deque<Answer> answers; // used up in order; none left means ok
-    bool hold = false;
 
     NativeGoogleCameraSync::Move move()
     {
         return [this](GoogleCameraPosition position) -> QCoro::Task<> {
             moves.append(position);
-            if (hold) {
-                OneShot<> gate;
-                m_gates.push_back(gate);
-                co_await gate;
-            }
-            const Answer answer = answers.empty() ? Answer::ok : answers.front();
-            if (!answers.empty())
-                answers.pop_front();
+            const Answer answer = co_await next();
             if (answer == Answer::platformError)
                 throw engine::PlatformException(QStringLiteral("camera"), QStringLiteral("no camera"));
             if (answer == Answer::missing)
                 throw engine::MissingPluginException(QStringLiteral("vantorel/google_map"), QStringLiteral("moveCamera"));
         };
     }
-
-    void releaseOne()
-    {
-        m_gates.front().set();
-        m_gates.pop_front();
-    }
-    qsizetype waiting() const { return m_gates.size(); }
-
-private:
-    std::deque<OneShot<>> m_gates;
 };
 
 GoogleCameraPosition at(double latitude, double longitude, double zoom = 12)

@@ -11,6 +11,7 @@ int main(int argc, char** argv)
         {vantorel::makeMapToolRecordsTest, vantorel::makeMapMeasurementTest, vantorel::makeNativeMapToolsTest,
          vantorel::makeNativeMapStatsTest, vantorel::makeMapToolsSimTest, vantorel::makeMapKeepAwakeTest,
          vantorel::makeMapPlaceSearchTest, vantorel::makeMapPlaceSearchSheetTest, vantorel::makeMapGeofenceDialogsTest,
-         vantorel::makeMapGeofenceAlertsTest, vantorel::makeNativeGoogleMapLayerTest},
+         vantorel::makeMapGeofenceAlertsTest, vantorel::makeNativeGoogleMapLayerTest,
+         vantorel::makeMapTileClientTest},
         argc, argv);
 }

@@ -17,6 +17,7 @@
 #include "support/core/fake_clock.h"
 #include "support/sim/simulator_fixture.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QQuickItem>
@@ -31,6 +32,17 @@ void qml_register_types_Vantorel_LiveMapTools();
 namespace vantorel::testing {
 
 namespace {
+
+// Every text item of the window's visual tree, popups included, that holds exactly `text`.
+QList<QQuickItem*> textsHolding(QQuickItem* item, const QString& text)
+{
+    QList<QQuickItem*> found;
+    if (item->inherits("QQuickText") && item->property("text").toString() == text)
+        found << item;
+    for (QQuickItem* child : item->childItems())
+        found << textsHolding(child, text);
+    return found;
+}
 
 QByteArray hosted(const char* type, const char* property)
 {
@@ -139,6 +151,36 @@ private slots:
         QSignalSpy closed(&editor, &MapGeofenceEditor::closed);
         QVERIFY(harness.tap("geofence-cancel"));
         QCOMPARE(closed.size(), 1);
+    }
+
+    void choiceNamesFromThePlatformShowTheirMarkupAsText()
+    {
+        SimTools t(*m_fixture, QStringLiteral("dispatch"), QStringLiteral("all"));
+        const QString name = QStringLiteral("<b>Night</b> <i>yard</i> watch");
+        const Json body = {{"name", name.toStdString()},          {"emails", Json::array()},
+                           {"linked_geofence_ids", Json::array()}, {"client_ids", Json::array()},
+                           {"customer_ids", Json::array()},        {"site_ids", Json::array()},
+                           {"asset_ids", Json::array()}};
+        QVERIFY(run(t.tools.saveNotification(body, std::nullopt)));
+        MapGeofenceEditor editor(t.tools, {-27.47, 153.02}, QStringLiteral("0"), 350, std::nullopt);
+        QmlHarness harness(QSize(620, 820));
+        QVERIFY(harness.loadInline(hosted("MapGeofenceEditor", "editor"),
+                                   {{"editor", QVariant::fromValue<QObject*>(&editor)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap("geofence-owner"));
+        QQuickItem* top = harness.window()->contentItem();
+        while (top->parentItem())
+            top = top->parentItem();
+        QVERIFY(waitUntil([&] { return !textsHolding(top, name).isEmpty(); }));
+        QVERIFY(harness.waitForFrame());
+        // Drawn as markup, the row would be as wide as "Night yard watch"; as text, it is the
+        // whole name, tags and all.
+        QQuickItem* row = textsHolding(top, name).first();
+        const QFontMetricsF metrics(row->property("font").value<QFont>());
+        const double width = row->property("contentWidth").toDouble();
+        QVERIFY2(width > metrics.horizontalAdvance(QStringLiteral("Night yard watch")) + 10,
+                 qPrintable(QString::number(width)));
+        QVERIFY2(std::abs(width - metrics.horizontalAdvance(name)) < 2, qPrintable(QString::number(width)));
     }
 
     void alertEditorPicksTargets()

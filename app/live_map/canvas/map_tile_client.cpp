@@ -12,6 +12,20 @@
 
 namespace vantorel {
 
+namespace {
+
+// A whole answer: no error, or for a status of 400 and up only the error that mirrors it
+// (not one of the transfer, such as a broken connection or an abort).
+bool isWholeAnswer(const QVariant& status, QNetworkReply::NetworkError error)
+{
+    if (!status.isValid())
+        return false;
+    return error == QNetworkReply::NoError
+        || (status.toInt() >= 400 && error > QNetworkReply::UnknownNetworkError);
+}
+
+} // namespace
+
 MapTileClient::MapTileClient(QNetworkAccessManager& network, FailureHandler onFailure)
     : m_network(&network)
     , m_onFailure(std::move(onFailure))
@@ -35,8 +49,9 @@ QCoro::Task<TileHttpClient::Reply> MapTileClient::get(QUrl url, QHash<QString, Q
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply;
 
+    // An abort or a broken transfer fails even after the head came: its body is not the tile.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    if (!isWholeAnswer(status, reply->error())) {
         const bool aborted = reply->error() == QNetworkReply::OperationCanceledError;
         const QString message = reply->errorString();
         if (!aborted && m_onFailure)

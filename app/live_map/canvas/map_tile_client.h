@@ -31,7 +31,7 @@ private:
 };
 
 /// The HTTP client of tile loading: a GET that gives the status and body of any answer, and
-/// throws TileLoadError when no answer came.
+/// throws TileLoadError when no whole answer came (none at all, or one cut short or aborted).
 class TileHttpClient
 {
 public:

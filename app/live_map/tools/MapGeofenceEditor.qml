@@ -22,6 +22,20 @@ Item {
         color: "#FF8A80"
         font.pixelSize: VN.small.pixelSize
     }
+    // A choice row of the owner and client lists: their labels are platform names.
+    component Choice: ItemDelegate {
+        required property var modelData
+        required property int index
+        width: ListView.view ? ListView.view.width : implicitWidth
+        contentItem: Text {
+            text: parent.modelData.label
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            font: parent.font
+            color: parent.palette.text
+        }
+    }
     component Label: Text {
         textFormat: Text.PlainText
         color: dialog.ink
@@ -99,6 +113,7 @@ Item {
 
         Label { visible: dialog.editor.ownerFieldShown; text: "Belongs to" }
         ComboBox {
+            id: ownerBox
             objectName: "geofence-owner"
             visible: dialog.editor.ownerFieldShown
             Layout.fillWidth: true
@@ -108,9 +123,11 @@ Item {
             valueRole: "value"
             currentIndex: indexOfValue(dialog.editor.owner)
             onActivated: dialog.editor.owner = currentValue
+            delegate: Choice { highlighted: ownerBox.highlightedIndex === index }
         }
         Label { visible: dialog.editor.clientFieldShown; text: "Client" }
         ComboBox {
+            id: clientBox
             objectName: "geofence-client"
             visible: dialog.editor.clientFieldShown
             Layout.fillWidth: true
@@ -120,6 +137,7 @@ Item {
             valueRole: "value"
             currentIndex: indexOfValue(dialog.editor.client)
             onActivated: dialog.editor.client = currentValue
+            delegate: Choice { highlighted: clientBox.highlightedIndex === index }
         }
         FieldError { text: dialog.editor.clientError }
         Text {

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <algorithm>
 #include <vector>
 
 namespace vantorel {
@@ -487,14 +488,16 @@ struct NativeMapTools::TileResult
     std::optional<QString> error;
 };
 
-const NativeMapTools::StatsIds& NativeMapTools::statsIdsOf(const QStringList& assetIds)
+NativeMapTools::StatsIds& NativeMapTools::statsIdsOf(const QStringList& assetIds)
 {
     if (m_statsIds && assetIds.isSharedWith(m_statsInput))
         return *m_statsIds;
+    // Sorted straight from the list: a refresh of the same assets in a new list only needs the
+    // key to find it unchanged, so the set waits until a load goes ahead.
     StatsIds built;
-    built.visible = QSet<QString>(assetIds.begin(), assetIds.end());
-    built.sorted = QStringList(built.visible.begin(), built.visible.end());
-    built.sorted.sort();
+    built.sorted = assetIds;
+    std::sort(built.sorted.begin(), built.sorted.end());
+    built.sorted.erase(std::unique(built.sorted.begin(), built.sorted.end()), built.sorted.end());
     built.key = built.sorted.join(u',');
     m_statsInput = assetIds;
     m_statsIds = std::move(built);
@@ -521,9 +524,8 @@ QCoro::Task<> NativeMapTools::loadStats(QStringList assetIds, bool force)
 {
     if (m_disposed || !m_context)
         co_return;
-    const StatsIds& built = statsIdsOf(assetIds);
+    StatsIds& built = statsIdsOf(assetIds);
     const QStringList ids = built.sorted;
-    const QSet<QString> visible = built.visible;
     const QString key = built.key;
     // The same built key is known without reading its characters.
     const bool sameKey = m_statsKey && (m_statsKey->isSharedWith(key) || *m_statsKey == key);
@@ -534,6 +536,9 @@ QCoro::Task<> NativeMapTools::loadStats(QStringList assetIds, bool force)
             co_return;
     }
     m_statsKey = key;
+    if (!built.visible)
+        built.visible = QSet<QString>(ids.begin(), ids.end());
+    const QSet<QString> visible = *built.visible;
     const Generation::Token stats = m_statsGeneration.next();
     m_bucketGeneration.invalidate();
     const Generation::Token scope = m_generation.current();

@@ -145,11 +145,11 @@ private:
     struct StatsIds
     {
         QStringList sorted; // unique, sorted as text
-        QSet<QString> visible;
+        std::optional<QSet<QString>> visible; // made when a load goes ahead, once per list
         QString key;
     };
-    /// The ids, set and key of a list, built again only for a list that is not a copy of the last.
-    const StatsIds& statsIdsOf(const QStringList& assetIds);
+    /// The ids and key of a list, built again only for a list that is not a copy of the last.
+    StatsIds& statsIdsOf(const QStringList& assetIds);
 
     LiveMapControllerClient& m_client;
     Clock& m_clock;
