@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -104,17 +103,58 @@ struct SyncedStore
     }
 };
 
-// Also when a check fails midway: the screen goes first, then the reads it left running end
-// while the store and engine it was lent still exist.
-auto releaseBefore(ScreenHarness& h, SyncedStore& synced)
+// A map whose account sync pulls can be held: once `hold()` is called, every later pull waits
+// until `release()`. The account keeps asset 2 of client 7 as a favourite.
+struct HeldPullFixture
 {
-    return qScopeGuard([&h, &synced] {
+    ScreenHarness h;
+    FakePreferencePlatform platform;
+    const NativePreferencesSync::Transport exchange = platform.transport(QStringLiteral("desk"), 42);
+    std::optional<OneShot<>> pullGate;
+    int heldPulls = 0;
+    int passedPulls = 0;
+    SyncedStore synced{h, [this](QString cursor, std::optional<Json> operations) -> QCoro::Task<Json> {
+                           if (pullGate && !operations) {
+                               const OneShot<> gate = *pullGate;
+                               ++heldPulls;
+                               co_await gate;
+                               ++passedPulls;
+                           }
+                           co_return co_await exchange(cursor, operations);
+                       }};
+
+    HeldPullFixture() { run(h.store.setFavourite(h.account, QStringLiteral("2"), QStringLiteral("7"), true)); }
+
+    // Also when a check failed midway: the screen goes first, then the reads it left running
+    // end while the store and engine it was lent still exist.
+    ~HeldPullFixture()
+    {
+        release();
         h.screen.reset();
-        QTest::qWaitFor([&synced] { return synced.engine.status().state != NativePreferencesSyncState::syncing; },
-                        60000);
+        if (!QTest::qWaitFor([this] { return synced.engine.status().state != NativePreferencesSyncState::syncing; },
+                             60000))
+            qWarning("a sync run the map left was still running at teardown");
         settlePostedWork();
-    });
-}
+    }
+
+    void hold() { pullGate = OneShot<>(); }
+    void release()
+    {
+        if (pullGate)
+            pullGate->set();
+    }
+
+    // The start-up's sync runs are those of its two reads (view, then the client's favourites);
+    // once the second has ended no run is in flight. A loaded machine may take a while.
+    bool startUpReadsEnded()
+    {
+        h.start();
+        h.show();
+        return QTest::qWaitFor(
+            [this] { return h.screen->favourites().favouritesLoaded && !h.screen->view().loadingPreferences; },
+            60000);
+    }
+};
 
 } // namespace
 
@@ -151,93 +191,48 @@ private slots:
     // meanwhile must end with what the running one loaded, not at once with nothing.
     void aReadOfEveryReferenceDuringARunningOneWaitsForIt()
     {
-        ScreenHarness h;
-        run(h.store.setFavourite(h.account, QStringLiteral("2"), QStringLiteral("7"), true));
-        FakePreferencePlatform platform;
-        const NativePreferencesSync::Transport exchange = platform.transport(QStringLiteral("desk"), 42);
-        std::optional<OneShot<>> pullGate;
-        int heldPulls = 0;
-        SyncedStore synced(h, [&](QString cursor, std::optional<Json> operations) -> QCoro::Task<Json> {
-            if (pullGate && !operations) {
-                const OneShot<> gate = *pullGate;
-                ++heldPulls;
-                co_await gate;
-            }
-            co_return co_await exchange(cursor, operations);
-        });
-        const NativePreferencesSync& engine = synced.engine;
-        const auto releaseScreen = releaseBefore(h, synced);
-        const auto openGate = qScopeGuard([&pullGate] {
-            if (pullGate)
-                pullGate->set();
-        });
-        h.start();
-        h.show();
-        // The start-up's sync runs are those of its two reads (view, then the client's
-        // favourites); once the second has ended no run is in flight, so the read below starts
-        // one of its own. A loaded machine may take a while to get there.
-        QTRY_VERIFY_WITH_TIMEOUT(h.screen->favourites().favouritesLoaded && !h.screen->view().loadingPreferences,
-                                 60000);
+        HeldPullFixture f;
+        ScreenHarness& h = f.h;
+        QVERIFY(f.startUpReadsEnded());
         QVERIFY(!h.screen->favourites().allFavouriteRefsLoaded);
-        QVERIFY(engine.status().state != NativePreferencesSyncState::syncing);
+        // So the read below starts a run of its own.
+        QVERIFY(f.synced.engine.status().state != NativePreferencesSyncState::syncing);
 
-        pullGate = OneShot<>();
+        f.hold();
         auto first = start(h.screen->loadAllFavouriteRefs());
-        QTRY_COMPARE_WITH_TIMEOUT(heldPulls, 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.heldPulls, 1, 60000);
         auto second = start(h.screen->loadAllFavouriteRefs());
         settlePostedWork();
         QVERIFY(!second.isDone());
-        pullGate->set();
+        f.release();
         second.get();
         QVERIFY(h.screen->favourites().allFavouriteRefsLoaded);
         QCOMPARE(sortedKeys(h.screen->favourites().allFavouriteRefs), QStringList{QStringLiteral("7:2")});
         first.get();
         // The second caller started no read of its own.
-        QCOMPARE(heldPulls, 1);
+        QCOMPARE(f.heldPulls, 1);
     }
 
     // A screen destroyed while its read of every reference is held: when the read ends, it
     // touches nothing of the destroyed screen.
     void aReadHeldWhenTheScreenGoesEndsWithoutIt()
     {
-        ScreenHarness h;
-        run(h.store.setFavourite(h.account, QStringLiteral("2"), QStringLiteral("7"), true));
-        FakePreferencePlatform platform;
-        const NativePreferencesSync::Transport exchange = platform.transport(QStringLiteral("desk"), 42);
-        std::optional<OneShot<>> pullGate;
-        int heldPulls = 0;
-        int passedPulls = 0;
-        SyncedStore synced(h, [&](QString cursor, std::optional<Json> operations) -> QCoro::Task<Json> {
-            if (pullGate && !operations) {
-                const OneShot<> gate = *pullGate;
-                ++heldPulls;
-                co_await gate;
-                ++passedPulls;
-            }
-            co_return co_await exchange(cursor, operations);
-        });
-        const auto releaseScreen = releaseBefore(h, synced);
-        const auto openGate = qScopeGuard([&pullGate] {
-            if (pullGate)
-                pullGate->set();
-        });
-        h.start();
-        h.show();
-        QTRY_VERIFY_WITH_TIMEOUT(h.screen->favourites().favouritesLoaded && !h.screen->view().loadingPreferences,
-                                 60000);
+        HeldPullFixture f;
+        ScreenHarness& h = f.h;
+        QVERIFY(f.startUpReadsEnded());
 
-        pullGate = OneShot<>();
+        f.hold();
         auto first = start(h.screen->loadAllFavouriteRefs());
-        QTRY_COMPARE_WITH_TIMEOUT(heldPulls, 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.heldPulls, 1, 60000);
         QPointer<LiveMapScreenState> screen(h.screen.get());
         h.screen.reset();
         QVERIFY(!screen);
-        pullGate->set();
-        QTRY_COMPARE_WITH_TIMEOUT(passedPulls, 1, 60000);
+        f.release();
+        QTRY_COMPARE_WITH_TIMEOUT(f.passedPulls, 1, 60000);
         first.get(60000);
         settlePostedWork();
         // The store the screen was lent still reads what the platform holds.
-        const QList<MapFavouriteRef> refs = run(synced.store.loadAllFavourites(h.account));
+        const QList<MapFavouriteRef> refs = run(f.synced.store.loadAllFavourites(h.account));
         QCOMPARE(sortedKeys(refs), QStringList{QStringLiteral("7:2")});
     }
 
