@@ -53,6 +53,14 @@ struct MenuFixture
     FleetAssetMenu& menu() { return *panel.assetMenu(); }
 };
 
+QString labelOf(const FleetAssetMenu& menu, const QString& value)
+{
+    for (const QVariant& item : menu.entries())
+        if (item.toMap().value(QStringLiteral("value")).toString() == value)
+            return item.toMap().value(QStringLiteral("label")).toString();
+    return {};
+}
+
 QStringList messagesOf(const QSignalSpy& spy)
 {
     QStringList texts;
@@ -112,8 +120,11 @@ private slots:
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<QStringList>("disabled");
         QTest::addColumn<QString>("followLabel");
-        const QStringList plain{"follow", "favourite", "details", "copy"};
-        const QStringList full{"follow", "favourite", "details", "categories", "site", "copy"};
+        // The history entries always lead and are always enabled; "Asset settings" needs a
+        // settings action looked up, which no map can do yet, so it never shows.
+        const QStringList plain{"history", "tripsAndStops", "follow", "favourite", "details", "copy"};
+        const QStringList full{"history", "tripsAndStops", "follow", "favourite",
+                               "details", "categories",    "site",   "copy"};
         QTest::newRow("no asset control") << false << "1" << false << plain << QStringList{} << "Follow asset";
         QTest::newRow("asset control") << true << "1" << false << full << QStringList{} << "Follow asset";
         QTest::newRow("no position") << false << "2" << false << plain << QStringList{"follow", "copy"}
@@ -140,7 +151,9 @@ private slots:
         QCOMPARE(menu.values(), values);
         for (const QString& value : values)
             QCOMPARE(menu.enabled(value), !disabled.contains(value));
-        QCOMPARE(menu.entries().first().toMap().value(QStringLiteral("label")).toString(), followLabel);
+        QCOMPARE(labelOf(menu, QStringLiteral("follow")), followLabel);
+        QCOMPARE(labelOf(menu, QStringLiteral("history")), QStringLiteral("Location history"));
+        QCOMPARE(labelOf(menu, QStringLiteral("tripsAndStops")), QStringLiteral("Trips & stops"));
         QCOMPARE(factoryCalls, 0);
     }
 
@@ -205,6 +218,46 @@ private slots:
         QCOMPARE(selection.selectedId, value == u"details" ? std::optional<QString>(assetId) : std::nullopt);
         // Copying an asset without a position is not offered, so nothing is said.
         QVERIFY(messagesOf(messages).isEmpty());
+    }
+
+    // The history entries ask the screen for the asset's history on their panel; the menu of a
+    // hidden map carries neither out.
+    void theHistoryEntriesAskForTheAssetsHistory_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<int>("panel");
+        QTest::newRow("location history") << "history" << false << int(HistoryPanelType::Gauges);
+        QTest::newRow("trips and stops") << "tripsAndStops" << false << int(HistoryPanelType::TripsAndStops);
+        QTest::newRow("hidden map") << "history" << true << -1;
+    }
+    void theHistoryEntriesAskForTheAssetsHistory()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, hidden);
+        QFETCH(int, panel);
+        MenuFixture f;
+        QList<QPair<QString, HistoryPanelType>> asked;
+        connect(f.h.screen.get(), &LiveMapScreenState::historyRequested, this,
+                [&](const QString& id, HistoryPanelType type) {
+                    asked.append({id, type});
+                });
+        FleetAssetMenu& menu = f.menu();
+        QVERIFY(menu.openFor(QStringLiteral("2")));
+        if (hidden) {
+            f.h.screen->setTickerEnabled(false);
+            settlePostedWork();
+        }
+        run(menu.chooseTask(value));
+        QVERIFY(!menu.isOpen());
+        if (panel < 0) {
+            QVERIFY(asked.isEmpty());
+        } else {
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked.first().first, QStringLiteral("2"));
+            QCOMPARE(int(asked.first().second), panel);
+        }
+        QVERIFY(f.h.screen->selection().selectedId == std::nullopt);
     }
 
     void anAssignmentRefusalIsShownAndEndsTheFlow()

@@ -55,6 +55,15 @@ QStringList messagesOf(const QSignalSpy& spy)
     return texts;
 }
 
+// Assets "1", "2" and "3" of the map's one client, each with a position.
+void threeAssetFleet(ScreenHarness& h)
+{
+    const qint64 now = h.clock.nowMs();
+    h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), now, -27.4, 153.0),
+                                                 screenAsset(QStringLiteral("2"), now, -27.5, 153.1),
+                                                 screenAsset(QStringLiteral("3"), now, -27.6, 153.2)};
+}
+
 // Two clients of a non-superuser: the map opens on the account's favourites across them.
 void twoClientFleet(ScreenHarness& h)
 {
@@ -94,6 +103,59 @@ struct SyncedStore
     }
 };
 
+// A map whose account sync pulls can be held: once `hold()` is called, every later pull waits
+// until `release()`. The account keeps asset 2 of client 7 as a favourite.
+struct HeldPullFixture
+{
+    ScreenHarness h;
+    FakePreferencePlatform platform;
+    const NativePreferencesSync::Transport exchange = platform.transport(QStringLiteral("desk"), 42);
+    std::optional<OneShot<>> pullGate;
+    int heldPulls = 0;
+    int passedPulls = 0;
+    SyncedStore synced{h, [this](QString cursor, std::optional<Json> operations) -> QCoro::Task<Json> {
+                           if (pullGate && !operations) {
+                               const OneShot<> gate = *pullGate;
+                               ++heldPulls;
+                               co_await gate;
+                               ++passedPulls;
+                           }
+                           co_return co_await exchange(cursor, operations);
+                       }};
+
+    HeldPullFixture() { run(h.store.setFavourite(h.account, QStringLiteral("2"), QStringLiteral("7"), true)); }
+
+    // Also when a check failed midway: the screen goes first, then the reads it left running
+    // end while the store and engine it was lent still exist.
+    ~HeldPullFixture()
+    {
+        release();
+        h.screen.reset();
+        if (!QTest::qWaitFor([this] { return synced.engine.status().state != NativePreferencesSyncState::syncing; },
+                             60000))
+            qWarning("a sync run the map left was still running at teardown");
+        settlePostedWork();
+    }
+
+    void hold() { pullGate = OneShot<>(); }
+    void release()
+    {
+        if (pullGate)
+            pullGate->set();
+    }
+
+    // The start-up's sync runs are those of its two reads (view, then the client's favourites);
+    // once the second has ended no run is in flight. A loaded machine may take a while.
+    bool startUpReadsEnded()
+    {
+        h.start();
+        h.show();
+        return QTest::qWaitFor(
+            [this] { return h.screen->favourites().favouritesLoaded && !h.screen->view().loadingPreferences; },
+            60000);
+    }
+};
+
 } // namespace
 
 class FleetPanelFavouritesTest : public QObject
@@ -105,10 +167,7 @@ private slots:
     void aFavouriteTheSyncBringsInStarsItsTile()
     {
         ScreenHarness h;
-        const qint64 now = h.clock.nowMs();
-        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), now, -27.4, 153.0),
-                                                     screenAsset(QStringLiteral("2"), now, -27.5, 153.1),
-                                                     screenAsset(QStringLiteral("3"), now, -27.6, 153.2)};
+        threeAssetFleet(h);
         run(h.store.setFavourite(h.account, QStringLiteral("1"), std::nullopt, true));
         FakePreferencePlatform platform;
         SyncedStore synced(h, platform.transport(QStringLiteral("desk"), 42));
@@ -128,14 +187,60 @@ private slots:
         h.screen.reset();
     }
 
+    // The sync run behind a read is held, so the read stays in flight; a second read asked
+    // meanwhile must end with what the running one loaded, not at once with nothing.
+    void aReadOfEveryReferenceDuringARunningOneWaitsForIt()
+    {
+        HeldPullFixture f;
+        ScreenHarness& h = f.h;
+        QVERIFY(f.startUpReadsEnded());
+        QVERIFY(!h.screen->favourites().allFavouriteRefsLoaded);
+        // So the read below starts a run of its own.
+        QVERIFY(f.synced.engine.status().state != NativePreferencesSyncState::syncing);
+
+        f.hold();
+        auto first = start(h.screen->loadAllFavouriteRefs());
+        QTRY_COMPARE_WITH_TIMEOUT(f.heldPulls, 1, 60000);
+        auto second = start(h.screen->loadAllFavouriteRefs());
+        settlePostedWork();
+        QVERIFY(!second.isDone());
+        f.release();
+        second.get();
+        QVERIFY(h.screen->favourites().allFavouriteRefsLoaded);
+        QCOMPARE(sortedKeys(h.screen->favourites().allFavouriteRefs), QStringList{QStringLiteral("7:2")});
+        first.get();
+        // The second caller started no read of its own.
+        QCOMPARE(f.heldPulls, 1);
+    }
+
+    // A screen destroyed while its read of every reference is held: when the read ends, it
+    // touches nothing of the destroyed screen.
+    void aReadHeldWhenTheScreenGoesEndsWithoutIt()
+    {
+        HeldPullFixture f;
+        ScreenHarness& h = f.h;
+        QVERIFY(f.startUpReadsEnded());
+
+        f.hold();
+        auto first = start(h.screen->loadAllFavouriteRefs());
+        QTRY_COMPARE_WITH_TIMEOUT(f.heldPulls, 1, 60000);
+        QPointer<LiveMapScreenState> screen(h.screen.get());
+        h.screen.reset();
+        QVERIFY(!screen);
+        f.release();
+        QTRY_COMPARE_WITH_TIMEOUT(f.passedPulls, 1, 60000);
+        first.get(60000);
+        settlePostedWork();
+        // The store the screen was lent still reads what the platform holds.
+        const QList<MapFavouriteRef> refs = run(f.synced.store.loadAllFavourites(h.account));
+        QCOMPARE(sortedKeys(refs), QStringList{QStringLiteral("7:2")});
+    }
+
     // A map of one client (no client chosen) stars what the account keeps under its own key.
     void theAccountsOwnFavouritesStarItsTiles()
     {
         ScreenHarness h;
-        const qint64 now = h.clock.nowMs();
-        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), now, -27.4, 153.0),
-                                                     screenAsset(QStringLiteral("2"), now, -27.5, 153.1),
-                                                     screenAsset(QStringLiteral("3"), now, -27.6, 153.2)};
+        threeAssetFleet(h);
         run(h.store.setFavourite(h.account, QStringLiteral("2"), std::nullopt, true));
         run(h.store.setFavourite(h.account, QStringLiteral("1"), QStringLiteral("7"), true));
         run(h.store.setFavourite(h.account, QStringLiteral("3"), QStringLiteral("8"), true));

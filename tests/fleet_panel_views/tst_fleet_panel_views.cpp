@@ -556,6 +556,37 @@ private slots:
         QVERIFY2(f.qml.problems().isEmpty(), qPrintable(f.qml.problems().join(QLatin1Char('\n'))));
     }
 
+    // A right click on a table row opens the panel's one asset menu for that row's asset, with
+    // the history entries first.
+    void aRightClickOnATableRowOpensTheAssetMenu()
+    {
+        ViewFixture f(QSize(900, 560));
+        QVERIFY(f.panel);
+        f.panel->setFleetTable(true);
+        QVERIFY(f.qml.waitForFrame());
+        QQuickItem* cell = f.item(QStringLiteral("fleet-cell-2-name"));
+        QVERIFY(cell);
+        const QPoint point = cell->mapToScene(QPointF(cell->width() / 3, cell->height() / 2)).toPoint();
+        QTest::mouseClick(f.qml.window(), Qt::RightButton, Qt::NoModifier, point);
+        QTRY_VERIFY(f.panel->assetMenu()->isOpen());
+        QCOMPARE(f.panel->assetMenu()->assetId(), QStringLiteral("2"));
+        QTRY_VERIFY(f.qml.findInWindow(QStringLiteral("fleet-asset-menu-history")));
+        QQuickItem* history = f.qml.findInWindow(QStringLiteral("fleet-asset-menu-history"));
+        QTRY_VERIFY(history->isVisible());
+        QCOMPARE(history->property("text").toString(), QStringLiteral("Location history"));
+        // The "&" is drawn as it is, not taken for a shortcut mark.
+        QQuickItem* trips = f.qml.findInWindow(QStringLiteral("fleet-asset-menu-label-tripsAndStops"));
+        QVERIFY(trips);
+        QCOMPARE(trips->property("text").toString(), QStringLiteral("Trips & stops"));
+        QCOMPARE(trips->property("textFormat").toInt(), int(Qt::PlainText));
+        // A second right click on another row while it is shown opens nothing.
+        f.panel->table()->openContextMenu(QStringLiteral("1"), 0, 0);
+        QCOMPARE(f.panel->assetMenu()->assetId(), QStringLiteral("2"));
+        QMetaObject::invokeMethod(f.qml.root()->findChild<QObject*>(QStringLiteral("fleetAssetMenu")), "close");
+        QTRY_VERIFY(!f.panel->assetMenu()->isOpen());
+        QVERIFY2(f.qml.problems().isEmpty(), qPrintable(f.qml.problems().join(QLatin1Char('\n'))));
+    }
+
     void aNarrowPanelStillShowsItsRows()
     {
         ViewFixture f(QSize(300, 560));

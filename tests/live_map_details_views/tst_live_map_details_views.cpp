@@ -848,6 +848,15 @@ private slots:
         QCOMPARE(opened.at(0).initialPanelType(), HistoryPanelType::Gauges);
         QCOMPARE(opened.at(1).initialPanelType(), HistoryPanelType::TripsAndStops);
         QCOMPARE(opened.at(0).day(), QDateTime::fromMSecsSinceEpoch(f.map.clock.nowMs()).date());
+
+        // The fleet's asset menu asks through the screen, for any asset the map holds.
+        f.map.screen->openHistory(QStringLiteral("2"), HistoryPanelType::TripsAndStops);
+        QCOMPARE(opened.size(), 3);
+        QCOMPARE(opened.at(2).assetId(), QStringLiteral("2"));
+        QCOMPARE(opened.at(2).initialPanelType(), HistoryPanelType::TripsAndStops);
+        QCOMPARE(f.details.assetId(), QStringLiteral("1"));
+        f.map.screen->openHistory(QStringLiteral("99"), HistoryPanelType::Gauges);
+        QCOMPARE(opened.size(), 3);
     }
 
     // A pre-start's answers open as a workspace tab under the asset's cleaned label and client;

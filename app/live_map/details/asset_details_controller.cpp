@@ -136,6 +136,11 @@ void AssetDetailsController::configure(AssetDetailsServices services)
     emit trackerChanged();
     if (m_services.screen) {
         connect(m_services.screen, &LiveMapScreenState::changed, this, &AssetDetailsController::screenChanged);
+        connect(m_services.screen, &LiveMapScreenState::historyRequested, this,
+                [this](const QString& assetId, HistoryPanelType panel) {
+                    if (const std::optional<LiveMapAsset> asset = m_services.screen->assetById(assetId))
+                        openHistoryOf(*asset, false, panel);
+                });
         connect(m_services.screen, &LiveMapScreenState::immobilisationReset, this, [this] {
             m_immobilisationGeneration.next();
             m_immobilisation.reset();
@@ -725,6 +730,12 @@ void AssetDetailsController::openBluetoothHistory()
 
 bool AssetDetailsController::openHistory(bool bluetoothHistory, HistoryPanelType panel, std::optional<QDateTime> time)
 {
+    return m_asset && openHistoryOf(*m_asset, bluetoothHistory, panel, time);
+}
+
+bool AssetDetailsController::openHistoryOf(const LiveMapAsset& asset, bool bluetoothHistory, HistoryPanelType panel,
+                                           std::optional<QDateTime> time)
+{
     // A history tab of the enclosing workspace; the pushed history page outside one comes with
     // the history screen.
     const std::shared_ptr<const NativeHistoryTabsScope> scope =
@@ -732,7 +743,7 @@ bool AssetDetailsController::openHistory(bool bluetoothHistory, HistoryPanelType
     if (!scope)
         return false;
     try {
-        if (const std::optional<NativeHistoryTabRequest> request = historyRequest(bluetoothHistory, panel, time))
+        if (const std::optional<NativeHistoryTabRequest> request = historyRequest(asset, bluetoothHistory, panel, time))
             return scope->open(*request);
     } catch (const std::invalid_argument&) {
         // A request the tab refuses opens nothing.
@@ -755,14 +766,14 @@ bool AssetDetailsController::openPrestartAnswers(const QString& prestartId)
     return scope && scope->open(request);
 }
 
-std::optional<NativeHistoryTabRequest> AssetDetailsController::historyRequest(bool bluetoothHistory,
+std::optional<NativeHistoryTabRequest> AssetDetailsController::historyRequest(const LiveMapAsset& asset,
+                                                                              bool bluetoothHistory,
                                                                               HistoryPanelType panel,
                                                                               std::optional<QDateTime> time) const
 {
     LiveMapScreenState* screen = m_services.screen;
-    if (!screen || !m_asset || !m_services.clock)
+    if (!screen || !m_services.clock)
         return std::nullopt;
-    const LiveMapAsset& asset = *m_asset;
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_services.clock->nowMs());
     NativeHistoryTabRequest::Options options;
     options.bluetoothHistory = bluetoothHistory || asset.bluetoothOnly();

@@ -163,6 +163,9 @@ public:
     /// Opens the selected asset's history as a tab of the enclosing workspace; false when none
     /// opened.
     bool openHistory(bool bluetoothHistory, HistoryPanelType panel, std::optional<QDateTime> time = std::nullopt);
+    /// openHistory() for any asset the map holds (the fleet's asset menu asks through the screen).
+    bool openHistoryOf(const LiveMapAsset& asset, bool bluetoothHistory, HistoryPanelType panel,
+                       std::optional<QDateTime> time = std::nullopt);
     /// Opens the answers of one pre-start of the selected asset as a tab of the enclosing
     /// workspace; false when the screen is not active or no tab opened. Throws
     /// WorkspaceFormatException ("Invalid pre-start destination.") for an id the request refuses.
@@ -174,8 +177,9 @@ public:
     /// asset or account cannot be verified.
     Q_INVOKABLE bool showShare(QQmlComponent* content);
 
-    /// The history request for the selected asset.
-    std::optional<NativeHistoryTabRequest> historyRequest(bool bluetoothHistory, HistoryPanelType panel,
+    /// The history request for an asset of the map.
+    std::optional<NativeHistoryTabRequest> historyRequest(const LiveMapAsset& asset, bool bluetoothHistory,
+                                                          HistoryPanelType panel,
                                                           std::optional<QDateTime> time = std::nullopt) const;
     /// Directions to a position; false when the launcher refused (the message then shows).
     bool directionsAt(double latitude, double longitude);

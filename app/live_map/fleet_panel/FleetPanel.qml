@@ -45,11 +45,23 @@ Rectangle {
         Instantiator {
             model: fleetState.assetMenu.entries
             delegate: MenuItem {
+                id: assetEntry
                 required property var modelData
                 objectName: "fleet-asset-menu-" + modelData.value
                 text: modelData.label
                 enabled: modelData.enabled
                 height: 48
+                // Drawn as plain text: the button's own label would take the "&" of "Trips & stops"
+                // for a shortcut mark.
+                contentItem: Text {
+                    objectName: "fleet-asset-menu-label-" + assetEntry.modelData.value
+                    leftPadding: 8
+                    verticalAlignment: Text.AlignVCenter
+                    text: assetEntry.modelData.label
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: assetEntry.enabled ? panel.VN.ink : panel.VN.muted
+                }
                 onTriggered: assetMenu.chosen = modelData.value
             }
             onObjectAdded: (index, object) => assetMenu.insertItem(index, object)
@@ -61,6 +73,14 @@ Rectangle {
         target: fleetState.assetMenu
         // A stale menu goes after the frame, without a result.
         function onCloseRequested() { Qt.callLater(assetMenu.dismiss) }
+    }
+    Connections {
+        target: fleetState
+        // The fleet table's row and cell menus open the same asset menu where they were asked.
+        function onAssetContextMenuRequested(assetId, globalX, globalY) {
+            const point = panel.mapFromGlobal(globalX, globalY)
+            panel.openAssetMenu(assetId, panel, point.x, point.y)
+        }
     }
 
     Column {

@@ -137,7 +137,11 @@ QCoro::Task<> FleetAssetMenu::chooseTask(QString value)
     const std::optional<LiveMapAsset> asset = screen.assetById(m_assetId);
     const QString id = m_assetId;
     // The menu stays open, and every actions button disabled, until the choice has run.
-    if (value == QLatin1String("follow")) {
+    if (value == QLatin1String("history")) {
+        screen.openHistory(id, HistoryPanelType::Gauges);
+    } else if (value == QLatin1String("tripsAndStops")) {
+        screen.openHistory(id, HistoryPanelType::TripsAndStops);
+    } else if (value == QLatin1String("follow")) {
         screen.toggleFollow(id);
     } else if (value == QLatin1String("favourite")) {
         auto toggling = screen.toggleFavourite(*asset);
@@ -164,6 +168,8 @@ QVariantList FleetAssetMenu::buildEntries(const LiveMapAsset& asset) const
     const bool followed = screen.selection().followedId == id;
     const bool favourite = screen.isFavourite(asset);
     QVariantList entries{
+        entry("history", QStringLiteral("Location history"), true),
+        entry("tripsAndStops", QStringLiteral("Trips & stops"), true),
         entry("follow", followed ? QStringLiteral("Stop following") : QStringLiteral("Follow asset"),
               followed || asset.hasMapPosition()),
         entry("favourite", favourite ? QStringLiteral("Remove favourite") : QStringLiteral("Add favourite"),
@@ -175,6 +181,8 @@ QVariantList FleetAssetMenu::buildEntries(const LiveMapAsset& asset) const
         entries.append(entry("categories", QStringLiteral("Set categories…"), assignable));
         entries.append(entry("site", QStringLiteral("Change site…"), assignable));
     }
+    // "Asset settings" is listed only once the asset's settings action has been looked up, which
+    // needs the tab's settings opener; no tab hands one in yet, so the entry never shows.
     entries.append(entry("copy", QStringLiteral("Copy location"), asset.hasMapPosition()));
     return entries;
 }

@@ -14,8 +14,8 @@ namespace vantorel {
 class FleetPanelState;
 class LiveMapAsset;
 
-/// The one asset menu of a live map screen, opened from a tile's actions button or a secondary
-/// click. While it is prepared, shown or carrying out a choice no second menu opens and every
+/// The one asset menu of a live map screen, opened from a tile's actions button, a secondary
+/// click on a tile or the fleet table's row and cell menus. While it is prepared, shown or carrying out a choice no second menu opens and every
 /// actions button is disabled. It belongs to the fleet view it opened in: when the screen goes
 /// inactive, switches client, changes scope or loses the asset, the shown popup is asked to
 /// close and a choice made in it is not carried out.

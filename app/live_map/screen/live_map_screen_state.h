@@ -298,6 +298,12 @@ public:
         if (m_inputs.onOpenAssetPage)
             m_inputs.onOpenAssetPage(assetId);
     }
+    /// An asset's history, opened by whoever places the details (they know the tab's scopes).
+    void openHistory(const QString& assetId, HistoryPanelType panel)
+    {
+        if (!m_released && m_scope.active)
+            emit historyRequested(assetId, panel);
+    }
     /// A panel's request found the sign-in expired; the workspace hears of it once.
     void reportSignInNeeded() { reportSessionExpired(); }
     const LiveMapScreenServices& services() const { return m_services; }
@@ -482,6 +488,7 @@ signals:
     void streetViewRequested(double latitude, double longitude);
     /// The fleet search field is to scroll into view and take the focus.
     void searchFocusRequested();
+    void historyRequested(const QString& assetId, vantorel::HistoryPanelType panel);
     void immobilisationReset();
     /// The selected asset's immobilisation is to be checked again (after a refresh).
     void immobilisationCheckRequested();
