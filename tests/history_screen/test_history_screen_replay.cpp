@@ -318,6 +318,58 @@ private slots:
         QVERIFY(r.replay->matchingRecords().size() < matching.size());
     }
 
+    void speedingFocus()
+    {
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        // Three stretches, each over two neighbouring located records, with excesses 5, 12, 12.
+        const QList<AssetHistoryRecord>& records = r.history().records();
+        Json stretches = Json::array();
+        const double peaks[] = {5, 12, 12};
+        for (qsizetype i = records.size() / 4; i + 1 < records.size() && stretches.size() < 3; i += 40) {
+            const AssetHistoryRecord& a = records.at(i);
+            const AssetHistoryRecord& b = records.at(i + 1);
+            if (a.id && b.id && a.hasPosition() && b.hasPosition())
+                stretches.push_back({{"start_record_id", a.id->toStdString()},
+                                     {"end_record_id", b.id->toStdString()},
+                                     {"peak_over", peaks[stretches.size()]}});
+        }
+        QCOMPARE(stretches.size(), size_t(3));
+        const Json trip{{"trip_type", "ignition"}, {"label", "Run"}};
+        Json reported = trip;
+        reported["stretches"] = stretches;
+        const HistorySpeedingOverlay overlay =
+            HistorySpeedingOverlay::fromReport(r.history(), Json{{"state", "ready"}, {"trips", Json::array({reported})}});
+        QCOMPARE(overlay.stretches().size(), qsizetype(3));
+
+        r.replay->setMapReady();
+        r.replay->showRefuel(someRefuel(r.history()));
+        r.controller().play();
+        QSignalSpy fits(r.replay.get(), &HistoryScreenReplay::fitRequested);
+        r.replay->showSpeedingTrip(overlay, trip);
+        // The first of the two largest excesses.
+        QCOMPARE(r.replay->focusedSpeedingKey().value_or(QString()), overlay.stretches().at(1).key);
+        QVERIFY(!r.replay->selectedRefuel());
+        QVERIFY(!r.controller().isPlaying());
+        QCOMPARE(fits.size(), 1);
+        const HistoryMapFit fit = fits.last().at(0).value<HistoryMapFit>();
+        qsizetype points = 0;
+        for (const HistorySpeedingStretch& stretch : overlay.stretches())
+            points += stretch.points.size();
+        QCOMPARE(fit.points.size(), points);
+        QCOMPARE(fit.top, 52.0);
+        QCOMPARE(fit.maxZoom, 17.0);
+
+        r.replay->showSpeedingStretch(overlay, stretches.at(2));
+        QCOMPARE(r.replay->focusedSpeedingKey().value_or(QString()), overlay.stretches().at(2).key);
+        // A stretch the overlay does not hold changes nothing.
+        r.replay->showSpeedingStretch(overlay, Json{{"start_record_id", "1"}, {"end_record_id", "2"}});
+        QCOMPARE(r.replay->focusedSpeedingKey().value_or(QString()), overlay.stretches().at(2).key);
+        // A refuel and a focused stretch exclude each other.
+        r.replay->showRefuel(someRefuel(r.history()));
+        QVERIFY(!r.replay->focusedSpeedingKey());
+    }
+
     void goToTime_data()
     {
         QTest::addColumn<QString>("typed");
