@@ -55,6 +55,7 @@ void qml_register_types_Vantorel_Bridges();
 void qml_register_types_Vantorel_Webview();
 void qml_register_types_Vantorel_WebviewPage();
 void qml_register_types_Vantorel_LiveMapHistory();
+void qml_register_types_Vantorel_LiveMapHistoryReplay();
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -102,6 +103,7 @@ private slots:
         qml_register_types_Vantorel_Webview();
         qml_register_types_Vantorel_WebviewPage();
         qml_register_types_Vantorel_LiveMapHistory();
+        qml_register_types_Vantorel_LiveMapHistoryReplay();
 
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/"));

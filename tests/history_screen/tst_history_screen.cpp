@@ -10,6 +10,7 @@
 namespace vantorel {
 
 std::unique_ptr<QObject> makeHistoryDateControlsTest();
+std::unique_ptr<QObject> makeHistoryScreenReplayTest();
 
 using namespace testing;
 
@@ -600,6 +601,10 @@ int main(int argc, char** argv)
     {
         const std::unique_ptr<QObject> controls = vantorel::makeHistoryDateControlsTest();
         failed += QTest::qExec(controls.get(), argc, argv) != 0 ? 1 : 0;
+    }
+    {
+        const std::unique_ptr<QObject> replay = vantorel::makeHistoryScreenReplayTest();
+        failed += QTest::qExec(replay.get(), argc, argv) != 0 ? 1 : 0;
     }
     return failed;
 }

@@ -1,4 +1,6 @@
 #include "live_map/history/history_date_controls.h"
+#include "live_map/history/history_replay_link.h"
+#include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history/history_route_card.h"
 #include "live_map/history/history_screen_view.h"
 #include "live_map/history_replay/history_event_index.h"
@@ -19,6 +21,7 @@ void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Desktop();
 void qml_register_types_Vantorel_LiveMapCanvas();
 void qml_register_types_Vantorel_LiveMapHistory();
+void qml_register_types_Vantorel_LiveMapHistoryReplay();
 
 namespace vantorel::testing {
 
@@ -123,6 +126,7 @@ private slots:
         qml_register_types_Vantorel_Desktop();
         qml_register_types_Vantorel_LiveMapCanvas();
         qml_register_types_Vantorel_LiveMapHistory();
+        qml_register_types_Vantorel_LiveMapHistoryReplay();
         m_sim = std::make_unique<SimulatorFixture>();
         m_sim->useAsAppPlatform();
     }
@@ -488,6 +492,88 @@ private slots:
         QVERIFY(harness.waitForFrame());
         settlePostedWork();
         QCOMPARE(m_sim->control().requestCount(QStringLiteral("/field-probe.png")), 0);
+    }
+
+    void theReplayPlaysThroughTheScreen()
+    {
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        auto* link = harness.root()->findChild<HistoryReplayLink*>();
+        QVERIFY(link);
+        QVERIFY(waitForItem(harness, QStringLiteral("history-usage-replay")));
+        HistoryReplayController* replay = link->replay()->controller();
+        QVERIFY(replay);
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-route-inspector"))->isVisible());
+
+        // Play at 300 times from a third of the day; each tick selects the replay's record.
+        replay->seekProgress(1.0 / 3);
+        replay->setSpeed(300);
+        QVERIFY(tap(harness, QStringLiteral("history-replay-play")));
+        QVERIFY(replay->isPlaying());
+        const HistoryTimeUs from = *replay->currentTime();
+        f.h.clock.advance(std::chrono::seconds(2));
+        QVERIFY(waitUntil([&] { return *replay->currentTime() > from; }));
+        QVERIFY(replay->isPlaying());
+        QCOMPARE(screen.selectedRecord(), std::optional<qsizetype>(replay->recordIndex()));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+        const QDateTime at = historyDateTime(screen.history()->records().at(*screen.selectedRecord()).time)
+                                 .toTimeZone(brisbane);
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-route-inspector-time"))->property("text").toString(),
+                 enau::mediumDate(at.date()) + QLatin1Char(' ') + at.time().toString(QStringLiteral("HH:mm:ss")));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("history-replay"));
+
+        // Hiding the tab pauses it.
+        screen.setTickerEnabled(false);
+        QVERIFY(!replay->isPlaying());
+    }
+
+    void theGoToTimeDialogSeeksOnlyToATimeInTheReplay()
+    {
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        QVERIFY(waitUntil([&] { return workspace.screen()->loaded(); }, 30000));
+        auto* link = harness.root()->findChild<HistoryReplayLink*>();
+        QVERIFY(link);
+        QVERIFY(waitForItem(harness, QStringLiteral("history-usage-replay")));
+        HistoryReplayController* replay = link->replay()->controller();
+        replay->play();
+        link->openGoToTime();
+        QVERIFY(!replay->isPlaying());
+        QVERIFY(waitForItem(harness, QStringLiteral("history-replay-time-dialog")));
+        const QDateTime current = historyDateTime(*replay->currentTime()).toTimeZone(brisbane);
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-replay-time-input"))->property("text").toString(),
+                 current.time().toString(QStringLiteral("HH:mm:ss")));
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-replay-time-date"))->property("label").toString(),
+                 enau::mediumDate(current.date()));
+
+        const HistoryTimeUs before = *replay->currentTime();
+        link->goToTime()->setTimeText(QStringLiteral("24:00"));
+        QVERIFY(tap(harness, QStringLiteral("history-replay-time-go")));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-replay-time-error")));
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-replay-time-error"))->property("text").toString(),
+                 QStringLiteral("Enter a time from 00:00:00 to 23:59:59."));
+        QCOMPARE(*replay->currentTime(), before);
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("history-replay-go-time"));
+
+        // The first record's minute, to the second after it: inside the replay.
+        const QDateTime first = historyDateTime(*replay->historyStartTime()).toTimeZone(brisbane);
+        const QTime target = first.time().addSecs(1);
+        link->goToTime()->setTimeText(target.toString(QStringLiteral("H:mm:ss")));
+        QVERIFY(tap(harness, QStringLiteral("history-replay-time-go")));
+        QVERIFY(gone(harness, QStringLiteral("history-replay-time-dialog")));
+        QVERIFY(!link->goToTime());
+        QCOMPARE(*replay->currentTime(), historyTime(QDateTime(first.date(), QTime(target.hour(), target.minute(),
+                                                                                      target.second()),
+                                                                brisbane)));
+        QVERIFY(!replay->isPlaying());
     }
 
     void platformTextShowsAsText()

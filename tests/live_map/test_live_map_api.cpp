@@ -106,6 +106,10 @@ private slots:
                 << "fetchImmobilisation" << id << "assetId";
             QTest::newRow(qPrintable(QStringLiteral("map context, trailing ") + name))
                 << "fetchMapContext" << id << "assetId";
+            QTest::newRow(qPrintable(QStringLiteral("history, trailing ") + name))
+                << "fetchHistoryBytes" << id << "assetId";
+            QTest::newRow(qPrintable(QStringLiteral("analysis, trailing ") + name))
+                << "fetchMapAnalysis" << id << "assetId";
             QTest::newRow(qPrintable(QStringLiteral("client choice, trailing ") + name))
                 << "selectClient" << QStringLiteral("2") + QLatin1String(end) << "clientId";
         }
@@ -125,6 +129,12 @@ private slots:
                 return failureOf<LiveMapArgumentError>(client.api->fetchImmobilisation({}, id));
             if (call == QLatin1String("fetchMapContext"))
                 return failureOf<LiveMapArgumentError>(client.api->fetchMapContext({}, id));
+            const AssetHistoryWindow day = AssetHistoryWindow::forDay(QDate(2024, 3, 5));
+            if (call == QLatin1String("fetchHistoryBytes"))
+                return failureOf<LiveMapArgumentError>(client.api->fetchHistoryBytes({}, id, day));
+            if (call == QLatin1String("fetchMapAnalysis"))
+                return failureOf<LiveMapArgumentError>(
+                    client.api->fetchMapAnalysis({}, id, day, {QStringLiteral("trips")}));
             return failureOf<LiveMapArgumentError>(client.api->selectClient({}, id));
         }();
         QCOMPARE(refused.name(), argument);

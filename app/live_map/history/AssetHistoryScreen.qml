@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Vantorel.Theme
 import Vantorel.LiveMapCanvas
 import Vantorel.LiveMapHistory
+import Vantorel.LiveMapHistoryReplay
 
 // One asset's history in its own dark frame: the app bar, then the narrow layout (header, view
 // tabs, map and the view's area) or the wide workspace (toolbar, rail or selector, the view's
@@ -18,6 +19,7 @@ Rectangle {
     readonly property alias replaySlot: replaySlot
     readonly property alias mapOverlaySlot: mapOverlaySlot
     readonly property alias map: map
+    readonly property alias replay: replayLink
     property real textScale: 1
 
     objectName: "history-screen"
@@ -437,6 +439,9 @@ Rectangle {
     HistoryRangeDialog {
         controls: root.screen.dateControls
     }
+    HistoryGoToTimeDialog {
+        link: replayLink
+    }
     HistoryTimePickerPopup {
         controls: root.screen.dateControls
     }
@@ -451,5 +456,27 @@ Rectangle {
         parent: layout.wide ? wideReplaySlot : narrowReplaySlot
         anchors.fill: parent
         implicitHeight: childrenRect.height
+
+        HistoryReplayLink {
+            id: replayLink
+
+            screen: root.screen
+            mapLink: mapLink
+        }
+        Loader {
+            width: parent.width
+            active: replayLink.toolbar !== null && replayLink.barShown
+            sourceComponent: HistoryReplayToolbar {
+                toolbar: replayLink.toolbar
+                textScale: root.textScale
+                previousEventEnabled: replayLink.previousEventEnabled
+                nextEventEnabled: replayLink.nextEventEnabled
+                fullHistoryEnabled: replayLink.fullHistoryEnabled
+                onPreviousEventRequested: replayLink.previousEvent()
+                onNextEventRequested: replayLink.nextEvent()
+                onFullHistoryRequested: replayLink.showFullHistory()
+                onGoToTimeRequested: replayLink.openGoToTime()
+            }
+        }
     }
 }

@@ -121,6 +121,8 @@ public:
     /// The current time in the zone days are chosen in.
     QDateTime now() const;
     const QTimeZone& zone() const { return m_services.zone; }
+    /// The clock the screen's timers run on; the replay's tick runs on it too.
+    Clock* clock() const { return m_services.clock; }
 
     bool loading() const { return m_loading; }
     const std::optional<QString>& error() const { return m_error; }

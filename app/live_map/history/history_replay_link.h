@@ -1,0 +1,118 @@
+#pragma once
+
+#include "live_map/history/asset_history_screen.h"
+#include "live_map/history/history_screen_view.h"
+#include "live_map/history_replay/history_replay_controller.h"
+#include "live_map/history_replay/history_replay_toolbar_state.h"
+#include "live_map/history_replay/history_screen_replay.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace vantorel {
+
+/// The go-to-time dialog of one replay: the chosen day (stepped within the replay's days), the
+/// typed time and its error over `HistoryGoToTimeForm`. Made when the dialog opens and dropped
+/// when it closes, so nothing of it outlives one opening.
+class HistoryGoToTimeDialogState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the replay link when the dialog opens.")
+    Q_PROPERTY(QString dateText READ dateText NOTIFY changed)
+    Q_PROPERTY(bool earlierDay READ earlierDay NOTIFY changed)
+    Q_PROPERTY(bool laterDay READ laterDay NOTIFY changed)
+    Q_PROPERTY(QString timeText READ timeText WRITE setTimeText NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QString interval READ interval CONSTANT)
+
+public:
+    HistoryGoToTimeDialogState(HistoryGoToTimeForm form, QString interval, QObject* parent = nullptr);
+
+    QString dateText() const;
+    bool earlierDay() const { return m_form.date() > m_form.firstDate(); }
+    bool laterDay() const { return m_form.date() < m_form.lastDate(); }
+    QString timeText() const { return m_form.timeText(); }
+    void setTimeText(const QString& text);
+    QString error() const { return m_form.error().value_or(QString()); }
+    QString interval() const { return m_interval; }
+
+    Q_INVOKABLE void previousDay();
+    Q_INVOKABLE void nextDay();
+    /// Submits: the chosen time, or none with the error shown.
+    std::optional<HistoryTimeUs> submit();
+
+signals:
+    void changed();
+
+private:
+    HistoryGoToTimeForm m_form;
+    QString m_interval;
+};
+
+/// The history screen's replay for its view: the screen's `HistoryScreenReplay`, the toolbar's
+/// state over its current controller (made again for each loaded history), the event buttons'
+/// states, and the camera moves and fits handed to the map link.
+class HistoryReplayLink : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vantorel::AssetHistoryScreenState* screen READ screen WRITE setScreen NOTIFY linksChanged)
+    Q_PROPERTY(vantorel::HistoryMapLink* mapLink READ mapLink WRITE setMapLink NOTIFY linksChanged)
+    Q_PROPERTY(vantorel::HistoryReplayToolbarState* toolbar READ toolbar NOTIFY toolbarChanged)
+    Q_PROPERTY(bool barShown READ barShown NOTIFY changed)
+    Q_PROPERTY(bool previousEventEnabled READ previousEventEnabled NOTIFY changed)
+    Q_PROPERTY(bool nextEventEnabled READ nextEventEnabled NOTIFY changed)
+    Q_PROPERTY(bool fullHistoryEnabled READ fullHistoryEnabled NOTIFY changed)
+    Q_PROPERTY(vantorel::HistoryGoToTimeDialogState* goToTime READ goToTime NOTIFY goToTimeChanged)
+
+public:
+    explicit HistoryReplayLink(QObject* parent = nullptr);
+    ~HistoryReplayLink() override;
+
+    AssetHistoryScreenState* screen() const { return m_screen; }
+    void setScreen(AssetHistoryScreenState* screen);
+    HistoryMapLink* mapLink() const;
+    void setMapLink(HistoryMapLink* link);
+
+    HistoryScreenReplay* replay() const { return m_replay.get(); }
+    HistoryReplayToolbarState* toolbar() const { return m_toolbar.get(); }
+    bool barShown() const { return m_replay && m_replay->barShown(); }
+    bool previousEventEnabled() const { return m_replay && m_replay->previousEventEnabled(); }
+    bool nextEventEnabled() const { return m_replay && m_replay->nextEventEnabled(); }
+    bool fullHistoryEnabled() const;
+
+    Q_INVOKABLE void previousEvent();
+    Q_INVOKABLE void nextEvent();
+    Q_INVOKABLE void showFullHistory();
+
+    /// The open go-to-time dialog, or none.
+    HistoryGoToTimeDialogState* goToTime() const { return m_goToTime.get(); }
+    /// Pauses the replay and opens the dialog at its current time; nothing without one.
+    Q_INVOKABLE void openGoToTime();
+    /// "Go": seeks the same replay to the chosen time and closes, else keeps the error shown.
+    Q_INVOKABLE void submitGoToTime();
+    Q_INVOKABLE void closeGoToTime();
+
+signals:
+    void goToTimeChanged();
+    void linksChanged();
+    void toolbarChanged();
+    void changed();
+
+private:
+    void rebuildToolbar();
+
+    QPointer<AssetHistoryScreenState> m_screen;
+    QPointer<HistoryMapLink> m_mapLink;
+    std::unique_ptr<HistoryScreenReplay> m_replay;
+    std::unique_ptr<HistoryReplayToolbarState> m_toolbar;
+    QPointer<HistoryReplayController> m_toolbarController;
+    std::unique_ptr<HistoryGoToTimeDialogState> m_goToTime;
+    QPointer<HistoryReplayController> m_goToTimeController;
+};
+
+} // namespace vantorel

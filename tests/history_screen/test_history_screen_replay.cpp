@@ -1,0 +1,435 @@
+#include "live_map/history_replay/history_screen_replay.h"
+
+#include "live_map/history_replay/history_replay_controller.h"
+
+#include "history_screen/history_harness.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace vantorel {
+
+using namespace testing;
+
+namespace {
+
+/// A loaded day of the long-history asset with the screen's replay over it.
+struct ReplayHarness
+{
+    HistoryHarness h;
+    std::unique_ptr<HistoryScreenReplay> replay;
+
+    explicit ReplayHarness(SimulatorFixture& sim)
+        : h(sim)
+    {
+    }
+
+    bool start()
+    {
+        h.start();
+        if (!h.settled())
+            return false;
+        replay = std::make_unique<HistoryScreenReplay>(h.state.get(), &h.clock);
+        return replay->controller() != nullptr;
+    }
+
+    HistoryReplayController& controller() { return *replay->controller(); }
+    const AssetHistory& history() { return *h.state->history(); }
+
+    /// A trip with records on both sides of it.
+    const AssetHistoryTrip* middleTrip()
+    {
+        const QList<AssetHistoryTrip>& trips = history().trips();
+        for (const AssetHistoryTrip& trip : trips)
+            if (trip.startTime() > history().records().first().time && trip.endTime() < history().records().last().time
+                && trip.wallDuration() > 0)
+                return &trip;
+        return nullptr;
+    }
+
+    /// The index of the first record strictly inside the trip, or of the first after it.
+    qsizetype recordIn(const AssetHistoryTrip& trip)
+    {
+        const QList<AssetHistoryRecord>& records = history().records();
+        for (qsizetype i = 0; i < records.size(); ++i)
+            if (records.at(i).time > trip.startTime() && records.at(i).time < trip.endTime())
+                return i;
+        return -1;
+    }
+    qsizetype recordAfter(const AssetHistoryTrip& trip)
+    {
+        const QList<AssetHistoryRecord>& records = history().records();
+        for (qsizetype i = 0; i < records.size(); ++i)
+            if (records.at(i).time > trip.endTime())
+                return i;
+        return -1;
+    }
+};
+
+HistoryRefuelEvent someRefuel(const AssetHistory& history)
+{
+    HistoryRefuelEvent refuel;
+    refuel.start = history.records().first().time;
+    refuel.end = refuel.start;
+    refuel.litresAdded = 40;
+    return refuel;
+}
+
+} // namespace
+
+class HistoryScreenReplayTest : public QObject
+{
+    Q_OBJECT
+
+    SimulatorFixture& sim()
+    {
+        if (!m_sim) {
+            m_sim = std::make_unique<SimulatorFixture>();
+            m_sim->useAsAppPlatform();
+        }
+        return *m_sim;
+    }
+    std::unique_ptr<SimulatorFixture> m_sim;
+
+private slots:
+    void init() { sim().control().clearFaults(); }
+    void cleanupTestCase() { m_sim.reset(); }
+
+    void eachLoadGetsItsOwnReplay()
+    {
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        QPointer<HistoryReplayController> first = r.replay->controller();
+        QVERIFY(r.replay->barShown());
+        QVERIFY(!r.h.state->selectedRecord());
+        // A step of the replay selects its record.
+        first->stepForward();
+        QCOMPARE(r.h.state->selectedRecord(), std::optional<qsizetype>(first->recordIndex()));
+
+        r.h.state->load(r.h.today().addDays(-1));
+        QVERIFY(!r.replay->controller());
+        QVERIFY(!r.replay->barShown());
+        QVERIFY(first.isNull() || first->disposed());
+        QVERIFY(r.h.settled());
+        QVERIFY(r.replay->controller());
+        QVERIFY(r.replay->controller() != first);
+        QCOMPARE(r.replay->controller()->history().records().size(), r.h.state->history()->records().size());
+    }
+
+    void leavingActivityPausesTheReplay()
+    {
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        r.controller().play();
+        QVERIFY(r.controller().isPlaying());
+        // A lost focus is not a pause: only the tab hidden or the app in the background.
+        r.h.state->setTickerEnabled(false);
+        QVERIFY(!r.controller().isPlaying());
+        r.h.state->setTickerEnabled(true);
+        QVERIFY(!r.controller().isPlaying());
+    }
+
+    void selectionEndStates_data()
+    {
+        QTest::addColumn<bool>("withTrip");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("tripKept");
+        QTest::addColumn<QString>("rangeLabel"); // empty: no range
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<bool>("refuelKept");
+        QTest::addColumn<QString>("selected"); // "record", "replay's", "kept"
+
+        QTest::newRow("a record inside the trip keeps the trip and its range")
+            << true << "select inside" << true << "Selected trip" << false << false << "record";
+        QTest::newRow("a record after the trip clears the trip and the range")
+            << true << "select after" << false << "" << false << false << "record";
+        QTest::newRow("a trip ranges the replay at its start")
+            << false << "select trip" << true << "Selected trip" << false << false << "replay's";
+        QTest::newRow("replaying a trip plays its range")
+            << false << "replay trip" << true << "Selected trip" << true << false << "replay's";
+        QTest::newRow("an interval replays and drops the trip")
+            << true << "replay range" << false << "Selected interval" << true << false << "replay's";
+        QTest::newRow("the full history drops the trip and the range")
+            << true << "full history" << false << "" << true << false << "replay's";
+        QTest::newRow("a refuel pauses and keeps the trip")
+            << true << "refuel" << true << "Selected trip" << false << true << "kept";
+    }
+
+    void selectionEndStates()
+    {
+        QFETCH(bool, withTrip);
+        QFETCH(QString, operation);
+        QFETCH(bool, tripKept);
+        QFETCH(QString, rangeLabel);
+        QFETCH(bool, playing);
+        QFETCH(bool, refuelKept);
+        QFETCH(QString, selected);
+
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        const AssetHistoryTrip* trip = r.middleTrip();
+        QVERIFY(trip);
+        if (withTrip)
+            r.replay->selectTrip(*trip);
+        r.controller().play();
+        r.replay->showRefuel(someRefuel(r.history()));
+        QVERIFY(!r.controller().isPlaying());
+        r.controller().play();
+        const std::optional<qsizetype> before = r.h.state->selectedRecord();
+        qsizetype chosen = -1;
+
+        if (operation == u"select inside") {
+            chosen = r.recordIn(*trip);
+            r.replay->select(chosen);
+        } else if (operation == u"select after") {
+            chosen = r.recordAfter(*trip);
+            r.replay->select(chosen);
+        } else if (operation == u"select trip") {
+            r.replay->selectTrip(*trip);
+        } else if (operation == u"replay trip") {
+            r.replay->replayTrip(*trip);
+        } else if (operation == u"replay range") {
+            r.replay->replayRange(AssetHistoryWindow::range(historyDateTime(trip->startTime()),
+                                                            historyDateTime(trip->endTime())));
+        } else if (operation == u"full history") {
+            r.replay->showFullHistory();
+        } else if (operation == u"refuel") {
+            r.replay->showRefuel(someRefuel(r.history()));
+        }
+
+        QCOMPARE(r.replay->selectedTrip().has_value(), tripKept);
+        QCOMPARE(r.controller().ranged(), !rangeLabel.isEmpty());
+        if (!rangeLabel.isEmpty())
+            QCOMPARE(r.controller().rangeLabel().value_or(QString()), rangeLabel);
+        QCOMPARE(r.controller().isPlaying(), playing);
+        QCOMPARE(r.replay->selectedRefuel().has_value(), refuelKept);
+        if (selected == u"record") {
+            QCOMPARE(r.h.state->selectedRecord(), std::optional<qsizetype>(chosen));
+            QCOMPARE(*r.controller().currentTime(), r.history().records().at(chosen).time);
+        } else if (selected == u"replay's") {
+            QCOMPARE(r.h.state->selectedRecord(), std::optional<qsizetype>(r.controller().recordIndex()));
+            QVERIFY(r.controller().currentTime() >= trip->startTime());
+        } else {
+            QCOMPARE(r.h.state->selectedRecord(), before);
+        }
+        // The bar shows whenever a selected trip has its range.
+        QCOMPARE(r.replay->barShown(), !r.replay->selectedTrip() || r.controller().ranged());
+    }
+
+    void aTripWithoutDurationIsSelectedButNotPlayed()
+    {
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        QSignalSpy messages(r.replay.get(), &HistoryScreenReplay::messageShown);
+        const AssetHistoryRecord& one = r.history().records().at(r.history().records().size() / 2);
+        const AssetHistoryTrip instant({one});
+        r.replay->replayTrip(instant);
+        QVERIFY(r.replay->selectedTrip());
+        QVERIFY(!r.controller().ranged());
+        QVERIFY(!r.controller().isPlaying());
+        QCOMPARE(*r.controller().currentTime(), one.time);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().at(0).toString(),
+                 QStringLiteral("This trip has no replay duration in the loaded history."));
+        // A trip selected without a range hides the bar until the trip is dropped.
+        QVERIFY(!r.replay->barShown());
+        r.replay->showFullHistory();
+        QVERIFY(r.replay->barShown());
+
+        const QDateTime after = historyDateTime(r.history().records().last().time).addSecs(3600);
+        r.replay->replayRange(AssetHistoryWindow::range(after, after.addSecs(600)));
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.last().at(0).toString(),
+                 QStringLiteral("This interval has no replay duration in the loaded history."));
+        QVERIFY(!r.controller().isPlaying());
+    }
+
+    void theCameraFollowsOnlyOnceTheMapIsReady()
+    {
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        QSignalSpy moves(r.replay.get(), &HistoryScreenReplay::cameraMoveRequested);
+        QSignalSpy fits(r.replay.get(), &HistoryScreenReplay::fitRequested);
+        const QList<AssetHistoryRecord>& records = r.history().records();
+        qsizetype placed = -1;
+        for (qsizetype i = records.size() / 3; i < records.size() && placed < 0; ++i)
+            if (records.at(i).hasPosition())
+                placed = i;
+        QVERIFY(placed >= 0);
+        r.replay->select(placed);
+        r.replay->fit();
+        QCOMPARE(moves.size(), 0);
+        QCOMPARE(fits.size(), 0);
+
+        r.replay->setMapReady();
+        r.replay->select(placed);
+        // The selection's own move comes last, so it wins over the replay's follow.
+        QVERIFY(!moves.isEmpty());
+        QCOMPARE(moves.last().at(1).value<std::optional<double>>(), std::optional<double>(17));
+        const GeoPoint point = moves.last().at(0).value<GeoPoint>();
+        QCOMPARE(point.latitude, *records.at(placed).latitude);
+        QCOMPARE(point.longitude, *records.at(placed).longitude);
+        // A replay step moves the camera at the current zoom while following.
+        const qsizetype selected = moves.size();
+        r.controller().stepForward();
+        QCOMPARE(moves.size(), selected + 1);
+        QCOMPARE(moves.last().at(1).value<std::optional<double>>(), std::optional<double>());
+        r.replay->setFollowReplay(false);
+        const qsizetype followed = moves.size();
+        r.controller().stepForward();
+        QCOMPARE(moves.size(), followed);
+
+        r.replay->fit();
+        QCOMPARE(fits.size(), 1);
+        const HistoryMapFit fit = fits.last().at(0).value<HistoryMapFit>();
+        QCOMPARE(fit.points.size(), r.history().positionedRecords().size());
+        QCOMPARE(fit.top, 48.0);
+        QCOMPARE(fit.maxZoom, 16.0);
+    }
+
+    void eventButtonsFollowTheFilters()
+    {
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        // Without filters the controller's own events count.
+        r.controller().seek(*r.controller().historyStartTime());
+        QCOMPARE(r.replay->nextEventEnabled(), r.controller().nextEvent().has_value());
+        QCOMPARE(r.replay->previousEventEnabled(), r.controller().previousEvent().has_value());
+
+        r.replay->setEventFilters({HistoryEventFilter::ignition});
+        const QList<qsizetype> matching = r.replay->matchingRecords();
+        QVERIFY(!matching.isEmpty());
+        QVERIFY(matching.size() < r.history().records().size());
+        // Cached: the same list while nothing it depends on changes.
+        QVERIFY(r.replay->matchingRecords().isSharedWith(matching));
+        r.controller().seek(r.history().records().at(matching.last()).time + 1);
+        QVERIFY(!r.replay->nextEventEnabled());
+        QVERIFY(r.replay->previousEventEnabled());
+        r.replay->previousEvent();
+        QCOMPARE(r.h.state->selectedRecord(), std::optional<qsizetype>(matching.last()));
+        QVERIFY(!r.controller().isPlaying());
+
+        // A selected trip narrows them.
+        const AssetHistoryTrip* trip = r.middleTrip();
+        QVERIFY(trip);
+        r.replay->selectTrip(*trip);
+        for (qsizetype index : r.replay->matchingRecords())
+            QVERIFY(r.replay->inSelectedTrip(r.history().records().at(index).time));
+        QVERIFY(r.replay->matchingRecords().size() < matching.size());
+    }
+
+    void speedingFocus()
+    {
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        // Three stretches, each over two neighbouring located records, with excesses 5, 12, 12.
+        const QList<AssetHistoryRecord>& records = r.history().records();
+        Json stretches = Json::array();
+        const double peaks[] = {5, 12, 12};
+        for (qsizetype i = records.size() / 4; i + 1 < records.size() && stretches.size() < 3; i += 40) {
+            const AssetHistoryRecord& a = records.at(i);
+            const AssetHistoryRecord& b = records.at(i + 1);
+            if (a.id && b.id && a.hasPosition() && b.hasPosition())
+                stretches.push_back({{"start_record_id", a.id->toStdString()},
+                                     {"end_record_id", b.id->toStdString()},
+                                     {"peak_over", peaks[stretches.size()]}});
+        }
+        QCOMPARE(stretches.size(), size_t(3));
+        const Json trip{{"trip_type", "ignition"}, {"label", "Run"}};
+        Json reported = trip;
+        reported["stretches"] = stretches;
+        const HistorySpeedingOverlay overlay =
+            HistorySpeedingOverlay::fromReport(r.history(), Json{{"state", "ready"}, {"trips", Json::array({reported})}});
+        QCOMPARE(overlay.stretches().size(), qsizetype(3));
+
+        r.replay->setMapReady();
+        r.replay->showRefuel(someRefuel(r.history()));
+        r.controller().play();
+        QSignalSpy fits(r.replay.get(), &HistoryScreenReplay::fitRequested);
+        r.replay->showSpeedingTrip(overlay, trip);
+        // The first of the two largest excesses.
+        QCOMPARE(r.replay->focusedSpeedingKey().value_or(QString()), overlay.stretches().at(1).key);
+        QVERIFY(!r.replay->selectedRefuel());
+        QVERIFY(!r.controller().isPlaying());
+        QCOMPARE(fits.size(), 1);
+        const HistoryMapFit fit = fits.last().at(0).value<HistoryMapFit>();
+        qsizetype points = 0;
+        for (const HistorySpeedingStretch& stretch : overlay.stretches())
+            points += stretch.points.size();
+        QCOMPARE(fit.points.size(), points);
+        QCOMPARE(fit.top, 52.0);
+        QCOMPARE(fit.maxZoom, 17.0);
+
+        r.replay->showSpeedingStretch(overlay, stretches.at(2));
+        QCOMPARE(r.replay->focusedSpeedingKey().value_or(QString()), overlay.stretches().at(2).key);
+        // A stretch the overlay does not hold changes nothing.
+        r.replay->showSpeedingStretch(overlay, Json{{"start_record_id", "1"}, {"end_record_id", "2"}});
+        QCOMPARE(r.replay->focusedSpeedingKey().value_or(QString()), overlay.stretches().at(2).key);
+        // A refuel and a focused stretch exclude each other.
+        r.replay->showRefuel(someRefuel(r.history()));
+        QVERIFY(!r.replay->focusedSpeedingKey());
+    }
+
+    void goToTime_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("dayOffset");
+        QTest::addColumn<QString>("chosen"); // local HH:mm:ss, empty when refused
+        QTest::addColumn<QString>("error");
+        const QString badTime = QStringLiteral("Enter a time from 00:00:00 to 23:59:59.");
+        const QString outside = QStringLiteral("Choose a time within the replay interval.");
+        QTest::newRow("hours of one digit") << "7:05" << 0 << "07:05:00" << "";
+        QTest::newRow("with seconds, trimmed") << " 13:45:30 " << 0 << "13:45:30" << "";
+        QTest::newRow("the start itself") << "06:30:00" << 0 << "06:30:00" << "";
+        QTest::newRow("the end itself") << "18:00:00" << 1 << "18:00:00" << "";
+        QTest::newRow("seconds of one digit") << "07:05:9" << 0 << "" << badTime;
+        QTest::newRow("hour 24") << "24:00" << 0 << "" << badTime;
+        QTest::newRow("minute 60") << "10:60" << 0 << "" << badTime;
+        QTest::newRow("a line feed after it") << "10:00\n" << 0 << "10:00:00" << "";
+        QTest::newRow("other digits") << QString::fromUtf8("\u0661\u0660:00") << 0 << "" << badTime;
+        QTest::newRow("before the start") << "06:29:59" << 0 << "" << outside;
+        QTest::newRow("after the end") << "18:00:01" << 1 << "" << outside;
+    }
+
+    void goToTime()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, dayOffset);
+        QFETCH(QString, chosen);
+        QFETCH(QString, error);
+        const QDate first(2024, 5, 1);
+        const HistoryTimeUs start = historyTime(QDateTime(first, QTime(6, 30), brisbane));
+        const HistoryTimeUs end = historyTime(QDateTime(first.addDays(1), QTime(18, 0), brisbane));
+        const HistoryTimeUs current = historyTime(QDateTime(first, QTime(9, 15, 2), brisbane));
+        HistoryGoToTimeForm form(current, start, end, brisbane);
+        QCOMPARE(form.date(), first);
+        QCOMPARE(form.timeText(), QStringLiteral("09:15:02"));
+        QCOMPARE(form.firstDate(), first);
+        QCOMPARE(form.lastDate(), first.addDays(1));
+        form.pickDate(first.addDays(dayOffset));
+        form.setTimeText(typed);
+        const std::optional<HistoryTimeUs> result = form.submit();
+        if (chosen.isEmpty()) {
+            QVERIFY(!result);
+            QCOMPARE(form.error().value_or(QString()), error);
+            // A picked day clears the error.
+            form.pickDate(first);
+            QVERIFY(!form.error());
+            return;
+        }
+        QVERIFY(result);
+        QVERIFY(!form.error());
+        const QDateTime local = historyDateTime(*result).toTimeZone(brisbane);
+        QCOMPARE(local.date(), first.addDays(dayOffset));
+        QCOMPARE(local.time().toString(QStringLiteral("HH:mm:ss")), chosen);
+    }
+};
+
+std::unique_ptr<QObject> makeHistoryScreenReplayTest()
+{
+    return std::make_unique<HistoryScreenReplayTest>();
+}
+
+} // namespace vantorel
+
+#include "test_history_screen_replay.moc"
