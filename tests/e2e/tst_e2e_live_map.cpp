@@ -240,10 +240,10 @@ private:
         if (!QTest::qWaitFor([this] { return visible(QStringLiteral("map-options-list")); }, 5000))
             return false;
         QQuickItem* list = m_harness->findInWindow(QStringLiteral("map-options-list"));
-        const QVariantList entries = m_controls->state()->menuEntries();
+        const QList<MapMenuRow>& entries = m_controls->state()->menuRows();
         int index = -1;
         for (int i = 0; i < entries.size(); ++i)
-            if (entries.at(i).toMap().value("key").toString() == key)
+            if (entries.at(i).entryKey == key)
                 index = i;
         if (index < 0)
             return false;

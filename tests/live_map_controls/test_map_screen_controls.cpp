@@ -248,9 +248,9 @@ private slots:
         QCOMPARE(c.state().connectionText(), "Live");
         QCOMPARE(c.state().connectionDot().rgba(), 0xFF1E8449u);
         // The sidebar is shown on a wide map, so Fleet status is not offered; the sync indicator is.
-        QCOMPARE(c.state().toolbarButtons().size(), 6);
+        QCOMPARE(c.state().toolbarRows().size(), 6);
         c.controls.setSyncIndicatorPresent(true);
-        QCOMPARE(c.state().toolbarButtons().size(), 5);
+        QCOMPARE(c.state().toolbarRows().size(), 5);
     }
 
     void hostActionsWithoutAHost()
