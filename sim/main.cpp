@@ -46,6 +46,9 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the demo data."), QStringLiteral("S")});
     parser.addOption({QStringLiteral("tick"), QStringLiteral("Stream interval in milliseconds (default 1000)."),
                       QStringLiteral("MS")});
+    const QCommandLineOption googleKey(QStringLiteral("google-maps-key"),
+                                       QStringLiteral("The map page carries a demo Google Maps browser key."));
+    parser.addOption(googleKey);
     parser.process(app);
 
     SimOptions options;
@@ -63,6 +66,7 @@ int main(int argc, char* argv[])
     options.seed = quint32(seed);
     options.tickMs = int(tick);
     options.caOut = parser.value(QStringLiteral("ca-out"));
+    options.googleMapsKey = parser.isSet(googleKey);
 
     try {
         QElapsedTimer started;

@@ -15,6 +15,7 @@ namespace {
 using nlohmann::json;
 
 const QString MapScriptPath = QStringLiteral("/static/js/vantorel/map_view/map_view_display.js");
+const QString GoogleMapsScriptHost = QStringLiteral("maps.googleapis.com");
 
 struct TileInfo
 {
@@ -120,6 +121,11 @@ SimResponse mapPage(RequestContext& ctx)
                                 "<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"%1\">%2"
                                 "<script src=\"%3?v=3\"></script>")
                      .arg(ctx.formToken(), statsPanel(), MapScriptPath);
+    // Where the platform has a Google Maps key, its page loads the Maps script with it.
+    if (ctx.sim.options().googleMapsKey)
+        c.mainHtml +=
+            QStringLiteral("<script async src=\"https://%1/maps/api/js?key=%2&amp;callback=initMap\"></script>")
+                .arg(GoogleMapsScriptHost, googleKey(ctx.sim.options().seed));
     return SimResponse::html(PageLayout::signedIn(ctx, c));
 }
 

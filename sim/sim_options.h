@@ -14,6 +14,7 @@ struct SimOptions
     quint32 seed = 20240611;   // the same seed gives the same fleet and the same motion
     int tickMs = 1000;         // stream interval
     bool streamPaused = false; // a paused stream only moves on step()
+    bool googleMapsKey = false; // the map page loads the Google Maps script with a demo browser key
 };
 
 } // namespace vantorel::sim

@@ -48,8 +48,14 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_folder.isValid());
-        m_sim = std::make_unique<SimulatorFixture>();
+        // The simulated platform has a Google Maps key; the map's tiles and the Google script
+        // come from the simulator too.
+        sim::SimOptions options = SimulatorFixture::testOptions();
+        options.googleMapsKey = true;
+        m_sim = std::make_unique<SimulatorFixture>(options);
         m_sim->useAsAppPlatform();
+        qputenv("VANTOREL_MAP_TILE_ORIGIN", m_sim->origin().toUtf8());
+        qputenv("VANTOREL_MAP_SCRIPT_ORIGIN", m_sim->origin().toUtf8());
         registerLiveMapScreenQml();
         m_session = signInOverHttp(*m_sim, QStringLiteral("dispatch")).sessionId;
         m_account = std::make_unique<MapViewScope>(QUrl(m_sim->origin()),
@@ -86,6 +92,25 @@ private slots:
         m_harness.reset();
         m_workspace.reset();
         m_sim.reset();
+    }
+
+    void theOptionsMenuSwitchesImageryAndStyle()
+    {
+        LiveMapScreenState& map = screen();
+        QCOMPARE(map.view().provider, MapProvider::mapbox);
+        QVERIFY(chooseFromMenu(QStringLiteral("map-view-satellite")));
+        QVERIFY(map.view().satellite);
+        QVERIFY(!map.view().mapboxStyle);
+
+        QVERIFY(chooseFromMenu(QStringLiteral("map-style-dark-v11")));
+        QCOMPARE(map.view().provider, MapProvider::mapbox);
+        QCOMPARE(map.view().mapboxStyle, std::optional<QString>(QStringLiteral("dark-v11")));
+        QVERIFY(!map.view().satellite);
+        // The menu shows the style it switched to.
+        QVERIFY(entryChecked(QStringLiteral("map-style-dark-v11")));
+        QVERIFY(!entryChecked(QStringLiteral("map-view-satellite")));
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-map-dark-style"));
     }
 
     // Geofences, sites and deliveries switched on together load in that order, one at a time.
@@ -146,6 +171,67 @@ private slots:
         // A tap on the veil beside the sheet closes it.
         QTest::mouseClick(m_harness->window(), Qt::LeftButton, {}, QPoint(4, 400));
         QTRY_VERIFY_WITH_TIMEOUT(m_controls->clientSheet().isEmpty(), 5000);
+    }
+
+    void aSavedViewComesBackFromTheSheet()
+    {
+        LiveMapScreenState& map = screen();
+        QVERIFY(chooseFromMenu(QStringLiteral("map-menu-saved-views")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_controls->savedViewsSheet() && m_controls->savedViewsSheet()->loaded()
+                                     && visible(QStringLiteral("map-view-name")),
+                                 10000);
+        QVERIFY(m_harness->waitForFrame());
+        QVERIFY(tap(QStringLiteral("map-view-name")));
+        for (const char key : QByteArrayLiteral("Dark depot"))
+            QTest::keyClick(m_harness->window(), key);
+        QVERIFY(tap(QStringLiteral("map-view-save")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_controls->savedViewsSheet()->views().size(), 1, 10000);
+        const QString id = m_controls->savedViewsSheet()->views().first().toMap().value("id").toString();
+        QVERIFY(tap(QStringLiteral("map-saved-views-close")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_controls->savedViewsSheet(), 5000);
+
+        QVERIFY(chooseFromMenu(QStringLiteral("map-view-satellite")));
+        QVERIFY(map.view().satellite);
+        QVERIFY(!map.view().mapboxStyle);
+
+        QVERIFY(chooseFromMenu(QStringLiteral("map-menu-saved-views")));
+        const QString open = QStringLiteral("map-saved-view-open-") + id;
+        QTRY_VERIFY_WITH_TIMEOUT(visible(open), 10000);
+        QVERIFY(m_harness->waitForFrame());
+        QVERIFY(tap(open));
+        // The sheet goes once the map shows the view it kept.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_controls->savedViewsSheet(), 10000);
+        QVERIFY(!map.view().satellite);
+        QCOMPARE(map.view().mapboxStyle, std::optional<QString>(QStringLiteral("dark-v11")));
+        QCOMPARE(map.view().provider, MapProvider::mapbox);
+    }
+
+    // The Google basemap: its page and script come from the simulator into a real web view,
+    // which reports its first tiles; Mapbox comes back from the menu.
+    void theGoogleBasemapLoadsInAWebView()
+    {
+        LiveMapScreenState& map = screen();
+        QVERIFY(map.data().preparedBootstrap() && map.data().preparedBootstrap()->googleMapsKey);
+        const int scripts = requests(QStringLiteral("/maps/api/js"));
+        QVERIFY(chooseFromMenu(QStringLiteral("map-provider-google")));
+        QCOMPARE(map.view().provider, MapProvider::google);
+        QVERIFY(map.view().googleLoading);
+        QTRY_VERIFY_WITH_TIMEOUT(!map.view().googleLoading, 30000);
+        QCOMPARE(map.view().provider, MapProvider::google);
+        QCOMPARE(requests(QStringLiteral("/maps/api/js")), scripts + 1);
+        QVERIFY(entryChecked(QStringLiteral("map-provider-google")));
+        QQuickItem* basemap = m_harness->findInWindow(QStringLiteral("googleBasemap"));
+        QVERIFY(basemap && basemap->isVisible());
+        QQuickItem* web = webViewBelow(basemap);
+        QVERIFY(web && web->isVisible() && web->width() > 0);
+        QCOMPARE(web->property("loadProgress").toInt(), 100);
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-map-google"));
+
+        QVERIFY(chooseFromMenu(QStringLiteral("map-provider-mapbox")));
+        QCOMPARE(map.view().provider, MapProvider::mapbox);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_harness->findInWindow(QStringLiteral("googleBasemap"))->property("item").value<QObject*>(), 5000);
     }
 
     void refreshThenTheStatistics()
@@ -232,6 +318,24 @@ private:
         return m_harness->waitForFrame();
     }
 
+    bool entryChecked(const QString& key) const
+    {
+        for (const MapMenuRow& row : m_controls->state()->menuRows())
+            if (row.entryKey == key)
+                return row.checked;
+        return false;
+    }
+
+    static QQuickItem* webViewBelow(QQuickItem* item)
+    {
+        if (item->inherits("QQuickWebEngineView"))
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = webViewBelow(child))
+                return found;
+        return nullptr;
+    }
+
     /// Opens the options menu and taps `key`, scrolled into the menu's view first.
     bool chooseFromMenu(const QString& key)
     {
@@ -240,10 +344,10 @@ private:
         if (!QTest::qWaitFor([this] { return visible(QStringLiteral("map-options-list")); }, 5000))
             return false;
         QQuickItem* list = m_harness->findInWindow(QStringLiteral("map-options-list"));
-        const QVariantList entries = m_controls->state()->menuEntries();
+        const QList<MapMenuRow>& entries = m_controls->state()->menuRows();
         int index = -1;
         for (int i = 0; i < entries.size(); ++i)
-            if (entries.at(i).toMap().value("key").toString() == key)
+            if (entries.at(i).entryKey == key)
                 index = i;
         if (index < 0)
             return false;

@@ -7,9 +7,11 @@
 #include "config.h"
 #include "core/validation.h"
 #include "live_map/client/live_map_controller.h"
+#include "support/sim/sim_http.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -152,6 +154,28 @@ private slots:
         SimClient dispatch(sim(), QStringLiteral("dispatch"));
         const LiveMapBootstrap ordinary = run(dispatch.api->bootstrap({}));
         QVERIFY(!ordinary.isSuperuser);
+    }
+
+    // A platform with a Google Maps key loads its script on the map page; the bootstrap takes the key.
+    void theGoogleKeyOfAPlatformThatHasOne()
+    {
+        QCOMPARE(run(SimClient(sim(), QStringLiteral("dispatch")).api->bootstrap({})).googleMapsKey, std::nullopt);
+        sim::SimOptions options = SimulatorFixture::testOptions();
+        options.googleMapsKey = true;
+        SimulatorFixture withKey(options);
+        withKey.useAsAppPlatform();
+        const auto back = qScopeGuard([this] { m_fixture->useAsAppPlatform(); });
+        const QString script = QStringLiteral("/static/js/vantorel/map_view/map_view_display.js");
+        const LiveMapBootstrap bootstrap = run(SimClient(withKey, QStringLiteral("dispatch")).api->bootstrap({}));
+        QVERIFY(bootstrap.googleMapsKey);
+        QVERIFY(QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("AIza[A-Za-z0-9_-]{35}")))
+                    .match(*bootstrap.googleMapsKey)
+                    .hasMatch());
+        QVERIFY(bootstrap.mapboxToken.startsWith(u"pk."));
+        // It is the key the platform's map script names too.
+        const testing::SimHttpReply named = testing::simHttp(withKey, "GET", script, {});
+        QVERIFY2(named.body.contains("GoogleApiKey = '" + bootstrap.googleMapsKey->toUtf8() + "'"),
+                 named.body.constData());
     }
 
     void concurrentBootstrapsShareOneLoad()

@@ -55,6 +55,44 @@ class MapScreenControlsTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The canvas shows the screen's basemap, and the Google layer's reports come back to it.
+    void theCanvasFollowsTheBasemapAndItsGoogleReports()
+    {
+        ControlsHarness c;
+        LiveMapScreenState& screen = *c.h.screen;
+        QCOMPARE(c.controls.basemapProvider(), QString("mapbox"));
+        QCOMPARE(c.controls.tileToken(), QString("pk.test"));
+        QCOMPARE(c.controls.googleApiKey(), QString("AIzaTestKey0123456789"));
+        QSignalSpy basemap(&c.controls, &MapScreenControls::basemapChanged);
+        QSignalSpy messages(&screen, &LiveMapScreenState::mapMessage);
+
+        c.state().activate(QStringLiteral("provider"), QStringLiteral("google"));
+        QCOMPARE(c.controls.basemapProvider(), QString("google"));
+        QCOMPARE(basemap.size(), 1);
+        c.controls.googleReady();
+        QVERIFY(!screen.view().googleLoading);
+        QCOMPARE(screen.view().provider, MapProvider::google);
+
+        c.state().activate(QStringLiteral("mapboxStyle"), QStringLiteral("dark-v11"));
+        QCOMPARE(c.controls.basemapStyle(), QString("dark-v11"));
+        // A report of a Google page no longer shown changes nothing.
+        c.controls.googleFailed();
+        QCOMPARE(screen.view().provider, MapProvider::mapbox);
+        QVERIFY(messages.isEmpty());
+
+        c.state().activate(QStringLiteral("imagery"), QStringLiteral("true"));
+        c.state().activate(QStringLiteral("provider"), QStringLiteral("google"));
+        QVERIFY(c.controls.basemapSatellite());
+        c.controls.googleFailed();
+        QCOMPARE(screen.view().provider, MapProvider::mapbox);
+        QVERIFY(!screen.view().googleLoading);
+        QCOMPARE(c.controls.basemapProvider(), QString("mapbox"));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(), QString("Google Maps could not load. Please try again."));
+        c.controls.googleReady();
+        QCOMPARE(screen.view().provider, MapProvider::mapbox);
+    }
+
     void basemapChoicesChangeTheScreen()
     {
         ControlsHarness c;
@@ -248,9 +286,9 @@ private slots:
         QCOMPARE(c.state().connectionText(), "Live");
         QCOMPARE(c.state().connectionDot().rgba(), 0xFF1E8449u);
         // The sidebar is shown on a wide map, so Fleet status is not offered; the sync indicator is.
-        QCOMPARE(c.state().toolbarButtons().size(), 6);
+        QCOMPARE(c.state().toolbarRows().size(), 6);
         c.controls.setSyncIndicatorPresent(true);
-        QCOMPARE(c.state().toolbarButtons().size(), 5);
+        QCOMPARE(c.state().toolbarRows().size(), 5);
     }
 
     void hostActionsWithoutAHost()

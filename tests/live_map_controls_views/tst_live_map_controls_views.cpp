@@ -10,6 +10,7 @@
 #include "prestart/ui/prestart_theme.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -92,6 +93,13 @@ double contrast(const QColor& a, const QColor& b)
 
 } // namespace
 
+} // namespace vantorel::testing
+
+Q_DECLARE_METATYPE(vantorel::MapToolbarInputs)
+Q_DECLARE_METATYPE(vantorel::MapOptionsInputs)
+
+namespace vantorel::testing {
+
 class MapControlsViewsTest : public QObject
 {
     Q_OBJECT
@@ -139,6 +147,146 @@ private slots:
         QVERIFY(harness.waitForFrame());
         QVERIFY(harness.tap("map-search-toggle"));
         QCOMPARE(actions.size(), 1);
+    }
+
+    // The toolbar changes while a button is held (a live refresh, the connection coming up): the
+    // release still taps the button it pressed.
+    void aHeldToolbarButtonTapsThroughAChange_data()
+    {
+        QTest::addColumn<MapToolbarInputs>("during");
+        MapToolbarInputs loading = connectedFleet();
+        loading.loading = true;
+        QTest::newRow("refresh disabled by a load") << loading;
+        MapToolbarInputs reconnecting = connectedFleet();
+        reconnecting.connected = false;
+        QTest::newRow("the connection text changes") << reconnecting;
+        MapToolbarInputs badge = connectedFleet();
+        badge.statusFilterCount = 5;
+        QTest::newRow("the badge changes") << badge;
+        MapToolbarInputs noFleetStatus = connectedFleet();
+        noFleetStatus.sidebarHidden = false;
+        QTest::newRow("a control before it goes") << noFleetStatus;
+        MapToolbarInputs satellite = connectedFleet();
+        satellite.satellite = true;
+        QTest::newRow("its own icon changes") << satellite;
+    }
+
+    void aHeldToolbarButtonTapsThroughAChange()
+    {
+        QFETCH(MapToolbarInputs, during);
+        MapControlsState controls;
+        controls.setToolbar(connectedFleet());
+        QmlHarness harness(QSize(420, 64));
+        QVERIFY(harness.loadInline(view("MapToolbar", "anchors.right: parent.right"),
+                                   {{"controls", QVariant::fromValue<QObject*>(&controls)}}));
+        QVERIFY(harness.waitForFrame());
+        const QPointer<QQuickItem> toggle = harness.findInWindow("map-type-toggle");
+        QVERIFY(toggle);
+        const QPoint centre = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint();
+        QTest::mousePress(harness.window(), Qt::LeftButton, {}, centre);
+        controls.setToolbar(during);
+        QVERIFY(harness.waitForFrame());
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, centre);
+        QVERIFY(controls.menuOpen());
+        // The button pressed is the one still drawn.
+        QVERIFY(toggle);
+        QCOMPARE(harness.findInWindow("map-type-toggle"), toggle.data());
+    }
+
+    // The menu's entries change while one is held: the release still runs that entry.
+    void aHeldMenuEntryRunsThroughAChange_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<MapOptionsInputs>("during");
+        QTest::addColumn<QVariantList>("action");
+        MapOptionsInputs locating = everyOption();
+        locating.locating = true;
+        QTest::newRow("another entry's label changes") << "map-style-dark-v11" << locating
+                                                       << QVariantList{"mapboxStyle", "dark-v11"};
+        MapOptionsInputs focused = everyOption();
+        focused.mapFocused = true;
+        QTest::newRow("the held entry's own label changes")
+            << "map-focus-menu" << focused << QVariantList{"focusMap", QString()};
+        MapOptionsInputs noSheets = everyOption();
+        noSheets.sitesCapable = false;
+        QTest::newRow("an entry below it goes") << "map-deliveries" << noSheets
+                                                << QVariantList{"deliveries", QString()};
+        MapOptionsInputs satellite = everyOption();
+        satellite.basemap.chooseImagery(true);
+        QTest::newRow("the check marks move") << "map-view-road" << satellite << QVariantList{"imagery", "false"};
+    }
+
+    void aHeldMenuEntryRunsThroughAChange()
+    {
+        QFETCH(QString, entry);
+        QFETCH(MapOptionsInputs, during);
+        QFETCH(QVariantList, action);
+        MapControlsState controls;
+        controls.setOptions(everyOption());
+        QmlHarness harness(QSize(480, 900));
+        QVERIFY(harness.loadInline(view("MapOptionsMenu", "x: 120; y: 16; headerBottom: 0"),
+                                   {{"controls", QVariant::fromValue<QObject*>(&controls)}}));
+        controls.toggleMenu();
+        QVERIFY(harness.waitForFrame());
+        int index = -1;
+        for (int i = 0; i < controls.menuRows().size(); ++i)
+            if (controls.menuRows().at(i).entryKey == entry)
+                index = i;
+        QVERIFY(index >= 0);
+        QMetaObject::invokeMethod(harness.findInWindow("map-options-list"), "positionViewAtIndex", Q_ARG(int, index),
+                                  Q_ARG(int, 4 /* ListView.Contain */));
+        QVERIFY(harness.waitForFrame());
+        const QPointer<QQuickItem> held = harness.findInWindow(entry);
+        QVERIFY(held);
+        QVERIFY(held->isVisible());
+        QSignalSpy actions(&controls, &MapControlsState::actionRequested);
+        const QPoint centre = held->mapToScene(QPointF(held->width() / 2, held->height() / 2)).toPoint();
+        QTest::mousePress(harness.window(), Qt::LeftButton, {}, centre);
+        controls.setOptions(during);
+        QVERIFY(harness.waitForFrame());
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, centre);
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.first(), action);
+        QVERIFY(!controls.menuOpen());
+        QVERIFY(held);
+    }
+
+    // The toggle closes an open menu, and a tap outside the menu closes it without reaching what
+    // is under it.
+    void theToggleClosesTheMenuAndOutsideTapsStop()
+    {
+        MapControlsState controls;
+        controls.setToolbar(connectedFleet());
+        controls.setOptions(everyOption());
+        QmlHarness harness(QSize(640, 900));
+        QVERIFY(harness.loadInline(
+            QByteArray("import QtQuick\nimport Vantorel.LiveMapControls\n"
+                       "Rectangle { id: root; color: \"#37474F\"; property var controls; property int mapTaps: 0\n"
+                       "TapHandler { onTapped: root.mapTaps++ }\n"
+                       "MapToolbar { id: toolbar; anchors.right: parent.right; controls: root.controls }\n"
+                       "MapOptionsMenu { controls: root.controls; x: 120; y: 64; headerBottom: 64 } }"),
+            {{"controls", QVariant::fromValue<QObject*>(&controls)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap("map-type-toggle"));
+        QVERIFY(controls.menuOpen());
+        QVERIFY(QTest::qWaitFor([&] { QQuickItem* list = harness.findInWindow("map-options-list");
+            return list && list->isVisible(); }));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap("map-type-toggle"));
+        QVERIFY(!controls.menuOpen());
+        QVERIFY(harness.waitForFrame());
+
+        QVERIFY(harness.tap("map-type-toggle"));
+        QVERIFY(controls.menuOpen());
+        QVERIFY(harness.waitForFrame());
+        const int mapTaps = harness.root()->property("mapTaps").toInt();
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(40, 860));
+        QVERIFY(!controls.menuOpen());
+        QCOMPARE(harness.root()->property("mapTaps").toInt(), mapTaps);
+        // With the menu closed the map has its taps again.
+        QVERIFY(harness.waitForFrame());
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(40, 860));
+        QCOMPARE(harness.root()->property("mapTaps").toInt(), mapTaps + 1);
     }
 
     void optionsMenuClosesAndHandsOverTheEntry()

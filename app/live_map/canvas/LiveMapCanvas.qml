@@ -32,6 +32,8 @@ Item {
     property bool darkTheme: false
     property bool satellite: false
     property string mapboxStyle: ""
+    // The provider the screen chose ("mapbox", "google").
+    property string provider: "mapbox"
     // The height the details sheet covers at the bottom (0 without one).
     property real bottomInset: 0
     // The fleet list covers the map, the client is being switched or a saved view applied.
@@ -45,6 +47,11 @@ Item {
     signal movedByPerson()
     // The first layout of the map.
     signal mapReadied()
+    // The Google basemap loaded its first tiles, or failed.
+    signal googleReadied()
+    signal googleFailedToLoad()
+    onProviderChanged: basemap.selectProvider(canvas.provider)
+    onGoogleApiKeyChanged: basemap.selectProvider(canvas.provider)
 
     MapBasemap {
         id: basemap
@@ -80,8 +87,8 @@ Item {
             satellite: canvas.satellite
             darkMode: canvas.darkTheme
             bottomInset: canvas.bottomInset
-            onReady: basemap.googleReady()
-            onFailed: basemap.googleFailed()
+            onReady: { basemap.googleReady(); canvas.googleReadied() }
+            onFailed: { basemap.googleFailed(); canvas.googleFailedToLoad() }
         }
     }
 

@@ -18,12 +18,14 @@ Popup {
     readonly property var size: controls.menuSize(screenWidth, screenHeight, verticalSafeArea, headerBottom)
 
     visible: controls.menuOpen
-    modal: false
+    // Modal without a dim, closed on the release: the whole tap outside reaches nothing under it,
+    // so a tap on the options button closes the menu instead of opening it again.
+    modal: true
     dim: false
     padding: 0
     width: size.width
     height: Math.min(list.contentHeight, size.maxHeight)
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnReleaseOutside
     onClosed: menu.controls.closeMenu()
 
     background: Rectangle {
@@ -36,19 +38,26 @@ Popup {
         objectName: "map-options-list"
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: menu.controls.menuEntries
+        model: menu.controls.menuRows
         ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
 
         delegate: Item {
             id: row
-            required property var modelData
-            readonly property bool heading: modelData.kind === "heading"
-            readonly property bool separator: modelData.kind === "separator"
-            objectName: modelData.key
+            required property string kind
+            required property string label
+            required property string entryKey
+            required property string icon
+            required property bool usable
+            required property bool checked
+            required property string action
+            required property string value
+            readonly property bool heading: kind === "heading"
+            readonly property bool separator: kind === "separator"
+            objectName: entryKey
             width: ListView.view.width
             height: separator ? 16 : (heading ? headingText.implicitHeight + 16 : Math.max(menu.size.entryHeight, 36))
             Accessible.role: heading ? Accessible.Heading : (separator ? Accessible.Separator : Accessible.MenuItem)
-            Accessible.name: modelData.label
+            Accessible.name: label
 
             Rectangle {
                 visible: row.separator
@@ -62,7 +71,7 @@ Popup {
                 visible: row.heading
                 anchors { left: parent.left; right: parent.right; top: parent.top
                           leftMargin: 16; rightMargin: 16; topMargin: 12 }
-                text: row.heading ? row.modelData.label : ""
+                text: row.heading ? row.label : ""
                 textFormat: Text.PlainText
                 color: Qt.rgba(1, 1, 1, 0.6)
                 font.pixelSize: VN.small.pixelSize
@@ -71,12 +80,12 @@ Popup {
             Item {
                 visible: !row.heading && !row.separator
                 anchors.fill: parent
-                opacity: row.modelData.enabled ? 1 : 0.38
+                opacity: row.usable ? 1 : 0.38
 
                 Rectangle {
                     anchors.fill: parent
                     color: "white"
-                    opacity: entryHover.hovered && row.modelData.enabled ? 0.08 : 0
+                    opacity: entryHover.hovered && row.usable ? 0.08 : 0
                 }
                 Row {
                     anchors { fill: parent; leftMargin: 12; rightMargin: 12 }
@@ -84,15 +93,15 @@ Popup {
                     VNIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 24
-                        name: row.modelData.icon !== "" ? row.modelData.icon
-                              : (row.modelData.action === "provider" ? "map" : "")
+                        name: row.icon !== "" ? row.icon
+                              : (row.action === "provider" ? "map" : "")
                         size: 24
                         color: "white"
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - 24 - 12 - (row.modelData.kind === "choice" ? 20 + 12 : 0)
-                        text: row.modelData.label
+                        width: parent.width - 24 - 12 - (row.kind === "choice" ? 20 + 12 : 0)
+                        text: row.label
                         textFormat: Text.PlainText
                         color: "white"
                         font.pixelSize: 14
@@ -101,17 +110,17 @@ Popup {
                     VNIcon {
                         objectName: "map-option-check"
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: row.modelData.kind === "choice"
+                        visible: row.kind === "choice"
                         width: 20
-                        name: row.modelData.checked ? "check" : ""
+                        name: row.checked ? "check" : ""
                         size: 20
                         color: VN.accent
                     }
                 }
                 HoverHandler { id: entryHover }
                 TapHandler {
-                    enabled: row.modelData.enabled
-                    onTapped: menu.controls.activate(row.modelData.action, row.modelData.value)
+                    enabled: row.usable
+                    onTapped: menu.controls.activate(row.action, row.value)
                 }
             }
         }

@@ -26,14 +26,20 @@ Row {
 
     spacing: metrics.spacing
 
+    // Keyed rows: a changed control is updated in place, so a press on it is not lost.
     Repeater {
-        model: toolbar.controls.toolbarButtons
+        model: toolbar.controls.toolbarRows
         delegate: Item {
             id: slot
-            required property var modelData
-            readonly property bool dot: modelData.control === "connection"
-            readonly property bool sync: modelData.control === "syncIndicator"
-            objectName: modelData.key
+            required property string control
+            required property string buttonKey
+            required property string icon
+            required property string tooltip
+            required property bool usable
+            required property int badge
+            readonly property bool dot: control === "connection"
+            readonly property bool sync: control === "syncIndicator"
+            objectName: buttonKey
             width: dot ? toolbar.metrics.dotBoxWidth : (sync ? syncView.implicitWidth : toolbar.metrics.buttonSize)
             height: dot ? toolbar.metrics.dotBoxHeight : toolbar.metrics.buttonSize
             visible: !sync || syncView.visible
@@ -41,10 +47,10 @@ Row {
             MapToolbarButton {
                 visible: !slot.dot && !slot.sync
                 anchors.fill: parent
-                icon: slot.modelData.icon
-                tooltip: slot.modelData.tooltip
-                enabled_: slot.modelData.enabled
-                badge: slot.modelData.badge
+                icon: slot.icon
+                tooltip: slot.tooltip
+                enabled_: slot.usable
+                badge: slot.badge
                 badgeInk: toolbar.controls.badgeInk(toolbar.docked, toolbar.dark, VN.theme === VNTheme.VNTheme.light)
                 size: toolbar.metrics.buttonSize
                 iconSize: toolbar.metrics.iconSize
@@ -52,9 +58,9 @@ Row {
                 disabledForeground: toolbar.docked ? Qt.rgba(toolbar.foreground.r, toolbar.foreground.g,
                                                              toolbar.foreground.b, 0.38)
                                                    : Qt.rgba(toolbar.ink.r, toolbar.ink.g, toolbar.ink.b, 0.38)
-                dropArrow: slot.modelData.control === "mapOptions"
-                onActivated: toolbar.controls.activate(slot.modelData.control)
-                Component.onCompleted: if (slot.modelData.control === "mapOptions") toolbar.optionsAnchor = slot
+                dropArrow: slot.control === "mapOptions"
+                onActivated: toolbar.controls.activate(slot.control)
+                Component.onCompleted: if (slot.control === "mapOptions") toolbar.optionsAnchor = slot
             }
             Item {
                 objectName: "map-connection-dot"

@@ -6,47 +6,11 @@ namespace vantorel {
 
 namespace {
 
-QString toolbarControlName(MapToolbarControl control)
-{
-    switch (control) {
-    case MapToolbarControl::fleetStatus:
-        return QStringLiteral("fleetStatus");
-    case MapToolbarControl::mapOptions:
-        return QStringLiteral("mapOptions");
-    case MapToolbarControl::searchFleet:
-        return QStringLiteral("search");
-    case MapToolbarControl::savedViews:
-        return QStringLiteral("savedViews");
-    case MapToolbarControl::connection:
-        return QStringLiteral("connection");
-    case MapToolbarControl::refresh:
-        return QStringLiteral("refresh");
-    case MapToolbarControl::syncIndicator:
-        return QStringLiteral("syncIndicator");
-    }
-    return {};
-}
-
 QString controlActionName(MapControlAction action)
 {
     static const char* const names[] = {"focusMap",    "findMe", "goToPlace", "removePin", "layersPanel",
                                         "measurement", "fitAll", "zoomIn",    "zoomOut"};
     return QString::fromLatin1(names[int(action)]);
-}
-
-QString entryKindName(MapMenuEntryKind kind)
-{
-    switch (kind) {
-    case MapMenuEntryKind::heading:
-        return QStringLiteral("heading");
-    case MapMenuEntryKind::separator:
-        return QStringLiteral("separator");
-    case MapMenuEntryKind::choice:
-        return QStringLiteral("choice");
-    case MapMenuEntryKind::item:
-        return QStringLiteral("item");
-    }
-    return {};
 }
 
 QVariantList chipsOf(const QList<MapBasemapChip>& chips)
@@ -63,15 +27,26 @@ QVariantList chipsOf(const QList<MapBasemapChip>& chips)
 
 } // namespace
 
+MapControlsState::MapControlsState(QObject* parent)
+    : QObject(parent)
+    , m_toolbarRows(new MapToolbarRowModel(this))
+    , m_menuRows(new MapMenuRowModel(this))
+{
+    m_toolbarRows->setRows(mapToolbarRows(mapToolbarButtons(m_toolbar)));
+    m_menuRows->setRows(mapMenuRows(mapOptionsEntries(m_options)));
+}
+
 void MapControlsState::setToolbar(const MapToolbarInputs& inputs)
 {
     m_toolbar = inputs;
+    m_toolbarRows->setRows(mapToolbarRows(mapToolbarButtons(m_toolbar)));
     emit changed();
 }
 
 void MapControlsState::setOptions(const MapOptionsInputs& inputs)
 {
     m_options = inputs;
+    m_menuRows->setRows(mapMenuRows(mapOptionsEntries(m_options)));
     emit changed();
 }
 
@@ -124,34 +99,6 @@ QVariantList MapControlsState::layersPanelRows() const
                                {"blockText", row.blockText},
                                {"retry", row.retry}});
     }
-    return out;
-}
-
-QVariantList MapControlsState::toolbarButtons() const
-{
-    QVariantList out;
-    for (const MapToolbarButton& button : mapToolbarButtons(m_toolbar))
-        out.append(QVariantMap{{"control", toolbarControlName(button.control)},
-                               {"key", button.key},
-                               {"icon", button.icon},
-                               {"tooltip", button.tooltip},
-                               {"enabled", button.enabled},
-                               {"badge", button.badge}});
-    return out;
-}
-
-QVariantList MapControlsState::menuEntries() const
-{
-    QVariantList out;
-    for (const MapMenuEntry& entry : mapOptionsEntries(m_options))
-        out.append(QVariantMap{{"kind", entryKindName(entry.kind)},
-                               {"label", entry.label},
-                               {"key", entry.key},
-                               {"icon", entry.icon},
-                               {"enabled", entry.enabled},
-                               {"checked", entry.checked},
-                               {"action", mapMenuActionName(entry.action)},
-                               {"value", entry.value}});
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live_map/controls/map_controls_bar.h"
+#include "live_map/controls/map_controls_rows.h"
 #include "live_map/controls/map_layers_panel.h"
 #include "live_map/controls/map_legend.h"
 #include "live_map/controls/map_options_menu.h"
@@ -22,11 +23,13 @@ class MapControlsState : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The screen makes the map controls' state")
-    Q_PROPERTY(QVariantList toolbarButtons READ toolbarButtons NOTIFY changed)
+    /// The toolbar's controls and the menu's entries as keyed rows: a row changes in place, so the
+    /// delegate under a press is kept while the screen changes.
+    Q_PROPERTY(QAbstractItemModel* toolbarRows READ toolbarRowModel CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* menuRows READ menuRowModel CONSTANT)
     Q_PROPERTY(QString connectionText READ connectionText NOTIFY changed)
     Q_PROPERTY(QString connectionAccessibleName READ connectionAccessibleName NOTIFY changed)
     Q_PROPERTY(QColor connectionDot READ connectionDot NOTIFY changed)
-    Q_PROPERTY(QVariantList menuEntries READ menuEntries NOTIFY changed)
     Q_PROPERTY(bool menuOpen READ menuOpen NOTIFY changed)
     Q_PROPERTY(QString density READ density NOTIFY changed)
     Q_PROPERTY(QVariantList controlButtons READ controlButtons NOTIFY changed)
@@ -38,7 +41,7 @@ class MapControlsState : public QObject
     Q_PROPERTY(bool legendShown READ legendShown NOTIFY changed)
 
 public:
-    using QObject::QObject;
+    explicit MapControlsState(QObject* parent = nullptr);
 
     void setToolbar(const MapToolbarInputs& inputs);
     void setOptions(const MapOptionsInputs& inputs);
@@ -52,11 +55,13 @@ public:
     const MapOptionsInputs& options() const { return m_options; }
     const MapControlsInputs& controls() const { return m_controls; }
 
-    QVariantList toolbarButtons() const;
+    const QList<MapToolbarRow>& toolbarRows() const { return m_toolbarRows->rows(); }
+    QAbstractItemModel* toolbarRowModel() const { return m_toolbarRows; }
     QString connectionText() const { return mapConnectionText(m_toolbar); }
     QString connectionAccessibleName() const { return mapConnectionAccessibleName(connectionText()); }
     QColor connectionDot() const { return mapConnectionDotColour(m_toolbar.connected); }
-    QVariantList menuEntries() const;
+    const QList<MapMenuRow>& menuRows() const { return m_menuRows->rows(); }
+    QAbstractItemModel* menuRowModel() const { return m_menuRows; }
     bool menuOpen() const { return m_menuOpen; }
     QString density() const { return m_options.density; }
     QVariantList controlButtons() const;
@@ -101,6 +106,8 @@ private:
     bool m_legendFavourites = false;
     bool m_menuOpen = false;
     QList<MapLayersPanelRow> m_layersPanel;
+    MapToolbarRowModel* m_toolbarRows;
+    MapMenuRowModel* m_menuRows;
 };
 
 } // namespace vantorel

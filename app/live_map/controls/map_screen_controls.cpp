@@ -311,6 +311,43 @@ void MapScreenControls::read()
                        screen.allClientFavourites());
     m_state->setMenuOpen(screen.tools().mapMenuOpen);
     readSheets();
+    readBasemap();
+}
+
+void MapScreenControls::readBasemap()
+{
+    if (!m_screen)
+        return;
+    const LiveMapScreenView& view = m_screen->view();
+    const std::optional<LiveMapBootstrap>& bootstrap = m_screen->data().preparedBootstrap();
+    const Basemap next{.provider = mapProviderName(view.provider),
+                       .satellite = view.satellite,
+                       .style = view.mapboxStyle.value_or(QString()),
+                       .token = bootstrap ? bootstrap->mapboxToken : QString(),
+                       .googleKey = bootstrap ? bootstrap->googleMapsKey.value_or(QString()) : QString()};
+    if (next == m_basemap)
+        return;
+    m_basemap = next;
+    emit basemapChanged();
+}
+
+void MapScreenControls::googleReady()
+{
+    if (!m_screen || m_screen->view().provider != MapProvider::google || !m_screen->view().googleLoading)
+        return;
+    const MapBasemapChoice shown = mapBasemapOf(*m_screen);
+    m_screen->setBasemap(shown.provider, shown.satellite, shown.mapboxStyle, false);
+}
+
+void MapScreenControls::googleFailed()
+{
+    if (!m_screen || m_screen->view().provider != MapProvider::google)
+        return;
+    const MapBasemapChoice shown = mapBasemapOf(*m_screen);
+    const MapProvider back =
+        shown.previousProvider == MapProvider::google ? MapProvider::mapbox : shown.previousProvider;
+    m_screen->setBasemap(back, shown.satellite, shown.mapboxStyle, false);
+    emit m_screen->mapMessage(QString::fromLatin1(MapBasemap::googleFailureMessage));
 }
 
 void MapScreenControls::run(const QString& action, const QString& value)

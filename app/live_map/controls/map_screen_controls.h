@@ -79,6 +79,13 @@ class MapScreenControls : public QObject
     Q_PROPERTY(vantorel::MapClientSheetsState* clientSheets READ clientSheets CONSTANT)
     // The saved views sheet while it is open, else none.
     Q_PROPERTY(QObject* savedViews READ savedViews NOTIFY savedViewsChanged)
+    // The basemap the canvas shows: the provider's name, satellite imagery, the chosen Mapbox
+    // style ("" for the theme's), and the bootstrap's map token and Google browser key.
+    Q_PROPERTY(QString basemapProvider READ basemapProvider NOTIFY basemapChanged)
+    Q_PROPERTY(bool basemapSatellite READ basemapSatellite NOTIFY basemapChanged)
+    Q_PROPERTY(QString basemapStyle READ basemapStyle NOTIFY basemapChanged)
+    Q_PROPERTY(QString tileToken READ tileToken NOTIFY basemapChanged)
+    Q_PROPERTY(QString googleApiKey READ googleApiKey NOTIFY basemapChanged)
     // The item the watchlist editor opens over (shown by a navigator).
     Q_PROPERTY(QQuickItem* dialogContext READ dialogContext WRITE setDialogContext NOTIFY dialogContextChanged)
 
@@ -122,6 +129,14 @@ public:
     Q_INVOKABLE void geofencePressed(const QString& geofenceId);
     /// A delivery stop or a site on the map: the camera fits to its point.
     Q_INVOKABLE void fitPoint(double latitude, double longitude);
+    QString basemapProvider() const { return m_basemap.provider; }
+    bool basemapSatellite() const { return m_basemap.satellite; }
+    QString basemapStyle() const { return m_basemap.style; }
+    QString tileToken() const { return m_basemap.token; }
+    QString googleApiKey() const { return m_basemap.googleKey; }
+    /// The Google layer's reports, for the screen.
+    Q_INVOKABLE void googleReady();
+    Q_INVOKABLE void googleFailed();
     QObject* placeSearch() const;
     MapPlaceSearchSheet* placeSearchSheet() const { return m_placeSearch.get(); }
     QVariant place() const;
@@ -179,6 +194,7 @@ signals:
     void geofenceDialogsChanged();
     void clientSheetChanged();
     void savedViewsChanged();
+    void basemapChanged();
     void dialogContextChanged();
     /// An action for another part of the screen (tools, panels, sheets, the fleet panel).
     void screenAction(const QString& action, const QString& value);
@@ -199,6 +215,7 @@ private:
     void syncLayers();
     void readOverlays();
     void readScreenOverlays();
+    void readBasemap();
     void streetViewAt(GeoPoint point);
     void directionsAt(GeoPoint point);
     void openPlaceSearch();
@@ -245,6 +262,15 @@ private:
         bool hidden = false;
         bool operator==(const ScreenOverlays&) const = default;
     } m_screenOverlays;
+    struct Basemap
+    {
+        QString provider = QStringLiteral("mapbox");
+        bool satellite = false;
+        QString style;
+        QString token;
+        QString googleKey;
+        bool operator==(const Basemap&) const = default;
+    } m_basemap;
     QMetaObject::Connection m_streetViewRequests;
     QMetaObject::Connection m_directionsRequests;
     std::unique_ptr<MapPlaceSearchSheet> m_placeSearch;

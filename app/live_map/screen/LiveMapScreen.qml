@@ -38,6 +38,13 @@ Item {
         fleetSheetMode: root.screen.fleetSheetMode
         circlePlacing: root.screen.circleSelection.placing
         onMapReadied: root.screen.mapLaidOut()
+        provider: mapControls.basemapProvider
+        tileToken: mapControls.tileToken
+        googleApiKey: mapControls.googleApiKey
+        satellite: mapControls.basemapSatellite
+        mapboxStyle: mapControls.basemapStyle
+        onGoogleReadied: mapControls.googleReady()
+        onGoogleFailedToLoad: mapControls.googleFailed()
         contextMenuFor: (latitude, longitude) => root.screen.mapContextMenu(latitude, longitude)
         onContextMenuClosed: (menu, value) => root.screen.mapContextMenuClosed(menu, value)
     }
