@@ -4,6 +4,8 @@
 
 #include <QQuickWindow>
 
+#include <utility>
+
 namespace vantorel {
 
 // --- controller -----------------------------------------------------------------------------
@@ -278,8 +280,19 @@ void NativeMapTabToolbarDock::place()
 
 void NativeMapTabToolbarDock::recordShown(bool shown)
 {
+    // Shown at the last record, or at the one still waiting for its frame.
+    const bool wasShown = m_lastShown || (m_recordScheduled && m_pendingShown);
     m_pendingShown = shown;
-    if (m_recordScheduled || !m_controller)
+    if (!m_controller) {
+        // Without a controller there is no frame to wait for: a toolbar that leaves the strip
+        // with it is hidden now.
+        m_recordScheduled = false;
+        m_lastShown = shown;
+        if (wasShown && !shown)
+            emit hidden();
+        return;
+    }
+    if (m_recordScheduled)
         return;
     m_recordScheduled = true;
     m_controller->afterNextFrame(this, [this] {

@@ -28,6 +28,23 @@ bool WebviewShellState::tabShown(const WebviewTab& t) const
     return false;
 }
 
+std::optional<QString> WebviewShellState::toolbarMapTabId() const
+{
+    const auto it = m_layouts.find(m_focusedWindowId);
+    if (it == m_layouts.end())
+        return std::nullopt;
+    const auto mapShownIn = [this](const WorkspacePane& pane) -> std::optional<QString> {
+        const TabPtr shown = pane.selected ? tab(*pane.selected) : nullptr;
+        return shown && shown->isNativeMap ? std::optional<QString>(shown->id) : std::nullopt;
+    };
+    if (const std::optional<QString> focused = mapShownIn(it->second->focusedPane()))
+        return focused;
+    for (const WorkspacePane& pane : it->second->panes())
+        if (const std::optional<QString> shown = mapShownIn(pane))
+            return shown;
+    return std::nullopt;
+}
+
 NativeTabHooks WebviewShellState::nativeHooksFor(const QString& tabId, bool primarySession)
 {
     const QPointer<WebviewShellState> self(this);
@@ -102,7 +119,8 @@ void WebviewShellState::updateNativeScopes(WebviewTab& t)
     auto prestart = std::make_shared<NativePrestartTabsScope>();
     prestart->onOpen = hooks.openPrestart;
     item->setPrestartScope(std::move(prestart));
-    item->setMapToolbar(t.isNativeMap ? m_mapToolbar.get() : nullptr);
+    // Only one map docks: the others keep their toolbar over their own map.
+    item->setMapToolbar(t.isNativeMap && toolbarMapTabId() == t.id ? m_mapToolbar.get() : nullptr);
 }
 
 void WebviewShellState::updateNativeMapRequest(const QString& tabId, const NativeMapTabRequest& request)

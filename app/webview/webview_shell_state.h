@@ -419,6 +419,9 @@ public:
     void updateNativeHistoryRequest(const QString& tabId, const NativeHistoryTabRequest& request);
     /// The tab is the selected tab of a pane of its window.
     bool tabShown(const WebviewTab& tab) const;
+    /// The one map tab whose toolbar and label the tab strip and the title bar take: in the
+    /// focused window, the focused pane's map when it shows one, else the first pane's that does.
+    std::optional<QString> toolbarMapTabId() const;
     /// Asks for another user's isolated session; declined on this host with a message.
     void requestUserSession(const QUrl& address, const std::optional<QString>& label = std::nullopt);
 

@@ -122,13 +122,8 @@ std::optional<PaneBarDescription> WebviewShellState::describePaneBar(int windowI
     bar.canOpenSaved = bool(m_config.screens.onOpenSavedTabs);
     bar.acceptsDrops = !controlsOnly;
     bar.integrated = integrated;
-    for (const WorkspacePane& candidate : it->second->panes()) {
-        const TabPtr shown = candidate.selected ? tab(*candidate.selected) : nullptr;
-        if (shown && shown->kind() == WebviewTabKind::Map) {
-            bar.docksMapToolbar = !controlsOnly && candidate.id == pane->id;
-            break;
-        }
-    }
+    bar.docksMapToolbar = !controlsOnly && windowId == m_focusedWindowId && pane->selected
+                          && toolbarMapTabId() == pane->selected;
     return bar;
 }
 

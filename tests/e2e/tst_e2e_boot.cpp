@@ -2,8 +2,8 @@
 // offscreen: a sign-in page that does not load, the welcome, a sign-in through the platform's
 // page, the live map from the home with its moving fleet, the selected asset's details (each
 // inspector page, one immobiliser command, recent movement, its history in a tab), a restart
-// that resumes from the secure store, a map link of a page opening its map tab, a sign-out, and
-// an expired session.
+// that resumes from the secure store, a map link of a page opening its map tab, a sign-out, an
+// expired session, and a superuser choosing a client on the map.
 #include "auth/auth_gate.h"
 #include "auth/test_support.h"
 #include "boot/boot_screen_state.h"
@@ -11,11 +11,11 @@
 #include "config.h"
 #include "e2e/sign_in_page_script.h"
 #include "live_map/canvas/map_view.h"
+#include "live_map/client/live_map_controller.h"
 #include "live_map/details/asset_details_controller.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_tab_item.h"
 #include "live_map/history/native_history_workspace.h"
-#include "live_map/client/live_map_controller.h"
 #include "live_map/screen/live_map_tab_item.h"
 #include "live_map/screen/live_map_workspace.h"
 #include "live_map/sync/map_view_preferences_store.h"
@@ -46,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <QtQuickTest/quicktest.h>
 #include <QtWebEngineQuick>
 
 void qml_register_types_Vantorel_Desktop();
@@ -70,8 +71,10 @@ QTemporaryDir& environmentRoot()
 }
 
 /// The sign-in page of the simulator, filled in and sent as a person would.
-const QString signInScript =
-    vantorel::testing::signInPageScript(QStringLiteral("dispatch"), QStringLiteral("demo-dispatch-pass"));
+QString signInScriptOf(const QString& username)
+{
+    return vantorel::testing::signInPageScript(username, QStringLiteral("demo-%1-pass").arg(username));
+}
 
 } // namespace
 
@@ -517,9 +520,11 @@ private slots:
         BootScreenState& boot = *m_run.state;
         boot.activateCard();
         QTRY_VERIFY_WITH_TIMEOUT(m_signInWindows == 2, 20000);
-        // The account's saved tabs may come back over the home at this sign-in; either way the
-        // session is what the rest of the test needs.
-        QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn() && boot.webSessionReady(), 60000);
+        // The account's workspace, saved by the earlier tests, may come back over the home at
+        // this sign-in; the page below is opened once it has, or has not.
+        waitForTheSignIn();
+        if (QTest::currentTestFailed())
+            return;
         const std::optional<QString> session = finish(m_wiring->gate().readSessionCookie());
         QVERIFY(session);
 
@@ -539,6 +544,47 @@ private slots:
         QCOMPARE(m_store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("1"));
         const std::optional<QString> fresh = finish(m_wiring->gate().readSessionCookie());
         QVERIFY(fresh && *fresh != *session);
+    }
+
+    void aSuperuserChoosesAClientOnTheMap()
+    {
+        signOut();
+        if (QTest::currentTestFailed())
+            return;
+        BootScreenState& boot = *m_run.state;
+        m_signInScript = signInScriptOf(QStringLiteral("admin"));
+        const int windows = m_signInWindows;
+        boot.activateCard();
+        QTRY_VERIFY_WITH_TIMEOUT(m_signInWindows == windows + 1, 20000);
+        waitForTheSignIn();
+        if (QTest::currentTestFailed())
+            return;
+        // A first sign-in of this account: nothing saved comes back over the home.
+        QVERIFY(boot.homeShowing());
+        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+        QVERIFY(boot.verifiedWorkspaceAccount()->isSuperuser);
+
+        clickInHome(QStringLiteral("launcher-option-live-map"));
+        LiveMapTabItem* tab = shownMapTab();
+        QVERIFY(tab);
+        LiveMapScreenState& screen = *tab->workspace()->screen();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.canChooseClient(), 30000);
+        const QList<int> fleet = m_sim->control().assetIdsOfClient(2);
+        QVERIFY(!fleet.isEmpty());
+        finish(screen.chooseClient(QStringLiteral("2")));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.data().connected() && screen.data().assets().size() == fleet.size(), 30000);
+        for (int id : fleet)
+            QVERIFY2(screen.data().assetById(QString::number(id)), qPrintable(QString::number(id)));
+        QCOMPARE(screen.mapScopeLabel(), QStringLiteral("Redgum Earthmoving"));
+        // The title bar names the chosen client, not the tab.
+        auto* title = m_run.state->workspaceView()->findChild<QQuickItem*>(QStringLiteral("workspaceTitle"));
+        QVERIFY(title);
+        QTRY_COMPARE_WITH_TIMEOUT(title->property("text").toString(), QStringLiteral("Redgum Earthmoving"), 10000);
+        MapView* map = mapIn(tab);
+        QVERIFY(map);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.view().cameraPlaced && map->markerCount() > 0, 10000);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window.get(), 10000));
+        saveScreenshot(QStringLiteral("live-map-client-choice"));
     }
 
 private:
@@ -584,12 +630,24 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(boot.view() == BootView::welcome, 20000);
     }
 
+    /// Waits until the sign-in is complete: the web session is ready and the account's saved
+    /// workspace has come back or was left, so nothing takes the window afterwards on its own.
+    void waitForTheSignIn()
+    {
+        BootScreenState& boot = *m_run.state;
+        QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn() && boot.webSessionReady() && boot.startupTabsSettled(), 60000);
+    }
+
     /// A press on the home's item `name` where it is drawn in the window.
     void clickInHome(const QString& name)
     {
         QQuickItem* item = nullptr;
         QTRY_VERIFY2_WITH_TIMEOUT((item = drawnItem(m_window->contentItem(), name)) && item->isVisible(),
                                   qPrintable(name), 10000);
+        // A person presses where the window drew the item: the layouts placed first.
+        QVERIFY(QQuickTest::qWaitForPolish(m_window.get(), 10000));
+        item = drawnItem(m_window->contentItem(), name);
+        QVERIFY2(item && item->isVisible(), qPrintable(name));
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
     }
@@ -657,10 +715,12 @@ private:
     /// A press on the workspace's item `name` where it is drawn in the window.
     void clickInWorkspace(const QString& name)
     {
-        QQuickItem* view = m_run.state->workspaceView();
-        QVERIFY(view);
-        auto* item = view->findChild<QQuickItem*>(name);
-        QVERIFY2(item && item->isVisible(), qPrintable(name));
+        QQuickItem* view = nullptr;
+        QQuickItem* item = nullptr;
+        // The workspace may have been shown just now: pressed once it is drawn.
+        QTRY_VERIFY2_WITH_TIMEOUT((view = m_run.state->workspaceView())
+                                      && (item = view->findChild<QQuickItem*>(name)) && item->isVisible(),
+                                  qPrintable(name), 10000);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
     }
@@ -682,7 +742,7 @@ private:
             return;
         QObject* view = m_signInWindow->property("view").value<QObject*>();
         if (view)
-            QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, signInScript));
+            QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, m_signInScript));
     }
 
     std::unique_ptr<SimulatorFixture> m_sim;
@@ -697,6 +757,7 @@ private:
     QString m_detailsAsset;
     int m_signInWindows = 0;
     QPointer<QQuickWindow> m_signInWindow;
+    QString m_signInScript = signInScriptOf(QStringLiteral("dispatch"));
     QTimer m_signInTimer;
 };
 

@@ -3,10 +3,14 @@
 #include "navigation/frame_source.h"
 #include "shell_fixture.h"
 #include "support/qml/qml_harness.h"
+#include "desktop/native_tab_scopes.h"
 #include "webview/native_map_tab_toolbar.h"
+#include "webview/native_tab_content.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <utility>
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Webview();
@@ -336,7 +340,9 @@ private slots:
         QVERIFY(!dock.toolbarShown());
         QVERIFY(!toolbar.isVisible());
     }
-    void oneStripAtATimePlacesTheSlot()
+    // Two maps side by side: one docks at a time, the focused pane's, and the title names what
+    // that map shows.
+    void theFocusedPanesMapDocksAndTitlesTheWindow()
     {
         testing::ShellFixture f;
         WebviewShellConfig config;
@@ -345,6 +351,7 @@ private slots:
         config.builders.mapRequest = [](const NativeMapTabRequest&) -> QObject* { return nullptr; };
         f.start(config);
         f.shell->openNativeMapTab();
+        const QString fleetTab = *f.shell->selectedTabId();
         NativeMapTabRequest asset;
         asset.assetId = QStringLiteral("42");
         f.shell->openNativeMapTab(asset);
@@ -352,15 +359,89 @@ private slots:
         QVERIFY(f.shell->splitTab(assetTab, WorkspaceSplitEdge::Right));
         const QStringList panes = f.shell->paneIds(0);
         QCOMPARE(panes.size(), 2);
+        QCOMPARE(f.shell->focusedPaneId(0), panes[1]);
+
+        // Each map follows its tab's scope item, as the map tab does.
+        Controller* controller = f.shell->mapToolbar();
+        const auto scopeOf = [&](const QString& id) {
+            const auto t = f.shell->tab(id);
+            return t && t->nativeContent ? t->nativeContent->scopeItem() : nullptr;
+        };
+        NativeTabScopeItem* fleetScope = scopeOf(fleetTab);
+        NativeTabScopeItem* assetScope = scopeOf(assetTab);
+        QVERIFY(fleetScope && assetScope);
+        NativeMapTabToolbarDock fleet;
+        fleet.setLabel(QStringLiteral("Redgum Earthmoving"));
+        NativeMapTabToolbarDock single;
+        single.setLabel(QStringLiteral("Crane 42"));
+        for (auto [dock, scope] : {std::pair{&fleet, fleetScope}, std::pair{&single, assetScope}}) {
+            dock->setController(scope->mapToolbar());
+            connect(scope, &NativeTabScopeItem::mapToolbarChanged, dock,
+                    [dock, scope] { dock->setController(scope->mapToolbar()); });
+            dock->setActive(true);
+        }
+        // The unfocused map publishes last.
+        single.setActive(false);
+        f.frame();
+        single.setActive(true);
+        fleet.setLabel(QStringLiteral("Redgum North"));
+        f.frame();
         const auto docks = [&](const QString& pane) { return f.shell->describePaneBar(0, pane)->docksMapToolbar; };
-        // Both panes show a map: the first one in the layout takes the slot.
+        const auto title = [&] { return f.shell->property("title").toString(); };
+
+        QVERIFY(!docks(panes[0]));
+        QVERIFY(docks(panes[1]));
+        QCOMPARE(assetScope->mapToolbar(), controller);
+        QCOMPARE(fleetScope->mapToolbar(), nullptr);
+        QCOMPARE(title(), QStringLiteral("Crane 42"));
+
+        // The other pane focused: its map takes the strip's slot and the title.
+        f.shell->focusPane(0, panes[0]);
+        f.frame();
         QVERIFY(docks(panes[0]));
         QVERIFY(!docks(panes[1]));
-        // Once the first shows a page, the second does.
+        QCOMPARE(fleetScope->mapToolbar(), controller);
+        QCOMPARE(assetScope->mapToolbar(), nullptr);
+        QCOMPARE(title(), QStringLiteral("Redgum North"));
+        // The map that left the strip keeps publishing nothing there.
+        single.setLabel(QStringLiteral("Crane 42 moved"));
+        f.frame();
+        QCOMPARE(controller->labelText(), QStringLiteral("Redgum North"));
+
+        // The focused pane shows a page: the other pane's map docks, the title is the page's.
         f.shell->selectTab(QStringLiteral("0"));
+        f.frame();
         QVERIFY(!docks(panes[0]));
         QVERIFY(docks(panes[1]));
         QVERIFY(!f.shell->describePaneBar(0, panes[1], true)->docksMapToolbar);
+        QCOMPARE(assetScope->mapToolbar(), controller);
+        QCOMPARE(controller->labelText(), QStringLiteral("Crane 42 moved"));
+        QVERIFY(title() != QStringLiteral("Crane 42 moved"));
+    }
+
+    // A docked toolbar that loses its controller is hidden at once: no frame will come for it.
+    void aDockThatLosesItsControllerSaysItHid()
+    {
+        ManualFrameSource frames;
+        Controller controller(&frames);
+        testing::QmlHarness harness(QSize(400, 200));
+        QVERIFY(harness.loadInline("import QtQuick\nItem {}"));
+        controller.setOverlay(qobject_cast<QQuickItem*>(harness.root()));
+        controller.reportTargetRect(QRectF(10, 10, Controller::toolbarWidth, Controller::toolbarHeight));
+        QQuickItem toolbar;
+        NativeMapTabToolbarDock dock;
+        dock.setToolbar(&toolbar);
+        dock.setController(&controller);
+        dock.setActive(true);
+        frames.deliverFrame();
+        frames.deliverFrame();
+        QVERIFY(dock.toolbarShown());
+        QSignalSpy hidden(&dock, &NativeMapTabToolbarDock::hidden);
+        dock.setController(nullptr);
+        QVERIFY(!dock.toolbarShown());
+        QCOMPARE(hidden.size(), 1);
+        frames.deliverFrame();
+        QCOMPARE(hidden.size(), 1);
     }
 };
 

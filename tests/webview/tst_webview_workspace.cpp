@@ -2,10 +2,12 @@
 
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
+#include "live_map/screen/live_map_screen_state.h"
 #include "live_map/screen/live_map_tab_item.h"
 #include "live_map/screen/live_map_workspace.h"
 #include "maintenance/maintenance_tab_request.h"
 #include "support/qml/live_map_screen_qml.h"
+#include "webview/native_map_tab_toolbar.h"
 #include "webview/native_tab_content.h"
 #include "webview/webview_workspace.h"
 
@@ -77,6 +79,48 @@ private slots:
         workspace.state().closeTabNow(id);
         f.frame();
         QVERIFY(closed);
+    }
+
+    // From 720 px the map docks its toolbar in the tab strip and its scope label titles the
+    // window; narrower, it keeps its own header and the tab's title comes back.
+    void aMapTabsScopeLabelReachesTheTitle()
+    {
+        ShellFixture f;
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        WebWorkspaceConfig config;
+        config.initialUrl = page("/fleet/");
+        config.map.createApi = [](std::optional<QString>) {
+            return std::make_unique<LiveMapApi>(
+                QUrl(QStringLiteral("https://platform.invalid")),
+                []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("session"); });
+        };
+        WebviewWorkspace workspace(config, f.services(), &engine);
+        NativeMapTabRequest request;
+        request.assetIds = QStringList{QStringLiteral("4"), QStringLiteral("8")};
+        request.assetLabel = QStringLiteral("Cranes");
+        workspace.openNativeMapTab(request);
+        f.frame();
+        const auto tab = workspace.state().selected();
+        QVERIFY(tab && tab->nativeContent);
+        auto* item = qobject_cast<LiveMapTabItem*>(tab->nativeContent->item());
+        QVERIFY(item);
+        const auto title = [&] { return workspace.state().property("title").toString(); };
+        const QString tabTitle = title();
+        const QString label = QStringLiteral("Cranes · 2 assets");
+        QVERIFY(tabTitle != label);
+
+        item->setSize(QSizeF(1024, 700));
+        QTRY_VERIFY_WITH_TIMEOUT((f.frame(), item->workspace()->screen()->active()), 5000);
+        f.frame();
+        QVERIFY(item->toolbarDocked());
+        QCOMPARE(title(), label);
+        QCOMPARE(workspace.state().mapToolbar()->labelText(), label);
+
+        item->setWidth(700);
+        f.frame();
+        QVERIFY(!item->toolbarDocked());
+        QCOMPARE(title(), tabTitle);
     }
 
     void withoutAMapHostAMapTabShowsNoScreen()

@@ -27,6 +27,10 @@ Item {
     readonly property alias overlaySlot: overlaySlot
     // The screen's short messages, one at a time, each for the bar's display time.
     readonly property alias messages: messages
+    // Set by the tab while its workspace docks the map toolbar in the tab strip: the toolbar
+    // (dockedToolbar) and the scope label are drawn there, and the map keeps no header of its own.
+    property bool toolbarDocked: false
+    readonly property alias dockedToolbar: dockedToolbar
 
     onShownChanged: root.screen.setTickerEnabled(root.shown)
     Component.onCompleted: root.screen.setTickerEnabled(root.shown)
@@ -116,11 +120,22 @@ Item {
         map: canvas.map
     }
 
+    MapToolbar {
+        id: dockedToolbar
+        objectName: "map-toolbar-docked"
+        visible: false
+        docked: true
+        dark: false
+        controls: mapControls.state
+    }
+
     Rectangle {
         id: header
         objectName: "liveMapHeader"
+        visible: !root.toolbarDocked
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
-        height: 48
+        // Not bound to the screen's state: the header's bottom feeds the screen again.
+        height: root.toolbarDocked ? 0 : 48
         radius: 12
         color: "#E620262D"
 
@@ -162,9 +177,9 @@ Item {
     Item {
         id: toolbarSlot
         objectName: "liveMapToolbarSlot"
-        visible: !root.screen.fleetSheetMode
+        visible: !root.screen.fleetSheetMode && !root.toolbarDocked
         anchors { left: parent.left; right: parent.right; top: header.bottom; margins: 12 }
-        height: childrenRect.height
+        height: root.toolbarDocked ? 0 : childrenRect.height
 
         Rectangle {
             anchors.right: parent.right
@@ -182,8 +197,9 @@ Item {
     }
 
     // The toolbar's bottom edge, where the panels start.
-    readonly property real headerBottom: toolbarSlot.height > 0 ? toolbarSlot.y + toolbarSlot.height
-                                                                : header.y + header.height
+    readonly property real headerBottom: root.toolbarDocked ? 0
+                                         : toolbarSlot.height > 0 ? toolbarSlot.y + toolbarSlot.height
+                                         : header.y + header.height
     onHeaderBottomChanged: root.screen.setHeaderBottom(root.headerBottom)
 
     // The fleet panel: a floating panel in the wide layouts, the whole screen in the narrow one.
@@ -253,8 +269,10 @@ Item {
 
         MapOptionsMenu {
             controls: mapControls.state
-            x: Math.max(0, Math.min(root.width - width - 16, toolbar.optionsAnchor
-                                    ? toolbar.optionsAnchor.mapToItem(root, 0, 0).x : 0))
+            readonly property Item anchorButton: root.toolbarDocked ? dockedToolbar.optionsAnchor
+                                                                    : toolbar.optionsAnchor
+            x: Math.max(0, Math.min(root.width - width - 16, anchorButton
+                                    ? anchorButton.mapToItem(root, 0, 0).x : 0))
             y: root.headerBottom + 4
             headerBottom: root.headerBottom
         }

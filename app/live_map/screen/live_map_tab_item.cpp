@@ -1,9 +1,13 @@
 #include "live_map/screen/live_map_tab_item.h"
 
 #include "desktop/native_tab_scopes.h"
+#include "live_map/screen/live_map_layout.h"
 #include "live_map/screen/live_map_workspace.h"
+#include "webview/native_map_tab_toolbar.h"
 
 #include <QQmlEngine>
+
+#include <utility>
 
 namespace vantorel {
 
@@ -15,11 +19,22 @@ LiveMapTabItem::LiveMapTabItem(std::unique_ptr<LiveMapWorkspace> workspace, QQui
         m_view->setParentItem(this);
         m_view->setSize(size());
     }
+    m_dock = new NativeMapTabToolbarDock(this);
+    if (m_view)
+        m_dock->setToolbar(m_view->property("dockedToolbar").value<QQuickItem*>());
+    if (LiveMapScreenState* screen = m_workspace ? m_workspace->screen() : nullptr) {
+        connect(screen, &LiveMapScreenState::changed, this, &LiveMapTabItem::updateDock);
+        // Leaving the tab strip closes the toolbar's menu.
+        connect(m_dock, &NativeMapTabToolbarDock::hidden, screen, [screen] { screen->setMapMenuOpen(false); });
+    }
 }
 
 LiveMapTabItem::~LiveMapTabItem()
 {
     QObject::disconnect(m_scopeConnection);
+    QObject::disconnect(m_toolbarConnection);
+    // The dock withdraws its publication while the toolbar it moved still exists.
+    delete std::exchange(m_dock, nullptr);
     delete m_view.data();
     m_workspace.reset();
 }
@@ -45,6 +60,25 @@ void LiveMapTabItem::geometryChange(const QRectF& newGeometry, const QRectF& old
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (m_view)
         m_view->setSize(newGeometry.size());
+    updateDock();
+}
+
+bool LiveMapTabItem::toolbarDocked() const
+{
+    return m_toolbar && m_view && width() >= live_map_layout::sidebarBreakpoint;
+}
+
+void LiveMapTabItem::updateDock()
+{
+    if (!m_dock)
+        return;
+    const bool docked = toolbarDocked();
+    LiveMapScreenState* screen = m_workspace ? m_workspace->screen() : nullptr;
+    if (m_view && m_view->property("toolbarDocked").toBool() != docked)
+        m_view->setProperty("toolbarDocked", docked);
+    m_dock->setController(docked ? m_toolbar.data() : nullptr);
+    m_dock->setLabel(screen ? screen->mapScopeLabel() : QString());
+    m_dock->setActive(screen && screen->active());
 }
 
 void LiveMapTabItem::itemChange(ItemChange change, const ItemChangeData& value)
@@ -61,6 +95,14 @@ void LiveMapTabItem::followTabScope()
     NativeTabScopeItem* scopes = nullptr;
     for (QQuickItem* up = parentItem(); up && !scopes; up = up->parentItem())
         scopes = qobject_cast<NativeTabScopeItem*>(up);
+    QObject::disconnect(m_toolbarConnection);
+    m_toolbar = scopes ? qobject_cast<NativeMapTabToolbarController*>(scopes->mapToolbar()) : nullptr;
+    if (scopes)
+        m_toolbarConnection = connect(scopes, &NativeTabScopeItem::mapToolbarChanged, this, [this, scopes] {
+            m_toolbar = qobject_cast<NativeMapTabToolbarController*>(scopes->mapToolbar());
+            updateDock();
+        });
+    updateDock();
     LiveMapScreenState* screen = m_workspace ? m_workspace->screen() : nullptr;
     if (!screen)
         return;
