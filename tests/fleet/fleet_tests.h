@@ -21,5 +21,6 @@ std::unique_ptr<QObject> makeCategoryCatalogTest();
 std::unique_ptr<QObject> makeAssignmentRulesTest();
 std::unique_ptr<QObject> makeAssignmentSessionTest();
 std::unique_ptr<QObject> makeAssetControlApiTest();
+std::unique_ptr<QObject> makeAssetSettingsTest();
 
 } // namespace vantorel

@@ -23,6 +23,7 @@ int main(int argc, char** argv)
             vantorel::makeAssignmentRulesTest,
             vantorel::makeAssignmentSessionTest,
             vantorel::makeAssetControlApiTest,
+            vantorel::makeAssetSettingsTest,
         },
         argc, argv);
 }

@@ -9,6 +9,8 @@
 
 namespace vantorel {
 
+struct NativeSearchResult;
+
 /// The client, customer, site, asset or category that the fleet search pinned the panel to.
 class MapFleetSearchFilter
 {
@@ -23,6 +25,9 @@ public:
     const QString& label() const { return m_label; }
     /// The client the entity belongs to, when the search knows it.
     const std::optional<QString>& clientId() const { return m_clientId; }
+
+    /// The filter of an account search hit: its type, id, title and client.
+    static MapFleetSearchFilter fromResult(const NativeSearchResult& result);
 
     /// "Client", "Customer", "Site", "Asset", "Category", or "Filter" for another type.
     QString typeLabel() const;
@@ -41,6 +46,14 @@ private:
     QString m_id;
     QString m_label;
     std::optional<QString> m_clientId;
+};
+
+/// A client, customer or site of the map's own metadata that the typed text matches, with
+/// where it sits (empty for a client).
+struct MapFleetLocalEntity
+{
+    MapFleetSearchFilter filter;
+    QString detail;
 };
 
 namespace map_fleet_metadata {
