@@ -14,6 +14,7 @@ std::unique_ptr<QObject> makeFleetTableLayoutTest();
 std::unique_ptr<QObject> makeStatusFilterTest();
 std::unique_ptr<QObject> makeFleetTreeTest();
 std::unique_ptr<QObject> makeFleetSearchTest();
+std::unique_ptr<QObject> makeFleetSearchLocalTest();
 std::unique_ptr<QObject> makeWatchlistRuleTest();
 std::unique_ptr<QObject> makeWatchlistFactsTest();
 std::unique_ptr<QObject> makeWatchlistFactsClientTest();

@@ -16,6 +16,7 @@ int main(int argc, char** argv)
             vantorel::makeStatusFilterTest,
             vantorel::makeFleetTreeTest,
             vantorel::makeFleetSearchTest,
+            vantorel::makeFleetSearchLocalTest,
             vantorel::makeWatchlistRuleTest,
             vantorel::makeWatchlistFactsTest,
             vantorel::makeWatchlistFactsClientTest,

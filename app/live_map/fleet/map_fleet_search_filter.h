@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "live_map/client/live_map_asset.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -10,6 +11,7 @@
 namespace vantorel {
 
 struct NativeSearchResult;
+struct MapFleetLocalEntity;
 
 /// The client, customer, site, asset or category that the fleet search pinned the panel to.
 class MapFleetSearchFilter
@@ -26,6 +28,14 @@ public:
     /// The client the entity belongs to, when the search knows it.
     const std::optional<QString>& clientId() const { return m_clientId; }
 
+    /// The clients (unless left out), customers and sites of the fleet metadata whose names hold
+    /// every word of the query: at most 5 of each, best first. `selectedClientId` stands in for
+    /// a customer's or site's client that the metadata does not give.
+    static QList<MapFleetLocalEntity> matchingHierarchy(const Json* metadata, const QString& query,
+                                                        bool withoutClients,
+                                                        const std::optional<QString>& selectedClientId);
+    /// Every category whose name and description hold every word of the query, by name.
+    static QList<MapFleetSearchFilter> matchingCategories(const Json* metadata, const QString& query);
     /// The filter of an account search hit: its type, id, title and client.
     static MapFleetSearchFilter fromResult(const NativeSearchResult& result);
 
