@@ -30,23 +30,23 @@ public:
     std::optional<qint64> countFor(const MapFleetSearchFilter& filter) const;
 
 private:
-    // Per entity, the assets by client id; the empty key holds those of no known client.
-    using ByClient = QHash<QString, qint64>;
+    // Ids are canonical decimal texts below 2^31, so tallies key them by number; 0 is none.
+    using ByClient = QHash<qint32, qint64>;
 
     std::optional<qint64> countHierarchy(const ByClient* tally, const std::optional<QString>& clientId,
                                          bool unresolved) const;
-    bool covers(const QString& clientId) const;
+    bool covers(qint32 clientId) const;
 
     bool m_allClients = false;
     bool m_metadataPending = false;
     bool m_hasSites = false;
     bool m_hasCustomers = false;
-    QSet<QString> m_coveredClients;
-    QHash<QString, qint64> m_clients;
-    QHash<QString, ByClient> m_customers;
-    QHash<QString, ByClient> m_sites;
-    QHash<QString, qint64> m_categories;
-    QHash<QString, ByClient> m_categoryClients;
+    QSet<qint32> m_coveredClients;
+    QHash<qint32, qint64> m_clients;
+    QHash<qint32, ByClient> m_customers;
+    QHash<qint32, ByClient> m_sites;
+    QHash<qint32, qint64> m_categories;
+    QHash<qint32, ByClient> m_categoryClients;
     bool m_siteWithoutCustomer = false;
     bool m_unresolvedClient = false;
 };

@@ -1,3 +1,4 @@
+#include "live_map/fleet/map_asset_ids.h"
 #include "live_map/fleet/map_fleet_search_counts.h"
 #include "live_map/fleet/map_fleet_search_filter.h"
 #include "live_map/fleet/map_fleet_tree.h"
@@ -36,6 +37,29 @@ std::optional<QString> idOfText(const QString& text)
 QString nameOf(const Json* entry)
 {
     return entry ? meta::text(jsonMember(*entry, "name")).value_or(QString()) : QString();
+}
+
+/// The number of a valid id text, else 0.
+qint32 numberOf(const std::optional<QString>& id)
+{
+    return id ? id->toInt() : 0;
+}
+
+/// The distinct category ids of a record, read once per record.
+const QList<qint32>& categoryIdsOf(const LiveMapAsset& asset)
+{
+    static const int slot = LiveMapAsset::newDerivedSlot();
+    return asset.derivedValue<QList<qint32>>(slot, [](const LiveMapAsset& record) {
+        QList<qint32> ids;
+        if (const Json* list = record.field("categories"); list && list->is_array()) {
+            for (const Json& item : *list) {
+                const qint32 id = numberOf(meta::id(item.is_object() ? jsonMember(item, "id") : &item));
+                if (id && !ids.contains(id))
+                    ids.append(id);
+            }
+        }
+        return ids;
+    });
 }
 
 struct Match
@@ -160,62 +184,72 @@ MapFleetSearchAssetCounts::MapFleetSearchAssetCounts(const QList<LiveMapAsset>& 
     const Json* customers = metadata ? jsonMember(*metadata, "customers") : nullptr;
     m_hasSites = sites && sites->is_object();
     m_hasCustomers = customers && customers->is_object();
-    const std::optional<QString> selected = selectedClientId ? idOfText(*selectedClientId) : std::nullopt;
+    const qint32 selected = selectedClientId ? numberOf(idOfText(*selectedClientId)) : 0;
     if (selected) {
-        m_coveredClients.insert(*selected);
+        m_coveredClients.insert(selected);
     } else {
         for (const QString& known : knownClientIds)
-            if (const std::optional<QString> id = idOfText(known))
-                m_coveredClients.insert(*id);
+            if (const qint32 id = numberOf(idOfText(known)))
+                m_coveredClients.insert(id);
     }
-    QSet<QString> seen;
-    for (const LiveMapAsset& asset : assets) {
-        if (seen.contains(asset.assetId()))
+    // The records' ids are read once per record and the metadata once per entity.
+    QHash<qint32, qint32> siteCustomers;
+    QHash<qint32, qint32> customerClients;
+    const auto customerOfSite = [&](qint32 siteId) {
+        auto it = siteCustomers.find(siteId);
+        if (it == siteCustomers.end()) {
+            const Json* site = meta::entry(sites, QString::number(siteId));
+            it = siteCustomers.insert(siteId, site ? numberOf(meta::id(jsonMember(*site, "customer_id"))) : 0);
+        }
+        return *it;
+    };
+    const auto clientOfCustomer = [&](qint32 customerId) {
+        auto it = customerClients.find(customerId);
+        if (it == customerClients.end()) {
+            const Json* customer = meta::entry(customers, QString::number(customerId));
+            it = customerClients.insert(customerId,
+                                        customer ? numberOf(meta::id(jsonMember(*customer, "client_id"))) : 0);
+        }
+        return *it;
+    };
+    MapAssetFirstIds firstIds(assets);
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        const LiveMapAsset& asset = assets.at(i);
+        const MapAssetPlacement& placement = mapAssetPlacement(asset);
+        if (!firstIds.isFirst(i, placement.idHash))
             continue;
-        seen.insert(asset.assetId());
-        const std::optional<QString> siteId = meta::id(asset.field("site_id"));
-        const Json* site = meta::entry(sites, siteId);
-        std::optional<QString> customerId = meta::id(asset.field("customer_id"));
-        if (!customerId && site)
-            customerId = meta::id(jsonMember(*site, "customer_id"));
-        const Json* customer = meta::entry(customers, customerId);
-        std::optional<QString> clientId = meta::id(asset.field("client_id"));
-        if (!clientId && customer)
-            clientId = meta::id(jsonMember(*customer, "client_id"));
+        const qint32 siteId = placement.siteNumber;
+        qint32 customerId = placement.customerNumber;
+        if (!customerId && siteId)
+            customerId = customerOfSite(siteId);
+        qint32 clientId = placement.clientNumber;
+        if (!clientId && customerId)
+            clientId = clientOfCustomer(customerId);
         if (!clientId)
             clientId = selected;
         if (siteId && !customerId)
             m_siteWithoutCustomer = true;
         if (clientId) {
             if (!selected && !allClients)
-                m_coveredClients.insert(*clientId);
-            ++m_clients[*clientId];
+                m_coveredClients.insert(clientId);
+            ++m_clients[clientId];
         } else if (customerId ? (metadataPending || !m_hasCustomers)
                               : siteId && (metadataPending || !m_hasSites || !m_hasCustomers)) {
             m_unresolvedClient = true;
         }
-        const QString clientKey = clientId.value_or(QString());
         if (customerId)
-            ++m_customers[*customerId][clientKey];
+            ++m_customers[customerId][clientId];
         if (siteId)
-            ++m_sites[*siteId][clientKey];
-        if (const Json* list = asset.field("categories"); list && list->is_array()) {
-            QSet<QString> counted;
-            for (const Json& item : *list) {
-                const std::optional<QString> categoryId =
-                    meta::id(item.is_object() ? jsonMember(item, "id") : &item);
-                if (!categoryId || counted.contains(*categoryId))
-                    continue;
-                counted.insert(*categoryId);
-                ++m_categories[*categoryId];
-                if (clientId)
-                    ++m_categoryClients[*categoryId][*clientId];
-            }
+            ++m_sites[siteId][clientId];
+        for (const qint32 categoryId : categoryIdsOf(asset)) {
+            ++m_categories[categoryId];
+            if (clientId)
+                ++m_categoryClients[categoryId][clientId];
         }
     }
 }
 
-bool MapFleetSearchAssetCounts::covers(const QString& clientId) const
+bool MapFleetSearchAssetCounts::covers(qint32 clientId) const
 {
     return m_allClients || m_coveredClients.contains(clientId);
 }
@@ -224,7 +258,8 @@ std::optional<qint64> MapFleetSearchAssetCounts::countHierarchy(const ByClient* 
                                                                 const std::optional<QString>& clientId,
                                                                 bool unresolved) const
 {
-    if (!m_allClients && (!clientId || !m_coveredClients.contains(*clientId)))
+    const qint32 client = clientId ? numberOf(idOfText(*clientId)) : 0;
+    if (!m_allClients && (!clientId || !m_coveredClients.contains(client)))
         return std::nullopt;
     if (unresolved)
         return std::nullopt;
@@ -232,7 +267,7 @@ std::optional<qint64> MapFleetSearchAssetCounts::countHierarchy(const ByClient* 
         return 0;
     qint64 sum = 0;
     for (auto it = tally->cbegin(); it != tally->cend(); ++it)
-        if (!clientId || it.key().isEmpty() || it.key() == *clientId)
+        if (!clientId || it.key() == 0 || it.key() == client)
             sum += it.value();
     return sum;
 }
@@ -240,13 +275,13 @@ std::optional<qint64> MapFleetSearchAssetCounts::countHierarchy(const ByClient* 
 std::optional<qint64> MapFleetSearchAssetCounts::countFor(const MapFleetSearchFilter& filter) const
 {
     const QString& type = filter.type();
-    const QString& id = filter.id();
-    const auto found = [](const QHash<QString, ByClient>& tallies, const QString& key) -> const ByClient* {
+    const qint32 id = numberOf(idOfText(filter.id()));
+    const auto found = [](const QHash<qint32, ByClient>& tallies, qint32 key) -> const ByClient* {
         const auto it = tallies.constFind(key);
         return it == tallies.constEnd() ? nullptr : &*it;
     };
     if (type == QLatin1String("client")) {
-        if (filter.clientId() && *filter.clientId() != id)
+        if (filter.clientId() && *filter.clientId() != filter.id())
             return 0;
         if (!covers(id) || m_unresolvedClient)
             return std::nullopt;
@@ -260,10 +295,11 @@ std::optional<qint64> MapFleetSearchAssetCounts::countFor(const MapFleetSearchFi
     if (type == QLatin1String("category")) {
         if (!filter.clientId())
             return m_categories.value(id, 0);
-        if (!covers(*filter.clientId()) || m_unresolvedClient)
+        const qint32 client = numberOf(idOfText(*filter.clientId()));
+        if (!covers(client) || m_unresolvedClient)
             return std::nullopt;
         const ByClient* tally = found(m_categoryClients, id);
-        return tally ? tally->value(*filter.clientId(), 0) : 0;
+        return tally ? tally->value(client, 0) : 0;
     }
     return std::nullopt;
 }
