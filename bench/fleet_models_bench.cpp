@@ -1,11 +1,14 @@
 // The fleet list's models on fleets of 1,000, 10,000 and 100,000 assets shaped as the platform
 // simulator serves them: sorting by a column, the Status tab's count table, a search filter
-// over the fleet, the client/customer/site tree and the fleet panel's candidates after a live
-// update and on a keystroke. One line per operation and size, with the load average before and
+// over the fleet, the client/customer/site tree, the fleet panel's candidates after a live
+// update and on a keystroke, grouping by category and by distance, and the account search's
+// local matches and asset counts. One line per operation and size, with the load average before and
 // after.
 
 #include "core/json.h"
 #include "live_map/client/live_map_asset.h"
+#include "live_map/fleet/map_asset_groups.h"
+#include "live_map/fleet/map_fleet_search_counts.h"
 #include "live_map/fleet/map_fleet_search_filter.h"
 #include "live_map/fleet/map_fleet_stats_panel.h"
 #include "live_map/fleet/map_fleet_table.h"
@@ -60,6 +63,9 @@ const FleetFixture& fixture(int count)
     }
     for (const sim::FleetSite& site : fleet.sites())
         made.metadata["sites"][std::to_string(site.id)] = {{"name", site.name.toStdString()}};
+    made.metadata["categories"] = Json::object();
+    for (const sim::FleetCategory& category : fleet.categories())
+        made.metadata["categories"][std::to_string(category.id)] = {{"name", category.name.toStdString()}};
     return fixtures.emplace(count, std::move(made)).first->second;
 }
 
@@ -193,6 +199,51 @@ void candidatesOnKeystroke(benchmark::State& state)
     panelCandidates(state, false, QStringLiteral("depot"));
 }
 
+void grouping(benchmark::State& state, MapAssetGrouping grouping)
+{
+    const FleetFixture& fleet = fixture(int(state.range(0)));
+    const std::optional<GeoPoint> city = GeoPoint{-27.4698, 153.0251};
+    // What a record derives once (its position, its categories) is read before timing, as a
+    // shown fleet has it already.
+    benchmark::DoNotOptimize(groupMapAssets(fleet.assets, grouping, &fleet.metadata, city));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(groupMapAssets(fleet.assets, grouping, &fleet.metadata, city));
+}
+
+void groupByCategory(benchmark::State& state)
+{
+    grouping(state, MapAssetGrouping::category);
+}
+
+void groupByDistance(benchmark::State& state)
+{
+    grouping(state, MapAssetGrouping::distance);
+}
+
+// The counts the account search shows: built once for the fleet, then asked for every client,
+// site and category, as the result rows do on a redraw.
+void searchCounts(benchmark::State& state)
+{
+    const FleetFixture& fleet = fixture(int(state.range(0)));
+    QList<MapFleetSearchFilter> filters;
+    const std::pair<const char*, const char*> kinds[] = {
+        {"clients", "client"}, {"sites", "site"}, {"categories", "category"}};
+    for (const auto& [member, type] : kinds) {
+        const Json& entries = fleet.metadata.at(member);
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            filters.append(MapFleetSearchFilter(QString::fromLatin1(type), QString::fromStdString(it.key()),
+                                                QStringLiteral("x")));
+    }
+    benchmark::DoNotOptimize(MapFleetSearchAssetCounts(fleet.assets, true, {}, &fleet.metadata, false, std::nullopt));
+    for (auto _ : state) {
+        const MapFleetSearchAssetCounts counts(fleet.assets, true, {}, &fleet.metadata, false, std::nullopt);
+        qint64 total = 0;
+        for (const MapFleetSearchFilter& filter : filters)
+            total += counts.countFor(filter).value_or(0);
+        benchmark::DoNotOptimize(total);
+    }
+}
+
 std::string loadAverage()
 {
     std::ifstream file("/proc/loadavg");
@@ -219,6 +270,9 @@ BENCHMARK(vantorel::searchFilterMatches)->Arg(1000)->Arg(10000)->Arg(100000)->Un
 BENCHMARK(vantorel::treeBuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::candidatesAfterUpdate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::candidatesOnKeystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(vantorel::groupByCategory)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(vantorel::groupByDistance)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(vantorel::searchCounts)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

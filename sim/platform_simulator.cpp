@@ -141,6 +141,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addMediaRoutes(m_router);
     addWebPageRoutes(m_router);
     addWatchlistRoutes(m_router);
+    addNativeHubRoutes(m_router);
     addAssetControlRoutes(m_router);
     addTileRoutes(m_router);
     addAiChatRoutes(m_router);

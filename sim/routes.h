@@ -29,6 +29,7 @@ void addMapScriptRoutes(Router& router);      // routes_map_script.cpp: a stand-
 void addGaugeRoutes(Router& router);          // routes_gauges.cpp: gauge layouts in four scopes
 void addMapToolRoutes(Router& router);        // routes_map_tools.cpp: geofences, alerts, sites, deliveries, geocoding
 void addShareLinkRoutes(Router& router);      // routes_share_links.cpp: public links of a history window
+void addNativeHubRoutes(Router& router);       // routes_native_hub.cpp: the account search
 void addTrackerDetailRoutes(Router& router);   // routes_tracker_details.cpp: the asset page's tracker block, IMEI list
 
 /// "/map-view/native-context/": an asset's context with "asset_id", else the map's (capabilities,

@@ -143,14 +143,20 @@ int sharedClient(const QList<FleetAsset*>& assets)
     return client;
 }
 
-SimResponse editor(RequestContext& ctx)
+/// The asset of the path's id, when asset control is served and the account sees it.
+std::variant<FleetAsset*, SimResponse> pathAsset(RequestContext& ctx)
 {
     if (auto refused = unavailable(ctx))
         return *refused;
     const auto id = route_values::id(ctx.captures.value(0));
     if (!id)
         return SimResponse::jsonError(404, QStringLiteral("Not found."));
-    auto found = visibleAsset(ctx, int(*id));
+    return visibleAsset(ctx, int(*id));
+}
+
+SimResponse editor(RequestContext& ctx)
+{
+    auto found = pathAsset(ctx);
     if (std::holds_alternative<SimResponse>(found))
         return std::get<SimResponse>(found);
     const FleetAsset& asset = *std::get<FleetAsset*>(found);
@@ -275,10 +281,43 @@ SimResponse bulk(RequestContext& ctx)
     return SimResponse::json(reply);
 }
 
+// GET "/native-asset-control/assets/<id>/": the asset, its readings and the pages the account
+// may open for it; the settings page is for superusers only.
+SimResponse assetDetail(RequestContext& ctx)
+{
+    auto found = pathAsset(ctx);
+    if (std::holds_alternative<SimResponse>(found))
+        return std::get<SimResponse>(found);
+    const FleetAsset& asset = *std::get<FleetAsset*>(found);
+    const Fleet& fleet = ctx.sim.fleet();
+    const std::string assetId = idText(asset.id);
+    const auto action = [&](const char* key, const char* label, const char* page) {
+        return json{{"key", key}, {"label", label}, {"path", std::string(page) + "?asset_id=" + assetId}};
+    };
+    json actions = json::array({action("web", "Open in Asset Control", "/asset-control-2/")});
+    // Every asset of the demo fleet is active, so each has its map page.
+    actions.push_back(action("map", "Show on map", "/map/"));
+    if (ctx.account()->isSuperuser)
+        actions.push_back(action("settings", "Asset settings", "/asset_settings/"));
+    if (asset.hasTracker)
+        actions.push_back(action("prestart", "Pre-starts", "/pre-start/"));
+    json readings = json::object();
+    if (asset.hasTracker) {
+        readings["battery_voltage"] = asset.batteryV;
+        readings["engine_hours"] = asset.engineHours;
+    }
+    json reply = envelope(ctx);
+    reply["asset"] = {{"id", assetId}, {"name", fleet.assetName(asset).toStdString()}, {"active", true}};
+    reply["readings"] = readings;
+    reply["actions"] = actions;
+    return SimResponse::json(reply);
+}
+
 } // namespace
 
 void addAssetControlRoutes(Router& router)
 {
+    router.addPattern(QStringLiteral("^/native-asset-control/assets/([^/]+)/$"), {"GET"}, RouteKind::Json, assetDetail);
     router.addPattern(QStringLiteral("^/native-asset-control/assets/([^/]+)/edit/$"), {"GET"}, RouteKind::Json, editor);
     router.add(QStringLiteral("/native-asset-control/bulk-options/"), {"POST"}, RouteKind::Json, bulkOptions);
     router.add(QStringLiteral("/native-asset-control/bulk/"), {"POST"}, RouteKind::Json, bulk);

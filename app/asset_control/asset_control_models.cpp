@@ -3,6 +3,7 @@
 #include "asset_control/asset_control_access.h"
 #include "core/validation.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -134,7 +135,68 @@ Json AssetControlRevision::toJson() const
     return {{"id", assetId.toStdString()}, {"expected_revision", expectedRevision.toStdString()}};
 }
 
+QString AssetControlAction::assetId() const
+{
+    return path.mid(path.indexOf(QLatin1Char('=')) + 1);
+}
+
+AssetControlAction AssetControlAction::fromJson(const Json& json)
+{
+    const auto fail = []() -> AssetControlAction { throw std::invalid_argument("Invalid asset control action."); };
+    if (!json.is_object())
+        return fail();
+    const Json* key = jsonMember(json, "key");
+    const Json* label = jsonMember(json, "label");
+    const Json* path = jsonMember(json, "path");
+    const std::optional<QString> keyText = key ? jsonString(*key) : std::nullopt;
+    const std::optional<QString> labelText = label ? jsonString(*label) : std::nullopt;
+    const std::optional<QString> pathText = path ? jsonString(*path) : std::nullopt;
+    if (!keyText || !labelText || !pathText || labelText->size() > 200 || validation::hasControlCharacter(*labelText))
+        return fail();
+    static const QHash<QString, QString> pages{{QStringLiteral("web"), QStringLiteral("/asset-control-2/")},
+                                               {QStringLiteral("map"), QStringLiteral("/map/")},
+                                               {QStringLiteral("settings"), QStringLiteral("/asset_settings/")},
+                                               {QStringLiteral("prestart"), QStringLiteral("/pre-start/")}};
+    const auto page = pages.constFind(*keyText);
+    if (page == pages.constEnd())
+        return fail();
+    // Exactly the page and one asset id: nothing more may ride along in the path.
+    const QString prefix = *page + QStringLiteral("?asset_id=");
+    if (!pathText->startsWith(prefix))
+        return fail();
+    try {
+        assetControlId(pathText->mid(prefix.size()));
+    } catch (const std::invalid_argument&) {
+        return fail();
+    }
+    return AssetControlAction{*keyText, *labelText, *pathText};
+}
+
 namespace asset_control_json {
+
+AssetControlDetail detail(const Json& json)
+{
+    const Json& asset = object(member(json, "asset"));
+    AssetControlDetail detail;
+    detail.assetId = assetId(member(asset, "id"));
+    detail.name = text(member(asset, "name"));
+    detail.active = flag(asset, "active");
+    if (const Json* readings = jsonMember(json, "readings"); readings && !readings->is_null())
+        detail.readings = object(*readings);
+    const Json& actions = member(json, "actions");
+    if (!actions.is_array() || actions.size() > 32)
+        malformed();
+    QSet<QString> keys;
+    for (const Json& item : actions) {
+        const AssetControlAction action = AssetControlAction::fromJson(item);
+        if (keys.contains(action.key) || action.assetId() != detail.assetId
+            || (action.key == QLatin1String("map") && !detail.active))
+            malformed();
+        keys.insert(action.key);
+        detail.actions.append(action);
+    }
+    return detail;
+}
 
 AssetControlEditorData editorData(const Json& json)
 {

@@ -95,6 +95,31 @@ struct AssetControlBulkResult
     QList<AssetControlAsset> items;
 };
 
+/// A page of the platform an asset links to: "web", "map", "settings" or "prestart", each with
+/// exactly its page and "?asset_id=" and the asset's id.
+struct AssetControlAction
+{
+    QString key;
+    QString label;
+    QString path;
+
+    /// The asset id the path names.
+    QString assetId() const;
+    /// Reads {"key", "label", "path"}; std::invalid_argument for a key outside the four, a label
+    /// over 200 characters or any other path.
+    static AssetControlAction fromJson(const Json& json);
+};
+
+/// One asset as asset control describes it: the asset, its readings and its pages.
+struct AssetControlDetail
+{
+    QString assetId;
+    QString name;
+    bool active = false;
+    Json readings = Json::object();
+    QList<AssetControlAction> actions;
+};
+
 /// Readers of the asset-control replies: each throws std::invalid_argument when the value does
 /// not have the platform's form (the client turns that into its sentence).
 namespace asset_control_json {
@@ -102,6 +127,9 @@ namespace asset_control_json {
 AssetControlEditorData editorData(const Json& json);
 AssetControlBulkOptions bulkOptions(const Json& json);
 AssetControlBulkResult bulkResult(const Json& json);
+/// {"asset": {"id", "name", "active"}, "readings", "actions"}: at most 32 actions, keys unique,
+/// each naming this asset, "map" only for an active asset.
+AssetControlDetail detail(const Json& json);
 
 } // namespace asset_control_json
 

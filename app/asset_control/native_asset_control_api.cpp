@@ -23,6 +23,7 @@ const QString needsUpdate = QStringLiteral("Asset Control needs the latest platf
 const QString forbidden = QStringLiteral("You do not have permission to change these assets.");
 const QString notFound = QStringLiteral("This asset is no longer available.");
 const QString unreachable = QStringLiteral("Could not reach Asset Control. Try again.");
+const QString invalidAssetData = QStringLiteral("The server returned invalid asset data. Refresh and try again.");
 const QString editorDiffers = QStringLiteral("The asset editor identity differs.");
 const QString selectionDiffers = QStringLiteral("The bulk asset selection differs.");
 const QString resultDiffers = QStringLiteral("The bulk asset result differs.");
@@ -123,6 +124,12 @@ QCoro::Task<AssetControlEditorData> NativeAssetControlApi::loadEditor(QString as
     return editor(m_state, std::move(assetId));
 }
 
+QCoro::Task<AssetControlDetail> NativeAssetControlApi::detail(QString assetId)
+{
+    assetControlId(assetId);
+    return assetDetail(m_state, std::move(assetId));
+}
+
 QCoro::Task<AssetControlBulkOptions> NativeAssetControlApi::loadBulkOptions(QList<AssetControlRevision> revisions)
 {
     checkSelection(revisions);
@@ -192,6 +199,22 @@ QCoro::Task<Json> NativeAssetControlApi::call(std::shared_ptr<State> state, QStr
     if (!version || jsonInt64(*version) != 1 || !user || jsonInt64(*user) != state->websiteUserId.toLongLong())
         throw plain(unexpectedData);
     co_return reply;
+}
+
+QCoro::Task<AssetControlDetail> NativeAssetControlApi::assetDetail(std::shared_ptr<State> state, QString assetId)
+{
+    // The default visibility is the platform's own, so no visibility query is sent.
+    auto sent = call(state, QStringLiteral("/native-asset-control/assets/") + assetId + QLatin1Char('/'), std::nullopt);
+    const Json reply = co_await sent;
+    AssetControlDetail detail;
+    try {
+        detail = asset_control_json::detail(reply);
+    } catch (const std::invalid_argument&) {
+        throw plain(invalidAssetData);
+    }
+    if (detail.assetId != assetId)
+        throw plain(invalidAssetData);
+    co_return detail;
 }
 
 QCoro::Task<AssetControlEditorData> NativeAssetControlApi::editor(std::shared_ptr<State> state, QString assetId)

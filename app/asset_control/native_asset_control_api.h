@@ -35,6 +35,9 @@ public:
     QCoro::Task<> verifySession();
     /// The editor data of one asset.
     QCoro::Task<AssetControlEditorData> loadEditor(QString assetId);
+    /// The asset, its readings and its pages, under the default hierarchy visibility (every
+    /// client status, deactivated customers and sites shown).
+    QCoro::Task<AssetControlDetail> detail(QString assetId);
     /// What 1 to 100 distinct assets, at these revisions, offer together.
     QCoro::Task<AssetControlBulkOptions> loadBulkOptions(QList<AssetControlRevision> revisions);
     /// One bulk change: "edit" with `fields`, "move" with `siteId`, or "activate",
@@ -60,6 +63,7 @@ private:
     /// GET or POST (with the CSRF token) under the session checks; the reply after its envelope
     /// ("version" 1, this account) was checked.
     static QCoro::Task<Json> call(std::shared_ptr<State> state, QString path, std::optional<Json> body);
+    static QCoro::Task<AssetControlDetail> assetDetail(std::shared_ptr<State> state, QString assetId);
     static QCoro::Task<AssetControlEditorData> editor(std::shared_ptr<State> state, QString assetId);
     static QCoro::Task<AssetControlBulkOptions> options(std::shared_ptr<State> state,
                                                         QList<AssetControlRevision> revisions);

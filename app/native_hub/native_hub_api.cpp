@@ -2,6 +2,7 @@
 
 #include "core/validation.h"
 #include "live_map/client/live_map_api.h"
+#include "native_hub/native_hub_search.h"
 
 #include <stdexcept>
 
@@ -22,6 +23,16 @@ NativeHubApi::NativeHubApi(std::unique_ptr<LiveMapApi> client, QString websiteUs
     m_state->websiteUserId = std::move(websiteUserId);
 }
 
+NativeHubApi::NativeHubApi(LiveMapApi& client, QString websiteUserId)
+    : m_state(std::make_shared<State>())
+{
+    if (!validation::isEntityId(websiteUserId))
+        throw std::invalid_argument("Invalid notification hub account.");
+    m_state->client = std::shared_ptr<LiveMapApi>(&client, [](LiveMapApi*) {});
+    m_state->borrowed = true;
+    m_state->websiteUserId = std::move(websiteUserId);
+}
+
 NativeHubApi::~NativeHubApi()
 {
     close();
@@ -29,7 +40,8 @@ NativeHubApi::~NativeHubApi()
 
 void NativeHubApi::close()
 {
-    m_state->client->close();
+    if (!m_state->borrowed)
+        m_state->client->close();
 }
 
 void NativeHubApi::checkEnvelope(const State& state, const Json& reply)
@@ -92,6 +104,45 @@ QCoro::Task<NativeInboxPage> NativeHubApi::inboxPage(std::shared_ptr<State> stat
     const Json reply = co_await call;
     checkEnvelope(*state, reply);
     co_return NativeInboxPage{countOf(reply, "unread_count")};
+}
+
+QCoro::Task<NativeSearchPage> NativeHubApi::search(RequestContext context, QString query)
+{
+    return searchPage(m_state, std::move(context), std::move(query));
+}
+
+QCoro::Task<NativeSearchPage> NativeHubApi::searchPage(std::shared_ptr<State> state, RequestContext context,
+                                                       QString query)
+{
+    const QString path = QStringLiteral("/native-hub/search/");
+    LiveMapQueryItems items{{QStringLiteral("q"), query}, {QStringLiteral("limit"), QStringLiteral("30")}};
+    Json reply;
+    bool withoutTypes = false;
+    try {
+        LiveMapQueryItems typed = items;
+        typed.append({QStringLiteral("types"), QStringLiteral("asset,client,customer,site")});
+        auto call = state->client->getJson(context, path, typed);
+        reply = co_await call;
+    } catch (const LiveMapException& error) {
+        // An older platform knows the search but not its "types".
+        if (error.statusCode() != 400 || error.cancelled())
+            throw;
+        withoutTypes = true;
+    }
+    if (withoutTypes) {
+        auto call = state->client->getJson(context, path, items);
+        reply = co_await call;
+    }
+    const Json* version = jsonMember(reply, "version");
+    const Json* user = jsonMember(reply, "website_user_id");
+    const std::optional<QString> userText = !user                   ? std::nullopt
+                                            : user->is_string()     ? jsonString(*user)
+                                            : jsonInt64(*user)      ? std::optional(QString::number(*jsonInt64(*user)))
+                                                                    : std::nullopt;
+    if (!version || jsonInt64(*version) != 1 || userText != state->websiteUserId)
+        throw LiveMapException(QStringLiteral("Your account changed. Reopen this screen."),
+                               LiveMapException::Details{.needsSignIn = true});
+    co_return NativeSearchPage::fromJson(reply);
 }
 
 quint64 NativeHubRouteGuard::acquire()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "transport/request_context.h"
 
 #include <QString>
 #include <QUrl>
@@ -14,6 +15,7 @@
 namespace vantorel {
 
 class LiveMapApi;
+struct NativeSearchPage;
 
 /// The counts of the notification hub that the boot screen keeps current.
 struct NativeNotificationSummary
@@ -36,6 +38,8 @@ class NativeHubApi
 public:
     /// Takes the platform client; `websiteUserId` must be an entity id.
     NativeHubApi(std::unique_ptr<LiveMapApi> client, QString websiteUserId);
+    /// Borrows a client that outlives this one (a screen's own); close() leaves it open.
+    NativeHubApi(LiveMapApi& client, QString websiteUserId);
     ~NativeHubApi();
 
     LiveMapApi& client() const { return *m_state->client; }
@@ -46,6 +50,10 @@ public:
     QCoro::Task<NativeNotificationSummary> notificationSummaryForAllClients();
     /// GET "/native-hub/inbox/" with "limit" and "filter" "all".
     QCoro::Task<NativeInboxPage> inbox(int limit);
+    /// GET "/native-hub/search/" for `query` (at most 30 hits of the four kinds); a platform
+    /// that refuses the types with 400 is asked once more without them. A reply for another
+    /// account fails with the sign-in flag.
+    QCoro::Task<NativeSearchPage> search(RequestContext context, QString query);
 
     void close();
 
@@ -55,6 +63,7 @@ private:
         std::shared_ptr<LiveMapApi> client;
         QString websiteUserId;
         bool summaryWithoutClient = false;
+        bool borrowed = false;
     };
 
     /// Refuses a reply that is not for this user or not version 1.
@@ -62,6 +71,8 @@ private:
     static int countOf(const Json& reply, const char* member);
     static QCoro::Task<NativeNotificationSummary> summary(std::shared_ptr<State> state);
     static QCoro::Task<NativeInboxPage> inboxPage(std::shared_ptr<State> state, int limit);
+    static QCoro::Task<NativeSearchPage> searchPage(std::shared_ptr<State> state, RequestContext context,
+                                                    QString query);
 
     std::shared_ptr<State> m_state;
 };

@@ -14,6 +14,7 @@ std::unique_ptr<QObject> makeFleetTableLayoutTest();
 std::unique_ptr<QObject> makeStatusFilterTest();
 std::unique_ptr<QObject> makeFleetTreeTest();
 std::unique_ptr<QObject> makeFleetSearchTest();
+std::unique_ptr<QObject> makeFleetSearchLocalTest();
 std::unique_ptr<QObject> makeWatchlistRuleTest();
 std::unique_ptr<QObject> makeWatchlistFactsTest();
 std::unique_ptr<QObject> makeWatchlistFactsClientTest();
@@ -21,5 +22,6 @@ std::unique_ptr<QObject> makeCategoryCatalogTest();
 std::unique_ptr<QObject> makeAssignmentRulesTest();
 std::unique_ptr<QObject> makeAssignmentSessionTest();
 std::unique_ptr<QObject> makeAssetControlApiTest();
+std::unique_ptr<QObject> makeAssetSettingsTest();
 
 } // namespace vantorel

@@ -16,6 +16,7 @@ int main(int argc, char** argv)
             vantorel::makeStatusFilterTest,
             vantorel::makeFleetTreeTest,
             vantorel::makeFleetSearchTest,
+            vantorel::makeFleetSearchLocalTest,
             vantorel::makeWatchlistRuleTest,
             vantorel::makeWatchlistFactsTest,
             vantorel::makeWatchlistFactsClientTest,
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
             vantorel::makeAssignmentRulesTest,
             vantorel::makeAssignmentSessionTest,
             vantorel::makeAssetControlApiTest,
+            vantorel::makeAssetSettingsTest,
         },
         argc, argv);
 }

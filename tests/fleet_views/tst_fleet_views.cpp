@@ -20,6 +20,7 @@ std::unique_ptr<QObject> makeFleetTableStateTest();
 std::unique_ptr<QObject> makeFleetTreeViewTest();
 std::unique_ptr<QObject> makeAssignmentPickerTest();
 std::unique_ptr<QObject> makeAssignmentFlowTest();
+std::unique_ptr<QObject> makeFleetSearchResultsTest();
 
 using testing::start;
 using testing::waitUntil;
@@ -381,7 +382,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses({[] { return std::make_unique<vantorel::WatchlistEditorTest>(); },
                                               vantorel::makeFleetTableStateTest, vantorel::makeFleetTreeViewTest,
-                                              vantorel::makeAssignmentPickerTest, vantorel::makeAssignmentFlowTest},
+                                              vantorel::makeAssignmentPickerTest, vantorel::makeAssignmentFlowTest,
+                                              vantorel::makeFleetSearchResultsTest},
                                              argc, argv);
 }
 

@@ -1,8 +1,15 @@
 #include "live_map/fleet/map_fleet_search_filter.h"
 
+#include "native_hub/native_hub_search.h"
+
 #include "live_map/fleet/map_fleet_tree.h"
 
 namespace vantorel {
+
+MapFleetSearchFilter MapFleetSearchFilter::fromResult(const NativeSearchResult& result)
+{
+    return MapFleetSearchFilter(result.type, result.id, result.title, result.clientId);
+}
 
 namespace map_fleet_metadata {
 

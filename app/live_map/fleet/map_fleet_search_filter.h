@@ -3,11 +3,15 @@
 #include "core/json.h"
 #include "live_map/client/live_map_asset.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
 
 namespace vantorel {
+
+struct NativeSearchResult;
+struct MapFleetLocalEntity;
 
 /// The client, customer, site, asset or category that the fleet search pinned the panel to.
 class MapFleetSearchFilter
@@ -23,6 +27,17 @@ public:
     const QString& label() const { return m_label; }
     /// The client the entity belongs to, when the search knows it.
     const std::optional<QString>& clientId() const { return m_clientId; }
+
+    /// The clients (unless left out), customers and sites of the fleet metadata whose names hold
+    /// every word of the query: at most 5 of each, best first. `selectedClientId` stands in for
+    /// a customer's or site's client that the metadata does not give.
+    static QList<MapFleetLocalEntity> matchingHierarchy(const Json* metadata, const QString& query,
+                                                        bool withoutClients,
+                                                        const std::optional<QString>& selectedClientId);
+    /// Every category whose name and description hold every word of the query, by name.
+    static QList<MapFleetSearchFilter> matchingCategories(const Json* metadata, const QString& query);
+    /// The filter of an account search hit: its type, id, title and client.
+    static MapFleetSearchFilter fromResult(const NativeSearchResult& result);
 
     /// "Client", "Customer", "Site", "Asset", "Category", or "Filter" for another type.
     QString typeLabel() const;
@@ -41,6 +56,14 @@ private:
     QString m_id;
     QString m_label;
     std::optional<QString> m_clientId;
+};
+
+/// A client, customer or site of the map's own metadata that the typed text matches, with
+/// where it sits (empty for a client).
+struct MapFleetLocalEntity
+{
+    MapFleetSearchFilter filter;
+    QString detail;
 };
 
 namespace map_fleet_metadata {
