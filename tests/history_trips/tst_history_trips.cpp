@@ -58,5 +58,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
-        {vantorel::makeHistoryTripLocationsTest, vantorel::makeHistoryTripsStopsReportTest}, argc, argv);
+        {vantorel::makeHistoryTripLocationsTest, vantorel::makeHistoryTripsStopsReportTest,
+         vantorel::makeHistoryTripsStopsPanelTest}, argc, argv);
 }
