@@ -15,6 +15,7 @@ namespace vantorel {
 std::unique_ptr<QObject> makeHistoryTripLocationsTest();
 std::unique_ptr<QObject> makeHistoryTripsStopsReportTest();
 std::unique_ptr<QObject> makeHistoryTripsStopsPanelTest();
+std::unique_ptr<QObject> makeHistoryTripLocationRepositoryTest();
 
 namespace trips_fixture {
 /// 2024-05-01 10:00 UTC plus `minutes`, as ISO 8601 with "Z".

@@ -59,5 +59,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
         {vantorel::makeHistoryTripLocationsTest, vantorel::makeHistoryTripsStopsReportTest,
-         vantorel::makeHistoryTripsStopsPanelTest}, argc, argv);
+         vantorel::makeHistoryTripsStopsPanelTest, vantorel::makeHistoryTripLocationRepositoryTest}, argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "live_map/history/history_trip_locations.h"
 
+#include "live_map/client/live_map_exception.h"
 #include "live_map/history/history_panels.h"
 
 #include <cmath>
@@ -181,6 +182,57 @@ AssetActivityLocation historyTripStartLocation(const HistoryTripStopTimelineEntr
 AssetActivityLocation historyTripFinishLocation(const HistoryTripStopTimelineEntry& entry, const AssetHistory& history)
 {
     return tripBoundaryLocation(entry, true, history);
+}
+
+struct HistoryTripLocationRepository::State
+{
+    std::function<bool()> isActive;
+    std::unique_ptr<NativeAssetActivityLocationRepository> inner;
+    bool disposed = false;
+};
+
+HistoryTripLocationRepository::HistoryTripLocationRepository(LiveMapApi& api, LiveMapApi::SessionReader sessionSource,
+                                                             std::function<bool()> isActive,
+                                                             AssetActivityLocationOptions options)
+    : m_state(std::make_shared<State>())
+{
+    m_state->isActive = isActive;
+    options.expectedWebsiteUserId.reset();
+    m_state->inner = std::make_unique<NativeAssetActivityLocationRepository>(api, std::move(sessionSource),
+                                                                             std::move(isActive), std::move(options));
+}
+
+HistoryTripLocationRepository::~HistoryTripLocationRepository()
+{
+    dispose();
+}
+
+QCoro::Task<std::optional<QString>> HistoryTripLocationRepository::resolve(AssetActivityLocation location)
+{
+    const std::shared_ptr<State> state = m_state;
+    if (state->disposed || !state->isActive || !state->isActive())
+        throw LiveMapException(history_trip_locations::noLongerVisible.toString());
+    if (const std::optional<QString> recorded = recordedAddress(location.address))
+        co_return recorded;
+    if (!location.hasPosition())
+        co_return std::nullopt;
+    AssetActivityItem item;
+    item.id = QStringLiteral("history-trip-location");
+    item.kind = AssetActivityKind::trip;
+    item.title = QStringLiteral("Trip location");
+    item.start = 0;
+    item.source = AssetActivitySource::platform;
+    item.storedLocations = {location};
+    const QList<ResolvedAssetActivityLocation> resolved = co_await state->inner->resolve(item);
+    co_return resolved.isEmpty() ? std::nullopt : resolved.first().address;
+}
+
+void HistoryTripLocationRepository::dispose()
+{
+    if (m_state->disposed)
+        return;
+    m_state->disposed = true;
+    m_state->inner->dispose();
 }
 
 } // namespace vantorel

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "live_map/activity/asset_activity.h"
+#include "live_map/activity/asset_activity_locations.h"
 #include "live_map/history/asset_history.h"
 #include "live_map/history/history_trip_stop_timeline.h"
 
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vantorel {
@@ -24,7 +29,29 @@ std::optional<AssetHistoryRecord> historyTripFinishRecord(const HistoryTripStopT
 AssetActivityLocation historyTripStartLocation(const HistoryTripStopTimelineEntry& entry, const AssetHistory& history);
 AssetActivityLocation historyTripFinishLocation(const HistoryTripStopTimelineEntry& entry, const AssetHistory& history);
 
+/// Looks up the addresses of trip and stop places that were not recorded, through an activity
+/// location repository of its own, while the trips are still wanted.
+class HistoryTripLocationRepository
+{
+public:
+    HistoryTripLocationRepository(LiveMapApi& api, LiveMapApi::SessionReader sessionSource,
+                                  std::function<bool()> isActive, AssetActivityLocationOptions options = {});
+    ~HistoryTripLocationRepository();
+    HistoryTripLocationRepository(const HistoryTripLocationRepository&) = delete;
+    HistoryTripLocationRepository& operator=(const HistoryTripLocationRepository&) = delete;
+
+    /// The recorded address, else the looked-up one, else none. Throws LiveMapException ("Trips
+    /// are no longer visible." once disposed or unwanted, or the inner repository's failures).
+    QCoro::Task<std::optional<QString>> resolve(AssetActivityLocation location);
+    void dispose();
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
 namespace history_trip_locations {
+inline constexpr QStringView noLongerVisible = u"Trips are no longer visible.";
 /// A non-blank text of at most 1000 characters, trimmed; else none.
 std::optional<QString> recordedAddress(const std::optional<QString>& value);
 std::optional<QString> recordedAddress(const Json* value);
