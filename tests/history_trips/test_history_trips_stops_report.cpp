@@ -1,5 +1,6 @@
 #include "history_trips_tests.h"
 
+#include "live_map/history/history_trips_stops_export.h"
 #include "live_map/history/history_trips_stops_report.h"
 
 #include <QFloat16>
@@ -353,6 +354,12 @@ private slots:
         QCOMPARE(stops.size(), 2);
         QCOMPARE(stops.at(0)["label"], Json("2024-05-01"));
         QCOMPARE(stops.at(1)["kind"], Json("parked"));
+
+        // The exports' builder makes the same report from the history and the section.
+        const std::shared_ptr<const HistoryExportReport> exported = historyTripsStopsExportBuilder(brisbane)(h, trips);
+        QCOMPARE(exported->exportRows(addresses, false, false), Json(rows));
+        QCOMPARE(exported->summary(), report.summary());
+        QVERIFY(!exported->truncated());
     }
 };
 
