@@ -130,8 +130,8 @@ private slots:
         QCOMPARE(drive.record->id, QStringLiteral("0"));
         QVERIFY(drive.locations.isEmpty());
         QVERIFY(std::abs(*drive.distanceKm - 0.5) < 0.001);
-        QVERIFY(drive.trip);
-        QCOMPARE(drive.trip->records().size(), 2);
+        QVERIFY(drive.hasTrip());
+        QCOMPARE(drive.trip()->records().size(), 2);
 
         const HistoryTripsStopsRow& stop = rows.at(2);
         QCOMPARE(stop.label(), QStringLiteral("Stop (engine on)"));
@@ -140,7 +140,7 @@ private slots:
         QVERIFY(stop.locations.first().hasPosition());
         QVERIFY(!stop.locations.first().stationSearch);
         QVERIFY(!stop.distanceKm);
-        QVERIFY(!stop.trip);
+        QVERIFY(!stop.hasTrip());
         QCOMPARE(stop.duration(), HistoryTimeUs(5 * 60'000'000LL));
 
         const HistoryTripsStopsRow& trip = rows.first();
@@ -149,13 +149,13 @@ private slots:
         QCOMPARE(trip.locations.at(0).label, QStringLiteral("Start"));
         QCOMPARE(trip.locations.at(1).address, std::optional<QString>(QStringLiteral("end 0")));
         // The section's trip is matched to the records of its window.
-        QVERIFY(trip.trip);
-        QCOMPARE(trip.trip->type(), AssetHistoryTripType::ignition);
-        QCOMPARE(trip.trip->records().size(), 11);
+        QVERIFY(trip.hasTrip());
+        QCOMPARE(trip.trip()->type(), AssetHistoryTripType::ignition);
+        QCOMPARE(trip.trip()->records().size(), 11);
 
         const HistoryTripsStopsRow& parked = rows.at(4);
         QCOMPARE(parked.label(), QStringLiteral("Parked (engine off)"));
-        QVERIFY(!parked.trip);
+        QVERIFY(!parked.hasTrip());
         QVERIFY(!parked.distanceKm);
         QVERIFY(!parked.movementTrip);
     }
@@ -196,7 +196,7 @@ private slots:
             QCOMPARE(first.label(), QStringLiteral("Movement trip"));
         } else {
             QCOMPARE(minutes(first.start), QStringLiteral("0"));
-            QCOMPARE(first.trip->type(), h.summaryTrips().first().type());
+            QCOMPARE(first.trip()->type(), h.summaryTrips().first().type());
         }
     }
 
@@ -324,7 +324,9 @@ private slots:
         for (const Json& row : rows)
             types.append(QString::fromStdString(row["type"] == "day" ? "day " + row["label"].get<std::string>()
                                                                      : row["kind"].get<std::string>()));
-        // The first trip has no stop of its records (they are outside its shifted window).
+        // The shifted windows hold no records: no stops, and no trip to select.
+        QVERIFY(!report.rows().first().hasTrip());
+        QVERIFY(!report.rows().first().trip());
         QCOMPARE(types.join(u','), QStringLiteral("day 2024-05-01,trip,parked,day 2024-05-02,trip"));
 
         const Json& first = rows.at(1);

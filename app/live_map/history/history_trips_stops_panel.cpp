@@ -253,7 +253,7 @@ QString HistoryTripsStopsPanelState::locationsText(const HistoryTripsStopsRow& r
 
 bool HistoryTripsStopsPanelState::selectable(const HistoryTripsStopsRow& row) const
 {
-    if (row.trip || row.record)
+    if (row.hasTrip() || row.record)
         return true;
     return std::any_of(row.locations.cbegin(), row.locations.cend(),
                        [](const AssetActivityLocation& place) { return place.hasPosition(); });

@@ -118,7 +118,7 @@ void appendActivities(QList<HistoryTripsStopsRow>& rows, const AssetHistory& his
             for (qsizetype k = kept + 1; k <= b; ++k)
                 km += asset_history_cuts::distanceKm(at(k - 1), at(k));
             row.distanceKm = km;
-            row.trip = history.tripForWindow(historyDateTime(rowStart), historyDateTime(rowEnd));
+            row.setTripWindow(history, rowStart, rowEnd, AssetHistoryTripType::combined);
         } else {
             AssetActivityLocation place;
             place.label = QStringLiteral("Stop");
@@ -172,6 +172,60 @@ QString historyTripsStopsKindName(HistoryTripsStopsKind kind)
 QString historyTripsStopsKindText(HistoryTripsStopsKind kind)
 {
     return QStringLiteral("HistoryTripsStopsKind.") + historyTripsStopsKindName(kind);
+}
+
+struct HistoryTripsStopsRow::TripSource
+{
+    std::optional<AssetHistory> history;
+    HistoryTimeUs from = 0;
+    HistoryTimeUs to = 0;
+    AssetHistoryTripType type = AssetHistoryTripType::combined;
+    bool cut = false;
+    std::optional<AssetHistoryTrip> trip;
+};
+
+std::optional<AssetHistoryTrip> HistoryTripsStopsRow::trip() const
+{
+    if (!m_trip)
+        return std::nullopt;
+    TripSource& source = *m_trip;
+    if (!source.cut) {
+        source.cut = true;
+        source.trip = source.history->tripForWindow(historyDateTime(source.from), historyDateTime(source.to), source.type);
+    }
+    return source.trip;
+}
+
+bool HistoryTripsStopsRow::hasTrip() const
+{
+    if (!m_trip)
+        return false;
+    if (m_trip->cut)
+        return m_trip->trip.has_value();
+    // The window the trip would be cut from, as tripForWindow() reads it.
+    const HistoryTimeUs from = historyTime(historyDateTime(m_trip->from));
+    const HistoryTimeUs to = historyTime(historyDateTime(m_trip->to));
+    const QList<AssetHistoryRecord>& records = m_trip->history->records();
+    const auto first = std::lower_bound(records.cbegin(), records.cend(), from,
+                                        [](const AssetHistoryRecord& r, HistoryTimeUs t) { return r.time < t; });
+    return first != records.cend() && first->time <= to;
+}
+
+void HistoryTripsStopsRow::setTrip(AssetHistoryTrip trip)
+{
+    m_trip = std::make_shared<TripSource>();
+    m_trip->cut = true;
+    m_trip->trip = std::move(trip);
+}
+
+void HistoryTripsStopsRow::setTripWindow(const AssetHistory& history, HistoryTimeUs from, HistoryTimeUs to,
+                                         AssetHistoryTripType type)
+{
+    m_trip = std::make_shared<TripSource>();
+    m_trip->history = history;
+    m_trip->from = from;
+    m_trip->to = to;
+    m_trip->type = type;
 }
 
 QString HistoryTripsStopsRow::label() const
@@ -244,10 +298,10 @@ HistoryTripsStopsReport::HistoryTripsStopsReport(const AssetHistory& history, co
         row.end = trip.end;
         row.movementTrip = movement;
         if (calculated)
-            row.trip = *calculated;
+            row.setTrip(*calculated);
         else
-            row.trip = history.tripForWindow(historyDateTime(trip.start), historyDateTime(trip.end),
-                                             movement ? AssetHistoryTripType::movement : AssetHistoryTripType::ignition);
+            row.setTripWindow(history, trip.start, trip.end,
+                              movement ? AssetHistoryTripType::movement : AssetHistoryTripType::ignition);
         const HistoryTripMetrics metrics =
             summary ? HistoryTripMetrics::fromServer(*summary) : HistoryTripMetrics::fromCalculated(*calculated);
         row.distanceKm = distanceOf(metrics.distance());

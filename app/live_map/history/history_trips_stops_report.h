@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <memory>
 #include <optional>
 
 namespace vantorel {
@@ -31,12 +32,23 @@ struct HistoryTripsStopsRow
     std::optional<double> distanceKm;
     /// What the row shows on the map.
     std::optional<AssetHistoryRecord> record;
-    std::optional<AssetHistoryTrip> trip;
     bool movementTrip = false;
 
     HistoryTimeUs duration() const { return end - start; }
+    /// The trip the row selects on the map (trip and drive rows). A trip cut from a window of
+    /// the history is cut on first use: a long history's report then copies no records.
+    std::optional<AssetHistoryTrip> trip() const;
+    /// Whether trip() gives one, without cutting it.
+    bool hasTrip() const;
+    void setTrip(AssetHistoryTrip trip);
+    /// The trip of the history's records from `from` to `to` (ends included), as tripForWindow().
+    void setTripWindow(const AssetHistory& history, HistoryTimeUs from, HistoryTimeUs to, AssetHistoryTripType type);
     /// "Movement trip" or "Ignition trip", "Driving", "Stop (engine on)", "Parked (engine off)".
     QString label() const;
+
+private:
+    struct TripSource;
+    std::shared_ptr<TripSource> m_trip;
 };
 
 /// Every trip of a history with the driving and engine-on stops inside it and the engine-off
