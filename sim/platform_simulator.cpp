@@ -150,6 +150,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addMapToolRoutes(m_router);
     addShareLinkRoutes(m_router);
     addTrackerDetailRoutes(m_router);
+    addMapSearchRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
 }

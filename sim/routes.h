@@ -31,6 +31,7 @@ void addMapToolRoutes(Router& router);        // routes_map_tools.cpp: geofences
 void addShareLinkRoutes(Router& router);      // routes_share_links.cpp: public links of a history window
 void addNativeHubRoutes(Router& router);       // routes_native_hub.cpp: the account search
 void addTrackerDetailRoutes(Router& router);   // routes_tracker_details.cpp: the asset page's tracker block, IMEI list
+void addMapSearchRoutes(Router& router);      // routes_map_search.cpp: reverse geocoding and fuel stations
 
 /// "/map-view/native-context/": an asset's context with "asset_id", else the map's (capabilities,
 /// statistics tiles and buckets).
