@@ -9,5 +9,6 @@ namespace vantorel {
 
 std::unique_ptr<QObject> makeAssetActivityModelTest();
 std::unique_ptr<QObject> makeAssetActivityApiTest();
+std::unique_ptr<QObject> makeAssetActivityPanelTest();
 
 } // namespace vantorel
