@@ -10,5 +10,6 @@ namespace vantorel {
 std::unique_ptr<QObject> makeAssetActivityModelTest();
 std::unique_ptr<QObject> makeAssetActivityApiTest();
 std::unique_ptr<QObject> makeAssetActivityLocationsTest();
+std::unique_ptr<QObject> makeAssetActivityPanelTest();
 
 } // namespace vantorel

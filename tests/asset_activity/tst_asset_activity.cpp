@@ -8,6 +8,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     return vantorel::testing::runTestClasses({vantorel::makeAssetActivityModelTest, vantorel::makeAssetActivityApiTest,
-                                              vantorel::makeAssetActivityLocationsTest},
+                                              vantorel::makeAssetActivityLocationsTest,
+                                              vantorel::makeAssetActivityPanelTest},
                                              argc, argv);
 }

@@ -35,6 +35,7 @@ void qml_register_types_Vantorel_LiveMapDetails();
 void qml_register_types_Vantorel_LiveMapGauges();
 void qml_register_types_Vantorel_LiveMapDevices();
 void qml_register_types_Vantorel_LiveMapShare();
+void qml_register_types_Vantorel_LiveMapActivity();
 
 namespace vantorel::testing {
 
@@ -83,6 +84,8 @@ struct DetailsFixture
     std::shared_ptr<CountingImmobilisation> immobilisation = std::make_shared<CountingImmobilisation>();
     FakeUrlLauncher launcher;
     AssetDetailsController details;
+    /// Assets opened on a map of their own: {asset id, client id, label}.
+    QList<QStringList> openedOnMap;
 
     /// `ids`: the fleet's asset ids in place of the harness's "1" and "2"; `extra`: fields laid
     /// over every asset's; `prepare` runs before the screen starts.
@@ -109,6 +112,9 @@ struct DetailsFixture
         services.api = api;
         services.immobilisation = [this](std::optional<QString>) -> std::shared_ptr<ImmobilisationBackend> {
             return immobilisation;
+        };
+        services.openOnMap = [this](const QString& assetId, const QString& clientId, const QString& label) {
+            openedOnMap.append({assetId, clientId, label});
         };
         details.configure(std::move(services));
         map.screen->select(ids.isEmpty() ? QStringLiteral("1") : ids.first());
@@ -165,6 +171,22 @@ QString trackedAsset(SimulatorFixture& sim)
     return QString();
 }
 
+/// Gives the panel's tab scope history tabs that are recorded in `opened`; false without a scope.
+bool recordHistoryTabs(QmlHarness& harness, QList<NativeHistoryTabRequest>& opened)
+{
+    auto* scopeItem = qobject_cast<NativeTabScopeItem*>(waitForObject(harness, QStringLiteral("tab-scope")));
+    if (!scopeItem)
+        return false;
+    NativeHistoryTabsScope scope;
+    scope.onOpen = std::make_shared<const std::function<bool(const NativeHistoryTabRequest&)>>(
+        [&opened](const NativeHistoryTabRequest& request) {
+            opened.append(request);
+            return true;
+        });
+    scopeItem->setHistoryScope(std::make_shared<const NativeHistoryTabsScope>(scope));
+    return true;
+}
+
 bool click(QmlHarness& harness, const QString& name)
 {
     QObject* button = waitForObject(harness, name);
@@ -188,6 +210,7 @@ private slots:
         qml_register_types_Vantorel_LiveMapGauges();
         qml_register_types_Vantorel_LiveMapDevices();
         qml_register_types_Vantorel_LiveMapShare();
+        qml_register_types_Vantorel_LiveMapActivity();
     }
 
     // The overview's tracker block reads the asset's tracker from the platform; a dispatcher is
@@ -559,24 +582,35 @@ private slots:
         QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
         QVERIFY(click(harness, QStringLiteral("asset-inspector-cameras")));
         QVERIFY(waitForObject(harness, QStringLiteral("asset-inspector-content-cameras")));
+        // The tab in front reads the camera library on the same path; what follows counts from
+        // there.
+        QVERIFY(waitUntil([&] { return f.details.camerasPanel()->library().has_value(); }));
+        settlePostedWork();
+        const int afterLibrary = sim.control().requestCount(path);
 
         // The tag has no camera: the tab goes at once and stays gone after the answer.
         f.map.screen->select(tool);
         QVERIFY(!hasCameras());
-        QVERIFY(waitUntil([&] { return sim.control().requestCount(path) == before + 2; }));
+        QVERIFY(waitUntil([&] {
+            return sim.control().lastRequest(path).query.queryItemValue(QStringLiteral("asset_id")) == tool;
+        }));
+        QVERIFY(sim.control().requestCount(path) > afterLibrary);
         settlePostedWork();
         QVERIFY(!hasCameras());
         QVERIFY(waitUntil([&] { return !harness.find(QStringLiteral("asset-inspector-cameras")); }));
 
         // Hidden, nothing is asked; shown again with the tracked asset, it asks and the tab is back.
         f.map.setApp(Qt::ApplicationHidden, false);
+        settlePostedWork();
+        const int hidden = sim.control().requestCount(path);
         f.map.screen->select(tracked);
         settlePostedWork();
-        QCOMPARE(sim.control().requestCount(path), before + 2);
+        QCOMPARE(sim.control().requestCount(path), hidden);
         QVERIFY(!hasCameras());
         f.map.setApp(Qt::ApplicationActive);
         QVERIFY(waitUntil(hasCameras));
-        QCOMPARE(sim.control().requestCount(path), before + 3);
+        QCOMPARE(sim.control().requestCount(path), hidden + 1);
+        QCOMPARE(sim.control().lastRequest(path).query.queryItemValue(QStringLiteral("mode")), QStringLiteral("capabilities"));
     }
 
     // Without a platform client there is nothing to read gauges from.
@@ -826,16 +860,8 @@ private slots:
         DetailsFixture f(QSizeF(1280, 800));
         QmlHarness harness(QSize(440, 760));
         QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
-        auto* scopeItem = qobject_cast<NativeTabScopeItem*>(waitForObject(harness, QStringLiteral("tab-scope")));
-        QVERIFY(scopeItem);
         QList<NativeHistoryTabRequest> opened;
-        NativeHistoryTabsScope scope;
-        scope.onOpen = std::make_shared<const std::function<bool(const NativeHistoryTabRequest&)>>(
-            [&](const NativeHistoryTabRequest& request) {
-                opened.append(request);
-                return true;
-            });
-        scopeItem->setHistoryScope(std::make_shared<const NativeHistoryTabsScope>(scope));
+        QVERIFY(recordHistoryTabs(harness, opened));
         // The tooltip then names the tab.
         QVERIFY(
             waitUntil([&] { return f.details.actions().at(3).tooltip == QLatin1String("Open history in new tab"); }));
@@ -958,6 +984,242 @@ private slots:
         QCOMPARE(f.map.screen->data().needsSignIn(), sessionExpired);
         QCOMPARE(f.immobilisation->fetches, fetches + (sessionExpired ? 0 : 1));
         QCOMPARE(f.details.immobilisationOffered(), !sessionExpired);
+    }
+
+    // A capture point of the cameras page is pinned and fitted only while its asset is still the
+    // selected one under the same client on an active screen.
+    void capturePointPinsTheInspectedAsset_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<bool>("selectOther");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("label");
+        const QString pinned = QStringLiteral("Camera capture point · ");
+        QTest::newRow("inspected asset") << "UTE 12" << false << false << "5" << pinned + "UTE 12";
+        QTest::newRow("no reference: the name") << "" << false << false << "5" << pinned + "Asset 1";
+        QTest::newRow("another asset selected since") << "UTE 12" << true << false << "5" << "";
+        QTest::newRow("screen hidden") << "UTE 12" << false << true << "5" << "";
+        QTest::newRow("asked under another client") << "UTE 12" << false << false << "6" << "";
+    }
+
+    void capturePointPinsTheInspectedAsset()
+    {
+        QFETCH(QString, reference);
+        QFETCH(bool, selectOther);
+        QFETCH(bool, hidden);
+        QFETCH(QString, client);
+        QFETCH(QString, label);
+        DetailsFixture f(QSizeF(1280, 800), nullptr, {}, Json{{"reference", reference.toStdString()}});
+        if (selectOther)
+            f.map.screen->select(QStringLiteral("2"));
+        if (hidden)
+            f.map.setApp(Qt::ApplicationHidden, false);
+        QSignalSpy pins(&f.details, &AssetDetailsController::placePinned);
+        QSignalSpy fits(f.map.screen.get(), &LiveMapScreenState::fitRequested);
+        f.details.capturePoint(QStringLiteral("1"), client, -27.4705, 153.0260);
+        if (label.isEmpty()) {
+            QCOMPARE(pins.size(), 0);
+            QCOMPARE(fits.size(), 0);
+            return;
+        }
+        QCOMPARE(pins.size(), 1);
+        QCOMPARE(pins.at(0).at(0).toString(), label);
+        QCOMPARE(pins.at(0).at(1).toDouble(), -27.4705);
+        QCOMPARE(pins.at(0).at(2).toDouble(), 153.0260);
+        QCOMPARE(fits.size(), 1);
+        QCOMPARE(fits.at(0).at(0).value<QList<GeoPoint>>(), (QList<GeoPoint>{GeoPoint{-27.4705, 153.0260}}));
+        QCOMPARE(fits.at(0).at(1).toDouble(), 16.0);
+    }
+
+    // Showing all sightings keeps the highlighted one only when it is among them; hiding clears
+    // it; either stops following, and only a shown, non-empty set is fitted.
+    void allSightingsOnTheMap_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("showAll");
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("chosenAfter");
+        QTest::addColumn<bool>("showAllAfter");
+        const QStringList ab{"a", "b"};
+        QTest::newRow("show all, chosen among them") << "b" << true << ab << ab << "b" << true;
+        QTest::newRow("show all, chosen not among them") << "z" << true << ab << ab << "" << true;
+        QTest::newRow("hide all") << "a" << false << ab << QStringList() << "" << false;
+        QTest::newRow("show none") << "a" << true << QStringList() << QStringList() << "" << false;
+    }
+
+    void allSightingsOnTheMap()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, showAll);
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, chosenAfter);
+        QFETCH(bool, showAllAfter);
+        DetailsFixture f(QSizeF(1280, 800));
+        const auto sighting = [](const QString& id) {
+            BeaconMapSighting s;
+            s.id = id;
+            s.position = GeoPoint{-27.4 - 0.01 * double(id.at(0).unicode() - 'a'), 153.0};
+            return s;
+        };
+        f.details.selectBeaconSighting(sighting(chosen));
+        QCOMPARE(f.details.chosenSightingId(), chosen);
+        f.map.screen->toggleFollow(QStringLiteral("1"));
+        QSignalSpy fits(f.map.screen.get(), &LiveMapScreenState::fitRequested);
+        QList<BeaconMapSighting> sightings;
+        QList<GeoPoint> points;
+        for (const QString& id : given) {
+            sightings.append(sighting(id));
+            points.append(sighting(id).position);
+        }
+        f.details.toggleAllBeaconSightings(sightings, showAll);
+        QVERIFY(!f.map.screen->selection().followedId);
+        QStringList ids;
+        for (const QVariant& entry : f.details.sightingsForMap())
+            ids.append(entry.toMap().value(QStringLiteral("id")).toString());
+        QCOMPARE(ids, shown);
+        QCOMPARE(f.details.chosenSightingId(), chosenAfter);
+        QCOMPARE(f.details.showAllSightings(), showAllAfter);
+        QCOMPARE(fits.size(), showAllAfter ? 1 : 0);
+        if (showAllAfter) {
+            QCOMPARE(fits.at(0).at(0).value<QList<GeoPoint>>(), points);
+            QCOMPARE(fits.at(0).at(1).toDouble(), 16.0);
+        }
+    }
+
+    // A sighting chosen on the map is highlighted and fitted at 17; another asset clears them.
+    void chosenSightingIsHighlighted()
+    {
+        DetailsFixture f(QSizeF(1280, 800));
+        BeaconMapSighting a;
+        a.id = QStringLiteral("a");
+        a.position = GeoPoint{-27.41, 153.01};
+        BeaconMapSighting b = a;
+        b.id = QStringLiteral("b");
+        b.position = GeoPoint{-27.42, 153.02};
+        f.details.toggleAllBeaconSightings({a, b}, true);
+        QSignalSpy fits(f.map.screen.get(), &LiveMapScreenState::fitRequested);
+        f.details.chooseSighting(QStringLiteral("b"));
+        QCOMPARE(f.details.chosenSightingId(), QStringLiteral("b"));
+        QCOMPARE(f.details.sightingsForMap().size(), 2);
+        QCOMPARE(fits.size(), 1);
+        QCOMPARE(fits.at(0).at(0).value<QList<GeoPoint>>(), (QList<GeoPoint>{b.position}));
+        QCOMPARE(fits.at(0).at(1).toDouble(), 17.0);
+        // Not one of the shown sightings.
+        f.details.chooseSighting(QStringLiteral("z"));
+        QCOMPARE(f.details.chosenSightingId(), QStringLiteral("b"));
+        QCOMPARE(fits.size(), 1);
+
+        // Without all shown, the one highlighted is the one drawn.
+        f.details.toggleAllBeaconSightings({a, b}, false);
+        f.details.selectBeaconSighting(a);
+        QCOMPARE(f.details.sightingsForMap().size(), 1);
+        QCOMPARE(f.details.sightingsForMap().first().toMap().value(QStringLiteral("id")).toString(), QStringLiteral("a"));
+
+        f.map.screen->select(QStringLiteral("2"));
+        QVERIFY(waitUntil([&] { return f.details.assetId() == QLatin1String("2"); }));
+        QVERIFY(f.details.sightingsForMap().isEmpty());
+        QCOMPARE(f.details.chosenSightingId(), QString());
+        QVERIFY(!f.details.showAllSightings());
+    }
+
+    // A tagged asset this map does not hold opens on a map of its own under the receiver's
+    // client; one it holds is selected; nothing opens while the screen is hidden or for a
+    // receiver whose client is unknown.
+    void taggedAssetNotOnThisMap_data()
+    {
+        QTest::addColumn<QString>("tagged");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("clientKnown");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QString>("selectedAfter");
+        QTest::newRow("not on this map") << "99" << false << true << QStringList{"99", "5", "Drill case"} << "1";
+        QTest::newRow("on this map") << "2" << false << true << QStringList() << "2";
+        QTest::newRow("screen hidden") << "99" << true << true << QStringList() << "1";
+        QTest::newRow("receiver's client unknown") << "99" << false << false << QStringList() << "1";
+    }
+
+    void taggedAssetNotOnThisMap()
+    {
+        QFETCH(QString, tagged);
+        QFETCH(bool, hidden);
+        QFETCH(bool, clientKnown);
+        QFETCH(QStringList, opened);
+        QFETCH(QString, selectedAfter);
+        DetailsFixture f(QSizeF(1280, 800), nullptr, {}, clientKnown ? Json::object() : Json{{"client_id", nullptr}});
+        QCOMPARE(f.details.assetId(), QStringLiteral("1"));
+        if (hidden)
+            f.map.setApp(Qt::ApplicationHidden, false);
+        f.details.openTaggedAsset(tagged, QStringLiteral("Drill case"), GeoPoint{-27.4, 153.0});
+        QCOMPARE(f.openedOnMap, opened.isEmpty() ? QList<QStringList>() : QList<QStringList>{opened});
+        QCOMPARE(f.map.screen->selection().selectedId.value_or(QString()), selectedAfter);
+    }
+
+    // The Activity page reads today's timeline of the selected asset once its tab is in front and
+    // opens an item's history as a workspace tab at its time; the Cameras page lists the captures
+    // and pins where one was taken.
+    void activityAndCamerasPages()
+    {
+        SimulatorFixture sim;
+        sim.useAsAppPlatform();
+        const auto restore = qScopeGuard([] { VantorelConfig::overrideForTesting(std::nullopt, std::nullopt); });
+        SimClient client(sim, QStringLiteral("dispatch"));
+        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        const QString tracked = trackedAsset(sim);
+        const QString journal = QStringLiteral("/map-view/native-asset-activity/");
+        const int reads = sim.control().requestCount(journal);
+        DetailsFixture f(QSizeF(1280, 800), client.api.get(), {tracked}, Json{{"client_id", "1"}},
+                         [&](ScreenHarness& map) {
+                             map.account = MapViewScope(QUrl(sim.origin()), sim.account(QStringLiteral("dispatch")).websiteUserId);
+                         });
+        NativeAssetActivityPanelState* activity = f.details.activity();
+        QVERIFY(activity);
+        QVERIFY(f.details.camerasPanel());
+        QmlHarness harness(QSize(440, 900));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QList<NativeHistoryTabRequest> opened;
+        QVERIFY(recordHistoryTabs(harness, opened));
+        settlePostedWork();
+        // Not in front yet: nothing is read.
+        QCOMPARE(sim.control().requestCount(journal), reads);
+
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-activity")));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-activity-panel")));
+        QVERIFY2(waitUntil([&] { return activity->feedShown(); }), qPrintable(activity->error()));
+        QCOMPARE(sim.control().requestCount(journal), reads + 1);
+        QCOMPARE(sim.control().lastRequest(journal).query.queryItemValue(QStringLiteral("asset_id")), tracked);
+        const QList<AssetActivityItem>& items = activity->feed()->items;
+        qsizetype trip = -1;
+        for (qsizetype i = 0; i < items.size() && trip < 0; ++i)
+            if (items[i].kind != AssetActivityKind::prestart)
+                trip = i;
+        QVERIFY(trip >= 0);
+        QVERIFY(click(harness, QStringLiteral("asset-activity-item-") + items[trip].id));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0).assetId(), tracked);
+        QCOMPARE(opened.at(0).initialPanelType(), HistoryPanelType::TripsAndStops);
+        QCOMPARE(opened.at(0).initialCursor->toMSecsSinceEpoch(), items[trip].start / 1000);
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("asset-inspector-activity"));
+
+        // Cameras, once the probe has found them.
+        QVERIFY(waitUntil([&] { return f.details.inspector()->tabs().contains(NativeAssetInspectorTab::cameras); }));
+        NativeCamerasPanelState* cameras = f.details.camerasPanel();
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-cameras")));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-cameras-panel")));
+        QVERIFY2(waitUntil([&] { return cameras->library().has_value(); }), qPrintable(cameras->error()));
+        QVERIFY(!cameras->library()->items.isEmpty());
+        const DashcamMedia first = cameras->library()->items.first();
+        QSignalSpy pins(&f.details, &AssetDetailsController::placePinned);
+        QVERIFY(click(harness, QStringLiteral("asset-camera-place-") + first.id));
+        QCOMPARE(pins.size(), 1);
+        QVERIFY(pins.at(0).at(0).toString().startsWith(QStringLiteral("Camera capture point · ")));
+        QCOMPARE(pins.at(0).at(1).toDouble(), *first.latitude);
+        QCOMPARE(pins.at(0).at(2).toDouble(), *first.longitude);
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("asset-inspector-cameras"));
     }
 
     void recentMovementChoosesAWindow()

@@ -1,5 +1,6 @@
 #include "live_map/devices/dashcam_api.h"
 #include "live_map/devices/dashcam_capture_form.h"
+#include "live_map/devices/dashcam_panel.h"
 #include "live_map/devices/dashcam_support.h"
 
 #include "live_map/sim_harness.h"
@@ -955,6 +956,73 @@ private slots:
         form.succeeded(run(api->requestCapture(asset, *form.prepare(library, now))));
         QCOMPARE(form.notice(), std::optional(capture_text::waiting.toString()));
         QCOMPARE(captureCount(), before + 1);
+    }
+
+    // The Cameras tab reads the library only while in front, lists the first page and hands the
+    // host where a capture was taken.
+    void camerasPanelListsAndPinsCaptures()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        const QString asset = freshAsset();
+        QList<std::pair<double, double>> points;
+        NativeCamerasPanelCallbacks callbacks;
+        callbacks.onCapturePoint = [&](double latitude, double longitude) { points.append({latitude, longitude}); };
+        NativeCamerasPanelState panel(std::move(callbacks));
+        const QString path = QStringLiteral("/map-view/native-dashcam/");
+        const int before = sim().control().requestCount(path);
+        panel.setInputs(client.api.get(), assetOf(asset), QStringLiteral("2"));
+        QCoreApplication::processEvents();
+        QCOMPARE(sim().control().requestCount(path), before);
+
+        panel.setActive(true);
+        QVERIFY(panel.loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.loading(), 20000);
+        QCOMPARE(panel.error(), QString());
+        const QVariantList rows = panel.rows();
+        QCOMPARE(rows.size(), 20);
+        QCOMPARE(rows.first().toMap().value(QStringLiteral("id")).toString(),
+                 QString::number(asset.toLongLong() * 100 + 1));
+        QVERIFY(rows.first().toMap().value(QStringLiteral("placed")).toBool());
+        QCOMPARE(sim().control().lastRequest(path).query.queryItemValue(QStringLiteral("asset_id")), asset);
+
+        const DashcamMedia& first = panel.library()->items.first();
+        panel.showCapturePoint(0);
+        QCOMPARE(points, (QList<std::pair<double, double>>{{*first.latitude, *first.longitude}}));
+        panel.showCapturePoint(int(rows.size()));
+        panel.showCapturePoint(-1);
+        QCOMPARE(points.size(), 1);
+    }
+
+    // Hidden while the read runs, its answer is dropped; a missing sign-in is reported and shown.
+    void camerasPanelDropsStaleAnswers()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        std::optional<LiveMapException> reported;
+        NativeCamerasPanelCallbacks callbacks;
+        callbacks.onError = [&](const LiveMapException& error) { reported = error; };
+        NativeCamerasPanelState panel(std::move(callbacks));
+        const QString path = QStringLiteral("/map-view/native-dashcam/");
+        const int before = sim().control().requestCount(path);
+        sim().control().delayEndpoint(path, 300);
+        panel.setInputs(client.api.get(), assetOf(freshAsset()), QStringLiteral("2"));
+        panel.setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(sim().control().requestCount(path) > before, 20000);
+        panel.setActive(false);
+        QVERIFY(!panel.loading());
+        // Well after the delayed answer came back.
+        QTest::qWait(900);
+        QVERIFY(!panel.library());
+        QCOMPARE(panel.error(), QString());
+
+        client.session.value = QString();
+        panel.setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(reported.has_value(), 20000);
+        QVERIFY(reported->needsSignIn());
+        QVERIFY(!panel.loading());
+        QCOMPARE(panel.error(), dashcam_text::signIn.toString());
+        QVERIFY(!panel.library());
     }
 };
 

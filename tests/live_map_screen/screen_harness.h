@@ -79,6 +79,8 @@ struct ScreenHarness
 void grant(ScreenHarness& h, const QStringList& capabilities);
 /// Three assets in a row north to south, about 1.1 km apart, a fourth far away.
 void fleetOfFour(ScreenHarness& h);
+/// A map opened for asset 1 of client 5 ("Five"), whose fleet holds assets 1 and 2.
+void focusOnAssetOne(ScreenHarness& h);
 
 /// A view from members laid over the defaults.
 MapViewPreferences viewWith(const OrderedJson& members);

@@ -256,12 +256,7 @@ private slots:
     void theSearchOfAMapOfOneAssetSearchesTheFleet()
     {
         ScreenHarness h;
-        h.inputs.focusedAsset = MapFavouriteRef(QStringLiteral("1"), QStringLiteral("5"));
-        h.client.assetReader = [&h](const MapFavouriteRef& ref) { return screenAsset(ref.assetId(), h.clock.nowMs()); };
-        h.client.standingBootstrap =
-            screenBootstrap(false, {{QStringLiteral("5"), QStringLiteral("Five")}}, QStringLiteral("5"));
-        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), h.clock.nowMs()),
-                                                     screenAsset(QStringLiteral("2"), h.clock.nowMs(), -27.5, 153.1)};
+        focusOnAssetOne(h);
         h.start();
         h.show();
         QVERIFY(h.screen->data().focusedAsset());

@@ -579,6 +579,15 @@ void MapScreenControls::goToPlace(const MapPlace& place, const std::optional<QSt
     emit screen.moveRequested(place.point.latitude, place.point.longitude, 16);
 }
 
+void MapScreenControls::pinPlace(const QString& label, double latitude, double longitude)
+{
+    if (!m_screen || !std::isfinite(latitude) || !std::isfinite(longitude))
+        return;
+    m_place = MapPlace{label, GeoPoint{latitude, longitude}};
+    read();
+    emit placeChanged();
+}
+
 QObject* MapScreenControls::zones() const
 {
     return m_zones.get();

@@ -149,6 +149,9 @@ public:
     MapAlertsDialog* alertsDialog() const { return m_alerts.get(); }
     MapAlertEditor* alertEditorState() const { return m_alertEditor.get(); }
     const std::optional<MapPlace>& pinnedPlace() const { return m_place; }
+    /// Another labelled point for the place pin (a camera capture point); whoever hands it in
+    /// moves the camera.
+    Q_INVOKABLE void pinPlace(const QString& label, double latitude, double longitude);
     QString clientSheet() const { return m_clientSheet; }
     MapClientSheetsState* clientSheets() const { return m_sheets.get(); }
     QObject* savedViews() const;

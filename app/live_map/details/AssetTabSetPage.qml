@@ -5,11 +5,12 @@ import Vantorel.Theme
 import Vantorel.LiveMapDetails
 import Vantorel.LiveMapGauges
 import Vantorel.LiveMapDevices
+import Vantorel.LiveMapActivity
 
 // One page of the live map's asset inspector, by tab. The overview carries the photo, the tracker
-// and the live gauges, the Bluetooth page the tags with their readers and histories; the activity, insights and
-// camera panels belong to their own areas, and until those are hosted here their pages say where
-// the information is.
+// and the live gauges, the Bluetooth page the tags with their readers and histories, the activity
+// and camera pages the panels of their own areas; until the insights panel is hosted here its page
+// says where the information is.
 ColumnLayout {
     id: page
 
@@ -114,9 +115,25 @@ ColumnLayout {
     }
 
     // ---- activity, insights, cameras ----
+    Loader {
+        objectName: "asset-activity"
+        active: page.tabName === "activity" && page.details.activity !== null
+        visible: active
+        Layout.fillWidth: true
+        sourceComponent: NativeAssetActivityPanel { activity: page.details.activity }
+    }
+    Loader {
+        objectName: "asset-cameras"
+        active: page.tabName === "cameras" && page.details.camerasPanel !== null
+        visible: active
+        Layout.fillWidth: true
+        sourceComponent: NativeCamerasPanel { cameras: page.details.camerasPanel }
+    }
     Text {
         objectName: "asset-inspector-note-" + page.tabName
-        visible: page.tabName === "activity" || page.tabName === "insights" || page.tabName === "cameras"
+        visible: page.tabName === "insights"
+            || (page.tabName === "activity" && page.details.activity === null)
+            || (page.tabName === "cameras" && page.details.camerasPanel === null)
         Layout.fillWidth: true
         text: page.tabName === "activity" ? "Trips, stops and events of this asset are in its history."
             : page.tabName === "insights" ? "Fuel, utilisation and energy insights are in the asset's history."

@@ -195,6 +195,7 @@ void AssetDetailsController::screenChanged()
         m_inspector->deleteLater();
         m_inspector = new NativeAssetInspectorState(this);
         watchInspector();
+        clearSightings();
     }
     // The screen changes far more often than the record; the gauges redraw on every hand-in.
     const bool sameRecord = sameAsset && selected->isSameRecord(*m_asset);
@@ -210,6 +211,9 @@ void AssetDetailsController::screenChanged()
     syncShareContext();
     updateBeaconDetails(sameAsset, sameRecord);
     updateReceiver(sameAsset);
+    if (!sameAsset)
+        makePanels();
+    updatePanels();
     if (!sameAsset)
         emit assetChanged();
     if (!sameAsset && m_asset) {
@@ -386,15 +390,23 @@ void AssetDetailsController::updateBeaconDetails(bool sameAsset, bool sameRecord
             if (self)
                 self->directionsAt(at.latitude, at.longitude);
         };
+        host.selectSighting = [self](const BeaconMapSighting& sighting) {
+            if (self)
+                self->selectBeaconSighting(sighting);
+        };
+        host.toggleAll = [self](const QList<BeaconMapSighting>& sightings, bool showAll) {
+            if (self)
+                self->toggleAllBeaconSightings(sightings, showAll);
+        };
         host.viewHistory = [self](std::optional<qint64> timeMs) {
             if (self)
                 self->openHistory(true, HistoryPanelType::Gauges,
                                   timeMs ? std::optional(QDateTime::fromMSecsSinceEpoch(*timeMs, Qt::UTC)) : std::nullopt);
         };
-        // Sightings are not drawn over the map yet: a tapped sighting is located instead.
         m_beaconDetails = new AssetBeaconDetailsState(*m_services.clock, AssetBeaconDetailsState::overApi(m_services.api),
                                                       std::move(host), this);
         m_beaconDetails->setAsset(*m_asset, assetClient());
+        m_beaconDetails->setHostState(m_chosenSightingId, m_showAllSightings);
         emit beaconDetailsChanged();
         return;
     }
@@ -435,7 +447,12 @@ void AssetDetailsController::updateReceiver(bool sameAsset)
         m_receiverInputs.reset();
         m_receiver = new ReceiverBluetoothAssetsState(*m_services.clock, this);
         connect(m_receiver, &ReceiverBluetoothAssetsState::opened, this,
-                [this](const QString& assetId) { openTaggedAsset(assetId); });
+                [this](const QString& assetId, const QString& name, const QVariant& latitude, const QVariant& longitude) {
+                    std::optional<GeoPoint> at;
+                    if (latitude.isValid() && longitude.isValid())
+                        at = GeoPoint{latitude.toDouble(), longitude.toDouble()};
+                    openTaggedAsset(assetId, name, at);
+                });
     }
     // The platform is asked only where this map's own fleet cannot hold every tagged asset.
     const bool independentScope =
@@ -467,21 +484,33 @@ void AssetDetailsController::watchInspector()
     connect(m_inspector, &NativeAssetInspectorState::changed, this, [this] {
         if (m_receiver)
             m_receiver->setActive(receiverActive());
+        updatePanels();
     });
 }
 
-void AssetDetailsController::openTaggedAsset(const QString& assetId)
+void AssetDetailsController::openTaggedAsset(const QString& assetId, const QString& label,
+                                             std::optional<GeoPoint> receiverPosition)
 {
+    Q_UNUSED(receiverPosition);
     LiveMapScreenState* screen = m_services.screen;
     if (!screen || !m_asset || !screen->active() || screen->data().needsSignIn())
         return;
     const std::optional<LiveMapAsset> selected = screen->selected();
     if (!selected || selected->assetId() != m_asset->assetId())
         return;
-    const std::optional<QString> client = assetClient();
-    const std::optional<LiveMapAsset> tagged = screen->assetById(assetId);
-    if (!tagged)
+    // The receiver's client as the page was given it; a selection under another client is stale.
+    std::optional<QString> client = selected->clientId();
+    if (!client)
+        client = screen->fleetAssetLookups().resolvedClientId(*selected);
+    if (client != mergedAsset().clientId())
         return;
+    const std::optional<LiveMapAsset> tagged = screen->assetById(assetId);
+    if (!tagged) {
+        // Not on this map: a map of its own under the receiver's client.
+        if (client && m_services.openOnMap)
+            m_services.openOnMap(assetId, *client, label);
+        return;
+    }
     std::optional<QString> taggedClient = tagged->clientId();
     if (!taggedClient)
         taggedClient = screen->fleetAssetLookups().resolvedClientId(*tagged);
@@ -490,6 +519,159 @@ void AssetDetailsController::openTaggedAsset(const QString& assetId)
     if (screen->selection().followedId)
         screen->stopFollowing();
     screen->select(assetId);
+}
+
+void AssetDetailsController::makePanels()
+{
+    // The old asset's pages go once the views let go of them.
+    if (m_activity) {
+        m_activity->setActive(false);
+        m_activity->deleteLater();
+        m_activity = nullptr;
+    }
+    if (m_camerasPanel) {
+        m_camerasPanel->setActive(false);
+        m_camerasPanel->deleteLater();
+        m_camerasPanel = nullptr;
+    }
+    if (!m_asset || !m_services.api || !m_services.clock)
+        return;
+    QPointer<AssetDetailsController> self(this);
+    NativeAssetActivityPanelCallbacks activity;
+    activity.onOpenHistory = [self](QDateTime time) {
+        if (self)
+            self->openHistory(false, HistoryPanelType::TripsAndStops, time);
+    };
+    activity.onOpenPrestart = [self](QString prestartId) {
+        if (!self)
+            return;
+        try {
+            self->openPrestartAnswers(prestartId);
+        } catch (const std::exception&) {
+            // An id the pre-start request refuses opens nothing.
+        }
+    };
+    m_activity = new NativeAssetActivityPanelState(*m_services.clock, std::move(activity), this);
+    NativeCamerasPanelCallbacks cameras;
+    cameras.onError = failureReporter();
+    const QString id = m_asset->assetId();
+    const std::optional<QString> client = assetClient();
+    cameras.onCapturePoint = [self, id, client](double latitude, double longitude) {
+        if (self)
+            self->capturePoint(id, client, latitude, longitude);
+    };
+    m_camerasPanel = new NativeCamerasPanelState(std::move(cameras), this);
+}
+
+void AssetDetailsController::updatePanels()
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (!screen || !m_asset)
+        return;
+    const std::optional<MapViewScope>& scope = screen->scope().viewScope;
+    const std::optional<QString> user =
+        scope ? std::optional<QString>(QString::number(scope->websiteUserId())) : std::nullopt;
+    const bool live = screen->active() && screen->scope().appResumed && !screen->data().needsSignIn();
+    const NativeAssetInspectorTab tab = m_inspector->selectedTab();
+    if (m_activity) {
+        m_activity->setInputs(m_services.api, mergedAsset(), user);
+        m_activity->setActive(live && tab == NativeAssetInspectorTab::activity);
+    }
+    if (m_camerasPanel) {
+        m_camerasPanel->setInputs(m_services.api, mergedAsset(), user);
+        m_camerasPanel->setActive(live && tab == NativeAssetInspectorTab::cameras);
+    }
+}
+
+void AssetDetailsController::capturePoint(const QString& assetId, const std::optional<QString>& clientId,
+                                          double latitude, double longitude)
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (!screen || !screen->active() || screen->selection().selectedId != assetId)
+        return;
+    const std::optional<LiveMapAsset> asset = screen->assetById(assetId);
+    if (!asset)
+        return;
+    std::optional<QString> client = asset->clientId();
+    if (!client)
+        client = screen->fleetAssetLookups().resolvedClientId(*asset);
+    if (client != clientId)
+        return;
+    const QString name = asset->reference().isEmpty() ? asset->name() : asset->reference();
+    emit placePinned(QStringLiteral("Camera capture point · ") + name, latitude, longitude);
+    emit screen->fitRequested({GeoPoint{latitude, longitude}}, 16);
+}
+
+void AssetDetailsController::clearSightings()
+{
+    if (m_sightings.isEmpty() && !m_chosenSightingId && !m_showAllSightings)
+        return;
+    m_sightings.clear();
+    m_chosenSightingId.reset();
+    m_showAllSightings = false;
+    emit sightingsChanged();
+}
+
+QVariantList AssetDetailsController::sightingsForMap() const
+{
+    QVariantList list;
+    for (const BeaconMapSighting& sighting : m_sightings)
+        list.append(QVariantMap{{"id", sighting.id},
+                                {"latitude", sighting.position.latitude},
+                                {"longitude", sighting.position.longitude}});
+    return list;
+}
+
+void AssetDetailsController::toggleAllBeaconSightings(const QList<BeaconMapSighting>& sightings, bool showAll)
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (screen)
+        screen->stopFollowing();
+    m_showAllSightings = showAll && !sightings.isEmpty();
+    m_sightings = showAll ? sightings : QList<BeaconMapSighting>();
+    const bool named = m_chosenSightingId && std::any_of(sightings.begin(), sightings.end(), [this](const auto& s) {
+                           return s.id == *m_chosenSightingId;
+                       });
+    if (!showAll || !named)
+        m_chosenSightingId.reset();
+    if (m_beaconDetails)
+        m_beaconDetails->setHostState(m_chosenSightingId, m_showAllSightings);
+    emit sightingsChanged();
+    if (screen && showAll && !sightings.isEmpty()) {
+        QList<GeoPoint> points;
+        for (const BeaconMapSighting& sighting : sightings)
+            points.append(sighting.position);
+        emit screen->fitRequested(points, 16);
+    }
+}
+
+void AssetDetailsController::selectBeaconSighting(const BeaconMapSighting& sighting)
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (screen)
+        screen->stopFollowing();
+    m_chosenSightingId = sighting.id;
+    // Without all shown the map draws only the highlighted one, so it must be among them.
+    const bool held = std::any_of(m_sightings.begin(), m_sightings.end(),
+                                  [&](const BeaconMapSighting& s) { return s.id == sighting.id; });
+    if (!m_showAllSightings || !held)
+        m_sightings = m_showAllSightings ? m_sightings + QList<BeaconMapSighting>{sighting}
+                                         : QList<BeaconMapSighting>{sighting};
+    if (m_beaconDetails)
+        m_beaconDetails->setHostState(m_chosenSightingId, m_showAllSightings);
+    emit sightingsChanged();
+    if (screen)
+        emit screen->fitRequested({sighting.position}, 17);
+}
+
+void AssetDetailsController::chooseSighting(const QString& id)
+{
+    for (const BeaconMapSighting& sighting : std::as_const(m_sightings))
+        if (sighting.id == id) {
+            const BeaconMapSighting chosen = sighting;
+            selectBeaconSighting(chosen);
+            return;
+        }
 }
 
 void AssetDetailsController::rebuild()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/generation.h"
+#include "live_map/activity/native_asset_activity_panel.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/devices/asset_tracker_details.h"
 #include "live_map/devices/beacon_tools.h"
+#include "live_map/devices/dashcam_panel.h"
 #include "live_map/details/asset_details_header.h"
 #include "live_map/details/immobilisation_sheet.h"
 #include "live_map/details/native_asset_tab_set.h"
@@ -46,6 +48,9 @@ struct AssetDetailsServices
     Clock* clock = nullptr;
     /// The tab's platform client; none shows no live gauges and asks nobody for cameras.
     LiveMapApi* api = nullptr;
+    /// Opens an asset this map does not hold on a map of its own: asset id, client id, label.
+    /// None: such an asset is not opened.
+    std::function<void(const QString&, const QString&, const QString&)> openOnMap;
 };
 
 /// The details of the live map's selected asset: the header with its actions, the recent
@@ -95,6 +100,14 @@ class AssetDetailsController : public QObject
     Q_PROPERTY(vantorel::AssetTrackerSupport* tracker READ tracker NOTIFY trackerChanged)
     /// The state of the share sheet shown last; closed once that sheet closed.
     Q_PROPERTY(QObject* shareSheet READ shareSheetObject NOTIFY shareSheetChanged)
+    /// The Activity and Cameras pages of the selected asset; null without a platform client.
+    Q_PROPERTY(vantorel::NativeAssetActivityPanelState* activity READ activity NOTIFY assetChanged)
+    Q_PROPERTY(vantorel::NativeCamerasPanelState* camerasPanel READ camerasPanel NOTIFY assetChanged)
+    /// The Bluetooth sightings the map draws: [{id, latitude, longitude}], the highlighted one
+    /// and whether all are shown.
+    Q_PROPERTY(QVariantList sightings READ sightingsForMap NOTIFY sightingsChanged)
+    Q_PROPERTY(QString chosenSightingId READ chosenSightingId NOTIFY sightingsChanged)
+    Q_PROPERTY(bool showAllSightings READ showAllSightings NOTIFY sightingsChanged)
 
 public:
     static inline const QString directionsFailure = QStringLiteral("Could not open directions.");
@@ -136,8 +149,26 @@ public:
     AssetBeaconDetailsState* beaconDetails() const { return m_beaconDetails; }
     ReceiverBluetoothAssetsState* receiver() const { return m_receiver; }
     /// A row of the receiver page: selects the tagged asset when it is on this map under the
-    /// same client; nothing else.
-    void openTaggedAsset(const QString& assetId);
+    /// same client; an asset this map does not hold opens on a map of its own under the
+    /// receiver's client.
+    void openTaggedAsset(const QString& assetId, const QString& label = QString(),
+                         std::optional<GeoPoint> receiverPosition = std::nullopt);
+    NativeAssetActivityPanelState* activity() const { return m_activity; }
+    NativeCamerasPanelState* camerasPanel() const { return m_camerasPanel; }
+    const QList<BeaconMapSighting>& beaconSightings() const { return m_sightings; }
+    QVariantList sightingsForMap() const;
+    QString chosenSightingId() const { return m_chosenSightingId.value_or(QString()); }
+    bool showAllSightings() const { return m_showAllSightings; }
+    /// Shows all given sightings on the map and fits them, or hides them.
+    void toggleAllBeaconSightings(const QList<BeaconMapSighting>& sightings, bool showAll);
+    /// Highlights one sighting and fits the map to it.
+    void selectBeaconSighting(const BeaconMapSighting& sighting);
+    /// A sighting tapped on the map.
+    Q_INVOKABLE void chooseSighting(const QString& id);
+    /// Where a capture of the cameras page of asset `assetId` under `clientId` was taken: pins
+    /// it on the map and fits it, unless the screen moved on to another asset or client.
+    void capturePoint(const QString& assetId, const std::optional<QString>& clientId, double latitude,
+                      double longitude);
     const std::optional<LiveMapImmobilisation>& immobilisation() const { return m_immobilisation; }
     bool immobilisationOffered() const;
     LiveGaugesPanelState* gauges() const { return m_gauges; }
@@ -201,10 +232,17 @@ signals:
     void immobilisationRequested();
     /// The header's share button: the view opens the sheet through showShare.
     void shareRequested();
+    void sightingsChanged();
+    /// A labelled point for the map's place pin.
+    void placePinned(const QString& label, double latitude, double longitude);
 
 private:
     void screenChanged();
     void updateCameras();
+    /// The activity and camera pages follow the asset and whether their tab is in front.
+    void updatePanels();
+    void makePanels();
+    void clearSightings();
     void updateTracker();
     /// The asset with its client set to the one the map pairs it with.
     LiveMapAsset mergedAsset() const;
@@ -263,6 +301,11 @@ private:
         LiveMapApi* api = nullptr;
     };
     std::optional<ReceiverInputs> m_receiverInputs;
+    NativeAssetActivityPanelState* m_activity = nullptr;
+    NativeCamerasPanelState* m_camerasPanel = nullptr;
+    QList<BeaconMapSighting> m_sightings;
+    std::optional<QString> m_chosenSightingId;
+    bool m_showAllSightings = false;
 };
 
 } // namespace vantorel

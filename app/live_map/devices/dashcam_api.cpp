@@ -321,4 +321,28 @@ QCoro::Task<QString> NativeDashcamApi::downloadMedia(LiveMapAsset asset, Dashcam
     co_return path;
 }
 
+QCoro::Task<std::optional<DashcamReadContext>> readDashcamContext(QPointer<LiveMapApi> api,
+                                                                  std::optional<QString> websiteUserId,
+                                                                  std::function<bool()> stale)
+{
+    if (!api)
+        co_return std::nullopt;
+    auto reading = api->readSession();
+    DashcamReadContext context;
+    context.session = co_await reading;
+    if (stale() || !api)
+        co_return std::nullopt;
+    if (context.session.isEmpty())
+        throw LiveMapException(dashcam_text::signIn.toString(), {.needsSignIn = true});
+    if (websiteUserId) {
+        context.websiteUserId = *websiteUserId;
+    } else {
+        auto asking = api->fetchOwnProfileId(RequestContext{});
+        context.websiteUserId = QString::number(co_await asking);
+        if (stale() || !api)
+            co_return std::nullopt;
+    }
+    co_return context;
+}
+
 } // namespace vantorel

@@ -46,6 +46,20 @@ struct DashcamCaptureResult
     bool duplicate = false;
 };
 
+/// The session and website user id a camera read runs under.
+struct DashcamReadContext
+{
+    QString session;
+    QString websiteUserId;
+};
+
+/// Reads the session (LiveMapException "Sign in again to view Cameras." without one) and takes
+/// `websiteUserId`, else asks the platform for the signed-in user; none once `stale` says so or
+/// the client went away.
+QCoro::Task<std::optional<DashcamReadContext>> readDashcamContext(QPointer<LiveMapApi> api,
+                                                                  std::optional<QString> websiteUserId,
+                                                                  std::function<bool()> stale);
+
 class DashcamRepository
 {
 public:

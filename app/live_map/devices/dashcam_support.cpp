@@ -114,23 +114,12 @@ QCoro::Task<> NativeCameraSupport::runLookup(quint64 generation, Inputs inputs)
         if (!owner)
             throw LiveMapFormatError(dashcam_text::invalidReply.toString());
         const QString clientId = dashcamIdentifier(Json(owner->toStdString()));
-        if (!inputs.api)
+        auto reading = readDashcamContext(inputs.api, inputs.websiteUserId, stale);
+        const std::optional<DashcamReadContext> context = co_await reading;
+        if (!context)
             co_return;
-        auto reading = inputs.api->readSession();
-        const QString session = co_await reading;
-        if (stale() || !inputs.api)
-            co_return;
-        if (session.isEmpty())
-            throw LiveMapException(dashcam_text::signIn.toString(), {.needsSignIn = true});
-        QString userId;
-        if (inputs.websiteUserId) {
-            userId = *inputs.websiteUserId;
-        } else {
-            auto asking = inputs.api->fetchOwnProfileId(RequestContext{});
-            userId = QString::number(co_await asking);
-            if (stale() || !inputs.api)
-                co_return;
-        }
+        const QString& session = context->session;
+        const QString& userId = context->websiteUserId;
         NativeDashcamApi cameras(inputs.api, session, userId, [stale] { return !stale(); });
         {
             auto check = cameras.verifyContext();

@@ -235,7 +235,15 @@ Item {
             objectName: "liveMapAssetDetails"
             anchors.fill: parent
             source: "qrc:/Vantorel/LiveMapDetails/AssetDetailsPanel.qml"
-            onLoaded: item.workspace = root.workspace
+            onLoaded: {
+                item.workspace = root.workspace
+                // The details pin a camera capture point and draw their Bluetooth sightings.
+                item.details.placePinned.connect(mapControls.pinPlace)
+                canvas.sightings.sightings = Qt.binding(() => item.details.sightings)
+                canvas.sightings.chosenId = Qt.binding(() => item.details.chosenSightingId)
+                canvas.sightings.showAll = Qt.binding(() => item.details.showAllSightings)
+                canvas.sightings.selected.connect((id, latitude, longitude) => item.details.chooseSighting(id))
+            }
         }
     }
 

@@ -15,6 +15,7 @@ void qml_register_types_Vantorel_LiveMapScreen();
 void qml_register_types_Vantorel_LiveMapDetails();
 void qml_register_types_Vantorel_LiveMapGauges();
 void qml_register_types_Vantorel_LiveMapShare();
+void qml_register_types_Vantorel_LiveMapActivity();
 
 namespace vantorel::testing {
 
@@ -33,6 +34,7 @@ inline void registerLiveMapScreenQml()
     qml_register_types_Vantorel_LiveMapDetails();
     qml_register_types_Vantorel_LiveMapGauges();
     qml_register_types_Vantorel_LiveMapShare();
+    qml_register_types_Vantorel_LiveMapActivity();
 }
 
 } // namespace vantorel::testing

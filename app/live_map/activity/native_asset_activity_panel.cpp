@@ -1,0 +1,242 @@
+#include "live_map/activity/native_asset_activity_panel.h"
+
+#include "core/clock.h"
+#include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_exception.h"
+
+#include <QLocale>
+#include <QVariantMap>
+
+namespace vantorel {
+
+namespace {
+
+QDateTime localTime(HistoryTimeUs time)
+{
+    return QDateTime::fromMSecsSinceEpoch(time / 1000, Qt::LocalTime);
+}
+
+QString clockText(HistoryTimeUs time)
+{
+    return localTime(time).toString(QStringLiteral("HH:mm"));
+}
+
+bool sameInputs(const LiveMapAsset& a, const LiveMapAsset& b)
+{
+    return a.assetId() == b.assetId() && a.clientId() == b.clientId();
+}
+
+} // namespace
+
+NativeAssetActivityPanelState::NativeAssetActivityPanelState(Clock& clock, NativeAssetActivityPanelCallbacks callbacks,
+                                                             QObject* parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_callbacks(std::move(callbacks))
+{
+}
+
+NativeAssetActivityPanelState::~NativeAssetActivityPanelState()
+{
+    *m_alive = false;
+}
+
+void NativeAssetActivityPanelState::setInputs(LiveMapApi* api, const LiveMapAsset& asset,
+                                              std::optional<QString> websiteUserId)
+{
+    const bool same = m_inputs && m_inputs->api == api && sameInputs(m_inputs->asset, asset)
+        && m_inputs->websiteUserId == websiteUserId;
+    if (same) {
+        // A newer record of the same asset is what the next load reads.
+        m_inputs->asset = asset;
+        return;
+    }
+    m_inputs = Inputs{api, asset, std::move(websiteUserId)};
+    invalidate();
+    emit changed();
+    if (m_active)
+        load(false);
+}
+
+void NativeAssetActivityPanelState::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (!active) {
+        // Hidden: what runs is dropped; what was shown stays.
+        ++m_generation;
+        m_api.reset();
+        if (m_loading) {
+            m_loading = false;
+            emit changed();
+        }
+        return;
+    }
+    load(true);
+}
+
+void NativeAssetActivityPanelState::invalidate()
+{
+    ++m_generation;
+    m_api.reset();
+    m_feed.reset();
+    m_error.reset();
+    m_loading = false;
+}
+
+AssetHistoryWindow NativeAssetActivityPanelState::today() const
+{
+    const QDate date = QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::LocalTime).date();
+    const AssetHistoryWindow day = AssetHistoryWindow::forDay(date);
+    return AssetHistoryWindow::range(day.start(), day.end());
+}
+
+void NativeAssetActivityPanelState::load(bool refresh)
+{
+    if (!m_active || !m_inputs || !m_inputs->api)
+        return;
+    if (!m_window || refresh)
+        m_window = today();
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    m_error.reset();
+    m_feed.reset();
+    emit changed();
+    auto running = run(generation, *m_inputs, *m_window);
+    Q_UNUSED(running);
+}
+
+QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, Inputs inputs, AssetHistoryWindow window)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto stale = [this, alive, generation] { return !*alive || !current(generation); };
+    std::exception_ptr failure;
+    try {
+        QPointer<LiveMapApi> api = inputs.api;
+        LiveMapApi::SessionReader session = [api]() -> QCoro::Task<std::optional<QString>> {
+            if (!api)
+                co_return std::nullopt;
+            QString value;
+            try {
+                auto reading = api->readSession();
+                value = co_await reading;
+            } catch (const LiveMapException& error) {
+                // No session: the activity client says so in its own words.
+                if (!error.needsSignIn())
+                    throw;
+            }
+            co_return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+        };
+        if (!api)
+            co_return;
+        m_api = std::make_unique<NativeAssetActivityApi>(*api, std::move(session), inputs.websiteUserId,
+                                                         [stale] { return !stale(); });
+        auto fetching = m_api->fetch(inputs.asset, window);
+        NativeAssetActivityFeed feed = co_await fetching;
+        if (stale())
+            co_return;
+        m_feed = std::move(feed);
+        m_loading = false;
+        emit changed();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (stale())
+        co_return;
+    QString message = asset_activity_text::loadFailed.toString();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LiveMapException& error) {
+        if (m_callbacks.onRequestError)
+            m_callbacks.onRequestError(error);
+        if (stale())
+            co_return;
+        message = error.message();
+    } catch (const AssetActivityFormatError& error) {
+        message = QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    m_loading = false;
+    m_error = message;
+    emit changed();
+}
+
+QString NativeAssetActivityPanelState::timestampText(HistoryTimeUs time)
+{
+    return localTime(time).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+QString NativeAssetActivityPanelState::dayLabel(HistoryTimeUs time, QDate today)
+{
+    const QDate date = localTime(time).date();
+    const qint64 days = date.daysTo(today);
+    if (days == 0)
+        return QStringLiteral("Today");
+    if (days == 1)
+        return QStringLiteral("Yesterday");
+    static const char* const weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return QStringLiteral("%1 %2 %3")
+        .arg(QLatin1String(weekdays[date.dayOfWeek() - 1]))
+        .arg(date.day())
+        .arg(QLatin1String(months[date.month() - 1]));
+}
+
+QString NativeAssetActivityPanelState::caption() const
+{
+    if (!m_window)
+        return QString();
+    const auto us = [](const QDateTime& t) { return HistoryTimeUs(t.toMSecsSinceEpoch()) * 1000; };
+    return timestampText(us(m_window->start())) + QStringLiteral(" – ") + timestampText(us(m_window->end()))
+        + QStringLiteral(" · Chronological · Times shown in your local time");
+}
+
+QString NativeAssetActivityPanelState::emptyText() const
+{
+    return m_feed && m_feed->items.isEmpty() ? asset_activity_text::empty.toString() : QString();
+}
+
+QVariantList NativeAssetActivityPanelState::rows() const
+{
+    QVariantList rows;
+    if (!m_feed)
+        return rows;
+    const QDate today = QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::LocalTime).date();
+    QString lastDay;
+    for (const AssetActivityItem& item : m_feed->items) {
+        const QString day = dayLabel(item.start, today);
+        QString times = timestampText(item.start);
+        if (item.end)
+            times += QStringLiteral(" – ") + timestampText(*item.end);
+        const bool actionable = item.kind != AssetActivityKind::prestart || item.prestartId().has_value();
+        rows.append(QVariantMap{{"id", item.id},
+                                {"day", day == lastDay ? QString() : day},
+                                {"clock", clockText(item.start)},
+                                {"title", item.title},
+                                {"subtitle", item.subtitle},
+                                {"times", times},
+                                {"kind", assetActivityKindName(item.kind)},
+                                {"actionable", actionable}});
+        lastDay = day;
+    }
+    return rows;
+}
+
+void NativeAssetActivityPanelState::activate(int index)
+{
+    if (!m_feed || index < 0 || index >= m_feed->items.size())
+        return;
+    const AssetActivityItem& item = m_feed->items.at(index);
+    if (item.kind == AssetActivityKind::prestart) {
+        if (const std::optional<QString> id = item.prestartId(); id && m_callbacks.onOpenPrestart)
+            m_callbacks.onOpenPrestart(*id);
+        return;
+    }
+    if (m_callbacks.onOpenHistory)
+        m_callbacks.onOpenHistory(QDateTime::fromMSecsSinceEpoch(item.start / 1000, Qt::UTC));
+}
+
+} // namespace vantorel

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "live_map/activity/native_asset_activity_api.h"
+#include "live_map/client/asset_history_window.h"
+#include "live_map/client/live_map_asset.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vantorel {
+
+class Clock;
+class LiveMapApi;
+class LiveMapException;
+
+namespace asset_activity_text {
+inline constexpr QStringView loadFailed = u"Could not load asset activity. Please try again.";
+inline constexpr QStringView empty = u"No activity in this date range.";
+} // namespace asset_activity_text
+
+/// What the host hands the activity tab.
+struct NativeAssetActivityPanelCallbacks
+{
+    /// Every LiveMapException that ends a load; optional.
+    std::function<void(const LiveMapException&)> onRequestError;
+    /// An item's history at its start.
+    std::function<void(QDateTime)> onOpenHistory;
+    /// A recorded pre-start by its id.
+    std::function<void(QString)> onOpenPrestart;
+};
+
+/// The activity tab of one asset: today's timeline, loaded when the tab is first shown with the
+/// app in the foreground and again by refresh; a tap opens an item's history at its start, or a
+/// recorded pre-start. Results of a load that went stale (inputs changed, tab hidden, newer load)
+/// are dropped.
+class NativeAssetActivityPanelState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the asset inspector.")
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QStringList notices READ notices NOTIFY changed)
+    Q_PROPERTY(bool feedShown READ feedShown NOTIFY changed)
+    Q_PROPERTY(QString caption READ caption NOTIFY changed)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+    /// [{id, day, title, subtitle, times, kind, actionable}] in feed order; `day` is set on the
+    /// first row of each day, else empty.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+
+public:
+    NativeAssetActivityPanelState(Clock& clock, NativeAssetActivityPanelCallbacks callbacks, QObject* parent = nullptr);
+    ~NativeAssetActivityPanelState() override;
+
+    /// Another client, asset, account or asset id forgets what was shown.
+    void setInputs(LiveMapApi* api, const LiveMapAsset& asset, std::optional<QString> websiteUserId);
+    /// The tab is in front and the app in the foreground; becoming active loads afresh.
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+
+    bool loading() const { return m_loading; }
+    QString error() const { return m_error.value_or(QString()); }
+    QStringList notices() const { return m_feed ? m_feed->notices : QStringList(); }
+    bool feedShown() const { return m_feed.has_value(); }
+    const std::optional<NativeAssetActivityFeed>& feed() const { return m_feed; }
+    /// Today, from local midnight to the end of the day.
+    const std::optional<AssetHistoryWindow>& window() const { return m_window; }
+    QString caption() const;
+    QString emptyText() const;
+    QVariantList rows() const;
+
+    /// "Retry activity".
+    Q_INVOKABLE void retry() { load(false); }
+    /// The refresh button: the window follows the calendar.
+    Q_INVOKABLE void refresh() { load(true); }
+    /// A tap on row `index`: a pre-start with an id opens it, a pre-start without one does
+    /// nothing, any other item opens the history at its start.
+    Q_INVOKABLE void activate(int index);
+
+    /// "dd/mm/yyyy hh:mm" in local time.
+    static QString timestampText(HistoryTimeUs time);
+    /// "Today", "Yesterday", else "Tue 4 Mar", against `today` in local time.
+    static QString dayLabel(HistoryTimeUs time, QDate today);
+
+signals:
+    void changed();
+
+private:
+    struct Inputs
+    {
+        QPointer<LiveMapApi> api;
+        LiveMapAsset asset;
+        std::optional<QString> websiteUserId;
+    };
+
+    AssetHistoryWindow today() const;
+    void invalidate();
+    void load(bool refresh);
+    QCoro::Task<> run(quint64 generation, Inputs inputs, AssetHistoryWindow window);
+    bool current(quint64 generation) const { return *m_alive && m_active && generation == m_generation; }
+
+    Clock& m_clock;
+    NativeAssetActivityPanelCallbacks m_callbacks;
+    std::optional<Inputs> m_inputs;
+    std::optional<AssetHistoryWindow> m_window;
+    std::optional<NativeAssetActivityFeed> m_feed;
+    std::optional<QString> m_error;
+    std::unique_ptr<NativeAssetActivityApi> m_api;
+    bool m_loading = false;
+    bool m_active = false;
+    quint64 m_generation = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace vantorel

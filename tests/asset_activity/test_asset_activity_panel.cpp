@@ -1,0 +1,230 @@
+#include "asset_activity_tests.h"
+
+#include "support/core/fake_clock.h"
+#include "live_map/activity/native_asset_activity_panel.h"
+#include "live_map/client/live_map_exception.h"
+#include "live_map/sim_harness.h"
+#include "live_map/task_runner.h"
+#include "sim/platform_simulator.h"
+#include "support/settle_posted_work.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace vantorel {
+
+using namespace testing;
+
+namespace {
+
+const QString journalPath = QStringLiteral("/map-view/native-asset-activity/");
+
+/// What the panel handed its host.
+struct Opened
+{
+    QList<QDateTime> histories;
+    QStringList prestarts;
+    QList<LiveMapException> errors;
+};
+
+} // namespace
+
+class AssetActivityPanelTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SimulatorFixture> m_fixture;
+    std::unique_ptr<SimClient> m_client;
+    FakeClock m_clock;
+    Opened m_opened;
+
+    SimulatorFixture& sim() { return *m_fixture; }
+
+    std::unique_ptr<NativeAssetActivityPanelState> panel()
+    {
+        NativeAssetActivityPanelCallbacks callbacks;
+        callbacks.onOpenHistory = [this](QDateTime time) { m_opened.histories.append(time); };
+        callbacks.onOpenPrestart = [this](QString id) { m_opened.prestarts.append(id); };
+        callbacks.onRequestError = [this](const LiveMapException& error) { m_opened.errors.append(error); };
+        return std::make_unique<NativeAssetActivityPanelState>(m_clock, std::move(callbacks));
+    }
+
+    LiveMapAsset asset(int index = 0)
+    {
+        const QString id = QString::number(sim().control().assetIdsOfClient(1).at(index));
+        return LiveMapAsset::fromJson(id, Json{{"client_id", "1"}});
+    }
+
+    int journalReads() { return sim().control().requestCount(journalPath); }
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<SimulatorFixture>();
+        m_fixture->useAsAppPlatform();
+        m_client = std::make_unique<SimClient>(sim(), QStringLiteral("dispatch"));
+        m_opened = {};
+        // Mid-morning, so today holds the simulator's whole working day.
+        m_clock.setNowMs(QDateTime(QDate(2026, 3, 4), QTime(10, 30), Qt::LocalTime).toMSecsSinceEpoch());
+    }
+
+    void cleanup()
+    {
+        m_client.reset();
+        m_fixture.reset();
+    }
+
+    // Nothing is read until the tab is in front; then today, from local midnight to the end of
+    // the day, and the rows open the history at an item's start or the recorded pre-start.
+    void loadsTodayWhenShownAndOpensItems()
+    {
+        const auto activity = panel();
+        const int before = journalReads();
+        activity->setInputs(m_client->api.get(), asset(), std::nullopt);
+        settlePostedWork();
+        QCOMPARE(journalReads(), before);
+        QVERIFY(!activity->loading());
+
+        activity->setActive(true);
+        QVERIFY(activity->loading());
+        QVERIFY2(waitUntil([&] { return activity->feedShown(); }), qPrintable(activity->error()));
+        QVERIFY(!activity->loading());
+        QCOMPARE(journalReads(), before + 1);
+        const QUrlQuery query = sim().control().lastRequest(journalPath).query;
+        const QDateTime midnight(QDate(2026, 3, 4), QTime(0, 0), Qt::LocalTime);
+        QCOMPARE(QDateTime::fromString(query.queryItemValue(QStringLiteral("start_date_time"), QUrl::FullyDecoded),
+                                       Qt::ISODateWithMs),
+                 midnight);
+        QCOMPARE(QDateTime::fromString(query.queryItemValue(QStringLiteral("end_date_time"), QUrl::FullyDecoded),
+                                       Qt::ISODateWithMs),
+                 midnight.addDays(1).addMSecs(-1));
+        QVERIFY(activity->caption().startsWith(QStringLiteral("04/03/2026 00:00 – 04/03/2026 23:59 · ")));
+
+        const QList<AssetActivityItem>& items = activity->feed()->items;
+        const QVariantList rows = activity->rows();
+        QCOMPARE(rows.size(), items.size());
+        // One day header, on the first row.
+        QCOMPARE(rows.first().toMap().value(QStringLiteral("day")).toString(), QStringLiteral("Today"));
+        for (qsizetype i = 1; i < rows.size(); ++i)
+            QCOMPARE(rows.at(i).toMap().value(QStringLiteral("day")).toString(), QString());
+
+        qsizetype prestart = -1;
+        qsizetype other = -1;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            (items[i].kind == AssetActivityKind::prestart ? prestart : other) = i;
+        QVERIFY(prestart >= 0 && other >= 0);
+        activity->activate(int(prestart));
+        QCOMPARE(m_opened.prestarts, QStringList{*items[prestart].prestartId()});
+        QVERIFY(m_opened.histories.isEmpty());
+        activity->activate(int(other));
+        QCOMPARE(m_opened.histories.size(), 1);
+        QCOMPARE(m_opened.histories.first().toMSecsSinceEpoch(), items[other].start / 1000);
+        // A row that is not there does nothing.
+        activity->activate(int(items.size()));
+        QCOMPARE(m_opened.histories.size(), 1);
+        QCOMPARE(m_opened.prestarts.size(), 1);
+    }
+
+    // A pre-start entry without a pre-start to open has no action.
+    void prestartWithoutIdHasNoAction()
+    {
+        AssetActivityItem item;
+        item.kind = AssetActivityKind::prestart;
+        item.id = QStringLiteral("prestart:0123");
+        QVERIFY(!item.prestartId());
+        item.id = QStringLiteral("prestart:123");
+        item.metadata = Json{{"source_id", "123"}};
+        QCOMPARE(item.prestartId(), std::optional<QString>(QStringLiteral("123")));
+    }
+
+    // Hidden while the read runs, the answer is dropped; another asset forgets what was shown and
+    // reads again while in front.
+    void staleAnswersAreDropped()
+    {
+        const auto activity = panel();
+        activity->setInputs(m_client->api.get(), asset(0), std::nullopt);
+        const int before = journalReads();
+        sim().control().delayEndpoint(journalPath, 300);
+        activity->setActive(true);
+        QVERIFY(waitUntil([&] { return journalReads() > before; }));
+        activity->setActive(false);
+        QVERIFY(!activity->loading());
+        // Well after the delayed answer came back.
+        QTest::qWait(900);
+        settlePostedWork();
+        QVERIFY(!activity->feedShown());
+        QCOMPARE(activity->error(), QString());
+
+        activity->setActive(true);
+        QVERIFY(waitUntil([&] { return activity->feedShown(); }));
+        const int reads = journalReads();
+        activity->setInputs(m_client->api.get(), asset(1), std::nullopt);
+        QVERIFY(!activity->feedShown());
+        QVERIFY(activity->loading());
+        QVERIFY(waitUntil([&] { return activity->feedShown(); }));
+        QCOMPARE(journalReads(), reads + 1);
+        QCOMPARE(sim().control().lastRequest(journalPath).query.queryItemValue(QStringLiteral("asset_id")),
+                 asset(1).assetId());
+        // A newer record of the same asset reads nothing.
+        activity->setInputs(m_client->api.get(), asset(1).merge(Json{{"name", "Renamed"}}), std::nullopt);
+        QVERIFY(activity->feedShown());
+        QCOMPARE(journalReads(), reads + 1);
+    }
+
+    // Failures show their sentence and go to the host; a needed sign-in is told as such.
+    void failuresAreShownAndReported_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("signIn");
+        QTest::newRow("signed out") << 401 << true;
+        QTest::newRow("account changed") << 0 << false;
+    }
+
+    void failuresAreShownAndReported()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, signIn);
+        const auto activity = panel();
+        if (status)
+            m_client->session.value.reset();
+        activity->setInputs(m_client->api.get(), asset(), status ? std::nullopt : std::optional(QStringLiteral("999999")));
+        activity->setActive(true);
+        QVERIFY(waitUntil([&] { return !activity->loading(); }));
+        QVERIFY(!activity->feedShown());
+        QCOMPARE(m_opened.errors.size(), 1);
+        QCOMPARE(m_opened.errors.first().needsSignIn(), signIn);
+        QCOMPARE(activity->error(), m_opened.errors.first().message());
+        QCOMPARE(activity->error(),
+                 signIn ? asset_activity_text::signIn.toString() : asset_activity_text::echoMismatch.toString());
+    }
+
+    void dayLabels_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("label");
+        const QDate today(2026, 3, 4);
+        QTest::newRow("today") << QDateTime(today, QTime(0, 0), Qt::LocalTime) << "Today";
+        QTest::newRow("yesterday, last minute") << QDateTime(today.addDays(-1), QTime(23, 59), Qt::LocalTime)
+                                                << "Yesterday";
+        QTest::newRow("earlier") << QDateTime(QDate(2026, 2, 24), QTime(8, 0), Qt::LocalTime) << "Tue 24 Feb";
+        QTest::newRow("after today") << QDateTime(today.addDays(1), QTime(8, 0), Qt::LocalTime) << "Thu 5 Mar";
+    }
+
+    void dayLabels()
+    {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, label);
+        QCOMPARE(NativeAssetActivityPanelState::dayLabel(time.toMSecsSinceEpoch() * 1000, QDate(2026, 3, 4)), label);
+    }
+};
+
+std::unique_ptr<QObject> makeAssetActivityPanelTest()
+{
+    return std::make_unique<AssetActivityPanelTest>();
+}
+
+} // namespace vantorel
+
+#include "test_asset_activity_panel.moc"
