@@ -288,14 +288,12 @@ private:
 
     bool visible(const QString& name) const
     {
-        QQuickItem* item = m_harness->findInWindow(name);
-        return item && item->isVisible();
+        return m_harness->findVisibleInWindow(name) != nullptr;
     }
 
     bool tap(const QString& name)
     {
-        QQuickItem* item = nullptr;
-        if (!QTest::qWaitFor([&] { return (item = m_harness->findInWindow(name)) && item->isVisible(); }, 5000))
+        if (!QTest::qWaitFor([&] { return visible(name); }, 5000))
             return false;
         return m_harness->tap(name);
     }

@@ -203,10 +203,27 @@ QQuickItem* QmlHarness::findInWindow(const QString& name) const
     return m_window ? findBelow(m_window->contentItem(), name) : nullptr;
 }
 
+QQuickItem* QmlHarness::findVisibleInWindow(const QString& name) const
+{
+    if (!m_window)
+        return nullptr;
+    // A hidden copy of a control (a docked toolbar kept for later) may carry the same name.
+    QList<QQuickItem*> pending = m_window->contentItem()->childItems();
+    while (!pending.isEmpty()) {
+        QQuickItem* next = pending.takeFirst();
+        if (!next->isVisible())
+            continue;
+        if (next->objectName() == name)
+            return next;
+        pending.append(next->childItems());
+    }
+    return nullptr;
+}
+
 bool QmlHarness::tap(const QString& name)
 {
-    QQuickItem* item = findInWindow(name);
-    if (!item || !item->isVisible())
+    QQuickItem* item = findVisibleInWindow(name);
+    if (!item)
         return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());

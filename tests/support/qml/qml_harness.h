@@ -44,6 +44,8 @@ public:
     /// The first item of the window's visual tree named `name`, popups and items placed by
     /// others included, or nullptr.
     QQuickItem* findInWindow(const QString& name) const;
+    /// The first visible item in the window named `name`, or nullptr.
+    QQuickItem* findVisibleInWindow(const QString& name) const;
     /// The first item below `item` in the visual tree named `name`, or nullptr.
     static QQuickItem* findBelow(QQuickItem* item, const QString& name);
 
