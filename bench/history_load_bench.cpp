@@ -58,9 +58,16 @@ int runSpan(int days)
     if (!asset)
         return 2;
     QByteArray bytes;
+    qint64 recordingMs = 0;
+    qsizetype recorded = 0;
     {
-        const sim::RecordedHistory recording = sim::RecordedHistory::generate(fleet.roads(), *asset, nowMs, 92);
-        bytes = recording.reply(assetId, nowMs - qint64(days) * 86400000, nowMs, QStringLiteral("Depot"));
+        // What the simulator makes at its start for this asset.
+        QElapsedTimer recording;
+        recording.start();
+        const sim::RecordedHistory history = sim::RecordedHistory::generate(fleet.roads(), *asset, nowMs, 92);
+        recordingMs = recording.elapsed();
+        recorded = qsizetype(history.parts().points.size());
+        bytes = history.reply(assetId, nowMs - qint64(days) * 86400000, nowMs, QStringLiteral("Depot"));
     }
 
     resetPeak();
@@ -97,6 +104,9 @@ int runSpan(int days)
                 qlonglong(cutsMs), qlonglong(metricsSeen), qlonglong(stops), qlonglong(routeMs),
                 qlonglong(lines.size()), qlonglong(points), qlonglong(totalMs),
                 qlonglong((peakKb - baseKb) / 1024));
+    if (days == 1)
+        std::printf("the simulator's 92-day recording: %lld records made in %lld ms\n", qlonglong(recorded),
+                    qlonglong(recordingMs));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "live_map/client/live_map_exception.h"
 #include "live_map/history/asset_history.h"
+#include "history/history_properties_cases.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -205,6 +206,38 @@ private slots:
             QCOMPARE(history.records().at(1).eventLabel(), QStringLiteral("58"));
             QCOMPARE(history.records().at(2).eventLabel(), QString());
             QCOMPARE(history.records().at(2).deviceTime(), history.records().at(2).time);
+        }
+    }
+
+    void propertiesAsSent_data()
+    {
+        // Raw properties text, so the members' order, escapes and number forms come from the wire.
+        QTest::addColumn<QByteArray>("properties");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("address");
+        for (const history_fixture::PropertiesCase& row : history_fixture::propertiesCases())
+            QTest::newRow(row.name) << row.properties << row.id << row.event << row.address;
+    }
+
+    void propertiesAsSent()
+    {
+        QFETCH(QByteArray, properties);
+        QFETCH(QString, id);
+        QFETCH(QString, event);
+        QFETCH(QString, address);
+        const QByteArray bytes = R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[)"
+                                 R"({"type":"Feature","properties":)"
+            + properties + "}]}}}";
+        const Json tree = decodeJson(bytes);
+        // The kept text is the compact text of the decoded object, whichever reader made it.
+        const QByteArray expected = encodeJson(tree["data"]["device_records_geojson"]["features"][0]["properties"]);
+        for (const AssetHistory& history : {AssetHistory::fromJson(tree), AssetHistory::fromBytes(bytes)}) {
+            const AssetHistoryRecord& r = history.records().at(0);
+            QCOMPARE(r.propertiesText(), expected);
+            QCOMPARE(r.id.value_or(QString()), id);
+            QCOMPARE(r.eventReason.value_or(QString()), event);
+            QCOMPARE(r.address().value_or(QString()), address);
         }
     }
 

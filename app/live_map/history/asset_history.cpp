@@ -76,7 +76,10 @@ QString htmlText(const QString& html)
 template <typename T, typename TimeOf>
 void stableSortByTime(QList<T>& items, TimeOf timeOf)
 {
-    std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return timeOf(a) < timeOf(b); });
+    const auto earlier = [&](const T& a, const T& b) { return timeOf(a) < timeOf(b); };
+    // Replies come in time order: a merge sort over them would still move every item many times.
+    if (!std::is_sorted(items.cbegin(), items.cend(), earlier))
+        std::stable_sort(items.begin(), items.end(), earlier);
 }
 
 QList<AssetHistoryRecord> readRecords(const WireValue& data)

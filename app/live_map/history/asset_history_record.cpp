@@ -4,10 +4,12 @@
 #include "live_map/client/live_map_exception.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
-
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace vantorel {
 
@@ -25,44 +27,157 @@ const QString& invalidTimestamp()
     return text;
 }
 
-/// Text of an id or code: a text itself, a number in its decimal form; null gives none.
-std::optional<QString> codeText(const Json* value)
+QString utf8Text(std::string_view text)
 {
-    if (!value || value->is_null())
-        return std::nullopt;
-    return asset_values::text(value);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-bool isTrue(const Json* value)
+/// A text as the decoded tree's compact text writes it: only quotes, backslashes and control
+/// characters escaped.
+void appendJsonText(std::string& out, std::string_view text)
 {
-    return value && value->is_boolean() && value->get<bool>();
-}
-
-std::optional<QString> firstAddress(const Json& properties)
-{
-    for (const char* key : {"address", "formatted_address", "location_address"}) {
-        const Json* value = jsonMember(properties, key);
-        if (value && value->is_string()) {
-            const QString trimmed = jsonQString(value->get_ref<const std::string&>()).trimmed();
-            if (!trimmed.isEmpty())
-                return trimmed;
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text.substr(plain, i - plain));
+        plain = i + 1;
+        out.push_back('\\');
+        switch (c) {
+        case '"':
+        case '\\':
+            out.push_back(char(c));
+            break;
+        case '\b':
+            out.push_back('b');
+            break;
+        case '\f':
+            out.push_back('f');
+            break;
+        case '\n':
+            out.push_back('n');
+            break;
+        case '\r':
+            out.push_back('r');
+            break;
+        case '\t':
+            out.push_back('t');
+            break;
+        default:
+            out.append("u00");
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
         }
     }
-    return std::nullopt;
+    out.append(text.substr(plain));
+    out.push_back('"');
+}
+
+/// A value's compact text, as the decoded tree writes it (decimals in the shortest form that
+/// reads back, keeping ".0" on whole ones).
+void appendJsonValue(std::string& out, const WireValue& value)
+{
+    char buffer[64];
+    switch (value.kind()) {
+    case WireValue::Kind::null:
+        out.append("null");
+        return;
+    case WireValue::Kind::boolean:
+        out.append(value.boolean() ? "true" : "false");
+        return;
+    case WireValue::Kind::integer:
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value.integer()).ptr);
+        return;
+    case WireValue::Kind::unsignedInteger:
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value.unsignedInteger()).ptr);
+        return;
+    case WireValue::Kind::decimal:
+        if (!std::isfinite(value.decimal())) {
+            out.append("null");
+            return;
+        }
+        out.append(buffer, nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value.decimal()));
+        return;
+    case WireValue::Kind::text:
+        appendJsonText(out, value.text());
+        return;
+    case WireValue::Kind::array:
+    case WireValue::Kind::object:
+        break;
+    }
+    out.append(value.toJson().dump());
+}
+
+/// Text of an id or code: a text itself, a number in its decimal form; null gives none.
+std::optional<QString> codeText(const WireValue& value)
+{
+    switch (value.kind()) {
+    case WireValue::Kind::null:
+        return std::nullopt;
+    case WireValue::Kind::text:
+        return utf8Text(value.text());
+    case WireValue::Kind::boolean:
+        return value.boolean() ? QStringLiteral("true") : QStringLiteral("false");
+    case WireValue::Kind::integer:
+    case WireValue::Kind::unsignedInteger:
+    case WireValue::Kind::decimal:
+        break;
+    case WireValue::Kind::array:
+    case WireValue::Kind::object:
+        return QString::fromStdString(value.toJson().dump());
+    }
+    std::string text;
+    appendJsonValue(text, value);
+    return QString::fromStdString(text);
+}
+
+bool isTrue(const WireValue& value)
+{
+    return value.kind() == WireValue::Kind::boolean && value.boolean();
 }
 
 /// Ends in "Z" or a sign, two digits, an optional colon and two digits.
-bool namesZone(const QString& text)
+bool endsInZone(std::string_view text)
 {
-    const qsizetype n = text.size();
-    if (n >= 1 && text.at(n - 1) == u'Z')
+    const std::size_t n = text.size();
+    auto digit = [&](std::size_t back) { return n >= back && text[n - back] >= '0' && text[n - back] <= '9'; };
+    auto sign = [&](std::size_t back) { return n >= back && (text[n - back] == '+' || text[n - back] == '-'); };
+    if (n >= 1 && text[n - 1] == 'Z')
         return true;
-    auto digit = [&](qsizetype i) { return i >= 0 && text.at(i).isDigit() && text.at(i).unicode() < 128; };
-    auto sign = [&](qsizetype i) { return i >= 0 && (text.at(i) == u'+' || text.at(i) == u'-'); };
-    if (n >= 5 && sign(n - 5) && digit(n - 4) && digit(n - 3) && digit(n - 2) && digit(n - 1))
+    if (sign(5) && digit(4) && digit(3) && digit(2) && digit(1))
         return true;
-    return n >= 6 && sign(n - 6) && digit(n - 5) && digit(n - 4) && text.at(n - 3) == u':' && digit(n - 2)
-        && digit(n - 1);
+    return sign(6) && digit(5) && digit(4) && text[n - 3] == ':' && digit(2) && digit(1);
+}
+
+/// endsInZone() once trimmed.
+bool namesZone(std::string_view utf8)
+{
+    // Only text that is not ASCII has more to trim than ASCII blanks.
+    if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        const QByteArray trimmed = jsonQString(utf8).trimmed().toUtf8();
+        return endsInZone(std::string_view(trimmed.constData(), std::size_t(trimmed.size())));
+    }
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!utf8.empty() && blank(utf8.back()))
+        utf8.remove_suffix(1);
+    return endsInZone(utf8);
+}
+
+/// The timestamp rule over a text's UTF-8.
+std::optional<HistoryTimeUs> textTimestamp(std::string_view text)
+{
+    // A zone letter in either case names UTC.
+    const auto last =
+        std::find_if(text.rbegin(), text.rend(), [](char c) { return c != ' ' && (c < '\t' || c > '\r'); });
+    if (last != text.rend() && *last == 'z') {
+        std::string upper(text);
+        upper[std::size_t(text.rend() - last - 1)] = 'Z';
+        return asset_values::textDateUs(upper);
+    }
+    return asset_values::textDateUs(text);
 }
 
 } // namespace
@@ -73,16 +188,7 @@ std::optional<HistoryTimeUs> timestamp(const Json* value)
 {
     if (!value || !value->is_string())
         return std::nullopt;
-    const std::string& text = value->get_ref<const std::string&>();
-    // A zone letter in either case names UTC.
-    const auto last =
-        std::find_if(text.rbegin(), text.rend(), [](char c) { return c != ' ' && (c < '\t' || c > '\r'); });
-    if (last != text.rend() && *last == 'z') {
-        std::string upper = text;
-        upper[std::size_t(text.rend() - last - 1)] = 'Z';
-        return asset_values::textDateUs(upper);
-    }
-    return asset_values::textDateUs(text);
+    return textTimestamp(value->get_ref<const std::string&>());
 }
 
 std::optional<double> number(const Json* value)
@@ -129,10 +235,51 @@ AssetHistoryRecord AssetHistoryRecord::fromFeature(const WireValue& feature)
     const std::optional<WireValue> propertiesValue = feature.member("properties");
     if (!propertiesValue || propertiesValue->kind() != WireValue::Kind::object)
         throw LiveMapFormatError(missingProperties());
-    const Json properties = propertiesValue->toJson();
 
+    // One pass over the members, read where they lie: a long history has hundreds of thousands
+    // of records, and a tree of each one's properties cost more than the rest of the read.
+    QVarLengthArray<std::pair<std::string_view, WireValue>, 32> members;
+    propertiesValue->forEachMember(
+        [&members](std::string_view name, const WireValue& value) { members.append({name, value}); });
+    const WireValue* recordTime = nullptr;
+    const WireValue* id = nullptr;
+    const WireValue* eventReason = nullptr;
+    const WireValue* deviceTime = nullptr;
+    const WireValue* addresses[3] = {};
     AssetHistoryRecord record;
-    const std::optional<HistoryTimeUs> time = asset_history_detail::timestamp(jsonMember(properties, "record_time"));
+    for (const auto& [name, value] : members) {
+        if (name == "record_time")
+            recordTime = &value;
+        else if (name == "id")
+            id = &value;
+        else if (name == "event_reason")
+            eventReason = &value;
+        else if (name == "ignition_input_status")
+            record.ignition = isTrue(value);
+        else if (name == "movement_trip_status")
+            record.movement = isTrue(value);
+        else if (name == "speed")
+            record.speed = asset_values::number(value);
+        else if (name == "heading")
+            record.m_heading = asset_values::number(value);
+        else if (name == "device_odo")
+            record.m_odometer = asset_values::number(value);
+        else if (name == "device_rh")
+            record.m_runTime = asset_values::number(value);
+        else if (name == "record_time_device")
+            deviceTime = &value;
+        else if (name == "address")
+            addresses[0] = &value;
+        else if (name == "formatted_address")
+            addresses[1] = &value;
+        else if (name == "location_address")
+            addresses[2] = &value;
+    }
+
+    const std::optional<HistoryTimeUs> time =
+        recordTime && recordTime->kind() == WireValue::Kind::text
+        ? textTimestamp(recordTime->text())
+        : std::nullopt;
     if (!time)
         throw LiveMapFormatError(invalidTimestamp());
     record.time = *time;
@@ -146,7 +293,7 @@ AssetHistoryRecord AssetHistoryRecord::fromFeature(const WireValue& feature)
             int count = 0;
             std::optional<double> first;
             std::optional<double> second;
-            coordinates->forEachItem([&](WireValue item) {
+            coordinates->forEachItem([&](const WireValue& item) {
                 if (count == 0)
                     first = asset_values::number(item);
                 else if (count == 1)
@@ -160,26 +307,43 @@ AssetHistoryRecord AssetHistoryRecord::fromFeature(const WireValue& feature)
         }
     }
 
-    record.id = codeText(jsonMember(properties, "id"));
+    if (id)
+        record.id = codeText(*id);
     if (!record.id) {
-        if (const std::optional<WireValue> featureId = feature.member("id")) {
-            const Json id = featureId->toJson();
-            record.id = codeText(&id);
+        if (const std::optional<WireValue> featureId = feature.member("id"))
+            record.id = codeText(*featureId);
+    }
+    if (eventReason)
+        record.eventReason = codeText(*eventReason);
+    if (deviceTime && deviceTime->kind() == WireValue::Kind::text) {
+        record.m_deviceTime = textTimestamp(deviceTime->text());
+        if (record.m_deviceTime && namesZone(deviceTime->text()))
+            record.m_zonedDeviceTime = record.m_deviceTime;
+    }
+    for (const WireValue* value : addresses) {
+        if (value && value->kind() == WireValue::Kind::text) {
+            const QString trimmed = jsonQString(value->text()).trimmed();
+            if (!trimmed.isEmpty()) {
+                record.m_address = trimmed;
+                break;
+            }
         }
     }
-    record.eventReason = codeText(jsonMember(properties, "event_reason"));
-    record.ignition = isTrue(jsonMember(properties, "ignition_input_status"));
-    record.movement = isTrue(jsonMember(properties, "movement_trip_status"));
-    record.speed = asset_history_detail::number(jsonMember(properties, "speed"));
-    record.m_heading = asset_history_detail::number(jsonMember(properties, "heading"));
-    record.m_odometer = asset_history_detail::number(jsonMember(properties, "device_odo"));
-    record.m_runTime = asset_history_detail::number(jsonMember(properties, "device_rh"));
-    const Json* deviceTime = jsonMember(properties, "record_time_device");
-    record.m_deviceTime = asset_history_detail::timestamp(deviceTime);
-    if (record.m_deviceTime && namesZone(jsonQString(deviceTime->get_ref<const std::string&>()).trimmed()))
-        record.m_zonedDeviceTime = record.m_deviceTime;
-    record.m_address = firstAddress(properties);
-    record.m_properties = encodeJson(properties);
+
+    // The compact text of the object as a decoded tree writes it: members by name.
+    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    thread_local std::string text;
+    text.clear();
+    text.push_back('{');
+    for (const auto& [name, value] : members) {
+        if (text.size() > 1)
+            text.push_back(',');
+        appendJsonText(text, name);
+        text.push_back(':');
+        appendJsonValue(text, value);
+    }
+    text.push_back('}');
+    record.m_properties = QByteArray(text.data(), qsizetype(text.size()));
     return record;
 }
 

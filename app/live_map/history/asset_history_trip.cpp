@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace vantorel {
 
@@ -43,7 +44,15 @@ bool carriesTransition(const AssetHistoryRecord& record, AssetHistoryTripType ty
 QList<AssetHistoryTrip> tripsOfState(const QList<AssetHistoryRecord>& records, AssetHistoryTripType type)
 {
     QList<AssetHistoryTrip> trips;
-    QList<AssetHistoryRecord> current;
+    // The chosen records' places first: each trip's list is then made once at its own size.
+    std::vector<qsizetype> current;
+    auto recordsOf = [&records](const std::vector<qsizetype>& chosen) {
+        QList<AssetHistoryRecord> out;
+        out.reserve(qsizetype(chosen.size()));
+        for (qsizetype index : chosen)
+            out.append(records.at(index));
+        return out;
+    };
     const qsizetype n = records.size();
     qsizetype i = 0;
     while (i < n) {
@@ -61,17 +70,16 @@ QList<AssetHistoryTrip> tripsOfState(const QList<AssetHistoryRecord>& records, A
                 }
             }
         }
-        const AssetHistoryRecord& chosen = records.at(representative);
         if (state) {
-            current.append(chosen);
-        } else if (!current.isEmpty()) {
-            trips.append(AssetHistoryTrip(std::move(current), chosen, type));
-            current = {};
+            current.push_back(representative);
+        } else if (!current.empty()) {
+            trips.append(AssetHistoryTrip(recordsOf(current), records.at(representative), type));
+            current.clear();
         }
         i = end;
     }
-    if (!current.isEmpty())
-        trips.append(AssetHistoryTrip(std::move(current), std::nullopt, type));
+    if (!current.empty())
+        trips.append(AssetHistoryTrip(recordsOf(current), std::nullopt, type));
     return trips;
 }
 
@@ -263,19 +271,17 @@ double distanceKm(const AssetHistoryRecord& a, const AssetHistoryRecord& b)
 QList<AssetHistoryTrip> combinedTrips(const QList<AssetHistoryRecord>& positioned)
 {
     QList<AssetHistoryTrip> trips;
-    QList<AssetHistoryRecord> run;
-    auto close = [&] {
-        if (run.size() > 1)
-            trips.append(AssetHistoryTrip(std::move(run)));
-        run = {};
-    };
-    for (const AssetHistoryRecord& record : positioned) {
-        if (record.ignition || record.movement)
-            run.append(record);
-        else
-            close();
+    const qsizetype n = positioned.size();
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype end = i;
+        while (end < n && (positioned.at(end).ignition || positioned.at(end).movement))
+            ++end;
+        // Each run copied once, into a list of its own size.
+        if (end - i > 1)
+            trips.append(AssetHistoryTrip(QList<AssetHistoryRecord>(positioned.cbegin() + i, positioned.cbegin() + end)));
+        i = end + 1;
     }
-    close();
     return trips;
 }
 
