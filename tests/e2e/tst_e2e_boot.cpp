@@ -57,6 +57,7 @@ void qml_register_types_Vantorel_Webview();
 void qml_register_types_Vantorel_WebviewPage();
 void qml_register_types_Vantorel_LiveMapHistory();
 void qml_register_types_Vantorel_LiveMapHistoryReplay();
+void qml_register_types_Vantorel_LiveMapHistoryTrips();
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -107,6 +108,7 @@ private slots:
         qml_register_types_Vantorel_WebviewPage();
         qml_register_types_Vantorel_LiveMapHistory();
         qml_register_types_Vantorel_LiveMapHistoryReplay();
+        qml_register_types_Vantorel_LiveMapHistoryTrips();
 
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/"));

@@ -5,6 +5,8 @@
 #include "live_map/history/history_screen_view.h"
 #include "live_map/history_replay/history_event_index.h"
 #include "live_map/history/history_tab_item.h"
+#include "live_map/history/history_trips_stops_content.h"
+#include "live_map/activity/asset_activity_locations.h"
 #include "live_map/history/native_history_workspace.h"
 
 #include "core/en_au_format.h"
@@ -13,6 +15,7 @@
 #include "support/qml/qml_harness.h"
 
 #include <QGuiApplication>
+#include <cmath>
 #include <QQuickItem>
 #include <QTest>
 
@@ -22,6 +25,7 @@ void qml_register_types_Vantorel_Desktop();
 void qml_register_types_Vantorel_LiveMapCanvas();
 void qml_register_types_Vantorel_LiveMapHistory();
 void qml_register_types_Vantorel_LiveMapHistoryReplay();
+void qml_register_types_Vantorel_LiveMapHistoryTrips();
 
 namespace vantorel::testing {
 
@@ -109,6 +113,42 @@ int lineCount(QmlHarness& harness)
     return link ? link->lineCount() : -1;
 }
 
+/// A history of one record a minute from 2024-05-01 00:00 UTC with the ignition on and no
+/// addresses: "." moves 500 m east, "s" stays.
+QByteArray unaddressedHistory(const QString& layout)
+{
+    Json features = Json::array();
+    double east = 0;
+    const QDateTime base = QDateTime::fromString(QStringLiteral("2024-05-01T00:00:00Z"), Qt::ISODate);
+    for (qsizetype i = 0; i < layout.size(); ++i) {
+        if (i > 0 && layout.at(i) == u'.')
+            east += 500;
+        const double lon = 153.0 + east / (111195.0 * std::cos(27.5 * M_PI / 180));
+        features.push_back({{"type", "Feature"},
+                            {"id", i},
+                            {"geometry", {{"type", "Point"}, {"coordinates", {lon, -27.5}}}},
+                            {"properties",
+                             {{"record_time", base.addSecs(60 * i).toString(Qt::ISODate).toStdString()},
+                              {"ignition_input_status", true}}}});
+    }
+    return QByteArray::fromStdString(
+        Json{{"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}}}}}.dump());
+}
+
+/// The first shown row of a kind: its position among the shown rows and its item key.
+std::pair<int, QString> shownRow(HistoryTripsStopsPanelState& panel, const QString& kind)
+{
+    for (const QVariant& value : panel.items()) {
+        const QVariantMap item = value.toMap();
+        if (item.value(QStringLiteral("type")).toString() == u"row"
+            && item.value(QStringLiteral("key")).toString().startsWith(QStringLiteral("history-trips-stops-card-") + kind))
+            return {item.value(QStringLiteral("row")).toInt(), item.value(QStringLiteral("key")).toString()};
+    }
+    return {-1, {}};
+}
+
+const QString reverseLookups = QString::fromLatin1(asset_activity_locations::reversePath);
+
 const QStringList viewNames{"assetDetails",    "gauges",   "usageGraph", "trips",      "tripsAndStops",
                             "driverBehaviour", "speeding", "dataList",   "canbusLogs", "dataPoint"};
 
@@ -127,8 +167,11 @@ private slots:
         qml_register_types_Vantorel_LiveMapCanvas();
         qml_register_types_Vantorel_LiveMapHistory();
         qml_register_types_Vantorel_LiveMapHistoryReplay();
+        qml_register_types_Vantorel_LiveMapHistoryTrips();
         m_sim = std::make_unique<SimulatorFixture>();
         m_sim->useAsAppPlatform();
+        // Address lookups go to the simulator's map service.
+        qputenv("VANTOREL_MAP_SERVICE_ORIGIN", m_sim->origin().toUtf8());
     }
 
     void init()
@@ -596,6 +639,113 @@ private slots:
         QCOMPARE(m_sim->control().requestCount(QStringLiteral("/label-probe.png")), 0);
     }
 
+    void theTripsAndStopsViewSelectsItsRowsOnTheMap()
+    {
+        prepareUnaddressedTrips();
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::TripsAndStops));
+        QmlHarness harness(QSize(1280, 800));
+        HistoryTripsStopsContent* content = openTripsStops(workspace, harness);
+        QVERIFY(content);
+        AssetHistoryScreenState& screen = *workspace.screen();
+        auto* link = harness.root()->findChild<HistoryReplayLink*>();
+        QVERIFY(link);
+        HistoryTripsStopsPanelState& panel = *content->panel();
+
+        // The failed analysis leaves the calculated trips, with a retry.
+        QVERIFY(waitUntil([&] { return content->retryShown(); }));
+        QCOMPARE(content->noticeText(), QStringLiteral("Showing calculated trips from loaded history."));
+        // Retry asks for the summaries again; failing again, the calculated trips stay.
+        m_sim->control().failEndpoint(analysisPath, 500);
+        const int analyses = m_sim->control().requestCount(analysisPath);
+        QVERIFY(tap(harness, QStringLiteral("history-trips-stops-retry")));
+        QVERIFY(waitUntil([&] { return m_sim->control().requestCount(analysisPath) > analyses; }));
+        QVERIFY(waitUntil([&] { return content->retryShown(); }));
+        QVERIFY(content->report());
+        QVERIFY(!panel.wide());
+        const auto [stopRow, stopKey] = shownRow(panel, QStringLiteral("stop"));
+        const auto [tripRow, tripKey] = shownRow(panel, QStringLiteral("trip"));
+        QVERIFY2(stopRow >= 0 && tripRow >= 0, qPrintable(stopKey + tripKey));
+
+        // Closed cards ask for nothing; an opened one for its one place.
+        const int before = m_sim->control().requestCount(reverseLookups);
+        QVERIFY(harness.waitForFrame());
+        settlePostedWork();
+        QCOMPARE(m_sim->control().requestCount(reverseLookups), before);
+        QVERIFY(tap(harness, stopKey + QStringLiteral("-toggle")));
+        QVERIFY(waitUntil([&] { return content->addresses().size() == 1; }, 20000));
+        QCOMPARE(m_sim->control().requestCount(reverseLookups), before + 1);
+        QVERIFY(waitForItem(harness, QStringLiteral("history-trips-stops-attribution")));
+
+        // A stop selects its record; the replay's trip goes.
+        const HistoryTripsStopsRow stop = content->report()->rowsFor(false).at(stopRow);
+        QVERIFY(stop.record);
+        QVERIFY(tap(harness, stopKey + QStringLiteral("-show")));
+        QVERIFY(screen.selectedRecord());
+        QCOMPARE(screen.history()->records().at(*screen.selectedRecord()).id, stop.record->id);
+        QVERIFY(!link->replay()->selectedTrip());
+
+        // A trip selects its trip.
+        QVERIFY(tap(harness, tripKey + QStringLiteral("-toggle")));
+        QVERIFY(tap(harness, tripKey + QStringLiteral("-show")));
+        QVERIFY(link->replay()->selectedTrip());
+        QCOMPARE(link->replay()->selectedTrip()->startTime(), content->report()->rowsFor(false).at(tripRow).start);
+
+        // The switches outlast a change of view; the addresses do not.
+        QVERIFY(tap(harness, QStringLiteral("history-trips-stops-only")));
+        QVERIFY(panel.stopsOnly());
+        screen.selectPanelNamed(QStringLiteral("gauges"));
+        QVERIFY(gone(harness, QStringLiteral("history-trips-stops")));
+        QVERIFY(content->addresses().isEmpty());
+        screen.selectPanelNamed(QStringLiteral("tripsAndStops"));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-trips-stops")));
+        QVERIFY(panel.stopsOnly());
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-trips-stops-attribution"))->isVisible());
+
+        // Shown again, the place is asked for once more; leaving the foreground drops it.
+        const auto [onlyStopRow, onlyStopKey] = shownRow(panel, QStringLiteral("stop"));
+        QVERIFY(onlyStopRow >= 0);
+        panel.toggleExpanded(onlyStopRow);
+        QVERIFY(waitUntil([&] { return content->addresses().size() == 1; }, 20000));
+        QCOMPARE(m_sim->control().requestCount(reverseLookups), before + 2);
+        screen.setTickerEnabled(false);
+        QVERIFY(content->addresses().isEmpty());
+        QVERIFY(!content->lookupsActive());
+        screen.setTickerEnabled(true);
+        QVERIFY(content->lookupsActive());
+
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("history-trips-stops-cards"));
+    }
+
+    void aRefusedAddressLookupStopsTheLookups()
+    {
+        prepareUnaddressedTrips();
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::TripsAndStops));
+        QmlHarness harness(QSize(1280, 800));
+        HistoryTripsStopsContent* content = openTripsStops(workspace, harness);
+        QVERIFY(content);
+        AssetHistoryScreenState& screen = *workspace.screen();
+        const auto [stopRow, stopKey] = shownRow(*content->panel(), QStringLiteral("stop"));
+        const auto [tripRow, tripKey] = shownRow(*content->panel(), QStringLiteral("trip"));
+        QVERIFY(stopRow >= 0 && tripRow >= 0);
+
+        // The lookup's map page is refused: no more lookups, and the sign-in stands.
+        const int before = m_sim->control().requestCount(reverseLookups);
+        m_sim->control().failEndpoint(QStringLiteral("/map/"), 403, 5);
+        QVERIFY(tap(harness, stopKey + QStringLiteral("-toggle")));
+        QVERIFY(waitUntil([&] { return content->lookupsDenied(); }, 20000));
+        m_sim->control().clearFaults();
+        QVERIFY(!content->lookupsActive());
+        QVERIFY(!screen.sessionExpired());
+        QVERIFY(tap(harness, tripKey + QStringLiteral("-toggle")));
+        QVERIFY(harness.waitForFrame());
+        settlePostedWork();
+        QCOMPARE(m_sim->control().requestCount(reverseLookups), before);
+        QVERIFY(content->addresses().isEmpty());
+    }
+
     void theTabItemReportsToItsTab()
     {
         WorkspaceFixture f(*m_sim);
@@ -639,6 +789,24 @@ private slots:
     }
 
 private:
+    /// The next history has unaddressed records and its summaries fail, so the rows are the
+    /// calculated ones.
+    void prepareUnaddressedTrips()
+    {
+        m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(QStringLiteral("...ssssss..."))));
+        m_sim->control().failEndpoint(analysisPath, 500);
+    }
+
+    /// The loaded screen's trips-and-stops content once its view shows, else none.
+    static HistoryTripsStopsContent* openTripsStops(NativeHistoryWorkspace& workspace, QmlHarness& harness)
+    {
+        if (!harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}})
+            || !waitUntil([&] { return workspace.screen()->loaded(); }, 30000)
+            || !waitForItem(harness, QStringLiteral("history-trips-stops")))
+            return nullptr;
+        return harness.root()->findChild<HistoryTripsStopsContent*>();
+    }
+
     std::unique_ptr<SimulatorFixture> m_sim;
 };
 

@@ -160,6 +160,34 @@ private slots:
         QVERIFY(!parked.movementTrip);
     }
 
+    void driveEndingOnMicrosecondsKeepsItsLastRecord()
+    {
+        // Records carry microseconds; a drive ends on its last record's exact time.
+        Json features = records(QStringLiteral("...sssss..........."));
+        for (Json& feature : features) {
+            std::string time = feature["properties"]["record_time"].get<std::string>();
+            time.insert(time.size() - 1, "600");
+            feature["properties"]["record_time"] = time;
+        }
+        const AssetHistory h = AssetHistory::fromJson(
+            Json{{"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}}}}});
+        QCOMPARE(h.records().first().time % 1000, HistoryTimeUs(600));
+        const HistoryTripsStopsReport report(h, nullptr);
+        bool sawDrive = false;
+        for (const HistoryTripsStopsRow& row : report.rows()) {
+            if (row.kind != HistoryTripsStopsKind::drive)
+                continue;
+            sawDrive = true;
+            QVERIFY(row.hasTrip());
+            const std::optional<AssetHistoryTrip> trip = row.trip();
+            QVERIFY(trip);
+            QCOMPARE(trip->records().last().time, row.end);
+            QVERIFY(trip->startTime() <= row.start);
+            QVERIFY(trip->endTime() >= row.end);
+        }
+        QVERIFY(sawDrive);
+    }
+
     void sectionState_data()
     {
         QTest::addColumn<QString>("state");

@@ -434,6 +434,7 @@ Rectangle {
         anchors.fill: parent
         screen: root.screen
         label: layout.panelLabel
+        link: replayLink
     }
 
     HistoryRangeDialog {

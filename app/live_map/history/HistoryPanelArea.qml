@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vantorel.Theme
 import Vantorel.LiveMapHistory
+import Vantorel.LiveMapHistoryTrips
 
 // The chosen view's area: its heading, what the screen says of the load (loading, the failure
 // with Retry, no history) and of the view's analysis section. Platform text is plain text.
@@ -10,6 +11,8 @@ Item {
 
     required property var screen
     required property string label
+    // The screen's replay, through which a view selects on the map.
+    property var link: null
 
     objectName: "history-panel-area"
     clip: true
@@ -64,7 +67,63 @@ Item {
         }
     }
 
+    // Lives as long as the screen: its switches and looked-up addresses outlast a change of view.
+    HistoryTripsStopsContent {
+        id: tripsStops
+
+        screen: area.screen
+        link: area.link
+    }
+
     // The view's own content under the heading.
+    Loader {
+        objectName: "history-trips-stops-content"
+        anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
+        active: tripsStops.shown
+        sourceComponent: Item {
+            Column {
+                id: notices
+
+                anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 16; rightMargin: 16 }
+                spacing: 4
+
+                Text {
+                    objectName: "history-trips-stops-notice"
+                    width: parent.width
+                    visible: text !== ""
+                    text: tripsStops.noticeText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: "#CCFFFFFF"
+                    font.pixelSize: area.VN.small.pixelSize
+                }
+                HistoryTextButton {
+                    objectName: "history-trips-stops-retry"
+                    visible: tripsStops.retryShown
+                    label: "Retry trip summaries"
+                    onClicked: tripsStops.retry()
+                }
+            }
+            HistoryTripsStopsPanel {
+                anchors {
+                    left: parent.left; right: parent.right; top: notices.bottom
+                    bottom: attribution.visible ? attribution.top : parent.bottom; topMargin: 4
+                }
+                panelState: tripsStops.panel
+            }
+            Text {
+                id: attribution
+
+                objectName: "history-trips-stops-attribution"
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 16; topMargin: 4; bottomMargin: 4 }
+                visible: tripsStops.attributionShown
+                text: "Search results © Mapbox"
+                textFormat: Text.PlainText
+                color: "#CCFFFFFF"
+                font.pixelSize: area.VN.small.pixelSize
+            }
+        }
+    }
     Loader {
         anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
         active: area.screen.loaded && area.screen.panelName === "dataPoint"

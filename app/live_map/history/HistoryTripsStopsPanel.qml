@@ -192,7 +192,8 @@ Item {
 
             // Asks for the row's missing addresses once it is inside the list's visible area.
             function checkShown() {
-                if (!isRow)
+                // A call queued by a delegate the list has since dropped finds no list.
+                if (!isRow || typeof list === "undefined" || !list)
                     return
                 const top = entry.y - list.contentY
                 if (top + entry.height > 0 && top < list.height)

@@ -512,8 +512,14 @@ std::optional<AssetHistoryTrip> AssetHistory::tripForWindow(const QDateTime& sta
 {
     if (end < start)
         return std::nullopt;
-    const HistoryTimeUs from = historyTime(start);
-    const HistoryTimeUs to = historyTime(end);
+    return tripForWindow(historyTime(start), historyTime(end), type);
+}
+
+std::optional<AssetHistoryTrip> AssetHistory::tripForWindow(HistoryTimeUs from, HistoryTimeUs to,
+                                                            AssetHistoryTripType type) const
+{
+    if (to < from)
+        return std::nullopt;
     const QList<AssetHistoryRecord>& records = m_data->records;
     const auto first = std::lower_bound(records.cbegin(), records.cend(), from,
                                         [](const AssetHistoryRecord& r, HistoryTimeUs t) { return r.time < t; });
@@ -521,8 +527,12 @@ std::optional<AssetHistoryTrip> AssetHistory::tripForWindow(const QDateTime& sta
                                        [](HistoryTimeUs t, const AssetHistoryRecord& r) { return t < r.time; });
     if (first == last)
         return std::nullopt;
+    // Date-times hold milliseconds: floor the start and ceil the end, so the trip's bounds
+    // never cut off a record with microseconds.
+    const auto floorMs = [](HistoryTimeUs t) { return t - (((t % 1000) + 1000) % 1000); };
+    const HistoryTimeUs endMs = floorMs(to) == to ? to : floorMs(to) + 1000;
     return AssetHistoryTrip(QList<AssetHistoryRecord>(first, last), std::nullopt, type,
-                            AssetHistoryWindow::range(start, end));
+                            AssetHistoryWindow::range(historyDateTime(floorMs(from)), historyDateTime(endMs)));
 }
 
 LiveGaugeState AssetHistory::gaugeStateAt(HistoryTimeUs time, const Json& assetData) const

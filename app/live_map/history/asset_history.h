@@ -129,6 +129,10 @@ public:
     /// or no record lies inside.
     std::optional<AssetHistoryTrip> tripForWindow(const QDateTime& start, const QDateTime& end,
                                                   AssetHistoryTripType type = AssetHistoryTripType::combined) const;
+    /// The same over exact history times; the trip's window is widened to whole milliseconds
+    /// so that it still holds its first and last record.
+    std::optional<AssetHistoryTrip> tripForWindow(HistoryTimeUs from, HistoryTimeUs to,
+                                                  AssetHistoryTripType type = AssetHistoryTripType::combined) const;
     /// The gauge readings as they stood at `time`: records and CAN records up to it merged in
     /// effective-time order.
     LiveGaugeState gaugeStateAt(HistoryTimeUs time, const Json& assetData) const;

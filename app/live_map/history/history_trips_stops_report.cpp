@@ -191,7 +191,7 @@ std::optional<AssetHistoryTrip> HistoryTripsStopsRow::trip() const
     TripSource& source = *m_trip;
     if (!source.cut) {
         source.cut = true;
-        source.trip = source.history->tripForWindow(historyDateTime(source.from), historyDateTime(source.to), source.type);
+        source.trip = source.history->tripForWindow(source.from, source.to, source.type);
     }
     return source.trip;
 }
@@ -202,9 +202,8 @@ bool HistoryTripsStopsRow::hasTrip() const
         return false;
     if (m_trip->cut)
         return m_trip->trip.has_value();
-    // The window the trip would be cut from, as tripForWindow() reads it.
-    const HistoryTimeUs from = historyTime(historyDateTime(m_trip->from));
-    const HistoryTimeUs to = historyTime(historyDateTime(m_trip->to));
+    const HistoryTimeUs from = m_trip->from;
+    const HistoryTimeUs to = m_trip->to;
     const QList<AssetHistoryRecord>& records = m_trip->history->records();
     const auto first = std::lower_bound(records.cbegin(), records.cend(), from,
                                         [](const AssetHistoryRecord& r, HistoryTimeUs t) { return r.time < t; });

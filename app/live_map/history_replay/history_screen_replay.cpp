@@ -347,6 +347,16 @@ void HistoryScreenReplay::selectReportPlace(const GeoPoint& place)
         emit cameraMoveRequested(place, recordZoom);
 }
 
+void HistoryScreenReplay::releaseTrip()
+{
+    if (m_controller) {
+        m_controller->pause();
+        m_controller->clearRange();
+    }
+    m_selectedTrip.reset();
+    emit changed();
+}
+
 // ---- replay controls ------------------------------------------------------------------------
 
 bool HistoryScreenReplay::barShown() const

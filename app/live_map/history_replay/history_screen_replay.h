@@ -84,6 +84,8 @@ public:
     void closeSpeeding();
     /// A place picked in the trips-and-stops report that has neither trip nor record.
     void selectReportPlace(const GeoPoint& place);
+    /// Pauses, clears the replay's range and the selected trip; the record and place stay.
+    void releaseTrip();
 
     // ---- replay controls ---------------------------------------------------------------------
     /// Whether the bar shows: a controller that can play, a timeline, and no trip selected
