@@ -4,6 +4,7 @@
 #include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/task_runner.h"
 #include "live_map_screen/screen_harness.h"
+#include "sim/sim_control.h"
 #include "support/settle_posted_work.h"
 
 #include <QSignalSpy>
@@ -53,6 +54,42 @@ struct MenuFixture
     FleetAssetMenu& menu() { return *panel.assetMenu(); }
 };
 
+QString settingsDetailPath(const QString& assetId)
+{
+    return QStringLiteral("/native-asset-control/assets/") + assetId + QLatin1Char('/');
+}
+
+// A shown screen over one demo asset of the simulator, with the asset control of `username` and,
+// with `opener`, a settings opener that keeps what it was asked to open.
+struct SettingsFixture
+{
+    AssetControlHarness account;
+    ScreenHarness h;
+    FleetPanelState panel;
+    QString assetId;
+    QList<QUrl> opened;
+    bool openedCurrent = false;
+
+    SettingsFixture(SimulatorFixture& sim, const QString& username, int clientId, bool opener = true)
+        : account(sim, username)
+    {
+        assetId = account.assetsOf(clientId, 1).value(0);
+        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(assetId, h.clock.nowMs())};
+        h.inputs.createAssetControlRepository = account.factory();
+        if (opener)
+            h.inputs.onOpenAssetSettings = [this](QUrl address, std::function<bool()> isCurrent) -> QCoro::Task<> {
+                opened.append(address);
+                openedCurrent = isCurrent();
+                co_return;
+            };
+        h.start();
+        h.show();
+        panel.setScreen(h.screen.get());
+    }
+
+    FleetAssetMenu& menu() { return *panel.assetMenu(); }
+};
+
 QString labelOf(const FleetAssetMenu& menu, const QString& value)
 {
     for (const QVariant& item : menu.entries())
@@ -77,16 +114,27 @@ class FleetAssetMenuTest : public QObject
 
     std::unique_ptr<SimulatorFixture> m_sim;
 
-private slots:
-    // A tile dropped on a category's group header adds that category on the platform, keeps
-    // the asset's others, says so and reloads the fleet.
-    void aDropAddsTheCategoryOnThePlatform()
+    SimulatorFixture& sim()
     {
         if (!m_sim) {
             m_sim = std::make_unique<SimulatorFixture>();
             m_sim->useAsAppPlatform();
         }
-        AssetControlHarness admin(*m_sim, QStringLiteral("admin"));
+        return *m_sim;
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (m_sim)
+            m_sim->control().clearFaults();
+    }
+
+    // A tile dropped on a category's group header adds that category on the platform, keeps
+    // the asset's others, says so and reloads the fleet.
+    void aDropAddsTheCategoryOnThePlatform()
+    {
+        AssetControlHarness admin(sim(), QStringLiteral("admin"));
         const QString id = admin.assetsOf(1, 1).first();
         admin.setCategories(id, {1, 5});
         ScreenHarness h;
@@ -120,8 +168,8 @@ private slots:
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<QStringList>("disabled");
         QTest::addColumn<QString>("followLabel");
-        // The history entries always lead and are always enabled; "Asset settings" needs a
-        // settings action looked up, which no map can do yet, so it never shows.
+        // The history entries always lead and are always enabled; without a settings opener no
+        // settings action is looked up, so "Asset settings" never shows.
         const QStringList plain{"history", "tripsAndStops", "follow", "favourite", "details", "copy"};
         const QStringList full{"history", "tripsAndStops", "follow", "favourite",
                                "details", "categories",    "site",   "copy"};
@@ -155,6 +203,131 @@ private slots:
         QCOMPARE(labelOf(menu, QStringLiteral("history")), QStringLiteral("Location history"));
         QCOMPARE(labelOf(menu, QStringLiteral("tripsAndStops")), QStringLiteral("Trips & stops"));
         QCOMPARE(factoryCalls, 0);
+    }
+
+    // The settings action is looked up before the popup shows; only a found action lists the
+    // entry, and a refusal of the function or of the asset says nothing.
+    void theSettingsEntryFollowsTheLookup_data()
+    {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<int>("clientId");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("opener");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a superuser") << "admin" << 1 << 0 << true << true << QString();
+        QTest::newRow("a planner") << "planner" << 2 << 0 << true << false << QString();
+        QTest::newRow("forbidden") << "admin" << 1 << 403 << true << false << QString();
+        QTest::newRow("unavailable") << "admin" << 1 << 501 << true << false << QString();
+        QTest::newRow("a server error") << "admin" << 1 << 500 << true << false
+                                        << "Could not reach Asset Control. Try again.";
+        QTest::newRow("no settings opener") << "admin" << 1 << 0 << false << false << QString();
+    }
+    void theSettingsEntryFollowsTheLookup()
+    {
+        QFETCH(QString, username);
+        QFETCH(int, clientId);
+        QFETCH(int, status);
+        QFETCH(bool, opener);
+        QFETCH(bool, listed);
+        QFETCH(QString, message);
+        SettingsFixture f(sim(), username, clientId, opener);
+        QVERIFY(!f.assetId.isEmpty());
+        const QString path = settingsDetailPath(f.assetId);
+        if (status)
+            sim().control().failEndpoint(path, status, 3);
+        FleetAssetMenu& menu = f.menu();
+        QSignalSpy shown(&menu, &FleetAssetMenu::showRequested);
+        QSignalSpy messages(f.h.screen.get(), &LiveMapScreenState::mapMessage);
+        const int before = sim().control().requestCount(path);
+        QVERIFY(menu.openFor(f.assetId));
+        if (opener) {
+            // Preparing: the row shows progress, no popup yet and no second menu.
+            QCOMPARE(menu.loadingId(), f.assetId);
+            QCOMPARE(shown.count(), 0);
+            QVERIFY(!menu.openFor(f.assetId));
+        }
+        QTRY_COMPARE(shown.count(), 1);
+        QVERIFY(menu.isOpen());
+        QVERIFY(menu.loadingId().isEmpty());
+        QCOMPARE(menu.values().contains(QStringLiteral("settings")), listed);
+        QVERIFY(menu.values().contains(QStringLiteral("categories")));
+        QCOMPARE(messagesOf(messages), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(sim().control().requestCount(path) > before, opener);
+        run(menu.chooseTask(QString()));
+        QVERIFY(!menu.isOpen());
+    }
+
+    // Choosing the entry looks the action up again and opens its page, or says why not.
+    void choosingAssetSettingsOpensItsPage_data()
+    {
+        QTest::addColumn<int>("afterShown");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("still permitted") << 0 << QString();
+        QTest::newRow("the action went") << 1 << "You do not have permission to open asset settings.";
+        QTest::newRow("refused") << 2 << "You do not have permission to change these assets.";
+    }
+    void choosingAssetSettingsOpensItsPage()
+    {
+        QFETCH(int, afterShown);
+        QFETCH(QString, message);
+        SettingsFixture f(sim(), QStringLiteral("admin"), 1);
+        FleetAssetMenu& menu = f.menu();
+        QSignalSpy shown(&menu, &FleetAssetMenu::showRequested);
+        QSignalSpy messages(f.h.screen.get(), &LiveMapScreenState::mapMessage);
+        QVERIFY(menu.openFor(f.assetId));
+        QTRY_COMPARE(shown.count(), 1);
+        QVERIFY(menu.enabled(QStringLiteral("settings")));
+        const QString path = settingsDetailPath(f.assetId);
+        if (afterShown == 1) {
+            const Json body{{"version", 1},
+                            {"website_user_id", f.account.websiteUserId.toInt()},
+                            {"asset", {{"id", f.assetId.toStdString()}, {"name", "Tipper 1"}, {"active", true}}},
+                            {"readings", Json::object()},
+                            {"actions", Json::array()}};
+            sim().control().answerRaw(path, rawJson(QByteArray::fromStdString(body.dump())));
+        } else if (afterShown == 2) {
+            sim().control().failEndpoint(path, 403);
+        }
+        run(menu.chooseTask(QStringLiteral("settings")));
+        QVERIFY(!menu.isOpen());
+        QVERIFY(menu.loadingId().isEmpty());
+        if (message.isEmpty()) {
+            QCOMPARE(f.opened, QList<QUrl>{QUrl(QStringLiteral("/asset_settings/?asset_id=") + f.assetId)});
+            QVERIFY(f.openedCurrent);
+            QVERIFY(messagesOf(messages).isEmpty());
+        } else {
+            QVERIFY(f.opened.isEmpty());
+            QCOMPARE(messagesOf(messages), QStringList{message});
+        }
+    }
+
+    // Hiding the map while the lookup runs drops the menu: its popup never shows, and a new
+    // menu opens once the map is back.
+    void aMenuThatGoesStaleDuringItsLookupNeverShows()
+    {
+        SettingsFixture f(sim(), QStringLiteral("admin"), 1);
+        FleetAssetMenu& menu = f.menu();
+        const QString path = settingsDetailPath(f.assetId);
+        sim().control().delayEndpoint(path, 600, 2);
+        QSignalSpy shown(&menu, &FleetAssetMenu::showRequested);
+        QSignalSpy messages(f.h.screen.get(), &LiveMapScreenState::mapMessage);
+        const int before = sim().control().requestCount(path);
+        QVERIFY(menu.openFor(f.assetId));
+        QTRY_VERIFY(sim().control().requestCount(path) > before);
+        f.h.screen->setTickerEnabled(false);
+        settlePostedWork();
+        QVERIFY(!menu.isOpen());
+        QVERIFY(menu.loadingId().isEmpty());
+        f.h.screen->setTickerEnabled(true);
+        settlePostedWork();
+        QVERIFY(menu.openFor(f.assetId));
+        QTRY_COMPARE(shown.count(), 1);
+        QTRY_VERIFY(sim().control().requestCount(path) >= before + 2);
+        QVERIFY(menu.isOpen());
+        QVERIFY(menu.values().contains(QStringLiteral("settings")));
+        QVERIFY(messagesOf(messages).isEmpty());
+        run(menu.chooseTask(QString()));
     }
 
     void oneMenuAtATime()

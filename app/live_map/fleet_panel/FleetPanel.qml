@@ -23,12 +23,15 @@ Rectangle {
         Component.onCompleted: setPickerHost(panel)
     }
 
+    // Where the prepared asset menu shows, once its settings lookup (if any) is over.
+    property point assetMenuPoint: Qt.point(0, 0)
+
     // Opens the one asset menu at a point of the panel; nothing when one is open already.
     function openAssetMenu(assetId, item, x, y) {
-        if (!fleetState.assetMenu.openFor(assetId))
+        if (fleetState.assetMenu.open)
             return
-        const point = item.mapToItem(panel, x, y)
-        assetMenu.popup(panel, point.x, point.y)
+        assetMenuPoint = item.mapToItem(panel, x, y)
+        fleetState.assetMenu.openFor(assetId)
     }
 
     Menu {
@@ -71,6 +74,7 @@ Rectangle {
 
     Connections {
         target: fleetState.assetMenu
+        function onShowRequested() { assetMenu.popup(panel, panel.assetMenuPoint.x, panel.assetMenuPoint.y) }
         // A stale menu goes after the frame, without a result.
         function onCloseRequested() { Qt.callLater(assetMenu.dismiss) }
     }
@@ -764,6 +768,7 @@ Rectangle {
                             id: actionsButton
                             objectName: "map-asset-actions-" + row.key
                             readonly property bool working: fleetState.assignmentAssetIds.indexOf(row.key) >= 0
+                                                            || fleetState.assetMenu.loadingId === row.key
                             visible: !fleetState.selecting
                             width: 32
                             height: 32

@@ -111,6 +111,12 @@ QCoro::Task<> FleetPanelState::setAssetSite(QStringList assetIds)
     co_await running;
 }
 
+void FleetPanelState::reportAssetControlFailure(std::exception_ptr error, const QString& fallback)
+{
+    if (m_assignment)
+        m_assignment->reportFailure(std::move(error), fallback);
+}
+
 bool FleetPanelState::canDropOnGroup(const QString& assetId, const QString& groupKey, const QString& scopeKey) const
 {
     const std::optional<QString> categoryId = groupCategoryId(groupKey);

@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -144,6 +145,9 @@ public:
                                      QString categoryName = {});
     /// Opens the site picker for the assets.
     QCoro::Task<> setAssetSite(QStringList assetIds);
+    /// Shows an asset-control failure as assignment does: nothing for a changed account, the
+    /// sign-in once for a lost session, the refusal's sentence, else `fallback`.
+    void reportAssetControlFailure(std::exception_ptr error, const QString& fallback);
     /// Whether a group header takes a tile dragged under `scopeKey`: a named category the asset
     /// does not have yet, while assignment may start and the asset is on this map.
     Q_INVOKABLE bool canDropOnGroup(const QString& assetId, const QString& groupKey, const QString& scopeKey) const;

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <QCoro/QCoroTask>
@@ -69,6 +70,9 @@ struct LiveMapScreenInputs
     /// Opens an asset-control client for category and site assignment; none where the account
     /// may not use asset control.
     AssetControlRepositoryFactory createAssetControlRepository;
+    /// Opens an asset's settings page at the address while `isCurrent` holds; none where the
+    /// account may not use asset control.
+    std::function<QCoro::Task<>(QUrl address, std::function<bool()> isCurrent)> onOpenAssetSettings;
 };
 
 /// How `setFavouritesOnly` enters or leaves the favourites scope.
