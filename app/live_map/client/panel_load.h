@@ -19,6 +19,8 @@ struct PanelFailureTexts
     QStringView loadFailed;
     /// Shown for a failure that needs a new sign-in; without it, that failure's own sentence.
     std::optional<QStringView> signIn;
+    /// Shown for a platform answer of 404; without it, that failure's own sentence.
+    std::optional<QStringView> notFound = std::nullopt;
 };
 
 /// The load state of one inspector page: whether a read runs, the sentence of the last failure,
@@ -98,7 +100,12 @@ public:
                 onError(error);
             if (stale())
                 return std::nullopt;
-            message = error.needsSignIn() && texts.signIn ? texts.signIn->toString() : error.message();
+            if (error.needsSignIn() && texts.signIn)
+                message = texts.signIn->toString();
+            else if (error.statusCode() == 404 && texts.notFound)
+                message = texts.notFound->toString();
+            else
+                message = error.message();
         } catch (const FormatError& error) {
             message = QString::fromUtf8(error.what());
         } catch (...) {
