@@ -15,7 +15,7 @@ void addMapRoutes(Router& router);            // routes_map.cpp: the map page, c
 void addImmobilisationRoutes(Router& router); // routes_immobilisation.cpp
 void addStreamRoutes(Router& router);         // streams.cpp: the WebSocket upgrade paths
 void addHistoryRoutes(Router& router);        // routes_history.cpp: trips, analysis, context, export
-void addActivityRoutes(Router& router);       // routes_activity.cpp: the asset activity journal
+void addActivityRoutes(Router& router);       // routes_activity.cpp: the asset activity journal and insights
 void addPreferenceRoutes(Router& router);     // routes_preferences.cpp: account preference sync
 void addStatsRoutes(Router& router);          // routes_stats.cpp: fleet statistics tiles and buckets
 void addMediaRoutes(Router& router);          // routes_media.cpp: camera media, pre-start images, tag sightings

@@ -4,6 +4,7 @@
 #include "sim/routes.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -117,11 +118,128 @@ SimResponse nativeAssetActivity(RequestContext& ctx)
                               {"client_id", std::to_string(asset.clientId)}});
 }
 
+std::optional<QDate> calendarDay(const QString& text)
+{
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}")));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (!day.isValid() || day.toString(Qt::ISODate) != text)
+        return std::nullopt;
+    return day;
+}
+
+/// The daily fuel, utilisation and battery figures of one asset, cut by UTC calendar days; the
+/// same on every read. Days from the asset's first day in service on have figures.
+SimResponse nativeAssetInsights(RequestContext& ctx)
+{
+    const auto found = scopedAsset(ctx, false);
+    if (std::holds_alternative<SimResponse>(found))
+        return std::get<SimResponse>(found);
+    const FleetAsset& asset = *std::get<const FleetAsset*>(found);
+    const QUrlQuery& query = ctx.request.query;
+    const std::optional<QDate> from = calendarDay(query.queryItemValue(QStringLiteral("from"), QUrl::FullyDecoded));
+    const std::optional<QDate> to = calendarDay(query.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded));
+    if (!from || !to || *to < *from || from->daysTo(*to) > 91)
+        return badRequest(QStringLiteral("from and to must be calendar days at most 92 days apart."));
+    const QStringList sections =
+        query.queryItemValue(QStringLiteral("sections"), QUrl::FullyDecoded).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const bool electric = asset.id % 3 == 0;
+    const QDate today = QDateTime::fromMSecsSinceEpoch(ctx.sim.clock().nowMs(), Qt::UTC).date();
+
+    json fuelRows = json::array();
+    json useRows = json::array();
+    json energyRows = json::array();
+    double consumed = 0, refuelled = 0, operating = 0, idle = 0, moving = 0;
+    int refuels = 0;
+    for (QDate day = *from; day <= *to && day <= today; day = day.addDays(1)) {
+        const int n = int(day.toJulianDay() % 7);
+        const std::string date = day.toString(Qt::ISODate).toStdString();
+        const double burnt = 18.5 + 3 * n;
+        const double added = n == 2 ? 120.0 : 0.0;
+        const double level = 40.0 + 5 * n;
+        consumed += burnt;
+        refuelled += added;
+        refuels += added > 0 ? 1 : 0;
+        fuelRows.push_back({{"date", date},
+                            {"fuel_consumed_l", burnt},
+                            {"fuel_refuelled_l", added},
+                            {"suspected_drain_l", 0.0},
+                            {"refuel_events", added > 0 ? 1 : 0},
+                            {"drain_events", 0},
+                            {"end_fuel_level_pct", level},
+                            {"level", level},
+                            {"litres_available", true}});
+        const double on = 240.0 + 30 * n;
+        const double still = 45.0 + 5 * n;
+        operating += on;
+        idle += still;
+        moving += on - still;
+        useRows.push_back({{"source", day == today ? "live_reconstruction" : "daily_rollup"},
+                           {"date", date},
+                           {"operating_minutes", on},
+                           {"idle_minutes", still},
+                           {"moving_minutes", on - still}});
+        if (electric)
+            energyRows.push_back({{"date", date},
+                                  {"min_value", 20.0 + n},
+                                  {"max_value", 90.0 - n},
+                                  {"avg_value", 55.0},
+                                  {"last_value", 60.0 + n},
+                                  {"samples", 48}});
+    }
+    const int days = int(from->daysTo(*to)) + 1;
+    json reply{{"version", 1},
+               {"window", {{"from", from->toString(Qt::ISODate).toStdString()},
+                           {"to", to->toString(Qt::ISODate).toStdString()},
+                           {"timezone", "UTC"},
+                           {"granularity", "calendar_day"}}},
+               {"website_user_id", std::to_string(ctx.account()->websiteUserId)},
+               {"asset_id", std::to_string(asset.id)},
+               {"client_id", std::to_string(asset.clientId)}};
+    json fuel{{"rows", fuelRows},
+              {"state", fuelRows.empty() ? "empty" : "ready"},
+              {"has_any_data", !fuelRows.empty()},
+              {"totals", {{"consumed", consumed}, {"refuelled", refuelled}, {"drained", 0.0},
+                          {"refuel_events", refuels}, {"drain_events", 0}, {"days", days}}},
+              {"litres_available", true}};
+    if (!fuelRows.empty()) {
+        fuel["level_mode"] = "pct";
+        fuel["latest_level"] = fuelRows.back()["level"];
+    }
+    reply["fuel"] = fuel;
+    const double total = operating + 0.0;
+    reply["utilisation"] = {{"rows", useRows},
+                            {"state", useRows.empty() ? "empty" : "ready"},
+                            {"totals", {{"operating_minutes", operating},
+                                        {"idle_minutes", idle},
+                                        {"moving_minutes", moving},
+                                        {"utilisation_pct", days > 0 ? total / (days * 1440.0) * 100 : 0.0}}},
+                            {"idle_definition", {{"minimum_minutes", 5}}},
+                            {"data_timezone", "UTC"}};
+    if (electric && sections.contains(QStringLiteral("energy"))) {
+        json energy{{"metric_key", "ev_soc_pct"},
+                    {"unit", "%"},
+                    {"rows", energyRows},
+                    {"state", energyRows.empty() ? "empty" : "ready"},
+                    {"has_any_data", !energyRows.empty()},
+                    {"low_threshold", 30.0},
+                    {"critical_threshold", 15.0},
+                    {"energy_kwh_available", false}};
+        if (!energyRows.empty())
+            energy["latest_percent"] = energyRows.back()["last_value"];
+        reply["energy"] = energy;
+    }
+    return SimResponse::json(reply);
+}
+
 } // namespace
 
 void addActivityRoutes(Router& router)
 {
     router.add(QStringLiteral("/map-view/native-asset-activity/"), {"GET"}, RouteKind::Json, nativeAssetActivity)
+        .mapAccess = true;
+    router.add(QStringLiteral("/map-view/native-asset-insights/"), {"GET"}, RouteKind::Json, nativeAssetInsights)
         .mapAccess = true;
 }
 

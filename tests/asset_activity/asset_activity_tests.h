@@ -11,5 +11,6 @@ std::unique_ptr<QObject> makeAssetActivityModelTest();
 std::unique_ptr<QObject> makeAssetActivityApiTest();
 std::unique_ptr<QObject> makeAssetActivityLocationsTest();
 std::unique_ptr<QObject> makeAssetActivityPanelTest();
+std::unique_ptr<QObject> makeAssetInsightsTest();
 
 } // namespace vantorel

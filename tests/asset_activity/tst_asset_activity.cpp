@@ -9,6 +9,6 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     return vantorel::testing::runTestClasses({vantorel::makeAssetActivityModelTest, vantorel::makeAssetActivityApiTest,
                                               vantorel::makeAssetActivityLocationsTest,
-                                              vantorel::makeAssetActivityPanelTest},
+                                              vantorel::makeAssetActivityPanelTest, vantorel::makeAssetInsightsTest},
                                              argc, argv);
 }

@@ -8,6 +8,7 @@
 #include "support/core/fake_clock.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -531,6 +532,56 @@ private slots:
         QCOMPARE(panel.nextOffset(), std::optional<qint64>(0));
         QVERIFY(!panel.showLoadMore());
         QVERIFY(!panel.showEmpty());
+    }
+
+    // What the panel's view shows after its first page: the empty line, the retry button's
+    // text and whether the register button shows and works.
+    void discoveriesPanelTexts_data()
+    {
+        QTest::addColumn<int>("heard");
+        QTest::addColumn<bool>("knownReceiver");
+        QTest::addColumn<int>("ticked");
+        QTest::addColumn<QString>("emptyText");
+        QTest::addColumn<bool>("retryShown");
+        QTest::addColumn<bool>("showRegister");
+        QTest::addColumn<bool>("canRegister");
+        QTest::newRow("tags heard, none ticked") << 3 << true << 0 << "" << false << true << false;
+        QTest::newRow("one ticked") << 3 << true << 1 << "" << false << true << true;
+        QTest::newRow("nothing heard") << 0 << true << 0 << "No unregistered tags detected" << false << false << false;
+        QTest::newRow("page refused") << 3 << false << 0 << "" << true << false << false;
+    }
+
+    void discoveriesPanelTexts()
+    {
+        QFETCH(int, heard);
+        QFETCH(bool, knownReceiver);
+        QFETCH(int, ticked);
+        QFETCH(QString, emptyText);
+        QFETCH(bool, retryShown);
+        QFETCH(bool, showRegister);
+        QFETCH(bool, canRegister);
+        const Receiver receiver = receiverOf(QStringLiteral("dispatch"));
+        QVERIFY(receiver.id != 0);
+        int before = 0;
+        ledger([&](sim::DeviceLedger& l) {
+            before = l.discoveriesPerReceiver;
+            l.discoveriesPerReceiver = heard;
+        });
+        const auto restore = qScopeGuard([&] { ledger([&](sim::DeviceLedger& l) { l.discoveriesPerReceiver = before; }); });
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        BeaconDiscoveriesState panel(client.api.get(),
+                                     knownReceiver ? QString::number(receiver.id) : QStringLiteral("2147483000"),
+                                     QString::number(receiver.clientId), std::nullopt);
+        panel.load();
+        QVERIFY(testing::waitUntil([&] { return !panel.isLoading(); }));
+        for (int i = 0; i < ticked; ++i)
+            panel.toggle(panel.keys()[i]);
+        QCOMPARE(panel.emptyText(), emptyText);
+        QCOMPARE(panel.retryText(),
+                 retryShown ? QStringLiteral("Retry loading tags · ") + panel.error() : QString());
+        QVERIFY(!retryShown || !panel.error().isEmpty());
+        QCOMPARE(panel.showRegister(), showRegister);
+        QCOMPARE(panel.canRegister(), canRegister);
     }
 };
 

@@ -36,10 +36,7 @@ NativeAssetActivityPanelState::NativeAssetActivityPanelState(Clock& clock, Nativ
 {
 }
 
-NativeAssetActivityPanelState::~NativeAssetActivityPanelState()
-{
-    *m_alive = false;
-}
+NativeAssetActivityPanelState::~NativeAssetActivityPanelState() = default;
 
 void NativeAssetActivityPanelState::setInputs(LiveMapApi* api, const LiveMapAsset& asset,
                                               std::optional<QString> websiteUserId)
@@ -54,23 +51,19 @@ void NativeAssetActivityPanelState::setInputs(LiveMapApi* api, const LiveMapAsse
     m_inputs = Inputs{api, asset, std::move(websiteUserId)};
     invalidate();
     emit changed();
-    if (m_active)
+    if (m_load.active())
         load(false);
 }
 
 void NativeAssetActivityPanelState::setActive(bool active)
 {
-    if (active == m_active)
+    if (!m_load.setActive(active))
         return;
-    m_active = active;
     if (!active) {
         // Hidden: what runs is dropped; what was shown stays.
-        ++m_generation;
         m_api.reset();
-        if (m_loading) {
-            m_loading = false;
+        if (m_load.drop())
             emit changed();
-        }
         return;
     }
     load(true);
@@ -78,11 +71,9 @@ void NativeAssetActivityPanelState::setActive(bool active)
 
 void NativeAssetActivityPanelState::invalidate()
 {
-    ++m_generation;
+    m_load.reset();
     m_api.reset();
     m_feed.reset();
-    m_error.reset();
-    m_loading = false;
 }
 
 AssetHistoryWindow NativeAssetActivityPanelState::today() const
@@ -94,13 +85,11 @@ AssetHistoryWindow NativeAssetActivityPanelState::today() const
 
 void NativeAssetActivityPanelState::load(bool refresh)
 {
-    if (!m_active || !m_inputs || !m_inputs->api)
+    if (!m_load.active() || !m_inputs || !m_inputs->api)
         return;
     if (!m_window || refresh)
         m_window = today();
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    m_error.reset();
+    const quint64 generation = m_load.start();
     m_feed.reset();
     emit changed();
     auto running = run(generation, *m_inputs, *m_window);
@@ -109,8 +98,7 @@ void NativeAssetActivityPanelState::load(bool refresh)
 
 QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, Inputs inputs, AssetHistoryWindow window)
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    const auto stale = [this, alive, generation] { return !*alive || !current(generation); };
+    const std::function<bool()> stale = m_load.staleCheck(generation);
     std::exception_ptr failure;
     try {
         QPointer<LiveMapApi> api = inputs.api;
@@ -137,29 +125,18 @@ QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, Inputs inpu
         if (stale())
             co_return;
         m_feed = std::move(feed);
-        m_loading = false;
+        m_load.finish();
         emit changed();
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (stale())
+    // The activity client words a missing session itself.
+    const std::optional<QString> message = PanelLoad::failureSentence<AssetActivityFormatError>(
+        failure, {asset_activity_text::loadFailed, std::nullopt}, m_callbacks.onRequestError, stale);
+    if (!message)
         co_return;
-    QString message = asset_activity_text::loadFailed.toString();
-    try {
-        std::rethrow_exception(failure);
-    } catch (const LiveMapException& error) {
-        if (m_callbacks.onRequestError)
-            m_callbacks.onRequestError(error);
-        if (stale())
-            co_return;
-        message = error.message();
-    } catch (const AssetActivityFormatError& error) {
-        message = QString::fromUtf8(error.what());
-    } catch (...) {
-    }
-    m_loading = false;
-    m_error = message;
+    m_load.fail(*message);
     emit changed();
 }
 

@@ -3,6 +3,7 @@
 #include "live_map/activity/native_asset_activity_api.h"
 #include "live_map/client/asset_history_window.h"
 #include "live_map/client/live_map_asset.h"
+#include "live_map/client/panel_load.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -66,10 +67,10 @@ public:
     void setInputs(LiveMapApi* api, const LiveMapAsset& asset, std::optional<QString> websiteUserId);
     /// The tab is in front and the app in the foreground; becoming active loads afresh.
     void setActive(bool active);
-    bool isActive() const { return m_active; }
+    bool isActive() const { return m_load.active(); }
 
-    bool loading() const { return m_loading; }
-    QString error() const { return m_error.value_or(QString()); }
+    bool loading() const { return m_load.loading(); }
+    QString error() const { return m_load.error(); }
     QStringList notices() const { return m_feed ? m_feed->notices : QStringList(); }
     bool feedShown() const { return m_feed.has_value(); }
     const std::optional<NativeAssetActivityFeed>& feed() const { return m_feed; }
@@ -107,19 +108,14 @@ private:
     void invalidate();
     void load(bool refresh);
     QCoro::Task<> run(quint64 generation, Inputs inputs, AssetHistoryWindow window);
-    bool current(quint64 generation) const { return *m_alive && m_active && generation == m_generation; }
 
     Clock& m_clock;
     NativeAssetActivityPanelCallbacks m_callbacks;
     std::optional<Inputs> m_inputs;
     std::optional<AssetHistoryWindow> m_window;
     std::optional<NativeAssetActivityFeed> m_feed;
-    std::optional<QString> m_error;
     std::unique_ptr<NativeAssetActivityApi> m_api;
-    bool m_loading = false;
-    bool m_active = false;
-    quint64 m_generation = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    PanelLoad m_load;
 };
 
 } // namespace vantorel

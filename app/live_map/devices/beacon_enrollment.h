@@ -52,6 +52,8 @@ inline constexpr QStringView noMatches = u"No matching assets in this site.";
 inline constexpr QStringView receiverChanged = u"Receiver changed.";
 inline constexpr QStringView invalidDiscoveryPage = u"Invalid discovery page.";
 inline constexpr QStringView discoveriesFailed = u"Could not load unregistered tags. Try again.";
+inline constexpr QStringView noDiscoveries = u"No unregistered tags detected";
+inline constexpr QStringView retryDiscoveries = u"Retry loading tags · ";
 } // namespace enrollment_text
 
 /// A failure's text for the person: the platform's own sentence or the client's sentence for
@@ -214,6 +216,14 @@ class BeaconDiscoveriesState : public QObject
     Q_PROPERTY(bool showEmpty READ showEmpty NOTIFY changed)
     Q_PROPERTY(bool canManage READ canManage NOTIFY changed)
     Q_PROPERTY(QString registerLabel READ registerLabel NOTIFY changed)
+    /// The retry button's text while a page failed, else empty.
+    Q_PROPERTY(QString retryText READ retryText NOTIFY changed)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+    /// The register button shows once tags may be managed and some are listed; it works once
+    /// one is ticked.
+    Q_PROPERTY(bool showRegister READ showRegister NOTIFY changed)
+    Q_PROPERTY(bool canRegister READ canRegister NOTIFY changed)
+    /// [{key, title, subtitle, ticked, enabled}] in first-seen order.
     Q_PROPERTY(QVariantList rows READ rowList NOTIFY changed)
 
 public:
@@ -232,6 +242,10 @@ public:
     bool showEmpty() const { return m_keys.isEmpty() && !m_loading && !m_error; }
     bool canManage() const { return m_canManage; }
     QString registerLabel() const { return QStringLiteral("Register selected (%1)").arg(m_selection.size()); }
+    QString retryText() const { return m_error ? enrollment_text::retryDiscoveries.toString() + *m_error : QString(); }
+    QString emptyText() const { return showEmpty() ? enrollment_text::noDiscoveries.toString() : QString(); }
+    bool showRegister() const { return m_canManage && !m_keys.isEmpty(); }
+    bool canRegister() const { return showRegister() && !m_selection.isEmpty(); }
     QVariantList rowList() const;
     QStringList keys() const { return m_keys; }
     const QStringList& selection() const { return m_selection; }

@@ -13,10 +13,7 @@ NativeCamerasPanelState::NativeCamerasPanelState(NativeCamerasPanelCallbacks cal
 {
 }
 
-NativeCamerasPanelState::~NativeCamerasPanelState()
-{
-    *m_alive = false;
-}
+NativeCamerasPanelState::~NativeCamerasPanelState() = default;
 
 void NativeCamerasPanelState::setInputs(LiveMapApi* api, const LiveMapAsset& asset,
                                         std::optional<QString> websiteUserId)
@@ -27,26 +24,20 @@ void NativeCamerasPanelState::setInputs(LiveMapApi* api, const LiveMapAsset& ass
         return;
     }
     m_inputs = Inputs{api, asset, std::move(websiteUserId)};
-    ++m_generation;
+    m_load.reset();
     m_library.reset();
-    m_error.reset();
-    m_loading = false;
     emit changed();
-    if (m_active)
+    if (m_load.active())
         refresh();
 }
 
 void NativeCamerasPanelState::setActive(bool active)
 {
-    if (active == m_active)
+    if (!m_load.setActive(active))
         return;
-    m_active = active;
     if (!active) {
-        ++m_generation;
-        if (m_loading) {
-            m_loading = false;
+        if (m_load.drop())
             emit changed();
-        }
         return;
     }
     refresh();
@@ -54,11 +45,9 @@ void NativeCamerasPanelState::setActive(bool active)
 
 void NativeCamerasPanelState::refresh()
 {
-    if (!m_active || !m_inputs || !m_inputs->api)
+    if (!m_load.active() || !m_inputs || !m_inputs->api)
         return;
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    m_error.reset();
+    const quint64 generation = m_load.start();
     emit changed();
     auto running = run(generation, *m_inputs);
     Q_UNUSED(running);
@@ -66,8 +55,7 @@ void NativeCamerasPanelState::refresh()
 
 QCoro::Task<> NativeCamerasPanelState::run(quint64 generation, Inputs inputs)
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    const auto stale = [this, alive, generation] { return !*alive || !current(generation); };
+    const std::function<bool()> stale = m_load.staleCheck(generation);
     std::exception_ptr failure;
     try {
         auto reading = readDashcamContext(inputs.api, inputs.websiteUserId, stale);
@@ -80,30 +68,18 @@ QCoro::Task<> NativeCamerasPanelState::run(quint64 generation, Inputs inputs)
         if (stale())
             co_return;
         m_library = std::move(library);
-        m_loading = false;
+        m_load.finish();
         emit changed();
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (stale())
+    // The session's own sentence names the map; this tab names Cameras.
+    const std::optional<QString> message = PanelLoad::failureSentence<LiveMapFormatError>(
+        failure, {dashcam_text::loadFailed, dashcam_text::signIn}, m_callbacks.onError, stale);
+    if (!message)
         co_return;
-    QString message = dashcam_text::loadFailed.toString();
-    try {
-        std::rethrow_exception(failure);
-    } catch (const LiveMapException& error) {
-        if (m_callbacks.onError)
-            m_callbacks.onError(error);
-        if (stale())
-            co_return;
-        // The session's own sentence names the map; this tab names Cameras.
-        message = error.needsSignIn() ? dashcam_text::signIn.toString() : error.message();
-    } catch (const LiveMapFormatError& error) {
-        message = error.message();
-    } catch (...) {
-    }
-    m_loading = false;
-    m_error = message;
+    m_load.fail(*message);
     emit changed();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live_map/client/live_map_asset.h"
+#include "live_map/client/panel_load.h"
 #include "live_map/devices/dashcam_api.h"
 #include "live_map/devices/dashcam_models.h"
 
@@ -58,8 +59,8 @@ public:
     /// The tab is in front and the app in the foreground; becoming active reads the library.
     void setActive(bool active);
 
-    bool loading() const { return m_loading; }
-    QString error() const { return m_error.value_or(QString()); }
+    bool loading() const { return m_load.loading(); }
+    QString error() const { return m_load.error(); }
     QString emptyText() const;
     const std::optional<DashcamLibrary>& library() const { return m_library; }
     QVariantList rows() const;
@@ -79,17 +80,12 @@ private:
         std::optional<QString> websiteUserId;
     };
 
-    bool current(quint64 generation) const { return m_active && generation == m_generation; }
     QCoro::Task<> run(quint64 generation, Inputs inputs);
 
     NativeCamerasPanelCallbacks m_callbacks;
     std::optional<Inputs> m_inputs;
     std::optional<DashcamLibrary> m_library;
-    std::optional<QString> m_error;
-    bool m_loading = false;
-    bool m_active = false;
-    quint64 m_generation = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    PanelLoad m_load;
 };
 
 } // namespace vantorel

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "live_map/client/live_map_exception.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vantorel {
+
+/// The sentences a page shows when its read fails.
+struct PanelFailureTexts
+{
+    /// Any failure that has no sentence of its own.
+    QStringView loadFailed;
+    /// Shown for a failure that needs a new sign-in; without it, that failure's own sentence.
+    std::optional<QStringView> signIn;
+    /// Shown for a platform answer of 404; without it, that failure's own sentence.
+    std::optional<QStringView> notFound = std::nullopt;
+};
+
+/// The load state of one inspector page: whether a read runs, the sentence of the last failure,
+/// whether the page is in front, and the generation that drops answers of a read that went stale
+/// (inputs changed, page hidden, a newer read, the page gone).
+class PanelLoad
+{
+public:
+    PanelLoad() = default;
+    PanelLoad(const PanelLoad&) = delete;
+    PanelLoad& operator=(const PanelLoad&) = delete;
+    ~PanelLoad() { *m_alive = false; }
+
+    bool loading() const { return m_loading; }
+    bool active() const { return m_active; }
+    QString error() const { return m_error.value_or(QString()); }
+
+    /// False when nothing changed.
+    bool setActive(bool active)
+    {
+        if (active == m_active)
+            return false;
+        m_active = active;
+        return true;
+    }
+    /// A new read: its generation; the last failure is forgotten.
+    quint64 start()
+    {
+        m_loading = true;
+        m_error.reset();
+        return ++m_generation;
+    }
+    /// What runs is dropped; true when a read was running (the page then tells its view).
+    bool drop()
+    {
+        ++m_generation;
+        const bool was = m_loading;
+        m_loading = false;
+        return was;
+    }
+    /// What runs and the last failure are forgotten.
+    void reset()
+    {
+        drop();
+        m_error.reset();
+    }
+    void finish() { m_loading = false; }
+    void fail(QString sentence)
+    {
+        m_loading = false;
+        m_error = std::move(sentence);
+    }
+
+    /// True once the read of `generation` went stale; safe to call after the page is gone.
+    std::function<bool()> staleCheck(quint64 generation) const
+    {
+        return [this, alive = m_alive, generation] {
+            return !*alive || !m_active || generation != m_generation;
+        };
+    }
+
+    /// The sentence for `failure`, or none when the read went stale (also while `onError` ran).
+    /// A LiveMapException goes to `onError` first; `FormatError` (a reply that does not hold)
+    /// shows its own sentence.
+    template <typename FormatError>
+    static std::optional<QString> failureSentence(std::exception_ptr failure, const PanelFailureTexts& texts,
+                                                  const std::function<void(const LiveMapException&)>& onError,
+                                                  const std::function<bool()>& stale)
+    {
+        if (stale())
+            return std::nullopt;
+        QString message = texts.loadFailed.toString();
+        try {
+            std::rethrow_exception(failure);
+        } catch (const LiveMapException& error) {
+            if (onError)
+                onError(error);
+            if (stale())
+                return std::nullopt;
+            if (error.needsSignIn() && texts.signIn)
+                message = texts.signIn->toString();
+            else if (error.statusCode() == 404 && texts.notFound)
+                message = texts.notFound->toString();
+            else
+                message = error.message();
+        } catch (const FormatError& error) {
+            message = QString::fromUtf8(error.what());
+        } catch (...) {
+        }
+        return message;
+    }
+
+private:
+    bool m_loading = false;
+    bool m_active = false;
+    quint64 m_generation = 0;
+    std::optional<QString> m_error;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace vantorel
