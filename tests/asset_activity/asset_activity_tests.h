@@ -1,5 +1,7 @@
 #pragma once
 
+#include "live_map/sim_harness.h"
+
 #include <QObject>
 
 #include <memory>
@@ -11,5 +13,24 @@ std::unique_ptr<QObject> makeAssetActivityModelTest();
 std::unique_ptr<QObject> makeAssetActivityApiTest();
 std::unique_ptr<QObject> makeAssetActivityLocationsTest();
 std::unique_ptr<QObject> makeAssetActivityPanelTest();
+
+/// The simulator as the app's platform with the dispatcher signed in on it, made afresh for
+/// each test function; the client goes before the simulator.
+struct DispatchOnSimulator
+{
+    testing::SimulatorFixture fixture;
+    testing::SimClient client;
+
+    DispatchOnSimulator()
+        : client(asAppPlatform(fixture), QStringLiteral("dispatch"))
+    { }
+
+private:
+    static testing::SimulatorFixture& asAppPlatform(testing::SimulatorFixture& fixture)
+    {
+        fixture.useAsAppPlatform();
+        return fixture;
+    }
+};
 
 } // namespace vantorel
