@@ -313,6 +313,8 @@ bool PlatformSimulator::handleHttp(SimRequest request, QTcpSocket* socket)
                 QTimer::singleShot(fault->delayMs, this, [this, guard, route, captures, request] {
                     if (guard)
                         writeResponse(guard, respond(route, captures, request), request);
+                    else
+                        ++m_answeredCounts[request.path];
                 });
                 return true;
             }
@@ -394,6 +396,7 @@ SimResponse PlatformSimulator::respond(const Route* route, const QStringList& ca
 
 void PlatformSimulator::writeResponse(QTcpSocket* socket, const SimResponse& response, const SimRequest& request)
 {
+    ++m_answeredCounts[request.path];
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
     socket->write(response.serialize(request.method == "HEAD"));

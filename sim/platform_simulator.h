@@ -74,6 +74,9 @@ public:
     QList<ImmobilisationCommand>& immobilisationCommands() { return m_commands; }
     /// Requests received per path, faults and refusals included.
     int requestCount(const QString& path) const { return m_requestCounts.value(path); }
+    /// Requests per path whose answer is over: sent, or due while the client had already gone.
+    /// Held answers (FaultRule::Kind::Delay) count once their time is up.
+    int answeredCount(const QString& path) const { return m_answeredCounts.value(path); }
     /// Trickled bodies (FaultRule::Kind::Trickle) whose connection closed before they were sent.
     int bodiesCutShort() const { return m_bodiesCutShort; }
     /// The last request received on a path (method, query, headers, body), if any.
@@ -154,6 +157,7 @@ private:
     Router m_router;
     QList<ImmobilisationCommand> m_commands;
     QHash<QString, int> m_requestCounts;
+    QHash<QString, int> m_answeredCounts;
     int m_bodiesCutShort = 0;
     QHash<QString, SimRequest> m_lastRequests;
     SimResponse m_refusal;

@@ -115,6 +115,13 @@ int SimControl::requestCount(const QString& path)
     return n;
 }
 
+int SimControl::answeredCount(const QString& path)
+{
+    int n = 0;
+    run([&](PlatformSimulator& s) { n = s.answeredCount(path); });
+    return n;
+}
+
 SimRequest SimControl::lastRequest(const QString& path)
 {
     std::optional<SimRequest> request;

@@ -44,6 +44,8 @@ public:
 
     // Counters
     int requestCount(const QString& path);
+    /// Requests on a path whose answer is over, held ones included once their time is up.
+    int answeredCount(const QString& path);
     /// The last request received on a path; throws std::logic_error when there was none.
     SimRequest lastRequest(const QString& path);
     QList<ImmobilisationCommand> immobilisationCommands();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "live_map/sim_harness.h"
+
 #include <QObject>
 
 #include <memory>
@@ -12,5 +14,24 @@ std::unique_ptr<QObject> makeAssetActivityApiTest();
 std::unique_ptr<QObject> makeAssetActivityLocationsTest();
 std::unique_ptr<QObject> makeAssetActivityPanelTest();
 std::unique_ptr<QObject> makeAssetInsightsTest();
+
+/// The simulator as the app's platform with the dispatcher signed in on it, made afresh for
+/// each test function; the client goes before the simulator.
+struct DispatchOnSimulator
+{
+    testing::SimulatorFixture fixture;
+    testing::SimClient client;
+
+    DispatchOnSimulator()
+        : client(asAppPlatform(fixture), QStringLiteral("dispatch"))
+    { }
+
+private:
+    static testing::SimulatorFixture& asAppPlatform(testing::SimulatorFixture& fixture)
+    {
+        fixture.useAsAppPlatform();
+        return fixture;
+    }
+};
 
 } // namespace vantorel

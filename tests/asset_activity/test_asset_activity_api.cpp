@@ -40,15 +40,15 @@ class AssetActivityApiTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<SimulatorFixture> m_fixture;
-    std::unique_ptr<SimClient> m_client;
+    std::optional<DispatchOnSimulator> m_sim;
     bool m_active = true;
 
-    SimulatorFixture& sim() { return *m_fixture; }
+    SimulatorFixture& sim() { return m_sim->fixture; }
+    SimClient& client() { return m_sim->client; }
 
     std::unique_ptr<NativeAssetActivityApi> activity(std::optional<QString> expected = std::nullopt)
     {
-        return std::make_unique<NativeAssetActivityApi>(*m_client->api, m_client->session.reader(), std::move(expected),
+        return std::make_unique<NativeAssetActivityApi>(*client().api, client().session.reader(), std::move(expected),
                                                         [this] { return m_active; });
     }
 
@@ -70,17 +70,11 @@ class AssetActivityApiTest : public QObject
 private slots:
     void init()
     {
-        m_fixture = std::make_unique<SimulatorFixture>();
-        m_fixture->useAsAppPlatform();
-        m_client = std::make_unique<SimClient>(sim(), QStringLiteral("dispatch"));
+        m_sim.emplace();
         m_active = true;
     }
 
-    void cleanup()
-    {
-        m_client.reset();
-        m_fixture.reset();
-    }
+    void cleanup() { m_sim.reset(); }
 
     void loadsAllThreeReadsUnderTheAssetsClient()
     {
@@ -214,7 +208,7 @@ private slots:
     {
         const auto api = activity();
         run(api->fetch(asset(), lastDay()));
-        m_client->session.value = QStringLiteral("another-session");
+        client().session.value = QStringLiteral("another-session");
         QCOMPARE(failureOf<LiveMapException>(api->refreshTrips()).message(), accountChanged.toString());
     }
 
@@ -241,7 +235,7 @@ private slots:
 
     void missingSessionAsksToSignIn()
     {
-        m_client->session.value = QString();
+        client().session.value = QString();
         const auto api = activity();
         const LiveMapException error = failureOf<LiveMapException>(api->fetch(asset(), lastDay()));
         QCOMPARE(error.message(), signIn.toString());

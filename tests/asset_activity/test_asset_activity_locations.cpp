@@ -5,6 +5,7 @@
 #include "live_map/sim_harness.h"
 #include "live_map/task_runner.h"
 #include "sim/platform_simulator.h"
+#include "support/settle_posted_work.h"
 
 #include <QTest>
 
@@ -55,17 +56,17 @@ class AssetActivityLocationsTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<SimulatorFixture> m_fixture;
-    std::unique_ptr<SimClient> m_client;
+    std::optional<DispatchOnSimulator> m_sim;
     bool m_active = true;
 
-    SimulatorFixture& sim() { return *m_fixture; }
+    SimulatorFixture& sim() { return m_sim->fixture; }
+    SimClient& client() { return m_sim->client; }
 
     std::unique_ptr<NativeAssetActivityLocationRepository> repository()
     {
         AssetActivityLocationOptions options;
         options.service = QUrl(sim().origin());
-        return std::make_unique<NativeAssetActivityLocationRepository>(*m_client->api, m_client->session.reader(),
+        return std::make_unique<NativeAssetActivityLocationRepository>(*client().api, client().session.reader(),
                                                                        [this] { return m_active; }, options);
     }
 
@@ -77,7 +78,7 @@ class AssetActivityLocationsTest : public QObject
         for (int i = 0; i < 400 && !pending.isDone(); ++i) {
             waitUntil([&] { return pending.isDone(); }, 25);
             if (!pending.isDone())
-                m_client->clock.advance(std::chrono::milliseconds(130));
+                client().clock.advance(std::chrono::milliseconds(130));
         }
         return pending;
     }
@@ -168,17 +169,11 @@ private slots:
 
     void init()
     {
-        m_fixture = std::make_unique<SimulatorFixture>();
-        m_fixture->useAsAppPlatform();
-        m_client = std::make_unique<SimClient>(sim(), QStringLiteral("dispatch"));
+        m_sim.emplace();
         m_active = true;
     }
 
-    void cleanup()
-    {
-        m_client.reset();
-        m_fixture.reset();
-    }
+    void cleanup() { m_sim.reset(); }
 
     void refuelGetsAddressAndStation()
     {
@@ -238,9 +233,11 @@ private slots:
         Pending<QList<ResolvedAssetActivityLocation>> pending(
             repo->resolve(item(AssetActivityKind::trip, {place(-27.41, 153.01), place(-27.42, 153.02)})));
         QVERIFY(waitUntil([&] { return count(reverse) == 1; }, 10000));
-        QTest::qWait(300);
+        // The first answer is in and the second request waits out the spacing on the clock.
+        QVERIFY(waitUntil([&] { return client().clock.msUntilNextTimer() == 125; }, 10000));
+        settlePostedWork();
         QCOMPARE(count(reverse), 1);
-        m_client->clock.advance(std::chrono::milliseconds(125));
+        client().clock.advance(std::chrono::milliseconds(125));
         QVERIFY(waitUntil([&] { return count(reverse) == 2; }, 10000));
         const QList<ResolvedAssetActivityLocation> both = pending.get();
         QVERIFY(both[0].address && both[1].address);
@@ -262,7 +259,7 @@ private slots:
     {
         const auto repo = repository();
         runOn(repo->resolve(item(AssetActivityKind::stop, {place(-27.48, 153.08)})));
-        m_client->session.value = QStringLiteral("another-session");
+        client().session.value = QStringLiteral("another-session");
         const LiveMapException e =
             settle(repo->resolve(item(AssetActivityKind::stop, {place(-27.49, 153.09)}))).failure<LiveMapException>(1000);
         QCOMPARE(e.message(), accountChanged.toString());

@@ -35,12 +35,12 @@ class AssetActivityPanelTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<SimulatorFixture> m_fixture;
-    std::unique_ptr<SimClient> m_client;
+    std::optional<DispatchOnSimulator> m_sim;
     FakeClock m_clock;
     Opened m_opened;
 
-    SimulatorFixture& sim() { return *m_fixture; }
+    SimulatorFixture& sim() { return m_sim->fixture; }
+    SimClient& client() { return m_sim->client; }
 
     std::unique_ptr<NativeAssetActivityPanelState> panel()
     {
@@ -62,19 +62,13 @@ class AssetActivityPanelTest : public QObject
 private slots:
     void init()
     {
-        m_fixture = std::make_unique<SimulatorFixture>();
-        m_fixture->useAsAppPlatform();
-        m_client = std::make_unique<SimClient>(sim(), QStringLiteral("dispatch"));
+        m_sim.emplace();
         m_opened = {};
         // Mid-morning, so today holds the simulator's whole working day.
         m_clock.setNowMs(QDateTime(QDate(2026, 3, 4), QTime(10, 30), Qt::LocalTime).toMSecsSinceEpoch());
     }
 
-    void cleanup()
-    {
-        m_client.reset();
-        m_fixture.reset();
-    }
+    void cleanup() { m_sim.reset(); }
 
     // Nothing is read until the tab is in front; then today, from local midnight to the end of
     // the day, and the rows open the history at an item's start or the recorded pre-start.
@@ -82,7 +76,7 @@ private slots:
     {
         const auto activity = panel();
         const int before = journalReads();
-        activity->setInputs(m_client->api.get(), asset(), std::nullopt);
+        activity->setInputs(client().api.get(), asset(), std::nullopt);
         settlePostedWork();
         QCOMPARE(journalReads(), before);
         QVERIFY(!activity->loading());
@@ -144,15 +138,20 @@ private slots:
     void staleAnswersAreDropped()
     {
         const auto activity = panel();
-        activity->setInputs(m_client->api.get(), asset(0), std::nullopt);
+        activity->setInputs(client().api.get(), asset(0), std::nullopt);
         const int before = journalReads();
+        const int answered = sim().control().answeredCount(journalPath);
+        const int finished = client().network.finished(journalPath);
         sim().control().delayEndpoint(journalPath, 300);
         activity->setActive(true);
         QVERIFY(waitUntil([&] { return journalReads() > before; }));
         activity->setActive(false);
         QVERIFY(!activity->loading());
-        // Well after the delayed answer came back.
-        QTest::qWait(900);
+        // Once the delayed answer has come back.
+        QVERIFY(waitUntil([&] {
+            return sim().control().answeredCount(journalPath) > answered
+                && client().network.finished(journalPath) > finished;
+        }));
         settlePostedWork();
         QVERIFY(!activity->feedShown());
         QCOMPARE(activity->error(), QString());
@@ -160,7 +159,7 @@ private slots:
         activity->setActive(true);
         QVERIFY(waitUntil([&] { return activity->feedShown(); }));
         const int reads = journalReads();
-        activity->setInputs(m_client->api.get(), asset(1), std::nullopt);
+        activity->setInputs(client().api.get(), asset(1), std::nullopt);
         QVERIFY(!activity->feedShown());
         QVERIFY(activity->loading());
         QVERIFY(waitUntil([&] { return activity->feedShown(); }));
@@ -168,7 +167,7 @@ private slots:
         QCOMPARE(sim().control().lastRequest(journalPath).query.queryItemValue(QStringLiteral("asset_id")),
                  asset(1).assetId());
         // A newer record of the same asset reads nothing.
-        activity->setInputs(m_client->api.get(), asset(1).merge(Json{{"name", "Renamed"}}), std::nullopt);
+        activity->setInputs(client().api.get(), asset(1).merge(Json{{"name", "Renamed"}}), std::nullopt);
         QVERIFY(activity->feedShown());
         QCOMPARE(journalReads(), reads + 1);
     }
@@ -188,8 +187,8 @@ private slots:
         QFETCH(bool, signIn);
         const auto activity = panel();
         if (status)
-            m_client->session.value.reset();
-        activity->setInputs(m_client->api.get(), asset(), status ? std::nullopt : std::optional(QStringLiteral("999999")));
+            client().session.value.reset();
+        activity->setInputs(client().api.get(), asset(), status ? std::nullopt : std::optional(QStringLiteral("999999")));
         activity->setActive(true);
         QVERIFY(waitUntil([&] { return !activity->loading(); }));
         QVERIFY(!activity->feedShown());

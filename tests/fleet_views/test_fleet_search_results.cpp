@@ -1,6 +1,7 @@
 #include "live_map/sim_harness.h"
 #include "live_map/task_runner.h"
 #include "support/qml/qml_harness.h"
+#include "support/settle_posted_work.h"
 
 #include "config.h"
 #include "core/json.h"
@@ -15,6 +16,7 @@ namespace vantorel {
 
 using testing::SimClient;
 using testing::SimulatorFixture;
+using testing::settlePostedWork;
 using testing::waitUntil;
 
 namespace {
@@ -331,6 +333,7 @@ private slots:
     {
         SimClient client(sim(), planner);
         MapFleetSearchResults results;
+        const int answered = sim().control().answeredCount(searchPath);
         QVERIFY(startHeldSearch(client, results));
         MapFleetSearchResults::Inputs off = inputsFor(client, QStringLiteral("redgum"));
         off.enabled = false;
@@ -338,7 +341,13 @@ private slots:
         QVERIFY(results.rows().isEmpty());
         QVERIFY(!results.loading());
         // The aborted reply, when the platform finally sends it, changes nothing.
-        QTest::qWait(3300);
+        QVERIFY(waitUntil(
+            [&] {
+                return sim().control().answeredCount(searchPath) > answered
+                    && client.network.finished(searchPath) > 0;
+            },
+            10000));
+        settlePostedWork();
         QVERIFY(results.rows().isEmpty());
         QCOMPARE(results.error(), QString());
     }

@@ -3,9 +3,12 @@
 #include "support/qml/qml_harness.h"
 
 #include <QGuiApplication>
+#include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QTcpServer>
 #include <QTest>
+
+#include <atomic>
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapHistoryTrips();
@@ -13,6 +16,28 @@ void qml_register_types_Vantorel_LiveMapHistoryTrips();
 namespace vantorel::testing {
 
 namespace {
+
+/// Counts the images asked of it. Markup loads such images while the text is laid out, so once
+/// a frame is drawn every image the text would ever ask for has been asked for.
+class ImageProbe final : public QQuickImageProvider
+{
+public:
+    ImageProbe()
+        : QQuickImageProvider(QQuickImageProvider::Image)
+    { }
+
+    QImage requestImage(const QString&, QSize* size, const QSize&) override
+    {
+        ++requests;
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        if (size)
+            *size = image.size();
+        return image;
+    }
+
+    std::atomic<int> requests = 0;
+};
 
 const QDateTime base = QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00Z"), Qt::ISODate);
 
@@ -136,11 +161,14 @@ private slots:
             ++connections;
             delete server.nextPendingConnection();
         });
-        const std::string address = "<img src=\"http://127.0.0.1:" + std::to_string(server.serverPort()) + "/a.png\">";
+        const std::string address = "<img src=\"image://probe/a.png\"><img src=\"http://127.0.0.1:"
+            + std::to_string(server.serverPort()) + "/a.png\">";
         HistoryTripsStopsPanelState state;
         state.setReport(report(address));
         state.setAvailableWidth(1000);
         QmlHarness harness(QSize(1000, 760));
+        auto* probe = new ImageProbe;
+        harness.engine().addImageProvider(QStringLiteral("probe"), probe);
         QVERIFY(harness.loadInline(view, {{"panelState", QVariant::fromValue<QObject*>(&state)}}));
         QVERIFY(harness.waitForFrame());
         QQuickItem* row = harness.findInWindow("history-trips-stops-card-trip-2024-05-01T10:00:00.000Z");
@@ -154,8 +182,8 @@ private slots:
         };
         walk(row);
         QVERIFY(shownLiterally);
-        QTest::qWait(200);
         QVERIFY(harness.waitForFrame());
+        QCOMPARE(probe->requests.load(), 0);
         QCOMPARE(connections, 0);
     }
 };

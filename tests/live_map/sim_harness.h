@@ -6,6 +6,9 @@
 #include "live_map/client/live_map_api.h"
 #include "support/core/fake_clock.h"
 
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QString>
 
 #include <memory>
@@ -33,6 +36,25 @@ struct SessionHolder
     }
 };
 
+/// A client's network manager that counts the replies it has finished, by path, so a test can
+/// wait for a late answer to come back before it checks that the answer changed nothing.
+class ReplyCountingNetwork final : public QNetworkAccessManager
+{
+public:
+    ReplyCountingNetwork()
+    {
+        setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        connect(this, &QNetworkAccessManager::finished, this,
+                [this](QNetworkReply* reply) { ++m_finished[reply->url().path()]; });
+    }
+
+    /// Replies on `path` that have finished, aborted ones included.
+    int finished(const QString& path) const { return m_finished.value(path); }
+
+private:
+    QHash<QString, int> m_finished;
+};
+
 /// One platform client of a signed-in demo account, on the simulator, with virtual time for
 /// its time-outs.
 struct SimClient
@@ -40,6 +62,7 @@ struct SimClient
     SessionHolder session;
     SimSession cookies;
     FakeClock clock;
+    ReplyCountingNetwork network;
     std::unique_ptr<LiveMapApi> api;
 
     SimClient(SimulatorFixture& fixture, const QString& username, LiveMapApiOptions options = {})
@@ -48,6 +71,8 @@ struct SimClient
         session.value = cookies.sessionId;
         if (!options.clock)
             options.clock = &clock;
+        if (!options.network)
+            options.network = &network;
         api = std::make_unique<LiveMapApi>(QUrl(fixture.origin()), session.reader(), std::move(options));
     }
 };

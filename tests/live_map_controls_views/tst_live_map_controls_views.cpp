@@ -60,6 +60,17 @@ QByteArray view(const char* type, const char* body = "")
         + type + " { id: view; controls: root.controls; " + body + " }\n" + "property var controls\n id: root }";
 }
 
+/// Loads the options menu with every option and opens it.
+bool openOptionsMenu(QmlHarness& harness, MapControlsState& controls)
+{
+    controls.setOptions(everyOption());
+    if (!harness.loadInline(view("MapOptionsMenu", "x: 120; y: 16; headerBottom: 0"),
+                            {{"controls", QVariant::fromValue<QObject*>(&controls)}}))
+        return false;
+    controls.toggleMenu();
+    return harness.waitForFrame();
+}
+
 // A sheet's content over the dark glass, handed its state as `property`.
 QByteArray sheetView(const char* type, const char* property)
 {
@@ -222,12 +233,8 @@ private slots:
         QFETCH(MapOptionsInputs, during);
         QFETCH(QVariantList, action);
         MapControlsState controls;
-        controls.setOptions(everyOption());
         QmlHarness harness(QSize(480, 900));
-        QVERIFY(harness.loadInline(view("MapOptionsMenu", "x: 120; y: 16; headerBottom: 0"),
-                                   {{"controls", QVariant::fromValue<QObject*>(&controls)}}));
-        controls.toggleMenu();
-        QVERIFY(harness.waitForFrame());
+        QVERIFY(openOptionsMenu(harness, controls));
         int index = -1;
         for (int i = 0; i < controls.menuRows().size(); ++i)
             if (controls.menuRows().at(i).entryKey == entry)
@@ -292,12 +299,8 @@ private slots:
     void optionsMenuClosesAndHandsOverTheEntry()
     {
         MapControlsState controls;
-        controls.setOptions(everyOption());
         QmlHarness harness(QSize(480, 1200));
-        QVERIFY(harness.loadInline(view("MapOptionsMenu", "x: 120; y: 16; headerBottom: 0"),
-                                   {{"controls", QVariant::fromValue<QObject*>(&controls)}}));
-        controls.toggleMenu();
-        QVERIFY(harness.waitForFrame());
+        QVERIFY(openOptionsMenu(harness, controls));
         QQuickItem* dark = harness.findInWindow("map-style-dark-v11");
         QVERIFY(dark);
         QVERIFY(harness.findInWindow("map-customer-sites"));

@@ -8,6 +8,7 @@
 #include "sim/device_ledger.h"
 #include "sim/platform_simulator.h"
 #include "sim/sim_control.h"
+#include "support/settle_posted_work.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,7 @@ namespace vantorel {
 
 using testing::failureOf;
 using testing::run;
+using testing::settlePostedWork;
 using testing::SimClient;
 using testing::SimulatorFixture;
 using namespace std::chrono;
@@ -1005,14 +1007,18 @@ private slots:
         NativeCamerasPanelState panel(std::move(callbacks));
         const QString path = QStringLiteral("/map-view/native-dashcam/");
         const int before = sim().control().requestCount(path);
+        const int answered = sim().control().answeredCount(path);
+        const int finished = client.network.finished(path);
         sim().control().delayEndpoint(path, 300);
         panel.setInputs(client.api.get(), assetOf(freshAsset()), QStringLiteral("2"));
         panel.setActive(true);
         QTRY_VERIFY_WITH_TIMEOUT(sim().control().requestCount(path) > before, 20000);
         panel.setActive(false);
         QVERIFY(!panel.loading());
-        // Well after the delayed answer came back.
-        QTest::qWait(900);
+        // Once the delayed answer has come back.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sim().control().answeredCount(path) > answered && client.network.finished(path) > finished, 20000);
+        settlePostedWork();
         QVERIFY(!panel.library());
         QCOMPARE(panel.error(), QString());
 
