@@ -18,6 +18,8 @@ Item {
         windowId: view.windowId
         windowWidth: view.Window.width
         windowHeight: view.Window.height
+        // False once an ancestor hides the workspace, not only when the button itself goes.
+        onScreen: view.visible
     }
 
     visible: state.shown

@@ -25,6 +25,11 @@ void DesktopNativeProfileButton::setWindowHeight(double height)
     setInput(m_windowHeight, height);
 }
 
+void DesktopNativeProfileButton::setOnScreen(bool onScreen)
+{
+    setInput(m_onScreen, onScreen);
+}
+
 QString DesktopNativeProfileButton::actionName(DesktopNativeProfileAction action)
 {
     switch (action) {
@@ -66,7 +71,7 @@ QVariantList DesktopNativeProfileButton::rowsForView() const
 void DesktopNativeProfileButton::open(const QRectF& anchor)
 {
     WebviewShellState* shell = workspace();
-    if (m_menuOpen || !m_shown || !shell)
+    if (m_menuOpen || !m_shown || !m_onScreen || !shell)
         return;
     shell->profileMenuAction(m_windowId, QStringLiteral("open"));
     m_placement = place(m_windowWidth, m_windowHeight, anchor.isEmpty() ? fallbackAnchor(m_windowWidth) : anchor);
@@ -116,8 +121,8 @@ void DesktopNativeProfileButton::refresh()
         rows = desktop_profile_menu::rows(bar->profileName, compact(), bar->clientLabel, bar->canSelectClient,
                                           bar->theme, offers);
     }
-    // A card whose button went away closes without an action.
-    const bool menuOpen = m_menuOpen && shown;
+    // A card whose button went away, or whose screen was replaced, closes without an action.
+    const bool menuOpen = m_menuOpen && shown && m_onScreen;
     if (shown == m_shown && name == m_name && rows == m_rows && menuOpen == m_menuOpen)
         return;
     m_shown = shown;

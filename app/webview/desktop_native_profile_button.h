@@ -19,6 +19,7 @@ class DesktopNativeProfileButton : public WorkspaceViewState
     Q_PROPERTY(int windowId READ windowId WRITE setWindowId NOTIFY inputsChanged)
     Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY inputsChanged)
     Q_PROPERTY(double windowHeight READ windowHeight WRITE setWindowHeight NOTIFY inputsChanged)
+    Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY inputsChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY buttonChanged)
     Q_PROPERTY(QString name READ name NOTIFY buttonChanged)
     Q_PROPERTY(bool compact READ compact NOTIFY buttonChanged)
@@ -38,6 +39,10 @@ public:
     void setWindowWidth(double width);
     double windowHeight() const { return m_windowHeight; }
     void setWindowHeight(double height);
+    /// Whether the button's screen is the one showing: the card sits over the whole window, so
+    /// it closes when the home or the sign-in takes the window from the workspace.
+    bool onScreen() const { return m_onScreen; }
+    void setOnScreen(bool onScreen);
 
     bool shown() const { return m_shown; }
     QString name() const { return m_name; }
@@ -51,7 +56,7 @@ public:
     double cardMaxHeight() const { return m_placement.maxHeight; }
 
     /// Opens the card under the button at `anchor` (window coordinates; an empty rectangle when it
-    /// cannot be measured); ignored while open or when the button is not shown.
+    /// cannot be measured); ignored while open or when the button is not shown or off screen.
     Q_INVOKABLE void open(const QRectF& anchor);
     /// The row with `key`: the card closes, then its action runs.
     Q_INVOKABLE void choose(const QString& key);
@@ -69,6 +74,7 @@ private:
     int m_windowId = 0;
     double m_windowWidth = 0;
     double m_windowHeight = 0;
+    bool m_onScreen = true;
     bool m_shown = false;
     bool m_menuOpen = false;
     QString m_name;

@@ -290,6 +290,50 @@ private slots:
         testing::settlePostedWork();
         QCOMPARE(f.shell->openTabCount(), 2);
     }
+
+    // The card lives in the window's overlay, over whatever shows: when the home or the sign-in
+    // card takes the window from the workspace, the card goes with its button and takes no press.
+    void profileCardClosesWhenItsWorkspaceIsHidden()
+    {
+        ShellFixture f;
+        WebviewShellConfig config;
+        config.builders.liveMap = [] { return nullptr; };
+        start(f, std::move(config));
+        f.shell->openNativeMapTab();
+        testing::QmlHarness harness(QSize(1200, 800));
+        QVERIFY(harness.load(QUrl(QStringLiteral("qrc:/Vantorel/Webview/WebviewShell.qml")),
+                             {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(f.shell.get())}}));
+        auto* workspace = qobject_cast<QQuickItem*>(harness.root());
+        QVERIFY(workspace);
+        QObject* card = harness.find(QStringLiteral("workspace-native-account-menu"));
+        QVERIFY(card);
+        click(harness, QStringLiteral("workspace-native-account"));
+        QVERIFY(QTest::qWaitFor([&] { return cardRow(harness, QStringLiteral("desktop-profile-help")) != nullptr; }));
+
+        workspace->setVisible(false);
+        QVERIFY(QTest::qWaitFor([&] { return !card->property("visible").toBool(); }));
+        QVERIFY(!card->property("opened").toBool());
+        // Shown again, the workspace does not bring back a card nobody asked for.
+        workspace->setVisible(true);
+        QTest::qWait(200);
+        QVERIFY(!card->property("visible").toBool());
+
+        // The state itself: no card opens while its button is off screen.
+        DesktopNativeProfileButton button;
+        button.setShell(f.shell.get());
+        button.setWindowWidth(1000);
+        button.setWindowHeight(600);
+        button.open(QRectF());
+        QVERIFY(button.menuOpen());
+        button.setOnScreen(false);
+        QVERIFY(!button.menuOpen());
+        button.open(QRectF());
+        QVERIFY(!button.menuOpen());
+        button.setOnScreen(true);
+        QVERIFY(!button.menuOpen());
+        button.open(QRectF());
+        QVERIFY(button.menuOpen());
+    }
 };
 
 static testing::RegisterWebviewTest<NativeSidebarViewTest> registerNativeSidebarView;
