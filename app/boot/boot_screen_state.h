@@ -317,6 +317,9 @@ private:
     MapViewScope scopeOf(const QUrl& origin, qint64 websiteUserId) const;
     bool stillCurrent(quint64 generation) const;
     QCoro::Task<std::optional<QString>> readCookie();
+    /// The live map's asset settings: the action path opened in the workspace after the
+    /// session and the account are checked again.
+    QCoro::Task<> openMapAssetSettings(QUrl address, quint64 generation, std::function<bool()> isCurrent);
 
     /// Opens a gated workspace tab after a fresh account check; false when refused.
     QCoro::Task<bool> openGatedWorkspace(std::function<bool()> available,

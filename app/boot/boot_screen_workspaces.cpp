@@ -11,6 +11,7 @@
 #include "live_map/client/live_map_exception.h"
 #include "live_map/client/native_history_session.h"
 #include "live_map/sync/map_view_preferences_store.h"
+#include "webview/web_settings_screen.h"
 
 #include <QUrlQuery>
 
@@ -258,7 +259,56 @@ WebWorkspaceMapHost BootScreenState::mapHost()
                                         AssetControlException::Flags{false, true, false, false});
         return openAssetControlRepository(areaClientSession());
     };
+    const quint64 generation = m_sessionGeneration.value();
+    host.onOpenAssetSettings = [this, self, generation](QUrl address,
+                                                        std::function<bool()> isCurrent) -> QCoro::Task<> {
+        if (!alive(self))
+            return []() -> QCoro::Task<> { co_return; }();
+        return openMapAssetSettings(std::move(address), generation, std::move(isCurrent));
+    };
     return host;
+}
+
+QCoro::Task<> BootScreenState::openMapAssetSettings(QUrl address, quint64 generation, std::function<bool()> isCurrent)
+{
+    const QString kind = QStringLiteral("assetControl");
+    if (!stillCurrent(generation) || !nativeAreaAvailable(kind) || !isCurrent || !isCurrent())
+        co_return;
+    QPointer<BootScreenState> self(this);
+    const std::optional<SavedTabsAccount> account = m_account->verifiedAccount();
+    const std::optional<QString> accountNamespace =
+        account ? std::optional<QString>(account->accountNamespace()) : std::nullopt;
+    const auto current = [this, self, generation, kind, accountNamespace, isCurrent] {
+        if (!self || !stillCurrent(generation) || !nativeAreaAvailable(kind) || !isCurrent())
+            return false;
+        const std::optional<SavedTabsAccount> now = m_account->verifiedAccount();
+        return (now ? std::optional<QString>(now->accountNamespace()) : std::nullopt) == accountNamespace;
+    };
+    QString failure;
+    try {
+        // Only the platform's own settings page of one asset, on the platform's origin.
+        const QUrl page = assetSettingsUrl(address.toString(QUrl::FullyEncoded));
+        auto firstRead = readCookie();
+        const std::optional<QString> cookie = co_await firstRead;
+        if (!current())
+            co_return;
+        if (!cookie || cookie->isEmpty())
+            throw BootException(QStringLiteral("Sign in again to open asset settings."));
+        auto verified = verifyMapAccount();
+        co_await verified;
+        if (!current())
+            co_return;
+        auto secondRead = readCookie();
+        const std::optional<QString> after = co_await secondRead;
+        if (current() && after == cookie && workspace())
+            workspace()->openTab(page, false);
+    } catch (const BootException& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!failure.isEmpty() && current())
+        savedTabsMessage(QStringLiteral("Could not open asset settings. ") + failure);
 }
 
 QCoro::Task<> BootScreenState::openNativeMapRequest(NativeMapTabRequest request)

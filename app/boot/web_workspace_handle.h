@@ -93,6 +93,9 @@ struct WebWorkspaceMapHost
     AppLifecycle* lifecycle = nullptr;
     /// Opens an asset-control client for the map's category and site assignment.
     std::function<QCoro::Task<std::unique_ptr<AssetControlRepository>>()> createAssetControlRepository;
+    /// Opens an asset's settings page (an action path) in the workspace while the map's test
+    /// holds.
+    std::function<QCoro::Task<>(QUrl address, std::function<bool()> isCurrent)> onOpenAssetSettings;
     /// Whether the account may use asset control now; a map opened without it offers no
     /// assignment.
     std::function<bool()> assetControlAvailable;

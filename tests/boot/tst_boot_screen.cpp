@@ -794,6 +794,69 @@ private slots:
         QVERIFY(!f.workspace->calls.contains(QStringLiteral("maintenance orders")));
     }
 
+    // The live map's asset menu hands in an address; only one asset's settings page on the
+    // platform opens, and only while the map that asked is still current.
+    void theMapOpensAssetSettingsOnlyForASettingsPage_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("mapCurrent");
+        QTest::addColumn<QString>("opened"); // empty when nothing opens
+        QTest::addColumn<QString>("message");
+        const QString page = QStringLiteral("open plain ") + bootOrigin + QStringLiteral("/asset_settings/?asset_id=7");
+        QTest::newRow("an action path") << "/asset_settings/?asset_id=7" << true << page << "";
+        QTest::newRow("the platform's own address")
+            << bootOrigin + QStringLiteral("/asset_settings/?asset_id=7") << true << page << "";
+        QTest::newRow("another page of the platform")
+            << "/asset-control-2/?asset_id=7" << true << ""
+            << "Could not open asset settings. Invalid asset action path.";
+        QTest::newRow("a settings path on another host")
+            << "https://elsewhere.example/asset_settings/?asset_id=7" << true << ""
+            << "Could not open asset settings. Invalid asset settings address.";
+        QTest::newRow("a host without a scheme")
+            << "//elsewhere.example/asset_settings/?asset_id=7" << true << ""
+            << "Could not open asset settings. Invalid asset settings address.";
+        QTest::newRow("a fragment") << "/asset_settings/?asset_id=7#top" << true << ""
+                                    << "Could not open asset settings. Invalid asset settings address.";
+        QTest::newRow("a second parameter") << "/asset_settings/?asset_id=7&next=/logout" << true << ""
+                                            << "Could not open asset settings. Invalid asset action path.";
+        QTest::newRow("a map no longer current") << "/asset_settings/?asset_id=7" << false << "" << "";
+        QTest::newRow("no session to open it in")
+            << "<no session>" << true << "" << "Could not open asset settings. Sign in again to open asset settings.";
+    }
+    void theMapOpensAssetSettingsOnlyForASettingsPage()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, mapCurrent);
+        QFETCH(QString, opened);
+        QFETCH(QString, message);
+        BootFixture f;
+        f.storeSignedIn();
+        f.prepared.account.isSuperuser = true;
+        BootScreenState& boot = f.make();
+        f.frame();
+        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+        auto area = boot.openNativeArea(QStringLiteral("assetControl"));
+        f.frame();
+        QVERIFY(finish(std::move(area)));
+        QVERIFY(f.workspace);
+        QVERIFY(f.workspace->config.map.onOpenAssetSettings);
+        const QStringList before = f.workspace->calls;
+        const int checksBefore = f.resolver->calls;
+        if (address == QLatin1String("<no session>")) {
+            address = QStringLiteral("/asset_settings/?asset_id=7");
+            f.cookies.setFailLists(true);
+        }
+
+        auto open = f.workspace->config.map.onOpenAssetSettings(QUrl(address), [mapCurrent] { return mapCurrent; });
+        f.frame();
+        finish(std::move(open));
+        const QStringList added = f.workspace->calls.mid(before.size()).filter(QStringLiteral("open"));
+        QCOMPARE(added, opened.isEmpty() ? QStringList() : QStringList{opened});
+        QCOMPARE(f.messages.text(), message);
+        // The account is checked again only on the way to a page that may open.
+        QCOMPARE(f.resolver->calls, checksBefore + (opened.isEmpty() ? 0 : 1));
+    }
+
     // The page is pushed once however often it is asked for; a set opened from it reopens in
     // the workspace with its selected tab, and the page closes.
     void theSavedTabsPageOpensOnceAndClosesAfterASetOpened()
