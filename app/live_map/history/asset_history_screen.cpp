@@ -413,6 +413,17 @@ void AssetHistoryScreenState::selectPanel(HistoryPanelType panel)
     loadAnalysis();
 }
 
+void AssetHistoryScreenState::showTappedRecord()
+{
+    if (!m_mounted)
+        return;
+    clearReportLocations();
+    m_panel = HistoryPanelType::DataPoint;
+    emit changed();
+    if (m_screen.onPanelChanged)
+        m_screen.onPanelChanged(m_panel);
+}
+
 void AssetHistoryScreenState::editSpeedLimit(const QString& text)
 {
     if (!m_mounted || text == m_speedLimitText)

@@ -153,6 +153,9 @@ public:
     QString panelName() const { return historyPanelName(m_panel); }
     Q_INVOKABLE void selectPanelNamed(const QString& name);
     void selectPanel(HistoryPanelType panel);
+    /// A route record tapped on the map: the data point view shows it, with no other view's
+    /// resets (its address lookups dropped).
+    void showTappedRecord();
     /// The analysis section a view reads: "trips", "speeding", "driver_behaviour" or none.
     static std::optional<QString> sectionOf(HistoryPanelType panel);
     /// Merged analysis sections by name.
