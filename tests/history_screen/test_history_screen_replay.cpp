@@ -4,6 +4,7 @@
 
 #include "history_screen/history_harness.h"
 
+#include <QLineF>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -153,6 +154,15 @@ private slots:
             << true << "full history" << false << "" << true << false << "replay's";
         QTest::newRow("a refuel pauses and keeps the trip")
             << true << "refuel" << true << "Selected trip" << false << true << "kept";
+        QTest::newRow("a report row with a trip selects the trip")
+            << false << "report trip" << true << "Selected trip" << false << false << "replay's";
+        // A report row's record drops the trip and its range even when it lies inside them.
+        QTest::newRow("a report row's record inside the trip drops the trip")
+            << true << "report record inside" << false << "" << false << false << "record";
+        QTest::newRow("a report row's record after the trip")
+            << true << "report record after" << false << "" << false << false << "record";
+        QTest::newRow("a report row's place clears the record")
+            << true << "report place" << false << "" << false << false << "place";
     }
 
     void selectionEndStates()
@@ -195,6 +205,15 @@ private slots:
             r.replay->showFullHistory();
         } else if (operation == u"refuel") {
             r.replay->showRefuel(someRefuel(r.history()));
+        } else if (operation == u"report trip") {
+            r.replay->selectReportRow(*trip, std::nullopt, {});
+        } else if (operation == u"report record inside" || operation == u"report record after") {
+            chosen = operation.endsWith(u"inside") ? r.recordIn(*trip) : r.recordAfter(*trip);
+            // The report's own copy of the record, not the history's.
+            const AssetHistoryRecord copy = r.history().records().at(chosen);
+            r.replay->selectReportRow(std::nullopt, copy, {});
+        } else if (operation == u"report place") {
+            r.replay->selectReportRow(std::nullopt, std::nullopt, {std::nullopt, GeoPoint{-27.5, 153.1}});
         }
 
         QCOMPARE(r.replay->selectedTrip().has_value(), tripKept);
@@ -209,9 +228,14 @@ private slots:
         } else if (selected == u"replay's") {
             QCOMPARE(r.h.state->selectedRecord(), std::optional<qsizetype>(r.controller().recordIndex()));
             QVERIFY(r.controller().currentTime() >= trip->startTime());
+        } else if (selected == u"place") {
+            QVERIFY(!r.h.state->selectedRecord());
+            QCOMPARE(r.replay->selectedLocation(), std::optional<GeoPoint>(GeoPoint{-27.5, 153.1}));
         } else {
             QCOMPARE(r.h.state->selectedRecord(), before);
         }
+        if (selected != u"place")
+            QVERIFY(!r.replay->selectedLocation());
         // The bar shows whenever a selected trip has its range.
         QCOMPARE(r.replay->barShown(), !r.replay->selectedTrip() || r.controller().ranged());
     }
@@ -285,6 +309,150 @@ private slots:
         QCOMPARE(fit.points.size(), r.history().positionedRecords().size());
         QCOMPARE(fit.top, 48.0);
         QCOMPARE(fit.maxZoom, 16.0);
+    }
+
+    void reportRowPlaces_data()
+    {
+        QTest::addColumn<QList<std::optional<GeoPoint>>>("places");
+        QTest::addColumn<std::optional<GeoPoint>>("shown");
+        const GeoPoint first{-27.4, 153.0};
+        const GeoPoint second{-27.6, 153.2};
+        QTest::newRow("the first with a position") << QList<std::optional<GeoPoint>>{first, second}
+                                                   << std::optional<GeoPoint>(first);
+        QTest::newRow("the second when the first has none")
+            << QList<std::optional<GeoPoint>>{std::nullopt, second} << std::optional<GeoPoint>(second);
+        QTest::newRow("none with a position") << QList<std::optional<GeoPoint>>{std::nullopt}
+                                              << std::optional<GeoPoint>();
+        QTest::newRow("no places") << QList<std::optional<GeoPoint>>{} << std::optional<GeoPoint>();
+    }
+
+    void reportRowPlaces()
+    {
+        QFETCH(QList<std::optional<GeoPoint>>, places);
+        QFETCH(std::optional<GeoPoint>, shown);
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        r.replay->setMapReady();
+        const AssetHistoryTrip* trip = r.middleTrip();
+        QVERIFY(trip);
+        const qsizetype inside = r.recordIn(*trip);
+        r.replay->selectTrip(*trip);
+        r.replay->select(inside);
+        QVERIFY(r.replay->followReplay());
+        QSignalSpy moves(r.replay.get(), &HistoryScreenReplay::cameraMoveRequested);
+        r.replay->selectReportRow(std::nullopt, std::nullopt, places);
+        const AssetHistoryRecord* position = r.controller().positionRecord();
+        QVERIFY(position && position->hasPosition());
+        const GeoPoint followed{*position->latitude, *position->longitude};
+        // The trip and its range go in every case; the record only for a place to show.
+        QVERIFY(!r.replay->selectedTrip());
+        QVERIFY(!r.controller().ranged());
+        QCOMPARE(r.replay->selectedLocation(), shown);
+        QCOMPARE(r.h.state->selectedRecord().has_value(), !shown);
+        // Clearing the range is a replay change, so the follow moves to the replay's position
+        // at the current zoom first; a place to show then moves there at 17.
+        QCOMPARE(moves.size(), shown ? 2 : 1);
+        QCOMPARE(moves.first().at(0).value<GeoPoint>(), followed);
+        QCOMPARE(moves.first().at(1).value<std::optional<double>>(), std::optional<double>());
+        if (shown) {
+            QCOMPARE(moves.last().at(0).value<GeoPoint>(), *shown);
+            QCOMPARE(moves.last().at(1).value<std::optional<double>>(), std::optional<double>(17));
+        }
+    }
+
+    void mapTaps_data()
+    {
+        QTest::addColumn<bool>("mapReady");
+        QTest::addColumn<QPointF>("offset"); // of the tap from the chosen record, in pixels
+        QTest::addColumn<double>("lineOffset"); // of a speeding line beside the record; 0: none
+        QTest::addColumn<bool>("speedingOnly");
+        QTest::addColumn<QString>("outcome"); // "record", "stretch", "nothing"
+        QTest::addColumn<bool>("refuelKept");
+
+        QTest::newRow("on a route record") << true << QPointF(0, 0) << 0.0 << false << "record" << false;
+        QTest::newRow("beside the route within 14 px") << true << QPointF(0, 13) << 0.0 << false << "record" << false;
+        QTest::newRow("farther than 14 px from every segment")
+            << true << QPointF(1e6, 1e6) << 0.0 << false << "nothing" << false;
+        // The speeding line wins within 12 px even with the record right under the tap.
+        QTest::newRow("a speeding line within 12 px") << true << QPointF(0, 0) << 11.0 << false << "stretch" << false;
+        QTest::newRow("a speeding line farther than 12 px")
+            << true << QPointF(0, 0) << 13.0 << false << "record" << false;
+        QTest::newRow("speeding only, away from the lines")
+            << true << QPointF(0, 0) << 30.0 << true << "nothing" << false;
+        QTest::newRow("speeding only, on a line") << true << QPointF(0, 0) << 5.0 << true << "stretch" << false;
+        QTest::newRow("before the map is ready") << false << QPointF(0, 0) << 0.0 << false << "nothing" << true;
+    }
+
+    void mapTaps()
+    {
+        QFETCH(bool, mapReady);
+        QFETCH(QPointF, offset);
+        QFETCH(double, lineOffset);
+        QFETCH(bool, speedingOnly);
+        QFETCH(QString, outcome);
+        QFETCH(bool, refuelKept);
+
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        if (mapReady)
+            r.replay->setMapReady();
+        // About a metre a pixel around the city, y down.
+        const auto project = [](GeoPoint p) { return QPointF(p.longitude * 1e5, -p.latitude * 1e5); };
+        const AssetHistoryTrip* trip = r.middleTrip();
+        QVERIFY(trip);
+        // A short run around a moving record, so no other pass of the same road is near the tap.
+        const QList<AssetHistoryRecord> records = trip->records();
+        qsizetype mid = -1;
+        for (qsizetype i = records.size() / 2; i + 2 < records.size() && mid < 0; ++i) {
+            const auto at = [&](qsizetype k) { return project({*records.at(k).latitude, *records.at(k).longitude}); };
+            bool located = true;
+            for (qsizetype k = i - 2; k <= i + 2; ++k)
+                located = located && records.at(k).hasPosition();
+            if (located && QLineF(at(i - 1), at(i)).length() > 30 && QLineF(at(i), at(i + 1)).length() > 30)
+                mid = i;
+        }
+        QVERIFY(mid > 0);
+        const QList<AssetHistoryRecord> run = records.mid(mid - 2, 5);
+        const AssetHistoryRecord& target = run.at(2);
+        const QPointF at = project({*target.latitude, *target.longitude});
+        const QPointF tap = at + offset;
+
+        QList<HistorySpeedingStretch> stretches;
+        if (lineOffset > 0) {
+            HistorySpeedingStretch stretch;
+            stretch.key = QStringLiteral("beside");
+            // A short line across the tap, `lineOffset` pixels to its side.
+            const auto geo = [](QPointF p) { return GeoPoint{-p.y() / 1e5, p.x() / 1e5}; };
+            stretch.segments = {{geo(tap + QPointF(lineOffset, -50)), geo(tap + QPointF(lineOffset, 50))}};
+            stretches.append(stretch);
+        }
+        r.replay->showRefuel(someRefuel(r.history()));
+        const std::optional<qsizetype> before = r.h.state->selectedRecord();
+        const HistoryPanelType panelBefore = r.h.state->panel();
+
+        r.replay->inspectRoute(tap, project, stretches, speedingOnly, {run});
+
+        QCOMPARE(r.replay->selectedRefuel().has_value(), refuelKept);
+        if (outcome == u"record") {
+            const std::optional<qsizetype> selected = r.h.state->selectedRecord();
+            QVERIFY(selected);
+            const AssetHistoryRecord& chosen = r.history().records().at(*selected);
+            // The nearer end of the nearest segment: the target itself under the tap, else it or
+            // a neighbour along the run.
+            if (offset.isNull())
+                QCOMPARE(chosen.time, target.time);
+            else
+                QVERIFY(chosen.time >= run.at(1).time && chosen.time <= run.at(3).time);
+            QCOMPARE(r.h.state->panel(), HistoryPanelType::DataPoint);
+            QCOMPARE(r.h.panels.last(), HistoryPanelType::DataPoint);
+            QVERIFY(!r.replay->focusedSpeedingKey());
+        } else {
+            QCOMPARE(r.h.state->selectedRecord(), before);
+            QCOMPARE(r.h.state->panel(), panelBefore);
+            QCOMPARE(r.replay->focusedSpeedingKey(),
+                     outcome == u"stretch" ? std::optional<QString>(QStringLiteral("beside")) : std::nullopt);
+        }
+        QVERIFY(!r.controller().isPlaying());
     }
 
     void eventButtonsFollowTheFilters()

@@ -2,6 +2,7 @@
 #include "live_map/history/native_history_workspace.h"
 
 #include "history_screen/history_harness.h"
+#include "support/core/fake_clock.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -560,6 +561,59 @@ private slots:
         QCOMPARE(screen.errorText(), QStringLiteral("Your session has expired. Sign in again."));
         QCOMPARE(h.expiries, 1);
         QCOMPARE(closes, 0);
+    }
+
+    void messageBar_data()
+    {
+        // Each step: "r:text" replaces the bar showing, "q:text" waits its turn, "+ms" lets time pass.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("shown"); // empty: no bar
+        QTest::addColumn<QStringList>("waiting");
+        QTest::newRow("one message") << QStringList{"q:A"} << "A" << QStringList{};
+        QTest::newRow("gone after its time") << QStringList{"q:A", "+4000"} << "" << QStringList{};
+        QTest::newRow("still shown just before") << QStringList{"q:A", "+3999"} << "A" << QStringList{};
+        QTest::newRow("a second waits") << QStringList{"q:A", "q:B"} << "A" << QStringList{"B"};
+        QTest::newRow("then shows for its own time")
+            << QStringList{"q:A", "q:B", "+4000", "+3999"} << "B" << QStringList{};
+        QTest::newRow("a replacement shows at once") << QStringList{"q:A", "r:B"} << "B" << QStringList{};
+        QTest::newRow("a replacement goes before those waiting")
+            << QStringList{"q:A", "q:B", "r:C"} << "C" << QStringList{"B"};
+        QTest::newRow("a replacement restarts the time")
+            << QStringList{"q:A", "+3000", "r:B", "+3000"} << "B" << QStringList{};
+        QTest::newRow("a replacement on an empty screen") << QStringList{"r:A"} << "A" << QStringList{};
+    }
+
+    void messageBar()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, waiting);
+        FakeClock clock;
+        HistoryMessageBar bar(clock);
+        for (const QString& step : std::as_const(steps)) {
+            if (step.startsWith(u'+'))
+                clock.advance(std::chrono::milliseconds(step.mid(1).toInt()));
+            else
+                bar.show(step.mid(2), step.startsWith(u'r'));
+        }
+        QCOMPARE(bar.shown(), !shown.isEmpty());
+        QCOMPARE(bar.text(), shown);
+        QCOMPARE(bar.waiting(), waiting);
+    }
+
+    void messagesStopWithTheScreen()
+    {
+        HistoryHarness h(sim());
+        h.start();
+        QVERIFY(h.settled());
+        HistoryMessageBar& bar = *h.state->messageBar();
+        h.state->replayUnavailable(QStringLiteral("This trip has no replay duration in the loaded history."));
+        h.state->historyMessage(QStringLiteral("No GPS position is available for this speeding event."));
+        QCOMPARE(bar.text(), QStringLiteral("No GPS position is available for this speeding event."));
+        h.state->dispose();
+        QVERIFY(!bar.shown());
+        h.state->historyMessage(QStringLiteral("Bookmark saved on this Mac."));
+        QVERIFY(!bar.shown());
     }
 
     void theTabOpensOnItsStoredWindowAndView()

@@ -47,6 +47,7 @@ AssetHistoryScreenState::AssetHistoryScreenState(AssetHistoryScreen screen, Asse
     if (!m_services.clock)
         m_services.clock = &Clock::system();
     m_dateControls = new HistoryDateControls(this, this);
+    m_messageBar = new HistoryMessageBar(*m_services.clock, this);
     m_analysisPoll = m_services.clock->createTimer(this);
     m_analysisPoll->setSingleShot(true);
     connect(m_analysisPoll, &Timer::timeout, this, [this] {
@@ -125,6 +126,18 @@ void AssetHistoryScreenState::dispose()
     if (m_services.lifecycle)
         disconnect(m_services.lifecycle, nullptr, this, nullptr);
     cancelPoll();
+    m_messageBar->clear();
+}
+
+void AssetHistoryScreenState::historyMessage(const QString& text)
+{
+    if (m_mounted)
+        m_messageBar->show(text, true);
+}
+
+void AssetHistoryScreenState::replayUnavailable(const QString& text)
+{
+    m_messageBar->show(text, false);
 }
 
 QString AssetHistoryScreenState::assetLabel() const
@@ -398,6 +411,17 @@ void AssetHistoryScreenState::selectPanel(HistoryPanelType panel)
             m_screen.onPanelChanged(panel);
     }
     loadAnalysis();
+}
+
+void AssetHistoryScreenState::showTappedRecord()
+{
+    if (!m_mounted)
+        return;
+    clearReportLocations();
+    m_panel = HistoryPanelType::DataPoint;
+    emit changed();
+    if (m_screen.onPanelChanged)
+        m_screen.onPanelChanged(m_panel);
 }
 
 void AssetHistoryScreenState::editSpeedLimit(const QString& text)

@@ -6,6 +6,7 @@
 #include "live_map/client/asset_history_window.h"
 #include "live_map/history/asset_history.h"
 #include "live_map/history/history_date_controls.h"
+#include "live_map/history/history_message_bar.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -84,6 +85,7 @@ class AssetHistoryScreenState : public QObject
     Q_PROPERTY(QString assetLabel READ assetLabel CONSTANT)
     Q_PROPERTY(bool closable READ closable CONSTANT)
     Q_PROPERTY(vantorel::HistoryDateControls* dateControls READ dateControls CONSTANT)
+    Q_PROPERTY(vantorel::HistoryMessageBar* messageBar READ messageBar CONSTANT)
 
 public:
     static constexpr std::chrono::seconds analysisPollInterval{3};
@@ -105,6 +107,11 @@ public:
     Q_INVOKABLE void close();
     /// The day and range controls of this screen.
     HistoryDateControls* dateControls() const { return m_dateControls; }
+    HistoryMessageBar* messageBar() const { return m_messageBar; }
+    /// A short message in place of the one showing; nothing once the screen is gone.
+    void historyMessage(const QString& text);
+    /// A short message after the one showing.
+    void replayUnavailable(const QString& text);
 
     // ---- loading -------------------------------------------------------------------------
     /// Loads again; with a day, that day's window replaces the window shown.
@@ -146,6 +153,9 @@ public:
     QString panelName() const { return historyPanelName(m_panel); }
     Q_INVOKABLE void selectPanelNamed(const QString& name);
     void selectPanel(HistoryPanelType panel);
+    /// A route record tapped on the map: the data point view shows it, with no other view's
+    /// resets (its address lookups dropped).
+    void showTappedRecord();
     /// The analysis section a view reads: "trips", "speeding", "driver_behaviour" or none.
     static std::optional<QString> sectionOf(HistoryPanelType panel);
     /// Merged analysis sections by name.
@@ -199,6 +209,7 @@ private:
     AssetHistoryScreen m_screen;
     AssetHistoryScreenServices m_services;
     HistoryDateControls* m_dateControls = nullptr;
+    HistoryMessageBar* m_messageBar = nullptr;
     bool m_mounted = false;
     bool m_started = false;
 

@@ -331,6 +331,76 @@ void HistoryScreenReplay::closeSpeeding()
     emit changed();
 }
 
+void HistoryScreenReplay::inspectRoute(QPointF tap, const std::function<QPointF(GeoPoint)>& project,
+                                       const QList<HistorySpeedingStretch>& stretches, bool speedingOnly,
+                                       const QList<QList<AssetHistoryRecord>>& runs)
+{
+    if (!m_mapReady)
+        return;
+    closeRefuel();
+    if (const HistorySpeedingStretch* stretch = history_speeding::nearest(tap, project, stretches)) {
+        const QString key = stretch->key;
+        pause();
+        m_focusedSpeedingKey = key;
+        emit changed();
+        return;
+    }
+    if (speedingOnly)
+        return;
+    const AssetHistoryRecord* found = nearestHistoryRouteRecord(
+        tap, [&project](const AssetHistoryRecord& r) { return project({*r.latitude, *r.longitude}); }, runs);
+    if (!found)
+        return;
+    const std::optional<qsizetype> index = indexOf(*found);
+    if (!index)
+        return;
+    select(*index);
+    if (m_screen)
+        m_screen->showTappedRecord();
+}
+
+std::optional<qsizetype> HistoryScreenReplay::indexOf(const AssetHistoryRecord& record) const
+{
+    if (!m_history)
+        return std::nullopt;
+    const QList<AssetHistoryRecord>& records = m_history->records();
+    auto at = std::lower_bound(records.cbegin(), records.cend(), record.time,
+                               [](const AssetHistoryRecord& r, HistoryTimeUs t) { return r.time < t; });
+    for (; at != records.cend() && at->time == record.time; ++at)
+        if (at->id == record.id && at->propertiesText() == record.propertiesText())
+            return qsizetype(at - records.cbegin());
+    return std::nullopt;
+}
+
+void HistoryScreenReplay::selectReportRow(const std::optional<AssetHistoryTrip>& trip,
+                                          const std::optional<AssetHistoryRecord>& record,
+                                          const QList<std::optional<GeoPoint>>& places)
+{
+    if (trip) {
+        selectTrip(*trip);
+        return;
+    }
+    if (m_controller) {
+        m_controller->pause();
+        m_controller->clearRange();
+    }
+    if (m_selectedTrip) {
+        m_selectedTrip.reset();
+        emit changed();
+    }
+    if (record) {
+        if (const std::optional<qsizetype> index = indexOf(*record))
+            select(*index);
+        return;
+    }
+    for (const std::optional<GeoPoint>& place : places) {
+        if (place) {
+            selectReportPlace(*place);
+            return;
+        }
+    }
+}
+
 void HistoryScreenReplay::selectReportPlace(const GeoPoint& place)
 {
     if (m_controller) {

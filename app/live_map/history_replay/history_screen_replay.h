@@ -82,6 +82,16 @@ public:
     void showSpeedingStretch(const HistorySpeedingOverlay& overlay, const Json& stretch);
     void showSpeedingTrip(const HistorySpeedingOverlay& overlay, const Json& trip);
     void closeSpeeding();
+    /// A tap on the map at `tap` (logical pixels, `project` the camera's): the speeding line
+    /// within 12 px of it, else, unless only speeding is drawn, the record of a drawn route run
+    /// (`runs`) within 14 px, which the data point view then shows. A selected refuel closes.
+    void inspectRoute(QPointF tap, const std::function<QPointF(GeoPoint)>& project,
+                      const QList<HistorySpeedingStretch>& stretches, bool speedingOnly,
+                      const QList<QList<AssetHistoryRecord>>& runs);
+    /// A row of the trips-and-stops report: its trip, else its record (one of this history's),
+    /// else the first of its places that has a position.
+    void selectReportRow(const std::optional<AssetHistoryTrip>& trip, const std::optional<AssetHistoryRecord>& record,
+                         const QList<std::optional<GeoPoint>>& places);
     /// A place picked in the trips-and-stops report that has neither trip nor record.
     void selectReportPlace(const GeoPoint& place);
     /// Pauses, clears the replay's range and the selected trip; the record and place stay.
@@ -135,6 +145,7 @@ private:
     void fitPoints(QList<GeoPoint> points, double top, double maxZoom);
     void focusStretch(const HistorySpeedingStretch& stretch);
     const AssetHistoryRecord* record(qsizetype index) const;
+    std::optional<qsizetype> indexOf(const AssetHistoryRecord& record) const;
 
     QPointer<AssetHistoryScreenState> m_screen;
     Clock* m_clock = nullptr;
