@@ -46,6 +46,14 @@ class AssetActivityApiTest : public QObject
     SimulatorFixture& sim() { return m_sim->fixture; }
     SimClient& client() { return m_sim->client; }
 
+    /// A day's three reads over a simulator that has just started; on a busy machine they can
+    /// take well over the usual 20 s, and this limit only guards against a hang.
+    template <typename T>
+    static T fetched(QCoro::Task<T> task)
+    {
+        return run(std::move(task), 90000);
+    }
+
     std::unique_ptr<NativeAssetActivityApi> activity(std::optional<QString> expected = std::nullopt)
     {
         return std::make_unique<NativeAssetActivityApi>(*client().api, client().session.reader(), std::move(expected),
@@ -80,7 +88,7 @@ private slots:
     {
         const auto api = activity();
         const AssetHistoryWindow window = lastDay();
-        const NativeAssetActivityFeed feed = run(api->fetch(asset(), window));
+        const NativeAssetActivityFeed feed = fetched(api->fetch(asset(), window));
         QCOMPARE(feed.notices, QStringList());
         QVERIFY(!feed.tripsPending);
         const QSet<AssetActivityKind> kinds = kindsOf(feed);
@@ -128,7 +136,7 @@ private slots:
         QFETCH(bool, journalKinds);
         sim().control().failEndpoint(path, status, 5);
         const auto api = activity();
-        const NativeAssetActivityFeed feed = run(api->fetch(asset(), lastDay()));
+        const NativeAssetActivityFeed feed = fetched(api->fetch(asset(), lastDay()));
         QCOMPARE(feed.notices, notices);
         QCOMPARE(kindsOf(feed).contains(AssetActivityKind::defect), journalKinds);
         // Trips come from the summaries or, without them, from the history.
@@ -176,14 +184,14 @@ private slots:
         const auto api = activity(QStringLiteral("999999"));
         QCOMPARE(failureOf<LiveMapException>(api->fetch(asset(), lastDay())).message(), echoMismatch.toString());
         const auto own = activity(QString::number(sim().account(QStringLiteral("dispatch")).websiteUserId));
-        run(own->fetch(asset(), lastDay()));
+        fetched(own->fetch(asset(), lastDay()));
     }
 
     void tripSummariesAreFollowedUp()
     {
         sim().control().setAnalysisPending(1);
         const auto api = activity();
-        const NativeAssetActivityFeed pending = run(api->fetch(asset(), lastDay()));
+        const NativeAssetActivityFeed pending = fetched(api->fetch(asset(), lastDay()));
         QVERIFY(pending.tripsPending);
         QCOMPARE(pending.notices, QStringList{tripsPreparing.toString()});
         for (const AssetActivityItem& item : pending.items)
@@ -207,7 +215,7 @@ private slots:
     void changedAccountEndsTheRefresh()
     {
         const auto api = activity();
-        run(api->fetch(asset(), lastDay()));
+        fetched(api->fetch(asset(), lastDay()));
         client().session.value = QStringLiteral("another-session");
         QCOMPARE(failureOf<LiveMapException>(api->refreshTrips()).message(), accountChanged.toString());
     }
@@ -215,7 +223,7 @@ private slots:
     void aNewFetchOvertakesARefresh()
     {
         const auto api = activity();
-        run(api->fetch(asset(), lastDay()));
+        fetched(api->fetch(asset(), lastDay()));
         sim().control().delayEndpoint(analysisPath, 200);
         auto refresh = start(api->refreshTrips());
         QTRY_COMPARE(sim().control().requestCount(analysisPath), 2);

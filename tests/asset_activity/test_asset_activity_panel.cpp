@@ -20,6 +20,9 @@ using namespace testing;
 namespace {
 
 const QString journalPath = QStringLiteral("/map-view/native-asset-activity/");
+/// A day's three reads over a simulator that has just started can take well over 20 s on a
+/// busy machine; this limit only guards against a hang.
+constexpr int feedTimeoutMs = 90000;
 
 /// What the panel handed its host.
 struct Opened
@@ -83,7 +86,7 @@ private slots:
 
         activity->setActive(true);
         QVERIFY(activity->loading());
-        QVERIFY2(waitUntil([&] { return activity->feedShown(); }), qPrintable(activity->error()));
+        QVERIFY2(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs), qPrintable(activity->error()));
         QVERIFY(!activity->loading());
         QCOMPARE(journalReads(), before + 1);
         const QUrlQuery query = sim().control().lastRequest(journalPath).query;
@@ -157,12 +160,12 @@ private slots:
         QCOMPARE(activity->error(), QString());
 
         activity->setActive(true);
-        QVERIFY(waitUntil([&] { return activity->feedShown(); }));
+        QVERIFY(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs));
         const int reads = journalReads();
         activity->setInputs(client().api.get(), asset(1), std::nullopt);
         QVERIFY(!activity->feedShown());
         QVERIFY(activity->loading());
-        QVERIFY(waitUntil([&] { return activity->feedShown(); }));
+        QVERIFY(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs));
         QCOMPARE(journalReads(), reads + 1);
         QCOMPARE(sim().control().lastRequest(journalPath).query.queryItemValue(QStringLiteral("asset_id")),
                  asset(1).assetId());
@@ -190,7 +193,7 @@ private slots:
             client().session.value.reset();
         activity->setInputs(client().api.get(), asset(), status ? std::nullopt : std::optional(QStringLiteral("999999")));
         activity->setActive(true);
-        QVERIFY(waitUntil([&] { return !activity->loading(); }));
+        QVERIFY(waitUntil([&] { return !activity->loading(); }, feedTimeoutMs));
         QVERIFY(!activity->feedShown());
         QCOMPARE(m_opened.errors.size(), 1);
         QCOMPARE(m_opened.errors.first().needsSignIn(), signIn);

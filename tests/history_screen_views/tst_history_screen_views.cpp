@@ -354,6 +354,11 @@ private slots:
         QVERIFY(tap(harness, QStringLiteral("history-range")));
         QQuickItem* custom = waitForItem(harness, QStringLiteral("history-range-custom"));
         QVERIFY(custom);
+        // The "&" is drawn as it stands, not taken for a shortcut mark.
+        QQuickItem* label = waitForItem(harness, QStringLiteral("history-range-label-custom"));
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Custom date & time…"));
+        QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
         QVERIFY(QMetaObject::invokeMethod(custom, "triggered"));
         QVERIFY(controls.dialogOpen());
         QVERIFY(waitForItem(harness, QStringLiteral("history-range-dialog")));
