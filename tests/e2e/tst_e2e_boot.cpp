@@ -298,6 +298,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(remembered() && remembered()->zoom == map->zoom(), 10000);
         QVERIFY(remembered()->satellite);
+        m_rememberedZoom = map->zoom();
     }
 
     // An asset with an immobiliser, selected on the map tab: its details show each inspector page.
@@ -462,6 +463,37 @@ private slots:
         QCOMPARE(m_signInWindows, 1); // no second sign-in
         QCOMPARE(finish(m_wiring->gate().readSessionCookie()), std::optional<QString>(saved));
         QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+    }
+
+    void aRestartBringsBackTheMapsRememberedView()
+    {
+        QVERIFY(m_rememberedZoom > 0);
+        BootScreenState& boot = *m_run.state;
+        // The saved workspace comes back on its own a moment after the home shows, and takes the
+        // window from the home: the presses below come once it has.
+        waitForTheSignIn();
+        if (QTest::currentTestFailed())
+            return;
+        if (!boot.homeShowing()) {
+            clickInWorkspace(QStringLiteral("workspace-app-home"));
+            QTRY_VERIFY_WITH_TIMEOUT(boot.homeShowing(), 10000);
+        }
+        // The workspace's account menu lives over the whole window: left open, it would take the
+        // press meant for the home.
+        for (QObject* menu :
+             boot.workspaceView()->findChildren<QObject*>(QStringLiteral("workspace-native-account-menu")))
+            QVERIFY(!menu->property("opened").toBool());
+        clickInHome(QStringLiteral("launcher-option-live-map"));
+        LiveMapTabItem* tab = shownMapTab();
+        QVERIFY(tab);
+        LiveMapScreenState& screen = *tab->workspace()->screen();
+        MapView* map = mapIn(tab);
+        QVERIFY(map);
+        // The remembered look comes back (from the account's view, or from the reopened tab's
+        // request when the workspace brought the map tab back), and the camera is placed.
+        QTRY_VERIFY_WITH_TIMEOUT(screen.view().viewReady && !screen.data().assets().isEmpty(), 30000);
+        QVERIFY(screen.view().satellite);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.view().cameraPlaced && map->markerCount() > 0, 10000);
     }
 
     void aPlatformMapLinkOpensAMapTabWithItsRequest()
@@ -723,6 +755,11 @@ private:
         QTRY_VERIFY2_WITH_TIMEOUT((view = m_run.state->workspaceView())
                                       && (item = view->findChild<QQuickItem*>(name)) && item->isVisible(),
                                   qPrintable(name), 10000);
+        // Until the title bar's rows are laid out again, a control shown just now lies over its
+        // neighbours, and one press would tap both.
+        QVERIFY(QQuickTest::qWaitForPolish(m_window.get(), 10000));
+        item = view->findChild<QQuickItem*>(name);
+        QVERIFY2(item && item->isVisible(), qPrintable(name));
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
     }
@@ -760,6 +797,7 @@ private:
     int m_signInWindows = 0;
     QPointer<QQuickWindow> m_signInWindow;
     QString m_signInScript = signInScriptOf(QStringLiteral("dispatch"));
+    double m_rememberedZoom = 0;
     QTimer m_signInTimer;
 };
 
