@@ -123,7 +123,7 @@ QString PageLayout::clientForm(RequestContext& ctx)
         const FleetClient* c = ctx.sim.fleet().client(id);
         options += QStringLiteral("<option value=\"%1\"%2>%3</option>")
                        .arg(id)
-                       .arg(selected && *selected == id ? QStringLiteral(" selected") : QString())
+                       .arg(selected == id ? QStringLiteral(" selected") : QString())
                        .arg(e(c ? c->name : QString::number(id)));
     }
     return QStringLiteral("<form class=\"client-form\" method=\"post\" action=\"/telematics/set-client/\">"

@@ -213,8 +213,9 @@ QString dashcamTimeText(DashcamTime time)
     const sys_days day = floor<days>(time);
     const year_month_day date{day};
     const auto inDay = time - day;
-    const auto micros = (inDay % seconds(1)).count();
-    const auto secondsOfDay = duration_cast<seconds>(inDay).count();
+    // long long for the printf specifiers: the durations' own count types are long here.
+    const long long micros = (inDay % seconds(1)).count();
+    const long long secondsOfDay = duration_cast<seconds>(inDay).count();
     QString result = QString::asprintf("%04d-%02u-%02uT%02lld:%02lld:%02lld.%03lld", int(date.year()),
                                        unsigned(date.month()), unsigned(date.day()), secondsOfDay / 3600,
                                        secondsOfDay / 60 % 60, secondsOfDay % 60, micros / 1000);

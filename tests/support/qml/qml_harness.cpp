@@ -132,8 +132,10 @@ bool QmlHarness::finishCreation(QQmlComponent& component, const QVariantMap& ini
         QTest::qFail("QmlHarness: a component is already loaded", __FILE__, __LINE__);
         return false;
     }
-    if (component.isLoading())
-        QTest::qWaitFor([&] { return !component.isLoading(); }, 5000);
+    if (component.isLoading() && !QTest::qWaitFor([&] { return !component.isLoading(); }, 5000)) {
+        QTest::qFail("QmlHarness: the component was still loading after 5 s", __FILE__, __LINE__);
+        return false;
+    }
     if (component.isError()) {
         const auto errors = component.errors();
         QMutexLocker lock(&problemsMutex);
