@@ -21,11 +21,6 @@ QString clockText(HistoryTimeUs time)
     return localTime(time).toString(QStringLiteral("HH:mm"));
 }
 
-bool sameInputs(const LiveMapAsset& a, const LiveMapAsset& b)
-{
-    return a.assetId() == b.assetId() && a.clientId() == b.clientId();
-}
-
 } // namespace
 
 NativeAssetActivityPanelState::NativeAssetActivityPanelState(Clock& clock, NativeAssetActivityPanelCallbacks callbacks,
@@ -41,14 +36,9 @@ NativeAssetActivityPanelState::~NativeAssetActivityPanelState() = default;
 void NativeAssetActivityPanelState::setInputs(LiveMapApi* api, const LiveMapAsset& asset,
                                               std::optional<QString> websiteUserId)
 {
-    const bool same = m_inputs && m_inputs->api == api && sameInputs(m_inputs->asset, asset)
-        && m_inputs->websiteUserId == websiteUserId;
-    if (same) {
-        // A newer record of the same asset is what the next load reads.
-        m_inputs->asset = asset;
+    // A newer record of the same asset is what the next load reads.
+    if (!PanelInputs::update(m_inputs, api, asset, std::move(websiteUserId)))
         return;
-    }
-    m_inputs = Inputs{api, asset, std::move(websiteUserId)};
     invalidate();
     emit changed();
     if (m_load.active())
@@ -96,7 +86,7 @@ void NativeAssetActivityPanelState::load(bool refresh)
     Q_UNUSED(running);
 }
 
-QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, Inputs inputs, AssetHistoryWindow window)
+QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs inputs, AssetHistoryWindow window)
 {
     const std::function<bool()> stale = m_load.staleCheck(generation);
     std::exception_ptr failure;

@@ -97,21 +97,14 @@ signals:
     void changed();
 
 private:
-    struct Inputs
-    {
-        QPointer<LiveMapApi> api;
-        LiveMapAsset asset;
-        std::optional<QString> websiteUserId;
-    };
-
     AssetHistoryWindow today() const;
     void invalidate();
     void load(bool refresh);
-    QCoro::Task<> run(quint64 generation, Inputs inputs, AssetHistoryWindow window);
+    QCoro::Task<> run(quint64 generation, PanelInputs inputs, AssetHistoryWindow window);
 
     Clock& m_clock;
     NativeAssetActivityPanelCallbacks m_callbacks;
-    std::optional<Inputs> m_inputs;
+    std::optional<PanelInputs> m_inputs;
     std::optional<AssetHistoryWindow> m_window;
     std::optional<NativeAssetActivityFeed> m_feed;
     std::unique_ptr<NativeAssetActivityApi> m_api;

@@ -47,12 +47,8 @@ QDate NativeAssetInsightsPanelState::today() const
 void NativeAssetInsightsPanelState::setInputs(LiveMapApi* api, const LiveMapAsset& asset,
                                               std::optional<QString> websiteUserId)
 {
-    if (m_inputs && m_inputs->api == api && m_inputs->asset.assetId() == asset.assetId()
-        && m_inputs->asset.clientId() == asset.clientId() && m_inputs->websiteUserId == websiteUserId) {
-        m_inputs->asset = asset;
+    if (!PanelInputs::update(m_inputs, api, asset, std::move(websiteUserId)))
         return;
-    }
-    m_inputs = Inputs{api, asset, std::move(websiteUserId)};
     m_load.reset();
     m_insights.reset();
     emit changed();
@@ -105,7 +101,7 @@ void NativeAssetInsightsPanelState::load()
     Q_UNUSED(running);
 }
 
-QCoro::Task<> NativeAssetInsightsPanelState::run(quint64 generation, Inputs inputs, QDate from, QDate to)
+QCoro::Task<> NativeAssetInsightsPanelState::run(quint64 generation, PanelInputs inputs, QDate from, QDate to)
 {
     const std::function<bool()> stale = m_load.staleCheck(generation);
     std::exception_ptr failure;

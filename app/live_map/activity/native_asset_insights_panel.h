@@ -73,19 +73,12 @@ signals:
     void changed();
 
 private:
-    struct Inputs
-    {
-        QPointer<LiveMapApi> api;
-        LiveMapAsset asset;
-        std::optional<QString> websiteUserId;
-    };
-
     QDate today() const;
     void load();
-    QCoro::Task<> run(quint64 generation, Inputs inputs, QDate from, QDate to);
+    QCoro::Task<> run(quint64 generation, PanelInputs inputs, QDate from, QDate to);
 
     Clock& m_clock;
-    std::optional<Inputs> m_inputs;
+    std::optional<PanelInputs> m_inputs;
     QDate m_from;
     QDate m_to;
     bool m_utilisation = false;

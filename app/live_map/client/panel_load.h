@@ -1,7 +1,9 @@
 #pragma once
 
+#include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_exception.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringView>
 
@@ -11,6 +13,21 @@
 #include <optional>
 
 namespace vantorel {
+
+class LiveMapApi;
+
+/// What an inspector page reads with: the platform client, the asset and the signed-in user.
+struct PanelInputs
+{
+    QPointer<LiveMapApi> api;
+    LiveMapAsset asset;
+    std::optional<QString> websiteUserId;
+
+    /// For the same platform client, asset, client and user only the newer record is kept and
+    /// false comes back: nothing needs reading again. Otherwise `inputs` becomes the new ones.
+    static bool update(std::optional<PanelInputs>& inputs, LiveMapApi* api, const LiveMapAsset& asset,
+                       std::optional<QString> websiteUserId);
+};
 
 /// The sentences a page shows when its read fails.
 struct PanelFailureTexts

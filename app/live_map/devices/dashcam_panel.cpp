@@ -18,12 +18,8 @@ NativeCamerasPanelState::~NativeCamerasPanelState() = default;
 void NativeCamerasPanelState::setInputs(LiveMapApi* api, const LiveMapAsset& asset,
                                         std::optional<QString> websiteUserId)
 {
-    if (m_inputs && m_inputs->api == api && m_inputs->asset.assetId() == asset.assetId()
-        && m_inputs->asset.clientId() == asset.clientId() && m_inputs->websiteUserId == websiteUserId) {
-        m_inputs->asset = asset;
+    if (!PanelInputs::update(m_inputs, api, asset, std::move(websiteUserId)))
         return;
-    }
-    m_inputs = Inputs{api, asset, std::move(websiteUserId)};
     m_load.reset();
     m_library.reset();
     emit changed();
@@ -53,7 +49,7 @@ void NativeCamerasPanelState::refresh()
     Q_UNUSED(running);
 }
 
-QCoro::Task<> NativeCamerasPanelState::run(quint64 generation, Inputs inputs)
+QCoro::Task<> NativeCamerasPanelState::run(quint64 generation, PanelInputs inputs)
 {
     const std::function<bool()> stale = m_load.staleCheck(generation);
     std::exception_ptr failure;

@@ -73,17 +73,10 @@ signals:
     void changed();
 
 private:
-    struct Inputs
-    {
-        QPointer<LiveMapApi> api;
-        LiveMapAsset asset;
-        std::optional<QString> websiteUserId;
-    };
-
-    QCoro::Task<> run(quint64 generation, Inputs inputs);
+    QCoro::Task<> run(quint64 generation, PanelInputs inputs);
 
     NativeCamerasPanelCallbacks m_callbacks;
-    std::optional<Inputs> m_inputs;
+    std::optional<PanelInputs> m_inputs;
     std::optional<DashcamLibrary> m_library;
     PanelLoad m_load;
 };
