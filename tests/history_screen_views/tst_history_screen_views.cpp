@@ -751,6 +751,30 @@ private slots:
         QVERIFY(content->addresses().isEmpty());
     }
 
+    void theMessageBarShowsPlainTextUntilDismissed()
+    {
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        QVERIFY(gone(harness, QStringLiteral("history-message-bar")));
+        // A message can carry the platform's words (a bookmark's failure): they show literally.
+        const QString markup = QStringLiteral("<img src=\"%1/message-probe.png\">Saved").arg(m_sim->origin());
+        screen.historyMessage(markup);
+        QVERIFY(waitForItem(harness, QStringLiteral("history-message-bar")));
+        QQuickItem* text = harness.findInWindow(QStringLiteral("history-message-text"));
+        QVERIFY(text);
+        QCOMPARE(text->property("text").toString(), markup);
+        QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(harness.waitForFrame());
+        settlePostedWork();
+        QCOMPARE(m_sim->control().requestCount(QStringLiteral("/message-probe.png")), 0);
+        QVERIFY(tap(harness, QStringLiteral("history-message-close")));
+        QVERIFY(gone(harness, QStringLiteral("history-message-bar")));
+    }
+
     void theTabItemReportsToItsTab()
     {
         WorkspaceFixture f(*m_sim);

@@ -449,6 +449,9 @@ Rectangle {
     HistoryDayPickerPopup {
         picker: root.screen.dateControls.dayPicker
     }
+    HistoryMessageBar {
+        messages: root.screen.messageBar
+    }
 
     Item {
         id: replaySlot

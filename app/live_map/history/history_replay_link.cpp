@@ -85,6 +85,14 @@ void HistoryReplayLink::setScreen(AssetHistoryScreenState* screen)
                     if (map && !map->size().isEmpty())
                         map->moveTo(point.latitude, point.longitude, zoom.value_or(map->zoom()));
                 });
+        connect(m_replay.get(), &HistoryScreenReplay::messageShown, this, [this](const QString& text, bool replacing) {
+            if (!m_screen)
+                return;
+            if (replacing)
+                m_screen->historyMessage(text);
+            else
+                m_screen->replayUnavailable(text);
+        });
         connect(m_replay.get(), &HistoryScreenReplay::fitRequested, this, [this](const HistoryMapFit& fit) {
             MapView* map = m_mapLink ? m_mapLink->map() : nullptr;
             if (map && !map->size().isEmpty())
