@@ -33,6 +33,13 @@ namespace {
 
 const QUrl screenUrl(QStringLiteral("qrc:/Vantorel/LiveMapHistory/AssetHistoryScreen.qml"));
 
+/// The history screen over `workspace`, once its first read is in.
+bool loadScreen(QmlHarness& harness, NativeHistoryWorkspace& workspace)
+{
+    return harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}})
+        && waitUntil([&] { return workspace.screen()->loaded(); }, 30000);
+}
+
 /// One history tab's host on the simulator over the screen harness's client, clock, lifecycle
 /// and frames, with the requests it stores back and its closes counted.
 struct WorkspaceFixture
@@ -187,9 +194,8 @@ private slots:
         WorkspaceFixture f(*m_sim);
         NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
         QmlHarness harness(QSize(420, 760));
-        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        QVERIFY(loadScreen(harness, workspace));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
         QVERIFY(screen.active());
         QVERIFY(waitUntil([&] { return lineCount(harness) > 0; }));
         // After the frame that shows the history the camera takes in its route.
@@ -306,9 +312,8 @@ private slots:
         WorkspaceFixture f(*m_sim);
         NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
         QmlHarness harness(QSize(900, 700));
-        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        QVERIFY(loadScreen(harness, workspace));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
         QVERIFY(waitForItem(harness, QStringLiteral("history-view-selector")));
         QVERIFY(!harness.findInWindow(QStringLiteral("history-analysis-rail")));
         QVERIFY(tap(harness, QStringLiteral("history-view-selector")));
@@ -402,9 +407,8 @@ private slots:
         WorkspaceFixture f(*m_sim);
         NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
         QmlHarness harness(QSize(1280, 800));
-        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        QVERIFY(loadScreen(harness, workspace));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
         QVERIFY(!harness.findInWindow(QStringLiteral("history-date-caption")));
         QVERIFY(tap(harness, QStringLiteral("history-range")));
         QQuickItem* note = waitForItem(harness, QStringLiteral("history-range-note"));
@@ -519,9 +523,8 @@ private slots:
         WorkspaceFixture f(*m_sim);
         NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::DataPoint));
         QmlHarness harness(QSize(1280, 800));
-        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        QVERIFY(loadScreen(harness, workspace));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
         QCOMPARE(screen.recordCount(), 1);
         QVERIFY(waitForItem(harness, QStringLiteral("history-data-point-empty")));
         screen.selectRecord(0);
@@ -547,9 +550,8 @@ private slots:
         WorkspaceFixture f(*m_sim);
         NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
         QmlHarness harness(QSize(1280, 800));
-        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        QVERIFY(loadScreen(harness, workspace));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
         auto* link = harness.root()->findChild<HistoryReplayLink*>();
         QVERIFY(link);
         QVERIFY(waitForItem(harness, QStringLiteral("history-usage-replay")));
@@ -585,8 +587,7 @@ private slots:
         WorkspaceFixture f(*m_sim);
         NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
         QmlHarness harness(QSize(1280, 800));
-        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
-        QVERIFY(waitUntil([&] { return workspace.screen()->loaded(); }, 30000));
+        QVERIFY(loadScreen(harness, workspace));
         auto* link = harness.root()->findChild<HistoryReplayLink*>();
         QVERIFY(link);
         QVERIFY(waitForItem(harness, QStringLiteral("history-usage-replay")));
@@ -631,8 +632,7 @@ private slots:
         const QString markup = QStringLiteral("<img src=\"%1/label-probe.png\">Truck").arg(m_sim->origin());
         NativeHistoryWorkspace workspace(f.config(markup));
         QmlHarness harness(QSize(1280, 800));
-        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
-        QVERIFY(waitUntil([&] { return workspace.screen()->loaded(); }, 30000));
+        QVERIFY(loadScreen(harness, workspace));
         for (const char* name : {"history-title-label", "history-asset-heading"}) {
             QQuickItem* text = harness.findInWindow(QString::fromLatin1(name));
             QVERIFY(text);
@@ -756,9 +756,8 @@ private slots:
         WorkspaceFixture f(*m_sim);
         NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
         QmlHarness harness(QSize(1280, 800));
-        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        QVERIFY(loadScreen(harness, workspace));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
         QVERIFY(gone(harness, QStringLiteral("history-message-bar")));
         // A message can carry the platform's words (a bookmark's failure): they show literally.
         const QString markup = QStringLiteral("<img src=\"%1/message-probe.png\">Saved").arg(m_sim->origin());
