@@ -120,8 +120,10 @@ QObject* WebviewWorkspace::buildLiveMap(const std::optional<NativeMapTabRequest>
     config.onSessionExpired = host.onSessionExpired;
     config.resolveAccount = host.resolveAccount;
     config.viewStore = host.viewStore;
-    if (host.createAssetControlRepository && host.assetControlAvailable && host.assetControlAvailable())
+    if (host.createAssetControlRepository && host.assetControlAvailable && host.assetControlAvailable()) {
         config.createAssetControlRepository = host.createAssetControlRepository;
+        config.onOpenAssetSettings = host.onOpenAssetSettings;
+    }
     config.request = request;
     config.services.clock = m_clock ? m_clock : &Clock::system();
     config.services.lifecycle = host.lifecycle;

@@ -1,12 +1,16 @@
 // The live map's controls as a person uses them: the screen's own view, offscreen, over a map tab
 // signed in to the platform simulator. Every wait is on a condition.
 
+#include "asset_control/native_asset_control_api.h"
 #include "core/clock.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/controls/map_controls_state.h"
 #include "live_map/controls/map_screen_controls.h"
+#include "live_map/fleet/map_assignment_picker.h"
 #include "live_map/fleet/map_fleet_stats_panel.h"
+#include "live_map/fleet_panel/fleet_asset_list_model.h"
+#include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/screen/live_map_workspace.h"
 #include "live_map/sync/map_view_preferences_store.h"
 #include "live_map/tools/native_map_tools.h"
@@ -16,6 +20,7 @@
 #include "support/sim/sim_sign_in.h"
 #include "support/sim/simulator_fixture.h"
 
+#include "sim/platform_simulator.h"
 #include "sim/sim_control.h"
 
 #include <QGuiApplication>
@@ -60,31 +65,8 @@ private slots:
         m_session = signInOverHttp(*m_sim, QStringLiteral("dispatch")).sessionId;
         m_account = std::make_unique<MapViewScope>(QUrl(m_sim->origin()),
                                                    qint64(m_sim->account(QStringLiteral("dispatch")).websiteUserId));
-        m_store = std::make_unique<MapViewPreferencesStore>([this] { return m_folder.path(); });
-
-        m_harness = std::make_unique<QmlHarness>(QSize(1280, 800));
         m_afterFrame.setFrameSource(&m_frames);
-        LiveMapWorkspaceConfig config;
-        config.createApi = [this](std::optional<QString>) {
-            return std::make_unique<LiveMapApi>(QUrl(m_sim->origin()),
-                                                [this] { return readSession(std::optional<QString>(m_session)); });
-        };
-        config.resolveAccount = [this]() -> QCoro::Task<MapViewScope> {
-            MapViewScope account = *m_account;
-            co_return account;
-        };
-        config.viewStore = m_store.get();
-        config.services.clock = &Clock::system();
-        config.services.frames = &m_afterFrame;
-        m_workspace = std::make_unique<LiveMapWorkspace>(std::move(config));
-        QVERIFY(m_harness->load(QUrl(QStringLiteral("qrc:/Vantorel/LiveMapScreen/LiveMapScreen.qml")),
-                                {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(m_workspace.get())}}));
-        m_frames.setWindow(m_harness->window());
-        m_controls = m_harness->root()->findChild<MapScreenControls*>();
-        QVERIFY(m_controls);
-        LiveMapScreenState& map = screen();
-        QTRY_VERIFY_WITH_TIMEOUT(map.active() && map.data().connected() && !map.data().assets().isEmpty(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(map.mapTools().context() && !map.mapTools().contextLoading(), 20000);
+        QVERIFY(openMap());
     }
 
     void cleanupTestCase()
@@ -92,6 +74,109 @@ private slots:
         m_harness.reset();
         m_workspace.reset();
         m_sim.reset();
+    }
+
+    // The fleet panel as a person uses it: a status chip, a search, a star that outlives a
+    // restart, a selection and a category set through the asset menu that the platform keeps.
+    void theFleetPanelFromFiltersToAnAssignment()
+    {
+        FleetPanelState* panel = fleetPanel();
+        QVERIFY(panel);
+        LiveMapScreenState& map = screen();
+        const QList<LiveMapAsset> fleet = map.filteredCandidates();
+        QVERIFY(fleet.size() > 1);
+
+        // A status chip narrows the list to its statuses; pressing it again lists everyone.
+        QString chipId;
+        for (const QVariant& chip : panel->quickStatusChips()) {
+            const int count = chip.toMap().value(QStringLiteral("count")).toInt();
+            if (chipId.isEmpty() && count > 0 && count < fleet.size())
+                chipId = chip.toMap().value(QStringLiteral("id")).toString();
+        }
+        QVERIFY2(!chipId.isEmpty(), "no status chip narrows the simulator's fleet");
+        QVERIFY(tap(QStringLiteral("quickStatus-") + chipId));
+        QTRY_VERIFY_WITH_TIMEOUT(!map.filters().statusFilter.isEmpty(), 5000);
+        const QSet<QString> codes = map.filters().statusFilter;
+        const QList<LiveMapAsset>& narrowed = map.filteredCandidates();
+        QVERIFY(narrowed.size() < fleet.size());
+        for (const LiveMapAsset& asset : narrowed)
+            QVERIFY2(codes.contains(asset.statusCode()), qPrintable(asset.assetId()));
+        QVERIFY(tap(QStringLiteral("quickStatus-") + chipId));
+        QTRY_VERIFY_WITH_TIMEOUT(map.filters().statusFilter.isEmpty(), 5000);
+
+        // A search typed into the panel lists the asset it names.
+        const LiveMapAsset wanted = fleet.last();
+        const QString text = wanted.reference().isEmpty() ? wanted.name() : wanted.reference();
+        QVERIFY(!text.isEmpty());
+        QVERIFY(tap(QStringLiteral("fleetSearchField")));
+        for (const QChar c : text)
+            QTest::keyClick(m_harness->window(), c.toLatin1());
+        QTRY_COMPARE_WITH_TIMEOUT(panel->searchText(), text, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(map.filteredCandidates().size() < fleet.size(), 5000);
+        QVERIFY(listed(map, wanted.assetId()));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("list-asset-") + wanted.assetId()), 5000);
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-fleet-panel-search"));
+        QTest::keySequence(m_harness->window(), QKeySequence::SelectAll);
+        QTest::keyClick(m_harness->window(), Qt::Key_Backspace);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->searchText().isEmpty(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(map.filteredCandidates().size(), fleet.size(), 5000);
+
+        // A star on the first tile is saved for the account and is there after a restart.
+        const QString id = firstListedAsset(*panel);
+        QVERIFY(!id.isEmpty());
+        const std::optional<LiveMapAsset> starred = map.assetById(id);
+        QVERIFY(starred && !map.isFavourite(*starred));
+        QVERIFY(tap(QStringLiteral("map-favourite-") + id));
+        QTRY_VERIFY_WITH_TIMEOUT(map.isFavourite(*starred) && !map.favouriteSaving(id), 10000);
+        QVERIFY(openMap());
+        panel = fleetPanel();
+        QVERIFY(panel);
+        LiveMapScreenState& again = screen();
+        QVERIFY(tap(QStringLiteral("map-fleet-favourites")));
+        QTRY_VERIFY_WITH_TIMEOUT(panel->favouritesOnly(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(onlyListed(again, id), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("list-asset-") + id), 5000);
+
+        // A tap on its tile selects it.
+        QVERIFY(tap(QStringLiteral("map-asset-name-") + id));
+        QTRY_COMPARE_WITH_TIMEOUT(again.selection().selectedId, std::optional<QString>(id), 5000);
+        again.closeDetails();
+        QTRY_VERIFY_WITH_TIMEOUT(!again.selection().selectedId, 5000);
+
+        // Back to the whole fleet, where assignment is offered.
+        QVERIFY(tap(QStringLiteral("map-fleet-favourites")));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->favouritesOnly(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(again.active() && listed(again, id) && panel->categoryActionsEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("map-asset-actions-") + id), 5000);
+
+        // The asset menu's "Set categories…" adds a category the platform then holds.
+        const QList<int> before = categoriesOf(id);
+        QVERIFY(tap(QStringLiteral("map-asset-actions-") + id));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("fleet-asset-menu-categories")), 5000);
+        m_harness->saveScreenshot(QStringLiteral("e2e-fleet-asset-menu"));
+        QVERIFY(tap(QStringLiteral("fleet-asset-menu-categories")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("category-picker-apply")), 10000);
+        QQuickItem* pickerView = m_harness->findInWindow(QStringLiteral("category-picker"));
+        QVERIFY(pickerView);
+        auto* picker = qobject_cast<MapCategoryPickerState*>(pickerView->property("picker").value<QObject*>());
+        QVERIFY(picker);
+        int index = -1;
+        QString added;
+        const QVariantList rows = picker->rows();
+        for (int i = 0; i < rows.size() && index < 0; ++i)
+            if (!rows.at(i).toMap().value(QStringLiteral("checked")).toBool()) {
+                index = i;
+                added = rows.at(i).toMap().value(QStringLiteral("id")).toString();
+            }
+        QVERIFY2(index >= 0, "the asset already has every category");
+        QVERIFY(tap(QStringLiteral("category-picker-check-") + QString::number(index)));
+        QTRY_VERIFY_WITH_TIMEOUT(picker->selected().contains(added), 5000);
+        QVERIFY(tap(QStringLiteral("category-picker-apply")));
+        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("category-picker-apply")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(categoriesOf(id) == before + QList<int>{added.toInt()}, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->assignmentAssetIds().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(again.data().connected() && !again.data().assets().isEmpty(), 20000);
     }
 
     void theOptionsMenuSwitchesImageryAndStyle()
@@ -281,6 +366,103 @@ private slots:
     }
 
 private:
+    /// The map tab as the app opens it, over a fresh view store on the same folder: a second
+    /// call is a restart.
+    bool openMap()
+    {
+        m_harness.reset();
+        m_workspace.reset();
+        m_store = std::make_unique<MapViewPreferencesStore>([this] { return m_folder.path(); });
+        m_harness = std::make_unique<QmlHarness>(QSize(1280, 800));
+        LiveMapWorkspaceConfig config;
+        config.createApi = [this](std::optional<QString>) {
+            return std::make_unique<LiveMapApi>(QUrl(m_sim->origin()),
+                                                [this] { return readSession(std::optional<QString>(m_session)); });
+        };
+        config.resolveAccount = [this]() -> QCoro::Task<MapViewScope> {
+            MapViewScope account = *m_account;
+            co_return account;
+        };
+        config.createAssetControlRepository = [this]() -> QCoro::Task<std::unique_ptr<AssetControlRepository>> {
+            auto client = std::make_unique<LiveMapApi>(QUrl(m_sim->origin()),
+                                                       [this] { return readSession(std::optional<QString>(m_session)); });
+            co_return std::make_unique<NativeAssetControlApi>(std::move(client),
+                                                              QString::number(m_account->websiteUserId()));
+        };
+        config.viewStore = m_store.get();
+        config.services.clock = &Clock::system();
+        config.services.frames = &m_afterFrame;
+        m_workspace = std::make_unique<LiveMapWorkspace>(std::move(config));
+        // Shown by a navigator as in the app, so the asset menu's pickers have a stack to open on.
+        if (!m_harness->loadInline(QByteArrayLiteral("import QtQuick\nimport Vantorel.Navigation\n"
+                                                     "import Vantorel.LiveMapScreen\n"
+                                                     "Navigator { id: nav; required property var workspace;"
+                                                     " home: Component { LiveMapScreen { workspace: nav.workspace } } }"),
+                                   {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(m_workspace.get())}}))
+            return false;
+        m_frames.setWindow(m_harness->window());
+        m_controls = inScene<MapScreenControls>(m_harness->window()->contentItem());
+        if (!m_controls)
+            return false;
+        LiveMapScreenState& map = screen();
+        return QTest::qWaitFor(
+                   [&map] { return map.active() && map.data().connected() && !map.data().assets().isEmpty(); }, 30000)
+            && QTest::qWaitFor([&map] { return map.mapTools().context() && !map.mapTools().contextLoading(); }, 20000);
+    }
+
+    FleetPanelState* fleetPanel() const
+    {
+        return inScene<FleetPanelState>(m_harness->window()->contentItem());
+    }
+
+    /// The first object of the type under an item; the navigator's pages are its items' children
+    /// only as items.
+    template <typename T>
+    static T* inScene(QQuickItem* item)
+    {
+        if (!item)
+            return nullptr;
+        if (T* found = item->findChild<T*>())
+            return found;
+        for (QQuickItem* child : item->childItems())
+            if (T* found = inScene<T>(child))
+                return found;
+        return nullptr;
+    }
+
+    static QString firstListedAsset(FleetPanelState& panel)
+    {
+        FleetAssetListModel& rows = *panel.rows();
+        for (int i = 0; i < rows.rowCount(); ++i) {
+            const QModelIndex index = rows.index(i, 0);
+            if (index.data(FleetAssetListModel::KindRole).toString() == QLatin1String("asset"))
+                return index.data(FleetAssetListModel::KeyRole).toString();
+        }
+        return {};
+    }
+
+    static bool listed(LiveMapScreenState& map, const QString& id)
+    {
+        const QList<LiveMapAsset>& listed = map.filteredCandidates();
+        return std::any_of(listed.begin(), listed.end(), [&id](const LiveMapAsset& a) { return a.assetId() == id; });
+    }
+
+    static bool onlyListed(LiveMapScreenState& map, const QString& id)
+    {
+        const QList<LiveMapAsset>& listed = map.filteredCandidates();
+        return listed.size() == 1 && listed.first().assetId() == id;
+    }
+
+    /// The asset's categories as the platform holds them.
+    QList<int> categoriesOf(const QString& id) const
+    {
+        QList<int> ids;
+        m_sim->control().run([&](sim::PlatformSimulator& sim) {
+            ids = sim.assetControl().record(*sim.fleet().asset(id.toInt())).categoryIds;
+        });
+        return ids;
+    }
+
     LiveMapScreenState& screen() const { return *m_workspace->screen(); }
 
     int requests(const QString& path) const { return m_sim->control().requestCount(path); }

@@ -123,6 +123,52 @@ private slots:
         QCOMPARE(title(), tabTitle);
     }
 
+    // A map tab gets the settings opener only with the assignment client, where the account
+    // may use asset control when the tab opens.
+    void aMapTabGetsTheSettingsOpenerOnlyWithAssetControl_data()
+    {
+        QTest::addColumn<bool>("available");
+        QTest::newRow("asset control available") << true;
+        QTest::newRow("asset control not available") << false;
+    }
+    void aMapTabGetsTheSettingsOpenerOnlyWithAssetControl()
+    {
+        QFETCH(bool, available);
+        ShellFixture f;
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        WebWorkspaceConfig config;
+        config.initialUrl = page("/fleet/");
+        config.map.createApi = [](std::optional<QString>) {
+            return std::make_unique<LiveMapApi>(
+                QUrl(QStringLiteral("https://platform.invalid")),
+                []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("session"); });
+        };
+        config.map.assetControlAvailable = [available] { return available; };
+        config.map.createAssetControlRepository = []() -> QCoro::Task<std::unique_ptr<AssetControlRepository>> {
+            co_return std::unique_ptr<AssetControlRepository>();
+        };
+        QStringList asked;
+        config.map.onOpenAssetSettings = [&asked](QUrl address, std::function<bool()> isCurrent) -> QCoro::Task<> {
+            asked << address.toString() + (isCurrent() ? QStringLiteral(" current") : QStringLiteral(" stale"));
+            co_return;
+        };
+        WebviewWorkspace workspace(config, f.services(), &engine);
+        workspace.openLiveMapTab();
+        f.frame();
+        const auto tab = workspace.state().selected();
+        QVERIFY(tab && tab->nativeContent);
+        auto* item = qobject_cast<LiveMapTabItem*>(tab->nativeContent->item());
+        QVERIFY(item);
+        const LiveMapScreenInputs& inputs = item->workspace()->screen()->inputs();
+        QCOMPARE(bool(inputs.createAssetControlRepository), available);
+        QCOMPARE(bool(inputs.onOpenAssetSettings), available);
+        if (!available)
+            return;
+        waitTask(inputs.onOpenAssetSettings(QUrl(QStringLiteral("/asset_settings/?asset_id=4")), [] { return true; }));
+        QCOMPARE(asked, QStringList{QStringLiteral("/asset_settings/?asset_id=4 current")});
+    }
+
     void withoutAMapHostAMapTabShowsNoScreen()
     {
         ShellFixture f;

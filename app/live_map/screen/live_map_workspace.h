@@ -31,6 +31,7 @@ struct LiveMapWorkspaceConfig
     LiveMapScreenServices services;
     /// Present only where the account may use asset control.
     AssetControlRepositoryFactory createAssetControlRepository;
+    std::function<QCoro::Task<>(QUrl address, std::function<bool()> isCurrent)> onOpenAssetSettings;
 };
 
 /// The body of one live map tab: the tab's own platform client, made once, and the live map
