@@ -41,6 +41,22 @@ namespace vantorel::testing {
 
 namespace {
 
+// The texts the text items under `item` draw, depth first. A label that takes shortcut marks
+// keeps the written text in its own "text" and draws another, so the drawn one is read through
+// the text item's own property.
+QStringList drawnTexts(QQuickItem* item)
+{
+    QStringList texts;
+    const QMetaObject* meta = item->metaObject();
+    while (meta && qstrcmp(meta->className(), "QQuickText") != 0)
+        meta = meta->superClass();
+    if (meta)
+        texts.append(meta->property(meta->indexOfProperty("text")).read(item).toString());
+    for (QQuickItem* child : item->childItems())
+        texts.append(drawnTexts(child));
+    return texts;
+}
+
 /// A platform that offers immobilise, answers each command with mobilise offered, and counts what
 /// reaches it.
 class CountingImmobilisation : public ImmobilisationBackend
@@ -1254,6 +1270,11 @@ private slots:
         QVERIFY(used && used->isVisible());
         QCOMPARE(used->property("text").toString(),
                  QString::number(insights->insights()->fuel.consumed, 'f', 1) + QStringLiteral(" L"));
+        // The section's label is drawn as written: a button's own label takes "&" for a
+        // shortcut mark and draws "Fuel _energy".
+        auto* fuel = qobject_cast<QQuickItem*>(waitForObject(harness, QStringLiteral("asset-insights-fuel")));
+        QVERIFY(fuel);
+        QCOMPARE(drawnTexts(fuel), QStringList{QStringLiteral("Fuel & energy")});
         harness.saveScreenshot(QStringLiteral("asset-inspector-insights"));
 
         QVERIFY(click(harness, QStringLiteral("asset-insights-utilisation")));
