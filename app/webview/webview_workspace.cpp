@@ -125,6 +125,11 @@ QObject* WebviewWorkspace::buildLiveMap(const std::optional<NativeMapTabRequest>
         config.onOpenAssetSettings = host.onOpenAssetSettings;
     }
     config.request = request;
+    // An asset the map cannot show opens, or brings forward, a map tab of its own here.
+    config.onOpenMap = [state = QPointer<WebviewShellState>(m_state.get())](const NativeMapTabRequest& opened) {
+        if (state)
+            state->openNativeMapTab(opened);
+    };
     config.services.clock = m_clock ? m_clock : &Clock::system();
     config.services.lifecycle = host.lifecycle;
     config.services.frames = m_mapFrames.get();

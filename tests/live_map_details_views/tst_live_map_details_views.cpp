@@ -41,6 +41,22 @@ namespace vantorel::testing {
 
 namespace {
 
+// The texts the text items under `item` draw, depth first. A label that takes shortcut marks
+// keeps the written text in its own "text" and draws another, so the drawn one is read through
+// the text item's own property.
+QStringList drawnTexts(QQuickItem* item)
+{
+    QStringList texts;
+    const QMetaObject* meta = item->metaObject();
+    while (meta && qstrcmp(meta->className(), "QQuickText") != 0)
+        meta = meta->superClass();
+    if (meta)
+        texts.append(meta->property(meta->indexOfProperty("text")).read(item).toString());
+    for (QQuickItem* child : item->childItems())
+        texts.append(drawnTexts(child));
+    return texts;
+}
+
 /// A platform that offers immobilise, answers each command with mobilise offered, and counts what
 /// reaches it.
 class CountingImmobilisation : public ImmobilisationBackend
@@ -1220,6 +1236,113 @@ private slots:
         QCOMPARE(pins.at(0).at(2).toDouble(), *first.longitude);
         QVERIFY(harness.waitForFrame());
         harness.saveScreenshot(QStringLiteral("asset-inspector-cameras"));
+    }
+
+    // The Insights page reads the last 7 days once its tab is in front and shows both sections
+    // from that one answer.
+    void insightsPage()
+    {
+        SimulatorFixture sim;
+        sim.useAsAppPlatform();
+        const auto restore = qScopeGuard([] { VantorelConfig::overrideForTesting(std::nullopt, std::nullopt); });
+        SimClient client(sim, QStringLiteral("dispatch"));
+        const QString tracked = trackedAsset(sim);
+        const QString path = QStringLiteral("/map-view/native-asset-insights/");
+        const int reads = sim.control().requestCount(path);
+        DetailsFixture f(QSizeF(1280, 800), client.api.get(), {tracked}, Json{{"client_id", "1"}},
+                         [&](ScreenHarness& map) {
+                             map.account = MapViewScope(QUrl(sim.origin()), sim.account(QStringLiteral("dispatch")).websiteUserId);
+                         });
+        NativeAssetInsightsPanelState* insights = f.details.insights();
+        QVERIFY(insights);
+        QmlHarness harness(QSize(440, 900));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        settlePostedWork();
+        QCOMPARE(sim.control().requestCount(path), reads);
+
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-insights")));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-insights-panel")));
+        QVERIFY2(waitUntil([&] { return insights->insights().has_value(); }), qPrintable(insights->error()));
+        QCOMPARE(sim.control().requestCount(path), reads + 1);
+        QCOMPARE(sim.control().lastRequest(path).query.queryItemValue(QStringLiteral("asset_id")), tracked);
+        QVERIFY(harness.waitForFrame());
+        auto* used = qobject_cast<QQuickItem*>(waitForObject(harness, QStringLiteral("asset-insights-value-Fuel used")));
+        QVERIFY(used && used->isVisible());
+        QCOMPARE(used->property("text").toString(),
+                 QString::number(insights->insights()->fuel.consumed, 'f', 1) + QStringLiteral(" L"));
+        // The section's label is drawn as written: a button's own label takes "&" for a
+        // shortcut mark and draws "Fuel _energy".
+        auto* fuel = qobject_cast<QQuickItem*>(waitForObject(harness, QStringLiteral("asset-insights-fuel")));
+        QVERIFY(fuel);
+        QCOMPARE(drawnTexts(fuel), QStringList{QStringLiteral("Fuel & energy")});
+        harness.saveScreenshot(QStringLiteral("asset-inspector-insights"));
+
+        QVERIFY(click(harness, QStringLiteral("asset-insights-utilisation")));
+        QCOMPARE(insights->section(), QStringLiteral("utilisation"));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-insights-value-Operating")));
+        settlePostedWork();
+        QCOMPARE(sim.control().requestCount(path), reads + 1);
+    }
+
+    // A receiver's unregistered tags: read once its Bluetooth page is in front, ticked, then
+    // handed to the enrolment screen over the map; a hidden screen drops the panel.
+    void discoveriesOnTheBluetoothPage()
+    {
+        SimulatorFixture sim;
+        sim.useAsAppPlatform();
+        const auto restore = qScopeGuard([] { VantorelConfig::overrideForTesting(std::nullopt, std::nullopt); });
+        SimClient client(sim, QStringLiteral("dispatch"));
+        const QString receiverId = trackedAsset(sim);
+        const QString path = QStringLiteral("/map-view/beacon-discoveries/");
+        const int reads = sim.control().requestCount(path);
+        DetailsFixture f(QSizeF(1280, 800), client.api.get(), {receiverId},
+                         Json{{"client_id", "1"}, {"bluetooth_reader_capable", true}}, [&](ScreenHarness& map) {
+                             map.account = MapViewScope(QUrl(sim.origin()), sim.account(QStringLiteral("dispatch")).websiteUserId);
+                         });
+        BeaconDiscoveriesState* discoveries = f.details.discoveries();
+        QVERIFY(discoveries);
+        QmlHarness harness(QSize(440, 900));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        settlePostedWork();
+        QCOMPARE(sim.control().requestCount(path), reads);
+
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-bluetooth")));
+        QVERIFY(waitForObject(harness, QStringLiteral("beacon-discoveries")));
+        QVERIFY2(waitUntil([&] { return !discoveries->isLoading() && !discoveries->keys().isEmpty(); }),
+                 qPrintable(discoveries->error()));
+        QCOMPARE(sim.control().requestCount(path), reads + 1);
+        const QUrlQuery query = sim.control().lastRequest(path).query;
+        QCOMPARE(query.queryItemValue(QStringLiteral("receiver_id")), receiverId);
+        QCOMPARE(query.queryItemValue(QStringLiteral("offset")), QStringLiteral("0"));
+        // Leaving the page and coming back reads nothing more.
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-overview")));
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-bluetooth")));
+        settlePostedWork();
+        QCOMPARE(sim.control().requestCount(path), reads + 1);
+
+        QVERIFY(harness.waitForFrame());
+        auto* registerButton = qobject_cast<QQuickItem*>(waitForObject(harness, QStringLiteral("beacon-discoveries-register")));
+        QVERIFY(registerButton && registerButton->isVisible());
+        QVERIFY(!registerButton->isEnabled());
+        const QString first = discoveries->keys().first();
+        QVERIFY(click(harness, QStringLiteral("beacon-discovery-") + first));
+        QCOMPARE(discoveries->selection(), QStringList{first});
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(registerButton->isEnabled());
+        QCOMPARE(registerButton->property("text").toString(), QStringLiteral("Register selected (1)"));
+        harness.saveScreenshot(QStringLiteral("asset-inspector-discoveries"));
+
+        QVERIFY(click(harness, QStringLiteral("beacon-discoveries-register")));
+        QVERIFY(waitForObject(harness, QStringLiteral("beacon-enrolment")));
+        QVERIFY(click(harness, QStringLiteral("beacon-enrolment-back")));
+        QVERIFY(waitUntil([&] { return !harness.findInWindow(QStringLiteral("beacon-enrolment")); }));
+        // Leaving without saving keeps the ticks.
+        QCOMPARE(discoveries->selection(), QStringList{first});
+
+        QSignalSpy dropped(&f.details, &AssetDetailsController::discoveriesChanged);
+        f.map.setApp(Qt::ApplicationHidden, false);
+        QVERIFY(waitUntil([&] { return !f.details.discoveries(); }));
+        QVERIFY(!dropped.isEmpty());
     }
 
     void recentMovementChoosesAWindow()

@@ -169,6 +169,53 @@ private slots:
         QCOMPARE(asked, QStringList{QStringLiteral("/asset_settings/?asset_id=4 current")});
     }
 
+    // A tagged asset that the map does not hold opens on a map tab of its own under the
+    // receiver's client; asking again brings that tab forward instead of opening another.
+    void anAssetNotOnTheMapOpensOrFocusesItsOwnMapTab()
+    {
+        ShellFixture f;
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        WebWorkspaceConfig config;
+        config.initialUrl = page("/fleet/");
+        config.map.createApi = [](std::optional<QString>) {
+            return std::make_unique<LiveMapApi>(
+                QUrl(QStringLiteral("https://platform.invalid")),
+                []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("session"); });
+        };
+        WebviewWorkspace workspace(config, f.services(), &engine);
+        workspace.openLiveMapTab();
+        f.frame();
+        const auto first = workspace.state().selected();
+        QVERIFY(first && first->nativeContent);
+        auto* receiverMap = qobject_cast<LiveMapTabItem*>(first->nativeContent->item());
+        QVERIFY(receiverMap && receiverMap->workspace()->opensMaps());
+        const int before = workspace.state().visibleTabs().size();
+
+        receiverMap->workspace()->openAssetOnMap(QStringLiteral("99"), QStringLiteral("5"), QStringLiteral("Drill case"));
+        f.frame();
+        const auto opened = workspace.state().selected();
+        QVERIFY(opened && opened->id != first->id);
+        QVERIFY(opened->isNativeMap && opened->nativeMapRequest);
+        QCOMPARE(opened->nativeMapRequest->assetId, std::optional<QString>(QStringLiteral("99")));
+        QCOMPARE(opened->nativeMapRequest->clientId, std::optional<QString>(QStringLiteral("5")));
+        QCOMPARE(opened->nativeMapRequest->assetLabel, std::optional<QString>(QStringLiteral("Drill case")));
+        auto* assetMap = qobject_cast<LiveMapTabItem*>(opened->nativeContent ? opened->nativeContent->item() : nullptr);
+        QVERIFY(assetMap);
+        const std::optional<MapFavouriteRef>& focused = assetMap->workspace()->screen()->inputs().focusedAsset;
+        QVERIFY(focused);
+        QCOMPARE(focused->key(), QStringLiteral("5:99"));
+        QCOMPARE(workspace.state().visibleTabs().size(), before + 1);
+
+        workspace.state().selectTab(first->id);
+        f.frame();
+        QCOMPARE(workspace.state().selected()->id, first->id);
+        receiverMap->workspace()->openAssetOnMap(QStringLiteral("99"), QStringLiteral("5"), QStringLiteral("Drill case"));
+        f.frame();
+        QCOMPARE(workspace.state().selected()->id, opened->id);
+        QCOMPARE(workspace.state().visibleTabs().size(), before + 1);
+    }
+
     void withoutAMapHostAMapTabShowsNoScreen()
     {
         ShellFixture f;

@@ -44,11 +44,23 @@ ColumnLayout {
     RowLayout {
         spacing: 6
         Button {
+            id: fuelButton
             objectName: "asset-insights-fuel"
             checkable: true
             checked: panel.insights.section === "fuel"
             text: "Fuel & energy"
             onClicked: panel.insights.selectSection("fuel")
+            // Drawn as plain text: the button's own label would take the "&" for a shortcut mark.
+            contentItem: Text {
+                objectName: "asset-insights-fuel-label"
+                text: fuelButton.text
+                textFormat: Text.PlainText
+                font: fuelButton.font
+                color: panel.VN.ink
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+            }
         }
         Button {
             objectName: "asset-insights-utilisation"

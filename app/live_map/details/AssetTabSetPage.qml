@@ -8,9 +8,9 @@ import Vantorel.LiveMapDevices
 import Vantorel.LiveMapActivity
 
 // One page of the live map's asset inspector, by tab. The overview carries the photo, the tracker
-// and the live gauges, the Bluetooth page the tags with their readers and histories, the activity
-// and camera pages the panels of their own areas; until the insights panel is hosted here its page
-// says where the information is.
+// and the live gauges, the Bluetooth page the tags with their readers and histories, the activity,
+// insights and camera pages the panels of their own areas; without a platform client those pages
+// say where the information is.
 ColumnLayout {
     id: page
 
@@ -98,6 +98,16 @@ ColumnLayout {
         text: "Bluetooth location history"
         onClicked: page.details.openBluetoothHistory()
     }
+    Loader {
+        objectName: "asset-beacon-discoveries"
+        active: page.tabName === "bluetooth" && page.details.discoveries !== null
+        visible: active
+        Layout.fillWidth: true
+        sourceComponent: BeaconDiscoveries {
+            discoveries: page.details.discoveries
+            onRegisterRequested: page.details.registerDiscoveredTags()
+        }
+    }
     Rectangle {
         visible: page.tabName === "bluetooth" && page.details.beaconDetails !== null && page.details.receiver !== null
         Layout.fillWidth: true
@@ -123,6 +133,13 @@ ColumnLayout {
         sourceComponent: NativeAssetActivityPanel { activity: page.details.activity }
     }
     Loader {
+        objectName: "asset-insights"
+        active: page.tabName === "insights" && page.details.insights !== null
+        visible: active
+        Layout.fillWidth: true
+        sourceComponent: NativeAssetInsightsPanel { insights: page.details.insights }
+    }
+    Loader {
         objectName: "asset-cameras"
         active: page.tabName === "cameras" && page.details.camerasPanel !== null
         visible: active
@@ -131,7 +148,7 @@ ColumnLayout {
     }
     Text {
         objectName: "asset-inspector-note-" + page.tabName
-        visible: page.tabName === "insights"
+        visible: (page.tabName === "insights" && page.details.insights === null)
             || (page.tabName === "activity" && page.details.activity === null)
             || (page.tabName === "cameras" && page.details.camerasPanel === null)
         Layout.fillWidth: true

@@ -13,6 +13,8 @@
 #include "live_map/screen/live_map_workspace.h"
 #include "live_map/share/asset_share_sheet.h"
 #include "navigation/route.h"
+#include "navigation/route_frame.h"
+#include "navigation/route_stack.h"
 #include "platform/url_launcher.h"
 
 #include <QGuiApplication>
@@ -80,6 +82,12 @@ void AssetDetailsController::setWorkspace(QObject* workspace)
                 return nullptr;
             return std::make_shared<LiveMapApiImmobilisation>(owner->api(), std::move(clientId));
         };
+        if (map->opensMaps()) {
+            services.openOnMap = [owner](const QString& assetId, const QString& clientId, const QString& label) {
+                if (owner)
+                    owner->openAssetOnMap(assetId, clientId, label);
+            };
+        }
     }
     configure(std::move(services));
     emit workspaceChanged();
@@ -428,6 +436,7 @@ void AssetDetailsController::updateReceiver(bool sameAsset)
     m_bluetoothCapable = false;
     if (!screen || !m_asset) {
         drop();
+        updateDiscoveries(std::nullopt, false);
         return;
     }
     LiveMapAsset merged = *m_asset;
@@ -438,6 +447,8 @@ void AssetDetailsController::updateReceiver(bool sameAsset)
         m_detected.detections(merged, screen->assets(), quint64(screen->data().revision()));
     m_bluetoothCapable =
         merged.bluetoothReaderCapable() || merged.bluetoothReaderHasHistory() || !detections.isEmpty();
+    const bool live = screen->active() && !screen->data().needsSignIn();
+    updateDiscoveries(merged.clientId(), m_bluetoothCapable && live);
     if (!m_bluetoothCapable || !m_services.clock) {
         drop();
         return;
@@ -457,7 +468,6 @@ void AssetDetailsController::updateReceiver(bool sameAsset)
     // The platform is asked only where this map's own fleet cannot hold every tagged asset.
     const bool independentScope =
         screen->assetSelectionActive() || screen->data().focusedAsset() || screen->allClientFavourites();
-    const bool live = screen->active() && !screen->data().needsSignIn();
     LiveMapApi* api = live && merged.clientId() && independentScope ? m_services.api : nullptr;
     const qint64 revision = screen->data().revision();
     // The screen changes far more often than these; each hand-in redraws the page.
@@ -484,7 +494,64 @@ void AssetDetailsController::watchInspector()
     connect(m_inspector, &NativeAssetInspectorState::changed, this, [this] {
         if (m_receiver)
             m_receiver->setActive(receiverActive());
+        startDiscoveries();
         updatePanels();
+    });
+}
+
+void AssetDetailsController::updateDiscoveries(const std::optional<QString>& clientId, bool live)
+{
+    std::optional<DiscoveriesKey> key;
+    if (live && m_asset && m_services.api)
+        key = DiscoveriesKey{m_services.api, clientId, m_asset->assetId()};
+    if (key == m_discoveriesKey && (m_discoveries != nullptr) == key.has_value())
+        return;
+    m_discoveriesKey = key;
+    m_discoveriesStarted = false;
+    if (m_discoveries) {
+        m_discoveries->deleteLater();
+        m_discoveries = nullptr;
+    }
+    if (key) {
+        m_discoveries = new BeaconDiscoveriesState(key->api, key->assetId, key->clientId, std::nullopt, this);
+        connect(m_discoveries, &BeaconDiscoveriesState::tagsChanged, this, &AssetDetailsController::refreshRequested);
+    }
+    emit discoveriesChanged();
+    startDiscoveries();
+}
+
+void AssetDetailsController::startDiscoveries()
+{
+    // The panel reads its first page when its page is first shown; paging is the user's.
+    if (!m_discoveries || m_discoveriesStarted || !receiverActive())
+        return;
+    m_discoveriesStarted = true;
+    m_discoveries->load();
+}
+
+void AssetDetailsController::registerDiscoveredTags()
+{
+    if (!m_discoveries || !m_discoveries->canRegister() || !m_host)
+        return;
+    Route* below = Navigation::routeOf(m_host);
+    RouteStack* stack = below ? below->stack() : nullptr;
+    if (!stack)
+        return;
+    std::unique_ptr<BeaconEnrollmentState> made = m_discoveries->makeEnrollment();
+    BeaconEnrollmentState* enrolment = made.get();
+    Route* route = stack->push(new Route(Route::Kind::Page, QStringLiteral("beacon-enrolment"),
+                                         QUrl(QStringLiteral("qrc:/Vantorel/LiveMapDetails/BeaconEnrollmentRoute.qml")),
+                                         {{QStringLiteral("enrolment"), QVariant::fromValue<QObject*>(enrolment)}}));
+    made.release()->setParent(route);
+    enrolment->loadSites();
+    QPointer<BeaconDiscoveriesState> discoveries(m_discoveries);
+    QPointer<Route> shown(route);
+    connect(enrolment, &BeaconEnrollmentState::completed, this, [discoveries, shown] {
+        if (shown && shown->stack())
+            shown->stack()->remove(shown);
+        // Only the panel that asked starts over; a panel made since for another asset does not.
+        if (discoveries)
+            discoveries->registered();
     });
 }
 
@@ -534,6 +601,11 @@ void AssetDetailsController::makePanels()
         m_camerasPanel->deleteLater();
         m_camerasPanel = nullptr;
     }
+    if (m_insightsPanel) {
+        m_insightsPanel->setActive(false);
+        m_insightsPanel->deleteLater();
+        m_insightsPanel = nullptr;
+    }
     if (!m_asset || !m_services.api || !m_services.clock)
         return;
     QPointer<AssetDetailsController> self(this);
@@ -561,6 +633,7 @@ void AssetDetailsController::makePanels()
             self->capturePoint(id, client, latitude, longitude);
     };
     m_camerasPanel = new NativeCamerasPanelState(std::move(cameras), this);
+    m_insightsPanel = new NativeAssetInsightsPanelState(*m_services.clock, this);
 }
 
 void AssetDetailsController::updatePanels()
@@ -580,6 +653,10 @@ void AssetDetailsController::updatePanels()
     if (m_camerasPanel) {
         m_camerasPanel->setInputs(m_services.api, mergedAsset(), user);
         m_camerasPanel->setActive(live && tab == NativeAssetInspectorTab::cameras);
+    }
+    if (m_insightsPanel) {
+        m_insightsPanel->setInputs(m_services.api, mergedAsset(), user);
+        m_insightsPanel->setActive(live && tab == NativeAssetInspectorTab::insights);
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include "core/generation.h"
 #include "live_map/activity/native_asset_activity_panel.h"
+#include "live_map/activity/native_asset_insights_panel.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/devices/asset_tracker_details.h"
+#include "live_map/devices/beacon_enrollment.h"
 #include "live_map/devices/beacon_tools.h"
 #include "live_map/devices/dashcam_panel.h"
 #include "live_map/details/asset_details_header.h"
@@ -93,6 +95,9 @@ class AssetDetailsController : public QObject
     Q_PROPERTY(vantorel::AssetBeaconDetailsState* beaconDetails READ beaconDetails NOTIFY beaconDetailsChanged)
     /// The tagged assets a Bluetooth capable asset has detected; null for any other asset.
     Q_PROPERTY(vantorel::ReceiverBluetoothAssetsState* receiver READ receiver NOTIFY receiverChanged)
+    /// The unregistered tags a Bluetooth capable asset has heard, while the screen is live;
+    /// null otherwise.
+    Q_PROPERTY(vantorel::BeaconDiscoveriesState* discoveries READ discoveries NOTIFY discoveriesChanged)
     Q_PROPERTY(bool immobilisationOffered READ immobilisationOffered NOTIFY changed)
     /// The live gauges of the selected asset (3 columns, switches off), or null without a client.
     Q_PROPERTY(QObject* gauges READ gaugesObject NOTIFY gaugesChanged)
@@ -100,9 +105,11 @@ class AssetDetailsController : public QObject
     Q_PROPERTY(vantorel::AssetTrackerSupport* tracker READ tracker NOTIFY trackerChanged)
     /// The state of the share sheet shown last; closed once that sheet closed.
     Q_PROPERTY(QObject* shareSheet READ shareSheetObject NOTIFY shareSheetChanged)
-    /// The Activity and Cameras pages of the selected asset; null without a platform client.
+    /// The Activity, Cameras and Insights pages of the selected asset; null without a platform
+    /// client.
     Q_PROPERTY(vantorel::NativeAssetActivityPanelState* activity READ activity NOTIFY assetChanged)
     Q_PROPERTY(vantorel::NativeCamerasPanelState* camerasPanel READ camerasPanel NOTIFY assetChanged)
+    Q_PROPERTY(vantorel::NativeAssetInsightsPanelState* insights READ insights NOTIFY assetChanged)
     /// The Bluetooth sightings the map draws: [{id, latitude, longitude}], the highlighted one
     /// and whether all are shown.
     Q_PROPERTY(QVariantList sightings READ sightingsForMap NOTIFY sightingsChanged)
@@ -148,6 +155,9 @@ public:
     QVariantList beacons() const;
     AssetBeaconDetailsState* beaconDetails() const { return m_beaconDetails; }
     ReceiverBluetoothAssetsState* receiver() const { return m_receiver; }
+    BeaconDiscoveriesState* discoveries() const { return m_discoveries; }
+    /// The ticked discovered tags go to the enrolment screen, pushed over the host.
+    Q_INVOKABLE void registerDiscoveredTags();
     /// A row of the receiver page: selects the tagged asset when it is on this map under the
     /// same client; an asset this map does not hold opens on a map of its own under the
     /// receiver's client.
@@ -155,6 +165,7 @@ public:
                          std::optional<GeoPoint> receiverPosition = std::nullopt);
     NativeAssetActivityPanelState* activity() const { return m_activity; }
     NativeCamerasPanelState* camerasPanel() const { return m_camerasPanel; }
+    NativeAssetInsightsPanelState* insights() const { return m_insightsPanel; }
     const QList<BeaconMapSighting>& beaconSightings() const { return m_sightings; }
     QVariantList sightingsForMap() const;
     QString chosenSightingId() const { return m_chosenSightingId.value_or(QString()); }
@@ -226,6 +237,9 @@ signals:
     void gaugesChanged();
     void beaconDetailsChanged();
     void receiverChanged();
+    void discoveriesChanged();
+    /// Tags were registered: the map reads its data again.
+    void refreshRequested();
     void trackerChanged();
     void shareSheetChanged();
     /// The header's immobilisation button: the view opens the sheet through showImmobilisation.
@@ -256,6 +270,9 @@ private:
     /// Also works out whether the asset counts as Bluetooth capable.
     void updateReceiver(bool sameAsset);
     bool receiverActive() const;
+    /// Made per platform client, client and asset; reads its first page once its tab is in front.
+    void updateDiscoveries(const std::optional<QString>& clientId, bool live);
+    void startDiscoveries();
     void watchInspector();
     /// The client the fleet panel names for the asset: its own, else its customer's.
     std::optional<QString> assetClient() const;
@@ -301,8 +318,19 @@ private:
         LiveMapApi* api = nullptr;
     };
     std::optional<ReceiverInputs> m_receiverInputs;
+    BeaconDiscoveriesState* m_discoveries = nullptr;
+    struct DiscoveriesKey
+    {
+        LiveMapApi* api = nullptr;
+        std::optional<QString> clientId;
+        QString assetId;
+        bool operator==(const DiscoveriesKey&) const = default;
+    };
+    std::optional<DiscoveriesKey> m_discoveriesKey;
+    bool m_discoveriesStarted = false;
     NativeAssetActivityPanelState* m_activity = nullptr;
     NativeCamerasPanelState* m_camerasPanel = nullptr;
+    NativeAssetInsightsPanelState* m_insightsPanel = nullptr;
     QList<BeaconMapSighting> m_sightings;
     std::optional<QString> m_chosenSightingId;
     bool m_showAllSightings = false;

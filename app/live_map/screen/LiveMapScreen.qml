@@ -239,6 +239,7 @@ Item {
                 item.workspace = root.workspace
                 // The details pin a camera capture point and draw their Bluetooth sightings.
                 item.details.placePinned.connect(mapControls.pinPlace)
+                item.details.refreshRequested.connect(() => mapControls.state.activate("refresh"))
                 canvas.sightings.sightings = Qt.binding(() => item.details.sightings)
                 canvas.sightings.chosenId = Qt.binding(() => item.details.chosenSightingId)
                 canvas.sightings.showAll = Qt.binding(() => item.details.showAllSightings)

@@ -67,6 +67,17 @@ LiveMapWorkspace::~LiveMapWorkspace()
     m_client.reset();
 }
 
+void LiveMapWorkspace::openAssetOnMap(const QString& assetId, const QString& clientId, const QString& label) const
+{
+    if (!m_config.onOpenMap)
+        return;
+    NativeMapTabRequest request;
+    request.assetId = assetId;
+    request.clientId = clientId;
+    request.assetLabel = label;
+    m_config.onOpenMap(request);
+}
+
 QUrl LiveMapWorkspace::platformOrigin() const
 {
     return m_api->origin();

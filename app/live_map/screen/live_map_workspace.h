@@ -31,7 +31,11 @@ struct LiveMapWorkspaceConfig
     LiveMapScreenServices services;
     /// Present only where the account may use asset control.
     AssetControlRepositoryFactory createAssetControlRepository;
+    /// Opens an asset's settings page in the workspace; present only where asset control is.
     std::function<QCoro::Task<>(QUrl address, std::function<bool()> isCurrent)> onOpenAssetSettings;
+    /// Opens a map tab for the request, or brings forward the one that shows it; none opens
+    /// nothing.
+    std::function<void(const NativeMapTabRequest&)> onOpenMap;
 };
 
 /// The body of one live map tab: the tab's own platform client, made once, and the live map
@@ -50,6 +54,11 @@ public:
     LiveMapScreenState* screen() const { return m_screen.get(); }
     LiveMapApi& api() const { return *m_api; }
     QUrl platformOrigin() const;
+
+    /// Whether openAssetOnMap can open anything.
+    bool opensMaps() const { return bool(m_config.onOpenMap); }
+    /// An asset this map does not hold, on a map of its own under `clientId`.
+    void openAssetOnMap(const QString& assetId, const QString& clientId, const QString& label) const;
 
     /// The screen's view, owned by the caller; none when it cannot be made.
     QQuickItem* createView(QQmlEngine& engine);
