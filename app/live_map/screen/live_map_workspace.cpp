@@ -45,6 +45,7 @@ LiveMapWorkspace::LiveMapWorkspace(LiveMapWorkspaceConfig config, QObject* paren
     inputs.closeApi = [api = m_api.get()] { api->close(); };
     inputs.onOpenAssetPage = m_config.onOpenAssetPage;
     inputs.createAssetControlRepository = m_config.createAssetControlRepository;
+    inputs.searchApi = m_api.get();
     inputs.onSessionExpired = m_config.onSessionExpired;
     inputs.onExit = m_config.onExit;
     inputs.resolveAccount = m_config.resolveAccount;
