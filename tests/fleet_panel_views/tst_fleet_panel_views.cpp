@@ -653,6 +653,10 @@ private slots:
             f.qml.saveScreenshot(QStringLiteral("category-drop-target"));
             QTest::mouseRelease(window, Qt::LeftButton, {}, at);
             QTRY_COMPARE(admin.categoriesOf(ids.at(0)), (QList<int>{3, 4}));
+            // The flow closes its session and reloads after the save; let that end before the
+            // simulator and the screen go.
+            QTRY_VERIFY(f.panel->assignmentAssetIds().isEmpty());
+            settlePostedWork();
         }
         VantorelConfig::overrideForTesting(std::nullopt, std::nullopt);
     }
