@@ -46,6 +46,7 @@ LiveMapWorkspace::LiveMapWorkspace(LiveMapWorkspaceConfig config, QObject* paren
     inputs.onOpenAssetPage = m_config.onOpenAssetPage;
     inputs.createAssetControlRepository = m_config.createAssetControlRepository;
     inputs.searchApi = m_api.get();
+    inputs.onNativeAction = m_config.onNativeAction;
     inputs.onSessionExpired = m_config.onSessionExpired;
     inputs.onExit = m_config.onExit;
     inputs.resolveAccount = m_config.resolveAccount;

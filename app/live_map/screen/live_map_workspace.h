@@ -31,6 +31,8 @@ struct LiveMapWorkspaceConfig
     LiveMapScreenServices services;
     /// Present only where the account may use asset control.
     AssetControlRepositoryFactory createAssetControlRepository;
+    /// Opens an account search hit's asset map, history or pre-start.
+    std::function<void(const NativeHubAction& action, const QString& label)> onNativeAction;
 };
 
 /// The body of one live map tab: the tab's own platform client, made once, and the live map
