@@ -13,7 +13,7 @@ Rectangle {
     required property MapFleetViewOptionsState options
     signal closeRequested()
 
-    color: "#2C2C2C"
+    color: sheet.VN.surface
     radius: 16
     implicitHeight: scroller.contentHeight + 16
 
