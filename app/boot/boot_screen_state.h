@@ -207,6 +207,8 @@ public:
     QCoro::Task<> refreshInboxCount();
     int publishExpressUnread();
     QCoro::Task<> openNativeHubAction(NativeHubAction action, QString label, std::optional<QDateTime> time = {});
+    /// A live map search hit's action; a refusal is logged, not thrown.
+    QCoro::Task<> openMapSearchAction(NativeHubAction action, QString label);
 
     // ---- pre-start and offline sync ----
     struct OfflineStores

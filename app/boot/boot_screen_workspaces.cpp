@@ -11,6 +11,7 @@
 #include "live_map/client/live_map_exception.h"
 #include "live_map/client/native_history_session.h"
 #include "live_map/sync/map_view_preferences_store.h"
+#include "native_hub/native_hub_api.h"
 #include "webview/web_settings_screen.h"
 
 #include <QUrlQuery>
@@ -248,6 +249,12 @@ WebWorkspaceMapHost BootScreenState::mapHost()
     };
     // Not a coroutine itself: its captures may go while the check waits.
     host.resolveAccount = [this, self]() { return alive(self) ? verifyMapAccount() : accountGone(); };
+    host.onNativeAction = [this, self](const NativeHubAction& action, const QString& label) {
+        if (!alive(self))
+            return;
+        auto open = openMapSearchAction(action, label);
+        Q_UNUSED(open)
+    };
     host.viewStore = &mapPreferences();
     host.lifecycle = m_services.lifecycle;
     host.assetControlAvailable = [this, self] {
@@ -309,6 +316,17 @@ QCoro::Task<> BootScreenState::openMapAssetSettings(QUrl address, quint64 genera
     }
     if (!failure.isEmpty() && current())
         savedTabsMessage(QStringLiteral("Could not open asset settings. ") + failure);
+}
+
+QCoro::Task<> BootScreenState::openMapSearchAction(NativeHubAction action, QString label)
+{
+    try {
+        auto open = openNativeHubAction(std::move(action), std::move(label));
+        co_await open;
+    } catch (...) {
+        // A hit's action was checked when read; one refused now opens nothing.
+        vnLog(logtag::boot, u"a map search action could not open");
+    }
 }
 
 QCoro::Task<> BootScreenState::openNativeMapRequest(NativeMapTabRequest request)

@@ -30,6 +30,7 @@ class AppLifecycle;
 class LiveMapApi;
 class MapViewPreferencesStore;
 class MapViewScope;
+struct NativeHubAction;
 
 /// A tab of the web workspace that the hub's search can offer.
 struct SearchableWorkspaceTab
@@ -99,6 +100,8 @@ struct WebWorkspaceMapHost
     /// Whether the account may use asset control now; a map opened without it offers no
     /// assignment.
     std::function<bool()> assetControlAvailable;
+    /// Opens an account search hit's asset map, history or pre-start.
+    std::function<void(const NativeHubAction& action, const QString& label)> onNativeAction;
 };
 
 /// What the boot screen hands a new web workspace: its start (the one-time sign-in token or a

@@ -117,6 +117,7 @@ QObject* WebviewWorkspace::buildLiveMap(const std::optional<NativeMapTabRequest>
     LiveMapWorkspaceConfig config;
     config.createApi = host.createApi;
     config.onOpenAssetPage = host.onOpenAssetPage;
+    config.onNativeAction = host.onNativeAction;
     config.onSessionExpired = host.onSessionExpired;
     config.resolveAccount = host.resolveAccount;
     config.viewStore = host.viewStore;

@@ -9,6 +9,7 @@
 #include "live_map/sync/native_preferences_sync.h"
 #include "live_map/sync/native_preferences_sync_indicator.h"
 #include "maintenance/maintenance_access.h"
+#include "native_hub/native_hub_api.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
 #include "prestart/handset_identity.h"
@@ -22,6 +23,7 @@
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -118,6 +120,47 @@ private slots:
         const QString sentence = QStringLiteral("Your sign-in won't be remembered on this computer.");
         QCOMPARE(boot.cardMessage().count(sentence), warned ? 1 : 0);
         QVERIFY(boot.cardMessage().startsWith(QStringLiteral("Sign in to use ")));
+    }
+
+    void aMapSearchHitOpensItsTabThroughTheWorkspace_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("assetId");
+        QTest::addColumn<QString>("opened"); // empty when nothing may open
+        QTest::newRow("history") << "history" << "12" << "history 12";
+        QTest::newRow("an asset id that is not one") << "history" << "12/../7" << "";
+        QTest::newRow("history without an asset") << "history" << "" << "";
+    }
+
+    // The map hands a hit's action to the boot screen, which checks it again before a tab opens.
+    void aMapSearchHitOpensItsTabThroughTheWorkspace()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, assetId);
+        QFETCH(QString, opened);
+        BootFixture f;
+        LogCapture log;
+        BootScreenState& boot = f.make();
+        f.frame();
+        f.flow.respondWith(callback);
+        boot.activateCard();
+        f.frame();
+        QVERIFY(f.workspace);
+        QVERIFY(f.workspace->config.map.onNativeAction);
+
+        NativeHubAction action;
+        action.kind = kind;
+        if (!assetId.isEmpty())
+            action.assetId = assetId;
+        f.workspace->config.map.onNativeAction(action, QStringLiteral("Truck 12"));
+        f.frame();
+        const QStringList tabs = f.workspace->calls.filter(QRegularExpression(QStringLiteral("^(history|map) ")));
+        if (opened.isEmpty()) {
+            QVERIFY2(tabs.isEmpty(), qPrintable(tabs.join(u'|')));
+            QVERIFY(log.contains(QStringLiteral("[VN-BOOT] a map search action could not open")));
+        } else {
+            QCOMPARE(tabs, QStringList{opened});
+        }
     }
 
     void welcomeButtonSignsInAndPutsTheWorkspaceInFront()

@@ -10,6 +10,7 @@ std::unique_ptr<QObject> makeFleetStatsPanelTest();
 std::unique_ptr<QObject> makeFleetPanelScopeTest();
 std::unique_ptr<QObject> makeFleetPanelFavouritesTest();
 std::unique_ptr<QObject> makeFleetAssetMenuTest();
+std::unique_ptr<QObject> makeFleetPanelSearchTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
@@ -18,6 +19,6 @@ int main(int argc, char** argv)
     using namespace vantorel::testing;
     return runTestClasses(
         {makeFleetPanelModelTest, makeFleetCandidateUpdatesTest, makeFleetPanelStateTest, makeFleetStatsPanelTest,
-         makeFleetPanelScopeTest, makeFleetPanelFavouritesTest, makeFleetAssetMenuTest},
+         makeFleetPanelScopeTest, makeFleetPanelFavouritesTest, makeFleetAssetMenuTest, makeFleetPanelSearchTest},
         argc, argv);
 }

@@ -2,11 +2,15 @@
 #include "live_map/client/map_favourites.h"
 #include "live_map/fleet_panel/fleet_asset_menu.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
+#include "fleet/asset_control_harness.h"
+#include "live_map/sim_harness.h"
 #include "live_map/task_runner.h"
 #include "live_map/tools/native_map_tools.h"
 #include "live_map_screen/screen_harness.h"
 #include "support/qml/qml_harness.h"
 #include "support/settle_posted_work.h"
+
+#include "config.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -597,6 +601,108 @@ private slots:
         QVERIFY(name->width() > 0);
         QVERIFY(name->width() < 300);
         f.qml.saveScreenshot(QStringLiteral("fleet-panel-narrow"));
+    }
+
+    // A tile's photo dragged over a category it lacks offers "Add to" that category and, dropped,
+    // adds it on the platform; over its own category nothing is offered.
+    void aPhotoDraggedOntoACategoryAddsIt()
+    {
+        SimulatorFixture sim;
+        sim.useAsAppPlatform();
+        {
+            AssetControlHarness admin(sim, QStringLiteral("admin"));
+            const QStringList ids = admin.assetsOf(1, 2);
+            admin.setCategories(ids.at(0), {3});
+            admin.setCategories(ids.at(1), {4});
+            ViewFixture f(QSize(380, 720), [&](ScreenHarness& h) {
+                const qint64 now = h.clock.nowMs();
+                h.client.standingFleet =
+                    QList<LiveMapAsset>{screenAsset(ids.at(0), now, -27.4, 153.0, {{"categories", {3}}}),
+                                        screenAsset(ids.at(1), now, -27.5, 153.1, {{"categories", {4}}})};
+                h.inputs.createAssetControlRepository = admin.factory();
+            });
+            QVERIFY(f.panel);
+            QTRY_VERIFY(f.panel->categoryActionsEnabled());
+            QVERIFY(f.qml.waitForFrame());
+            QQuickItem* photo = f.item(QStringLiteral("map-asset-thumbnail-") + ids.at(0));
+            QQuickItem* own = f.item(QStringLiteral("group-header-category:3"));
+            QQuickItem* other = f.item(QStringLiteral("group-header-category:4"));
+            QVERIFY(photo && own && other);
+            QQuickItem* ownOverlay = f.item(QStringLiteral("map-category-drop-overlay-category:3"));
+            QQuickItem* overlay = f.item(QStringLiteral("map-category-drop-overlay-category:4"));
+            QVERIFY(ownOverlay && overlay);
+            QQuickWindow* window = f.qml.window();
+            const auto centre = [](QQuickItem* item) {
+                return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+            };
+            QPoint at = centre(photo);
+            QTest::mousePress(window, Qt::LeftButton, {}, at);
+            const auto moveTo = [&](QPoint to) {
+                for (int step = 1; step <= 10; ++step) {
+                    QTest::mouseMove(window, at + (to - at) * step / 10);
+                    QTest::qWait(10);
+                }
+                at = to;
+            };
+            moveTo(centre(own));
+            QVERIFY(f.qml.waitForFrame());
+            QVERIFY(!ownOverlay->isVisible());
+            moveTo(centre(other));
+            QTRY_VERIFY(overlay->isVisible());
+            QCOMPARE(overlay->childItems().first()->property("text").toString().left(7), QStringLiteral("Add to "));
+            f.qml.saveScreenshot(QStringLiteral("category-drop-target"));
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+            QTRY_COMPARE(admin.categoriesOf(ids.at(0)), (QList<int>{3, 4}));
+            // The flow closes its session and reloads after the save; let that end before the
+            // simulator and the screen go.
+            QTRY_VERIFY(f.panel->assignmentAssetIds().isEmpty());
+            settlePostedWork();
+        }
+        VantorelConfig::overrideForTesting(std::nullopt, std::nullopt);
+    }
+
+    // Typing searches the simulator's account in place of the list; a tapped client narrows
+    // the map and shows as a chip; text the account does not hold lists the map's own matches.
+    void theAccountSearchTakesThePlaceOfTheList()
+    {
+        SimulatorFixture sim;
+        sim.useAsAppPlatform();
+        auto client = std::make_unique<SimClient>(sim, QStringLiteral("planner"));
+        {
+            ViewFixture f(QSize(380, 720), [&client](ScreenHarness& h) {
+                // The planner's website user id.
+                h.account = MapViewScope(QUrl(QStringLiteral("https://platform.test")), 3);
+                h.inputs.searchApi = client->api.get();
+            });
+            QVERIFY(f.panel);
+            QQuickItem* field = f.item(QStringLiteral("fleetSearchField"));
+            QVERIFY(field);
+            field->forceActiveFocus();
+            for (const char key : {'b', 'a', 'y', 's', 'i', 'd', 'e'})
+                QTest::keyClick(f.qml.window(), key);
+            QTRY_VERIFY(f.item(QStringLiteral("fleet-search-client-3")));
+            QVERIFY(!f.item(QStringLiteral("fleetAssetList"))->isVisible());
+            verifyPlainText(qobject_cast<QQuickItem*>(f.qml.root()));
+            f.qml.saveScreenshot(QStringLiteral("fleet-search-results-in-panel"));
+            QVERIFY(f.click(QStringLiteral("fleet-search-client-3")));
+            QTRY_VERIFY(f.item(QStringLiteral("fleetSearchFilterChip"))->isVisible());
+            QVERIFY(!f.item(QStringLiteral("fleetSearchSlot"))->isVisible());
+            QVERIFY(f.item(QStringLiteral("fleetAssetList"))->isVisible());
+            QCOMPARE(f.h.screen->filters().search, QString());
+
+            f.panel->clearSearchFilter();
+            field->forceActiveFocus();
+            for (const char key : {'t', 'r', 'k'})
+                QTest::keyClick(f.qml.window(), key);
+            QTRY_VERIFY(f.item(QStringLiteral("fleetSearchLocalList")));
+            QQuickItem* local = f.item(QStringLiteral("fleetSearchLocalList"));
+            QTRY_VERIFY(drawnItem(local, QStringLiteral("list-asset-2")));
+            QVERIFY(drawnItem(local, QStringLiteral("list-asset-1")));
+            QVERIFY(!drawnItem(local, QStringLiteral("list-asset-3")));
+            f.qml.saveScreenshot(QStringLiteral("fleet-search-local-matches"));
+        }
+        client.reset();
+        VantorelConfig::overrideForTesting(std::nullopt, std::nullopt);
     }
 };
 

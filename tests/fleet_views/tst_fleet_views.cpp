@@ -21,6 +21,7 @@ std::unique_ptr<QObject> makeFleetTreeViewTest();
 std::unique_ptr<QObject> makeAssignmentPickerTest();
 std::unique_ptr<QObject> makeAssignmentFlowTest();
 std::unique_ptr<QObject> makeFleetSearchResultsTest();
+std::unique_ptr<QObject> makeFleetViewOptionsTest();
 
 using testing::start;
 using testing::waitUntil;
@@ -383,7 +384,7 @@ int main(int argc, char** argv)
     return vantorel::testing::runTestClasses({[] { return std::make_unique<vantorel::WatchlistEditorTest>(); },
                                               vantorel::makeFleetTableStateTest, vantorel::makeFleetTreeViewTest,
                                               vantorel::makeAssignmentPickerTest, vantorel::makeAssignmentFlowTest,
-                                              vantorel::makeFleetSearchResultsTest},
+                                              vantorel::makeFleetSearchResultsTest, vantorel::makeFleetViewOptionsTest},
                                              argc, argv);
 }
 

@@ -32,6 +32,7 @@ ListView {
         width: ListView.view.width
         height: row.kind === "localList" ? Math.max(120, results.height - row.y)
               : row.kind === "loading" ? 4
+              : row.kind === "localAsset" ? assetLoader.height
               : content.implicitHeight + (row.tappable ? 16 : 12)
 
         ProgressBar {
@@ -47,6 +48,7 @@ ListView {
         }
 
         Loader {
+            id: assetLoader
             active: row.kind === "localAsset" && results.assetRow !== null
             width: parent.width
             sourceComponent: results.assetRow

@@ -421,8 +421,11 @@ void MapFleetSearchResults::rebuildRows()
             push({{"kind", "localList"}});
         }
     }
-    m_rows = rows;
     m_targets = targets;
+    // The screen sets the inputs on every redraw; a list that did not change keeps its place.
+    if (rows == m_rows)
+        return;
+    m_rows = rows;
     emit rowsChanged();
 }
 

@@ -13,6 +13,8 @@ Rectangle {
 
     required property var screen
     readonly property FleetPanelState fleet: fleetState
+    // Below 720 px the panel is a sheet with its own header, scope pills and view options.
+    readonly property bool narrow: panel.screen ? panel.screen.fleetSheetMode : false
 
     color: panel.VN.cardColour
     border.color: panel.VN.border
@@ -92,8 +94,188 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
         spacing: 8
 
+        // The narrow header: the tabs, or the search field while the search is open, then the
+        // search, view options and close buttons.
+        Item {
+            id: mobileHeader
+            objectName: "fleetMobileHeader"
+            visible: panel.narrow
+            width: parent.width
+            height: visible ? 49 : 0
+            readonly property var layout: fleetState.mobileHeaderLayout(width, assetsLabel.advanceWidth,
+                                                                        statusLabel.advanceWidth)
+
+            TextMetrics { id: assetsLabel; text: "Assets"; font.pixelSize: 14; font.weight: 600 }
+            TextMetrics { id: statusLabel; text: "Status"; font.pixelSize: 14; font.weight: 600 }
+
+            Row {
+                anchors { left: parent.left; right: parent.right; top: parent.top
+                          leftMargin: mobileHeader.layout.padding; rightMargin: mobileHeader.layout.padding }
+                height: 48
+
+                Repeater {
+                    model: fleetState.fleetSearchOpen ? [] : [
+                        { key: "map-mobile-assets-tab", label: "Assets", icon: "list", status: false },
+                        { key: "map-mobile-stats-tab", label: "Status", icon: "bar_chart", status: true }
+                    ]
+                    delegate: Item {
+                        id: mobileTab
+                        required property var modelData
+                        readonly property bool selected: fleetState.statsMode === modelData.status
+                        objectName: modelData.key
+                        width: modelData.status ? mobileHeader.layout.statusTabWidth : mobileHeader.layout.assetsTabWidth
+                        height: 48
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: modelData.label
+                        Accessible.selected: selected
+                        HoverHandler { id: mobileTabHover }
+                        FleetPlainToolTip { visible: mobileTabHover.hovered; plainText: mobileTab.modelData.label }
+                        TapHandler { onTapped: fleetState.setStatsMode(mobileTab.modelData.status) }
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 6
+                            VNIcon {
+                                name: mobileTab.modelData.icon
+                                size: 24
+                                color: panel.VN.ink
+                                opacity: mobileTab.selected ? 1 : 0.65
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Text {
+                                visible: mobileHeader.layout.tabLabels
+                                text: mobileTab.modelData.label
+                                textFormat: Text.PlainText
+                                color: panel.VN.ink
+                                opacity: mobileTab.selected ? 1 : 0.65
+                                font.pixelSize: 14
+                                font.weight: 600
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                        Rectangle {
+                            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                            height: 2
+                            color: mobileTab.selected ? panel.VN.accent : "transparent"
+                        }
+                    }
+                }
+
+                Item {
+                    width: Math.max(0, parent.width - (fleetState.fleetSearchOpen ? 96
+                           : mobileHeader.layout.assetsTabWidth + mobileHeader.layout.statusTabWidth + 144))
+                    height: 1
+                }
+
+                Repeater {
+                    model: [
+                        { key: "map-mobile-search", icon: "search", tip: "Search fleet" },
+                        { key: "map-mobile-view-options", icon: "tune", tip: "View options" },
+                        { key: "map-mobile-close", icon: "close", tip: "Close fleet panel" }
+                    ]
+                    delegate: ToolButton {
+                        id: headerButton
+                        required property var modelData
+                        objectName: modelData.key
+                        visible: modelData.key !== "map-mobile-search" || !fleetState.fleetSearchOpen
+                        width: 48
+                        height: 48
+                        padding: 0
+                        Accessible.name: modelData.tip
+                        onClicked: modelData.key === "map-mobile-search" ? fleetState.openFleetSearch()
+                                 : modelData.key === "map-mobile-view-options" ? fleetState.openViewOptions()
+                                 : fleetState.closeFleetPanel()
+                        VNIcon {
+                            anchors.centerIn: parent
+                            name: headerButton.modelData.icon
+                            size: 24
+                            color: panel.VN.ink
+                        }
+                        Rectangle {
+                            objectName: "map-mobile-view-options-badge"
+                            visible: headerButton.modelData.key === "map-mobile-view-options" && fleetState.viewOptionsBadge
+                            width: 8
+                            height: 8
+                            radius: 4
+                            color: panel.VN.accent
+                            anchors { right: parent.right; top: parent.top; margins: 10 }
+                        }
+                        FleetPlainToolTip { visible: headerButton.hovered; plainText: headerButton.modelData.tip }
+                    }
+                }
+            }
+
+            Rectangle {
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: 1
+                color: panel.VN.border
+            }
+        }
+
+        // The narrow panel's scope pills.
+        Flow {
+            id: scopeBar
+            objectName: "fleetScopeBar"
+            visible: panel.narrow && !fleetState.statsMode && !fleetState.selecting && !fleetState.fleetSearchOpen
+            width: parent.width
+            spacing: 8
+            readonly property bool wraps: fleetState.scopePillsWrap(width, allLabel.advanceWidth, favouritesLabel.advanceWidth)
+            TextMetrics { id: allLabel; text: "All assets"; font.pixelSize: 14; font.weight: 500 }
+            TextMetrics { id: favouritesLabel; text: "Favourites"; font.pixelSize: 14; font.weight: 500 }
+
+            Repeater {
+                model: [
+                    { key: "map-scope-all-assets", label: "All assets", icon: "apps", favourites: false },
+                    { key: "map-scope-favourites", label: "Favourites", icon: "star", favourites: true }
+                ]
+                delegate: Rectangle {
+                    id: pill
+                    required property var modelData
+                    readonly property bool selected: modelData.favourites ? fleetState.favouritesOnly
+                                                                          : fleetState.allAssetsSelected
+                    objectName: modelData.key
+                    width: scopeBar.wraps ? Math.min(scopeBar.width, Math.max(48, pillRow.implicitWidth + 20))
+                                          : (scopeBar.width - 8) / 2
+                    height: 44
+                    radius: 8
+                    color: pill.selected ? Qt.rgba(panel.VN.accent.r, panel.VN.accent.g, panel.VN.accent.b, 0.18)
+                                         : Qt.rgba(panel.VN.ink.r, panel.VN.ink.g, panel.VN.ink.b, 0.06)
+                    border.color: pill.selected ? Qt.rgba(panel.VN.accent.r, panel.VN.accent.g, panel.VN.accent.b, 0.5)
+                                                : Qt.rgba(panel.VN.ink.r, panel.VN.ink.g, panel.VN.ink.b, 0.14)
+                    Accessible.role: pill.modelData.favourites ? Accessible.CheckBox : Accessible.Button
+                    Accessible.name: pill.modelData.label
+                    Accessible.checked: pill.modelData.favourites && pill.selected
+                    TapHandler {
+                        enabled: !panel.screen.clientSwitching
+                        onTapped: pill.modelData.favourites ? fleetState.setFavouritesOnly(!fleetState.favouritesOnly)
+                                                            : fleetState.showAllAssets()
+                    }
+                    Row {
+                        id: pillRow
+                        anchors.centerIn: parent
+                        spacing: 8
+                        VNIcon {
+                            name: pill.modelData.favourites && !pill.selected ? "star_border" : pill.modelData.icon
+                            size: 18
+                            color: pill.selected ? panel.VN.accent : panel.VN.ink
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: pill.modelData.label
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 14
+                            font.weight: 500
+                            color: pill.selected ? panel.VN.accent : panel.VN.ink
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                }
+            }
+        }
+
         Row {
             objectName: "fleetHeaderTabs"
+            visible: !panel.narrow
             width: parent.width
             spacing: 8
 
@@ -260,6 +442,7 @@ Rectangle {
         TextField {
             id: searchField
             objectName: "fleetSearchField"
+            visible: !panel.narrow || fleetState.fleetSearchOpen
             width: parent.width
             placeholderText: "Search fleet"
             text: fleetState.searchText
@@ -268,7 +451,7 @@ Rectangle {
 
         Row {
             objectName: "fleetScopeButtons"
-            visible: !fleetState.statsMode && !fleetState.selecting
+            visible: !panel.narrow && !fleetState.statsMode && !fleetState.selecting
             spacing: 6
 
             Button {
@@ -489,6 +672,14 @@ Rectangle {
         }
 
         FleetFilterChip {
+            objectName: "fleetSearchFilterChip"
+            width: parent.width
+            text: fleetState.searchFilterChip
+            clearTip: "Show the whole fleet"
+            onCleared: fleetState.clearSearchFilter()
+        }
+
+        FleetFilterChip {
             objectName: "fleetTreeChip"
             width: parent.width
             text: fleetState.treeChip
@@ -539,7 +730,7 @@ Rectangle {
 
     Loader {
         objectName: "fleetTableSlot"
-        active: fleetState.showTable && !fleetState.statsMode
+        active: fleetState.showTable && !fleetState.statsMode && !fleetState.showSearchResults
         visible: active
         anchors { left: parent.left; right: parent.right; top: controls.bottom; bottom: parent.bottom
                   topMargin: 8 }
@@ -550,7 +741,7 @@ Rectangle {
 
     Loader {
         objectName: "fleetTreeSlot"
-        active: fleetState.showTree && !fleetState.statsMode
+        active: fleetState.showTree && !fleetState.statsMode && !fleetState.showSearchResults
         visible: active
         anchors { left: parent.left; right: parent.right; top: controls.bottom; bottom: parent.bottom
                   topMargin: 8 }
@@ -560,10 +751,24 @@ Rectangle {
         }
     }
 
+    Loader {
+        objectName: "fleetSearchSlot"
+        active: fleetState.showSearchResults
+        visible: active
+        anchors { left: parent.left; right: parent.right; top: controls.bottom; bottom: parent.bottom
+                  topMargin: 8 }
+        sourceComponent: FleetSearchResults {
+            searchState: fleetState.searchResults
+            localList: searchLocalList
+            assetRow: searchAssetRow
+        }
+    }
+
     ListView {
         id: list
         objectName: "fleetAssetList"
         visible: !fleetState.showTable && !fleetState.showTree && !fleetState.statsMode
+                 && !fleetState.showSearchResults
         anchors { left: parent.left; right: parent.right; top: controls.bottom; bottom: parent.bottom
                   topMargin: 8 }
         clip: true
@@ -572,7 +777,14 @@ Rectangle {
         reuseItems: true
         ScrollBar.vertical: ScrollBar { }
 
-        delegate: Item {
+        delegate: assetRowDelegate
+    }
+
+    // One row of the fleet list, shared by the list and the search's matching assets.
+    Component {
+        id: assetRowDelegate
+
+        Item {
             id: row
 
             required property int index
@@ -614,6 +826,8 @@ Rectangle {
                 DropArea {
                     objectName: "map-category-drop-" + row.key
                     anchors.fill: parent
+                    // Its overlay covers the header's title and buttons.
+                    z: 2
                     keys: ["vantorel/fleet-asset"]
                     onEntered: drag => {
                         const ok = row.kind === "header" && drag.source && drag.source.fleetPanel === fleetState
@@ -627,13 +841,28 @@ Rectangle {
                             fleetState.dropOnGroup(drop.source.assetId, row.key, row.title, drop.source.scopeKey)
                     }
 
+                    // Drawn over the header while an accepted drag is over it.
                     Rectangle {
+                        objectName: "map-category-drop-overlay-" + row.key
                         anchors.fill: parent
                         visible: parent.containsDrag
-                        color: "transparent"
-                        border.color: panel.VN.accent
+                        color: Qt.rgba(panel.VN.brandAccent.r, panel.VN.brandAccent.g, panel.VN.brandAccent.b, 0.94)
+                        border.color: panel.VN.brandAccent
                         border.width: 2
-                        radius: 6
+                        radius: 8
+
+                        Text {
+                            anchors { fill: parent; margins: 6 }
+                            text: "Add to " + (row.kind === "header" ? row.title : "")
+                            textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            font.weight: 600
+                            color: panel.VN.onColour(panel.VN.brandAccent)
+                        }
                     }
                 }
 
@@ -976,6 +1205,71 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 color: panel.VN.muted
             }
+        }
+    }
+
+    Connections {
+        target: fleetState
+        function onViewOptionsChanged() {
+            if (fleetState.viewOptionsOpen)
+                viewOptionsPopup.open()
+            else
+                viewOptionsPopup.close()
+        }
+    }
+
+    // The narrow panel's "View options", a bottom sheet over the map.
+    Popup {
+        id: viewOptionsPopup
+        objectName: "fleetViewOptionsPopup"
+        parent: Overlay.overlay
+        modal: true
+        padding: 0
+        width: parent ? Math.min(640, parent.width) : 0
+        height: parent ? Math.min(viewOptionsLoader.implicitHeight, parent.height * 0.85) : 0
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? parent.height - height : 0
+        background: Item { }
+        onClosed: fleetState.closeViewOptions()
+        contentItem: Loader {
+            id: viewOptionsLoader
+            active: fleetState.viewOptionsOpen
+            sourceComponent: FleetViewOptionsSheet {
+                options: fleetState.viewOptions
+                onCloseRequested: fleetState.closeViewOptions()
+            }
+        }
+    }
+
+    // The map's own matching assets under the account search's results.
+    Component {
+        id: searchLocalList
+
+        ListView {
+            objectName: "fleetSearchLocalList"
+            clip: true
+            model: fleetState.rows
+            reuseItems: true
+            delegate: assetRowDelegate
+        }
+    }
+
+    // A matching asset with Bluetooth tags that the account search did not return.
+    Component {
+        id: searchAssetRow
+
+        ItemDelegate {
+            id: assetRow
+            // The loader of the results' row carries the id.
+            readonly property string assetId: parent ? parent.assetId : ""
+            objectName: "fleet-search-asset-" + assetId
+            contentItem: Text {
+                text: fleetState.assetLabel(assetRow.assetId)
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: panel.VN.ink
+            }
+            onClicked: fleetState.openAsset(assetId)
         }
     }
 }

@@ -259,6 +259,7 @@ QCoro::Task<> FleetPanelState::showAllAssetsTask()
     screen->leaveFavouritesScope();
     screen->changeFleetFilters([dropSelection](LiveMapScreenFilters& f, LiveMapScreenSelection& s) {
         f.siteFilterId.reset();
+        f.searchFilter.reset();
         f.siteFilterClientId.reset();
         f.statsMode = false;
         f.treeNodeKey.reset();

@@ -68,8 +68,17 @@ FleetPanelState::FleetPanelState(QObject* parent)
     , m_rows(new FleetAssetListModel(this))
     , m_table(new MapFleetTableState(this))
     , m_tree(new MapFleetTreeView(this))
+    , m_searchResults(new MapFleetSearchResults(this))
     , m_assetMenu(new FleetAssetMenu(*this))
 {
+    m_searchResults->onSelect = [this](const MapFleetSearchFilter& filter) {
+        if (m_screen)
+            m_screen->applyFleetSearchFilter(filter);
+    };
+    m_searchResults->onAction = [this](const NativeHubAction& action, const QString& title) {
+        if (m_screen)
+            m_screen->openFleetSearchAction(action, title);
+    };
     connect(m_tree, &MapFleetTreeView::scopeRequested, this, &FleetPanelState::setTreeScope);
     connect(m_tree, &MapFleetTreeView::loadClientRequested, this, [this](const QString& clientId) {
         if (m_screen)
@@ -245,6 +254,7 @@ void FleetPanelState::rebuild()
     if (!m_screen) {
         m_favouritesStatus = {};
         m_rows->setRows({}, {}, {});
+        m_searchResults->setInputs({});
         return;
     }
     LiveMapScreenState& screen = *m_screen;
@@ -310,6 +320,7 @@ void FleetPanelState::rebuild()
     else if (filters.fleetTable)
         feedTable(visible, nowMs);
     describeSelection(visible);
+    feedSearch(visible);
     m_rows->setRows(FleetListRows::build(visible, input), std::move(lookups), std::move(context));
     emit changed();
 }
@@ -641,6 +652,7 @@ void FleetPanelState::clearAll()
     m_screen->setSearchText(QString());
     updateStatusFilters([](LiveMapScreenFilters& f, LiveMapScreenSelection& s) {
         f.siteFilterId.reset();
+        f.searchFilter.reset();
         f.siteFilterClientId.reset();
         f.bucketAssetIds.reset();
         f.bucketLabel.reset();

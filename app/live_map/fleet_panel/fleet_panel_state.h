@@ -1,6 +1,9 @@
 #pragma once
 
+#include "live_map/fleet/map_fleet_search_counts.h"
+#include "live_map/fleet/map_fleet_search_results.h"
 #include "live_map/fleet/map_fleet_table_state.h"
+#include "live_map/fleet/map_fleet_view_options.h"
 #include "live_map/fleet/map_fleet_tree.h"
 #include "live_map/fleet/map_fleet_tree_view.h"
 #include "live_map/fleet_panel/fleet_asset_list_model.h"
@@ -43,6 +46,19 @@ class FleetPanelState : public QObject
     Q_PROPERTY(bool showTree READ showTree NOTIFY changed)
     Q_PROPERTY(bool statsMode READ statsMode NOTIFY changed)
     Q_PROPERTY(QString searchText READ searchText NOTIFY changed)
+    /// The account search shows in place of the list, table and tree.
+    Q_PROPERTY(bool showSearchResults READ showSearchResults NOTIFY changed)
+    Q_PROPERTY(vantorel::MapFleetSearchResults* searchResults READ searchResults CONSTANT)
+    /// The chosen search hit's kind and name ("Site: Acacia Ridge yard"), or empty.
+    Q_PROPERTY(QString searchFilterChip READ searchFilterChip NOTIFY changed)
+    // The narrow layout's header and its "View options" sheet.
+    /// A view option differs from its default: favourites only, the tree, selection mode, a
+    /// grouping other than category or a sort other than reference.
+    Q_PROPERTY(bool viewOptionsBadge READ viewOptionsBadge NOTIFY changed)
+    Q_PROPERTY(bool fleetSearchOpen READ fleetSearchOpen NOTIFY changed)
+    /// The last sheet opened (null before the first); it shows while `viewOptionsOpen`.
+    Q_PROPERTY(vantorel::MapFleetViewOptionsState* viewOptions READ viewOptions NOTIFY viewOptionsChanged)
+    Q_PROPERTY(bool viewOptionsOpen READ viewOptionsOpen NOTIFY viewOptionsChanged)
     Q_PROPERTY(QString grouping READ grouping NOTIFY changed)
     /// The list's orders and groupings for the view menu: "id", "label", "selected".
     Q_PROPERTY(QVariantList sortOptions READ sortOptions NOTIFY changed)
@@ -98,6 +114,26 @@ public:
     bool showTree() const;
     bool statsMode() const;
     QString searchText() const;
+    bool showSearchResults() const;
+    MapFleetSearchResults* searchResults() const { return m_searchResults; }
+    QString searchFilterChip() const;
+    /// Lets the chosen search hit go; the map shows the fleet it narrowed again.
+    Q_INVOKABLE void clearSearchFilter();
+    /// An asset's name as the search's extra rows show it, else its id.
+    Q_INVOKABLE QString assetLabel(const QString& assetId) const;
+    bool viewOptionsBadge() const;
+    bool fleetSearchOpen() const;
+    MapFleetViewOptionsState* viewOptions() const { return m_viewOptions; }
+    bool viewOptionsOpen() const { return m_viewOptionsOpen; }
+    /// Opens the sheet with the screen's values now; the search field lets the focus go.
+    Q_INVOKABLE void openViewOptions();
+    Q_INVOKABLE void closeViewOptions();
+    /// "padding", "tabLabels", "assetsTabWidth", "statusTabWidth" for the header's width.
+    Q_INVOKABLE QVariantMap mobileHeaderLayout(double width, double assetsLabelWidth, double statusLabelWidth) const;
+    Q_INVOKABLE bool scopePillsWrap(double width, double allAssetsLabelWidth, double favouritesLabelWidth) const;
+    /// The header's search button and close button.
+    Q_INVOKABLE void openFleetSearch();
+    Q_INVOKABLE void closeFleetPanel();
     QString grouping() const;
     /// Each chip: "id", "label", "colour", "count", "selected".
     QVariantList quickStatusChips() const { return m_quickChips; }
@@ -240,6 +276,12 @@ signals:
     void changed();
     /// The asset context menu of the live map is asked for at a global position.
     void assetContextMenuRequested(const QString& assetId, double globalX, double globalY);
+    void viewOptionsChanged();
+    /// What the view options ask of the map's controls.
+    void mapOptionsRequested();
+    void savedViewsRequested();
+    void fleetRefreshRequested();
+    void locationRequested();
 
 private:
     void rebuild();
@@ -247,6 +289,7 @@ private:
     bool updateStatusFilters(const std::function<void(LiveMapScreenFilters&, LiveMapScreenSelection&)>& change);
     void afterFilterChange();
     void feedTable(const QList<LiveMapAsset>& visible, qint64 nowMs);
+    void feedSearch(const QList<LiveMapAsset>& visible);
     void feedTree(const QList<LiveMapAsset>& candidates, const FleetTileContext& context);
     void sortTable(const QString& column);
     void fitVisible();
@@ -258,6 +301,18 @@ private:
     FleetAssetListModel* m_rows;
     MapFleetTableState* m_table;
     MapFleetTreeView* m_tree;
+    MapFleetSearchResults* m_searchResults;
+    // Counting is the dearest part of a redraw; one set serves while its inputs hold.
+    struct SearchCounts
+    {
+        qint64 revision = -1;
+        QStringList clientIds;
+        std::optional<QString> selectedClientId;
+        bool allClients = false;
+        bool metadataPending = false;
+        std::optional<Json> metadata;
+        std::shared_ptr<const MapFleetSearchAssetCounts> counts;
+    } m_searchCounts;
     QVariantList m_quickChips;
     QString m_activeFiltersText;
     int m_visibleCount = 0;
@@ -267,6 +322,8 @@ private:
     FleetAssetMenu* m_assetMenu;
     std::unique_ptr<MapAssignmentFlow> m_assignment;
     QPointer<QQuickItem> m_pickerHost;
+    QPointer<MapFleetViewOptionsState> m_viewOptions;
+    bool m_viewOptionsOpen = false;
 };
 
 } // namespace vantorel

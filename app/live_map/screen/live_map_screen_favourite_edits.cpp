@@ -318,6 +318,7 @@ QCoro::Task<> LiveMapScreenState::setFavouritesOnly(bool value, FavouritesOnlyOp
         if (!options.preserveSearchRequest)
             m_filters.fleetFilterGeneration.next();
         m_filters.siteFilterId.reset();
+        m_filters.searchFilter.reset();
         m_filters.siteFilterClientId.reset();
     }
     const bool allClients = offered && value && m_data->showingAllClients();

@@ -55,6 +55,7 @@ QCoro::Task<> LiveMapScreenState::showNormalFleet()
     m_tools.placementPoint.reset();
     m_tools.layersPanelOpen = false;
     m_filters.siteFilterId.reset();
+    m_filters.searchFilter.reset();
     m_filters.siteFilterClientId.reset();
     m_filters.treeNodeKey.reset();
     m_filters.treeNodeLabel.reset();

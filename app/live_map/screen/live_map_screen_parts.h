@@ -148,6 +148,8 @@ struct LiveMapScreenFilters
     /// The site the fleet is filtered by, with the client the view named for it.
     std::optional<QString> siteFilterId;
     std::optional<QString> siteFilterClientId;
+    /// The account search hit the map is narrowed to.
+    std::optional<MapFleetSearchFilter> searchFilter;
     QSet<QString> statusFilter;
     QString powerFilter = QStringLiteral("all");
     QString assetSort = QStringLiteral("reference");

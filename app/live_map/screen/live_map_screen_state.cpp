@@ -564,7 +564,9 @@ FleetCandidateRules LiveMapScreenState::fleetCandidateRules(const FleetAssetLook
 {
     FleetCandidateRules rules;
     rules.categoryGroup = m_filters.categoryFilterId;
-    if (m_filters.siteFilterId)
+    if (m_filters.searchFilter)
+        rules.searchFilter = m_filters.searchFilter;
+    else if (m_filters.siteFilterId)
         rules.searchFilter = MapFleetSearchFilter(QStringLiteral("site"), *m_filters.siteFilterId,
                                                   u'#' + *m_filters.siteFilterId, m_filters.siteFilterClientId);
     rules.metadata = lookups.sources().metadata;
@@ -644,6 +646,7 @@ QCoro::Task<> LiveMapScreenState::chooseClient(QString clientId, bool preserveSe
     if (!preserveSearchRequest) {
         m_filters.fleetFilterGeneration.next();
         m_filters.siteFilterId.reset();
+        m_filters.searchFilter.reset();
         m_filters.siteFilterClientId.reset();
     }
     m_filters.categoryFilterId.reset();

@@ -32,6 +32,7 @@ namespace vantorel {
 class AppLifecycle;
 class Clock;
 class LiveMapController;
+class LiveMapApi;
 class LiveMapControllerClient;
 class MapFavouritesController;
 class MapCategoryCatalog;
@@ -41,6 +42,7 @@ class NativeMapTools;
 class PostFrameCallbacks;
 class Timer;
 class UrlLauncher;
+struct NativeHubAction;
 
 /// What a live map screen is opened with, handed through by its tab host.
 struct LiveMapScreenInputs
@@ -73,6 +75,10 @@ struct LiveMapScreenInputs
     /// Opens an asset's settings page at the address while `isCurrent` holds; none where the
     /// account may not use asset control.
     std::function<QCoro::Task<>(QUrl address, std::function<bool()> isCurrent)> onOpenAssetSettings;
+    /// The tab's platform client for the account search; none offers no account search.
+    QPointer<LiveMapApi> searchApi;
+    /// Opens an asset's own map, history or pre-start through the workspace.
+    std::function<void(const NativeHubAction& action, const QString& label)> onNativeAction;
 };
 
 /// How `setFavouritesOnly` enters or leaves the favourites scope.
@@ -227,6 +233,21 @@ public:
     QCoro::Task<> refreshCategoryAssets();
     /// Copies an asset's position as "latitude, longitude" with six decimals; false without one.
     bool copyAssetLocation(const QString& assetId);
+
+    // ---- the account search hand-off (live_map_screen_search.cpp) -----------------------------
+    /// The fleet panel shows the account search in place of its list: a searchable map (not an
+    /// asset selection), the Assets tab outside selection mode, and 2 to 120 typed characters.
+    bool accountSearchShown() const;
+    /// The website user id of the account the map is scoped to, as text.
+    std::optional<QString> searchWebsiteUserId() const;
+    /// A chosen hit narrows the map to it: its client shown, the search text cleared, the filter
+    /// set, an asset hit selected and the camera fitted to what the filter holds. An asset of
+    /// another client, where clients may be chosen, opens that asset's own map instead.
+    QCoro::Task<> applyFleetSearchFilter(MapFleetSearchFilter filter);
+    /// A hit's "History" or "Pre-start" opens through the workspace; any other kind is dropped.
+    void openFleetSearchAction(const NativeHubAction& action, const QString& title);
+    /// Drops the chosen search hit's filter.
+    void clearFleetSearchFilter();
 
     // ---- fleet panel members the screen calls -----------------------------------------------
     /// The assets that pass every fleet filter, memoised per asset revision and filter change.

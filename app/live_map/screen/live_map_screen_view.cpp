@@ -201,6 +201,7 @@ QCoro::Task<> LiveMapScreenState::applyView(MapViewPreferences view, std::option
     const std::optional<QString> siteClient = siteId ? fields.clientId : std::nullopt;
     m_filters.siteFilterId = siteId;
     m_filters.siteFilterClientId = siteClient;
+    m_filters.searchFilter.reset();
     m_circle->close();
     m_tools.circlePlacing = false;
     m_tools.circleDone = false;

@@ -46,6 +46,8 @@ LiveMapWorkspace::LiveMapWorkspace(LiveMapWorkspaceConfig config, QObject* paren
     inputs.onOpenAssetPage = m_config.onOpenAssetPage;
     inputs.createAssetControlRepository = m_config.createAssetControlRepository;
     inputs.onOpenAssetSettings = m_config.onOpenAssetSettings;
+    inputs.searchApi = m_api.get();
+    inputs.onNativeAction = m_config.onNativeAction;
     inputs.onSessionExpired = m_config.onSessionExpired;
     inputs.onExit = m_config.onExit;
     inputs.resolveAccount = m_config.resolveAccount;

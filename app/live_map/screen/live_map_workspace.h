@@ -36,6 +36,8 @@ struct LiveMapWorkspaceConfig
     /// Opens a map tab for the request, or brings forward the one that shows it; none opens
     /// nothing.
     std::function<void(const NativeMapTabRequest&)> onOpenMap;
+    /// Opens an account search hit's asset map, history or pre-start.
+    std::function<void(const NativeHubAction& action, const QString& label)> onNativeAction;
 };
 
 /// The body of one live map tab: the tab's own platform client, made once, and the live map
