@@ -35,6 +35,19 @@ private:
         return a;
     }
 
+    // Map tabs over a platform client that is never reached.
+    static WebWorkspaceConfig mapConfig()
+    {
+        WebWorkspaceConfig config;
+        config.initialUrl = page("/fleet/");
+        config.map.createApi = [](std::optional<QString>) {
+            return std::make_unique<LiveMapApi>(
+                QUrl(QStringLiteral("https://platform.invalid")),
+                []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("session"); });
+        };
+        return config;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -88,13 +101,7 @@ private slots:
         ShellFixture f;
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
-        WebWorkspaceConfig config;
-        config.initialUrl = page("/fleet/");
-        config.map.createApi = [](std::optional<QString>) {
-            return std::make_unique<LiveMapApi>(
-                QUrl(QStringLiteral("https://platform.invalid")),
-                []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("session"); });
-        };
+        WebWorkspaceConfig config = mapConfig();
         WebviewWorkspace workspace(config, f.services(), &engine);
         NativeMapTabRequest request;
         request.assetIds = QStringList{QStringLiteral("4"), QStringLiteral("8")};
@@ -137,13 +144,7 @@ private slots:
         ShellFixture f;
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
-        WebWorkspaceConfig config;
-        config.initialUrl = page("/fleet/");
-        config.map.createApi = [](std::optional<QString>) {
-            return std::make_unique<LiveMapApi>(
-                QUrl(QStringLiteral("https://platform.invalid")),
-                []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("session"); });
-        };
+        WebWorkspaceConfig config = mapConfig();
         config.map.assetControlAvailable = [available] { return available; };
         config.map.createAssetControlRepository = []() -> QCoro::Task<std::unique_ptr<AssetControlRepository>> {
             co_return std::unique_ptr<AssetControlRepository>();
@@ -176,13 +177,7 @@ private slots:
         ShellFixture f;
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
-        WebWorkspaceConfig config;
-        config.initialUrl = page("/fleet/");
-        config.map.createApi = [](std::optional<QString>) {
-            return std::make_unique<LiveMapApi>(
-                QUrl(QStringLiteral("https://platform.invalid")),
-                []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("session"); });
-        };
+        WebWorkspaceConfig config = mapConfig();
         WebviewWorkspace workspace(config, f.services(), &engine);
         workspace.openLiveMapTab();
         f.frame();
