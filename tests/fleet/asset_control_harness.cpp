@@ -2,6 +2,12 @@
 
 #include "asset_control/native_asset_control_api.h"
 #include "sim/platform_simulator.h"
+#include "support/settle_posted_work.h"
+#include "support/wait_until.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
 
 namespace vantorel::testing {
 
@@ -13,6 +19,19 @@ AssetControlHarness::AssetControlHarness(SimulatorFixture& f, const QString& use
     session.value = cookies.sessionId;
 }
 
+AssetControlHarness::~AssetControlHarness()
+{
+    // A client the screen let go can still wait for a late reply or for its deferred delete,
+    // and a reply that comes after the clock is gone would read freed memory.
+    waitUntil(
+        [this] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return std::all_of(clients.cbegin(), clients.cend(), [](const QPointer<LiveMapApi>& c) { return c.isNull(); });
+        },
+        10000);
+    settlePostedWork();
+}
+
 AssetControlRepositoryFactory AssetControlHarness::factory()
 {
     return [this]() -> QCoro::Task<std::unique_ptr<AssetControlRepository>> {
@@ -20,6 +39,7 @@ AssetControlRepositoryFactory AssetControlHarness::factory()
         options.clock = &clock;
         auto client = std::make_unique<LiveMapApi>(QUrl(fixture.origin()), session.reader(), options);
         lastClient = client.get();
+        clients.append(client.get());
         ++clientsMade;
         co_return std::make_unique<NativeAssetControlApi>(std::move(client), websiteUserId);
     };

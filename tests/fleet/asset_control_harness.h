@@ -5,6 +5,7 @@
 #include "live_map/fleet/map_category_assignment.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -31,7 +32,14 @@ struct AssetControlHarness
     /// The platform client of the last asset-control client made (owned by that client).
     LiveMapApi* lastClient = nullptr;
 
+    /// Every platform client made, until each is gone.
+    QList<QPointer<LiveMapApi>> clients;
+
     AssetControlHarness(SimulatorFixture& fixture, const QString& username);
+    AssetControlHarness(const AssetControlHarness&) = delete;
+    AssetControlHarness& operator=(const AssetControlHarness&) = delete;
+    /// Waits until the clients made are gone: their requests read this harness's clock.
+    ~AssetControlHarness();
 
     AssetControlRepositoryFactory factory();
 
