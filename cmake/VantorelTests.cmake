@@ -20,6 +20,10 @@ function(vantorel_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  if(VANTOREL_SANITIZE)
+    # The sanitizers slow a binary several times over, more so on a busy machine.
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+  endif()
   # A runtime folder per test: the app's single-instance socket lives there, so two tests (or two
   # clones) running at once never hand their links to each other. Qt wants it private (0700).
   set(runtime_dir "${CMAKE_BINARY_DIR}/test-runtime/${T_NAME}")
