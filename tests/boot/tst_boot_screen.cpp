@@ -154,7 +154,10 @@ private slots:
             action.assetId = assetId;
         f.workspace->config.map.onNativeAction(action, QStringLiteral("Truck 12"));
         f.frame();
-        const QStringList tabs = f.workspace->calls.filter(QRegularExpression(QStringLiteral("^(history|map) ")));
+        QStringList tabs;
+        for (const QString& call : f.workspace->calls)
+            if (call.startsWith(u"history ") || call.startsWith(u"map "))
+                tabs.append(call);
         if (opened.isEmpty()) {
             QVERIFY2(tabs.isEmpty(), qPrintable(tabs.join(u'|')));
             QVERIFY(log.contains(QStringLiteral("[VN-BOOT] a map search action could not open")));

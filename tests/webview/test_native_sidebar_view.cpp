@@ -315,7 +315,8 @@ private slots:
         QVERIFY(!card->property("opened").toBool());
         // Shown again, the workspace does not bring back a card nobody asked for.
         workspace->setVisible(true);
-        QTest::qWait(200);
+        QVERIFY(harness.waitForFrame());
+        testing::settlePostedWork();
         QVERIFY(!card->property("visible").toBool());
 
         // The state itself: no card opens while its button is off screen.
