@@ -110,31 +110,14 @@ void MapFleetViewOptionsState::changeFavourites(bool on)
 
 QCoro::Task<> MapFleetViewOptionsState::changeFavouritesTask(bool on)
 {
-    if (m_busy || !m_config.onFavourites)
-        co_return;
-    QPointer<MapFleetViewOptionsState> self(this);
-    m_busy = true;
-    m_error.clear();
-    emit changed();
-    bool failed = false;
-    try {
-        auto applying = m_config.onFavourites(on);
-        co_await applying;
-    } catch (...) {
-        failed = true;
-    }
-    // The sheet may have closed while the change ran.
-    if (!self)
-        co_return;
-    if (failed) {
-        m_error = QStringLiteral("Could not change favourites. Retry.");
-    } else {
+    std::function<QCoro::Task<>()> change;
+    if (m_config.onFavourites)
+        change = [apply = m_config.onFavourites, on] { return apply(on); };
+    return runChange(std::move(change), QStringLiteral("Could not change favourites. Retry."), [this, on] {
         m_favouritesOnly = on;
         if (on)
             m_allAssetsSelected = false;
-    }
-    m_busy = false;
-    emit changed();
+    });
 }
 
 void MapFleetViewOptionsState::selectAllAssets()
@@ -145,7 +128,16 @@ void MapFleetViewOptionsState::selectAllAssets()
 
 QCoro::Task<> MapFleetViewOptionsState::selectAllAssetsTask()
 {
-    if (m_busy || !m_config.onAllAssets)
+    return runChange(m_config.onAllAssets, QStringLiteral("Could not load all assets. Retry."), [this] {
+        m_favouritesOnly = false;
+        m_allAssetsSelected = true;
+    });
+}
+
+QCoro::Task<> MapFleetViewOptionsState::runChange(std::function<QCoro::Task<>()> change, QString failure,
+                                                  std::function<void()> applied)
+{
+    if (m_busy || !change)
         co_return;
     QPointer<MapFleetViewOptionsState> self(this);
     m_busy = true;
@@ -153,19 +145,17 @@ QCoro::Task<> MapFleetViewOptionsState::selectAllAssetsTask()
     emit changed();
     bool failed = false;
     try {
-        auto applying = m_config.onAllAssets();
-        co_await applying;
+        co_await change();
     } catch (...) {
         failed = true;
     }
+    // The sheet may have closed while the change ran.
     if (!self)
         co_return;
-    if (failed) {
-        m_error = QStringLiteral("Could not load all assets. Retry.");
-    } else {
-        m_favouritesOnly = false;
-        m_allAssetsSelected = true;
-    }
+    if (failed)
+        m_error = failure;
+    else
+        applied();
     m_busy = false;
     emit changed();
 }
@@ -181,8 +171,8 @@ void MapFleetViewOptionsState::setFleetTree(bool tree)
 void MapFleetViewOptionsState::setGrouping(const QString& name)
 {
     const auto& values = MapAssetGrouping::values();
-    const auto found = std::find_if(values.begin(), values.end(),
-                                    [&name](const MapAssetGrouping& g) { return g.wireName() == name; });
+    const auto found =
+        std::find_if(values.begin(), values.end(), [&name](const MapAssetGrouping& g) { return g.wireName() == name; });
     if (found == values.end())
         return;
     m_grouping = *found;

@@ -137,6 +137,9 @@ signals:
 
 private:
     static void run(const std::function<void()>& callback);
+    /// One change at a time: busy while it runs, its failure sentence or its effect after.
+    QCoro::Task<> runChange(std::function<QCoro::Task<>()> change, QString failure,
+                            std::function<void()> applied);
 
     MapFleetViewOptionsConfig m_config;
     bool m_favouritesOnly;
