@@ -41,7 +41,7 @@ public:
 
 /// Turns on the tiles' content loaders a few per frame, in the order they were added, from the
 /// frame after the one they were added in: each frame spends at most `budgetMs` of the UI thread
-/// on them (at least one loader), just before the window lays out and draws, so a message that
+/// on them (at least one loader), just before the window draws, so a message that
 /// brings dozens of new readings does not stall a frame. Without a window there are no frames to
 /// spread them over: a loader turns on at once.
 class GaugeTileMaker : public QObject
