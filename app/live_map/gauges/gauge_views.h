@@ -9,10 +9,21 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "live_map/gauges/gauge_reading_item.h"
 #include "navigation/route.h"
 
 
 namespace vantorel {
+
+/// A drawn reading as the tiles and cells name its type: bindings that know the properties are
+/// compiled ahead, and read its texts without making script strings.
+struct GaugeReadingForeign
+{
+    Q_GADGET
+    QML_FOREIGN(vantorel::GaugeReadingItem)
+    QML_NAMED_ELEMENT(GaugeReading)
+    QML_UNCREATABLE("Made by the gauges panel.")
+};
 
 /// The gauges' view rules as QML reads them: the tiles' grid and colours, the status row's level.
 class GaugeViews : public QObject
