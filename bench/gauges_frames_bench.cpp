@@ -3,7 +3,8 @@
 // UI thread's own processor time per frame, and render times. Run: bench_gauges_frames [seconds]
 // [--gc] (60 s by default). With --gc it also times each garbage collection of the script
 // engine (from its statistics log, which costs a little itself) and counts the long frames that
-// held one.
+// held one. It lists the stream's first frames and the busiest ones, each with the UI thread's
+// time split into events (messages), polish, sync and render.
 
 #include "live_map/sim_harness.h"
 #include "live_map/task_runner.h"
@@ -18,12 +19,14 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQuickWindow>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include <sys/resource.h>
@@ -99,6 +102,27 @@ qint64 threadCpuNs()
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// Calls `onFrame` when the window gets its update request, which starts a frame.
+class FrameStartStamp : public QObject
+{
+public:
+    explicit FrameStartStamp(std::function<void()> onFrame)
+        : m_onFrame(std::move(onFrame))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            m_onFrame();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onFrame;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -156,7 +180,7 @@ int main(int argc, char** argv)
     }
 
     std::printf("before the stream: %d tiles, %d compact cells\n", int(panel.tiles().size()), int(panel.compactReadings().size()));
-    // Each live message is one redraw (the 15-second tick adds four a minute).
+    // Live messages redraw (those that come together once), and so does the 15-second tick.
     QQuickWindow* window = harness.window();
     // As the app's own window does for its engine: asynchronous loaders make their items between
     // frames.
@@ -191,30 +215,86 @@ int main(int argc, char** argv)
     std::vector<double> frameCpuMs;
     // The frames that took the UI thread over 16 ms of its own time: when they ended, from the
     // start, and how much of it was the kernel's and how many page faults it took.
+    // Each frame's UI-thread time split where the window's steps fall: events (messages, timers
+    // and what they set off) before the window's update request, then polish (layouts, and the
+    // new tiles made after it), scene-graph sync and render.
     struct BusyFrame
     {
         double atS = 0;
+        double cpuMs = 0;
         double userMs = 0;
         double systemMs = 0;
         long faults = 0;
+        double eventsMs = 0;
+        double polishMs = 0;
+        double syncMs = 0;
+        double renderMs = 0;
+        int redraws = 0;
+        // Rows the tiles' and compact cells' models inserted, removed and moved, and rows whose
+        // reading item changed: what makes or drops delegates.
+        int rowChanges = 0;
+        qint64 startNs = 0;
+        qint64 endNs = 0;
     };
-    std::vector<BusyFrame> busyFrames;
+    std::vector<BusyFrame> frames;
+    QThread* uiThread = QThread::currentThread();
+    qint64 frameStartCpu = 0;
+    qint64 syncStartCpu = 0;
+    qint64 syncEndCpu = 0;
+    qint64 renderStartCpu = 0;
+    qint64 renderEndCpu = 0;
+    const auto stamp = [&](qint64& at) {
+        return [&at, uiThread] {
+            if (QThread::currentThread() == uiThread)
+                at = threadCpuNs();
+        };
+    };
+    // The frame starts at the window's update request, before its polish.
+    FrameStartStamp frameStart(stamp(frameStartCpu));
+    window->installEventFilter(&frameStart);
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, stamp(syncStartCpu), Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::afterSynchronizing, window, stamp(syncEndCpu), Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::beforeRendering, window, stamp(renderStartCpu), Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::afterRendering, window, stamp(renderEndCpu), Qt::DirectConnection);
+    int rowChanges = 0;
+    for (QAbstractItemModel* model :
+         std::initializer_list<QAbstractItemModel*>{panel.tileModel(), panel.compactLineModel()}) {
+        const auto count = [&rowChanges] { ++rowChanges; };
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, window, count);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, window, count);
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, window, count);
+        QObject::connect(model, &QAbstractItemModel::dataChanged, window, count);
+        QObject::connect(model, &QAbstractItemModel::modelReset, window, count);
+    }
+    int lastRowChanges = 0;
     qint64 measureStartNs = 0;
     qint64 lastCpu = 0;
+    qint64 lastEndNs = 0;
+    int lastRedraws = 0;
     rusage lastUsage{};
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         const qint64 cpu = threadCpuNs();
+        const qint64 now = benchClock.nsecsElapsed();
         rusage usage{};
         getrusage(RUSAGE_THREAD, &usage);
         if (lastCpu) {
             frameCpuMs.push_back((cpu - lastCpu) / 1e6);
-            if (cpu - lastCpu > 16'000'000)
-                busyFrames.push_back({(benchClock.nsecsElapsed() - measureStartNs) / 1e9,
-                                      microsecondsBetween(lastUsage.ru_utime, usage.ru_utime) / 1e3,
-                                      microsecondsBetween(lastUsage.ru_stime, usage.ru_stime) / 1e3,
-                                      (usage.ru_minflt + usage.ru_majflt) - (lastUsage.ru_minflt + lastUsage.ru_majflt)});
+            // A phase's stamps count only when they fell inside this frame.
+            const auto span = [&](qint64 from, qint64 to) {
+                return from >= lastCpu && to >= from && to <= cpu ? (to - from) / 1e6 : 0.0;
+            };
+            frames.push_back({(now - measureStartNs) / 1e9, (cpu - lastCpu) / 1e6,
+                              microsecondsBetween(lastUsage.ru_utime, usage.ru_utime) / 1e3,
+                              microsecondsBetween(lastUsage.ru_stime, usage.ru_stime) / 1e3,
+                              (usage.ru_minflt + usage.ru_majflt) - (lastUsage.ru_minflt + lastUsage.ru_majflt),
+                              span(lastCpu, frameStartCpu), span(frameStartCpu, syncStartCpu),
+                              span(syncStartCpu, syncEndCpu), span(renderStartCpu, renderEndCpu),
+                              redraws - lastRedraws, rowChanges - lastRowChanges, lastEndNs, now});
         }
         lastCpu = cpu;
+        lastEndNs = now;
+        lastRedraws = redraws;
+        lastRowChanges = rowChanges;
         lastUsage = usage;
         window->update();
     }, Qt::QueuedConnection);
@@ -240,15 +320,39 @@ int main(int argc, char** argv)
 
     std::printf("panel: %d readings available, %d tiles, %d compact cells\n", int(panel.gauges().available().size()),
                 int(panel.tiles().size()), int(panel.compactReadings().size()));
-    std::printf("messages redrawn: %d in %d s (%.1f/s)\n", redraws, seconds, redraws / double(seconds));
+    std::printf("redraws: %d in %d s (%.1f/s), live messages (those that come together drawn once) and the"
+                " 15-second tick\n",
+                redraws, seconds, redraws / double(seconds));
     std::printf("UI thread processor time: %.0f ms in %d s (%.0f %% of a core), messages and frames together\n",
                 cpuMs, seconds, cpuMs / (seconds * 10.0));
     std::printf("UI thread processor time per frame: median %.3f ms  p99 %.3f  max %.3f  over 16 ms: %ld\n",
                 percentile(frameCpuMs, 0.5), percentile(frameCpuMs, 0.99), percentile(frameCpuMs, 1.0),
                 long(std::count_if(frameCpuMs.begin(), frameCpuMs.end(), [](double ms) { return ms > 16.0; })));
-    for (const BusyFrame& frame : busyFrames)
-        std::printf("  ended at %.2f s: user %.1f ms, kernel %.1f ms, %ld page faults\n", frame.atS, frame.userMs,
-                    frame.systemMs, frame.faults);
+    const auto collectedMs = [&](const BusyFrame& frame) {
+        double ms = 0;
+        for (const Collection& c : collections)
+            if (c.endNs && c.startNs < frame.endNs && c.endNs > frame.startNs)
+                ms += (std::min(c.endNs, frame.endNs) - std::max(c.startNs, frame.startNs)) / 1e6;
+        return ms;
+    };
+    const auto printFrame = [&](const BusyFrame& frame) {
+        std::printf("  at %6.2f s: %5.1f ms (user %.1f, kernel %.1f, %ld faults) = events %.1f + polish %.1f"
+                    " + sync %.1f + render %.1f; %d redraws, %d row changes%s\n",
+                    frame.atS, frame.cpuMs, frame.userMs, frame.systemMs, frame.faults, frame.eventsMs,
+                    frame.polishMs, frame.syncMs, frame.renderMs, frame.redraws, frame.rowChanges,
+                    timeCollections ? QByteArray(", collection " + QByteArray::number(collectedMs(frame), 'f', 1)
+                                                 + " ms").constData()
+                                    : "");
+    };
+    std::printf("the stream's first frames, UI-thread time:\n");
+    for (std::size_t i = 0; i < std::min<std::size_t>(frames.size(), 8); ++i)
+        printFrame(frames[i]);
+    std::vector<BusyFrame> busiest = frames;
+    std::sort(busiest.begin(), busiest.end(), [](const BusyFrame& a, const BusyFrame& b) { return a.cpuMs > b.cpuMs; });
+    busiest.resize(std::min<std::size_t>(busiest.size(), 8));
+    std::printf("the busiest frames, UI-thread time:\n");
+    for (const BusyFrame& frame : busiest)
+        printFrame(frame);
     std::printf("frames: %d (%.1f/s)  interval median %.2f ms  p95 %.2f  p99 %.2f  max %.2f  over 16.7 ms: %ld\n",
                 int(frameMs.size()), frameMs.size() / double(seconds), percentile(frameMs, 0.5),
                 percentile(frameMs, 0.95), percentile(frameMs, 0.99), percentile(frameMs, 1.0),

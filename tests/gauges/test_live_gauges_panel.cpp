@@ -670,7 +670,10 @@ private slots:
         QSignalSpy probeLabel(probe.data(), SIGNAL(labelChanged()));
 
         QCOMPARE(sim().control().pushCanMessage(id.toInt(), canMessage(id, "Probe Signal", 2500)), 1);
-        QVERIFY(waitUntil([&] { return numberOf(panel.state.gauges(), probeKey) == 2500.0; }));
+        // The views' items follow once the messages waiting are merged.
+        QVERIFY(waitUntil([&] {
+            return numberOf(panel.state.gauges(), probeKey) == 2500.0 && probe->property("display").toString() != before;
+        }));
         QCOMPARE(tileItem(probeKey), probe.data());
         QVERIFY(probe->property("display").toString() != before);
         QCOMPARE(probeDisplay.count(), 1);

@@ -216,6 +216,48 @@ private slots:
         h.saveScreenshot(QStringLiteral("gauges-tinted-dials"));
     }
 
+    // Until a layout has loaded there is nothing to customise: the control is drawn disabled,
+    // as an icon and labelled alike, and turns on once a retry reads the layout.
+    void customiseWaitsForTheLayout_data()
+    {
+        QTest::addColumn<bool>("labelled");
+        QTest::newRow("icon") << false;
+        QTest::newRow("labelled") << true;
+    }
+
+    void customiseWaitsForTheLayout()
+    {
+        QFETCH(bool, labelled);
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        const QString layoutPath = QStringLiteral("/gauges/layout/");
+        const int reads = m_sim->control().requestCount(layoutPath);
+        m_sim->control().failEndpoint(layoutPath, 503, 1);
+        LiveGaugesPanelOptions options;
+        options.labelledCustomise = labelled;
+        Shown shown(options, QSize(520, 900));
+        shown.asset = assetWithCan(client);
+        shown.state.setAsset(client.api.get(), *shown.asset);
+        QmlHarness& h = shown.harness;
+        QVERIFY(h.loadInline(panelInNavigator, {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&shown.state)}}));
+        QVERIFY(waitUntil([&] { return !shown.state.layoutError().isEmpty(); }));
+        QCOMPARE(m_sim->control().requestCount(layoutPath), reads + 1);
+        QVERIFY(!shown.state.document());
+        QQuickItem* customise = drawn(h, QStringLiteral("gauges-status-customise"));
+        QVERIFY(customise);
+        QCOMPARE(customise->property("text").toString() == QStringLiteral("Customise gauges"), labelled);
+        QVERIFY(!customise->property("enabled").toBool());
+        // Even a click that got through opens nothing.
+        QVERIFY(press(h, QStringLiteral("gauges-status-customise")));
+        QVERIFY(!shown.state.editor());
+
+        QVERIFY(press(h, QStringLiteral("gauges-layout-error-retry")));
+        QVERIFY(waitUntil([&] { return shown.state.document().has_value(); }));
+        QVERIFY(waitUntil([&] {
+            QQuickItem* item = h.findInWindow(QStringLiteral("gauges-status-customise"));
+            return item && item->property("enabled").toBool();
+        }));
+    }
+
     // Narrow: the icon alone, short ages, and the whole panel inside the window.
     void narrowStatusRow()
     {

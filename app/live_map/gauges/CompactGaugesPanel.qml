@@ -38,7 +38,7 @@ VNCard {
 
     component Cell: Item {
         id: cell
-        required property var reading
+        required property GaugeReading reading
         readonly property color valueColour: reading.warning ? card.warningColour
             : reading.muted ? card.VN.muted : card.VN.ink
         objectName: "compact-gauge-" + reading.key
@@ -122,8 +122,8 @@ VNCard {
             model: card.lines
             delegate: ColumnLayout {
                 id: line
-                required property var first
-                required property var second
+                required property GaugeReading first
+                required property GaugeReading second
                 required property bool full
                 required property int index
                 Layout.fillWidth: true

@@ -55,7 +55,7 @@ Item {
             // included, comes in the tile's turn.
             delegate: Item {
                 id: tile
-                required property var reading
+                required property GaugeReading reading
                 readonly property color tint: GaugeViews.tint(reading.key, tiles.VN.brand, tiles.light)
                 readonly property real inset: tiles.compact ? 10 : 12
 

@@ -1,12 +1,13 @@
 import QtQuick
 import Vantorel.Theme
+import Vantorel.LiveMapGauges
 
 // A tile's reading on one line: the value (or "No reading") and its unit on a common baseline,
 // scaled down to fit.
 Item {
     id: box
 
-    required property var reading
+    required property GaugeReading reading
     property color colour
     property bool compact: false
     property bool centred: false

@@ -12,24 +12,25 @@ namespace vantorel {
 class GaugeReadingItem : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString key READ key CONSTANT)
-    // Written only through update(); the member writes signal only a changed value.
-    Q_PROPERTY(QString label MEMBER m_label NOTIFY labelChanged)
-    Q_PROPERTY(QString shortLabel MEMBER m_shortLabel NOTIFY shortLabelChanged)
-    Q_PROPERTY(QString icon MEMBER m_icon NOTIFY iconChanged)
-    Q_PROPERTY(bool warning MEMBER m_warning NOTIFY warningChanged)
-    Q_PROPERTY(bool muted MEMBER m_muted NOTIFY mutedChanged)
-    Q_PROPERTY(bool usable MEMBER m_usable NOTIFY usableChanged)
-    Q_PROPERTY(QString unit MEMBER m_unit NOTIFY unitChanged)
-    Q_PROPERTY(QString display MEMBER m_display NOTIFY displayChanged)
-    Q_PROPERTY(QString tileDisplay MEMBER m_tileDisplay NOTIFY tileDisplayChanged)
-    Q_PROPERTY(bool dial MEMBER m_dial NOTIFY dialChanged)
-    Q_PROPERTY(double fraction MEMBER m_fraction NOTIFY fractionChanged)
-    Q_PROPERTY(QString clockTooltip MEMBER m_clockTooltip NOTIFY clockTooltipChanged)
-    Q_PROPERTY(QString statesTooltip MEMBER m_statesTooltip NOTIFY statesTooltipChanged)
-    Q_PROPERTY(QString footer MEMBER m_footer NOTIFY footerChanged)
-    Q_PROPERTY(QString description MEMBER m_description NOTIFY descriptionChanged)
-    Q_PROPERTY(QString tileDescription MEMBER m_tileDescription NOTIFY tileDescriptionChanged)
+    Q_PROPERTY(QString key READ key CONSTANT FINAL)
+    // Written only through update(); the member writes signal only a changed value. Final, so
+    // the views' bindings that read them are compiled ahead.
+    Q_PROPERTY(QString label MEMBER m_label NOTIFY labelChanged FINAL)
+    Q_PROPERTY(QString shortLabel MEMBER m_shortLabel NOTIFY shortLabelChanged FINAL)
+    Q_PROPERTY(QString icon MEMBER m_icon NOTIFY iconChanged FINAL)
+    Q_PROPERTY(bool warning MEMBER m_warning NOTIFY warningChanged FINAL)
+    Q_PROPERTY(bool muted MEMBER m_muted NOTIFY mutedChanged FINAL)
+    Q_PROPERTY(bool usable MEMBER m_usable NOTIFY usableChanged FINAL)
+    Q_PROPERTY(QString unit MEMBER m_unit NOTIFY unitChanged FINAL)
+    Q_PROPERTY(QString display MEMBER m_display NOTIFY displayChanged FINAL)
+    Q_PROPERTY(QString tileDisplay MEMBER m_tileDisplay NOTIFY tileDisplayChanged FINAL)
+    Q_PROPERTY(bool dial MEMBER m_dial NOTIFY dialChanged FINAL)
+    Q_PROPERTY(double fraction MEMBER m_fraction NOTIFY fractionChanged FINAL)
+    Q_PROPERTY(QString clockTooltip MEMBER m_clockTooltip NOTIFY clockTooltipChanged FINAL)
+    Q_PROPERTY(QString statesTooltip MEMBER m_statesTooltip NOTIFY statesTooltipChanged FINAL)
+    Q_PROPERTY(QString footer MEMBER m_footer NOTIFY footerChanged FINAL)
+    Q_PROPERTY(QString description MEMBER m_description NOTIFY descriptionChanged FINAL)
+    Q_PROPERTY(QString tileDescription MEMBER m_tileDescription NOTIFY tileDescriptionChanged FINAL)
 
 public:
     explicit GaugeReadingItem(QString key, QObject* parent = nullptr);

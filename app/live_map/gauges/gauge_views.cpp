@@ -66,8 +66,8 @@ void GaugeTileMaker::setWindow(QQuickWindow* window)
     QObject::disconnect(m_frames);
     m_window = window;
     if (m_window) {
-        // After the frame's animations, before its polish: what is made here is laid out and
-        // drawn in the same frame.
+        // After the frame's polish, before its sync: a layout arranges its items as it is
+        // completed, so what is made here is drawn laid out in this frame.
         m_frames = connect(m_window, &QQuickWindow::afterAnimating, this, &GaugeTileMaker::makeSome,
                            Qt::DirectConnection);
         if (!m_pending.isEmpty())

@@ -9,10 +9,21 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "live_map/gauges/gauge_reading_item.h"
 #include "navigation/route.h"
 
 
 namespace vantorel {
+
+/// A drawn reading as the tiles and cells name its type: bindings that know the properties are
+/// compiled ahead, and read its texts without making script strings.
+struct GaugeReadingForeign
+{
+    Q_GADGET
+    QML_FOREIGN(vantorel::GaugeReadingItem)
+    QML_NAMED_ELEMENT(GaugeReading)
+    QML_UNCREATABLE("Made by the gauges panel.")
+};
 
 /// The gauges' view rules as QML reads them: the tiles' grid and colours, the status row's level.
 class GaugeViews : public QObject
@@ -41,7 +52,7 @@ public:
 
 /// Turns on the tiles' content loaders a few per frame, in the order they were added, from the
 /// frame after the one they were added in: each frame spends at most `budgetMs` of the UI thread
-/// on them (at least one loader), just before the window lays out and draws, so a message that
+/// on them (at least one loader), just before the window draws, so a message that
 /// brings dozens of new readings does not stall a frame. Without a window there are no frames to
 /// spread them over: a loader turns on at once.
 class GaugeTileMaker : public QObject

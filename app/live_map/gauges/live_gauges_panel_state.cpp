@@ -127,6 +127,7 @@ bool LiveGaugesPanelState::reconnectPending() const
 
 void LiveGaugesPanelState::redraw()
 {
+    m_redrawPosted = false;
     m_drawn.reset();
     const Drawing& d = drawing();
     QSet<QString> drawn;
@@ -157,6 +158,19 @@ void LiveGaugesPanelState::redraw()
         emit statusChanged();
     }
     emit changed();
+}
+
+void LiveGaugesPanelState::redrawSoon()
+{
+    // What the state answers follows the merge at once; the views follow at the redraw.
+    m_drawn.reset();
+    if (std::exchange(m_redrawPosted, true))
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        // Another redraw may have come first.
+        if (m_redrawPosted && !m_removed)
+            redraw();
+    }, Qt::QueuedConnection);
 }
 
 GaugeReadingItem* LiveGaugesPanelState::itemFor(const GaugeValue& value, qint64 nowMs)
@@ -376,7 +390,7 @@ QCoro::Task<> LiveGaugesPanelState::connectFeed(int generation)
         if (gaugeIdText(jsonMember(message, "asset_id")) != assetId)
             return;
         m_state.mergeCanPayload(message, true);
-        redraw();
+        redrawSoon();
     });
     connect(feed, &LiveMapSocket::messageError, this, [this, generation](const QString& error) {
         connectionEnded(generation, std::make_exception_ptr(LiveMapException(error)));

@@ -247,6 +247,9 @@ private:
     QCoro::Task<> loadCanHistory(bool older);
     void dropSocket();
     void redraw();
+    /// A redraw once the messages already waiting are merged: a burst of live messages costs
+    /// the views one redraw, not one each.
+    void redrawSoon();
     Drawing draw() const;
     GaugeReadingItem* itemFor(const GaugeValue& value, qint64 nowMs);
     void updateCompactLines();
@@ -272,6 +275,7 @@ private:
     bool m_historyLoading = false;
     bool m_historyOlder = false;
     bool m_customising = false;
+    bool m_redrawPosted = false;
     int m_streamGeneration = 0;
     int m_reconnectAttempts = 0;
     int m_layoutGeneration = 0;
