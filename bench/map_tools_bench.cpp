@@ -5,7 +5,8 @@
 // records, some without a fix and a few long gaps), and 500 geofence circles drawn while the map
 // pans and zooms in an offscreen window for 600 frames (each frame's time from the camera move
 // to the frame on screen; p50, p95, p99, maximum and frames over 16.7 ms, the processor time
-// a frame, how often the circles' shapes were cut and the load average). Run with
+// a frame, how often the circles' shapes were cut and their fills painted, and the load
+// average). Run with
 // QT_QPA_PLATFORM=offscreen; the argument "circles" runs the circles alone.
 
 #include "map_frame_timing.h"
@@ -210,8 +211,9 @@ void circlesWhilePanning()
     std::printf("500 circles, ");
     bench::printFrameTimes(frames);
     // 620 frames ran, the first 20 untimed.
-    std::printf("  processor %.2f ms a frame  shapes cut %llu times  %s scene graph  load %s\n", processor / 620,
-                static_cast<unsigned long long>(map->circleCuts()), software ? "software" : "hardware",
+    std::printf("  processor %.2f ms a frame  shapes cut %llu times  fill images %llu  %s scene graph  load %s\n",
+                processor / 620, static_cast<unsigned long long>(map->circleCuts()),
+                static_cast<unsigned long long>(map->circleFillImages()), software ? "software" : "hardware",
                 loadAverage().c_str());
 }
 

@@ -566,26 +566,26 @@ private slots:
         }
     }
 
-    // In software a moving camera draws the circles' edges hard, which costs a fraction of
+    // In software a moving camera draws the circles' outlines hard, which costs a fraction of
     // smoothing them; once it has stayed still they are drawn smooth.
     void circlesAreSmoothedOnceTheCameraSettles()
     {
         Canvas canvas = loadWith(MapView::allButRotation, 14);
         QVERIFY(canvas.map);
         const GeoPoint centre{-27.4698, 153.0251};
-        canvas.map->setCircles({{centre, 300, QColor(0xD0, 0x10, 0x10), QColor(), 0}});
+        canvas.map->setCircles({{centre, 300, QColor(0, 0, 0, 0), QColor(0xD0, 0x10, 0x10), 6}});
         QVERIFY(canvas.harness->waitForFrame());
-        // Colours seen across the circle's edge, along rows through its upper half.
+        // Colours seen across the outline's outer edge, along rows through its upper half.
         const auto edgeShades = [&] {
             const QImage frame = canvas.harness->grab();
             const qreal scale = frame.width() / 900.0;
             const QPointF middle = canvas.map->project(centre.latitude, centre.longitude) * scale;
-            const double radius = 300 / canvas.map->camera().metresPerPixel(centre.latitude) * scale;
+            const double radius = (300 / canvas.map->camera().metresPerPixel(centre.latitude) + 3) * scale;
             QSet<QRgb> shades;
             for (int row = 0; row < 12; ++row) {
                 const double y = middle.y() - radius * row / 12.0;
                 const double edge = middle.x() + std::sqrt(radius * radius - (y - middle.y()) * (y - middle.y()));
-                for (int x = int(edge) - 3; x <= int(edge) + 3; ++x)
+                for (int x = int(edge) - 2; x <= int(edge) + 2; ++x)
                     shades.insert(frame.pixel(x, int(y)));
             }
             return shades.size();
@@ -599,11 +599,58 @@ private slots:
             const int shades = edgeShades();
             moving = !canvas.map->circlesSmooth();
             if (moving)
-                QCOMPARE(shades, 2); // the fill and the map
+                QCOMPARE(shades, 2); // the outline and the map
         }
         QVERIFY(moving);
         QTRY_VERIFY(canvas.map->circlesSmooth());
-        QVERIFY2(edgeShades() > 4, "smoothed edges blend the fill into the map");
+        QVERIFY2(edgeShades() > 4, "smoothed edges blend the outline into the map");
+    }
+
+    // In software the fills come from one image painted off the UI thread, moved and scaled
+    // with the camera like the outlines; before it is ready, and once the camera leaves it, they
+    // are painted directly. Either way they are where the camera puts them.
+    void circleFillsComeFromOneImage()
+    {
+        Canvas canvas = loadWith(MapView::allButRotation, 14);
+        QVERIFY(canvas.map);
+        if (canvas.harness->window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            QSKIP("the fill image is only for the software scene graph");
+        const GeoPoint here{-27.4698, 153.0251};
+        const GeoPoint east{-27.4698, 153.0851}; // about 700 px east at zoom 14, off the screen
+        const QColor red(0xD0, 0x10, 0x10);
+        canvas.map->setCircles({{here, 200, red, QColor(), 0}, {east, 200, red, QColor(), 0}});
+        const auto redAt = [&](const GeoPoint& place) {
+            const QImage frame = canvas.harness->grab();
+            const qreal scale = frame.width() / 900.0;
+            const QPointF point = canvas.map->project(place.latitude, place.longitude) * scale;
+            const QColor pixel(frame.pixel(point.toPoint()));
+            return pixel.red() > 170 && pixel.green() < 80 && pixel.blue() < 80;
+        };
+        QVERIFY(redAt(here));
+        QTRY_COMPARE(canvas.map->circleFillImages(), quint64(1));
+        QVERIFY(canvas.harness->waitForFrame());
+        QVERIFY(redAt(here));
+        // Inside the image's margin: no new image.
+        const MapCamera start = canvas.map->camera();
+        const double toEast = 450 - canvas.map->project(east.latitude, east.longitude).x();
+        canvas.map->moveCamera(start.panned(QPointF(-150, 60)), true);
+        QVERIFY(canvas.harness->waitForFrame());
+        QVERIFY(redAt(here));
+        QCOMPARE(canvas.map->circleFillImages(), quint64(1));
+        // Out to the far circle, which lies outside the first image.
+        canvas.map->moveCamera(start.panned(QPointF(toEast, 0)), true);
+        QVERIFY(canvas.harness->waitForFrame());
+        QVERIFY(redAt(east));
+        QTRY_COMPARE(canvas.map->circleFillImages(), quint64(2));
+        QVERIFY(canvas.harness->waitForFrame());
+        QVERIFY(redAt(east));
+        // New circles drop the image of the old ones.
+        canvas.map->setCircles({{here, 200, red, QColor(), 0}});
+        QVERIFY(canvas.harness->waitForFrame());
+        QVERIFY(!redAt(east));
+        QTRY_COMPARE(canvas.map->circleFillImages(), quint64(3));
+        QVERIFY(canvas.harness->waitForFrame());
+        QVERIFY(!redAt(east));
     }
 
     // Pans never cut the circles again, even to circles that were off screen when they were

@@ -1,5 +1,7 @@
 #include "live_map/canvas/map_circle_layer.h"
 
+#include "core/pool_task.h"
+
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
@@ -197,6 +199,8 @@ public:
     QTransform toMap; // from the level's pixels
     QRectF area;      // the map
     bool smooth = true;
+    std::shared_ptr<const MapCircleFills> fills; // when set, it covers the map
+    QTransform fillsToMap;
 
     StateFlags changedStates() const override { return {}; }
     RenderingFlags flags() const override { return BoundedRectRendering; }
@@ -217,10 +221,16 @@ public:
         painter->setOpacity(inheritedOpacity());
         const QRectF shown = toMap.inverted().mapRect(area);
         painter->setPen(Qt::NoPen);
+        if (fills) {
+            painter->setTransform(fillsToMap * matrix()->toTransform());
+            painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            painter->drawImage(fills->covered, fills->image);
+            painter->setTransform(toMap * matrix()->toTransform());
+        }
         for (const MapCircleShapes::Painted& circle : shapes->painted) {
             if (!circle.bounds.intersects(shown))
                 continue;
-            if (!circle.fill.isEmpty()) {
+            if (!circle.fill.isEmpty() && !fills) {
                 painter->setRenderHint(QPainter::Antialiasing, smooth && !circle.fillUnderOutline);
                 painter->setBrush(circle.fillColour);
                 painter->drawPolygon(circle.fill);
@@ -247,6 +257,61 @@ void MapCircleLayer::setCircles(QList<MapCircle> circles)
         return;
     m_circles = std::move(circles);
     m_kept.clear();
+    m_fills.reset();
+    ++m_generation;
+}
+
+void MapCircleLayer::setRepaint(QObject* context, std::function<void()> repaint)
+{
+    m_context = context;
+    m_repaint = std::move(repaint);
+}
+
+std::shared_ptr<const MapCircleFills> paintCircleFills(const MapCircleShapes& shapes, QRectF covered, qreal ratio)
+{
+    auto fills = std::make_shared<MapCircleFills>();
+    fills->quarterLevel = shapes.quarterLevel;
+    fills->anchor = shapes.anchor;
+    fills->covered = covered;
+    fills->image = QImage(QSize(int(std::ceil(covered.width() * ratio)), int(std::ceil(covered.height() * ratio))),
+                          QImage::Format_ARGB32_Premultiplied);
+    fills->image.fill(Qt::transparent);
+    QPainter painter(&fills->image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.scale(ratio, ratio);
+    painter.translate(-covered.topLeft());
+    for (const MapCircleShapes::Painted& circle : shapes.painted) {
+        if (circle.fill.isEmpty() || !circle.bounds.intersects(covered))
+            continue;
+        painter.setBrush(circle.fillColour);
+        painter.drawPolygon(circle.fill);
+    }
+    return fills;
+}
+
+void MapCircleLayer::paintFills(const MapCamera& camera, const std::shared_ptr<const MapCircleShapes>& shapes,
+                                qreal ratio)
+{
+    if (m_painting || !m_context)
+        return;
+    m_painting = true;
+    const QRectF shown =
+        toScreen(camera, shapes->quarterLevel, shapes->anchor).inverted().mapRect(QRectF(QPointF(), camera.viewport()));
+    const QRectF covered = shown.adjusted(-shown.width() * fillMargin, -shown.height() * fillMargin,
+                                          shown.width() * fillMargin, shown.height() * fillMargin);
+    const quint64 generation = m_generation;
+    onPool<std::shared_ptr<const MapCircleFills>>([shapes, covered, ratio] {
+        return paintCircleFills(*shapes, covered, ratio);
+    }).then(m_context, [this, generation](std::shared_ptr<const MapCircleFills> fills) {
+        m_painting = false;
+        if (generation == m_generation) {
+            m_fills = std::move(fills);
+            ++m_fillImages;
+        }
+        if (m_repaint)
+            m_repaint();
+    });
 }
 
 int MapCircleLayer::quarterLevelFor(const MapCamera& camera)
@@ -316,6 +381,16 @@ void MapCircleLayer::updateNode(QSGTransformNode* layer, const MapCamera& camera
         painter->smooth = smooth;
         painter->toMap = transform;
         painter->area = QRectF(QPointF(), camera.viewport());
+        // The kept fill image serves while it covers the map and is of a level near this one.
+        painter->fills.reset();
+        const bool fillsServe = m_fills && std::abs(m_fills->quarterLevel - shapes->quarterLevel) < fillImageQuarterLevels
+            && toScreen(camera, m_fills->quarterLevel, m_fills->anchor).mapRect(m_fills->covered).contains(painter->area);
+        if (fillsServe) {
+            painter->fills = m_fills;
+            painter->fillsToMap = toScreen(camera, m_fills->quarterLevel, m_fills->anchor);
+        }
+        if (!fillsServe || m_fills->quarterLevel != shapes->quarterLevel || m_fills->anchor != shapes->anchor)
+            paintFills(camera, shapes, window ? window->effectiveDevicePixelRatio() : 1);
         if (added)
             layer->appendChildNode(painter);
         // Redrawn every frame the camera moved: the software scene graph repaints what is dirty.

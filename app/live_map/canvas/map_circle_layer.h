@@ -3,15 +3,18 @@
 #include "live_map/canvas/map_camera.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPolygonF>
 #include <QRectF>
 #include <QSGGeometry>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QObject;
 class QQuickWindow;
 class QSGNode;
 class QSGTransformNode;
@@ -62,6 +65,19 @@ struct MapCircleShapes
 std::shared_ptr<const MapCircleShapes> cutCircles(const QList<MapCircle>& circles, int quarterLevel, QPointF anchor,
                                                   bool software);
 
+/// The circles' fills painted into one image for the software scene graph: `covered` is the
+/// part of the level's pixels about `anchor` that it shows.
+struct MapCircleFills
+{
+    QImage image;
+    int quarterLevel = 0;
+    QPointF anchor;
+    QRectF covered;
+};
+
+/// Paints the fills of `shapes` (cut for software) over `covered`, at `ratio` device pixels a pixel.
+std::shared_ptr<const MapCircleFills> paintCircleFills(const MapCircleShapes& shapes, QRectF covered, qreal ratio);
+
 /// The geofence circles as one scene-graph batch. Their shapes are cut once per quarter zoom
 /// level and kept for the last few levels; a pan, or a zoom inside the level, only moves and
 /// scales them through the layer's transform node.
@@ -74,7 +90,18 @@ public:
     /// away from their anchor, so the visible ones keep sub-pixel precision in floats.
     static constexpr double reanchorPixels = 1 << 20;
 
+    /// In software the fills cost their whole area on every frame, overlapping ones more than
+    /// the window; so they are painted into one image off the UI thread, with this share of the
+    /// view round it, and the image is moved and scaled like the outlines until the camera
+    /// leaves it or zooms a level away. Until one is ready the fills are painted directly.
+    static constexpr double fillMargin = 0.25;
+    static constexpr int fillImageQuarterLevels = 4;
+
+    /// `repaint` runs on `context`'s thread when a fill image is ready.
+    void setRepaint(QObject* context, std::function<void()> repaint);
     void setCircles(QList<MapCircle> circles);
+    /// How many fill images have been painted and kept.
+    quint64 fillImages() const { return m_fillImages; }
     bool isEmpty() const { return m_circles.isEmpty(); }
     /// How many times the shapes have been cut, for any level.
     quint64 cuts() const { return m_cuts; }
@@ -94,7 +121,16 @@ public:
                     bool smooth);
 
 private:
+    /// Starts painting a fill image for `camera` unless one is under way.
+    void paintFills(const MapCamera& camera, const std::shared_ptr<const MapCircleShapes>& shapes, qreal ratio);
+
     QList<MapCircle> m_circles;
+    quint64 m_generation = 0; // of the circles, so a late fill image of old ones is dropped
+    QObject* m_context = nullptr;
+    std::function<void()> m_repaint;
+    std::shared_ptr<const MapCircleFills> m_fills;
+    bool m_painting = false;
+    quint64 m_fillImages = 0;
     quint64 m_cuts = 0;
     quint64 m_uses = 0;
     struct Kept

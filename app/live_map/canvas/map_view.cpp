@@ -201,6 +201,7 @@ MapView::MapView(QQuickItem* parent)
     m_longPress.setInterval(longPressMs);
     setAcceptTouchEvents(true);
     setAcceptHoverEvents(true);
+    m_circleLayer.setRepaint(this, [this] { update(); });
     m_circleSettle.setSingleShot(true);
     m_circleSettle.setInterval(overlaySettleMs);
     connect(&m_circleSettle, &QTimer::timeout, this, [this] { update(); });

@@ -70,7 +70,8 @@ class MapMarkerPainterNode;
 
 /// The map: a camera moved by drag, wheel, double click and the arrow keys; a raster tile
 /// layer whose tiles are decoded off the UI thread; the circles, one batch whose shapes are cut
-/// once per quarter zoom level and only moved and scaled by a pan; the lines (the trail under
+/// once per quarter zoom level and only moved and scaled by a pan (in software their fills come
+/// from one image painted off the UI thread); the lines (the trail under
 /// the circles, the routes over them), painted into images when they changed; and the marker
 /// layer, one subtree of image nodes over sprites uploaded once (one batch where the scene graph has an atlas; on the software scene
 /// graph one node that paints the sprites onto the window). Only the labels shown are items (from QML, through `labels`).
@@ -188,6 +189,8 @@ public:
     quint64 overlayRevision() const { return m_overlayRevision; }
     /// Goes up each time the circles' shapes are cut for a zoom level; pans never cut them.
     quint64 circleCuts() const { return m_circleLayer.cuts(); }
+    /// How many images of the circles' fills have been painted (in software, off the UI thread).
+    quint64 circleFillImages() const { return m_circleLayer.fillImages(); }
     /// The last frame drew the circles with smoothed edges (in software, once the camera settled).
     bool circlesSmooth() const { return m_circlesSmooth; }
     /// The overlays are painted this much larger than the view on each side (as a share of its size).
