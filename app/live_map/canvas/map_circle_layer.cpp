@@ -301,17 +301,20 @@ void MapCircleLayer::paintFills(const MapCamera& camera, const std::shared_ptr<c
     const QRectF covered = shown.adjusted(-shown.width() * fillMargin, -shown.height() * fillMargin,
                                           shown.width() * fillMargin, shown.height() * fillMargin);
     const quint64 generation = m_generation;
-    onPool<std::shared_ptr<const MapCircleFills>>([shapes, covered, ratio] {
-        return paintCircleFills(*shapes, covered, ratio);
-    }).then(m_context, [this, generation](std::shared_ptr<const MapCircleFills> fills) {
+    // Told through a watcher the layer owns: the map may be gone before the painting ends.
+    m_fillsWatcher = std::make_unique<QFutureWatcher<std::shared_ptr<const MapCircleFills>>>();
+    QFutureWatcher<std::shared_ptr<const MapCircleFills>>* watcher = m_fillsWatcher.get();
+    QObject::connect(watcher, &QFutureWatcherBase::finished, m_context, [this, watcher, generation] {
         m_painting = false;
         if (generation == m_generation) {
-            m_fills = std::move(fills);
+            m_fills = watcher->result();
             ++m_fillImages;
         }
         if (m_repaint)
             m_repaint();
     });
+    watcher->setFuture(onPool<std::shared_ptr<const MapCircleFills>>(
+        [shapes, covered, ratio] { return paintCircleFills(*shapes, covered, ratio); }));
 }
 
 int MapCircleLayer::quarterLevelFor(const MapCamera& camera)

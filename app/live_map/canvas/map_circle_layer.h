@@ -3,6 +3,7 @@
 #include "live_map/canvas/map_camera.h"
 
 #include <QColor>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QList>
 #include <QPolygonF>
@@ -129,6 +130,7 @@ private:
     QObject* m_context = nullptr;
     std::function<void()> m_repaint;
     std::shared_ptr<const MapCircleFills> m_fills;
+    std::unique_ptr<QFutureWatcher<std::shared_ptr<const MapCircleFills>>> m_fillsWatcher;
     bool m_painting = false;
     quint64 m_fillImages = 0;
     quint64 m_cuts = 0;
