@@ -4,8 +4,10 @@
 // built again and found unchanged; a forced reload that shares the built form body), the recent trail cut from a day of records every 10 seconds (8,640
 // records, some without a fix and a few long gaps), and 500 geofence circles drawn while the map
 // pans and zooms in an offscreen window for 600 frames (each frame's time from the camera move
-// to the frame on screen; p50, p95, p99, maximum and frames over 16.7 ms). Run with
-// QT_QPA_PLATFORM=offscreen.
+// to the frame on screen; p50, p95, p99, maximum and frames over 16.7 ms, the processor time
+// a frame, how often the circles' shapes were cut and their fills painted, and the load
+// average). Run with
+// QT_QPA_PLATFORM=offscreen; the argument "circles" runs the circles alone.
 
 #include "map_frame_timing.h"
 
@@ -19,12 +21,16 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include <algorithm>
 #include <functional>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace vantorel;
@@ -77,6 +83,22 @@ public:
     void setMapClientScope(std::optional<QString>) override { }
     void setAllClients(bool) override { }
 };
+
+double processorMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The machine's one-minute load average, to read beside the figures.
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string minute;
+    file >> minute;
+    return minute.empty() ? std::string("unknown") : minute;
+}
 
 double millisecondsOf(const std::function<void()>& work)
 {
@@ -181,10 +203,18 @@ void circlesWhilePanning()
     map->moveTo(-27.47, 153.02, 11);
     window.show();
 
+    const double processorBefore = processorMilliseconds();
     const std::vector<double> frames = bench::pannedFrameTimes(window, *map, 11.5, 1.5);
+    const double processor = processorMilliseconds() - processorBefore;
+    const QSGRendererInterface* renderer = window.rendererInterface();
+    const bool software = !renderer || renderer->graphicsApi() == QSGRendererInterface::Software;
     std::printf("500 circles, ");
     bench::printFrameTimes(frames);
-    std::printf("\n");
+    // 620 frames ran, the first 20 untimed.
+    std::printf("  processor %.2f ms a frame  shapes cut %llu times  fill images %llu  %s scene graph  load %s\n",
+                processor / 620, static_cast<unsigned long long>(map->circleCuts()),
+                static_cast<unsigned long long>(map->circleFillImages()), software ? "software" : "hardware",
+                loadAverage().c_str());
 }
 
 } // namespace
@@ -192,9 +222,13 @@ void circlesWhilePanning()
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    for (int count : {1'000, 10'000, 50'000})
-        statsAt(count);
-    trailOfADay();
+    // "circles" runs the panning alone, for a profile.
+    const bool circlesOnly = app.arguments().contains(QStringLiteral("circles"));
+    if (!circlesOnly) {
+        for (int count : {1'000, 10'000, 50'000})
+            statsAt(count);
+        trailOfADay();
+    }
     circlesWhilePanning();
     return 0;
 }

@@ -12,10 +12,15 @@
 
 #include <QAccessible>
 #include <QNetworkAccessManager>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
+#include <cmath>
+#include <numbers>
 #include <random>
 
 void qml_register_types_Vantorel_Theme();
@@ -349,6 +354,7 @@ private slots:
         canvas.harness->root()->setProperty(
             "place", QVariantMap{{"latitude", -27.4750}, {"longitude", 153.0330}, {"label", "Queen St Mall"}});
         QVERIFY(settle(canvas, 4));
+        QTRY_VERIFY(canvas.map->circlesSmooth());
         QObject* pin = canvas.harness->find("placePin");
         QVERIFY(pin && pin->property("visible").toBool());
         const QPointF tip = canvas.map->project(-27.4750, 153.0330);
@@ -362,21 +368,24 @@ private slots:
         canvas.harness->saveScreenshot("map-overlays");
     }
 
-    // The overlays are painted with a margin and moved with the camera: a short pan or a small
-    // zoom moves the image, leaving the margin or zooming further paints it again, and in every
-    // case the circle is drawn where the camera puts it.
+    // The lines are painted with a margin and moved with the camera: a short pan or a small zoom
+    // moves the image, leaving the margin or zooming further paints it again. The circles are cut
+    // once per quarter zoom level and only moved and scaled. In every case both are drawn where
+    // the camera puts them.
     void overlaysFollowTheCamera_data()
     {
         QTest::addColumn<QPointF>("pan");
         QTest::addColumn<double>("zoomBy");
         QTest::addColumn<bool>("paintedAgain");
         QTest::addColumn<bool>("sharpenedLater");
-        QTest::newRow("short pan") << QPointF(40, -25) << 0.0 << false << false;
-        QTest::newRow("pan past the margin") << QPointF(-300, 0) << 0.0 << true << false;
-        QTest::newRow("small zoom in") << QPointF() << 0.2 << false << true;
-        QTest::newRow("small zoom out and pan") << QPointF(20, 20) << -0.2 << false << true;
-        QTest::newRow("a level in") << QPointF() << 1.0 << true << false;
-        QTest::newRow("half a level out") << QPointF() << -0.5 << true << false;
+        QTest::addColumn<bool>("circlesCut");
+        QTest::newRow("short pan") << QPointF(40, -25) << 0.0 << false << false << false;
+        QTest::newRow("pan past the margin") << QPointF(-300, 0) << 0.0 << true << false << false;
+        QTest::newRow("a tenth of a level in") << QPointF() << 0.1 << false << true << false;
+        QTest::newRow("small zoom in") << QPointF() << 0.2 << false << true << true;
+        QTest::newRow("small zoom out and pan") << QPointF(20, 20) << -0.2 << false << true << true;
+        QTest::newRow("a level in") << QPointF() << 1.0 << true << false << true;
+        QTest::newRow("half a level out") << QPointF() << -0.5 << true << false << true;
     }
 
     void overlaysFollowTheCamera()
@@ -385,34 +394,317 @@ private slots:
         QFETCH(double, zoomBy);
         QFETCH(bool, paintedAgain);
         QFETCH(bool, sharpenedLater);
+        QFETCH(bool, circlesCut);
         Canvas canvas = loadWith(MapView::allButRotation, 14);
         QVERIFY(canvas.map);
         const GeoPoint centre{-27.4650, 153.0300};
-        canvas.map->setCircles({{centre, 250, QColor(0xD0, 0x10, 0x10), QColor(), 0}});
+        // A red disc with a green outline, and a blue line south of it.
+        canvas.map->setCircles({{centre, 250, QColor(0xD0, 0x10, 0x10), QColor(0x10, 0xC0, 0x10), 4}});
+        const GeoPoint lineFrom{-27.4740, 153.0150};
+        const GeoPoint lineTo{-27.4740, 153.0450};
+        canvas.map->setPolylines({{{lineFrom, lineTo}, 6, QColor(0x10, 0x10, 0xD0), 0, QColor(), 0, 0}});
         QVERIFY(canvas.harness->waitForFrame());
         const quint64 painted = canvas.map->overlayRevision();
+        const quint64 cuts = canvas.map->circleCuts();
+        QCOMPARE(cuts, quint64(1));
         const MapCamera moved =
             canvas.map->camera().panned(pan).zoomedAround(QPointF(450, 320), canvas.map->camera().zoom() + zoomBy);
         canvas.map->moveCamera(moved, true);
         QVERIFY(canvas.harness->waitForFrame());
         QCOMPARE(canvas.map->overlayRevision() != painted, paintedAgain);
+        QCOMPARE(canvas.map->circleCuts() != cuts, circlesCut);
 
-        const auto redAt = [&](QPointF point) {
-            const QImage frame = canvas.harness->grab();
-            const qreal scale = frame.width() / 900.0;
-            const QColor pixel(frame.pixel((point * scale).toPoint()));
-            return pixel.red() > 170 && pixel.green() < 80 && pixel.blue() < 80;
-        };
+        const QImage frame = canvas.harness->grab();
+        const qreal scale = frame.width() / 900.0;
+        const auto pixelAt = [&](QPointF point) { return QColor(frame.pixel((point * scale).toPoint())); };
+        const auto red = [](QColor pixel) { return pixel.red() > 170 && pixel.green() < 80 && pixel.blue() < 80; };
+        const auto green = [](QColor pixel) { return pixel.green() > 150 && pixel.red() < 80 && pixel.blue() < 80; };
         const QPointF middle = canvas.map->project(centre.latitude, centre.longitude);
         const double radius = 250 / canvas.map->camera().metresPerPixel(centre.latitude);
-        QVERIFY2(redAt(middle), "inside the circle");
-        QVERIFY2(redAt(middle + QPointF(radius - 4, 0)), "just inside its edge");
-        QVERIFY2(!redAt(middle + QPointF(radius + 4, 0)), "just outside its edge");
-        QVERIFY2(!redAt(middle - QPointF(0, radius + 4)), "just outside its top");
+        QVERIFY2(red(pixelAt(middle)), qPrintable("inside the circle: " + pixelAt(middle).name()));
+        QVERIFY2(red(pixelAt(middle + QPointF(radius - 5, 0))), "just inside its outline");
+        QVERIFY2(green(pixelAt(middle + QPointF(radius, 0))), "on its outline");
+        QVERIFY2(green(pixelAt(middle - QPointF(0, radius))), "on its outline at the top");
+        QVERIFY2(!red(pixelAt(middle + QPointF(radius + 5, 0))) && !green(pixelAt(middle + QPointF(radius + 5, 0))),
+                 "just outside it");
+        const QPointF onLine = (canvas.map->project(lineFrom.latitude, lineFrom.longitude)
+                                + canvas.map->project(lineTo.latitude, lineTo.longitude))
+            / 2;
+        const QColor line = pixelAt(onLine);
+        QVERIFY2(line.blue() > 170 && line.red() < 80 && line.green() < 80, qPrintable(line.name()));
+        QVERIFY2(pixelAt(onLine + QPointF(0, 8)).red() > 150, "beside the line");
         if (sharpenedLater)
             QTRY_VERIFY(canvas.map->overlayRevision() != painted);
         else
             QCOMPARE(canvas.map->overlayRevision() != painted, paintedAgain);
+    }
+
+    void circleSidesStayNearTheCircle_data()
+    {
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<int>("atLeast");
+        QTest::newRow("under a pixel") << 0.6 << 8;
+        QTest::newRow("a small dot") << 3.0 << 8;
+        QTest::newRow("a geofence at the city") << 40.0 << 20;
+        QTest::newRow("a geofence close up") << 2000.0 << 190;
+        QTest::newRow("a radius that needs the most sides") << 1.0e6 << maxCircleSegments;
+    }
+
+    void circleSidesStayNearTheCircle()
+    {
+        QFETCH(double, radius);
+        QFETCH(int, atLeast);
+        const int sides = circleSegments(radius);
+        QVERIFY2(sides >= atLeast, qPrintable(QString::number(sides)));
+        QVERIFY(sides <= maxCircleSegments);
+        // The middle of a side lies at r cos(pi / n).
+        const double inside = radius * (1 - std::cos(std::numbers::pi / sides));
+        if (sides < maxCircleSegments)
+            QVERIFY2(inside <= 0.25, qPrintable(QString::number(inside)));
+        // Not needlessly many: one side fewer would stray too far.
+        if (sides > 8 && sides < maxCircleSegments)
+            QVERIFY(radius * (1 - std::cos(std::numbers::pi / (sides - 1))) > 0.25);
+    }
+
+    // Where the scene graph draws geometry, a circle is triangles with a colour per corner: a
+    // point well inside shows the fill, one on the outline the stroke, one past the soft edge
+    // nothing, whatever the outline's width.
+    void circleTrianglesCoverTheCircle_data()
+    {
+        QTest::addColumn<double>("radiusMetres");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("stroke");
+        QTest::addColumn<double>("strokeWidth");
+        const QColor fill(0x1E, 0x88, 0xE5, 31);
+        const QColor stroke(0x1E, 0x88, 0xE5);
+        QTest::newRow("fill and outline") << 800.0 << fill << stroke << 2.0;
+        QTest::newRow("fill only") << 800.0 << fill << QColor() << 0.0;
+        QTest::newRow("outline only") << 800.0 << QColor(0, 0, 0, 0) << stroke << 3.0;
+        QTest::newRow("a hairline outline") << 800.0 << fill << stroke << 0.5;
+        QTest::newRow("smaller than its outline") << 20.0 << fill << stroke << 2.0;
+    }
+
+    void circleTrianglesCoverTheCircle()
+    {
+        QFETCH(double, radiusMetres);
+        QFETCH(QColor, fill);
+        QFETCH(QColor, stroke);
+        QFETCH(double, strokeWidth);
+        const GeoPoint centre{-27.47, 153.02};
+        const int quarter = 13 * 4;
+        // Anchored away from the circle, as for a camera elsewhere.
+        const QPointF anchor = MapCamera::mercator({-27.40, 153.10});
+        const std::shared_ptr<const MapCircleShapes> shapes =
+            cutCircles({{centre, radiusMetres, fill, stroke, strokeWidth}}, quarter, anchor, false);
+        QVERIFY(shapes->painted.empty());
+        QVERIFY(!shapes->indices.empty() && shapes->indices.size() % 3 == 0);
+        for (const quint32 index : shapes->indices)
+            QVERIFY(index < shapes->vertices.size());
+        const MapCamera level(centre, 13, QSizeF(800, 600));
+        const QPointF middle = (MapCamera::mercator(centre) - anchor) * level.worldSize();
+        const double radius = radiusMetres / level.metresPerPixel(centre.latitude);
+
+        // The colour the triangles give `point`, drawn in order, premultiplied.
+        const auto colourAt = [&](QPointF point) {
+            std::array<double, 4> out{0, 0, 0, 0};
+            const auto& v = shapes->vertices;
+            for (std::size_t n = 0; n < shapes->indices.size(); n += 3) {
+                const auto& a = v[shapes->indices[n]];
+                const auto& b = v[shapes->indices[n + 1]];
+                const auto& c = v[shapes->indices[n + 2]];
+                const double det = (b.y - c.y) * (a.x - c.x) + (c.x - b.x) * (a.y - c.y);
+                if (std::abs(det) < 1e-12)
+                    continue;
+                const double wa = ((b.y - c.y) * (point.x() - c.x) + (c.x - b.x) * (point.y() - c.y)) / det;
+                const double wb = ((c.y - a.y) * (point.x() - c.x) + (a.x - c.x) * (point.y() - c.y)) / det;
+                const double wc = 1 - wa - wb;
+                if (wa < -1e-6 || wb < -1e-6 || wc < -1e-6)
+                    continue;
+                const std::array<double, 4> src{(wa * a.r + wb * b.r + wc * c.r) / 255,
+                                                (wa * a.g + wb * b.g + wc * c.g) / 255,
+                                                (wa * a.b + wb * b.b + wc * c.b) / 255,
+                                                (wa * a.a + wb * b.a + wc * c.a) / 255};
+                for (int k = 0; k < 4; ++k)
+                    out[std::size_t(k)] = src[std::size_t(k)] + out[std::size_t(k)] * (1 - src[3]);
+            }
+            return out;
+        };
+        const auto near = [](const std::array<double, 4>& got, QColor want, double coverage, double slack) {
+            const QColor p = QColor::fromRgba(qPremultiply(want.rgba()));
+            const std::array<double, 4> expected{p.redF() * coverage, p.greenF() * coverage, p.blueF() * coverage,
+                                                 p.alphaF() * coverage};
+            for (std::size_t k = 0; k < 4; ++k)
+                if (std::abs(got[k] - expected[k]) > slack)
+                    return false;
+            return true;
+        };
+        const bool stroked = strokeWidth > 0 && stroke.alpha() > 0;
+        const double half = stroked ? strokeWidth / 2 : 0;
+        // Looked at half way between two corners, where a ring of corners at radius r passes at
+        // r cos(pi / n).
+        const int sides = circleSegments(radius + half);
+        const double apothem = std::cos(std::numbers::pi / sides);
+        for (int step = 0; step < 36; ++step) {
+            const double angle = 2 * std::numbers::pi * (step * sides / 36 + 0.5) / sides;
+            const QPointF way = QPointF(std::cos(angle), std::sin(angle)) * apothem;
+            if (radius - half - 1 > 0 && fill.alpha() > 0) {
+                const auto inside = colourAt(middle + way * (radius - half - 1));
+                QVERIFY2(near(inside, fill, 1, 0.02), qPrintable(QStringLiteral("inside at %1").arg(step)));
+            }
+            if (stroked) {
+                // Just outside the fill: full where the outline is wide enough, most of its
+                // width's share of a pixel where not.
+                const auto on = colourAt(middle + way * (radius + 0.1));
+                const double coverage = on[3] / stroke.alphaF();
+                const double wide = std::min(1.0, strokeWidth);
+                QVERIFY2(coverage > 0.8 * wide - 0.01 && coverage < wide + 0.01,
+                         qPrintable(QStringLiteral("outline coverage %1 at %2").arg(coverage).arg(step)));
+                QVERIFY2(near(on, stroke, coverage, 0.02), qPrintable(QStringLiteral("outline at %1").arg(step)));
+            }
+            const auto outside = colourAt(middle + way * (radius + half + 0.6));
+            QVERIFY2(outside[3] < 0.01, qPrintable(QStringLiteral("outside at %1: %2").arg(step).arg(outside[3])));
+        }
+    }
+
+    // In software a moving camera draws the circles' outlines hard, which costs a fraction of
+    // smoothing them; once it has stayed still they are drawn smooth.
+    void circlesAreSmoothedOnceTheCameraSettles()
+    {
+        Canvas canvas = loadWith(MapView::allButRotation, 14);
+        QVERIFY(canvas.map);
+        const GeoPoint centre{-27.4698, 153.0251};
+        canvas.map->setCircles({{centre, 300, QColor(0, 0, 0, 0), QColor(0xD0, 0x10, 0x10), 6}});
+        QVERIFY(canvas.harness->waitForFrame());
+        // Colours seen across the outline's outer edge, along rows through its upper half.
+        const auto edgeShades = [&] {
+            const QImage frame = canvas.harness->grab();
+            const qreal scale = frame.width() / 900.0;
+            const QPointF middle = canvas.map->project(centre.latitude, centre.longitude) * scale;
+            const double radius = (300 / canvas.map->camera().metresPerPixel(centre.latitude) + 3) * scale;
+            QSet<QRgb> shades;
+            for (int row = 0; row < 12; ++row) {
+                const double y = middle.y() - radius * row / 12.0;
+                const double edge = middle.x() + std::sqrt(radius * radius - (y - middle.y()) * (y - middle.y()));
+                for (int x = int(edge) - 2; x <= int(edge) + 2; ++x)
+                    shades.insert(frame.pixel(x, int(y)));
+            }
+            return shades.size();
+        };
+        if (canvas.harness->window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            QSKIP("hard edges while moving are only for the software scene graph");
+        // Grabbed just after a move; tried again should the machine stall past the settling time.
+        bool moving = false;
+        for (int attempt = 0; attempt < 5 && !moving; ++attempt) {
+            canvas.map->moveCamera(canvas.map->camera().panned(QPointF(13.3, 7.7)), true);
+            const int shades = edgeShades();
+            moving = !canvas.map->circlesSmooth();
+            if (moving)
+                QCOMPARE(shades, 2); // the outline and the map
+        }
+        QVERIFY(moving);
+        QTRY_VERIFY(canvas.map->circlesSmooth());
+        QVERIFY2(edgeShades() > 4, "smoothed edges blend the outline into the map");
+    }
+
+    // In software the fills come from one image painted off the UI thread, moved and scaled
+    // with the camera like the outlines; before it is ready, and once the camera leaves it, they
+    // are painted directly. Either way they are where the camera puts them.
+    void circleFillsComeFromOneImage()
+    {
+        Canvas canvas = loadWith(MapView::allButRotation, 14);
+        QVERIFY(canvas.map);
+        if (canvas.harness->window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            QSKIP("the fill image is only for the software scene graph");
+        const GeoPoint here{-27.4698, 153.0251};
+        const GeoPoint east{-27.4698, 153.0851}; // about 700 px east at zoom 14, off the screen
+        const QColor red(0xD0, 0x10, 0x10);
+        canvas.map->setCircles({{here, 200, red, QColor(), 0}, {east, 200, red, QColor(), 0}});
+        const auto redAt = [&](const GeoPoint& place) {
+            const QImage frame = canvas.harness->grab();
+            const qreal scale = frame.width() / 900.0;
+            const QPointF point = canvas.map->project(place.latitude, place.longitude) * scale;
+            const QColor pixel(frame.pixel(point.toPoint()));
+            return pixel.red() > 170 && pixel.green() < 80 && pixel.blue() < 80;
+        };
+        QVERIFY(redAt(here));
+        QTRY_COMPARE(canvas.map->circleFillImages(), quint64(1));
+        QVERIFY(canvas.harness->waitForFrame());
+        QVERIFY(redAt(here));
+        // Inside the image's margin: no new image.
+        const MapCamera start = canvas.map->camera();
+        const double toEast = 450 - canvas.map->project(east.latitude, east.longitude).x();
+        canvas.map->moveCamera(start.panned(QPointF(-150, 60)), true);
+        QVERIFY(canvas.harness->waitForFrame());
+        QVERIFY(redAt(here));
+        QCOMPARE(canvas.map->circleFillImages(), quint64(1));
+        // Out to the far circle, which lies outside the first image.
+        canvas.map->moveCamera(start.panned(QPointF(toEast, 0)), true);
+        QVERIFY(canvas.harness->waitForFrame());
+        QVERIFY(redAt(east));
+        QTRY_COMPARE(canvas.map->circleFillImages(), quint64(2));
+        QVERIFY(canvas.harness->waitForFrame());
+        QVERIFY(redAt(east));
+        // New circles drop the image of the old ones.
+        canvas.map->setCircles({{here, 200, red, QColor(), 0}});
+        QVERIFY(canvas.harness->waitForFrame());
+        QVERIFY(!redAt(east));
+        QTRY_COMPARE(canvas.map->circleFillImages(), quint64(3));
+        QVERIFY(canvas.harness->waitForFrame());
+        QVERIFY(!redAt(east));
+    }
+
+    // Pans never cut the circles again, even to circles that were off screen when they were
+    // cut; a zoom level seen before is drawn with the shapes kept for it; new circles are cut.
+    void circlesAreCutOncePerZoomLevel()
+    {
+        Canvas canvas = loadWith(MapView::allButRotation, 14);
+        QVERIFY(canvas.map);
+        const GeoPoint here{-27.4698, 153.0251};
+        const GeoPoint east{-27.4698, 153.0851}; // about 700 px east at zoom 14, off the screen
+        const QColor red(0xD0, 0x10, 0x10);
+        canvas.map->setCircles({{here, 200, red, QColor(), 0}, {east, 200, red, QColor(), 0}});
+        QVERIFY(canvas.harness->waitForFrame());
+        QCOMPARE(canvas.map->circleCuts(), quint64(1));
+        const auto redAt = [&](const GeoPoint& place) {
+            const QImage frame = canvas.harness->grab();
+            const qreal scale = frame.width() / 900.0;
+            const QPointF point = canvas.map->project(place.latitude, place.longitude) * scale;
+            if (!QRectF(frame.rect()).contains(point))
+                return false;
+            const QColor pixel(frame.pixel(point.toPoint()));
+            return pixel.red() > 170 && pixel.green() < 80 && pixel.blue() < 80;
+        };
+        QVERIFY(redAt(here));
+        QVERIFY(!redAt(east));
+        const MapCamera start = canvas.map->camera();
+        // Eastwards in steps until the far circle is in the middle.
+        const double distance = canvas.map->project(east.latitude, east.longitude).x() - 450;
+        for (int step = 1; step <= 10; ++step) {
+            canvas.map->moveCamera(start.panned(QPointF(-distance * step / 10, 3 * (step % 3))), true);
+            QVERIFY(canvas.harness->waitForFrame());
+        }
+        QVERIFY(redAt(east));
+        QVERIFY(!redAt(here));
+        QCOMPARE(canvas.map->circleCuts(), quint64(1));
+
+        canvas.map->moveCamera(canvas.map->camera().withZoom(15), true);
+        QVERIFY(canvas.harness->waitForFrame());
+        QCOMPARE(canvas.map->circleCuts(), quint64(2));
+        QVERIFY(redAt(east));
+        canvas.map->moveCamera(start, true);
+        QVERIFY(canvas.harness->waitForFrame());
+        QCOMPARE(canvas.map->circleCuts(), quint64(2));
+        QVERIFY(redAt(here));
+
+        canvas.map->setCircles({{east, 200, red, QColor(), 0}});
+        QVERIFY(canvas.harness->waitForFrame());
+        QCOMPARE(canvas.map->circleCuts(), quint64(3));
+        QVERIFY(!redAt(here));
+        canvas.map->setCircles({});
+        QVERIFY(canvas.harness->waitForFrame());
+        canvas.map->moveCamera(start.panned(QPointF(-distance, 0)), true);
+        QVERIFY(canvas.harness->waitForFrame());
+        QVERIFY(!redAt(east));
     }
 
     void drawsTheDarkStyle()

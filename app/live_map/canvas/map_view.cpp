@@ -85,15 +85,26 @@ public:
     ~MapRootNode() override
     {
         qDeleteAll(textures);
-        delete overlayTexture;
+        delete trail.texture;
+        delete lines.texture;
     }
+
+    // A painted image of lines, in a container of its own: its node exists only while there is
+    // an image.
+    struct Painted
+    {
+        QSGTransformNode* layer = nullptr;
+        QSGSimpleTextureNode* node = nullptr;
+        QSGTexture* texture = nullptr;
+        qint64 key = 0; // the cache key of the image shown
+    };
 
     QSGSimpleRectNode* background = nullptr;
     QSGNode* tiles = nullptr;
-    QSGSimpleTextureNode* overlays = nullptr;
+    Painted trail;                       // under the circles
+    QSGTransformNode* circles = nullptr; // kept even without circles
+    Painted lines;                       // over the circles
     QHash<QString, QSGTexture*> textures;
-    QSGTexture* overlayTexture = nullptr;
-    qint64 overlayKey = 0; // the cache key of the image shown
 };
 
 // Where the scene graph draws in software, the sprites are painted straight onto the window
@@ -190,6 +201,10 @@ MapView::MapView(QQuickItem* parent)
     m_longPress.setInterval(longPressMs);
     setAcceptTouchEvents(true);
     setAcceptHoverEvents(true);
+    m_circleLayer.setRepaint(this, [this] { update(); });
+    m_circleSettle.setSingleShot(true);
+    m_circleSettle.setInterval(overlaySettleMs);
+    connect(&m_circleSettle, &QTimer::timeout, this, [this] { update(); });
     m_overlaySettle.setSingleShot(true);
     m_overlaySettle.setInterval(overlaySettleMs);
     connect(&m_overlaySettle, &QTimer::timeout, this, [this] {
@@ -345,8 +360,11 @@ void MapView::cameraMoved()
 {
     ++m_cameraRevision;
     // Overlays scaled for a new zoom are painted sharp once the camera stops.
-    if (!m_overlayImage.isNull() && m_overlayCamera.zoom() != m_camera.zoom())
+    if ((!m_overlayImage.isNull() || !m_trailImage.isNull()) && m_overlayCamera.zoom() != m_camera.zoom())
         m_overlaySettle.start();
+    // Circles drawn in software lose their smoothed edges while the camera moves.
+    if (!m_circleLayer.isEmpty())
+        m_circleSettle.start();
     relayoutMarkers();
     requestTiles();
     emit cameraChanged();
@@ -511,9 +529,8 @@ void MapView::setMarkerAssets(MarkerAssets assets, QSet<QString> pinnedIds)
 
 void MapView::setCircles(QList<MapCircle> circles)
 {
-    m_circles = std::move(circles);
-    m_overlaysDirty = true;
-    polish();
+    m_circleLayer.setCircles(std::move(circles));
+    update();
 }
 
 void MapView::setPolylines(QList<MapPolyline> polylines)
@@ -576,7 +593,7 @@ void MapView::paintLayers()
 
 bool MapView::overlaysCoverCamera() const
 {
-    if (m_overlayImage.isNull())
+    if (m_overlayImage.isNull() && m_trailImage.isNull())
         return true; // nothing to draw anywhere
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
     return ratio == m_overlayRatio && std::abs(m_camera.zoom() - m_overlayCamera.zoom()) <= overlayZoomTolerance
@@ -587,9 +604,10 @@ void MapView::paintOverlays()
 {
     m_overlaysDirty = false;
     m_overlaySettle.stop();
-    if (m_circles.isEmpty() && m_polylines.isEmpty() && m_trail.isEmpty()) {
-        if (!m_overlayImage.isNull()) {
+    if (m_polylines.isEmpty() && m_trail.isEmpty()) {
+        if (!m_overlayImage.isNull() || !m_trailImage.isNull()) {
             m_overlayImage = QImage();
+            m_trailImage = QImage();
             ++m_overlayRevision;
         }
         return;
@@ -598,15 +616,18 @@ void MapView::paintOverlays()
     const QSizeF painted = size() * (1 + 2 * overlayMargin);
     m_overlayCamera = m_camera.withViewport(painted);
     m_overlayRatio = ratio;
-    m_overlayImage = QImage(QSize(int(std::ceil(painted.width() * ratio)), int(std::ceil(painted.height() * ratio))),
-                            QImage::Format_ARGB32_Premultiplied);
-    m_overlayImage.setDevicePixelRatio(ratio);
-    m_overlayImage.fill(Qt::transparent);
     ++m_overlayRevision;
     const QRectF area(QPointF(), painted);
-    QPainter painter(&m_overlayImage);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const auto drawLines = [&](const QList<MapPolyline>& lines) {
+    // The trail under the circles, the other lines over them.
+    const auto paintLines = [&](const QList<MapPolyline>& lines) {
+        if (lines.isEmpty())
+            return QImage();
+        QImage image(QSize(int(std::ceil(painted.width() * ratio)), int(std::ceil(painted.height() * ratio))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
         for (const MapPolyline& line : lines) {
             QList<QPointF> points;
             points.reserve(line.points.size());
@@ -622,19 +643,10 @@ void MapView::paintOverlays()
                           line.dashOff);
             paintLine(painter, points, line.width, line.colour, line.dashOn, line.dashOff);
         }
+        return image;
     };
-    drawLines(m_trail);
-    for (const MapCircle& circle : std::as_const(m_circles)) {
-        const QPointF centre = m_overlayCamera.project(circle.centre);
-        const double radius = circle.radiusMetres / m_overlayCamera.metresPerPixel(circle.centre.latitude);
-        const double reach = radius + circle.strokeWidth;
-        if (!QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).intersects(area))
-            continue;
-        painter.setBrush(circle.fill);
-        painter.setPen(circle.strokeWidth > 0 ? QPen(circle.stroke, circle.strokeWidth) : QPen(Qt::NoPen));
-        painter.drawEllipse(centre, radius, radius);
-    }
-    drawLines(m_polylines);
+    m_trailImage = paintLines(m_trail);
+    m_overlayImage = paintLines(m_polylines);
 }
 
 namespace {
@@ -1240,6 +1252,12 @@ QSGNode* MapView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         // (their children were drawn at the window's corner, unclipped).
         root->tiles = new QSGTransformNode;
         root->appendChildNode(root->tiles);
+        root->trail.layer = new QSGTransformNode;
+        root->appendChildNode(root->trail.layer);
+        root->circles = new QSGTransformNode;
+        root->appendChildNode(root->circles);
+        root->lines.layer = new QSGTransformNode;
+        root->appendChildNode(root->lines.layer);
     }
     root->background->setRect(boundingRect());
     root->background->setColor(m_background);
@@ -1297,23 +1315,24 @@ QSGNode* MapView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         }
     }
 
-    // The overlays are one texture, painted again only when they changed; no node without any.
-    if (root->overlayKey != m_overlayImage.cacheKey()) {
-        delete root->overlays;
-        root->overlays = nullptr;
-        delete root->overlayTexture;
-        root->overlayTexture = nullptr;
-        root->overlayKey = m_overlayImage.cacheKey();
-        if (!m_overlayImage.isNull()) {
-            root->overlayTexture = window()->createTextureFromImage(m_overlayImage);
-            root->overlays = new QSGSimpleTextureNode;
-            root->overlays->setFiltering(QSGTexture::Linear);
-            root->overlays->setTexture(root->overlayTexture);
-            // Above the tiles.
-            root->insertChildNodeAfter(root->overlays, root->tiles);
+    // The lines are two textures, painted again only when they changed; no node without an image.
+    const auto showPainted = [&](MapRootNode::Painted& painted, const QImage& image) {
+        if (painted.key != image.cacheKey()) {
+            delete painted.node;
+            painted.node = nullptr;
+            delete painted.texture;
+            painted.texture = nullptr;
+            painted.key = image.cacheKey();
+            if (!image.isNull()) {
+                painted.texture = window()->createTextureFromImage(image);
+                painted.node = new QSGSimpleTextureNode;
+                painted.node->setFiltering(QSGTexture::Linear);
+                painted.node->setTexture(painted.texture);
+                painted.layer->appendChildNode(painted.node);
+            }
         }
-    }
-    if (root->overlays) {
+        if (!painted.node)
+            return;
         // The painted image moved and scaled to where the camera now puts it; at the painted
         // zoom it is kept on whole device pixels so it stays sharp.
         const QRectF square = m_overlayCamera.visibleSquare();
@@ -1323,8 +1342,14 @@ QSGNode* MapView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
             rect = QRectF(QPointF(std::round(rect.x() * ratio) / ratio, std::round(rect.y() * ratio) / ratio),
                           m_overlayCamera.viewport());
         }
-        root->overlays->setRect(rect);
-    }
+        painted.node->setRect(rect);
+    };
+    showPainted(root->trail, m_trailImage);
+    const QSGRendererInterface* renderer = window()->rendererInterface();
+    m_circlesSmooth = !m_circleSettle.isActive();
+    m_circleLayer.updateNode(root->circles, m_camera, window(),
+                             !renderer || renderer->graphicsApi() == QSGRendererInterface::Software, m_circlesSmooth);
+    showPainted(root->lines, m_overlayImage);
 
     if (fading)
         update();

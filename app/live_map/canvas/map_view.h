@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live_map/canvas/map_camera.h"
+#include "live_map/canvas/map_circle_layer.h"
 #include "live_map/canvas/map_label_model.h"
 #include "live_map/canvas/map_markers.h"
 #include "live_map/canvas/tile_provider.h"
@@ -43,16 +44,6 @@ struct MarkerAssets
     std::vector<QString> statusLabels;
 };
 
-/// A circle on the ground: centre, radius in metres, fill and outline.
-struct MapCircle
-{
-    GeoPoint centre;
-    double radiusMetres = 0;
-    QColor fill;
-    QColor stroke;
-    double strokeWidth = 0;
-};
-
 /// A line through points with its width, colour, border and dash (on and off lengths; none: solid).
 struct MapPolyline
 {
@@ -78,9 +69,11 @@ class MapMarkerLayer;
 class MapMarkerPainterNode;
 
 /// The map: a camera moved by drag, wheel, double click and the arrow keys; a raster tile
-/// layer whose tiles are decoded off the UI thread; the overlay layer (circles, polylines),
-/// painted into one image when it changed; and the marker layer, one subtree of image nodes over
-/// sprites uploaded once (one batch where the scene graph has an atlas; on the software scene
+/// layer whose tiles are decoded off the UI thread; the circles, one batch whose shapes are cut
+/// once per quarter zoom level and only moved and scaled by a pan (in software their fills come
+/// from one image painted off the UI thread); the lines (the trail under
+/// the circles, the routes over them), painted into images when they changed; and the marker
+/// layer, one subtree of image nodes over sprites uploaded once (one batch where the scene graph has an atlas; on the software scene
 /// graph one node that paints the sprites onto the window). Only the labels shown are items (from QML, through `labels`).
 ///
 /// The marker layer is drawn by a child item above the map's other children, so items of the
@@ -191,9 +184,15 @@ public:
 
     /// How many distinct marker looks have been painted (each is uploaded once and reused).
     int spriteCount() const { return int(m_sprites.size()); }
-    /// Goes up each time the overlays are painted again; a pan inside the painted margin, or a
-    /// zoom within `overlayZoomTolerance`, moves the painted image instead.
+    /// Goes up each time the lines are painted again; a pan inside the painted margin, or a
+    /// zoom within `overlayZoomTolerance`, moves the painted images instead.
     quint64 overlayRevision() const { return m_overlayRevision; }
+    /// Goes up each time the circles' shapes are cut for a zoom level; pans never cut them.
+    quint64 circleCuts() const { return m_circleLayer.cuts(); }
+    /// How many images of the circles' fills have been painted (in software, off the UI thread).
+    quint64 circleFillImages() const { return m_circleLayer.fillImages(); }
+    /// The last frame drew the circles with smoothed edges (in software, once the camera settled).
+    bool circlesSmooth() const { return m_circlesSmooth; }
     /// The overlays are painted this much larger than the view on each side (as a share of its size).
     static constexpr double overlayMargin = 0.25;
     /// A zoom this far from the painted one scales the image until the camera settles.
@@ -315,15 +314,19 @@ private:
     QList<MapMarker> m_markers;
     QVariantList m_labelList;
     MapLabelModel* m_labelModel = nullptr; // a child object
-    QList<MapCircle> m_circles;
+    MapCircleLayer m_circleLayer;
+    QTimer m_circleSettle; // runs while the camera has moved lately
+    bool m_circlesSmooth = true;
     QList<MapPolyline> m_polylines;
     QList<MapPolyline> m_trail;
     bool m_markersDirty = true;
     bool m_overlaysDirty = true;
-    // The overlays are painted as one image, with a margin round the view, when they changed or
-    // the camera left what was painted; in between the image is moved and scaled with the camera.
+    // The lines are painted as two images (the trail under the circles, the rest over them),
+    // with a margin round the view, when they changed or the camera left what was painted; in
+    // between the images are moved and scaled with the camera.
+    QImage m_trailImage;
     QImage m_overlayImage;
-    MapCamera m_overlayCamera; // the camera the image was painted for, its viewport the image's
+    MapCamera m_overlayCamera; // the camera the images were painted for, its viewport theirs
     qreal m_overlayRatio = 0;
     quint64 m_overlayRevision = 0;
     QTimer m_overlaySettle;
