@@ -3,6 +3,9 @@
 #include "live_map/client/asset_values.h"
 #include "live_map/client/block_pool.h"
 
+#include "core/wire_value_access.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -76,7 +79,8 @@ public:
         , m_lastSize(lastSize)
     { }
 
-    FixValue take(const WireValue& value)
+    /// `value`, at nesting depth `depth`, kept.
+    FixValue take(const WireValue& value, int depth)
     {
         FixValue kept;
         switch (value.kind()) {
@@ -109,7 +113,7 @@ public:
             std::vector<Json>& trees = extra().trees;
             kept.kind = FixValue::Kind::tree;
             kept.at = std::uint32_t(trees.size());
-            trees.push_back(value.toJson());
+            trees.push_back(checkedWireJson(value, depth));
             break;
         }
         }
@@ -117,15 +121,15 @@ public:
     }
 
     /// A status is usually a short list of texts: kept as spans rather than a tree.
-    FixValue takeStatus(const WireValue& value)
+    FixValue takeStatus(const WireValue& value, int depth)
     {
         if (value.kind() != WireValue::Kind::array)
-            return take(value);
+            return take(value, depth);
         // One pass over the items: their texts stay valid while the value does.
         std::array<std::string_view, std::tuple_size_v<decltype(m_fix.statusTexts)>> items;
         std::size_t count = 0;
         bool texts = true;
-        value.forEachItem([&](const WireValue& item) {
+        forEachWireItem(value, [&](const WireValue& item) {
             if (!texts)
                 return;
             if (item.kind() != WireValue::Kind::text || count == items.size()) {
@@ -135,7 +139,7 @@ public:
             items[count++] = item.text();
         });
         if (!texts)
-            return take(value);
+            return take(value, depth);
         FixValue kept;
         kept.kind = FixValue::Kind::texts;
         for (std::size_t i = 0; i < count; ++i)
@@ -306,22 +310,29 @@ LiveFix& LiveFixReader::fix()
     return *m_fix;
 }
 
-void LiveFixReader::readLocation(const WireValue& location)
+[[gnu::flatten]] void LiveFixReader::readLocation(const WireValue& location, int depth)
 {
     LiveFix& fix = this->fix();
     FixReader reader(fix, m_lastAt, m_lastSize);
     fix.hasLocation = true;
-    location.forEachMember([&](std::string_view name, const WireValue& value) {
+    forEachWireMember(location, [&](std::string_view name, const WireValue& value) {
         const std::optional<LocationKey> key = locationKeyOf(name);
         if (!key) {
             fix.otherLocationKeys = true;
-            reader.extra().otherLocationMembers.emplace_back(std::string(name), value.toJson());
+            auto& others = reader.extra().otherLocationMembers;
+            // Rare, and few: a name of the usual ones given twice shows in its bit below.
+            if (std::any_of(others.begin(), others.end(), [name](const auto& other) { return other.first == name; }))
+                refuseRepeatedWireName();
+            others.emplace_back(std::string(name), checkedWireJson(value, depth + 1));
             return;
         }
-        fix.locationKeys |= 1u << *key;
+        const std::uint32_t bit = 1u << *key;
+        if ((fix.locationKeys & bit) != 0)
+            refuseRepeatedWireName();
+        fix.locationKeys |= bit;
         if (value.kind() == WireValue::Kind::object)
-            fix.objectKeys |= 1u << *key;
-        fix.locationValues[*key] = reader.take(value);
+            fix.objectKeys |= bit;
+        fix.locationValues[*key] = reader.take(value, depth + 1);
     });
     const auto& values = fix.locationValues;
     fix.latitude = numberOf(fix, values[latitudeKey]);
@@ -334,12 +345,12 @@ void LiveFixReader::readLocation(const WireValue& location)
     fix.receiveTimeMs = dateOf(fix, values[receiveTimeKey], values[recordTimeKey], fix.recordTimeMs);
 }
 
-void LiveFixReader::readStatus(const WireValue& status)
+void LiveFixReader::readStatus(const WireValue& status, int depth)
 {
     LiveFix& fix = this->fix();
     FixReader reader(fix, m_lastAt, m_lastSize);
     fix.hasStatus = true;
-    fix.statusValue = reader.takeStatus(status);
+    fix.statusValue = reader.takeStatus(status, depth);
     std::tie(fix.statusCodeAt, fix.statusCodeSize) = statusCodeSpan(fix, reader, fix.statusValue);
     fix.knownStatus = LiveMapStatus::fromCode(fix.statusCode());
 }

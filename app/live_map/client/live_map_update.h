@@ -47,7 +47,9 @@ private:
     friend class LiveMapAsset;
     friend class LiveFleetMessage;
 
-    static LiveMapUpdate read(const WireValue& update);
+    /// Reads `update`, at nesting depth `depth`, checking it as it goes as
+    /// readWireMembersCheckedByReader() asks.
+    static LiveMapUpdate read(const WireValue& update, int depth);
     /// True when this update is older than a location of `recordMs` and `receiveMs`, which a
     /// merge then keeps.
     bool isOlderThan(const std::optional<qint64>& recordMs, const std::optional<qint64>& receiveMs) const;
