@@ -27,6 +27,12 @@ using Client = FakeControllerClient;
 using Places = QHash<QString, qsizetype>;
 
 /// The strict decoder's sentence for `bytes`.
+/// `depth` lists, one inside the other.
+QByteArray nestedLists(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
 QString strictSentenceOf(const QByteArray& bytes)
 {
     try {
@@ -465,6 +471,12 @@ private slots:
                 "road": "Unit 14, 1021-1035 Kingsford Smith Drive, Eagle Farm, Brisbane, Queensland 4009, Australia"}},
                 "3": {"status": [{"code": "active"}], "location": {"address": "Depot", "speed": 4}},
                 "1": {"status": "", "location": {}}})");
+        // As deep as the strict decoder allows, in each part of an update.
+        QTest::newRow("the deepest nesting allowed in each part of an update")
+            << QByteArray("{\"1\": {\"location\": {\"address\": " + nestedLists(maxJsonDepth - 3) + ", \"road\": "
+                          + nestedLists(maxJsonDepth - 3) + "}, \"status\": " + nestedLists(maxJsonDepth - 2)
+                          + ", \"odometer\": " + nestedLists(maxJsonDepth - 2) + "}, \"2\": " + nestedLists(maxJsonDepth - 1)
+                          + "}");
         QTest::newRow("statuses of four texts, of none and of texts after another value")
             << QByteArray(R"({"7": {"status": ["idle", "grey", "x", "y"]}, "3": {"status": []},
                 "1": {"status": [7, "active", "green"]}})");
@@ -551,6 +563,36 @@ private slots:
             << QStringLiteral("JSON object repeats a member name");
         QTest::newRow("a frame that goes on after its object")
             << QByteArray(R"({"1": {"name": "One"}} {"2": {}})") << strictSentenceOf(R"({"1": {"name": "One"}} {"2": {}})");
+        // An update is checked as it is read: each part of it, whatever its reader makes of it.
+        const QString repeated = QStringLiteral("JSON object repeats a member name");
+        QTest::newRow("a member of an update given twice")
+            << QByteArray(R"({"1": {"name": "One", "name": "Two"}})") << repeated;
+        QTest::newRow("a location given twice, first as no object")
+            << QByteArray(R"({"1": {"location": null, "location": {"latitude": 1}}})") << repeated;
+        QTest::newRow("a location member of no usual name given twice")
+            << QByteArray(R"({"1": {"location": {"road": "A", "latitude": 1, "road": "B"}}})") << repeated;
+        QTest::newRow("a repeated name inside a location member of a usual name")
+            << QByteArray(R"({"1": {"location": {"address": {"k": 1, "k": 2}}}})") << repeated;
+        QTest::newRow("a repeated name inside a location member of no usual name")
+            << QByteArray(R"({"1": {"location": {"road": [{"k": 1, "k": 2}]}}})") << repeated;
+        QTest::newRow("a repeated name inside a status that is not a list of texts")
+            << QByteArray(R"({"1": {"status": ["idle", {"code": "a", "code": "b"}]}})") << repeated;
+        QTest::newRow("a repeated name inside another member of an update")
+            << QByteArray(R"({"1": {"odometer": {"k": 1, "k": 2}}})") << repeated;
+        QTest::newRow("a repeated name inside a member that is not an update")
+            << QByteArray(R"({"1": [{"a": 1, "a": 2}], "2": {}})") << repeated;
+        // The root object is the first level: a location's members are at the fourth.
+        const QByteArray tooDeepInLocation = "{\"1\": {\"location\": {\"address\": " + nestedLists(maxJsonDepth - 2) + "}}}";
+        QTest::newRow("a location member one level too deep")
+            << tooDeepInLocation << strictSentenceOf(tooDeepInLocation);
+        const QByteArray tooDeepInStatus = "{\"1\": {\"status\": " + nestedLists(maxJsonDepth - 1) + "}}";
+        QTest::newRow("a status one level too deep") << tooDeepInStatus << strictSentenceOf(tooDeepInStatus);
+        const QByteArray tooDeepInOther = "{\"1\": {\"odometer\": " + nestedLists(maxJsonDepth - 1) + "}}";
+        QTest::newRow("another member of an update one level too deep")
+            << tooDeepInOther << strictSentenceOf(tooDeepInOther);
+        const QByteArray tooDeepNoUpdate = "{\"1\": " + nestedLists(maxJsonDepth) + "}";
+        QTest::newRow("a member that is not an update one level too deep")
+            << tooDeepNoUpdate << strictSentenceOf(tooDeepNoUpdate);
     }
 
     void unreadableFramesAreMessageErrors()

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -66,6 +67,56 @@ std::optional<LocationKey> locationKeyOf(std::string_view name)
     default:
         return std::nullopt;
     }
+}
+
+// A frame's texts are short (times, codes): a call to the C library for each of them costs more
+// than the bytes. Two overlapping words cover any size up to twice theirs, read and written
+// within the text's own bytes.
+template <typename Word>
+Word wordAt(const char* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+template <typename Word>
+void copyTwoWords(char* to, const char* from, std::size_t size)
+{
+    const Word first = wordAt<Word>(from);
+    const Word last = wordAt<Word>(from + size - sizeof(Word));
+    std::memcpy(to, &first, sizeof first);
+    std::memcpy(to + size - sizeof(Word), &last, sizeof last);
+}
+
+void copyText(char* to, std::string_view text)
+{
+    const std::size_t size = text.size();
+    if (size >= 8 && size <= 16)
+        copyTwoWords<std::uint64_t>(to, text.data(), size);
+    else if (size > 16 && size <= 32)
+        copyTwoWords<__uint128_t>(to, text.data(), size);
+    else
+        std::memcpy(to, text.data(), size);
+}
+
+bool sameText(std::string_view a, std::string_view b)
+{
+    const std::size_t size = a.size();
+    if (size != b.size())
+        return false;
+    auto twoWords = [&](auto word) {
+        using Word = decltype(word);
+        const std::size_t last = size - sizeof(Word);
+        return ((wordAt<Word>(a.data()) ^ wordAt<Word>(b.data()))
+                | (wordAt<Word>(a.data() + last) ^ wordAt<Word>(b.data() + last)))
+            == 0;
+    };
+    if (size >= 8 && size <= 16)
+        return twoWords(std::uint64_t());
+    if (size > 16 && size <= 32)
+        return twoWords(__uint128_t());
+    return a == b;
 }
 
 /// Fills a LiveFix from values read where they lie.
@@ -159,12 +210,12 @@ public:
     std::pair<std::uint32_t, std::uint32_t> keepText(std::string_view text)
     {
         const std::string_view kept = m_fix.texts();
-        if (m_lastSize == text.size() && kept.substr(m_lastAt, m_lastSize) == text)
+        if (m_lastSize == text.size() && sameText(kept.substr(m_lastAt, m_lastSize), text))
             return {m_lastAt, m_lastSize};
         const auto at = std::uint32_t(kept.size());
         const bool inLong = m_fix.extra && !m_fix.extra->longTexts.empty();
         if (!inLong && at + text.size() <= m_fix.shortTexts.size()) {
-            std::copy(text.begin(), text.end(), m_fix.shortTexts.begin() + at);
+            copyText(m_fix.shortTexts.data() + at, text);
             m_fix.shortTextsSize = at + std::uint32_t(text.size());
         } else {
             std::string& longTexts = extra().longTexts;
