@@ -572,8 +572,17 @@ void summarize(int count, const SummaryChoice& choice)
 void summary(const SummaryChoice& choice)
 {
     std::printf("load average before: %s\n", loadAverage().c_str());
-    std::printf("simdjson kernels: DOM %s (chosen at run time), on-demand %s (fixed when compiled)\n",
-                simdjson::get_active_implementation()->name().c_str(), TypedFrameReader::kernel().c_str());
+    // The on-demand parser runs the kernel its caller's file is compiled for: the app's files,
+    // built without -march as this one is, would run the portable one.
+#define VANTOREL_NAME_OF(kernel) #kernel
+#define VANTOREL_KERNEL_NAME(kernel) VANTOREL_NAME_OF(kernel)
+    std::printf("simdjson kernels: DOM %s (chosen at run time); on-demand in the app's files %s (library's own "
+                "builtin %s), in the reference %s (compiled for this machine)\n",
+                simdjson::get_active_implementation()->name().c_str(),
+                VANTOREL_KERNEL_NAME(SIMDJSON_BUILTIN_IMPLEMENTATION), simdjson::builtin_implementation()->name().c_str(),
+                TypedFrameReader::kernel().c_str());
+#undef VANTOREL_KERNEL_NAME
+#undef VANTOREL_NAME_OF
     for (int count : choice.counts)
         summarize(count, choice);
     rusage usage{};

@@ -7,6 +7,7 @@
 
 #include <simdjson.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -78,6 +79,85 @@ struct WireValueAccess
         take(name, make(element));
     }
 
+    /// The parser's tree as its words and texts, read without going through its document at
+    /// each step: stores into what the values are copied to may alias anything, and would
+    /// otherwise have the document's pointers read again after each of them.
+    struct Tape
+    {
+        const simdjson::dom::document* document;
+        const std::uint64_t* words;
+        const std::uint8_t* texts;
+
+        /// The value whose word is at `at`, and the place of the word after it.
+        [[gnu::always_inline]] WireValue valueAt(std::size_t at, std::size_t& next) const
+        {
+            WireValue value;
+            const simdjson::internal::tape_ref place(document, at);
+            static_assert(sizeof place == sizeof value.m_element);
+            std::memcpy(value.m_element, &place, sizeof place);
+            const std::uint64_t word = words[at];
+            const std::uint64_t payload = word & simdjson::internal::JSON_VALUE_MASK;
+            next = at + 1;
+            switch (char(word >> 56)) {
+            case '{':
+                value.m_kind = WireValue::Kind::object;
+                next = std::uint32_t(word);
+                break;
+            case '[':
+                value.m_kind = WireValue::Kind::array;
+                next = std::uint32_t(word);
+                break;
+            case 'l': {
+                std::int64_t number;
+                std::memcpy(&number, &words[at + 1], sizeof number);
+                value.m_kind = number >= 0 ? WireValue::Kind::unsignedInteger : WireValue::Kind::integer;
+                value.m_scalar.integer = number;
+                next = at + 2;
+                break;
+            }
+            case 'u':
+                value.m_kind = WireValue::Kind::unsignedInteger;
+                value.m_scalar.unsignedInteger = words[at + 1];
+                next = at + 2;
+                break;
+            case 'd':
+                value.m_kind = WireValue::Kind::decimal;
+                std::memcpy(&value.m_scalar.decimal, &words[at + 1], sizeof(double));
+                next = at + 2;
+                break;
+            case '"':
+                value.m_kind = WireValue::Kind::text;
+                value.m_scalar.text = textAt(payload, value.m_size);
+                break;
+            case 't':
+            case 'f':
+                value.m_kind = WireValue::Kind::boolean;
+                value.m_scalar.truth = char(word >> 56) == 't';
+                break;
+            default:
+                value.m_kind = WireValue::Kind::null;
+                break;
+            }
+            return value;
+        }
+
+        /// The text at `offset` of the parser's texts: its bytes follow its size.
+        [[gnu::always_inline]] const char* textAt(std::uint64_t offset, std::uint32_t& size) const
+        {
+            std::memcpy(&size, texts + offset, sizeof size);
+            return reinterpret_cast<const char*>(texts + offset + sizeof size);
+        }
+    };
+
+    /// The tree `value` (an object or array read by the parser) is in, and its place there.
+    static Tape tapeOf(const WireValue& value, std::size_t& at)
+    {
+        simdjson::internal::tape_ref place;
+        std::memcpy(&place, value.m_element, sizeof place);
+        at = place.json_index;
+        return {place.doc, place.doc->tape.get(), place.doc->string_buf.get()};
+    }
+
     /// True for a view of a value already decoded, which has no element of the parser's.
     static bool isDecoded(const WireValue& value) { return value.m_json != nullptr; }
 
@@ -113,9 +193,16 @@ template <typename Visit>
         object.forEachMember(visit);
         return;
     }
-    const simdjson::dom::object members(WireValueAccess::element(object));
-    for (auto member = members.begin(); member != members.end(); ++member)
-        visit(member.key(), WireValueAccess::make(member.value()));
+    std::size_t at = 0;
+    const WireValueAccess::Tape tape = WireValueAccess::tapeOf(object, at);
+    // The object's word holds the place past its closing word.
+    const std::size_t end = std::uint32_t(tape.words[at]) - 1;
+    for (++at; at < end;) {
+        std::uint32_t size = 0;
+        const char* name = tape.textAt(tape.words[at] & simdjson::internal::JSON_VALUE_MASK, size);
+        const WireValue value = tape.valueAt(at + 1, at);
+        visit(std::string_view(name, size), value);
+    }
 }
 
 /// Each item of `list` (an array), as WireValue::forEachItem(), with `visit` inlined.
@@ -126,8 +213,13 @@ template <typename Visit>
         list.forEachItem(visit);
         return;
     }
-    for (const simdjson::dom::element item : simdjson::dom::array(WireValueAccess::element(list)))
-        visit(WireValueAccess::make(item));
+    std::size_t at = 0;
+    const WireValueAccess::Tape tape = WireValueAccess::tapeOf(list, at);
+    const std::size_t end = std::uint32_t(tape.words[at]) - 1;
+    for (++at; at < end;) {
+        const WireValue item = tape.valueAt(at, at);
+        visit(item);
+    }
 }
 
 } // namespace vantorel
