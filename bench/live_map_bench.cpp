@@ -436,8 +436,9 @@ void summarizeFrame(int count)
     const Timing readTyped = measure(5, [&] { benchmark::DoNotOptimize(typed.read()); });
     line("read one stream frame (10 %)", count, read, "simdjson on-demand to typed values", readTyped,
          goalAt(count, 5));
-    // The frame's checked JSON alone, each update handed over and let go: the rest of the
-    // read above is what building the updates' records costs.
+    // The frame's checked JSON alone, each update checked, handed over and let go: about what
+    // the read above spends before building the updates' records (it checks each update as it
+    // builds its record, in the same walk).
     std::size_t members = 0;
     const Timing json = measure(5, [&] {
         readWireMembers(frame, [&members](std::string_view, const WireValue&) { ++members; });
