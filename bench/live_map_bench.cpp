@@ -172,11 +172,18 @@ void mergeRecordsOnly(benchmark::State& state)
     }
 }
 
+/// One stream frame updating a tenth of a fleet of `count`, as the socket hands it over: a text
+/// message's bytes, converted from its text.
+QByteArray streamFrame(int count)
+{
+    return QString::fromUtf8(encodeJson(streamMessage(count, 1))).toUtf8();
+}
+
 /// Reading one stream frame into a message ready to merge, which the socket does off the UI
 /// thread.
 void readStreamFrame(benchmark::State& state)
 {
-    const QByteArray frame = encodeJson(streamMessage(int(state.range(0)), 1));
+    const QByteArray frame = streamFrame(int(state.range(0)));
     auto index = std::make_shared<LiveFleetIndex>();
     for (int id = 1; id <= int(state.range(0)); ++id)
         index->places.insert(QString::number(id), id - 1);
@@ -415,7 +422,7 @@ void summarizeMemory(int count, const QByteArray& reply)
 void summarizeFrame(int count)
 {
     // One stream frame updating a tenth of the fleet, read as the socket reads it.
-    const QByteArray frame = encodeJson(streamMessage(count, 1));
+    const QByteArray frame = streamFrame(count);
     auto index = std::make_shared<LiveFleetIndex>();
     for (int id = 1; id <= count; ++id)
         index->places.insert(QString::number(id), id - 1);

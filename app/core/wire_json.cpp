@@ -882,7 +882,7 @@ enum class MemberValues : std::uint8_t {
 };
 
 bool readMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, const WireValue&)> take,
-                 MemberValues values)
+                 MemberValues values, std::size_t readablePast = 0)
 {
     auto strictly = [&] {
         const Json decoded = decodeJson(bytes);
@@ -901,7 +901,9 @@ bool readMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, const 
     // A frame in one go, by this thread's parser, whose buffers are already there.
     ParserLease parser(std::size_t(bytes.size()));
     dom::element root;
-    if ((*parser).parse(bytes.data(), std::size_t(bytes.size())).get(root) != simdjson::SUCCESS)
+    // The parser reads a little past the end: in place when that much is there to read.
+    const bool copied = readablePast < simdjson::SIMDJSON_PADDING;
+    if ((*parser).parse(bytes.data(), std::size_t(bytes.size()), copied).get(root) != simdjson::SUCCESS)
         return strictly();
     // Of two faults the strict decoder names the one it meets first: its sentence is told.
     auto refused = [&bytes] {
@@ -950,9 +952,10 @@ bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, co
 }
 
 bool readWireMembersCheckedByReader(QByteArrayView bytes,
-                                    FunctionRef<void(std::string_view, const WireValue&)> take)
+                                    FunctionRef<void(std::string_view, const WireValue&)> take,
+                                    std::size_t readablePast)
 {
-    return readMembers(bytes, take, MemberValues::checkedByReader);
+    return readMembers(bytes, take, MemberValues::checkedByReader, readablePast);
 }
 
 Json checkedWireJson(const WireValue& value, int depth)

@@ -173,9 +173,12 @@ struct WireValueAccess
 /// object and its names are checked here, each value is handed over as the SIMD parser read it,
 /// and the reader refuses what the strict decoder would (a repeated name, nesting past
 /// maxJsonDepth) by throwing JsonDecodeError, which is then told in the strict decoder's words.
-/// A value the reader passes over is still to be checked, by checkWireValue().
+/// A value the reader passes over is still to be checked, by checkWireValue(). `readablePast`
+/// is how many bytes past the end of `bytes` may be read (a byte array's spare room): with
+/// enough of them the parser reads the text where it lies rather than a copy of it.
 bool readWireMembersCheckedByReader(QByteArrayView bytes,
-                                    FunctionRef<void(std::string_view name, const WireValue& value)> take);
+                                    FunctionRef<void(std::string_view name, const WireValue& value)> take,
+                                    std::size_t readablePast = 0);
 
 /// The JSON of `value`, a value at nesting depth `depth` (the root's members are at 1), checked
 /// as the strict decoder checks it; a value already decoded is taken as it is.

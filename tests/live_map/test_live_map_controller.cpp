@@ -27,6 +27,14 @@ using Client = FakeControllerClient;
 using Places = QHash<QString, qsizetype>;
 
 /// The strict decoder's sentence for `bytes`.
+/// `bytes` in an array with room after them (text after them that is not theirs).
+QByteArray withRoomAfter(const QByteArray& bytes)
+{
+    QByteArray roomy = bytes + QByteArray(256, '}');
+    roomy.truncate(bytes.size());
+    return roomy;
+}
+
 /// `depth` lists, one inside the other.
 QByteArray nestedLists(int depth)
 {
@@ -493,6 +501,11 @@ private slots:
         QVERIFY(message);
         const LiveFleetMessage expected = LiveFleetMessage::read(decodeJson(frame), index);
         QCOMPARE_JSON(message->toJson(), expected.toJson());
+        // A frame with room after its bytes, as a text message's are, is read where it lies.
+        const LiveMapSocket::ReadFrame readInPlace =
+            LiveMapSocket::readFrame(withRoomAfter(frame), LiveMapSocket::Frames::fleet, index);
+        QVERIFY(std::holds_alternative<LiveFleetMessage>(readInPlace));
+        QCOMPARE_JSON(std::get<LiveFleetMessage>(readInPlace).toJson(), expected.toJson());
         // Each update once, however the frame was read.
         QCOMPARE(message->entries().size(), expected.entries().size());
         // Both read as the frame's own updates: those that are objects, a location without a
@@ -603,6 +616,10 @@ private slots:
         const auto* text = std::get_if<QString>(&read);
         QVERIFY(text);
         QCOMPARE(*text, error);
+        const LiveMapSocket::ReadFrame readInPlace =
+            LiveMapSocket::readFrame(withRoomAfter(frame), LiveMapSocket::Frames::fleet, nullptr);
+        QVERIFY(std::holds_alternative<QString>(readInPlace));
+        QCOMPARE(std::get<QString>(readInPlace), error);
     }
 
     void unknownIdsChangeNothing()

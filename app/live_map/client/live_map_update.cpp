@@ -212,12 +212,28 @@ LiveFleetMessage LiveFleetMessage::read(Json message, std::shared_ptr<const Live
 
 LiveFleetMessage LiveFleetMessage::readText(QByteArrayView text, std::shared_ptr<const LiveFleetIndex> index)
 {
+    return readText(text, std::move(index), 0);
+}
+
+LiveFleetMessage LiveFleetMessage::readText(const QByteArray& text, std::shared_ptr<const LiveFleetIndex> index)
+{
+    // A text frame's bytes come from a conversion that leaves room after them. The room after
+    // the bytes themselves, not the array's capacity, which counts room before them too; a
+    // copy shares the bytes, and asking it detaches nothing.
+    QByteArray shared = text;
+    return readText(text, std::move(index), std::size_t(std::max<qsizetype>(0, shared.data_ptr().freeSpaceAtEnd())));
+}
+
+LiveFleetMessage LiveFleetMessage::readText(QByteArrayView text, std::shared_ptr<const LiveFleetIndex> index,
+                                            std::size_t readablePast)
+{
     auto entries = std::make_shared<Entries>();
     // An update takes a few hundred bytes of a frame: room for them all at once.
     entries->list.reserve(std::size_t(text.size()) / 256);
     // Each update is checked as it is read, in one pass over its part of the parser's tree.
     const bool object = readWireMembersCheckedByReader(
-        text, [&](std::string_view id, const WireValue& value) { add(*entries, id, value, index.get()); });
+        text, [&](std::string_view id, const WireValue& value) { add(*entries, id, value, index.get()); },
+        readablePast);
     if (!object)
         throw std::invalid_argument("A fleet message needs an object");
     return made(std::move(entries), index.get());

@@ -125,6 +125,8 @@ public:
     /// whole frame. Throws JsonDecodeError for text that is not strict JSON and
     /// std::invalid_argument for JSON that is not an object.
     static LiveFleetMessage readText(QByteArrayView text, std::shared_ptr<const LiveFleetIndex> index = nullptr);
+    /// readText() of a frame whose spare room, when there is enough, spares the parser a copy.
+    static LiveFleetMessage readText(const QByteArray& text, std::shared_ptr<const LiveFleetIndex> index = nullptr);
 
     const std::vector<Entry>& entries() const;
     bool isEmpty() const { return entries().empty(); }
@@ -140,6 +142,8 @@ private:
         std::string ids;
     };
 
+    static LiveFleetMessage readText(QByteArrayView text, std::shared_ptr<const LiveFleetIndex> index,
+                                     std::size_t readablePast);
     static void add(Entries& entries, std::string_view assetId, const WireValue& value, const LiveFleetIndex* index);
     static LiveFleetMessage made(std::shared_ptr<Entries> entries, const LiveFleetIndex* index);
 
