@@ -172,11 +172,18 @@ void mergeRecordsOnly(benchmark::State& state)
     }
 }
 
+/// One stream frame updating a tenth of a fleet of `count`, as the socket hands it over: a text
+/// message's bytes, converted from its text.
+QByteArray streamFrame(int count)
+{
+    return QString::fromUtf8(encodeJson(streamMessage(count, 1))).toUtf8();
+}
+
 /// Reading one stream frame into a message ready to merge, which the socket does off the UI
 /// thread.
 void readStreamFrame(benchmark::State& state)
 {
-    const QByteArray frame = encodeJson(streamMessage(int(state.range(0)), 1));
+    const QByteArray frame = streamFrame(int(state.range(0)));
     auto index = std::make_shared<LiveFleetIndex>();
     for (int id = 1; id <= int(state.range(0)); ++id)
         index->places.insert(QString::number(id), id - 1);
@@ -415,7 +422,7 @@ void summarizeMemory(int count, const QByteArray& reply)
 void summarizeFrame(int count)
 {
     // One stream frame updating a tenth of the fleet, read as the socket reads it.
-    const QByteArray frame = encodeJson(streamMessage(count, 1));
+    const QByteArray frame = streamFrame(count);
     auto index = std::make_shared<LiveFleetIndex>();
     for (int id = 1; id <= count; ++id)
         index->places.insert(QString::number(id), id - 1);
@@ -436,8 +443,9 @@ void summarizeFrame(int count)
     const Timing readTyped = measure(5, [&] { benchmark::DoNotOptimize(typed.read()); });
     line("read one stream frame (10 %)", count, read, "simdjson on-demand to typed values", readTyped,
          goalAt(count, 5));
-    // The frame's checked JSON alone, each update handed over and let go: the rest of the
-    // read above is what building the updates' records costs.
+    // The frame's checked JSON alone, each update checked, handed over and let go: about what
+    // the read above spends before building the updates' records (it checks each update as it
+    // builds its record, in the same walk).
     std::size_t members = 0;
     const Timing json = measure(5, [&] {
         readWireMembers(frame, [&members](std::string_view, const WireValue&) { ++members; });
@@ -572,8 +580,17 @@ void summarize(int count, const SummaryChoice& choice)
 void summary(const SummaryChoice& choice)
 {
     std::printf("load average before: %s\n", loadAverage().c_str());
-    std::printf("simdjson kernels: DOM %s (chosen at run time), on-demand %s (fixed when compiled)\n",
-                simdjson::get_active_implementation()->name().c_str(), TypedFrameReader::kernel().c_str());
+    // The on-demand parser runs the kernel its caller's file is compiled for: the app's files,
+    // built without -march as this one is, would run the portable one.
+#define VANTOREL_NAME_OF(kernel) #kernel
+#define VANTOREL_KERNEL_NAME(kernel) VANTOREL_NAME_OF(kernel)
+    std::printf("simdjson kernels: DOM %s (chosen at run time); on-demand in the app's files %s (library's own "
+                "builtin %s), in the reference %s (compiled for this machine)\n",
+                simdjson::get_active_implementation()->name().c_str(),
+                VANTOREL_KERNEL_NAME(SIMDJSON_BUILTIN_IMPLEMENTATION), simdjson::builtin_implementation()->name().c_str(),
+                TypedFrameReader::kernel().c_str());
+#undef VANTOREL_KERNEL_NAME
+#undef VANTOREL_NAME_OF
     for (int count : choice.counts)
         summarize(count, choice);
     rusage usage{};

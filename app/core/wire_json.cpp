@@ -1,5 +1,7 @@
 #include "core/wire_json.h"
 
+#include "core/wire_value_access.h"
+
 #include <simdjson.h>
 
 #if defined(__SSE2__)
@@ -10,7 +12,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -363,81 +364,6 @@ bool decodeWireMembers(QByteArrayView bytes, const std::function<void(std::strin
 } // namespace vantorel
 
 namespace vantorel {
-
-namespace dom = simdjson::dom;
-
-struct WireValueAccess
-{
-    static_assert(sizeof(dom::element) <= sizeof(WireValue::m_element));
-    static_assert(std::is_trivially_copyable_v<dom::element>);
-
-    // Inlined where a tree is walked: made in a call, the value's copy through memory stalls.
-    [[gnu::always_inline]] static WireValue make(dom::element element)
-    {
-        static_assert(sizeof(dom::element) == 16);
-        WireValue value;
-        // Half by half: the element's halves are written one by one before, and one copy of
-        // all sixteen bytes waits until both have reached memory.
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&element);
-        std::uint64_t half[2];
-        std::memcpy(&half[0], bytes, 8);
-        std::memcpy(&half[1], bytes + 8, 8);
-        std::memcpy(value.m_element, &half[0], 8);
-        std::memcpy(value.m_element + 8, &half[1], 8);
-        switch (element.type()) {
-        case dom::element_type::OBJECT:
-            value.m_kind = WireValue::Kind::object;
-            break;
-        case dom::element_type::ARRAY:
-            value.m_kind = WireValue::Kind::array;
-            break;
-        case dom::element_type::INT64: {
-            const std::int64_t number = element.get_int64().value_unsafe();
-            value.m_kind = number >= 0 ? WireValue::Kind::unsignedInteger : WireValue::Kind::integer;
-            value.m_scalar.integer = number;
-            break;
-        }
-        case dom::element_type::UINT64:
-            value.m_kind = WireValue::Kind::unsignedInteger;
-            value.m_scalar.unsignedInteger = element.get_uint64().value_unsafe();
-            break;
-        case dom::element_type::DOUBLE:
-            value.m_kind = WireValue::Kind::decimal;
-            value.m_scalar.decimal = element.get_double().value_unsafe();
-            break;
-        case dom::element_type::STRING: {
-            // The parser's texts are under 4 GB.
-            const std::string_view text = element.get_string().value_unsafe();
-            value.m_kind = WireValue::Kind::text;
-            value.m_scalar.text = text.data();
-            value.m_size = std::uint32_t(text.size());
-            break;
-        }
-        case dom::element_type::BOOL:
-            value.m_kind = WireValue::Kind::boolean;
-            value.m_scalar.truth = element.get_bool().value_unsafe();
-            break;
-        case dom::element_type::NULL_VALUE:
-            value.m_kind = WireValue::Kind::null;
-            break;
-        }
-        return value;
-    }
-
-    /// Hands `element` to `take` as a value, the parser's readers inlined (see forEachMember()).
-    [[gnu::flatten, gnu::noinline]] static void handOver(FunctionRef<void(std::string_view, const WireValue&)> take,
-                                                         std::string_view name, dom::element element)
-    {
-        take(name, make(element));
-    }
-
-    static dom::element element(const WireValue& value)
-    {
-        dom::element element;
-        std::memcpy(&element, value.m_element, sizeof element);
-        return element;
-    }
-};
 
 WireValue WireValue::of(const Json& json)
 {
@@ -947,7 +873,16 @@ bool decodeWireRecords(const QByteArray& bytes, QByteArray& buffer, FunctionRef<
     return RecordReader(bytes, take).read();
 }
 
-bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, const WireValue&)> take)
+namespace {
+
+/// Who checks the values of a root object's members, beyond what the SIMD parser checks.
+enum class MemberValues : std::uint8_t {
+    checkedHere,
+    checkedByReader, // the reader checks each value as it reads it, and throws on a fault
+};
+
+bool readMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, const WireValue&)> take,
+                 MemberValues values, std::size_t readablePast = 0)
 {
     auto strictly = [&] {
         const Json decoded = decodeJson(bytes);
@@ -959,14 +894,16 @@ bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, co
     };
     if (needsStrictDecoder(bytes))
         return strictly();
-    if (std::getenv("VN_EXP") || std::size_t(bytes.size()) > ParserLease::reusedUpTo) {
+    if (std::size_t(bytes.size()) > ParserLease::reusedUpTo) {
         // Member by member, as a fleet's records: no parser's buffers the size of the text.
         return RecordReader(bytes, [&](const WireRecord& record) { take(record.name, record.value); }).read();
     }
     // A frame in one go, by this thread's parser, whose buffers are already there.
     ParserLease parser(std::size_t(bytes.size()));
     dom::element root;
-    if ((*parser).parse(bytes.data(), std::size_t(bytes.size())).get(root) != simdjson::SUCCESS)
+    // The parser reads a little past the end: in place when that much is there to read.
+    const bool copied = readablePast < simdjson::SIMDJSON_PADDING;
+    if ((*parser).parse(bytes.data(), std::size_t(bytes.size()), copied).get(root) != simdjson::SUCCESS)
         return strictly();
     // Of two faults the strict decoder names the one it meets first: its sentence is told.
     auto refused = [&bytes] {
@@ -992,6 +929,10 @@ bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, co
         try {
             if (!names.insert(name))
                 repeatedName();
+            if (values == MemberValues::checkedByReader) {
+                WireValueAccess::handOver(take, name, value);
+                continue;
+            }
             const dom::element_type type = value.type();
             if (type == dom::element_type::OBJECT || type == dom::element_type::ARRAY)
                 check.check(value, 1);
@@ -1001,6 +942,39 @@ bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, co
         WireValueAccess::handOver(take, name, value);
     }
     return true;
+}
+
+} // namespace
+
+bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view, const WireValue&)> take)
+{
+    return readMembers(bytes, take, MemberValues::checkedHere);
+}
+
+bool readWireMembersCheckedByReader(QByteArrayView bytes,
+                                    FunctionRef<void(std::string_view, const WireValue&)> take,
+                                    std::size_t readablePast)
+{
+    return readMembers(bytes, take, MemberValues::checkedByReader, readablePast);
+}
+
+Json checkedWireJson(const WireValue& value, int depth)
+{
+    if (WireValueAccess::isDecoded(value))
+        return value.toJson();
+    return toJson(WireValueAccess::element(value), depth);
+}
+
+void refuseRepeatedWireName()
+{
+    repeatedName();
+}
+
+void checkWireValue(const WireValue& value, int depth)
+{
+    if (WireValueAccess::isDecoded(value))
+        return;
+    StrictCheck().check(WireValueAccess::element(value), depth);
 }
 
 } // namespace vantorel

@@ -84,11 +84,32 @@ private slots:
         QFETCH(QString, colour);
         const LiveMapStatus status = LiveMapStatus::fromCode(code);
         QCOMPARE(int(status.value()), value);
+        // A frame's reader looks the code up from its UTF-8.
+        QCOMPARE(int(LiveMapStatus::fromCode(std::string_view(code.toStdString())).value()), value);
         QCOMPARE(status.code(), code);
         QCOMPARE(status.label(), label);
         QCOMPARE(status.colourKey(), colour);
         // The legend order is the declaration order.
         QCOMPARE(int(LiveMapStatus::all().indexOf(status)), value);
+    }
+
+    void statusCodesFromTextMatchWhole_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<int>("value");
+        QTest::newRow("a code that starts two longer ones") << QByteArray("pre_started") << int(LiveMapStatus::preStarted);
+        QTest::newRow("the longer one") << QByteArray("pre_started_std") << int(LiveMapStatus::preStartedStd);
+        QTest::newRow("a code cut short") << QByteArray("pre_start") << int(LiveMapStatus::unknown);
+        QTest::newRow("a code with more after it") << QByteArray("normal_") << int(LiveMapStatus::unknown);
+        QTest::newRow("no code") << QByteArray() << int(LiveMapStatus::unknown);
+        QTest::newRow("a letter outside ASCII") << QByteArray("activ\xc3\xa9") << int(LiveMapStatus::unknown);
+    }
+
+    void statusCodesFromTextMatchWhole()
+    {
+        QFETCH(QByteArray, code);
+        QFETCH(int, value);
+        QCOMPARE(int(LiveMapStatus::fromCode(std::string_view(code.constData(), std::size_t(code.size()))).value()), value);
     }
 
     void statusCodes_data()

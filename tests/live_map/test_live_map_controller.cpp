@@ -27,6 +27,20 @@ using Client = FakeControllerClient;
 using Places = QHash<QString, qsizetype>;
 
 /// The strict decoder's sentence for `bytes`.
+/// `bytes` in an array with room after them (text after them that is not theirs).
+QByteArray withRoomAfter(const QByteArray& bytes)
+{
+    QByteArray roomy = bytes + QByteArray(256, '}');
+    roomy.truncate(bytes.size());
+    return roomy;
+}
+
+/// `depth` lists, one inside the other.
+QByteArray nestedLists(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
 QString strictSentenceOf(const QByteArray& bytes)
 {
     try {
@@ -465,6 +479,12 @@ private slots:
                 "road": "Unit 14, 1021-1035 Kingsford Smith Drive, Eagle Farm, Brisbane, Queensland 4009, Australia"}},
                 "3": {"status": [{"code": "active"}], "location": {"address": "Depot", "speed": 4}},
                 "1": {"status": "", "location": {}}})");
+        // As deep as the strict decoder allows, in each part of an update.
+        QTest::newRow("the deepest nesting allowed in each part of an update")
+            << QByteArray("{\"1\": {\"location\": {\"address\": " + nestedLists(maxJsonDepth - 3) + ", \"road\": "
+                          + nestedLists(maxJsonDepth - 3) + "}, \"status\": " + nestedLists(maxJsonDepth - 2)
+                          + ", \"odometer\": " + nestedLists(maxJsonDepth - 2) + "}, \"2\": " + nestedLists(maxJsonDepth - 1)
+                          + "}");
         QTest::newRow("statuses of four texts, of none and of texts after another value")
             << QByteArray(R"({"7": {"status": ["idle", "grey", "x", "y"]}, "3": {"status": []},
                 "1": {"status": [7, "active", "green"]}})");
@@ -481,6 +501,11 @@ private slots:
         QVERIFY(message);
         const LiveFleetMessage expected = LiveFleetMessage::read(decodeJson(frame), index);
         QCOMPARE_JSON(message->toJson(), expected.toJson());
+        // A frame with room after its bytes, as a text message's are, is read where it lies.
+        const LiveMapSocket::ReadFrame readInPlace =
+            LiveMapSocket::readFrame(withRoomAfter(frame), LiveMapSocket::Frames::fleet, index);
+        QVERIFY(std::holds_alternative<LiveFleetMessage>(readInPlace));
+        QCOMPARE_JSON(std::get<LiveFleetMessage>(readInPlace).toJson(), expected.toJson());
         // Each update once, however the frame was read.
         QCOMPARE(message->entries().size(), expected.entries().size());
         // Both read as the frame's own updates: those that are objects, a location without a
@@ -551,6 +576,36 @@ private slots:
             << QStringLiteral("JSON object repeats a member name");
         QTest::newRow("a frame that goes on after its object")
             << QByteArray(R"({"1": {"name": "One"}} {"2": {}})") << strictSentenceOf(R"({"1": {"name": "One"}} {"2": {}})");
+        // An update is checked as it is read: each part of it, whatever its reader makes of it.
+        const QString repeated = QStringLiteral("JSON object repeats a member name");
+        QTest::newRow("a member of an update given twice")
+            << QByteArray(R"({"1": {"name": "One", "name": "Two"}})") << repeated;
+        QTest::newRow("a location given twice, first as no object")
+            << QByteArray(R"({"1": {"location": null, "location": {"latitude": 1}}})") << repeated;
+        QTest::newRow("a location member of no usual name given twice")
+            << QByteArray(R"({"1": {"location": {"road": "A", "latitude": 1, "road": "B"}}})") << repeated;
+        QTest::newRow("a repeated name inside a location member of a usual name")
+            << QByteArray(R"({"1": {"location": {"address": {"k": 1, "k": 2}}}})") << repeated;
+        QTest::newRow("a repeated name inside a location member of no usual name")
+            << QByteArray(R"({"1": {"location": {"road": [{"k": 1, "k": 2}]}}})") << repeated;
+        QTest::newRow("a repeated name inside a status that is not a list of texts")
+            << QByteArray(R"({"1": {"status": ["idle", {"code": "a", "code": "b"}]}})") << repeated;
+        QTest::newRow("a repeated name inside another member of an update")
+            << QByteArray(R"({"1": {"odometer": {"k": 1, "k": 2}}})") << repeated;
+        QTest::newRow("a repeated name inside a member that is not an update")
+            << QByteArray(R"({"1": [{"a": 1, "a": 2}], "2": {}})") << repeated;
+        // The root object is the first level: a location's members are at the fourth.
+        const QByteArray tooDeepInLocation = "{\"1\": {\"location\": {\"address\": " + nestedLists(maxJsonDepth - 2) + "}}}";
+        QTest::newRow("a location member one level too deep")
+            << tooDeepInLocation << strictSentenceOf(tooDeepInLocation);
+        const QByteArray tooDeepInStatus = "{\"1\": {\"status\": " + nestedLists(maxJsonDepth - 1) + "}}";
+        QTest::newRow("a status one level too deep") << tooDeepInStatus << strictSentenceOf(tooDeepInStatus);
+        const QByteArray tooDeepInOther = "{\"1\": {\"odometer\": " + nestedLists(maxJsonDepth - 1) + "}}";
+        QTest::newRow("another member of an update one level too deep")
+            << tooDeepInOther << strictSentenceOf(tooDeepInOther);
+        const QByteArray tooDeepNoUpdate = "{\"1\": " + nestedLists(maxJsonDepth) + "}";
+        QTest::newRow("a member that is not an update one level too deep")
+            << tooDeepNoUpdate << strictSentenceOf(tooDeepNoUpdate);
     }
 
     void unreadableFramesAreMessageErrors()
@@ -561,6 +616,10 @@ private slots:
         const auto* text = std::get_if<QString>(&read);
         QVERIFY(text);
         QCOMPARE(*text, error);
+        const LiveMapSocket::ReadFrame readInPlace =
+            LiveMapSocket::readFrame(withRoomAfter(frame), LiveMapSocket::Frames::fleet, nullptr);
+        QVERIFY(std::holds_alternative<QString>(readInPlace));
+        QCOMPARE(std::get<QString>(readInPlace), error);
     }
 
     void unknownIdsChangeNothing()

@@ -36,7 +36,15 @@ public:
         Local& local = localHere;
         if (local.count == 0)
             refill(local);
-        return local.blocks[--local.count];
+        void* block = local.blocks[--local.count];
+        // Blocks are taken by the thousand, one after another, and written whole at once: the
+        // next one is asked for now, so that writing it does not wait on memory.
+        if (local.count > 0) {
+            const auto* next = static_cast<const char*>(local.blocks[local.count - 1]);
+            for (std::size_t offset = 0; offset < Size; offset += 64)
+                __builtin_prefetch(next + offset, 1);
+        }
+        return block;
     }
 
     static void give(void* pointer)

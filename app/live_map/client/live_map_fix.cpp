@@ -3,8 +3,12 @@
 #include "live_map/client/asset_values.h"
 #include "live_map/client/block_pool.h"
 
+#include "core/wire_value_access.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -65,6 +69,56 @@ std::optional<LocationKey> locationKeyOf(std::string_view name)
     }
 }
 
+// A frame's texts are short (times, codes): a call to the C library for each of them costs more
+// than the bytes. Two overlapping words cover any size up to twice theirs, read and written
+// within the text's own bytes.
+template <typename Word>
+Word wordAt(const char* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+template <typename Word>
+void copyTwoWords(char* to, const char* from, std::size_t size)
+{
+    const Word first = wordAt<Word>(from);
+    const Word last = wordAt<Word>(from + size - sizeof(Word));
+    std::memcpy(to, &first, sizeof first);
+    std::memcpy(to + size - sizeof(Word), &last, sizeof last);
+}
+
+void copyText(char* to, std::string_view text)
+{
+    const std::size_t size = text.size();
+    if (size >= 8 && size <= 16)
+        copyTwoWords<std::uint64_t>(to, text.data(), size);
+    else if (size > 16 && size <= 32)
+        copyTwoWords<__uint128_t>(to, text.data(), size);
+    else
+        std::memcpy(to, text.data(), size);
+}
+
+bool sameText(std::string_view a, std::string_view b)
+{
+    const std::size_t size = a.size();
+    if (size != b.size())
+        return false;
+    auto twoWords = [&](auto word) {
+        using Word = decltype(word);
+        const std::size_t last = size - sizeof(Word);
+        return ((wordAt<Word>(a.data()) ^ wordAt<Word>(b.data()))
+                | (wordAt<Word>(a.data() + last) ^ wordAt<Word>(b.data() + last)))
+            == 0;
+    };
+    if (size >= 8 && size <= 16)
+        return twoWords(std::uint64_t());
+    if (size > 16 && size <= 32)
+        return twoWords(__uint128_t());
+    return a == b;
+}
+
 /// Fills a LiveFix from values read where they lie.
 class FixReader
 {
@@ -76,7 +130,8 @@ public:
         , m_lastSize(lastSize)
     { }
 
-    FixValue take(const WireValue& value)
+    /// `value`, at nesting depth `depth`, kept.
+    FixValue take(const WireValue& value, int depth)
     {
         FixValue kept;
         switch (value.kind()) {
@@ -109,7 +164,7 @@ public:
             std::vector<Json>& trees = extra().trees;
             kept.kind = FixValue::Kind::tree;
             kept.at = std::uint32_t(trees.size());
-            trees.push_back(value.toJson());
+            trees.push_back(checkedWireJson(value, depth));
             break;
         }
         }
@@ -117,15 +172,15 @@ public:
     }
 
     /// A status is usually a short list of texts: kept as spans rather than a tree.
-    FixValue takeStatus(const WireValue& value)
+    FixValue takeStatus(const WireValue& value, int depth)
     {
         if (value.kind() != WireValue::Kind::array)
-            return take(value);
+            return take(value, depth);
         // One pass over the items: their texts stay valid while the value does.
         std::array<std::string_view, std::tuple_size_v<decltype(m_fix.statusTexts)>> items;
         std::size_t count = 0;
         bool texts = true;
-        value.forEachItem([&](const WireValue& item) {
+        forEachWireItem(value, [&](const WireValue& item) {
             if (!texts)
                 return;
             if (item.kind() != WireValue::Kind::text || count == items.size()) {
@@ -135,7 +190,7 @@ public:
             items[count++] = item.text();
         });
         if (!texts)
-            return take(value);
+            return take(value, depth);
         FixValue kept;
         kept.kind = FixValue::Kind::texts;
         for (std::size_t i = 0; i < count; ++i)
@@ -155,12 +210,12 @@ public:
     std::pair<std::uint32_t, std::uint32_t> keepText(std::string_view text)
     {
         const std::string_view kept = m_fix.texts();
-        if (m_lastSize == text.size() && kept.substr(m_lastAt, m_lastSize) == text)
+        if (m_lastSize == text.size() && sameText(kept.substr(m_lastAt, m_lastSize), text))
             return {m_lastAt, m_lastSize};
         const auto at = std::uint32_t(kept.size());
         const bool inLong = m_fix.extra && !m_fix.extra->longTexts.empty();
         if (!inLong && at + text.size() <= m_fix.shortTexts.size()) {
-            std::copy(text.begin(), text.end(), m_fix.shortTexts.begin() + at);
+            copyText(m_fix.shortTexts.data() + at, text);
             m_fix.shortTextsSize = at + std::uint32_t(text.size());
         } else {
             std::string& longTexts = extra().longTexts;
@@ -306,22 +361,29 @@ LiveFix& LiveFixReader::fix()
     return *m_fix;
 }
 
-void LiveFixReader::readLocation(const WireValue& location)
+[[gnu::flatten]] void LiveFixReader::readLocation(const WireValue& location, int depth)
 {
     LiveFix& fix = this->fix();
     FixReader reader(fix, m_lastAt, m_lastSize);
     fix.hasLocation = true;
-    location.forEachMember([&](std::string_view name, const WireValue& value) {
+    forEachWireMember(location, [&](std::string_view name, const WireValue& value) {
         const std::optional<LocationKey> key = locationKeyOf(name);
         if (!key) {
             fix.otherLocationKeys = true;
-            reader.extra().otherLocationMembers.emplace_back(std::string(name), value.toJson());
+            auto& others = reader.extra().otherLocationMembers;
+            // Rare, and few: a name of the usual ones given twice shows in its bit below.
+            if (std::any_of(others.begin(), others.end(), [name](const auto& other) { return other.first == name; }))
+                refuseRepeatedWireName();
+            others.emplace_back(std::string(name), checkedWireJson(value, depth + 1));
             return;
         }
-        fix.locationKeys |= 1u << *key;
+        const std::uint32_t bit = 1u << *key;
+        if ((fix.locationKeys & bit) != 0)
+            refuseRepeatedWireName();
+        fix.locationKeys |= bit;
         if (value.kind() == WireValue::Kind::object)
-            fix.objectKeys |= 1u << *key;
-        fix.locationValues[*key] = reader.take(value);
+            fix.objectKeys |= bit;
+        fix.locationValues[*key] = reader.take(value, depth + 1);
     });
     const auto& values = fix.locationValues;
     fix.latitude = numberOf(fix, values[latitudeKey]);
@@ -334,12 +396,12 @@ void LiveFixReader::readLocation(const WireValue& location)
     fix.receiveTimeMs = dateOf(fix, values[receiveTimeKey], values[recordTimeKey], fix.recordTimeMs);
 }
 
-void LiveFixReader::readStatus(const WireValue& status)
+void LiveFixReader::readStatus(const WireValue& status, int depth)
 {
     LiveFix& fix = this->fix();
     FixReader reader(fix, m_lastAt, m_lastSize);
     fix.hasStatus = true;
-    fix.statusValue = reader.takeStatus(status);
+    fix.statusValue = reader.takeStatus(status, depth);
     std::tie(fix.statusCodeAt, fix.statusCodeSize) = statusCodeSpan(fix, reader, fix.statusValue);
     fix.knownStatus = LiveMapStatus::fromCode(fix.statusCode());
 }

@@ -166,9 +166,12 @@ class LiveFixReader
 {
 public:
     LiveFixReader() = default;
-    /// The update's location, an object.
-    void readLocation(const WireValue& location);
-    void readStatus(const WireValue& status);
+    /// The update's location, an object. A value read where it lies is checked as it is read,
+    /// as readWireMembersCheckedByReader() asks: a name given twice, or nesting past
+    /// maxJsonDepth counted from `depth` (the location's own depth), throws JsonDecodeError.
+    void readLocation(const WireValue& location, int depth = 0);
+    /// The update's status, checked as readLocation() checks the location.
+    void readStatus(const WireValue& status, int depth = 0);
     /// The fix; null when neither came. With `fillDeviceTime`, a location without a device
     /// record time takes its record time (when that is a date) as that, as a stream update does.
     LiveFixPtr finish(bool fillDeviceTime);

@@ -64,12 +64,14 @@ LiveMapStatus LiveMapStatus::fromCode(QStringView code)
 
 LiveMapStatus LiveMapStatus::fromCode(std::string_view code)
 {
-    // Codes are ASCII, so the bytes compare one for one with the table's characters.
+    // Codes are ASCII, so the bytes compare one for one with the table's characters; each row
+    // is compared only as far as it agrees (a frame reads ten thousand codes), without first
+    // counting its characters.
     for (const StatusRow& row : rows) {
-        const std::u16string_view known(row.code);
-        if (known.size() == code.size() && std::equal(known.begin(), known.end(), code.begin(), [](char16_t a, char b) {
-                return a == char16_t(static_cast<unsigned char>(b));
-            }))
+        std::size_t at = 0;
+        while (at < code.size() && row.code[at] != 0 && row.code[at] == char16_t(static_cast<unsigned char>(code[at])))
+            ++at;
+        if (at == code.size() && row.code[at] == 0)
             return LiveMapStatus(row.value);
     }
     return LiveMapStatus(unknown);

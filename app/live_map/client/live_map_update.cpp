@@ -1,6 +1,7 @@
 #include "live_map/client/live_map_update.h"
 
 #include "core/wire_json.h"
+#include "core/wire_value_access.h"
 #include "live_map/client/asset_values.h"
 
 #include <algorithm>
@@ -15,25 +16,41 @@ LiveMapUpdate LiveMapUpdate::read(Json update)
 {
     if (!update.is_object())
         throw std::invalid_argument("A live update needs an object");
-    return read(WireValue::of(update));
+    return read(WireValue::of(update), 0);
 }
 
-LiveMapUpdate LiveMapUpdate::read(const WireValue& update)
+LiveMapUpdate LiveMapUpdate::read(const WireValue& update, int depth)
 {
     LiveMapUpdate read;
     LiveFixReader fix;
     Json others;
+    bool location = false;
+    bool status = false;
+    // Each name once: the frame's reader leaves that to the one who reads the update.
+    auto once = [](bool& seen) {
+        if (seen)
+            refuseRepeatedWireName();
+        seen = true;
+    };
     // The location and status are read as they come: a value handed over is not copied.
-    update.forEachMember([&](std::string_view name, const WireValue& value) {
-        if (name == "location" && value.kind() == WireValue::Kind::object) {
-            fix.readLocation(value);
+    forEachWireMember(update, [&](std::string_view name, const WireValue& value) {
+        if (name == "location") {
+            once(location);
+            if (value.kind() == WireValue::Kind::object) {
+                fix.readLocation(value, depth + 1);
+                return;
+            }
         } else if (name == "status") {
-            fix.readStatus(value);
-        } else {
-            if (others.is_null())
-                others = Json::object();
-            others[std::string(name)] = value.toJson();
+            once(status);
+            fix.readStatus(value, depth + 1);
+            return;
         }
+        if (others.is_null())
+            others = Json::object();
+        const auto [place, fresh] = others.get_ref<Json::object_t&>().try_emplace(std::string(name));
+        if (!fresh)
+            refuseRepeatedWireName();
+        place->second = checkedWireJson(value, depth + 1);
     });
     if (!others.is_null())
         read.m_others = std::make_shared<const Json>(std::move(others));
@@ -156,11 +173,14 @@ qsizetype LiveFleetIndex::placeOf(std::string_view id) const
 void LiveFleetMessage::add(Entries& entries, std::string_view assetId, const WireValue& value,
                            const LiveFleetIndex* index)
 {
-    if (value.kind() != WireValue::Kind::object)
+    if (value.kind() != WireValue::Kind::object) {
+        // Passed over, but still strict JSON.
+        checkWireValue(value, 1);
         return;
+    }
     entries.ids.append(assetId);
     // Only the id's size for now: the views are set once the text of ids stops growing.
-    Entry entry{std::string_view(entries.ids.data(), assetId.size()), LiveMapUpdate::read(value)};
+    Entry entry{std::string_view(entries.ids.data(), assetId.size()), LiveMapUpdate::read(value, 1)};
     if (index)
         entry.place = index->placeOf(assetId);
     entries.list.push_back(std::move(entry));
@@ -192,11 +212,28 @@ LiveFleetMessage LiveFleetMessage::read(Json message, std::shared_ptr<const Live
 
 LiveFleetMessage LiveFleetMessage::readText(QByteArrayView text, std::shared_ptr<const LiveFleetIndex> index)
 {
+    return readText(text, std::move(index), 0);
+}
+
+LiveFleetMessage LiveFleetMessage::readText(const QByteArray& text, std::shared_ptr<const LiveFleetIndex> index)
+{
+    // A text frame's bytes come from a conversion that leaves room after them. The room after
+    // the bytes themselves, not the array's capacity, which counts room before them too; a
+    // copy shares the bytes, and asking it detaches nothing.
+    QByteArray shared = text;
+    return readText(text, std::move(index), std::size_t(std::max<qsizetype>(0, shared.data_ptr().freeSpaceAtEnd())));
+}
+
+LiveFleetMessage LiveFleetMessage::readText(QByteArrayView text, std::shared_ptr<const LiveFleetIndex> index,
+                                            std::size_t readablePast)
+{
     auto entries = std::make_shared<Entries>();
     // An update takes a few hundred bytes of a frame: room for them all at once.
     entries->list.reserve(std::size_t(text.size()) / 256);
-    const bool object =
-        readWireMembers(text, [&](std::string_view id, const WireValue& value) { add(*entries, id, value, index.get()); });
+    // Each update is checked as it is read, in one pass over its part of the parser's tree.
+    const bool object = readWireMembersCheckedByReader(
+        text, [&](std::string_view id, const WireValue& value) { add(*entries, id, value, index.get()); },
+        readablePast);
     if (!object)
         throw std::invalid_argument("A fleet message needs an object");
     return made(std::move(entries), index.get());

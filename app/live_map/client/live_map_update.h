@@ -47,7 +47,9 @@ private:
     friend class LiveMapAsset;
     friend class LiveFleetMessage;
 
-    static LiveMapUpdate read(const WireValue& update);
+    /// Reads `update`, at nesting depth `depth`, checking it as it goes as
+    /// readWireMembersCheckedByReader() asks.
+    static LiveMapUpdate read(const WireValue& update, int depth);
     /// True when this update is older than a location of `recordMs` and `receiveMs`, which a
     /// merge then keeps.
     bool isOlderThan(const std::optional<qint64>& recordMs, const std::optional<qint64>& receiveMs) const;
@@ -123,6 +125,8 @@ public:
     /// whole frame. Throws JsonDecodeError for text that is not strict JSON and
     /// std::invalid_argument for JSON that is not an object.
     static LiveFleetMessage readText(QByteArrayView text, std::shared_ptr<const LiveFleetIndex> index = nullptr);
+    /// readText() of a frame whose spare room, when there is enough, spares the parser a copy.
+    static LiveFleetMessage readText(const QByteArray& text, std::shared_ptr<const LiveFleetIndex> index = nullptr);
 
     const std::vector<Entry>& entries() const;
     bool isEmpty() const { return entries().empty(); }
@@ -138,6 +142,8 @@ private:
         std::string ids;
     };
 
+    static LiveFleetMessage readText(QByteArrayView text, std::shared_ptr<const LiveFleetIndex> index,
+                                     std::size_t readablePast);
     static void add(Entries& entries, std::string_view assetId, const WireValue& value, const LiveFleetIndex* index);
     static LiveFleetMessage made(std::shared_ptr<Entries> entries, const LiveFleetIndex* index);
 
