@@ -82,6 +82,12 @@ private slots:
         row("a feature of another type refuses the whole reply",
             reply({feature("2024-05-01T09:00:00Z", somewhere), notFeature}), "Unexpected asset history record.");
         row("a feature that is not an object", reply({"feature"}), "Unexpected asset history record.");
+        // The text has the features before the collection's type: the type is still checked first.
+        row("a bad feature in a collection of another type",
+            Json{{"data", {{"device_records_geojson", {{"type", "Collection"}, {"features", {notFeature}}}}}}},
+            "Unexpected asset history data.");
+        row("the first of two bad features", reply({notFeature, Json{{"type", "Feature"}}}),
+            "Unexpected asset history record.");
         row("a feature without properties", reply({Json{{"type", "Feature"}}}), "Missing asset history properties.");
         row("a date without a time", reply({feature("2024-05-01", somewhere)}), "Invalid asset history timestamp.");
         row("a blank time", reply({feature("  ", somewhere)}), "Invalid asset history timestamp.");
@@ -96,6 +102,24 @@ private slots:
         QFETCH(QString, message);
         QCOMPARE(refusal([&] { AssetHistory::fromJson(decodeJson(json)); }), message);
         QCOMPARE(refusal([&] { AssetHistory::fromBytes(json); }), message);
+    }
+
+    void aBrokenTextOutweighsABadFeature_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray bad = R"({"type":"Feature","properties":{"record_time":"x"}})";
+        QTest::newRow("a fault after the data")
+            << R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[)" + bad + R"(]}},"z":[1,]})";
+        QTest::newRow("a fault in a later feature")
+            << R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[)" + bad + R"(,{"a":01}]}}})";
+    }
+
+    void aBrokenTextOutweighsABadFeature()
+    {
+        // As when the whole text is decoded first: a record is only judged in a text that reads.
+        QFETCH(QByteArray, bytes);
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, decodeJson(bytes));
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, AssetHistory::fromBytes(bytes));
     }
 
     void emptyRecordsKeepTheOtherParts()

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numeric>
 #include <string>
 
 namespace vantorel {
@@ -331,16 +332,19 @@ AssetHistoryRecord AssetHistoryRecord::fromFeature(const WireValue& feature)
     }
 
     // The compact text of the object as a decoded tree writes it: members by name.
-    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Their places are sorted: a member and its value are too large to move about cheaply.
+    QVarLengthArray<int, 32> order(members.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&members](int a, int b) { return members[a].first < members[b].first; });
     thread_local std::string text;
     text.clear();
     text.push_back('{');
-    for (const auto& [name, value] : members) {
+    for (const int at : order) {
         if (text.size() > 1)
             text.push_back(',');
-        appendJsonText(text, name);
+        appendJsonText(text, members[at].first);
         text.push_back(':');
-        appendJsonValue(text, value);
+        appendJsonValue(text, members[at].second);
     }
     text.push_back('}');
     record.m_properties = QByteArray(text.data(), qsizetype(text.size()));
