@@ -1,5 +1,8 @@
 #include "core/wire_json.h"
 
+#include <QThread>
+#include <QThreadPool>
+
 #include <simdjson.h>
 
 #if defined(__SSE2__)
@@ -7,12 +10,16 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -604,6 +611,41 @@ namespace vantorel {
 
 namespace {
 
+/// One value's text, `depth` deep, read by `parser` (in place when the text goes on past it by
+/// the parser's padding) and checked by `check`, then handed to `hand`; false, with nothing
+/// handed over, when it does not read.
+bool readChecked(dom::parser& parser, StrictCheck& check, std::string_view text, int depth, bool padded,
+                 FunctionRef<void(const WireValue&)> hand)
+{
+    dom::element element;
+    if (parser.parse(text.data(), text.size(), !padded).get(element) != simdjson::SUCCESS) {
+        // Integers past 64 bits, which the SIMD parser refuses: the strict decoder reads this
+        // value, inside lists so that it sits as deep as in the whole text.
+        QByteArray listed;
+        listed.reserve(qsizetype(text.size()) + 2 * depth);
+        listed.append(QByteArray(depth, '[')).append(text.data(), qsizetype(text.size())).append(QByteArray(depth, ']'));
+        Json decoded;
+        try {
+            decoded = decodeJson(listed);
+            for (int level = 0; level < depth; ++level) {
+                Json inner = std::move(decoded.at(0));
+                decoded = std::move(inner);
+            }
+        } catch (const JsonDecodeError&) {
+            return false;
+        }
+        hand(WireValue::of(decoded));
+        return true;
+    }
+    try {
+        check.check(element, depth);
+    } catch (const JsonDecodeError&) {
+        return false;
+    }
+    hand(WireValueAccess::make(element));
+    return true;
+}
+
 /// decodeWireRecords() over text the strict decoder read: each member written back compactly.
 bool recordsFromStrict(QByteArrayView bytes, QByteArray& buffer, FunctionRef<void(const WireRecord&)> take)
 {
@@ -927,33 +969,14 @@ protected:
     /// on its own by the SIMD parser and handed to `hand`.
     void readValue(std::string_view text, int depth, FunctionRef<void(const WireValue&)> hand)
     {
-        // The parser reads a little past the end: in place while the text goes on that far.
-        const bool padded = std::size_t(m_end - (text.data() + text.size())) >= simdjson::SIMDJSON_PADDING;
-        dom::element element;
-        const simdjson::error_code error = m_small.parse(text.data(), text.size(), !padded).get(element);
-        if (error != simdjson::SUCCESS) {
-            // Integers past 64 bits, which the SIMD parser refuses: the strict decoder reads
-            // this value, inside lists so that it sits as deep as in the whole text.
-            QByteArray listed;
-            listed.reserve(qsizetype(text.size()) + 2 * depth);
-            listed.append(QByteArray(depth, '[')).append(text.data(), qsizetype(text.size())).append(QByteArray(depth, ']'));
-            Json decoded;
-            try {
-                decoded = decodeJson(listed);
-                for (int level = 0; level < depth; ++level)
-                    decoded = Json(decoded.at(0));
-            } catch (const JsonDecodeError&) {
-                fault();
-            }
-            hand(WireValue::of(decoded));
-            return;
-        }
-        try {
-            m_check.check(element, depth);
-        } catch (const JsonDecodeError&) {
+        if (!readChecked(m_small, m_check, text, depth, paddedUpTo(text), hand))
             fault();
-        }
-        hand(WireValueAccess::make(element));
+    }
+
+    /// Whether the bytes read go on far enough past `text` for the parser to read it in place.
+    bool paddedUpTo(std::string_view text) const
+    {
+        return std::size_t(m_end - (text.data() + text.size())) >= simdjson::SIMDJSON_PADDING;
     }
 
     /// Checks that a container `depth` deep may open.
@@ -988,7 +1011,116 @@ private:
 
 using ListMember = FunctionRef<void(int, std::string_view, const WireValue&)>;
 using ListCount = FunctionRef<void(qsizetype)>;
-using ListItem = FunctionRef<void(const WireValue&)>;
+using ListItem = FunctionRef<void(qsizetype, const WireValue&)>;
+
+/// A long list's items read in chunks by the calling thread and up to three of the pool's,
+/// each with a parser of its own. What went wrong first in the list is what is told: an item
+/// that does not read (false from read()) or what `item` threw.
+class ListItems
+{
+public:
+    static constexpr std::size_t chunk = 1024;
+
+    ListItems(const std::vector<std::string_view>& items, int depth, FunctionRef<bool(std::string_view)> padded,
+              ListItem item)
+        : m_items(items)
+        , m_depth(depth)
+        , m_padded(padded)
+        , m_item(item)
+    { }
+
+    bool read()
+    {
+        const std::size_t chunks = (m_items.size() + chunk - 1) / chunk;
+        // A few helpers: the reader itself already runs beside the rest of the app.
+        const int helpers = int(std::min<std::size_t>(chunks - 1, std::size_t(std::clamp(QThread::idealThreadCount() - 1, 0, 3))));
+        for (int n = 0; n < helpers; ++n) {
+            {
+                const std::lock_guard lock(m_mutex);
+                ++m_running;
+            }
+            const bool started = QThreadPool::globalInstance()->tryStart([this] {
+                work();
+                const std::lock_guard lock(m_mutex);
+                --m_running;
+                m_done.notify_all();
+            });
+            if (!started) {
+                const std::lock_guard lock(m_mutex);
+                --m_running;
+                break;
+            }
+        }
+        work();
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_running == 0; });
+        if (m_failedAt == noFailure)
+            return true;
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return false;
+    }
+
+private:
+    static constexpr std::size_t noFailure = std::numeric_limits<std::size_t>::max();
+
+    void work()
+    {
+        // Nothing may leave a helper, nor the caller while helpers still read.
+        try {
+            readChunks();
+        } catch (...) {
+            fail(0, std::current_exception());
+        }
+    }
+
+    void readChunks()
+    {
+        dom::parser parser;
+        StrictCheck check;
+        for (;;) {
+            const std::size_t first = m_next.fetch_add(1) * chunk;
+            if (first >= m_items.size() || first > m_stop.load())
+                return;
+            const std::size_t end = std::min(first + chunk, m_items.size());
+            for (std::size_t i = first; i < end && i <= m_stop.load(); ++i) {
+                try {
+                    const std::string_view text = m_items[i];
+                    if (!readChecked(parser, check, text, m_depth, m_padded(text),
+                                     [&](const WireValue& value) { m_item(qsizetype(i), value); })) {
+                        fail(i, nullptr);
+                        return;
+                    }
+                } catch (...) {
+                    fail(i, std::current_exception());
+                    return;
+                }
+            }
+        }
+    }
+
+    void fail(std::size_t at, std::exception_ptr error)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (at < m_failedAt) {
+            m_failedAt = at;
+            m_error = std::move(error);
+            m_stop.store(at);
+        }
+    }
+
+    const std::vector<std::string_view>& m_items;
+    const int m_depth;
+    FunctionRef<bool(std::string_view)> m_padded;
+    ListItem m_item;
+    std::atomic<std::size_t> m_next = 0;
+    std::atomic<std::size_t> m_stop = noFailure; // items past the first failure are left
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    int m_running = 0;
+    std::size_t m_failedAt = noFailure;
+    std::exception_ptr m_error;
+};
 
 /// readWireList()'s reader: the objects along the path member by member, the list at its end
 /// item by item, each value off the path as RecordReader reads a member.
@@ -1031,14 +1163,19 @@ private:
     }
 
     /// The list at m_at, whose items sit `depth` deep: found first, so that the caller can make
-    /// room for them all, then read one by one.
+    /// room for them all, then read, a long list on several threads.
     void readList(int depth)
     {
         std::vector<std::string_view> items;
         readContainer(']', [&] { items.push_back(skipValueText()); });
         m_count(qsizetype(items.size()));
-        for (const std::string_view text : items)
-            readValue(text, depth, m_item);
+        if (items.size() < ListItems::chunk * 2) {
+            for (std::size_t i = 0; i < items.size(); ++i)
+                readValue(items[i], depth, [&](const WireValue& value) { m_item(qsizetype(i), value); });
+            return;
+        }
+        if (!ListItems(items, depth, [this](std::string_view text) { return paddedUpTo(text); }, m_item).read())
+            fault();
     }
 
     std::span<const std::string_view> m_path;
@@ -1056,8 +1193,9 @@ void walkJsonList(const Json& object, std::span<const std::string_view> path, in
         const bool onPath = level < int(path.size()) && name == path[std::size_t(level)];
         if (onPath && list && value.is_array()) {
             count(qsizetype(value.size()));
+            qsizetype index = 0;
             for (const Json& each : value)
-                item(WireValue::of(each));
+                item(index++, WireValue::of(each));
         } else if (onPath && !list && value.is_object()) {
             walkJsonList(value, path, level + 1, member, count, item);
         } else {

@@ -122,6 +122,35 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(JsonDecodeError, AssetHistory::fromBytes(bytes));
     }
 
+    void aLongReplyReadsAsItsTreeDoes()
+    {
+        // Long enough to be read on several threads: the records keep the reply's order.
+        Json features = Json::array();
+        const QDateTime start = QDateTime::fromString(QStringLiteral("2024-05-01T00:00:00Z"), Qt::ISODate);
+        for (int i = 0; i < 6000; ++i)
+            features.push_back(feature(start.addSecs(i * 10).toString(Qt::ISODate).toStdString(),
+                                       i % 7 == 0 ? std::nullopt : std::optional(somewhere),
+                                       {{"id", i}, {"speed", i % 90}, {"event_reason", i % 60}}));
+        const QList<AssetHistory> both = readBoth(reply(features));
+        const QList<AssetHistoryRecord>& tree = both.at(0).records();
+        const QList<AssetHistoryRecord>& bytes = both.at(1).records();
+        QCOMPARE(bytes.size(), 6000);
+        QCOMPARE(ids(bytes), ids(tree));
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            QCOMPARE(bytes.at(i).time, tree.at(i).time);
+            QCOMPARE(bytes.at(i).propertiesText(), tree.at(i).propertiesText());
+        }
+        QCOMPARE(both.at(1).positionedRecords().size(), both.at(0).positionedRecords().size());
+
+        // Of two bad records the first in the reply is told.
+        features[2500]["properties"]["record_time"] = "2024-05-01";
+        features[5000].erase("properties");
+        const QByteArray text = encodeJson(reply(features));
+        QCOMPARE(refusal([&] { AssetHistory::fromBytes(text); }), QStringLiteral("Invalid asset history timestamp."));
+        QCOMPARE(refusal([&] { AssetHistory::fromJson(decodeJson(text)); }),
+                 QStringLiteral("Invalid asset history timestamp."));
+    }
+
     void emptyRecordsKeepTheOtherParts()
     {
         const Json json{{"data",

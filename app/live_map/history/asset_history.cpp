@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -380,21 +381,27 @@ public:
     void count(qsizetype count)
     {
         m_features = true;
-        m_records.reserve(count);
+        m_records.resize(count);
+        m_slots = m_records.data();
     }
 
-    void item(const WireValue& feature)
+    /// Called from several threads at once, each for a place of its own.
+    void item(qsizetype index, const WireValue& feature)
     {
-        if (m_recordFault)
+        if (index > m_firstFault.load())
             return;
         try {
             const std::optional<WireValue> type =
                 feature.kind() == WireValue::Kind::object ? feature.member("type") : std::nullopt;
             if (!type || type->kind() != WireValue::Kind::text || type->text() != "Feature")
                 throw LiveMapFormatError(QStringLiteral("Unexpected asset history record."));
-            m_records.append(AssetHistoryRecord::fromFeature(feature));
+            m_slots[index] = AssetHistoryRecord::fromFeature(feature);
         } catch (const LiveMapFormatError&) {
-            m_recordFault = std::current_exception();
+            const std::lock_guard lock(m_faultMutex);
+            if (index < m_firstFault.load()) {
+                m_firstFault.store(index);
+                m_recordFault = std::current_exception();
+            }
         }
     }
 
@@ -431,11 +438,14 @@ public:
 
 private:
     QList<AssetHistoryRecord> m_records;
+    AssetHistoryRecord* m_slots = nullptr;
     bool m_features = false;   // the list of features came
     bool m_collection = false; // its object said it is a feature collection
     bool m_emptyList = false;  // the records came as an empty list
     bool m_badList = false;    // they came as anything else
-    std::exception_ptr m_recordFault;
+    std::mutex m_faultMutex;
+    std::atomic<qsizetype> m_firstFault = std::numeric_limits<qsizetype>::max();
+    std::exception_ptr m_recordFault; // of the first record at fault
     QList<AssetHistoryCanRecord> m_canRecords;
     QList<AssetHistoryOperatorEvent> m_operatorEvents;
     std::optional<Json> m_idleSettings;
@@ -456,7 +466,8 @@ AssetHistory AssetHistory::fromJson(const Json& reply)
     readJsonList(
         reply, recordsPath,
         [&reader](int level, std::string_view name, const WireValue& value) { reader.member(level, name, value); },
-        [&reader](qsizetype count) { reader.count(count); }, [&reader](const WireValue& item) { reader.item(item); });
+        [&reader](qsizetype count) { reader.count(count); },
+        [&reader](qsizetype index, const WireValue& item) { reader.item(index, item); });
     return reader.finish();
 }
 
@@ -466,7 +477,8 @@ AssetHistory AssetHistory::fromBytes(QByteArrayView bytes)
     const bool object = readWireList(
         bytes, recordsPath,
         [&reader](int level, std::string_view name, const WireValue& value) { reader.member(level, name, value); },
-        [&reader](qsizetype count) { reader.count(count); }, [&reader](const WireValue& item) { reader.item(item); });
+        [&reader](qsizetype count) { reader.count(count); },
+        [&reader](qsizetype index, const WireValue& item) { reader.item(index, item); });
     if (!object)
         throw JsonDecodeError("The history reply is not a JSON object.");
     return reader.finish();
