@@ -1,7 +1,8 @@
 #include "core/wire_json.h"
 
+#include "core/pool_chunks.h"
+
 #include <QThread>
-#include <QThreadPool>
 
 #include <simdjson.h>
 
@@ -10,16 +11,12 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <deque>
-#include <exception>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -1013,114 +1010,9 @@ using ListMember = FunctionRef<void(int, std::string_view, const WireValue&)>;
 using ListCount = FunctionRef<void(qsizetype)>;
 using ListItem = FunctionRef<void(qsizetype, const WireValue&)>;
 
-/// A long list's items read in chunks by the calling thread and up to three of the pool's,
-/// each with a parser of its own. What went wrong first in the list is what is told: an item
-/// that does not read (false from read()) or what `item` threw.
-class ListItems
-{
-public:
-    static constexpr std::size_t chunk = 1024;
-
-    ListItems(const std::vector<std::string_view>& items, int depth, FunctionRef<bool(std::string_view)> padded,
-              ListItem item)
-        : m_items(items)
-        , m_depth(depth)
-        , m_padded(padded)
-        , m_item(item)
-    { }
-
-    bool read()
-    {
-        const std::size_t chunks = (m_items.size() + chunk - 1) / chunk;
-        // A few helpers: the reader itself already runs beside the rest of the app.
-        const int helpers = int(std::min<std::size_t>(chunks - 1, std::size_t(std::clamp(QThread::idealThreadCount() - 1, 0, 3))));
-        for (int n = 0; n < helpers; ++n) {
-            {
-                const std::lock_guard lock(m_mutex);
-                ++m_running;
-            }
-            const bool started = QThreadPool::globalInstance()->tryStart([this] {
-                work();
-                const std::lock_guard lock(m_mutex);
-                --m_running;
-                m_done.notify_all();
-            });
-            if (!started) {
-                const std::lock_guard lock(m_mutex);
-                --m_running;
-                break;
-            }
-        }
-        work();
-        std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [this] { return m_running == 0; });
-        if (m_failedAt == noFailure)
-            return true;
-        if (m_error)
-            std::rethrow_exception(m_error);
-        return false;
-    }
-
-private:
-    static constexpr std::size_t noFailure = std::numeric_limits<std::size_t>::max();
-
-    void work()
-    {
-        // Nothing may leave a helper, nor the caller while helpers still read.
-        try {
-            readChunks();
-        } catch (...) {
-            fail(0, std::current_exception());
-        }
-    }
-
-    void readChunks()
-    {
-        dom::parser parser;
-        StrictCheck check;
-        for (;;) {
-            const std::size_t first = m_next.fetch_add(1) * chunk;
-            if (first >= m_items.size() || first > m_stop.load())
-                return;
-            const std::size_t end = std::min(first + chunk, m_items.size());
-            for (std::size_t i = first; i < end && i <= m_stop.load(); ++i) {
-                try {
-                    const std::string_view text = m_items[i];
-                    if (!readChecked(parser, check, text, m_depth, m_padded(text),
-                                     [&](const WireValue& value) { m_item(qsizetype(i), value); })) {
-                        fail(i, nullptr);
-                        return;
-                    }
-                } catch (...) {
-                    fail(i, std::current_exception());
-                    return;
-                }
-            }
-        }
-    }
-
-    void fail(std::size_t at, std::exception_ptr error)
-    {
-        const std::lock_guard lock(m_mutex);
-        if (at < m_failedAt) {
-            m_failedAt = at;
-            m_error = std::move(error);
-            m_stop.store(at);
-        }
-    }
-
-    const std::vector<std::string_view>& m_items;
-    const int m_depth;
-    FunctionRef<bool(std::string_view)> m_padded;
-    ListItem m_item;
-    std::atomic<std::size_t> m_next = 0;
-    std::atomic<std::size_t> m_stop = noFailure; // items past the first failure are left
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    int m_running = 0;
-    std::size_t m_failedAt = noFailure;
-    std::exception_ptr m_error;
-};
+/// An item of a long list that did not read, thrown out of its chunk.
+struct ItemFault
+{ };
 
 /// readWireList()'s reader: the objects along the path member by member, the list at its end
 /// item by item, each value off the path as RecordReader reads a member.
@@ -1169,13 +1061,27 @@ private:
         std::vector<std::string_view> items;
         readContainer(']', [&] { items.push_back(skipValueText()); });
         m_count(qsizetype(items.size()));
-        if (items.size() < ListItems::chunk * 2) {
+        constexpr std::size_t chunk = 1024;
+        if (items.size() < chunk * 2) {
             for (std::size_t i = 0; i < items.size(); ++i)
                 readValue(items[i], depth, [&](const WireValue& value) { m_item(qsizetype(i), value); });
             return;
         }
-        if (!ListItems(items, depth, [this](std::string_view text) { return paddedUpTo(text); }, m_item).read())
+        // A few helpers, each with a parser of its own: the reader itself already runs beside
+        // the rest of the app.
+        const int helpers = std::clamp(QThread::idealThreadCount() - 1, 0, 3);
+        try {
+            forEachChunk(items.size(), chunk, helpers, [&](std::size_t first, std::size_t end) {
+                dom::parser parser;
+                StrictCheck check;
+                for (std::size_t i = first; i < end; ++i)
+                    if (!readChecked(parser, check, items[i], depth, paddedUpTo(items[i]),
+                                     [&](const WireValue& value) { m_item(qsizetype(i), value); }))
+                        throw ItemFault();
+            });
+        } catch (const ItemFault&) {
             fault();
+        }
     }
 
     std::span<const std::string_view> m_path;

@@ -2,6 +2,7 @@
 
 #include "core/html/html_document.h"
 #include "core/iso_date_time.h"
+#include "core/pool_chunks.h"
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_exception.h"
@@ -14,6 +15,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 namespace vantorel {
 
@@ -91,19 +93,24 @@ constexpr std::string_view recordsPath[] = {"data", "device_records_geojson", "f
 
 QList<AssetHistoryCanRecord> readCanRecords(const WireValue& value)
 {
-    QList<AssetHistoryCanRecord> out;
-    auto take = [&out](const QString& key, const WireValue& item) {
-        if (item.kind() != WireValue::Kind::object)
-            return;
-        if (std::optional<AssetHistoryCanRecord> record = AssetHistoryCanRecord::fromJson(item.toJson(), key))
-            out.append(std::move(*record));
-    };
+    // Gathered first and made on a few threads: a long history has thousands, each a tree.
+    std::vector<std::pair<QString, WireValue>> items;
     if (value.kind() == WireValue::Kind::object) {
-        value.forEachMember([&](std::string_view name, WireValue item) { take(jsonQString(name), item); });
+        value.forEachMember([&](std::string_view name, const WireValue& item) { items.emplace_back(jsonQString(name), item); });
     } else if (value.kind() == WireValue::Kind::array) {
         int index = 0;
-        value.forEachItem([&](WireValue item) { take(QString::number(index++), item); });
+        value.forEachItem([&](const WireValue& item) { items.emplace_back(QString::number(index++), item); });
     }
+    std::vector<std::optional<AssetHistoryCanRecord>> made(items.size());
+    forEachChunk(items.size(), 256, 3, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
+            if (items[i].second.kind() == WireValue::Kind::object)
+                made[i] = AssetHistoryCanRecord::fromJson(items[i].second.toJson(), items[i].first);
+    });
+    QList<AssetHistoryCanRecord> out;
+    for (std::optional<AssetHistoryCanRecord>& record : made)
+        if (record)
+            out.append(std::move(*record));
     stableSortByTime(out, [](const AssetHistoryCanRecord& r) { return r.time; });
     return out;
 }
