@@ -1,12 +1,12 @@
 // The long-history asset's recorded history of 1, 7, 31 and 92 days, from the simulator's own
 // reply bytes to what the history map draws: the reply read into the model, the three trip cuts
-// and stops with their metrics, the route lines and every route point in the Mercator square.
+// and stops with their metrics, the route lines in the Mercator square with each point's
+// simplification tolerance, and the simplified lines at three zooms.
 // Each span runs in a process of its own, so its peak memory is its own; the reply text is made
 // before the peak is reset and is not counted.
 
-#include "live_map/canvas/map_camera.h"
 #include "live_map/history/asset_history.h"
-#include "live_map/history/asset_history_layout.h"
+#include "live_map/history/history_route_geometry.h"
 #include "sim/fleet.h"
 #include "sim/recorded_history.h"
 #include "sim/sim_options.h"
@@ -19,6 +19,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <ctime>
 
 namespace vantorel {
 namespace {
@@ -33,6 +34,14 @@ qint64 statusKb(const char* key)
         if (line.startsWith(key))
             return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+/// The processor time of every thread of the process so far.
+qint64 processCpuUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
 }
 
 void resetPeak()
@@ -72,6 +81,7 @@ int runSpan(int days)
 
     resetPeak();
     const qint64 baseKb = statusKb("VmRSS:");
+    const qint64 cpuStartUs = processCpuUs();
     QElapsedTimer total;
     total.start();
     QElapsedTimer phase;
@@ -83,26 +93,27 @@ int runSpan(int days)
         metricsSeen += trip.metrics().durationUs >= 0 ? 1 : 0;
     const qsizetype stops = history.stops().size();
     const qint64 cutsMs = phase.restart();
-    const QList<HistoryRouteLine> lines = historyRouteLines(history);
-    QList<QList<QPointF>> projected;
-    projected.reserve(lines.size());
+    // The route once (what the screen's reader makes on the pool), then drawn at three zooms.
+    const HistoryRouteGeometry& route = history.route();
+    const QList<HistoryRouteGeometry::Line>& lines = route.lines();
     qsizetype points = 0;
-    for (const HistoryRouteLine& line : lines) {
-        QList<QPointF>& out = projected.emplace_back();
-        out.reserve(line.points.size());
-        for (const GeoPoint& p : line.points)
-            out.append(MapCamera::mercator(p));
-        points += out.size();
+    qsizetype simplified[3] = {};
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        points += lines.at(n).projected.size();
+        for (int z = 0; z < 3; ++z)
+            simplified[z] += route.simplified(n, 6 + 5 * z).size();
     }
     const qint64 routeMs = phase.elapsed();
     const qint64 totalMs = total.elapsed();
+    const qint64 cpuMs = (processCpuUs() - cpuStartUs) / 1000;
     const qint64 peakKb = statusKb("VmHWM:");
 
     std::printf("%3d days  %8lld records  %6.1f MB reply  read %5lld ms  cuts %4lld ms (%lld trips, %lld stops)  "
-                "route %4lld ms (%lld lines, %lld points)  total %5lld ms  peak +%lld MB\n",
+                "route %4lld ms (%lld lines, %lld points; at zoom 6/11/16 %lld/%lld/%lld)  total %5lld ms  processor %5lld ms  peak +%lld MB\n",
                 days, qlonglong(history.records().size()), double(bytes.size()) / 1e6, qlonglong(readMs),
                 qlonglong(cutsMs), qlonglong(metricsSeen), qlonglong(stops), qlonglong(routeMs),
-                qlonglong(lines.size()), qlonglong(points), qlonglong(totalMs),
+                qlonglong(lines.size()), qlonglong(points), qlonglong(simplified[0]), qlonglong(simplified[1]),
+                qlonglong(simplified[2]), qlonglong(totalMs), qlonglong(cpuMs),
                 qlonglong((peakKb - baseKb) / 1024));
     if (days == 1)
         std::printf("the simulator's 92-day recording: %lld records made in %lld ms\n", qlonglong(recorded),

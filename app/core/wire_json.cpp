@@ -1,6 +1,9 @@
 #include "core/wire_json.h"
 
+#include "core/pool_chunks.h"
 #include "core/wire_value_access.h"
+
+#include <QThread>
 
 #include <simdjson.h>
 
@@ -15,6 +18,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
@@ -529,6 +533,41 @@ namespace vantorel {
 
 namespace {
 
+/// One value's text, `depth` deep, read by `parser` (in place when the text goes on past it by
+/// the parser's padding) and checked by `check`, then handed to `hand`; false, with nothing
+/// handed over, when it does not read.
+bool readChecked(dom::parser& parser, StrictCheck& check, std::string_view text, int depth, bool padded,
+                 FunctionRef<void(const WireValue&)> hand)
+{
+    dom::element element;
+    if (parser.parse(text.data(), text.size(), !padded).get(element) != simdjson::SUCCESS) {
+        // Integers past 64 bits, which the SIMD parser refuses: the strict decoder reads this
+        // value, inside lists so that it sits as deep as in the whole text.
+        QByteArray listed;
+        listed.reserve(qsizetype(text.size()) + 2 * depth);
+        listed.append(QByteArray(depth, '[')).append(text.data(), qsizetype(text.size())).append(QByteArray(depth, ']'));
+        Json decoded;
+        try {
+            decoded = decodeJson(listed);
+            for (int level = 0; level < depth; ++level) {
+                Json inner = std::move(decoded.at(0));
+                decoded = std::move(inner);
+            }
+        } catch (const JsonDecodeError&) {
+            return false;
+        }
+        hand(WireValue::of(decoded));
+        return true;
+    }
+    try {
+        check.check(element, depth);
+    } catch (const JsonDecodeError&) {
+        return false;
+    }
+    hand(WireValueAccess::make(element));
+    return true;
+}
+
 /// decodeWireRecords() over text the strict decoder read: each member written back compactly.
 bool recordsFromStrict(QByteArrayView bytes, QByteArray& buffer, FunctionRef<void(const WireRecord&)> take)
 {
@@ -702,39 +741,53 @@ public:
     /// False when the root is not an object.
     bool read()
     {
+        return readRoot([this] { readMember(); });
+    }
+
+protected:
+    /// The root object, each member read by `member` from its name; false when the root is not
+    /// an object.
+    bool readRoot(FunctionRef<void()> member)
+    {
         skipBlanks();
         if (m_at == m_end || *m_at != '{') {
             // Not an object: valid or not, the strict decoder says which.
             decodeJson(m_bytes);
             return false;
         }
-        ++m_at;
-        skipBlanks();
-        if (m_at < m_end && *m_at == '}') {
-            ++m_at;
-        } else {
-            for (;;) {
-                readMember();
-                skipBlanks();
-                if (m_at < m_end && *m_at == ',') {
-                    ++m_at;
-                    skipBlanks();
-                    continue;
-                }
-                if (m_at < m_end && *m_at == '}') {
-                    ++m_at;
-                    break;
-                }
-                fault();
-            }
-        }
+        readContainer('}', member);
         skipBlanks();
         if (m_at != m_end)
             fault();
         return true;
     }
 
-private:
+    /// Past the object or list whose opening bracket is at m_at and which `close` ends, each of
+    /// its members or items read by `entry` from its first byte.
+    void readContainer(char close, FunctionRef<void()> entry)
+    {
+        ++m_at;
+        skipBlanks();
+        if (m_at < m_end && *m_at == close) {
+            ++m_at;
+            return;
+        }
+        for (;;) {
+            entry();
+            skipBlanks();
+            if (m_at < m_end && *m_at == ',') {
+                ++m_at;
+                skipBlanks();
+                continue;
+            }
+            if (m_at < m_end && *m_at == close) {
+                ++m_at;
+                return;
+            }
+            fault();
+        }
+    }
+
     [[noreturn]] void fault()
     {
         decodeJson(m_bytes);
@@ -805,50 +858,67 @@ private:
         return m_escapedNames.emplace_back(std::string_view(element));
     }
 
-    void readMember()
+    /// The name of the member at m_at, checked against `names`, and m_at past its colon.
+    std::string_view readName(NameSet& names)
     {
         if (m_at >= m_end || *m_at != '"')
             fault();
         const char* nameStart = m_at;
         skipString();
         const std::string_view name = nameOf(std::string_view(nameStart, std::size_t(m_at - nameStart)));
-        if (!m_names.insert(name))
+        if (!names.insert(name))
             fault();
         skipBlanks();
         if (m_at >= m_end || *m_at != ':')
             fault();
         ++m_at;
         skipBlanks();
+        return name;
+    }
+
+    /// The text of the value at m_at, m_at past it.
+    std::string_view skipValueText()
+    {
         const char* valueStart = m_at;
         skipValue();
         const std::string_view text(valueStart, std::size_t(m_at - valueStart));
         if (text.empty())
             fault();
-        // The parser reads a little past the end: in place while the text goes on that far.
-        const bool padded = std::size_t(m_end - m_at) >= simdjson::SIMDJSON_PADDING;
-        dom::element element;
-        const simdjson::error_code error = m_small.parse(text.data(), text.size(), !padded).get(element);
-        if (error != simdjson::SUCCESS) {
-            // Integers past 64 bits, which the SIMD parser refuses: the strict decoder reads
-            // this member, inside a list so that it sits as deep as in the whole text.
-            QByteArray listed;
-            listed.reserve(qsizetype(text.size()) + 2);
-            listed.append('[').append(text.data(), qsizetype(text.size())).append(']');
-            Json decoded;
-            try {
-                decoded = decodeJson(listed).at(0);
-            } catch (const JsonDecodeError&) {
-                fault();
-            }
-            m_take(WireRecord{name, text, WireValue::of(decoded)});
-            return;
-        }
+        return text;
+    }
+
+    /// The value whose text is `text` (inside the bytes read), `depth` deep, read and checked
+    /// on its own by the SIMD parser and handed to `hand`.
+    void readValue(std::string_view text, int depth, FunctionRef<void(const WireValue&)> hand)
+    {
+        if (!readChecked(m_small, m_check, text, depth, paddedUpTo(text), hand))
+            fault();
+    }
+
+    /// Whether the bytes read go on far enough past `text` for the parser to read it in place.
+    bool paddedUpTo(std::string_view text) const
+    {
+        return std::size_t(m_end - (text.data() + text.size())) >= simdjson::SIMDJSON_PADDING;
+    }
+
+    /// Checks that a container `depth` deep may open.
+    void enterAt(int depth)
+    {
         try {
-            m_check.check(element, 1);
+            enter(depth);
         } catch (const JsonDecodeError&) {
             fault();
         }
-        m_take(WireRecord{name, text, WireValueAccess::make(element)});
+    }
+
+    bool atByte(char c) const { return m_at < m_end && *m_at == c; }
+
+private:
+    void readMember()
+    {
+        const std::string_view name = readName(m_names);
+        const std::string_view text = skipValueText();
+        readValue(text, 1, [&](const WireValue& value) { m_take(WireRecord{name, text, value}); });
     }
 
     QByteArrayView m_bytes;
@@ -861,7 +931,131 @@ private:
     std::deque<std::string> m_escapedNames;
 };
 
+using ListMember = FunctionRef<void(int, std::string_view, const WireValue&)>;
+using ListCount = FunctionRef<void(qsizetype)>;
+using ListItem = FunctionRef<void(qsizetype, const WireValue&)>;
+
+/// An item of a long list that did not read, thrown out of its chunk.
+struct ItemFault
+{ };
+
+/// readWireList()'s reader: the objects along the path member by member, the list at its end
+/// item by item, each value off the path as RecordReader reads a member.
+class ListReader : public RecordReader
+{
+public:
+    ListReader(QByteArrayView bytes, std::span<const std::string_view> path, ListMember member, ListCount count,
+               ListItem item)
+        : RecordReader(bytes, [](const WireRecord&) {})
+        , m_path(path)
+        , m_member(member)
+        , m_count(count)
+        , m_item(item)
+    { }
+
+    bool read()
+    {
+        NameSet names;
+        return readRoot([&] { readMemberAt(0, names); });
+    }
+
+private:
+    /// One member of the object at `level` of the path (0: the root).
+    void readMemberAt(int level, NameSet& names)
+    {
+        const std::string_view name = readName(names);
+        const bool onPath = level < int(m_path.size()) && name == m_path[std::size_t(level)];
+        const bool list = level + 1 == int(m_path.size());
+        if (onPath && atByte(list ? '[' : '{')) {
+            enterAt(level + 1);
+            if (list) {
+                readList(level + 2);
+            } else {
+                NameSet inner;
+                readContainer('}', [&] { readMemberAt(level + 1, inner); });
+            }
+            return;
+        }
+        readValue(skipValueText(), level + 1, [&](const WireValue& value) { m_member(level, name, value); });
+    }
+
+    /// The list at m_at, whose items sit `depth` deep: found first, so that the caller can make
+    /// room for them all, then read, a long list on several threads.
+    void readList(int depth)
+    {
+        std::vector<std::string_view> items;
+        readContainer(']', [&] { items.push_back(skipValueText()); });
+        m_count(qsizetype(items.size()));
+        constexpr std::size_t chunk = 1024;
+        if (items.size() < chunk * 2) {
+            for (std::size_t i = 0; i < items.size(); ++i)
+                readValue(items[i], depth, [&](const WireValue& value) { m_item(qsizetype(i), value); });
+            return;
+        }
+        // A few helpers, each with a parser of its own: the reader itself already runs beside
+        // the rest of the app.
+        const int helpers = std::clamp(QThread::idealThreadCount() - 1, 0, 3);
+        try {
+            forEachChunk(items.size(), chunk, helpers, [&](std::size_t first, std::size_t end) {
+                dom::parser parser;
+                StrictCheck check;
+                for (std::size_t i = first; i < end; ++i)
+                    if (!readChecked(parser, check, items[i], depth, paddedUpTo(items[i]),
+                                     [&](const WireValue& value) { m_item(qsizetype(i), value); }))
+                        throw ItemFault();
+            });
+        } catch (const ItemFault&) {
+            fault();
+        }
+    }
+
+    std::span<const std::string_view> m_path;
+    ListMember m_member;
+    ListCount m_count;
+    ListItem m_item;
+};
+
+/// readWireList() over a decoded object at `level` of the path.
+void walkJsonList(const Json& object, std::span<const std::string_view> path, int level, ListMember member,
+                  ListCount count, ListItem item)
+{
+    const bool list = level + 1 == int(path.size());
+    for (const auto& [name, value] : object.get_ref<const Json::object_t&>()) {
+        const bool onPath = level < int(path.size()) && name == path[std::size_t(level)];
+        if (onPath && list && value.is_array()) {
+            count(qsizetype(value.size()));
+            qsizetype index = 0;
+            for (const Json& each : value)
+                item(index++, WireValue::of(each));
+        } else if (onPath && !list && value.is_object()) {
+            walkJsonList(value, path, level + 1, member, count, item);
+        } else {
+            member(level, name, WireValue::of(value));
+        }
+    }
+}
+
 } // namespace
+
+bool readWireList(QByteArrayView bytes, std::span<const std::string_view> path, ListMember member, ListCount count,
+                  ListItem item)
+{
+    if (needsStrictDecoder(bytes)) {
+        const Json decoded = decodeJson(bytes);
+        if (!decoded.is_object())
+            return false;
+        walkJsonList(decoded, path, 0, member, count, item);
+        return true;
+    }
+    return ListReader(bytes, path, member, count, item).read();
+}
+
+void readJsonList(const Json& root, std::span<const std::string_view> path, ListMember member, ListCount count,
+                  ListItem item)
+{
+    if (root.is_object())
+        walkJsonList(root, path, 0, member, count, item);
+}
 
 bool decodeWireRecords(const QByteArray& bytes, QByteArray& buffer, FunctionRef<void(const WireRecord&)> take)
 {

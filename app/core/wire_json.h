@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace vantorel {
@@ -96,6 +97,30 @@ OrderedJson orderedJsonOf(const WireValue& value);
 /// checked the whole text) when the root is something else. A member handed over before a
 /// later fault is found stays handed over: the caller drops what it built on a throw.
 bool readWireMembers(QByteArrayView bytes, FunctionRef<void(std::string_view name, const WireValue& value)> take);
+
+/// readWireMembers() for an object text that holds one long list (a history's records): the
+/// objects named along `path` (member names from the root) are read member by member and the
+/// list at its end item by item, each value by the SIMD parser on its own span, so a text of
+/// hundreds of megabytes needs no tree and no parser's buffers its size. Every other member
+/// goes to `member` with the place of its object on the path (0: the root), as does a member on
+/// the path that is not an object (at the end: not a list); `count` hears how many items the
+/// list has before `item` gets each of them with its place in the list. A long list's items
+/// are read on a few threads at once, so `item` is called from several threads, each place
+/// once and in no set order. Members come in the text's order (from a text only the strict
+/// decoder reads, in name order). Returns false when the root is not an object; faults are the
+/// strict decoder's, and what was handed over before one stays handed over, as with
+/// readWireMembers(). Of an item that does not read and what `item` throws, what comes first
+/// in the list is told.
+bool readWireList(QByteArrayView bytes, std::span<const std::string_view> path,
+                  FunctionRef<void(int level, std::string_view name, const WireValue& value)> member,
+                  FunctionRef<void(qsizetype count)> count,
+                  FunctionRef<void(qsizetype index, const WireValue& item)> item);
+/// readWireList() over a decoded tree (members in name order, items in order on the calling
+/// thread); nothing for a root that is no object.
+void readJsonList(const Json& root, std::span<const std::string_view> path,
+                  FunctionRef<void(int level, std::string_view name, const WireValue& value)> member,
+                  FunctionRef<void(qsizetype count)> count,
+                  FunctionRef<void(qsizetype index, const WireValue& item)> item);
 
 /// A member of a root object read by decodeWireRecords().
 struct WireRecord

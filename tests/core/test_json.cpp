@@ -6,8 +6,12 @@
 #include <QTest>
 #include <QUrl>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
 
 namespace vantorel {
 
@@ -278,6 +282,18 @@ private slots:
             << QByteArray("{\"1\":" + manyMembers(70, "0", R"(,"3":1)") + "}");
         QTest::newRow("a name past the first 64 given twice")
             << QByteArray("{\"1\":" + manyMembers(70, "0", R"(,"68":1)") + "}");
+        // Faults of a list read item by item (at "1", "a") and of the objects on its way.
+        QTest::newRow("a repeated name inside an item") << QByteArray(R"({"1":{"a":[{"k":1},{"k":1,"j":2,"k":3}]}})");
+        QTest::newRow("two commas between items") << QByteArray(R"({"1":{"a":[1,,2]}})");
+        QTest::newRow("no comma between items") << QByteArray(R"({"1":{"a":[{} {}]}})");
+        QTest::newRow("a list closed by a brace") << QByteArray(R"({"1":{"a":[1,2}}})");
+        QTest::newRow("a list never closed") << QByteArray(R"({"1":{"a":[1,2)");
+        QTest::newRow("a name given twice in an object on the way") << QByteArray(R"({"1":{"a":[],"a":[]}})");
+        QTest::newRow("an item one level too deep") << QByteArray("{\"1\":{\"a\":[" + nested(maxJsonDepth - 2) + "]}}");
+        QTest::newRow("an integer past 64 bits one level too deep in an item")
+            << QByteArray("{\"1\":{\"a\":[" + QByteArray(maxJsonDepth - 2, '[') + "18446744073709551616"
+                          + QByteArray(maxJsonDepth - 2, ']') + "]}}");
+        QTest::newRow("a bad item after good ones") << QByteArray(R"({"1":{"a":[{"k":1},{"k":2},{"k":tru}]}})");
     }
 
     void wireRecordsRefuseLooseJson()
@@ -290,6 +306,127 @@ private slots:
         QCOMPARE(decodeErrorOf([&] { decodeWireRecords(bytes, buffer, [](const WireRecord&) {}); }), expected);
         // A stream frame's reader goes member by member the same way.
         QCOMPARE(decodeErrorOf([&] { readWireMembers(bytes, [](std::string_view, WireValue) {}); }), expected);
+        // So does a long list's reader, whichever way through the text it is sent.
+        const std::vector<std::vector<std::string_view>> paths{{"1"}, {"1", "a"}, {"1", "t"}, {"o"}};
+        for (const std::vector<std::string_view>& path : paths) {
+            const QString listed = decodeErrorOf([&] {
+                readWireList(
+                    bytes, path, [](int, std::string_view, const WireValue&) {}, [](qsizetype) {},
+                    [](qsizetype, const WireValue&) {});
+            });
+            QCOMPARE(listed, expected);
+        }
+    }
+
+    void wireListGoesPieceByPiece_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("seen");
+        // The path is "data", "geo", "features" in every row.
+        QTest::newRow("a list at the end of the path")
+            << QByteArray(R"({"a":1,"data":{"can":{"x":1},"geo":{"features":[{"id":1},2,"t"],"type":"F"}},"z":null})")
+            << QStringList{"0 a 1", "1 can {\"x\":1}", "count 3", "item 0 {\"id\":1}", "item 1 2", "item 2 \"t\"",
+                           "2 type \"F\"", "0 z null"};
+        QTest::newRow("a member on the path that is no object")
+            << QByteArray(R"({"data":[{"geo":{}}]})") << QStringList{"0 data [{\"geo\":{}}]"};
+        QTest::newRow("a list on the path that is no list")
+            << QByteArray(R"({"data":{"geo":{"features":{"a":[1]}}}})") << QStringList{"2 features {\"a\":[1]}"};
+        QTest::newRow("an empty list") << QByteArray(R"({"data":{"geo":{"features":[]}}})") << QStringList{"count 0"};
+        QTest::newRow("no path in the text") << QByteArray(R"({"b":{"geo":[]}})") << QStringList{"0 b {\"geo\":[]}"};
+        QTest::newRow("an integer past 64 bits in an item")
+            << QByteArray(R"({"data":{"geo":{"features":[{"n":18446744073709551616},3]}}})")
+            << QStringList{"count 2", "item 0 {\"n\":1.8446744073709552e+19}", "item 1 3"};
+        QTest::newRow("the deepest nesting allowed in an item")
+            << QByteArray("{\"data\":{\"geo\":{\"features\":[" + nested(maxJsonDepth - 4) + "]}}}")
+            << QStringList{"count 1", "item 0 " + QString::fromLatin1(nested(maxJsonDepth - 4))};
+    }
+
+    void wireListGoesPieceByPiece()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, seen);
+        static constexpr std::string_view path[] = {"data", "geo", "features"};
+        QStringList read;
+        auto member = [&read](int level, std::string_view name, const WireValue& value) {
+            read.append(QString::number(level) + u' ' + QString::fromUtf8(name.data(), qsizetype(name.size())) + u' '
+                        + QString::fromUtf8(encodeJson(value.toJson())));
+        };
+        auto count = [&read](qsizetype n) { read.append(QStringLiteral("count ") + QString::number(n)); };
+        auto item = [&read](qsizetype index, const WireValue& value) {
+            read.append(QStringLiteral("item ") + QString::number(index) + u' '
+                        + QString::fromUtf8(encodeJson(value.toJson())));
+        };
+        // Every row has its members in name order, as a tree has them.
+        QVERIFY(readWireList(bytes, path, member, count, item));
+        QCOMPARE(read, seen);
+        read.clear();
+        readJsonList(decodeJson(bytes), path, member, count, item);
+        QCOMPARE(read, seen);
+    }
+
+    void aLongListIsReadOnSeveralThreads_data()
+    {
+        QTest::addColumn<int>("faultAt");
+        QTest::addColumn<int>("throwAt");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("every item once") << -1 << -1 << QString();
+        QTest::newRow("a fault near the end") << 9000 << -1 << QStringLiteral("fault");
+        QTest::newRow("a throw before a fault") << 9000 << 3000 << QStringLiteral("item 3000");
+        QTest::newRow("a fault before a throw") << 3000 << 9000 << QStringLiteral("fault");
+        QTest::newRow("a throw in the first chunk") << -1 << 5 << QStringLiteral("item 5");
+    }
+
+    void aLongListIsReadOnSeveralThreads()
+    {
+        QFETCH(int, faultAt);
+        QFETCH(int, throwAt);
+        QFETCH(QString, told);
+        constexpr int count = 10'000;
+        QByteArray bytes = R"({"data":{"geo":{"features":[)";
+        for (int i = 0; i < count; ++i)
+            bytes += (i > 0 ? "," : "") + (i == faultAt ? QByteArray(R"({"n":1,"n":2})") : R"({"n":)" + QByteArray::number(i) + "}");
+        bytes += "]}}}";
+        static constexpr std::string_view path[] = {"data", "geo", "features"};
+        std::vector<int> seen;
+        std::atomic<int> calls = 0;
+        QString caught;
+        try {
+            readWireList(
+                bytes, path, [](int, std::string_view, const WireValue&) {}, [&seen](qsizetype n) { seen.assign(std::size_t(n), -1); },
+                [&](qsizetype index, const WireValue& item) {
+                    ++calls;
+                    if (index == throwAt)
+                        throw std::runtime_error("item " + std::to_string(index));
+                    seen[std::size_t(index)] = int(item.member("n")->unsignedInteger());
+                });
+        } catch (const JsonDecodeError&) {
+            caught = QStringLiteral("fault");
+        } catch (const std::runtime_error& error) {
+            caught = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(caught, told);
+        if (!told.isEmpty())
+            return;
+        QCOMPARE(calls.load(), count);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(seen[std::size_t(i)], i);
+    }
+
+    void wireListMembersComeInTextOrder()
+    {
+        static constexpr std::string_view path[] = {"data", "geo", "features"};
+        QStringList read;
+        QVERIFY(readWireList(
+            QByteArray(R"({"z":1,"data":{"geo":{"type":"F","features":[1]}},"a":2})"), path,
+            [&read](int level, std::string_view name, const WireValue&) {
+                read.append(QString::number(level) + u' ' + QString::fromUtf8(name.data(), qsizetype(name.size())));
+            },
+            [&read](qsizetype) { read.append(QStringLiteral("count")); },
+            [&read](qsizetype, const WireValue&) { read.append(QStringLiteral("item")); }));
+        QCOMPARE(read, (QStringList{"0 z", "2 type", "count", "item", "0 a"}));
+        QVERIFY(!readWireList(
+            QByteArray("[{}]"), path, [](int, std::string_view, const WireValue&) {}, [](qsizetype) {},
+            [](qsizetype, const WireValue&) {}));
     }
 
     void aFrameReadInsideAnotherKeepsItsOwnNames()

@@ -82,6 +82,12 @@ private slots:
         row("a feature of another type refuses the whole reply",
             reply({feature("2024-05-01T09:00:00Z", somewhere), notFeature}), "Unexpected asset history record.");
         row("a feature that is not an object", reply({"feature"}), "Unexpected asset history record.");
+        // The text has the features before the collection's type: the type is still checked first.
+        row("a bad feature in a collection of another type",
+            Json{{"data", {{"device_records_geojson", {{"type", "Collection"}, {"features", {notFeature}}}}}}},
+            "Unexpected asset history data.");
+        row("the first of two bad features", reply({notFeature, Json{{"type", "Feature"}}}),
+            "Unexpected asset history record.");
         row("a feature without properties", reply({Json{{"type", "Feature"}}}), "Missing asset history properties.");
         row("a date without a time", reply({feature("2024-05-01", somewhere)}), "Invalid asset history timestamp.");
         row("a blank time", reply({feature("  ", somewhere)}), "Invalid asset history timestamp.");
@@ -96,6 +102,53 @@ private slots:
         QFETCH(QString, message);
         QCOMPARE(refusal([&] { AssetHistory::fromJson(decodeJson(json)); }), message);
         QCOMPARE(refusal([&] { AssetHistory::fromBytes(json); }), message);
+    }
+
+    void aBrokenTextOutweighsABadFeature_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray bad = R"({"type":"Feature","properties":{"record_time":"x"}})";
+        QTest::newRow("a fault after the data")
+            << R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[)" + bad + R"(]}},"z":[1,]})";
+        QTest::newRow("a fault in a later feature")
+            << R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[)" + bad + R"(,{"a":01}]}}})";
+    }
+
+    void aBrokenTextOutweighsABadFeature()
+    {
+        // As when the whole text is decoded first: a record is only judged in a text that reads.
+        QFETCH(QByteArray, bytes);
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, decodeJson(bytes));
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, AssetHistory::fromBytes(bytes));
+    }
+
+    void aLongReplyReadsAsItsTreeDoes()
+    {
+        // Long enough to be read on several threads: the records keep the reply's order.
+        Json features = Json::array();
+        const QDateTime start = QDateTime::fromString(QStringLiteral("2024-05-01T00:00:00Z"), Qt::ISODate);
+        for (int i = 0; i < 6000; ++i)
+            features.push_back(feature(start.addSecs(i * 10).toString(Qt::ISODate).toStdString(),
+                                       i % 7 == 0 ? std::nullopt : std::optional(somewhere),
+                                       {{"id", i}, {"speed", i % 90}, {"event_reason", i % 60}}));
+        const QList<AssetHistory> both = readBoth(reply(features));
+        const QList<AssetHistoryRecord>& tree = both.at(0).records();
+        const QList<AssetHistoryRecord>& bytes = both.at(1).records();
+        QCOMPARE(bytes.size(), 6000);
+        QCOMPARE(ids(bytes), ids(tree));
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            QCOMPARE(bytes.at(i).time, tree.at(i).time);
+            QCOMPARE(bytes.at(i).propertiesText(), tree.at(i).propertiesText());
+        }
+        QCOMPARE(both.at(1).positionedRecords().size(), both.at(0).positionedRecords().size());
+
+        // Of two bad records the first in the reply is told.
+        features[2500]["properties"]["record_time"] = "2024-05-01";
+        features[5000].erase("properties");
+        const QByteArray text = encodeJson(reply(features));
+        QCOMPARE(refusal([&] { AssetHistory::fromBytes(text); }), QStringLiteral("Invalid asset history timestamp."));
+        QCOMPARE(refusal([&] { AssetHistory::fromJson(decodeJson(text)); }),
+                 QStringLiteral("Invalid asset history timestamp."));
     }
 
     void emptyRecordsKeepTheOtherParts()

@@ -261,7 +261,7 @@ private slots:
         QVERIFY(trip);
         QVERIFY(trip->closingRecord());
         double gps = 0;
-        QList<AssetHistoryRecord> points = trip->records();
+        QList<AssetHistoryRecord> points = trip->records().toList();
         points.append(*trip->closingRecord());
         for (qsizetype i = 1; i < points.size(); ++i)
             gps += asset_history_cuts::distanceKm(points.at(i - 1), points.at(i));
@@ -308,6 +308,38 @@ private slots:
         QCOMPARE(tripIds({*ignition}), QStringList{"2,3,4"});
         QCOMPARE(ignition->type(), AssetHistoryTripType::ignition);
         QCOMPARE(ignition->endTime(), historyTime(base.addSecs(250))); // the window fixes the bounds
+    }
+
+    void cutsReadTheHistorysOwnRecords()
+    {
+        // Two trips, a record without a position and a stay of six minutes at one place.
+        Json features = runOf(QStringLiteral("BBxB-"));
+        for (int i = 0; i < 7; ++i)
+            features.push_back(feature(at(300 + 60.0 * i), east(2000), {{"id", "s" + std::to_string(i)}}));
+        for (const AssetHistory& history : {AssetHistory::fromJson(reply(features)),
+                                            AssetHistory::fromBytes(encodeJson(reply(features)))}) {
+            const QList<AssetHistoryRecord>& all = history.records();
+            // Each record a cut reads is one of the history's own, at the place it names.
+            const auto inPlace = [&all](const AssetHistoryRecordSpan& span) {
+                for (qsizetype k = 0; k < span.size(); ++k)
+                    if (&span.at(k) != all.constData() + span.arrayIndex(k))
+                        return false;
+                return !span.isEmpty();
+            };
+            QCOMPARE(history.positionedRecords().size(), all.size() - 1);
+            QVERIFY(inPlace(history.positionedRecords()));
+            QCOMPARE(tripIds(history.trips()), (QStringList{"0,1,3"}));
+            QVERIFY(!history.summaryTrips().isEmpty() && !history.stops().isEmpty());
+            for (const QList<AssetHistoryTrip>* trips : {&history.trips(), &history.summaryTrips()})
+                for (const AssetHistoryTrip& trip : *trips)
+                    QVERIFY(inPlace(trip.records()));
+            for (const AssetHistoryStop& stop : history.stops())
+                QVERIFY(inPlace(stop.records()));
+            const std::optional<AssetHistoryTrip> window = history.tripForWindow(base.addSecs(60), base.addSecs(360));
+            QVERIFY(window && inPlace(window->records()));
+            QCOMPARE(window->records().size(), 6);
+            QVERIFY(inPlace(history.stops().first().records().mid(1)));
+        }
     }
 
     void maxSpeedCountsEveryRecord()

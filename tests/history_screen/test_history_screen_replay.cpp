@@ -401,7 +401,7 @@ private slots:
         const AssetHistoryTrip* trip = r.middleTrip();
         QVERIFY(trip);
         // A short run around a moving record, so no other pass of the same road is near the tap.
-        const QList<AssetHistoryRecord> records = trip->records();
+        const QList<AssetHistoryRecord> records = trip->records().toList();
         qsizetype mid = -1;
         for (qsizetype i = records.size() / 2; i + 2 < records.size() && mid < 0; ++i) {
             const auto at = [&](qsizetype k) { return project({*records.at(k).latitude, *records.at(k).longitude}); };

@@ -182,7 +182,7 @@ AssetActivityItem calculatedTrip(const AssetHistoryTrip& trip, const HistoryTrip
 
 AssetActivityItem stopItem(const AssetHistoryStop& stop)
 {
-    const QList<AssetHistoryRecord>& records = stop.records();
+    const AssetHistoryRecordSpan& records = stop.records();
     AssetActivityItem item;
     item.start = records.first().time;
     item.end = records.last().time;

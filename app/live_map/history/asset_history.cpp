@@ -2,14 +2,20 @@
 
 #include "core/html/html_document.h"
 #include "core/iso_date_time.h"
+#include "core/pool_chunks.h"
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/history/history_route_geometry.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 namespace vantorel {
 
@@ -82,69 +88,39 @@ void stableSortByTime(QList<T>& items, TimeOf timeOf)
         std::stable_sort(items.begin(), items.end(), earlier);
 }
 
-QList<AssetHistoryRecord> readRecords(const WireValue& data)
-{
-    QList<AssetHistoryRecord> records;
-    const std::optional<WireValue> geojson = data.member("device_records_geojson");
-    if (!geojson)
-        unexpectedData();
-    if (geojson->kind() == WireValue::Kind::array) {
-        bool empty = true;
-        geojson->forEachItem([&empty](WireValue) { empty = false; });
-        if (!empty)
-            unexpectedData();
-        return records;
-    }
-    if (geojson->kind() != WireValue::Kind::object)
-        unexpectedData();
-    const std::optional<WireValue> type = geojson->member("type");
-    const std::optional<WireValue> features = geojson->member("features");
-    if (!type || type->kind() != WireValue::Kind::text || type->text() != "FeatureCollection" || !features
-        || features->kind() != WireValue::Kind::array)
-        unexpectedData();
-    // Counted first: long histories hold hundreds of thousands of records, and growing the list
-    // step by step copies every record many times over.
-    qsizetype count = 0;
-    features->forEachItem([&count](WireValue) { ++count; });
-    records.reserve(count);
-    features->forEachItem([&records](WireValue feature) {
-        const std::optional<WireValue> featureType =
-            feature.kind() == WireValue::Kind::object ? feature.member("type") : std::nullopt;
-        if (!featureType || featureType->kind() != WireValue::Kind::text || featureType->text() != "Feature")
-            throw LiveMapFormatError(QStringLiteral("Unexpected asset history record."));
-        records.append(AssetHistoryRecord::fromFeature(feature));
-    });
-    stableSortByTime(records, [](const AssetHistoryRecord& r) { return r.time; });
-    return records;
-}
+/// The members of the reply on the way to its records, and the records' list.
+constexpr std::string_view recordsPath[] = {"data", "device_records_geojson", "features"};
 
-QList<AssetHistoryCanRecord> readCanRecords(const WireValue& data)
+QList<AssetHistoryCanRecord> readCanRecords(const WireValue& value)
 {
-    QList<AssetHistoryCanRecord> out;
-    const std::optional<WireValue> value = data.member("canbus_records");
-    auto take = [&out](const QString& key, const WireValue& item) {
-        if (item.kind() != WireValue::Kind::object)
-            return;
-        if (std::optional<AssetHistoryCanRecord> record = AssetHistoryCanRecord::fromJson(item.toJson(), key))
-            out.append(std::move(*record));
-    };
-    if (value && value->kind() == WireValue::Kind::object) {
-        value->forEachMember([&](std::string_view name, WireValue item) { take(jsonQString(name), item); });
-    } else if (value && value->kind() == WireValue::Kind::array) {
+    // Gathered first and made on a few threads: a long history has thousands, each a tree.
+    std::vector<std::pair<QString, WireValue>> items;
+    if (value.kind() == WireValue::Kind::object) {
+        value.forEachMember([&](std::string_view name, const WireValue& item) { items.emplace_back(jsonQString(name), item); });
+    } else if (value.kind() == WireValue::Kind::array) {
         int index = 0;
-        value->forEachItem([&](WireValue item) { take(QString::number(index++), item); });
+        value.forEachItem([&](const WireValue& item) { items.emplace_back(QString::number(index++), item); });
     }
+    std::vector<std::optional<AssetHistoryCanRecord>> made(items.size());
+    forEachChunk(items.size(), 256, 3, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
+            if (items[i].second.kind() == WireValue::Kind::object)
+                made[i] = AssetHistoryCanRecord::fromJson(items[i].second.toJson(), items[i].first);
+    });
+    QList<AssetHistoryCanRecord> out;
+    for (std::optional<AssetHistoryCanRecord>& record : made)
+        if (record)
+            out.append(std::move(*record));
     stableSortByTime(out, [](const AssetHistoryCanRecord& r) { return r.time; });
     return out;
 }
 
-QList<AssetHistoryOperatorEvent> readOperatorEvents(const WireValue& data)
+QList<AssetHistoryOperatorEvent> readOperatorEvents(const WireValue& value)
 {
     QList<AssetHistoryOperatorEvent> out;
-    const std::optional<WireValue> value = data.member("operator_events");
-    if (!value || value->kind() != WireValue::Kind::array)
+    if (value.kind() != WireValue::Kind::array)
         return out;
-    value->forEachItem([&out](WireValue item) {
+    value.forEachItem([&out](WireValue item) {
         if (item.kind() != WireValue::Kind::object)
             return;
         const Json event = item.toJson();
@@ -153,14 +129,6 @@ QList<AssetHistoryOperatorEvent> readOperatorEvents(const WireValue& data)
     });
     stableSortByTime(out, [](const AssetHistoryOperatorEvent& e) { return *e.time; });
     return out;
-}
-
-std::optional<Json> memberJson(const WireValue& data, std::string_view name)
-{
-    const std::optional<WireValue> value = data.member(name);
-    if (!value)
-        return std::nullopt;
-    return value->toJson();
 }
 
 } // namespace
@@ -174,7 +142,7 @@ Json AssetHistoryCanRecord::asGaugePayload() const
     return payload;
 }
 
-std::optional<AssetHistoryCanRecord> AssetHistoryCanRecord::fromJson(const Json& object, const QString& fallbackId)
+std::optional<AssetHistoryCanRecord> AssetHistoryCanRecord::fromJson(Json object, const QString& fallbackId)
 {
     if (!object.is_object())
         return std::nullopt;
@@ -184,21 +152,20 @@ std::optional<AssetHistoryCanRecord> AssetHistoryCanRecord::fromJson(const Json&
     AssetHistoryCanRecord record;
     record.id = textOf(jsonMember(object, "id")).value_or(fallbackId);
     record.time = *time;
-    record.raw = object;
-    std::optional<Json> decoded;
-    if (const Json* value = jsonMember(object, "can_data_decoded")) {
-        if (value->is_string()) {
-            try {
-                decoded = decodeJson(QByteArray::fromStdString(value->get_ref<const std::string&>()));
-            } catch (const JsonDecodeError&) {
-            }
-        } else {
-            decoded = *value;
+    // Read where it lies unless it came as text: a long history has thousands of these.
+    std::optional<Json> parsed;
+    const Json* decoded = jsonMember(object, "can_data_decoded");
+    if (decoded && decoded->is_string()) {
+        try {
+            parsed = decodeJson(QByteArray::fromStdString(decoded->get_ref<const std::string&>()));
+        } catch (const JsonDecodeError&) {
         }
+        decoded = parsed ? &*parsed : nullptr;
     }
     if (decoded && decoded->is_object())
         if (const Json* fields = jsonMember(*decoded, "fields"); fields && fields->is_object())
             record.fields = *fields;
+    record.raw = std::move(object);
     return record;
 }
 
@@ -362,10 +329,18 @@ const AssetHistoryLogbookTrip* AssetHistoryLogbook::forTrip(const AssetHistoryTr
 
 // ---- the history -----------------------------------------------------------------------------
 
-struct AssetHistory::Data
+/// The history's one array of records and the places of its positioned ones: every cut reads
+/// them where they lie.
+struct AssetHistory::Store
 {
     QList<AssetHistoryRecord> records;
-    QList<AssetHistoryRecord> positionedRecords;
+    std::vector<qsizetype> positioned;
+};
+
+struct AssetHistory::Data
+{
+    std::shared_ptr<const Store> store = std::make_shared<const Store>();
+    AssetHistoryRecordSpan positionedRecords;
     QList<AssetHistoryTrip> trips;
     QList<AssetHistoryTrip> summaryTrips;
     QList<AssetHistoryStop> stops;
@@ -373,6 +348,115 @@ struct AssetHistory::Data
     QList<AssetHistoryOperatorEvent> operatorEvents;
     AssetHistoryIdleSettings idleSettings;
     AssetHistoryLogbook logbook;
+
+    mutable std::once_flag routeOnce;
+    mutable std::unique_ptr<const HistoryRouteGeometry> route;
+};
+
+/// A reply read as its members come, the records one by one. A record's fault waits for the
+/// end of the text, so that a fault in the JSON itself is still the one told, and for the
+/// checks of the list's own object, which come first as they did when the whole tree was read.
+class AssetHistory::Reader
+{
+public:
+    void member(int level, std::string_view name, const WireValue& value)
+    {
+        if (level == 1) {
+            if (name == "device_records_geojson") {
+                // Not an object: only an empty list stands for no records.
+                bool empty = value.kind() == WireValue::Kind::array;
+                if (empty)
+                    value.forEachItem([&empty](const WireValue&) { empty = false; });
+                (empty ? m_emptyList : m_badList) = true;
+            } else if (name == "canbus_records") {
+                m_canRecords = readCanRecords(value);
+            } else if (name == "operator_events") {
+                m_operatorEvents = readOperatorEvents(value);
+            } else if (name == "idle_settings") {
+                m_idleSettings = value.toJson();
+            } else if (name == "logbook") {
+                m_logbook = value.toJson();
+            }
+        } else if (level == 2) {
+            if (name == "type")
+                m_collection = value.kind() == WireValue::Kind::text && value.text() == "FeatureCollection";
+            else if (name == "features")
+                m_badList = true;
+        }
+    }
+
+    void count(qsizetype count)
+    {
+        m_features = true;
+        m_records.resize(count);
+        m_slots = m_records.data();
+    }
+
+    /// Called from several threads at once, each for a place of its own.
+    void item(qsizetype index, const WireValue& feature)
+    {
+        if (index > m_firstFault.load())
+            return;
+        try {
+            const std::optional<WireValue> type =
+                feature.kind() == WireValue::Kind::object ? feature.member("type") : std::nullopt;
+            if (!type || type->kind() != WireValue::Kind::text || type->text() != "Feature")
+                throw LiveMapFormatError(QStringLiteral("Unexpected asset history record."));
+            m_slots[index] = AssetHistoryRecord::fromFeature(feature);
+        } catch (const LiveMapFormatError&) {
+            const std::lock_guard lock(m_faultMutex);
+            if (index < m_firstFault.load()) {
+                m_firstFault.store(index);
+                m_recordFault = std::current_exception();
+            }
+        }
+    }
+
+    AssetHistory finish()
+    {
+        if (m_badList || (!m_emptyList && (!m_features || !m_collection)))
+            unexpectedData();
+        if (m_recordFault)
+            std::rethrow_exception(m_recordFault);
+        stableSortByTime(m_records, [](const AssetHistoryRecord& r) { return r.time; });
+
+        auto store = std::make_shared<Store>();
+        store->records = std::move(m_records);
+        const QList<AssetHistoryRecord>& records = store->records;
+        for (qsizetype i = 0; i < records.size(); ++i)
+            if (records.at(i).hasPosition())
+                store->positioned.push_back(i);
+
+        auto d = std::make_shared<Data>();
+        d->store = store;
+        d->canRecords = std::move(m_canRecords);
+        d->operatorEvents = std::move(m_operatorEvents);
+        d->idleSettings = AssetHistoryIdleSettings::fromJson(m_idleSettings ? &*m_idleSettings : nullptr);
+        d->logbook = AssetHistoryLogbook::fromJson(m_logbook ? &*m_logbook : nullptr);
+        d->positionedRecords = AssetHistoryRecordSpan(store, records.constData(), store->positioned.data(), 0,
+                                                      qsizetype(store->positioned.size()));
+        const AssetHistoryRecordSpan all(store, records.constData(), nullptr, 0, records.size());
+        d->trips = asset_history_cuts::combinedTrips(d->positionedRecords);
+        d->summaryTrips = asset_history_cuts::summaryTrips(all);
+        d->stops = asset_history_cuts::stops(d->positionedRecords, d->idleSettings.radiusMetres,
+                                             d->idleSettings.minMinutes);
+        return AssetHistory(std::move(d));
+    }
+
+private:
+    QList<AssetHistoryRecord> m_records;
+    AssetHistoryRecord* m_slots = nullptr;
+    bool m_features = false;   // the list of features came
+    bool m_collection = false; // its object said it is a feature collection
+    bool m_emptyList = false;  // the records came as an empty list
+    bool m_badList = false;    // they came as anything else
+    std::mutex m_faultMutex;
+    std::atomic<qsizetype> m_firstFault = std::numeric_limits<qsizetype>::max();
+    std::exception_ptr m_recordFault; // of the first record at fault
+    QList<AssetHistoryCanRecord> m_canRecords;
+    QList<AssetHistoryOperatorEvent> m_operatorEvents;
+    std::optional<Json> m_idleSettings;
+    std::optional<Json> m_logbook;
 };
 
 AssetHistory::AssetHistory()
@@ -383,59 +467,36 @@ AssetHistory::AssetHistory(std::shared_ptr<const Data> data)
     : m_data(std::move(data))
 { }
 
-AssetHistory AssetHistory::build(QList<AssetHistoryRecord> records, const WireValue& data)
-{
-    auto d = std::make_shared<Data>();
-    d->records = std::move(records);
-    d->canRecords = readCanRecords(data);
-    d->operatorEvents = readOperatorEvents(data);
-    const std::optional<Json> idle = memberJson(data, "idle_settings");
-    d->idleSettings = AssetHistoryIdleSettings::fromJson(idle ? &*idle : nullptr);
-    const std::optional<Json> logbook = memberJson(data, "logbook");
-    d->logbook = AssetHistoryLogbook::fromJson(logbook ? &*logbook : nullptr);
-
-    d->positionedRecords.reserve(d->records.size());
-    for (const AssetHistoryRecord& record : std::as_const(d->records))
-        if (record.hasPosition())
-            d->positionedRecords.append(record);
-    d->trips = asset_history_cuts::combinedTrips(d->positionedRecords);
-    d->summaryTrips = asset_history_cuts::summaryTrips(d->records);
-    d->stops =
-        asset_history_cuts::stops(d->positionedRecords, d->idleSettings.radiusMetres, d->idleSettings.minMinutes);
-    return AssetHistory(std::move(d));
-}
-
 AssetHistory AssetHistory::fromJson(const Json& reply)
 {
-    static const Json emptyObject = Json::object();
-    const Json* data = reply.is_object() ? jsonMember(reply, "data") : nullptr;
-    const WireValue dataValue = WireValue::of(data && data->is_object() ? *data : emptyObject);
-    return build(readRecords(dataValue), dataValue);
+    Reader reader;
+    readJsonList(
+        reply, recordsPath,
+        [&reader](int level, std::string_view name, const WireValue& value) { reader.member(level, name, value); },
+        [&reader](qsizetype count) { reader.count(count); },
+        [&reader](qsizetype index, const WireValue& item) { reader.item(index, item); });
+    return reader.finish();
 }
 
 AssetHistory AssetHistory::fromBytes(QByteArrayView bytes)
 {
-    static const Json emptyObject = Json::object();
-    std::optional<AssetHistory> history;
-    const bool object = readWireMembers(bytes, [&history](std::string_view name, WireValue value) {
-        if (name == "data" && value.kind() == WireValue::Kind::object)
-            history = build(readRecords(value), value);
-    });
+    Reader reader;
+    const bool object = readWireList(
+        bytes, recordsPath,
+        [&reader](int level, std::string_view name, const WireValue& value) { reader.member(level, name, value); },
+        [&reader](qsizetype count) { reader.count(count); },
+        [&reader](qsizetype index, const WireValue& item) { reader.item(index, item); });
     if (!object)
         throw JsonDecodeError("The history reply is not a JSON object.");
-    if (!history) {
-        const WireValue empty = WireValue::of(emptyObject);
-        history = build(readRecords(empty), empty);
-    }
-    return *history;
+    return reader.finish();
 }
 
 const QList<AssetHistoryRecord>& AssetHistory::records() const
 {
-    return m_data->records;
+    return m_data->store->records;
 }
 
-const QList<AssetHistoryRecord>& AssetHistory::positionedRecords() const
+const AssetHistoryRecordSpan& AssetHistory::positionedRecords() const
 {
     return m_data->positionedRecords;
 }
@@ -473,6 +534,13 @@ const AssetHistoryIdleSettings& AssetHistory::idleSettings() const
 const AssetHistoryLogbook& AssetHistory::logbook() const
 {
     return m_data->logbook;
+}
+
+const HistoryRouteGeometry& AssetHistory::route() const
+{
+    std::call_once(m_data->routeOnce,
+                   [this] { m_data->route = std::make_unique<const HistoryRouteGeometry>(*this); });
+    return *m_data->route;
 }
 
 std::optional<AssetHistoryOperatorEvent> AssetHistory::operatorAt(HistoryTimeUs time) const
@@ -520,7 +588,7 @@ std::optional<AssetHistoryTrip> AssetHistory::tripForWindow(HistoryTimeUs from, 
 {
     if (to < from)
         return std::nullopt;
-    const QList<AssetHistoryRecord>& records = m_data->records;
+    const QList<AssetHistoryRecord>& records = m_data->store->records;
     const auto first = std::lower_bound(records.cbegin(), records.cend(), from,
                                         [](const AssetHistoryRecord& r, HistoryTimeUs t) { return r.time < t; });
     const auto last = std::upper_bound(first, records.cend(), to,
@@ -531,7 +599,9 @@ std::optional<AssetHistoryTrip> AssetHistory::tripForWindow(HistoryTimeUs from, 
     // never cut off a record with microseconds.
     const auto floorMs = [](HistoryTimeUs t) { return t - (((t % 1000) + 1000) % 1000); };
     const HistoryTimeUs endMs = floorMs(to) == to ? to : floorMs(to) + 1000;
-    return AssetHistoryTrip(QList<AssetHistoryRecord>(first, last), std::nullopt, type,
+    return AssetHistoryTrip(AssetHistoryRecordSpan(m_data->store, records.constData(), nullptr, first - records.cbegin(),
+                                                   last - first),
+                            std::nullopt, type,
                             AssetHistoryWindow::range(historyDateTime(floorMs(from)), historyDateTime(endMs)));
 }
 
@@ -542,7 +612,7 @@ LiveGaugeState AssetHistory::gaugeStateAt(HistoryTimeUs time, const Json& assetD
         HistoryTimeUs effective;
         qsizetype position;
     };
-    const QList<AssetHistoryRecord>& records = m_data->records;
+    const QList<AssetHistoryRecord>& records = m_data->store->records;
     const QList<AssetHistoryCanRecord>& can = m_data->canRecords;
     QList<Candidate> candidates;
     for (qsizetype i = 0; i < records.size() && records.at(i).time <= time; ++i)

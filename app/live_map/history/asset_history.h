@@ -17,6 +17,8 @@
 
 namespace vantorel {
 
+class HistoryRouteGeometry;
+
 /// One CAN bus record.
 class AssetHistoryCanRecord
 {
@@ -30,7 +32,7 @@ public:
     /// A one-entry map from id to the raw record: one CAN payload for the gauge state.
     Json asGaugePayload() const;
     /// None when "record_time" does not read.
-    static std::optional<AssetHistoryCanRecord> fromJson(const Json& object, const QString& fallbackId);
+    static std::optional<AssetHistoryCanRecord> fromJson(Json object, const QString& fallbackId);
 };
 
 /// An operator's sign-in on the asset, by pre-start or by driver id.
@@ -112,7 +114,8 @@ public:
     static AssetHistory fromBytes(QByteArrayView bytes);
 
     const QList<AssetHistoryRecord>& records() const;
-    const QList<AssetHistoryRecord>& positionedRecords() const;
+    /// The records with a position, read in place from records().
+    const AssetHistoryRecordSpan& positionedRecords() const;
     const QList<AssetHistoryTrip>& trips() const;
     const QList<AssetHistoryTrip>& summaryTrips() const;
     const QList<AssetHistoryStop>& stops() const;
@@ -137,13 +140,18 @@ public:
     /// effective-time order.
     LiveGaugeState gaugeStateAt(HistoryTimeUs time, const Json& assetData) const;
 
+    /// The route as the map draws it, worked out once, on first use, for every copy (the
+    /// screen's reader does it on the thread pool).
+    const HistoryRouteGeometry& route() const;
+
     /// Whether two handles share one loaded history.
     bool sameAs(const AssetHistory& other) const { return m_data == other.m_data; }
 
 private:
+    struct Store;
     struct Data;
+    class Reader;
     explicit AssetHistory(std::shared_ptr<const Data> data);
-    static AssetHistory build(QList<AssetHistoryRecord> records, const WireValue& data);
 
     std::shared_ptr<const Data> m_data;
 };

@@ -1,9 +1,9 @@
 #include "live_map/history/asset_history_layout.h"
 
 #include "live_map/history/asset_history.h"
+#include "live_map/history/history_route_geometry.h"
 
 #include <algorithm>
-#include <array>
 
 namespace vantorel {
 
@@ -71,20 +71,9 @@ QList<HistoryPanelType> historyPanelTypes()
 
 QList<HistoryRouteLine> historyRouteLines(const AssetHistory& history)
 {
-    static const std::array<QColor, 7> palette = {
-        QColor(0x00, 0xA2, 0xFF), QColor(0xFF, 0x57, 0x33), QColor(0x33, 0xFF, 0x57), QColor(0xFF, 0x33, 0xA1),
-        QColor(0xFF, 0xD7, 0x00), QColor(0x6A, 0x5A, 0xCD), QColor(0x00, 0xFF, 0xEA)};
     QList<HistoryRouteLine> lines;
-    const QList<AssetHistoryTrip>& trips = history.trips();
-    for (qsizetype n = 0; n < trips.size(); ++n) {
-        HistoryRouteLine line;
-        line.colour = palette[std::size_t(n) % palette.size()];
-        for (const AssetHistoryRecord& record : trips[n].records())
-            if (record.hasPosition())
-                line.points.append(GeoPoint{*record.latitude, *record.longitude});
-        if (line.points.size() >= 2)
-            lines.append(std::move(line));
-    }
+    for (const HistoryRouteGeometry::Line& line : history.route().lines())
+        lines.append({line.points, line.colour});
     return lines;
 }
 

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numeric>
 #include <string>
+#include <vector>
 
 namespace vantorel {
 
@@ -132,6 +134,28 @@ std::optional<QString> codeText(const WireValue& value)
     std::string text;
     appendJsonValue(text, value);
     return QString::fromStdString(text);
+}
+
+/// codeText() of an event code, one text shared by every record with that code: a long history
+/// has hundreds of thousands of records and a few dozen codes.
+std::optional<QString> eventCodeText(const WireValue& value)
+{
+    char digits[24];
+    std::string_view key;
+    if (value.kind() == WireValue::Kind::text)
+        key = value.text();
+    else if (value.kind() == WireValue::Kind::unsignedInteger)
+        key = std::string_view(digits, std::size_t(std::to_chars(digits, digits + sizeof digits, value.unsignedInteger()).ptr - digits));
+    else
+        return codeText(value);
+    thread_local std::vector<std::pair<std::string, QString>> known;
+    for (const auto& [code, text] : known)
+        if (code == key)
+            return text;
+    QString text = utf8Text(key);
+    if (known.size() < 64)
+        known.emplace_back(std::string(key), text);
+    return text;
 }
 
 bool isTrue(const WireValue& value)
@@ -314,7 +338,7 @@ AssetHistoryRecord AssetHistoryRecord::fromFeature(const WireValue& feature)
             record.id = codeText(*featureId);
     }
     if (eventReason)
-        record.eventReason = codeText(*eventReason);
+        record.eventReason = eventCodeText(*eventReason);
     if (deviceTime && deviceTime->kind() == WireValue::Kind::text) {
         record.m_deviceTime = textTimestamp(deviceTime->text());
         if (record.m_deviceTime && namesZone(deviceTime->text()))
@@ -331,16 +355,19 @@ AssetHistoryRecord AssetHistoryRecord::fromFeature(const WireValue& feature)
     }
 
     // The compact text of the object as a decoded tree writes it: members by name.
-    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Their places are sorted: a member and its value are too large to move about cheaply.
+    QVarLengthArray<int, 32> order(members.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&members](int a, int b) { return members[a].first < members[b].first; });
     thread_local std::string text;
     text.clear();
     text.push_back('{');
-    for (const auto& [name, value] : members) {
+    for (const int at : order) {
         if (text.size() > 1)
             text.push_back(',');
-        appendJsonText(text, name);
+        appendJsonText(text, members[at].first);
         text.push_back(':');
-        appendJsonValue(text, value);
+        appendJsonValue(text, members[at].second);
     }
     text.push_back('}');
     record.m_properties = QByteArray(text.data(), qsizetype(text.size()));

@@ -4,6 +4,7 @@
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/history/history_date_controls.h"
+#include "live_map/history/history_route_geometry.h"
 #include "navigation/frame_source.h"
 #include "platform/app_lifecycle.h"
 
@@ -12,6 +13,19 @@
 namespace vantorel {
 
 namespace {
+
+/// The screen's read of a reply: the history and its route, both made on the thread pool.
+struct HistoryWithRoute
+{
+    AssetHistory history;
+
+    static HistoryWithRoute fromBytes(QByteArrayView bytes)
+    {
+        HistoryWithRoute read{AssetHistory::fromBytes(bytes)};
+        read.history.route();
+        return read;
+    }
+};
 
 const QString loadingText = QStringLiteral("Loading location history…");
 const QString noHistoryText = QStringLiteral("No location history for this day.");
@@ -219,8 +233,8 @@ QCoro::Task<> AssetHistoryScreenState::fetchHistory(Generation::Token token, Ass
 {
     QPointer<AssetHistoryScreenState> self(this);
     try {
-        auto fetch = m_screen.api->fetchHistoryRangeOnPool<AssetHistory>({}, m_screen.assetId, window);
-        AssetHistory history = co_await fetch;
+        auto fetch = m_screen.api->fetchHistoryRangeOnPool<HistoryWithRoute>({}, m_screen.assetId, window);
+        AssetHistory history = (co_await fetch).history;
         if (!token.isCurrent() || !self || !m_mounted)
             co_return;
         historyArrived(std::move(history), window);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace vantorel {
@@ -41,18 +42,11 @@ bool carriesTransition(const AssetHistoryRecord& record, AssetHistoryTripType ty
     return code == u"16" || code == u"20";
 }
 
-QList<AssetHistoryTrip> tripsOfState(const QList<AssetHistoryRecord>& records, AssetHistoryTripType type)
+QList<AssetHistoryTrip> tripsOfState(const AssetHistoryRecordSpan& records, AssetHistoryTripType type)
 {
     QList<AssetHistoryTrip> trips;
-    // The chosen records' places first: each trip's list is then made once at its own size.
+    // Each trip reads its chosen records where they lie.
     std::vector<qsizetype> current;
-    auto recordsOf = [&records](const std::vector<qsizetype>& chosen) {
-        QList<AssetHistoryRecord> out;
-        out.reserve(qsizetype(chosen.size()));
-        for (qsizetype index : chosen)
-            out.append(records.at(index));
-        return out;
-    };
     const qsizetype n = records.size();
     qsizetype i = 0;
     while (i < n) {
@@ -73,17 +67,53 @@ QList<AssetHistoryTrip> tripsOfState(const QList<AssetHistoryRecord>& records, A
         if (state) {
             current.push_back(representative);
         } else if (!current.empty()) {
-            trips.append(AssetHistoryTrip(recordsOf(current), records.at(representative), type));
-            current.clear();
+            trips.append(AssetHistoryTrip(records.chosen(std::exchange(current, {})), records.at(representative), type));
         }
         i = end;
     }
     if (!current.empty())
-        trips.append(AssetHistoryTrip(recordsOf(current), std::nullopt, type));
+        trips.append(AssetHistoryTrip(records.chosen(std::move(current)), std::nullopt, type));
     return trips;
 }
 
+/// The places a span of chosen records reads, kept with what keeps their array.
+struct ChosenRecords
+{
+    std::shared_ptr<const void> owner;
+    std::vector<qsizetype> indices;
+};
+
 } // namespace
+
+AssetHistoryRecordSpan::AssetHistoryRecordSpan(QList<AssetHistoryRecord> records)
+{
+    auto own = std::make_shared<const QList<AssetHistoryRecord>>(std::move(records));
+    m_records = own->constData();
+    m_size = own->size();
+    m_owner = std::move(own);
+}
+
+AssetHistoryRecordSpan AssetHistoryRecordSpan::mid(qsizetype position, qsizetype length) const
+{
+    position = std::clamp<qsizetype>(position, 0, m_size);
+    length = length < 0 ? m_size - position : std::min(length, m_size - position);
+    return AssetHistoryRecordSpan(m_owner, m_records, m_indices, m_offset + position, length);
+}
+
+AssetHistoryRecordSpan AssetHistoryRecordSpan::chosen(std::vector<qsizetype> positions) const
+{
+    for (qsizetype& position : positions)
+        position = arrayIndex(position);
+    auto kept = std::make_shared<const ChosenRecords>(ChosenRecords{m_owner, std::move(positions)});
+    const qsizetype* indices = kept->indices.data();
+    const qsizetype size = qsizetype(kept->indices.size());
+    return AssetHistoryRecordSpan(std::move(kept), m_records, indices, 0, size);
+}
+
+QList<AssetHistoryRecord> AssetHistoryRecordSpan::toList() const
+{
+    return QList<AssetHistoryRecord>(begin(), end());
+}
 
 QString assetHistoryTripTypeText(AssetHistoryTripType type)
 {
@@ -100,7 +130,7 @@ QString assetHistoryTripTypeText(AssetHistoryTripType type)
 
 struct AssetHistoryTrip::Data
 {
-    QList<AssetHistoryRecord> records;
+    AssetHistoryRecordSpan records;
     std::optional<AssetHistoryRecord> closingRecord;
     AssetHistoryTripType type = AssetHistoryTripType::combined;
     std::optional<AssetHistoryWindow> window;
@@ -110,7 +140,7 @@ struct AssetHistoryTrip::Data
     AssetHistoryTripMetrics metrics;
 };
 
-AssetHistoryTrip::AssetHistoryTrip(QList<AssetHistoryRecord> records, std::optional<AssetHistoryRecord> closingRecord,
+AssetHistoryTrip::AssetHistoryTrip(AssetHistoryRecordSpan records, std::optional<AssetHistoryRecord> closingRecord,
                                    AssetHistoryTripType type, std::optional<AssetHistoryWindow> window)
     : m_data(std::make_shared<Data>())
 {
@@ -122,7 +152,7 @@ AssetHistoryTrip::AssetHistoryTrip(QList<AssetHistoryRecord> records, std::optio
     m_data->window = std::move(window);
 }
 
-const QList<AssetHistoryRecord>& AssetHistoryTrip::records() const
+const AssetHistoryRecordSpan& AssetHistoryTrip::records() const
 {
     return m_data->records;
 }
@@ -236,14 +266,14 @@ const AssetHistoryTripMetrics& AssetHistoryTrip::metrics() const
     return d.metrics;
 }
 
-AssetHistoryStop::AssetHistoryStop(QList<AssetHistoryRecord> records)
+AssetHistoryStop::AssetHistoryStop(AssetHistoryRecordSpan records)
     : m_records(std::move(records))
 {
     if (m_records.size() < 2)
         throw std::invalid_argument("A stop needs at least two records.");
     double latitude = 0;
     double longitude = 0;
-    for (const AssetHistoryRecord& record : std::as_const(m_records)) {
+    for (const AssetHistoryRecord& record : m_records) {
         latitude += record.latitude.value_or(0);
         longitude += record.longitude.value_or(0);
         if (!m_address)
@@ -268,7 +298,7 @@ double distanceKm(const AssetHistoryRecord& a, const AssetHistoryRecord& b)
     return 12742 * std::asin(std::sqrt(h));
 }
 
-QList<AssetHistoryTrip> combinedTrips(const QList<AssetHistoryRecord>& positioned)
+QList<AssetHistoryTrip> combinedTrips(const AssetHistoryRecordSpan& positioned)
 {
     QList<AssetHistoryTrip> trips;
     const qsizetype n = positioned.size();
@@ -277,15 +307,14 @@ QList<AssetHistoryTrip> combinedTrips(const QList<AssetHistoryRecord>& positione
         qsizetype end = i;
         while (end < n && (positioned.at(end).ignition || positioned.at(end).movement))
             ++end;
-        // Each run copied once, into a list of its own size.
         if (end - i > 1)
-            trips.append(AssetHistoryTrip(QList<AssetHistoryRecord>(positioned.cbegin() + i, positioned.cbegin() + end)));
+            trips.append(AssetHistoryTrip(positioned.mid(i, end - i)));
         i = end + 1;
     }
     return trips;
 }
 
-QList<AssetHistoryTrip> summaryTrips(const QList<AssetHistoryRecord>& records)
+QList<AssetHistoryTrip> summaryTrips(const AssetHistoryRecordSpan& records)
 {
     QList<AssetHistoryTrip> trips = tripsOfState(records, AssetHistoryTripType::ignition);
     trips.append(tripsOfState(records, AssetHistoryTripType::movement));
@@ -295,7 +324,7 @@ QList<AssetHistoryTrip> summaryTrips(const QList<AssetHistoryRecord>& records)
     return trips;
 }
 
-QList<AssetHistoryStop> stops(const QList<AssetHistoryRecord>& positioned, double radiusMetres, double minMinutes)
+QList<AssetHistoryStop> stops(const AssetHistoryRecordSpan& positioned, double radiusMetres, double minMinutes)
 {
     QList<AssetHistoryStop> found;
     const qsizetype n = positioned.size();

@@ -2,6 +2,7 @@
 
 #include "live_map/client/asset_history_window.h"
 #include "live_map/history/asset_history_record.h"
+#include "live_map/history/asset_history_records.h"
 
 #include <QList>
 #include <QString>
@@ -35,12 +36,19 @@ class AssetHistoryTrip
 {
 public:
     /// Throws std::invalid_argument for an empty record list.
-    explicit AssetHistoryTrip(QList<AssetHistoryRecord> records,
+    explicit AssetHistoryTrip(AssetHistoryRecordSpan records,
                               std::optional<AssetHistoryRecord> closingRecord = std::nullopt,
                               AssetHistoryTripType type = AssetHistoryTripType::combined,
                               std::optional<AssetHistoryWindow> window = std::nullopt);
+    explicit AssetHistoryTrip(QList<AssetHistoryRecord> records,
+                              std::optional<AssetHistoryRecord> closingRecord = std::nullopt,
+                              AssetHistoryTripType type = AssetHistoryTripType::combined,
+                              std::optional<AssetHistoryWindow> window = std::nullopt)
+        : AssetHistoryTrip(AssetHistoryRecordSpan(std::move(records)), std::move(closingRecord), type,
+                           std::move(window))
+    { }
 
-    const QList<AssetHistoryRecord>& records() const;
+    const AssetHistoryRecordSpan& records() const;
     const std::optional<AssetHistoryRecord>& closingRecord() const;
     AssetHistoryTripType type() const;
     const std::optional<AssetHistoryWindow>& window() const;
@@ -63,16 +71,19 @@ class AssetHistoryStop
 {
 public:
     /// Two or more positioned records in time order.
-    explicit AssetHistoryStop(QList<AssetHistoryRecord> records);
+    explicit AssetHistoryStop(AssetHistoryRecordSpan records);
+    explicit AssetHistoryStop(QList<AssetHistoryRecord> records)
+        : AssetHistoryStop(AssetHistoryRecordSpan(std::move(records)))
+    { }
 
-    const QList<AssetHistoryRecord>& records() const { return m_records; }
+    const AssetHistoryRecordSpan& records() const { return m_records; }
     double latitude() const { return m_latitude; }
     double longitude() const { return m_longitude; }
     /// The first address among the records, trimmed.
     const std::optional<QString>& address() const { return m_address; }
 
 private:
-    QList<AssetHistoryRecord> m_records;
+    AssetHistoryRecordSpan m_records;
     double m_latitude = 0;
     double m_longitude = 0;
     std::optional<QString> m_address;
@@ -82,10 +93,10 @@ namespace asset_history_cuts {
 /// Great-circle distance in kilometres between two positioned records.
 double distanceKm(const AssetHistoryRecord& a, const AssetHistoryRecord& b);
 /// Runs of positioned records with ignition or movement on; a run needs two records.
-QList<AssetHistoryTrip> combinedTrips(const QList<AssetHistoryRecord>& positioned);
+QList<AssetHistoryTrip> combinedTrips(const AssetHistoryRecordSpan& positioned);
 /// Ignition trips and movement trips over representatives of 5-second bursts, by start time.
-QList<AssetHistoryTrip> summaryTrips(const QList<AssetHistoryRecord>& records);
-QList<AssetHistoryStop> stops(const QList<AssetHistoryRecord>& positioned, double radiusMetres, double minMinutes);
+QList<AssetHistoryTrip> summaryTrips(const AssetHistoryRecordSpan& records);
+QList<AssetHistoryStop> stops(const AssetHistoryRecordSpan& positioned, double radiusMetres, double minMinutes);
 } // namespace asset_history_cuts
 
 } // namespace vantorel

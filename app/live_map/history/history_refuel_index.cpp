@@ -136,7 +136,7 @@ HistoryRefuelIndex::HistoryRefuelIndex(const AssetHistory& history)
     if (open)
         rises.push_back(*open);
 
-    const QList<AssetHistoryRecord>& positioned = history.positionedRecords();
+    const AssetHistoryRecordSpan& positioned = history.positionedRecords();
     for (const auto& [from, to] : rises) {
         const FuelReading& start = readings[size_t(from)];
         const FuelReading& peak = readings[size_t(to)];

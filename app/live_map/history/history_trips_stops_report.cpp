@@ -66,7 +66,7 @@ std::optional<double> distanceOf(const Json& value)
 void appendActivities(QList<HistoryTripsStopsRow>& rows, const AssetHistory& history, HistoryTimeUs start,
                       HistoryTimeUs end, std::optional<HistoryTimeUs> clip)
 {
-    const QList<AssetHistoryRecord>& all = history.positionedRecords();
+    const AssetHistoryRecordSpan& all = history.positionedRecords();
     const auto from = std::lower_bound(all.cbegin(), all.cend(), start,
                                        [](const AssetHistoryRecord& r, HistoryTimeUs t) { return r.time < t; });
     const auto to = std::upper_bound(from, all.cend(), end,

@@ -117,20 +117,10 @@ HistoryEventIndex::HistoryEventIndex(const AssetHistory& history)
     const auto& records = m_history.records();
     m_masks.assign(std::size_t(records.size()), 0);
 
-    // Stop records are copies: find each among the history's own records by time and content.
-    for (const AssetHistoryStop& stop : m_history.stops()) {
-        for (const AssetHistoryRecord& member : stop.records()) {
-            auto at = std::lower_bound(records.begin(), records.end(), member.time,
-                                       [](const AssetHistoryRecord& r, HistoryTimeUs t) { return r.time < t; });
-            for (; at != records.end() && at->time == member.time; ++at) {
-                if (at->propertiesText() == member.propertiesText() && at->latitude == member.latitude
-                    && at->longitude == member.longitude) {
-                    m_masks[std::size_t(at - records.begin())] |= bit(HistoryEventFilter::stops);
-                    break;
-                }
-            }
-        }
-    }
+    // A stop reads the history's own records: each knows its place.
+    for (const AssetHistoryStop& stop : m_history.stops())
+        for (qsizetype k = 0; k < stop.records().size(); ++k)
+            m_masks[std::size_t(stop.records().arrayIndex(k))] |= bit(HistoryEventFilter::stops);
 
     for (qsizetype i = 0; i < records.size(); ++i) {
         const AssetHistoryRecord& record = records.at(i);

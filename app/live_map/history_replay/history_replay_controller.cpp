@@ -16,7 +16,8 @@ bool timeBefore(HistoryTimeUs time, const AssetHistoryRecord& record)
 }
 
 /// The last record at or before `time` in a time-sorted list; -1 when none is.
-qsizetype atOrBefore(const QList<AssetHistoryRecord>& records, HistoryTimeUs time)
+template <typename Records>
+qsizetype atOrBefore(const Records& records, HistoryTimeUs time)
 {
     return qsizetype(std::upper_bound(records.begin(), records.end(), time, timeBefore) - records.begin()) - 1;
 }

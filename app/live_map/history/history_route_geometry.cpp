@@ -1,0 +1,101 @@
+#include "live_map/history/history_route_geometry.h"
+
+#include "live_map/canvas/map_camera.h"
+#include "live_map/history/asset_history.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace vantorel {
+
+namespace {
+
+/// The distance from `p` to the segment from `a` to `b`.
+double segmentDistance(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF d = b - a;
+    const double length = QPointF::dotProduct(d, d);
+    const double u = length == 0 ? 0.0 : std::clamp(QPointF::dotProduct(p - a, d) / length, 0.0, 1.0);
+    const QPointF off = p - (a + u * d);
+    return std::sqrt(QPointF::dotProduct(off, off));
+}
+
+/// Each point's tolerance by Douglas and Peucker's splitting: the farthest point from the chord
+/// of a stretch splits it, and is needed up to its distance (never more than the stretch's own).
+std::vector<double> neededTolerances(const QList<QPointF>& points)
+{
+    const qsizetype n = points.size();
+    std::vector<double> needed(std::size_t(n), 0.0);
+    if (n == 0)
+        return needed;
+    needed.front() = needed.back() = std::numeric_limits<double>::infinity();
+    struct Stretch
+    {
+        qsizetype from;
+        qsizetype to;
+        double bound;
+    };
+    // A stack rather than recursion: a long trip splits many thousand times.
+    std::vector<Stretch> open{{0, n - 1, std::numeric_limits<double>::infinity()}};
+    while (!open.empty()) {
+        const Stretch s = open.back();
+        open.pop_back();
+        if (s.to - s.from < 2)
+            continue;
+        qsizetype farthest = s.from + 1;
+        double distance = -1;
+        for (qsizetype i = s.from + 1; i < s.to; ++i) {
+            const double d = segmentDistance(points.at(i), points.at(s.from), points.at(s.to));
+            if (d > distance) {
+                distance = d;
+                farthest = i;
+            }
+        }
+        const double bound = std::min(distance, s.bound);
+        needed[std::size_t(farthest)] = bound;
+        open.push_back({s.from, farthest, bound});
+        open.push_back({farthest, s.to, bound});
+    }
+    return needed;
+}
+
+} // namespace
+
+HistoryRouteGeometry::HistoryRouteGeometry(const AssetHistory& history)
+{
+    static const std::array<QColor, 7> palette = {
+        QColor(0x00, 0xA2, 0xFF), QColor(0xFF, 0x57, 0x33), QColor(0x33, 0xFF, 0x57), QColor(0xFF, 0x33, 0xA1),
+        QColor(0xFF, 0xD7, 0x00), QColor(0x6A, 0x5A, 0xCD), QColor(0x00, 0xFF, 0xEA)};
+    const QList<AssetHistoryTrip>& trips = history.trips();
+    for (qsizetype n = 0; n < trips.size(); ++n) {
+        Line line;
+        line.colour = palette[std::size_t(n) % palette.size()];
+        const AssetHistoryRecordSpan& records = trips[n].records();
+        line.points.reserve(records.size());
+        for (const AssetHistoryRecord& record : records)
+            if (record.hasPosition())
+                line.points.append(GeoPoint{*record.latitude, *record.longitude});
+        if (line.points.size() < 2)
+            continue;
+        line.projected.reserve(line.points.size());
+        for (const GeoPoint& point : std::as_const(line.points))
+            line.projected.append(MapCamera::mercator(point));
+        line.needed = neededTolerances(line.projected);
+        m_lines.append(std::move(line));
+    }
+}
+
+QList<QPointF> HistoryRouteGeometry::simplified(qsizetype n, double zoom, double pixels) const
+{
+    const Line& line = m_lines.at(n);
+    const double tolerance = pixels / (MapCamera::worldSizeAtZoomZero * std::exp2(zoom));
+    QList<QPointF> out;
+    for (qsizetype i = 0; i < line.projected.size(); ++i)
+        if (line.needed[std::size_t(i)] > tolerance)
+            out.append(line.projected.at(i));
+    return out;
+}
+
+} // namespace vantorel

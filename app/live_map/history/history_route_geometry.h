@@ -1,0 +1,45 @@
+#pragma once
+
+#include "live_map/client/tagged_tool.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+
+#include <vector>
+
+namespace vantorel {
+
+class AssetHistory;
+
+/// The route as the map draws it, worked out once per history: one line per trip through its
+/// located records, coloured in turn from the route palette by the trip's place among the trips
+/// (a trip with fewer than two located records draws none), each point also in the Mercator
+/// square and with the tolerance below which a simplified line still needs it.
+class HistoryRouteGeometry
+{
+public:
+    struct Line
+    {
+        QList<GeoPoint> points;
+        QColor colour;
+        /// The points in the Mercator square, 0 to 1 on both axes.
+        QList<QPointF> projected;
+        /// For each point, how far (in the square) the line would move without it, at most
+        /// that of the points it lies between; both ends are always needed.
+        std::vector<double> needed;
+    };
+
+    HistoryRouteGeometry() = default;
+    explicit HistoryRouteGeometry(const AssetHistory& history);
+
+    const QList<Line>& lines() const { return m_lines; }
+    /// Line `n`'s projected points for drawing at `zoom`: those that move it by more than
+    /// `pixels` at that zoom.
+    QList<QPointF> simplified(qsizetype n, double zoom, double pixels = 0.5) const;
+
+private:
+    QList<Line> m_lines;
+};
+
+} // namespace vantorel
