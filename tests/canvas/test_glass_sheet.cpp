@@ -306,6 +306,7 @@ Rectangle {
     MapGlassSurface {
         x: 40; y: 40; width: %1; height: %2; radius: %3
         Rectangle {
+            objectName: "content"
             color: "#FF0000"
             Rectangle { y: parent.height / 2; width: parent.width; height: parent.height / 2; color: "#00FF00" }
         }
@@ -349,6 +350,12 @@ Rectangle {
             QVERIFY2(near(shown, bare, 2),
                      qPrintable(QStringLiteral("%1,%2: %3, bare %4").arg(corner.x()).arg(corner.y()).arg(shown.name(), bare.name())));
         }
+
+        // A change of the content shows.
+        harness.find(QStringLiteral("content"))->setProperty("color", QColor(0, 0, 0xFF));
+        QVERIFY(harness.waitForFrame());
+        const QColor changed = QColor(harness.grab().pixel(((filled + QPointF(w / 2, 2.5)) * scale).toPoint()));
+        QVERIFY2(near(changed, QColor(0, 0, 0xFF), 8), qPrintable(changed.name()));
     }
 
     // The gradient runs from the top left corner to the bottom right one, inside the rounded
