@@ -176,6 +176,44 @@ private slots:
         QCOMPARE(clusters[0].anchor(), zoom14.projectMercator(squares[0]));
     }
 
+    void joinsTheFirstAnchorInVisitingOrder_data()
+    {
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<bool>("withViewport");
+        QTest::addColumn<QList<QList<qsizetype>>>("members");
+        // The last asset, in cell (4, 4), has nine anchors in the 3 x 3 cells around it; only the
+        // ninth in visiting order, in the last cell (5, 5), is within 50 pixels.
+        const QList<QPointF> ninth{{152, 152}, {152, 203}, {152, 254}, {203, 152}, {203, 203},
+                                   {203, 254}, {298, 152}, {298, 203}, {262, 264}, {249, 226}};
+        const QList<QList<qsizetype>> ninthJoined{{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8, 9}};
+        // Two anchors within 50 pixels: the one a column to the left is visited first, although
+        // the other is older and nearer.
+        const QList<QPointF> leftFirst{{262, 230}, {198, 250}, {240, 225}};
+        const QList<QList<qsizetype>> leftJoined{{0}, {1, 2}};
+        QTest::newRow("the ninth anchor around, with a viewport") << ninth << true << ninthJoined;
+        QTest::newRow("the ninth anchor around, without a viewport") << ninth << false << ninthJoined;
+        QTest::newRow("the left column before an older anchor, with a viewport") << leftFirst << true << leftJoined;
+        QTest::newRow("the left column before an older anchor, without a viewport") << leftFirst << false << leftJoined;
+    }
+
+    void joinsTheFirstAnchorInVisitingOrder()
+    {
+        QFETCH(QList<QPointF>, points);
+        QFETCH(bool, withViewport);
+        QFETCH(QList<QList<qsizetype>>, members);
+        ClusterRequest request;
+        if (withViewport)
+            request.viewport =
+                QRectF(QPointF(-cullMargin, -cullMargin), viewport + QSizeF(2 * cullMargin, 2 * cullMargin));
+        std::vector<QPointF> squares;
+        for (const QPointF& point : points)
+            squares.push_back(at(zoom14, point));
+        QList<QList<qsizetype>> made;
+        for (const AssetCluster& cluster : clusterAssets(squares, zoom14, request))
+            made << cluster.members();
+        QCOMPARE(made, members);
+    }
+
     void matchesThePlainRuleOnAFleet_data()
     {
         QTest::addColumn<double>("zoom");

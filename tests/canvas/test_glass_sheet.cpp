@@ -8,6 +8,10 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <cmath>
+#include <utility>
+#include <vector>
+
 void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapCanvas();
@@ -274,6 +278,84 @@ Rectangle {
         // Above the surface the offset shadow is fainter than below it.
         const QColor above = at(150, 37);
         QVERIFY2(above.blue() > below.blue(), qPrintable(above.name() + " and " + below.name()));
+    }
+
+    void contentIsClippedToTheRoundedShape_data()
+    {
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("a notice") << 12.0 << QSize(200, 80);
+        QTest::newRow("a panel") << 16.0 << QSize(120, 120);
+        QTest::newRow("a sheet") << 26.0 << QSize(300, 180);
+        QTest::newRow("a capsule bar") << 32.0 << QSize(260, 64);
+    }
+
+    // Content that fills its surface shows only inside the rounded shape: at a corner the
+    // surface looks as it does with nothing in it.
+    void contentIsClippedToTheRoundedShape()
+    {
+        QFETCH(double, radius);
+        QFETCH(QSize, size);
+        const QSize window(size.width() * 2 + 120, size.height() + 80);
+        testing::QmlHarness harness(window);
+        QVERIFY(harness.loadInline(QStringLiteral(R"(
+import QtQuick
+import Vantorel.LiveMapCanvas
+Rectangle {
+    color: "#3A6EA5"
+    MapGlassSurface {
+        x: 40; y: 40; width: %1; height: %2; radius: %3
+        Rectangle {
+            objectName: "content"
+            color: "#FF0000"
+            Rectangle { y: parent.height / 2; width: parent.width; height: parent.height / 2; color: "#00FF00" }
+        }
+    }
+    MapGlassSurface { x: %1 + 80; y: 40; width: %1; height: %2; radius: %3 }
+}
+)")
+                                              .arg(size.width())
+                                              .arg(size.height())
+                                              .arg(radius)
+                                              .toUtf8()));
+        QVERIFY(harness.waitForFrame());
+        const QImage frame = harness.grab();
+        const qreal scale = frame.width() / qreal(window.width());
+        const auto at = [&](QPointF p) { return QColor(frame.pixel((p * scale).toPoint())); };
+        const QPointF filled(40, 40);
+        const QPointF empty(size.width() + 80, 40);
+        const QColor top(0xFF, 0, 0);
+        const QColor bottom(0, 0xFF, 0);
+        const auto near = [](const QColor& a, const QColor& b, int tolerance) {
+            return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+                && std::abs(a.blue() - b.blue()) <= tolerance;
+        };
+        const double w = size.width();
+        const double h = size.height();
+        // Two pixels inside each edge at its middle (the sides' just above it), and inside the arc
+        // on a corner's diagonal: the content shows there, the right way up.
+        const double onArc = radius - (radius - 2) / std::sqrt(2.0);
+        const std::vector<std::pair<QPointF, QColor>> insides{
+            {{w / 2, 2.5}, top},     {{w / 2, h - 2.5}, bottom}, {{2.5, h / 2 - 2}, top},
+            {{w - 2.5, h / 2 - 2}, top}, {{onArc, onArc}, top},      {{w - onArc, h - onArc}, bottom}};
+        for (const auto& [inside, content] : insides) {
+            const QColor shown = at(filled + inside);
+            QVERIFY2(near(shown, content, 8),
+                     qPrintable(QStringLiteral("%1,%2: %3").arg(inside.x()).arg(inside.y()).arg(shown.name())));
+        }
+        // The four corner pixels, outside the shape.
+        for (const QPointF corner : {QPointF(0.5, 0.5), QPointF(w - 0.5, 0.5), QPointF(0.5, h - 0.5), QPointF(w - 0.5, h - 0.5)}) {
+            const QColor shown = at(filled + corner);
+            const QColor bare = at(empty + corner);
+            QVERIFY2(near(shown, bare, 2),
+                     qPrintable(QStringLiteral("%1,%2: %3, bare %4").arg(corner.x()).arg(corner.y()).arg(shown.name(), bare.name())));
+        }
+
+        // A change of the content shows.
+        harness.find(QStringLiteral("content"))->setProperty("color", QColor(0, 0, 0xFF));
+        QVERIFY(harness.waitForFrame());
+        const QColor changed = QColor(harness.grab().pixel(((filled + QPointF(w / 2, 2.5)) * scale).toPoint()));
+        QVERIFY2(near(changed, QColor(0, 0, 0xFF), 8), qPrintable(changed.name()));
     }
 
     // The gradient runs from the top left corner to the bottom right one, inside the rounded

@@ -231,6 +231,56 @@ private slots:
         QCOMPARE(canvas.map->spriteCount(), bothPhases);
     }
 
+    void drawsMarkersWhereverTheMapSits_data()
+    {
+        QTest::addColumn<QPointF>("mapAt");
+        QTest::newRow("at the window's corner") << QPointF(0, 0);
+        QTest::newRow("right of a side bar") << QPointF(320, 0);
+        QTest::newRow("below a header and inset") << QPointF(40, 150);
+    }
+
+    // A map beside other content (the comparison panes, a side bar) still draws the markers in
+    // all of its area.
+    void drawsMarkersWhereverTheMapSits()
+    {
+        QFETCH(QPointF, mapAt);
+        testing::QmlHarness harness(QSize(800, 500));
+        QVERIFY(harness.loadInline(QStringLiteral(R"(
+import QtQuick
+import Vantorel.LiveMapCanvas
+Rectangle {
+    color: "#202020"
+    MapView { objectName: "map"; x: %1; y: %2; width: 440; height: 300; backgroundColor: "#232323" }
+}
+)")
+                                       .arg(mapAt.x())
+                                       .arg(mapAt.y())
+                                       .toUtf8()));
+        auto* map = qobject_cast<MapView*>(harness.find(QStringLiteral("map")));
+        QVERIFY(map);
+        // Two green assets at one spot make a cluster with a green ring, east of the centre.
+        MarkerAssets assets;
+        const GeoPoint spot{brisbane.latitude, brisbane.longitude + 0.05};
+        for (int n = 0; n < 2; ++n) {
+            assets.ids.push_back(QString::number(3000 + n));
+            assets.squares.push_back(MapCamera::mercator(spot));
+            assets.colourKeys.push_back(QStringLiteral("green"));
+            assets.labels.push_back(QStringLiteral("Van %1").arg(n + 1));
+            assets.headings.push_back(qQNaN());
+        }
+        map->moveTo(brisbane.latitude, brisbane.longitude, 11);
+        map->setMarkerAssets(assets, {});
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(map->markers().size(), 1);
+        const MapMarker& cluster = map->markers().first();
+        QVERIFY(QRectF(0, 0, 440, 300).contains(cluster.point));
+        const QImage frame = harness.grab();
+        const qreal scale = frame.width() / 800.0;
+        const double ring = (cluster.diameter - 8) / 2;
+        const QPoint onRing = ((mapAt + cluster.point + QPointF(ring, 0)) * scale).toPoint();
+        QCOMPARE(QColor(frame.pixel(onRing)).name(), QStringLiteral("#00ff00"));
+    }
+
     // A pan moves the label items that stay shown; it neither makes nor drops them. A label
     // whose marker leaves the view goes, and one coming into view is made.
     void labelsMoveWithTheirMarkers()

@@ -4,9 +4,9 @@ import Vantorel.Theme
 import Vantorel.LiveMapCanvas
 
 // A rounded glass surface: a soft shadow, a blur of what lies behind (the theme's backdrop) under
-// a translucent fill, and the content clipped to the surface. The reduced look (the host or the
-// platform asks for less transparency or more contrast) is opaque, with a wider border and no
-// blur. `plain` shows the content as it is, for a panel inside another glass container.
+// a translucent fill, and the content clipped to the surface's rounded shape. The reduced look
+// (the host or the platform asks for less transparency or more contrast) is opaque, with a wider
+// border and no blur. `plain` shows the content as it is, for a panel inside another glass container.
 Item {
     id: surface
 
@@ -19,6 +19,7 @@ Item {
     readonly property bool reduced: MapGlass.reduced
     readonly property var look: MapGlass.look(dark, reduced)
     readonly property var shadow: MapGlass.shadow(dark, capsule)
+    readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
 
     implicitWidth: slot.implicitWidth
     implicitHeight: slot.implicitHeight
@@ -77,5 +78,28 @@ Item {
         objectName: "map-glass-content"
         anchors.fill: parent
         clip: !surface.plain
+        // The content goes through a layer drawn inside the rounded shape: a mask shader on
+        // the GPU, a masked image where the scene graph draws in software (no shaders there).
+        layer.enabled: !surface.plain
+        layer.effect: surface.software ? paintedClip : shaderClip
+        // Flipped for texture coordinates on the GPU; painted as it is in software.
+        layer.textureMirroring: surface.software ? ShaderEffectSource.NoMirroring : ShaderEffectSource.MirrorVertically
+    }
+    Component {
+        id: paintedClip
+        MapGlassClip {
+            objectName: "map-glass-clip"
+            radius: surface.radius
+        }
+    }
+    Component {
+        id: shaderClip
+        ShaderEffect {
+            objectName: "map-glass-clip"
+            property var source
+            readonly property size size: Qt.size(width, height)
+            readonly property real radius: surface.radius
+            fragmentShader: "qrc:/live_map/canvas/shaders/map_glass_clip.frag.qsb"
+        }
     }
 }

@@ -4,9 +4,15 @@
 
 #include <QHash>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace vantorel {
@@ -30,6 +36,20 @@ int cellOf(double coordinate)
     const double cells = coordinate * perPixel;
     const int whole = int(cells);
     return whole - int(cells < double(whole));
+}
+
+constexpr double joinDistance = clusterCellSize * clusterCellSize;
+
+// The first of `candidates` whose anchor is within the joining distance of `point`.
+int firstWithin(std::span<const Candidate> candidates, QPointF point)
+{
+    for (const Candidate& candidate : candidates) {
+        const double dx = candidate.x - point.x();
+        const double dy = candidate.y - point.y();
+        if (dx * dx + dy * dy <= joinDistance)
+            return candidate.cluster;
+    }
+    return -1;
 }
 
 // Clusters registered per grid cell, in creation order, as linked lists through the clusters.
@@ -67,55 +87,107 @@ public:
                         m_dense[std::size_t(index)].gathered = false;
     }
 
-    /// The clusters of the 3 × 3 cells around a cell, in visiting order (by column, then row,
-    /// then creation), with their anchors. On the dense grid the list is kept until a cluster
-    /// registers near it: most assets join and clusters are few.
-    std::span<const Candidate> around(int column, int row)
+    /// The cluster an unpinned asset at `point` in the cell joins: the first, visiting the 3 × 3
+    /// cells around it by column, then row, then creation, whose anchor is within the joining
+    /// distance; -1 for none.
+    int join(int column, int row, QPointF point)
     {
         const int index = denseIndex(column, row);
         if (index < 0) {
             m_scratch.clear();
             gather(column, row, m_scratch);
-            return m_scratch;
+            return firstWithin(m_scratch, point);
         }
         Cell& cell = m_dense[std::size_t(index)];
-        if (!cell.gathered) {
-            cell.around.clear();
-            gather(column, row, cell.around);
-            cell.gathered = true;
+        if (!cell.gathered)
+            keep(column, row, cell);
+        if (cell.kept.count > keptAround) {
+            m_scratch.clear();
+            gather(column, row, m_scratch);
+            return firstWithin(m_scratch, point);
         }
-        return cell.around;
-    }
-
-    /// Asks for a dense cell's kept list ahead of its use.
-    void prefetch(int column, int row) const
-    {
-        if (const int index = denseIndex(column, row); index >= 0) {
-            const Cell& cell = m_dense[std::size_t(index)];
-            if (cell.gathered)
-                __builtin_prefetch(cell.around.data());
-        }
+        return cell.kept.first(point);
     }
 
 private:
+    // Clusters are few and anchors stay 50 pixels apart, so nearly every cell has at most this
+    // many around it. They are kept side by side and tested all at once: where the search
+    // would stop is a branch the processor cannot guess.
+    static constexpr int keptAround = 8;
+
+    struct Kept
+    {
+        // Past `count` the anchors lie at infinity, so they never match.
+        std::array<double, keptAround> xs;
+        std::array<double, keptAround> ys;
+        std::array<int, keptAround> clusters;
+        int count = 0;
+
+        int first(QPointF point) const
+        {
+            unsigned within = 0;
+#if defined(__SSE2__)
+            const __m128d x = _mm_set1_pd(point.x());
+            const __m128d y = _mm_set1_pd(point.y());
+            const __m128d limit = _mm_set1_pd(joinDistance);
+            for (int n = 0; n < keptAround; n += 2) {
+                const __m128d dx = _mm_sub_pd(_mm_loadu_pd(xs.data() + n), x);
+                const __m128d dy = _mm_sub_pd(_mm_loadu_pd(ys.data() + n), y);
+                const __m128d squared = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+                within |= unsigned(_mm_movemask_pd(_mm_cmple_pd(squared, limit))) << n;
+            }
+#else
+            for (int n = 0; n < keptAround; ++n) {
+                const double dx = xs[std::size_t(n)] - point.x();
+                const double dy = ys[std::size_t(n)] - point.y();
+                within |= unsigned(dx * dx + dy * dy <= joinDistance) << n;
+            }
+#endif
+            return within ? clusters[std::size_t(std::countr_zero(within))] : -1;
+        }
+    };
+
     // Entries are registrations, in order; pinned clusters have none.
     struct Cell
     {
         int head = -1;
         int tail = -1;
         bool gathered = false; // since the last registration nearby
-        std::vector<Candidate> around;
+        Kept kept;
     };
 
     static quint64 keyOf(int column, int row) { return (quint64(quint32(column)) << 32) | quint32(row); }
 
-    void gather(int column, int row, std::vector<Candidate>& into) const
+    template<typename Visit>
+    void visitAround(int column, int row, Visit&& visit) const
     {
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
                 if (const Cell* cell = find(column + dx, row + dy))
                     for (int entry = cell->head; entry >= 0; entry = m_next[std::size_t(entry)])
-                        into.push_back(m_anchors[std::size_t(entry)]);
+                        visit(m_anchors[std::size_t(entry)]);
+    }
+
+    void gather(int column, int row, std::vector<Candidate>& into) const
+    {
+        visitAround(column, row, [&into](const Candidate& anchor) { into.push_back(anchor); });
+    }
+
+    void keep(int column, int row, Cell& cell) const
+    {
+        Kept& kept = cell.kept;
+        kept.count = 0;
+        kept.xs.fill(std::numeric_limits<double>::infinity());
+        kept.ys.fill(std::numeric_limits<double>::infinity());
+        visitAround(column, row, [&kept](const Candidate& anchor) {
+            if (kept.count < keptAround) {
+                kept.xs[std::size_t(kept.count)] = anchor.x;
+                kept.ys[std::size_t(kept.count)] = anchor.y;
+                kept.clusters[std::size_t(kept.count)] = anchor.cluster;
+            }
+            ++kept.count;
+        });
+        cell.gathered = true;
     }
 
     int denseIndex(int column, int row) const
@@ -171,7 +243,7 @@ struct Bounds
 
     bool contains(QPointF point) const
     {
-        return !empty && !(point.x() < left || point.x() > right) && !(point.y() < top || point.y() > bottom);
+        return !empty & !(point.x() < left) & !(point.x() > right) & !(point.y() < top) & !(point.y() > bottom);
     }
 
     double left;
@@ -187,7 +259,8 @@ QList<AssetCluster> clusterAssets(std::span<const QPointF> squares, const MapCam
                                   const ClusterRequest& request)
 {
     const qsizetype count = qsizetype(squares.size());
-    // The viewport in the Mercator square, so unpinned assets outside it are never projected.
+    // The viewport in the Mercator square as well: an unpinned asset is tested in both, the
+    // square's test a hair looser, so that a point on the edge is decided on the screen.
     std::optional<QRectF> visible;
     std::optional<Bounds> screen;
     if (request.viewport) {
@@ -204,34 +277,31 @@ QList<AssetCluster> clusterAssets(std::span<const QPointF> squares, const MapCam
             if (place >= 0 && place < count)
                 pinnedFlags[std::size_t(place)] = 1;
     }
-    // The screen point of a place drawn, or none for one without a position or culled.
-    const auto placed = [&](qsizetype place, bool pinned) -> std::optional<QPointF> {
-        const QPointF square = squares[std::size_t(place)];
-        if (std::isnan(square.x()) || std::isnan(square.y()))
-            return std::nullopt;
-        if (visible && !pinned) {
-            // The same test as the viewport's, made in square coordinates first: a point on the
-            // edge is decided again on the screen.
-            const double x = square.x();
-            const double y = square.y();
-            if (x < visible->left() - 1e-12 || x > visible->right() + 1e-12 || y < visible->top() - 1e-12
-                || y > visible->bottom() + 1e-12)
-                return std::nullopt;
-        }
-        const QPointF point = camera.projectMercator(square);
-        if (screen && !pinned && !screen->contains(point))
-            return std::nullopt;
-        return point;
+    // Whether a place with its screen point is drawn: it has a position and is pinned or inside
+    // the viewport. No branch per test: culling follows no pattern the processor could guess.
+    const double squareLeft = visible ? visible->left() - 1e-12 : 0;
+    const double squareRight = visible ? visible->right() + 1e-12 : 0;
+    const double squareTop = visible ? visible->top() - 1e-12 : 0;
+    const double squareBottom = visible ? visible->bottom() + 1e-12 : 0;
+    const auto shown = [&](QPointF square, QPointF point, bool pinned) -> bool {
+        const bool positioned = !std::isnan(square.x()) & !std::isnan(square.y());
+        if (!screen)
+            return positioned;
+        const bool inSquare = !(square.x() < squareLeft) & !(square.x() > squareRight) & !(square.y() < squareTop)
+                              & !(square.y() > squareBottom);
+        return positioned & (pinned | (inSquare & screen->contains(point)));
     };
 
     QList<AssetCluster> clusters;
     if (!request.clustering) {
         // Built in place as the list returned, so a large ungrouped fleet is not copied at the end.
         clusters.reserve(count);
-        for (qsizetype place = 0; place < count; ++place)
-            if (const std::optional<QPointF> point =
-                    placed(place, !pinnedFlags.empty() && pinnedFlags[std::size_t(place)]))
-                clusters.emplace_back(place, *point);
+        for (qsizetype place = 0; place < count; ++place) {
+            const QPointF square = squares[std::size_t(place)];
+            const QPointF point = camera.projectMercator(square);
+            if (shown(square, point, !pinnedFlags.empty() && pinnedFlags[std::size_t(place)]))
+                clusters.emplace_back(place, point);
+        }
         return clusters;
     }
 
@@ -244,47 +314,41 @@ QList<AssetCluster> clusterAssets(std::span<const QPointF> squares, const MapCam
     std::vector<QPointF> sums;
     std::vector<int> sizes;
     ClusterGrid grid(request.viewport);
-    const double joinDistance = clusterCellSize * clusterCellSize;
 
-    // Placed a block at a time ahead of the joining search: where the search stops is a branch
-    // the processor cannot guess, and this way the next asset's search does not wait on its
-    // projection as well.
+    // Placed a block at a time ahead of the joining search, without a branch per asset: the
+    // culling is no pattern the processor can guess either.
     struct Staged
     {
-        QPointF point;
-        qsizetype place = 0;
-        int column = 0;
-        int row = 0;
-        bool pinned = false;
+        double x;
+        double y;
+        qsizetype place;
+        bool pinned;
     };
     constexpr qsizetype blockSize = 256;
-    constexpr int lookAhead = 4;
     std::array<Staged, blockSize> staged;
     for (qsizetype begin = 0; begin < count; begin += blockSize) {
         const qsizetype end = std::min(count, begin + blockSize);
         int ready = 0;
         for (qsizetype place = begin; place < end; ++place) {
             const bool pinned = !pinnedFlags.empty() && pinnedFlags[std::size_t(place)];
-            if (const std::optional<QPointF> point = placed(place, pinned))
-                staged[std::size_t(ready++)] = {*point, place, pinned ? 0 : cellOf(point->x()),
-                                                pinned ? 0 : cellOf(point->y()), pinned};
+            const QPointF square = squares[std::size_t(place)];
+            const QPointF point = camera.projectMercator(square);
+            Staged& next = staged[std::size_t(ready)];
+            next.x = point.x();
+            next.y = point.y();
+            next.place = place;
+            next.pinned = pinned;
+            ready += int(shown(square, point, pinned));
         }
         for (int n = 0; n < ready; ++n) {
-            if (n + lookAhead < ready)
-                grid.prefetch(staged[std::size_t(n + lookAhead)].column, staged[std::size_t(n + lookAhead)].row);
             const Staged& asset = staged[std::size_t(n)];
-            const QPointF point = asset.point;
+            const QPointF point(asset.x, asset.y);
+            int column = 0;
+            int row = 0;
             if (!asset.pinned) {
-                int joined = -1;
-                for (const Candidate& candidate : grid.around(asset.column, asset.row)) {
-                    const double dx = candidate.x - point.x();
-                    const double dy = candidate.y - point.y();
-                    if (dx * dx + dy * dy <= joinDistance) {
-                        joined = candidate.cluster;
-                        break;
-                    }
-                }
-                if (joined >= 0) {
+                column = cellOf(point.x());
+                row = cellOf(point.y());
+                if (const int joined = grid.join(column, row, point); joined >= 0) {
                     clusterOf[std::size_t(asset.place)] = joined;
                     sums[std::size_t(joined)] += point;
                     ++sizes[std::size_t(joined)];
@@ -299,7 +363,7 @@ QList<AssetCluster> clusterAssets(std::span<const QPointF> squares, const MapCam
             sizes.push_back(1);
             // A pinned anchor is never joined, so it needs no place in the grid.
             if (!asset.pinned)
-                grid.add(asset.column, asset.row, created, point.x(), point.y());
+                grid.add(column, row, created, point.x(), point.y());
         }
     }
 

@@ -62,7 +62,7 @@ struct ClusterRequest
 /// Markers from assets whose Mercator points (MapCamera::mercator, NaN for an asset without a
 /// GPS position) are `squares`, in input order. An unpinned asset joins the first cluster, in
 /// the 3 × 3 cells of 50 pixels around its own, whose unpinned anchor is within 50 pixels;
-/// otherwise it anchors a new cluster. Culling happens before projecting.
+/// otherwise it anchors a new cluster. Culled assets never reach the joining search.
 QList<AssetCluster> clusterAssets(std::span<const QPointF> squares, const MapCamera& camera,
                                   const ClusterRequest& request);
 

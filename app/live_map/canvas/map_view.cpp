@@ -137,10 +137,12 @@ public:
             m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
         if (!painter)
             return;
-        painter->setTransform(matrix()->toTransform());
-        painter->setOpacity(inheritedOpacity());
+        // The clip region is in window coordinates: set it before the map's transform.
+        painter->resetTransform();
         if (const QRegion* clip = state->clipRegion(); clip && !clip->isEmpty())
             painter->setClipRegion(*clip, Qt::ReplaceClip);
+        painter->setTransform(matrix()->toTransform());
+        painter->setOpacity(inheritedOpacity());
         for (const Draw& draw : draws)
             painter->drawImage(draw.topLeft, sprites[std::size_t(draw.sprite)]);
     }
