@@ -25,8 +25,9 @@ MapAssignmentFlow::MapAssignmentFlow(MapAssignmentFlowHost host, QObject* parent
 
 MapAssignmentFlow::~MapAssignmentFlow()
 {
-    // A flow that ends after the screen went changes nothing.
+    // A flow that ends after the screen went changes nothing, and its open picker closes.
     ++m_generation;
+    m_notifier.setActive(false);
 }
 
 bool MapAssignmentFlow::isCurrent() const
