@@ -3,12 +3,15 @@
 // itself is the controller's (bench_live_map); measured here is what the screen adds on the UI
 // thread: the assets that pass its filters (kept per revision and filter change) and the marker
 // layer's inputs (only the changed records written again), and then the map taking them; each
-// step alone, then the whole.
+// step alone, then the whole. Then the fleet panel's tree scope after the same message, with a
+// client's node chosen in the tree.
 
 #include "live_fleet_fixture.h"
 #include "live_map/canvas/map_view.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
+#include "live_map/fleet/map_fleet_tree.h"
+#include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/screen/live_map_marker_inputs.h"
 #include "live_map/screen/live_map_screen_state.h"
 #include "navigation/frame_source.h"
@@ -135,12 +138,36 @@ void wholeScreenPart(benchmark::State& state)
     }
 }
 
+// The candidates and the panel's tree scope over them: the tree is built afresh for each build
+// of the candidates.
+void treeScopeAfterMessage(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    LiveScreen live(count);
+    FleetPanelState panel;
+    panel.setScreen(live.screen.get());
+    panel.setFleetTree(true);
+    const MapFleetTree tree(live.screen->filteredCandidates(), {});
+    const QString key = tree.roots().first()->key();
+    panel.setTreeScope(key, QStringLiteral("Client"));
+    std::size_t scoped = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        live.merge(count);
+        state.ResumeTiming();
+        scoped = std::size_t(panel.inTreeScope(live.screen->filteredCandidates()).size());
+        benchmark::DoNotOptimize(scoped);
+    }
+    state.counters["assets_in_scope"] = double(scoped);
+}
+
 } // namespace
 
 BENCHMARK(candidatesAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(markerInputsAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(mapTakesMarkerInputs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(wholeScreenPart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(treeScopeAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace vantorel
 

@@ -15,6 +15,12 @@ AssetControlRecord& AssetControlLedger::record(const FleetAsset& asset)
     return *it;
 }
 
+const AssetControlRecord* AssetControlLedger::find(const FleetAsset& asset) const
+{
+    const auto it = m_records.constFind(asset.id);
+    return it == m_records.cend() ? nullptr : &*it;
+}
+
 QString AssetControlLedger::revisionText(const FleetAsset& asset)
 {
     return QStringLiteral("%1:%2").arg(asset.id).arg(record(asset).revision);

@@ -28,6 +28,8 @@ public:
 
     /// The record of an asset, made from the fleet on first use.
     AssetControlRecord& record(const FleetAsset& asset);
+    /// The record of an asset asset control has read or changed; none before that.
+    const AssetControlRecord* find(const FleetAsset& asset) const;
     /// "<asset id>:<revision>": changes with every change of the asset.
     QString revisionText(const FleetAsset& asset);
     /// Raises an asset's revision, as a change made elsewhere would.

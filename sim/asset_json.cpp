@@ -1,5 +1,7 @@
 #include "sim/asset_json.h"
 
+#include "sim/asset_control_ledger.h"
+
 #include <QDateTime>
 #include <cmath>
 
@@ -124,6 +126,18 @@ nlohmann::json AssetJson::beacons(const FleetAsset& a) const
     return list;
 }
 
+QList<const FleetCategory*> AssetJson::categories(const FleetAsset& a) const
+{
+    // What asset control changed is what the fleet endpoints serve.
+    const AssetControlRecord* record = m_ledger ? m_ledger->find(a) : nullptr;
+    const QList<int> ids = record ? record->categoryIds : QList<int>{a.categoryId};
+    QList<const FleetCategory*> found;
+    for (const int id : ids)
+        if (const FleetCategory* category = m_fleet.category(id))
+            found.append(category);
+    return found;
+}
+
 nlohmann::json AssetJson::full(const FleetAsset& a) const
 {
     const FleetClient* client = m_fleet.client(a.clientId);
@@ -132,6 +146,10 @@ nlohmann::json AssetJson::full(const FleetAsset& a) const
     const QString name = m_fleet.assetName(a);
     const QString rego = m_fleet.registration(a);
     const QString vin = m_fleet.vin(a);
+    const QList<const FleetCategory*> assigned = categories(a);
+    nlohmann::json categoryList = nlohmann::json::array();
+    for (const FleetCategory* category : assigned)
+        categoryList.push_back({{"id", category->id}, {"name", str(category->name)}});
     nlohmann::json j = {
         {"id", a.id},
         {"asset_id", a.id},
@@ -147,9 +165,8 @@ nlohmann::json AssetJson::full(const FleetAsset& a) const
         {"customer_name", client ? str(client->customerName) : std::string()},
         {"site_id", site ? nlohmann::json(site->id) : nlohmann::json(nullptr)},
         {"site_name", site ? str(site->name) : std::string()},
-        {"category_name", cat ? str(cat->name) : std::string()},
-        {"categories",
-         cat ? nlohmann::json::array({{{"id", cat->id}, {"name", str(cat->name)}}}) : nlohmann::json::array()},
+        {"category_name", assigned.isEmpty() ? std::string() : str(assigned.first()->name)},
+        {"categories", categoryList},
         {"status", status(a)},
         {"model", a.hasTracker ? nlohmann::json("VT-4G") : nlohmann::json("no_tracker")},
         {"image_main_url", nullptr},

@@ -2,6 +2,8 @@
 
 #include "sim/fleet.h"
 
+#include <QList>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -16,13 +18,16 @@ struct AnalogueWire
     int span = 1; // tenths the reading drifts over
 };
 
+class AssetControlLedger;
+
 /// The platform's JSON of an asset: the whole record of the fleet endpoints and the partial
-/// record of a live update.
+/// record of a live update. With a ledger, the categories are the ones asset control holds.
 class AssetJson
 {
 public:
-    explicit AssetJson(const Fleet& fleet)
+    explicit AssetJson(const Fleet& fleet, const AssetControlLedger* ledger = nullptr)
         : m_fleet(fleet)
+        , m_ledger(ledger)
     { }
 
     nlohmann::json full(const FleetAsset& a) const;
@@ -42,7 +47,11 @@ public:
     static std::string isoTime(qint64 ms);
 
 private:
+    /// The asset's categories that the fleet knows, in their assigned order.
+    QList<const FleetCategory*> categories(const FleetAsset& a) const;
+
     const Fleet& m_fleet;
+    const AssetControlLedger* m_ledger = nullptr;
 };
 
 } // namespace vantorel::sim

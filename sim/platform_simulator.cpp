@@ -122,7 +122,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     , m_sessions(*m_clock)
     , m_fleet(Fleet::generate(resource(QStringLiteral(":/sim/data/fleet.json")), options.assets, options.seed,
                               m_clock->nowMs()))
-    , m_assetJson(m_fleet)
+    , m_assetJson(m_fleet, &m_assetControl)
     , m_assetControl(m_fleet)
 {
     if (options.tickMs <= 0)

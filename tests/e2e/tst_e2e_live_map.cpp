@@ -155,11 +155,8 @@ private slots:
         QVERIFY(tap(QStringLiteral("map-asset-actions-") + id));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("fleet-asset-menu-categories")), 5000);
         m_harness->saveScreenshot(QStringLiteral("e2e-fleet-asset-menu"));
-        QVERIFY(tap(QStringLiteral("fleet-asset-menu-categories")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("category-picker-apply")), 10000);
-        QQuickItem* pickerView = m_harness->findInWindow(QStringLiteral("category-picker"));
-        QVERIFY(pickerView);
-        auto* picker = qobject_cast<MapCategoryPickerState*>(pickerView->property("picker").value<QObject*>());
+        auto* picker = pickerFromMenu<MapCategoryPickerState>(QStringLiteral("categories"),
+                                                              QStringLiteral("category-picker"));
         QVERIFY(picker);
         int index = -1;
         QString added;
@@ -177,6 +174,95 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(categoriesOf(id) == before + QList<int>{added.toInt()}, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(panel->assignmentAssetIds().isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(again.data().connected() && !again.data().assets().isEmpty(), 20000);
+    }
+
+    // A tile's photo dragged onto the header of a category its asset lacks offers "Add to" that
+    // category and adds it; the asset menu's "Change site…" moves the asset. The platform holds
+    // both, and the fleet reloaded after each shows them.
+    void aDropAddsACategoryAndTheMenuMovesTheSite()
+    {
+        FleetPanelState* panel = fleetPanel();
+        QVERIFY(panel);
+        LiveMapScreenState& map = screen();
+        QTRY_VERIFY_WITH_TIMEOUT(map.active() && panel->categoryActionsEnabled(), 20000);
+        QCOMPARE(panel->grouping(), QStringLiteral("category"));
+        QSignalSpy messages(&map, &LiveMapScreenState::mapMessage);
+
+        // The last tile of a group, right above the header of a category its asset lacks.
+        FleetAssetListModel& rows = *panel->rows();
+        int row = -1;
+        QString id;
+        QString groupKey;
+        QString title;
+        for (int i = 0; i + 1 < rows.rowCount() && row < 0; ++i) {
+            const QModelIndex tile = rows.index(i, 0);
+            const QModelIndex next = rows.index(i + 1, 0);
+            if (tile.data(FleetAssetListModel::KindRole).toString() != QLatin1String("asset")
+                || next.data(FleetAssetListModel::KindRole).toString() != QLatin1String("header"))
+                continue;
+            const QString assetId = tile.data(FleetAssetListModel::KeyRole).toString();
+            const QString key = next.data(FleetAssetListModel::KeyRole).toString();
+            if (!panel->canDropOnGroup(assetId, key, panel->dragScopeKey())
+                || categoriesOf(assetId).contains(key.mid(key.indexOf(u':') + 1).toInt()))
+                continue;
+            row = i;
+            id = assetId;
+            groupKey = key;
+            title = next.data(FleetAssetListModel::TitleRole).toString();
+        }
+        QVERIFY2(row >= 0, "no tile sits above the header of a category its asset lacks");
+        const int category = groupKey.mid(groupKey.indexOf(u':') + 1).toInt();
+        const QList<int> before = categoriesOf(id);
+        QVERIFY(showRow(row));
+        QQuickItem* photo = m_harness->findVisibleInWindow(QStringLiteral("map-asset-thumbnail-") + id);
+        QQuickItem* header = m_harness->findVisibleInWindow(QStringLiteral("group-header-") + groupKey);
+        QQuickItem* overlay = m_harness->findInWindow(QStringLiteral("map-category-drop-overlay-") + groupKey);
+        QVERIFY(photo && header && overlay);
+        QPoint at = centreOf(photo);
+        QTest::mousePress(m_harness->window(), Qt::LeftButton, {}, at);
+        const QPoint to = centreOf(header);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(m_harness->window(), at + (to - at) * step / 10);
+            QTest::qWait(10);
+        }
+        at = to;
+        QTRY_VERIFY_WITH_TIMEOUT(overlay->isVisible(), 5000);
+        QCOMPARE(overlay->childItems().first()->property("text").toString(), QStringLiteral("Add to ") + title);
+        m_harness->saveScreenshot(QStringLiteral("e2e-fleet-category-drop"));
+        QTest::mouseRelease(m_harness->window(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE_WITH_TIMEOUT(categoriesOf(id), before + QList<int>{category}, 10000);
+        QVERIFY(waitForAssignmentAndReload(map, *panel));
+        QVERIFY(messageSeen(messages, QStringLiteral("Added to ") + title + u'.'));
+        QTRY_VERIFY_WITH_TIMEOUT(map.assetById(id) && map.assetById(id)->categoryIds().contains(QString::number(category)),
+                                 10000);
+
+        // "Change site…" moves the asset to another of its client's sites.
+        const int siteBefore = siteOf(id);
+        QVERIFY(showRow(rowOf(rows, id)));
+        QVERIFY(tap(QStringLiteral("map-asset-actions-") + id));
+        auto* picker = pickerFromMenu<MapSitePickerState>(QStringLiteral("site"), QStringLiteral("site-picker"));
+        QVERIFY(picker);
+        int index = -1;
+        QString site;
+        const QVariantList sites = picker->rows();
+        for (int i = 0; i < sites.size() && index < 0; ++i) {
+            const QString siteId = sites.at(i).toMap().value(QStringLiteral("id")).toString();
+            if (siteId.toInt() != siteBefore) {
+                index = i;
+                site = siteId;
+            }
+        }
+        QVERIFY2(index >= 0, "the asset's client has no other site");
+        QVERIFY(tap(QStringLiteral("site-picker-radio-") + QString::number(index)));
+        QTRY_COMPARE_WITH_TIMEOUT(picker->selectedId(), site, 5000);
+        m_harness->saveScreenshot(QStringLiteral("e2e-fleet-site-picker"));
+        QVERIFY(tap(QStringLiteral("site-picker-apply")));
+        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("site-picker-apply")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(siteOf(id), site.toInt(), 10000);
+        QVERIFY(waitForAssignmentAndReload(map, *panel));
+        QVERIFY(messageSeen(messages, QStringLiteral("Site updated.")));
+        QTRY_VERIFY_WITH_TIMEOUT(map.assetById(id) && map.assetById(id)->siteId() == std::optional<QString>(site),
+                                 10000);
     }
 
     void theOptionsMenuSwitchesImageryAndStyle()
@@ -461,6 +547,69 @@ private:
             ids = sim.assetControl().record(*sim.fleet().asset(id.toInt())).categoryIds;
         });
         return ids;
+    }
+
+    /// The asset's allocated site as the platform holds it; 0 for none.
+    int siteOf(const QString& id) const
+    {
+        int site = 0;
+        m_sim->control().run(
+            [&](sim::PlatformSimulator& sim) { site = sim.assetControl().record(*sim.fleet().asset(id.toInt())).siteId; });
+        return site;
+    }
+
+    static int rowOf(FleetAssetListModel& rows, const QString& id)
+    {
+        for (int i = 0; i < rows.rowCount(); ++i) {
+            const QModelIndex index = rows.index(i, 0);
+            if (index.data(FleetAssetListModel::KindRole).toString() == QLatin1String("asset")
+                && index.data(FleetAssetListModel::KeyRole).toString() == id)
+                return i;
+        }
+        return -1;
+    }
+
+    /// Scrolls the fleet list so its row `row` is in the middle.
+    bool showRow(int row)
+    {
+        QQuickItem* list = m_harness->findInWindow(QStringLiteral("fleetAssetList"));
+        if (!list || row < 0)
+            return false;
+        // ListView.Center
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 1));
+        return m_harness->waitForFrame() && m_harness->waitForFrame();
+    }
+
+    /// Chooses `entry` in the open asset menu and returns the state of the picker it opens,
+    /// once the picker is shown.
+    template <typename Picker>
+    Picker* pickerFromMenu(const QString& entry, const QString& name)
+    {
+        if (!tap(QStringLiteral("fleet-asset-menu-") + entry)
+            || !QTest::qWaitFor([&] { return visible(name + QStringLiteral("-apply")); }, 10000))
+            return nullptr;
+        QQuickItem* view = m_harness->findInWindow(name);
+        return view ? qobject_cast<Picker*>(view->property("picker").value<QObject*>()) : nullptr;
+    }
+
+    static QPoint centreOf(QQuickItem* item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+
+    /// The assignment flow ends, then reloads the fleet; both are over before the next step.
+    static bool waitForAssignmentAndReload(LiveMapScreenState& map, FleetPanelState& panel)
+    {
+        return QTest::qWaitFor([&panel] { return panel.assignmentAssetIds().isEmpty(); }, 10000)
+            && QTest::qWaitFor(
+                   [&] { return map.data().connected() && !map.data().assets().isEmpty() && panel.categoryActionsEnabled(); },
+                   20000);
+    }
+
+    static bool messageSeen(const QSignalSpy& spy, const QString& text)
+    {
+        return std::any_of(spy.begin(), spy.end(),
+                           [&text](const QList<QVariant>& call) { return call.first().toString() == text; });
     }
 
     LiveMapScreenState& screen() const { return *m_workspace->screen(); }

@@ -90,6 +90,35 @@ struct SettingsFixture
     FleetAssetMenu& menu() { return *panel.assetMenu(); }
 };
 
+// A shown screen over two demo assets of client 1, both in category 3 on the platform and the
+// map, with the admin's asset control.
+struct AssignmentFixture
+{
+    AssetControlHarness admin;
+    ScreenHarness h;
+    FleetPanelState panel;
+    QStringList ids;
+
+    explicit AssignmentFixture(SimulatorFixture& sim)
+        : admin(sim, QStringLiteral("admin"))
+    {
+        ids = admin.assetsOf(1, 2);
+        const qint64 now = h.clock.nowMs();
+        for (const QString& id : std::as_const(ids))
+            admin.setCategories(id, {3});
+        h.client.standingFleet =
+            QList<LiveMapAsset>{screenAsset(ids.at(0), now, -27.4, 153.0, {{"categories", {3}}}),
+                                screenAsset(ids.at(1), now, -27.5, 153.1, {{"categories", {3}}})};
+        h.inputs.createAssetControlRepository = admin.factory();
+        h.start();
+        h.show();
+        panel.setScreen(h.screen.get());
+    }
+
+    /// The fleet loads forced afresh, as the reload after a change is.
+    int reloads() const { return int(h.client.bootstrapForces.count(true)); }
+};
+
 QString labelOf(const FleetAssetMenu& menu, const QString& value)
 {
     for (const QVariant& item : menu.entries())
@@ -158,6 +187,176 @@ private slots:
         QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("Added to Pumps.")});
         QTRY_VERIFY(h.client.bootstrapForces.size() > reloads);
         QVERIFY(panel.categoryActionsEnabled());
+    }
+
+    // While one flow runs its asset's row shows progress, and neither a drop, the menu nor a
+    // direct call starts a second one; afterwards everything is offered again.
+    void whileAFlowRunsNoOtherStarts()
+    {
+        AssignmentFixture f(sim());
+        FleetPanelState& panel = f.panel;
+        const QString first = f.ids.at(0);
+        const QString other = f.ids.at(1);
+        const QString key = panel.dragScopeKey();
+        QSignalSpy messages(f.h.screen.get(), &LiveMapScreenState::mapMessage);
+        const int bulks = sim().control().requestCount(assetControlBulkPath);
+        const int made = f.admin.clientsMade;
+        auto flow = start(panel.setAssetCategories({first}, QStringLiteral("4"), QStringLiteral("Pumps")));
+        QVERIFY(!flow.isDone());
+        QCOMPARE(f.admin.clientsMade, made + 1);
+        QCOMPARE(panel.assignmentAssetIds(), QStringList{first});
+        QVERIFY(!panel.categoryActionsEnabled());
+        QVERIFY(!panel.canDropOnGroup(other, QStringLiteral("category:4"), key));
+        FleetAssetMenu& menu = *panel.assetMenu();
+        QVERIFY(menu.openFor(other));
+        QVERIFY(!menu.enabled(QStringLiteral("categories")));
+        QVERIFY(!menu.enabled(QStringLiteral("site")));
+        // Chosen all the same, or asked for directly: each ends at once without a client.
+        QVERIFY(start(menu.chooseTask(QStringLiteral("site"))).isDone());
+        panel.dropOnGroup(other, QStringLiteral("category:4"), QStringLiteral("Pumps"), key);
+        QVERIFY(start(panel.setAssetCategories({other})).isDone());
+        QVERIFY(start(panel.setAssetSite({other})).isDone());
+        QCOMPARE(f.admin.clientsMade, made + 1);
+        QCOMPARE(panel.assignmentAssetIds(), QStringList{first});
+
+        flow.get();
+        QCOMPARE(f.admin.categoriesOf(first), (QList<int>{3, 4}));
+        QCOMPARE(f.admin.categoriesOf(other), QList<int>{3});
+        QCOMPARE(sim().control().requestCount(assetControlBulkPath), bulks + 1);
+        QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("Added to Pumps.")});
+        QVERIFY(panel.assignmentAssetIds().isEmpty());
+        QVERIFY(panel.categoryActionsEnabled());
+        QVERIFY(panel.canDropOnGroup(other, QStringLiteral("category:4"), key));
+        QVERIFY(menu.openFor(other));
+        QVERIFY(menu.enabled(QStringLiteral("categories")));
+        QVERIFY(menu.enabled(QStringLiteral("site")));
+        QVERIFY(start(menu.chooseTask(QString())).isDone());
+    }
+
+    // A flow whose map moved on while its session opened saves nothing, says nothing and does
+    // not reload, even once the map is back as it was.
+    void aFlowWhoseMapMovedOnEndsWithoutAWord_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("hidden and shown again") << "hidden";
+        QTest::newRow("the panel let go of the screen") << "released";
+    }
+    void aFlowWhoseMapMovedOnEndsWithoutAWord()
+    {
+        QFETCH(QString, change);
+        AssignmentFixture f(sim());
+        const QString id = f.ids.at(0);
+        QSignalSpy messages(f.h.screen.get(), &LiveMapScreenState::mapMessage);
+        const int bulks = sim().control().requestCount(assetControlBulkPath);
+        const int reloads = f.reloads();
+        auto flow = start(f.panel.setAssetCategories({id}, QStringLiteral("4"), QStringLiteral("Pumps")));
+        QVERIFY(!flow.isDone());
+        if (change == QLatin1String("hidden")) {
+            f.h.screen->setTickerEnabled(false);
+            settlePostedWork();
+            f.h.screen->setTickerEnabled(true);
+            settlePostedWork();
+        } else {
+            f.panel.setScreen(nullptr);
+        }
+        flow.get();
+        QVERIFY(waitUntil([&] {
+            return std::all_of(f.admin.clients.cbegin(), f.admin.clients.cend(),
+                               [](const QPointer<LiveMapApi>& c) { return c.isNull(); });
+        }));
+        QVERIFY(messagesOf(messages).isEmpty());
+        QCOMPARE(sim().control().requestCount(assetControlBulkPath), bulks);
+        QCOMPARE(f.admin.categoriesOf(id), QList<int>{3});
+        QCOMPARE(f.reloads(), reloads);
+        QVERIFY(f.panel.assignmentAssetIds().isEmpty());
+        QCOMPARE(f.panel.categoryActionsEnabled(), change == QLatin1String("hidden"));
+    }
+
+    // A save the platform refuses with a plain server error is reported, and the fleet is
+    // reloaded all the same; a lost session signs in once, and a later one shows its sentence.
+    void aFailedSaveIsReported_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("expired");
+        QTest::addColumn<bool>("reloaded");
+        QTest::newRow("a server error") << 500 << QStringList{"Could not reach Asset Control. Try again."} << 0
+                                        << true;
+        QTest::newRow("session lost, twice")
+            << 401 << QStringList{"Your session changed or expired. Reopen Asset Control."} << 1 << false;
+    }
+    void aFailedSaveIsReported()
+    {
+        QFETCH(int, status);
+        QFETCH(QStringList, messages);
+        QFETCH(int, expired);
+        QFETCH(bool, reloaded);
+        AssignmentFixture f(sim());
+        QSignalSpy said(f.h.screen.get(), &LiveMapScreenState::mapMessage);
+        const int reloads = f.reloads();
+        sim().control().failEndpoint(assetControlBulkPath, status, 2);
+        run(f.panel.setAssetCategories({f.ids.at(0)}, QStringLiteral("4"), QStringLiteral("Pumps")));
+        f.h.frame();
+        QCOMPARE(f.reloads() > reloads, reloaded);
+        if (status == 401) {
+            QCOMPARE(messagesOf(said), QStringList());
+            run(f.panel.setAssetCategories({f.ids.at(1)}, QStringLiteral("4"), QStringLiteral("Pumps")));
+            f.h.frame();
+        }
+        QCOMPARE(messagesOf(said), messages);
+        QCOMPARE(f.h.sessionExpiredCalls, expired);
+        QCOMPARE(f.admin.categoriesOf(f.ids.at(0)), QList<int>{3});
+        QVERIFY(f.panel.assignmentAssetIds().isEmpty());
+    }
+
+    // Above 100 assets neither session opens, and no asset-control client is made.
+    void moreThanAHundredAssetsAreRefused_data()
+    {
+        QTest::addColumn<bool>("site");
+        QTest::newRow("categories") << false;
+        QTest::newRow("site") << true;
+    }
+    void moreThanAHundredAssetsAreRefused()
+    {
+        QFETCH(bool, site);
+        ScreenHarness h;
+        QStringList ids;
+        QList<LiveMapAsset> fleet;
+        for (int i = 1; i <= 101; ++i) {
+            ids.append(QString::number(i));
+            fleet.append(screenAsset(ids.last(), h.clock.nowMs(), -27.4 + i * 0.001, 153.0));
+        }
+        h.client.standingFleet = fleet;
+        int calls = 0;
+        h.inputs.createAssetControlRepository = refusingFactory(calls, QStringLiteral("No."));
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        QTRY_VERIFY(h.screen->assetById(ids.last()));
+        QSignalSpy said(h.screen.get(), &LiveMapScreenState::mapMessage);
+        run(site ? panel.setAssetSite(ids) : panel.setAssetCategories(ids));
+        QCOMPARE(messagesOf(said), QStringList{QStringLiteral("Choose between 1 and 100 distinct assets.")});
+        QCOMPARE(calls, 0);
+        QVERIFY(panel.categoryActionsEnabled());
+        QVERIFY(panel.assignmentAssetIds().isEmpty());
+    }
+
+    // A flow for an asset the map does not hold is stale from its start: it ends at once,
+    // without a client or a word, and the next one may start.
+    void aFlowForAnAssetTheMapDoesNotHoldEndsSilently()
+    {
+        MenuFixture f(QStringLiteral("No."));
+        QSignalSpy said(f.h.screen.get(), &LiveMapScreenState::mapMessage);
+        QVERIFY(start(f.panel.setAssetCategories({QStringLiteral("99")})).isDone());
+        QVERIFY(start(f.panel.setAssetSite({QStringLiteral("1"), QStringLiteral("99")})).isDone());
+        QVERIFY(messagesOf(said).isEmpty());
+        QCOMPARE(f.factoryCalls, 0);
+        QVERIFY(f.panel.assignmentAssetIds().isEmpty());
+        QVERIFY(f.panel.categoryActionsEnabled());
+        run(f.panel.setAssetCategories({QStringLiteral("1")}));
+        QCOMPARE(f.factoryCalls, 1);
+        QCOMPARE(messagesOf(said), QStringList{QStringLiteral("No.")});
     }
 
     void theMenuListsWhatTheAssetAndAccountAllow_data()

@@ -81,6 +81,10 @@ struct Session
             at() = at().merge({{"status", value()}});
         else if (what == u"seen")
             at() = at().merge(seenAt(start + words[2].toInt() * minute));
+        else if (what == u"live")
+            at() = at().mergeLiveUpdate(seenAt(start + words[2].toInt() * minute));
+        else if (what == u"livename")
+            at() = at().mergeLiveUpdate({{"name", value()}, {"location", seenAt(start)["location"]}});
         else if (what == u"speed")
             at() = at().merge({{"speed", 40}});
         else if (what == u"swap")
@@ -128,6 +132,10 @@ private slots:
         QTest::newRow("status demoted by the clock")
             << QStringList{"sort status", "again", "clock 11", "seen 0 11", "status 1 active", "clock -30"};
         QTest::newRow("site names") << QStringList{"sort site", "site 3 Yard", "site 0 ", "site 1 Zoo"};
+        QTest::newRow("stream updates between reference changes")
+            << QStringList{"live 0 3", "live 0 4", "ref 0 zz", "live 0 9", "live 3 -2", "ref 3 0"};
+        QTest::newRow("stream updates by name, one with a name")
+            << QStringList{"sort name", "live 2 5", "livename 2 0", "live 2 6", "livename 4 zz", "live 4 1"};
         QTest::newRow("a sort change, then back") << QStringList{"ref 1 0", "sort name", "sort reference", "ref 1 zz"};
         QTest::newRow("favourites come and go") << QStringList{"only 10 24", "ref 0 0", "all", "only", "all"};
         QTest::newRow("search narrows and widens")
@@ -172,7 +180,7 @@ private slots:
         Session session;
         session.apply(QStringLiteral("sort ") + sort);
         QRandomGenerator random(20270115);
-        const QStringList kinds{"ref", "name", "site", "status", "seen", "speed"};
+        const QStringList kinds{"ref", "name", "site", "status", "seen", "speed", "live", "livename"};
         const QStringList values{"a", "b", "B", "c", "Yard", "normal", "active", "0", "5"};
         QList<LiveMapAsset> previous;
         for (int round = 0; round < 300; ++round) {

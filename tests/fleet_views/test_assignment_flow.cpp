@@ -209,6 +209,28 @@ private slots:
         QVERIFY(!flow.busy());
     }
 
+    // The flow going with its screen closes its open picker; the flow's end says nothing and
+    // saves nothing.
+    void aFlowThatGoesClosesItsPicker()
+    {
+        AssetControlHarness admin(sim(), QStringLiteral("admin"));
+        const QStringList ids = admin.assetsOf(1, 1);
+        QmlHarness harness(QSize(760, 760));
+        Screen screen;
+        QVERIFY(openMap(harness, screen));
+        screen.known = {ids[0]};
+        auto flow = std::make_unique<MapAssignmentFlow>(screen.host(admin));
+        auto pending = start(flow->setCategories(ids));
+        QVERIFY(waitUntil([&] { return harness.find(QStringLiteral("category-picker-apply")) != nullptr; }));
+        const int sent = bulks();
+        flow.reset();
+        QVERIFY(waitUntil([&] { return harness.find(QStringLiteral("category-picker-apply")) == nullptr; }));
+        pending.get();
+        QVERIFY(screen.messages.isEmpty());
+        QCOMPARE(screen.refreshes, 0);
+        QCOMPARE(bulks(), sent);
+    }
+
     void failuresAreReportedByKind_data()
     {
         QTest::addColumn<QString>("failure");

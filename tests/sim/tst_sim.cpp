@@ -1258,6 +1258,12 @@ void TestSim::assetControlChangesAreChecked()
     const json reply = parse(r.body);
     QVERIFY(reply["applied_ids"] == json({std::to_string(assetId)}));
     QCOMPARE(reply["items"][0]["categories"].size(), std::size_t(2));
+    // The fleet endpoints serve the asset with the categories asset control now holds.
+    const json asset = parse(m_sim->control().assetJson(assetId));
+    QCOMPARE(asset["categories"].size(), std::size_t(2));
+    QCOMPARE(asset["categories"][0]["id"].get<int>(), 2);
+    QCOMPARE(asset["categories"][1]["id"].get<int>(), 4);
+    QVERIFY(asset["category_name"] == asset["categories"][0]["name"]);
 }
 
 void TestSim::assetControlAnswersAsUnavailableOnTheSwitch()

@@ -25,8 +25,9 @@ MapAssignmentFlow::MapAssignmentFlow(MapAssignmentFlowHost host, QObject* parent
 
 MapAssignmentFlow::~MapAssignmentFlow()
 {
-    // A flow that ends after the screen went changes nothing.
+    // A flow that ends after the screen went changes nothing, and its open picker closes.
     ++m_generation;
+    m_notifier.setActive(false);
 }
 
 bool MapAssignmentFlow::isCurrent() const
@@ -59,28 +60,31 @@ QCoro::Task<> MapAssignmentFlow::setSite(QStringList assetIds)
     co_await running;
 }
 
-bool MapAssignmentFlow::start(const QStringList& assetIds)
+std::optional<QString> MapAssignmentFlow::start(const QStringList& assetIds)
 {
     if (!m_host.createRepository || !m_host.actionsAvailable || !m_host.actionsAvailable() || m_busy)
-        return false;
+        return std::nullopt;
     ++m_generation;
     m_busy = true;
-    m_scope = m_host.scopeKey ? m_host.scopeKey() : QString();
+    const QString key = m_host.scopeKey ? m_host.scopeKey() : QString();
+    m_scope = key;
     m_assetIds = assetIds;
     emit changed();
+    // A flow for an asset the map does not hold is stale from the start and ends silently.
     sync();
-    return true;
+    return key;
 }
 
 QCoro::Task<> MapAssignmentFlow::runFlow(Kind kind, QStringList assetIds, std::optional<QString> addCategoryId,
                                          QString categoryName)
 {
-    if (!start(assetIds))
+    const std::optional<QString> scopeKey = start(assetIds);
+    if (!scopeKey)
         co_return;
     auto run = std::make_shared<Run>();
     run->flow = this;
     run->generation = m_generation;
-    run->scopeKey = *m_scope;
+    run->scopeKey = *scopeKey;
     const bool categories = kind == Kind::categories;
     run->staleText = categories ? QStringLiteral("The map changed. Open categories again.")
                                 : QStringLiteral("The map changed. Open site editing again.");

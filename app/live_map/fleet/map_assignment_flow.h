@@ -93,7 +93,8 @@ private:
     QCoro::Task<> runFlow(Kind kind, QStringList assetIds, std::optional<QString> addCategoryId,
                           QString categoryName);
     static QCoro::Task<> guardedSave(std::shared_ptr<Run> run, std::function<QCoro::Task<>()> edit);
-    bool start(const QStringList& assetIds);
+    /// Starts a flow unless one runs or none may start; the scope key it started under.
+    std::optional<QString> start(const QStringList& assetIds);
     void finish();
     void say(const QString& text);
 
