@@ -12,6 +12,14 @@
 #include <string_view>
 #include <type_traits>
 
+// For a hot reader's entry: everything it calls inlined. Under AddressSanitizer the flattened
+// body takes many minutes to compile, and those builds are not the ones measured.
+#if defined(__SANITIZE_ADDRESS__)
+#define VN_WIRE_HOT_READER
+#else
+#define VN_WIRE_HOT_READER [[gnu::flatten]]
+#endif
+
 namespace vantorel {
 
 struct WireValueAccess

@@ -361,7 +361,7 @@ LiveFix& LiveFixReader::fix()
     return *m_fix;
 }
 
-[[gnu::flatten]] void LiveFixReader::readLocation(const WireValue& location, int depth)
+VN_WIRE_HOT_READER void LiveFixReader::readLocation(const WireValue& location, int depth)
 {
     LiveFix& fix = this->fix();
     FixReader reader(fix, m_lastAt, m_lastSize);
