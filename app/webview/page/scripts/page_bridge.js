@@ -57,8 +57,8 @@
   Object.defineProperty(bridge, 'available', { get: function () { return remote !== null; } });
   Object.defineProperty(window, '__vantorelBridge', { value: Object.freeze(bridge) });
 
-  function answered(document, id, ok, text) {
-    if (document !== documentKey) return;
+  function answered(addressee, id, ok, text) {
+    if (addressee !== documentKey) return;
     var entry = pending[id];
     if (!entry) return;
     delete pending[id];
