@@ -402,6 +402,14 @@ bool QuickWebEngineView::requestPermission(const QUrl& origin, int feature)
 void QuickWebEngineView::attach()
 {
     m_attached = true;
+    // A load begun while the engine still winds down its refusal of the window's first document
+    // is dropped with it, and the window stays blank: the held address waits for that end.
+    if (!m_refusalEnding)
+        loadDeferredNavigation();
+}
+
+void QuickWebEngineView::loadDeferredNavigation()
+{
     if (const std::optional<QUrl> held = std::exchange(m_deferredNavigation, std::nullopt))
         QMetaObject::invokeMethod(
             this, [this, address = *held] { load(address, false); }, Qt::QueuedConnection);
@@ -475,6 +483,7 @@ void QuickWebEngineView::onNavigationRequested(QWebEngineNavigationRequest* requ
         if (main) {
             m_deferredNavigation = url;
             m_refusedFirstDocument = url;
+            m_refusalEnding = url;
         }
         request->reject();
         return;
@@ -523,6 +532,13 @@ void QuickWebEngineView::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
     const InItemSignal inSignal(this);
     const QUrl url = info.url();
+    if (m_refusalEnding && *m_refusalEnding == url
+        && (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus
+            || info.status() == QWebEngineLoadingInfo::LoadFailedStatus)) {
+        m_refusalEnding.reset();
+        if (m_attached)
+            loadDeferredNavigation();
+    }
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         // An address of another scheme starts before it is asked about, and never becomes a

@@ -121,6 +121,8 @@ private:
     class InItemSignal;
 
     void setUrl(const QUrl& address);
+    /// Loads the window's first document that was held until a page attached.
+    void loadDeferredNavigation();
     void applySetup(const WebViewSetup& setup);
 
     QQmlEngine& m_engine;
@@ -142,6 +144,9 @@ private:
     /// The window's first document as refused until a page listened: the engine reports that
     /// refusal as a failed load, at times only after the page is there.
     std::optional<QUrl> m_refusedFirstDocument;
+    /// That refusal until the engine reports its load stopped or failed: a load begun before
+    /// then is dropped with it.
+    std::optional<QUrl> m_refusalEnding;
     bool m_settingUrl = false;
     bool m_loading = false;
     /// Within the page's answer to a navigation the engine asks about.
