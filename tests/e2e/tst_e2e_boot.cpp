@@ -458,8 +458,17 @@ private slots:
 
         startApp();
         BootScreenState& boot = *m_run.state;
+        // Where the resumed session lands is read as it signs in: the saved workspace comes back
+        // on its own a moment later and takes the window from the home.
+        std::optional<bool> landedHome;
+        const auto landed = [&] {
+            if (boot.signedIn() && !landedHome)
+                landedHome = boot.homeShowing();
+        };
+        landed();
+        QObject::connect(&boot, &BootScreenState::signedInChanged, &boot, landed);
         QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn(), 20000);
-        QVERIFY(boot.homeShowing());
+        QCOMPARE(landedHome, std::optional<bool>(true));
         QCOMPARE(m_signInWindows, 1); // no second sign-in
         QCOMPARE(finish(m_wiring->gate().readSessionCookie()), std::optional<QString>(saved));
         QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));

@@ -36,6 +36,7 @@
 #include "webview/navigation/navigation_catalog_api.h"
 #include "webview/page/ai_sidebar_web_view.h"
 #include "webview/page/navigation_catalog_script.h"
+#include "webview/page/page_scripts.h"
 #include "webview/page/profile_preferences.h"
 #include "webview/page/profile_preferences_script.h"
 #include "webview/page/webview_page.h"
@@ -397,12 +398,22 @@ private:
                      },
                      pageTimeoutMs),
                  "The page's header was not taken over.");
-        const Json centre =
-            run(page,
-                QStringLiteral("(function () { var e = document.getElementById('%1');"
-                               " e.scrollIntoView({block: 'center'}); var r = e.getBoundingClientRect();"
-                               " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-                    .arg(id));
+        // And only once a drawn frame shows the element itself at the point pressed: a change
+        // the page makes in its next frame can still move it, or lay something over it.
+        const QString centreOfElement = QStringLiteral(
+            "await new Promise(function (drawn) { requestAnimationFrame(function () { requestAnimationFrame(drawn); }); });"
+            "const e = document.getElementById(id);"
+            "if (!e) return null;"
+            "e.scrollIntoView({block: 'center'});"
+            "const r = e.getBoundingClientRect();"
+            "const x = r.left + r.width / 2, y = r.top + r.height / 2;"
+            "const hit = document.elementFromPoint(x, y);"
+            "return hit && (hit === e || e.contains(hit)) ? [x, y] : null;");
+        const QDeadlineTimer deadline(pageTimeoutMs);
+        Json centre;
+        do {
+            centre = finish(page.evaluateAsync(centreOfElement, Json{{"id", id.toStdString()}}, 20s), pageTimeoutMs);
+        } while (!centre.is_array() && !deadline.hasExpired());
         auto* slot = page.view()->findChild<QQuickItem*>(QStringLiteral("webview-page-slot"));
         QVERIFY(slot && centre.is_array() && centre.size() == 2);
         const QPointF scene = slot->mapToScene(QPointF(centre[0].get<double>(), centre[1].get<double>()));
@@ -1153,6 +1164,35 @@ private slots:
                  Json(m_sim->url(QStringLiteral("/guides/getting-started/")).toString().toStdString()));
         QCOMPARE(page.currentUrl(), std::optional<QUrl>(m_sim->url(QStringLiteral("/guides/getting-started/"))));
         QVERIFY(m_launcher.launched.isEmpty());
+    }
+
+    void aDocumentTakesNothingTheAppSentTheOneBefore()
+    {
+        auto tabs = workspace();
+        WebviewPage& page = signIn(*tabs, QStringLiteral("dispatch"), QStringLiteral("/guides/"));
+        const QStringList before = m_harness->problems();
+        // The view's one channel hands the app's answers to whichever document is shown: those
+        // to the calls of a document on its way out reach the one that replaced it, at times
+        // before it has a channel to hear them, so the page goes back and forth a few times.
+        const QStringList paths{QStringLiteral("/guides/getting-started/"), QStringLiteral("/guides/")};
+        for (int i = 0; i < 6; ++i) {
+            const QString token = page.documentToken();
+            const QString path = paths[i % 2];
+            run(page, QStringLiteral("window.addEventListener('pagehide', function () {"
+                                     " for (var i = 0; i < 8; i++)"
+                                     "  window.__vantorelBridge.callHandler('topColorChanged', 'rgb(1, 2, 3)'); });"
+                                     "location.href = %1; true")
+                          .arg(page_scripts::jsonLiteral(path)));
+            QVERIFY(waitForUrl(page, m_sim->url(path)));
+            QVERIFY(page.documentToken() != token);
+            // The new document's own call is answered after anything the app sent before it.
+            QCOMPARE(finish(page.evaluateAsync(QStringLiteral("return await window.__vantorelBridge.callHandler("
+                                                              "'topColorChanged', 'rgb(1, 2, 3)');"),
+                                               Json::object(), 20s),
+                            pageTimeoutMs),
+                     Json(nullptr));
+        }
+        QCOMPARE(m_harness->problems(), before);
     }
 
     void aMapLinkOpensTheNativeMap()

@@ -125,25 +125,41 @@ private:
     QPointer<QuickWebEngineView> m_view;
 };
 
-void PageChannel::call(int id, const QString& name, const QString& argumentsJson)
+void PageChannel::call(const QString& document, int id, const QString& name, const QString& argumentsJson)
 {
+    if (document.isEmpty() || document.size() > 64)
+        return;
     if (argumentsJson.size() > maxCallText || name.size() > 64) {
-        emit answered(id, false, QStringLiteral("\"This call is too large.\""));
+        emit answered(document, id, false, QStringLiteral("\"This call is too large.\""));
         return;
     }
     Json arguments;
     try {
         arguments = decodeJson(argumentsJson.toUtf8());
     } catch (const JsonDecodeError&) {
-        emit answered(id, false, QStringLiteral("\"This call could not be read.\""));
+        emit answered(document, id, false, QStringLiteral("\"This call could not be read.\""));
         return;
     }
     if (!arguments.is_array()) {
-        emit answered(id, false, QStringLiteral("\"This call could not be read.\""));
+        emit answered(document, id, false, QStringLiteral("\"This call could not be read.\""));
         return;
     }
+    const int callId = ++m_nextCall;
+    m_open.emplace(callId, OpenCall{document, id});
+    if (int(m_open.size()) > maxOpenCalls)
+        m_open.erase(m_open.begin());
     if (onCall)
-        onCall(id, name, arguments);
+        onCall(callId, name, arguments);
+}
+
+void PageChannel::answer(int callId, bool ok, const QString& json)
+{
+    const auto open = m_open.find(callId);
+    if (open == m_open.end())
+        return;
+    const OpenCall call = open->second;
+    m_open.erase(open);
+    emit answered(call.document, call.id, ok, json);
 }
 
 void PageChannel::settle(const QString& nonce, bool ok, const QString& valueJson)
@@ -365,7 +381,7 @@ void QuickWebEngineView::scriptFinished(int id, const QString& json)
 void QuickWebEngineView::answer(int callId, bool ok, const Json& value)
 {
     if (m_channel)
-        emit m_channel->answered(callId, ok, QString::fromUtf8(encodeJson(value)));
+        m_channel->answer(callId, ok, QString::fromUtf8(encodeJson(value)));
 }
 
 void QuickWebEngineView::answerPermission(const QUrl& origin, WebPermission permission, bool granted)
@@ -386,6 +402,14 @@ bool QuickWebEngineView::requestPermission(const QUrl& origin, int feature)
 void QuickWebEngineView::attach()
 {
     m_attached = true;
+    // A load begun while the engine still winds down its refusal of the window's first document
+    // is dropped with it, and the window stays blank: the held address waits for that end.
+    if (!m_refusalEnding)
+        loadDeferredNavigation();
+}
+
+void QuickWebEngineView::loadDeferredNavigation()
+{
     if (const std::optional<QUrl> held = std::exchange(m_deferredNavigation, std::nullopt))
         QMetaObject::invokeMethod(
             this, [this, address = *held] { load(address, false); }, Qt::QueuedConnection);
@@ -459,6 +483,7 @@ void QuickWebEngineView::onNavigationRequested(QWebEngineNavigationRequest* requ
         if (main) {
             m_deferredNavigation = url;
             m_refusedFirstDocument = url;
+            m_refusalEnding = url;
         }
         request->reject();
         return;
@@ -507,6 +532,13 @@ void QuickWebEngineView::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
     const InItemSignal inSignal(this);
     const QUrl url = info.url();
+    if (m_refusalEnding && *m_refusalEnding == url
+        && (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus
+            || info.status() == QWebEngineLoadingInfo::LoadFailedStatus)) {
+        m_refusalEnding.reset();
+        if (m_attached)
+            loadDeferredNavigation();
+    }
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         // An address of another scheme starts before it is asked about, and never becomes a

@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QUrl>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,11 @@ class UserInputWatch;
 /// The object pages reach over the web channel: calls of the app's handlers, the outcomes of
 /// the app's asynchronous scripts, and the answers back. Everything it receives is size-capped
 /// and decoded strictly before it goes further.
+///
+/// The view's one channel serves each of its documents in turn, and the engine hands whatever
+/// the app sends to the document shown at that moment. So each call names the document that
+/// made it, the app's handlers get call ids of their own, and every answer names the document
+/// and that document's id, for the page to drop answers meant for a document before it.
 class PageChannel : public QObject
 {
     Q_OBJECT
@@ -36,17 +42,31 @@ class PageChannel : public QObject
 public:
     static constexpr int maxCallText = 1 << 20;
     static constexpr int maxSettleText = 8 << 20;
+    /// Calls the app has not answered yet; past this the oldest is forgotten.
+    static constexpr int maxOpenCalls = 1024;
 
     using QObject::QObject;
 
-    Q_INVOKABLE void call(int id, const QString& name, const QString& argumentsJson);
+    Q_INVOKABLE void call(const QString& document, int id, const QString& name, const QString& argumentsJson);
     Q_INVOKABLE void settle(const QString& nonce, bool ok, const QString& valueJson);
+
+    /// Answers the call the app knows as `callId`; nothing when it is answered or forgotten.
+    void answer(int callId, bool ok, const QString& json);
 
     std::function<void(int, const QString&, const Json&)> onCall;
     std::function<void(const QString&, bool, const Json&)> onSettle;
 
 signals:
-    void answered(int id, bool ok, const QString& json);
+    void answered(const QString& document, int id, bool ok, const QString& json);
+
+private:
+    struct OpenCall
+    {
+        QString document;
+        int id = 0;
+    };
+    int m_nextCall = 0;
+    std::map<int, OpenCall> m_open;
 };
 
 /// The web view of a page on Qt WebEngine (a QML WebEngineView). It turns the engine's events
@@ -101,6 +121,8 @@ private:
     class InItemSignal;
 
     void setUrl(const QUrl& address);
+    /// Loads the window's first document that was held until a page attached.
+    void loadDeferredNavigation();
     void applySetup(const WebViewSetup& setup);
 
     QQmlEngine& m_engine;
@@ -122,6 +144,9 @@ private:
     /// The window's first document as refused until a page listened: the engine reports that
     /// refusal as a failed load, at times only after the page is there.
     std::optional<QUrl> m_refusedFirstDocument;
+    /// That refusal until the engine reports its load stopped or failed: a load begun before
+    /// then is dropped with it.
+    std::optional<QUrl> m_refusalEnding;
     bool m_settingUrl = false;
     bool m_loading = false;
     /// Within the page's answer to a navigation the engine asks about.

@@ -8,7 +8,6 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
-#include <QRegularExpression>
 #include <QTest>
 
 namespace vantorel::testing {
@@ -28,22 +27,10 @@ bool isGraphicsBackendNotice(const QString& message)
     return QStringView(message).trimmed() == QLatin1String("No suitable graphics backend found");
 }
 
-// Qt's web channel script in a page complains when a document that replaced another receives
-// the channel's last messages to the one before (an answer or a signal it never asked for).
-bool isWebChannelHandOver(const QMessageLogContext& context, const QString& message)
-{
-    if (qstrcmp(context.category, "js") != 0 || qstrcmp(context.file, "userscript:vantorel-web-channel") != 0)
-        return false;
-    static const QRegularExpression handOver(QRegularExpression::anchoredPattern(
-        QStringLiteral("Unhandled signal: [A-Za-z]+::[0-9]+"
-                       "|Uncaught TypeError: channel\\.execCallbacks\\[message\\.id\\] is not a function")));
-    return handOver.match(message).hasMatch();
-}
-
 void collectingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) && !isQtRegistrationNoise(message)
-        && !isGraphicsBackendNotice(message) && !isWebChannelHandOver(context, message)) {
+        && !isGraphicsBackendNotice(message)) {
         QMutexLocker lock(&problemsMutex);
         if (activeProblems) {
             const QString category = context.category ? QString::fromLatin1(context.category) : QString();

@@ -7,12 +7,16 @@
 
   var pending = Object.create(null);
   var nextId = 1;
+  // The view's channel serves each of its documents in turn and delivers what the app sends to
+  // the document shown at that moment, answers to an earlier document included. This document
+  // names itself in everything it sends and takes only what is addressed to it.
+  var documentKey = newDocumentKey();
   var outbox = [];
   var remote = null;
   var tries = 0;
 
   function send(entry) {
-    if (entry.kind === 'call') remote.call(entry.id, entry.name, entry.text);
+    if (entry.kind === 'call') remote.call(documentKey, entry.id, entry.name, entry.text);
     else remote.settle(entry.nonce, entry.ok, entry.text);
   }
 
@@ -53,7 +57,8 @@
   Object.defineProperty(bridge, 'available', { get: function () { return remote !== null; } });
   Object.defineProperty(window, '__vantorelBridge', { value: Object.freeze(bridge) });
 
-  function answered(id, ok, text) {
+  function answered(addressee, id, ok, text) {
+    if (addressee !== documentKey) return;
     var entry = pending[id];
     if (!entry) return;
     delete pending[id];
@@ -67,12 +72,53 @@
     else entry.reject(new Error(typeof value === 'string' ? value : 'The app refused this call.'));
   }
 
+  function newDocumentKey() {
+    var words = new Uint32Array(4);
+    if (window.crypto && window.crypto.getRandomValues) {
+      window.crypto.getRandomValues(words);
+    } else {
+      for (var i = 0; i < words.length; i++) words[i] = Math.floor(Math.random() * 4294967296);
+    }
+    return 'doc-' + Array.prototype.map.call(words, function (word) { return word.toString(16); }).join('-');
+  }
+
+  // The channel's own requests carry this document's key in their ids; replies to another
+  // document's requests, and the bridge's signals for another document, go no further.
+  function documentTransport(shared) {
+    var prefix = documentKey + ':';
+    var transport = { onmessage: null };
+    transport.send = function (text) {
+      var message = JSON.parse(text);
+      if (message && message.id !== undefined) message.id = prefix + message.id;
+      shared.send(JSON.stringify(message));
+    };
+    shared.onmessage = function (event) {
+      var message = event.data;
+      if (typeof message === 'string') {
+        try {
+          message = JSON.parse(message);
+        } catch (error) {
+          return;
+        }
+      }
+      if (!message || typeof message !== 'object') return;
+      if (message.type === QWebChannelMessageTypes.response) {
+        if (typeof message.id !== 'string' || message.id.indexOf(prefix) !== 0) return;
+        message.id = Number(message.id.slice(prefix.length));
+      } else if (message.type === QWebChannelMessageTypes.signal && message.object === 'vantorelPageBridge') {
+        if (!Array.isArray(message.args) || message.args[0] !== documentKey) return;
+      }
+      if (typeof transport.onmessage === 'function') transport.onmessage({ data: message });
+    };
+    return transport;
+  }
+
   function connect() {
     if (typeof QWebChannel === 'undefined' || typeof qt === 'undefined' || !qt.webChannelTransport) {
       if (++tries <= 100) setTimeout(connect, 50);
       return;
     }
-    new QWebChannel(qt.webChannelTransport, function (channel) {
+    new QWebChannel(documentTransport(qt.webChannelTransport), function (channel) {
       var object = channel.objects.vantorelPageBridge;
       if (!object) return;
       object.answered.connect(answered);
