@@ -466,7 +466,10 @@ private slots:
                 landedHome = boot.homeShowing();
         };
         landed();
-        QObject::connect(&boot, &BootScreenState::signedInChanged, &boot, landed);
+        // The app outlives this test, the watcher's locals do not.
+        const QMetaObject::Connection watching =
+            QObject::connect(&boot, &BootScreenState::signedInChanged, &boot, landed);
+        const auto unwatch = qScopeGuard([&] { QObject::disconnect(watching); });
         QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn(), 20000);
         QCOMPARE(landedHome, std::optional<bool>(true));
         QCOMPARE(m_signInWindows, 1); // no second sign-in
