@@ -1,6 +1,7 @@
 #include "live_map/canvas/map_circle_layer.h"
 
 #include "core/pool_task.h"
+#include "live_map/canvas/software_painter_node.h"
 
 #include <QPainter>
 #include <QQuickWindow>
@@ -188,37 +189,24 @@ private:
 // On the software scene graph: the kept polygons painted onto the window in one pass, only
 // those inside the map. Smoothed edges take the rasteriser several times longer than the
 // shapes' whole area, so they are left out while the camera moves.
-class CirclePainterNode final : public QSGRenderNode
+class CirclePainterNode final : public SoftwarePainterNode
 {
 public:
-    explicit CirclePainterNode(QQuickWindow* window)
-        : m_window(window)
-    { }
+    using SoftwarePainterNode::SoftwarePainterNode;
 
     std::shared_ptr<const MapCircleShapes> shapes;
-    QTransform toMap; // from the level's pixels
-    QRectF area;      // the map
+    QTransform toMap; // from the level's pixels; `area` is the map
     bool smooth = true;
     std::shared_ptr<const MapCircleFills> fills; // when set, it covers the map
     QTransform fillsToMap;
 
-    StateFlags changedStates() const override { return {}; }
-    RenderingFlags flags() const override { return BoundedRectRendering; }
-    QRectF rect() const override { return area; }
-
     void render(const RenderState* state) override
     {
-        auto* painter = static_cast<QPainter*>(
-            m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
+        QPainter* painter = windowPainter();
         if (!painter || !shapes)
             return;
         painter->save();
-        // The clip is in the window's pixels, so it goes in before the transform.
-        painter->resetTransform();
-        if (const QRegion* clip = state->clipRegion(); clip && !clip->isEmpty())
-            painter->setClipRegion(*clip, Qt::ReplaceClip);
-        painter->setTransform(toMap * matrix()->toTransform());
-        painter->setOpacity(inheritedOpacity());
+        place(painter, state, toMap);
         const QRectF shown = toMap.inverted().mapRect(area);
         painter->setPen(Qt::NoPen);
         if (fills) {
@@ -243,9 +231,6 @@ public:
         }
         painter->restore();
     }
-
-private:
-    QQuickWindow* m_window;
 };
 
 } // namespace

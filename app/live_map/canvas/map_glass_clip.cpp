@@ -1,5 +1,7 @@
 #include "live_map/canvas/map_glass_clip.h"
 
+#include "live_map/canvas/software_painter_node.h"
+
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGRenderNode>
@@ -14,22 +16,17 @@ namespace vantorel {
 
 namespace {
 
-class SoftwareClipNode final : public QSGRenderNode
+class SoftwareClipNode final : public SoftwarePainterNode
 {
 public:
     explicit SoftwareClipNode(QQuickWindow* window)
-        : m_window(window)
+        : SoftwarePainterNode(window)
     {
         setFlag(UsePreprocess);
     }
 
     QPointer<QSGTextureProvider> provider;
-    QRectF area;
     double radius = 0;
-
-    StateFlags changedStates() const override { return {}; }
-    RenderingFlags flags() const override { return BoundedRectRendering; }
-    QRectF rect() const override { return area; }
 
     // Nothing else renders the layer: its effect source is not drawn itself.
     void preprocess() override
@@ -49,16 +46,10 @@ public:
 
     void render(const RenderState* state) override
     {
-        auto* painter = static_cast<QPainter*>(
-            m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
+        QPainter* painter = windowPainter();
         if (!painter || m_masked.isNull())
             return;
-        // The clip region is in window coordinates: set it before the item's transform.
-        painter->resetTransform();
-        if (const QRegion* clip = state->clipRegion(); clip && !clip->isEmpty())
-            painter->setClipRegion(*clip, Qt::ReplaceClip);
-        painter->setTransform(matrix()->toTransform());
-        painter->setOpacity(inheritedOpacity());
+        place(painter, state);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawImage(area, m_masked);
     }
@@ -90,7 +81,6 @@ private:
         painter.drawImage(0, 0, shape);
     }
 
-    QQuickWindow* m_window;
     double m_maskedRadius = -1;
     QSizeF m_maskedSize;
     QImage m_masked;

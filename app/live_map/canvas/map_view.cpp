@@ -1,6 +1,7 @@
 #include "live_map/canvas/map_view.h"
 
 #include "live_map/canvas/map_view_accessible.h"
+#include "live_map/canvas/software_painter_node.h"
 
 #include "core/pool_task.h"
 
@@ -110,12 +111,10 @@ public:
 // Where the scene graph draws in software, the sprites are painted straight onto the window
 // in one pass: a node per sprite would each be tracked for its own repaint, and one composed
 // image would be cleared, filled, converted and blended again on every frame.
-class MapMarkerPainterNode final : public QSGRenderNode
+class MapMarkerPainterNode final : public SoftwarePainterNode
 {
 public:
-    explicit MapMarkerPainterNode(QQuickWindow* window)
-        : m_window(window)
-    { }
+    using SoftwarePainterNode::SoftwarePainterNode;
 
     struct Draw
     {
@@ -125,30 +124,16 @@ public:
 
     std::vector<QImage> sprites; // shared with the item's sprites, not copied
     std::vector<Draw> draws;
-    QRectF area;
-
-    StateFlags changedStates() const override { return {}; }
-    RenderingFlags flags() const override { return BoundedRectRendering; }
-    QRectF rect() const override { return area; }
 
     void render(const RenderState* state) override
     {
-        auto* painter = static_cast<QPainter*>(
-            m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
+        QPainter* painter = windowPainter();
         if (!painter)
             return;
-        // The clip region is in window coordinates: set it before the map's transform.
-        painter->resetTransform();
-        if (const QRegion* clip = state->clipRegion(); clip && !clip->isEmpty())
-            painter->setClipRegion(*clip, Qt::ReplaceClip);
-        painter->setTransform(matrix()->toTransform());
-        painter->setOpacity(inheritedOpacity());
+        place(painter, state);
         for (const Draw& draw : draws)
             painter->drawImage(draw.topLeft, sprites[std::size_t(draw.sprite)]);
     }
-
-private:
-    QQuickWindow* m_window;
 };
 
 // The marker layer's nodes: one image node per sprite drawn, reused from frame to frame; the
