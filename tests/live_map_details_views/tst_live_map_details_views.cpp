@@ -10,6 +10,8 @@
 #include "live_map/sim_harness.h"
 #include "live_map/screen/live_map_screen_state.h"
 #include "live_map/task_runner.h"
+#include "sim/fleet.h"
+#include "sim/platform_simulator.h"
 #include "live_map_screen/screen_harness.h"
 #include "support/platform/fake_platform.h"
 #include "support/qml/qml_harness.h"
@@ -1142,19 +1144,25 @@ private slots:
     }
 
     // A tagged asset this map does not hold opens on a map of its own under the receiver's
-    // client; one it holds is selected; nothing opens while the screen is hidden or for a
-    // receiver whose client is unknown.
+    // client; one it holds is selected and the map fits where the receiver heard it (the
+    // asset's own fix is elsewhere); nothing opens while the screen is hidden or for a receiver
+    // whose client is unknown.
     void taggedAssetNotOnThisMap_data()
     {
         QTest::addColumn<QString>("tagged");
         QTest::addColumn<bool>("hidden");
         QTest::addColumn<bool>("clientKnown");
+        QTest::addColumn<bool>("receiverFix");
         QTest::addColumn<QStringList>("opened");
         QTest::addColumn<QString>("selectedAfter");
-        QTest::newRow("not on this map") << "99" << false << true << QStringList{"99", "5", "Drill case"} << "1";
-        QTest::newRow("on this map") << "2" << false << true << QStringList() << "2";
-        QTest::newRow("screen hidden") << "99" << true << true << QStringList() << "1";
-        QTest::newRow("receiver's client unknown") << "99" << false << false << QStringList() << "1";
+        QTest::addColumn<bool>("fitted");
+        QTest::newRow("not on this map") << "99" << false << true << true << QStringList{"99", "5", "Drill case"} << "1"
+                                         << false;
+        QTest::newRow("on this map") << "2" << false << true << true << QStringList() << "2" << true;
+        QTest::newRow("on this map, no receiver fix") << "2" << false << true << false << QStringList() << "2" << false;
+        QTest::newRow("screen hidden") << "99" << true << true << true << QStringList() << "1" << false;
+        QTest::newRow("screen hidden, on this map") << "2" << true << true << true << QStringList() << "1" << false;
+        QTest::newRow("receiver's client unknown") << "99" << false << false << true << QStringList() << "1" << false;
     }
 
     void taggedAssetNotOnThisMap()
@@ -1162,15 +1170,25 @@ private slots:
         QFETCH(QString, tagged);
         QFETCH(bool, hidden);
         QFETCH(bool, clientKnown);
+        QFETCH(bool, receiverFix);
         QFETCH(QStringList, opened);
         QFETCH(QString, selectedAfter);
+        QFETCH(bool, fitted);
         DetailsFixture f(QSizeF(1280, 800), nullptr, {}, clientKnown ? Json::object() : Json{{"client_id", nullptr}});
         QCOMPARE(f.details.assetId(), QStringLiteral("1"));
         if (hidden)
             f.map.setApp(Qt::ApplicationHidden, false);
-        f.details.openTaggedAsset(tagged, QStringLiteral("Drill case"), GeoPoint{-27.4, 153.0});
+        QSignalSpy fits(f.map.screen.get(), &LiveMapScreenState::fitRequested);
+        const GeoPoint heardAt{-26.9, 152.4};
+        f.details.openTaggedAsset(tagged, QStringLiteral("Drill case"),
+                                  receiverFix ? std::optional(heardAt) : std::nullopt);
         QCOMPARE(f.openedOnMap, opened.isEmpty() ? QList<QStringList>() : QList<QStringList>{opened});
         QCOMPARE(f.map.screen->selection().selectedId.value_or(QString()), selectedAfter);
+        QCOMPARE(fits.size(), fitted ? 1 : 0);
+        if (fitted) {
+            QCOMPARE(fits.first().at(0).value<QList<GeoPoint>>(), QList<GeoPoint>{heardAt});
+            QCOMPARE(fits.first().at(1).toDouble(), 16.0);
+        }
     }
 
     // The Activity page reads today's timeline of the selected asset once its tab is in front and
@@ -1338,6 +1356,45 @@ private slots:
         QVERIFY(waitUntil([&] { return !harness.findInWindow(QStringLiteral("beacon-enrolment")); }));
         // Leaving without saving keeps the ticks.
         QCOMPARE(discoveries->selection(), QStringList{first});
+
+        // The tag is linked to an asset of the receiver's site, chosen in its own chooser.
+        QVERIFY(click(harness, QStringLiteral("beacon-discoveries-register")));
+        QObject* form = waitForObject(harness, QStringLiteral("beacon-enrolment"));
+        QVERIFY(form);
+        // Goes with its page once the tags are registered.
+        QPointer<BeaconEnrollmentState> enrolment =
+            qobject_cast<BeaconEnrollmentState*>(form->property("enrolment").value<QObject*>());
+        QVERIFY(enrolment);
+        QVERIFY2(waitUntil([&] { return enrolment->sitesLoaded(); }), qPrintable(enrolment->error()));
+        int site = 0;
+        sim.control().run([&](sim::PlatformSimulator& platform) {
+            site = platform.fleet().asset(receiverId.toInt())->siteId;
+        });
+        QVERIFY(site > 0);
+        enrolment->chooseSite(QString::number(site));
+        QVERIFY(click(harness, QStringLiteral("beacon-enrolment-choose-0")));
+        QVERIFY2(waitUntil([&] {
+                     return enrolment->chooser() && !enrolment->chooser()->isLoading()
+                         && harness.findVisibleInWindow(QStringLiteral("beacon-asset-chooser-row-0"));
+                 }),
+                 qPrintable(enrolment->chooser() ? enrolment->chooser()->error() : QString()));
+        const Json chosen = enrolment->chooser()->rows().first();
+        QVERIFY(click(harness, QStringLiteral("beacon-asset-chooser-row-0")));
+        QVERIFY(waitUntil([&] { return !enrolment->chooser(); }));
+        QVERIFY(enrolment->canSave());
+        const QString enrol = QStringLiteral("/beacons/onboarding/enroll/");
+        const int enrolments = sim.control().requestCount(enrol);
+        QSignalSpy refreshed(&f.details, &AssetDetailsController::refreshRequested);
+        QVERIFY(click(harness, QStringLiteral("beacon-enrolment-save")));
+        QVERIFY2(waitUntil([&] { return !harness.findInWindow(QStringLiteral("beacon-enrolment")); }),
+                 qPrintable(enrolment ? enrolment->error() : QString()));
+        QCOMPARE(sim.control().requestCount(enrol), enrolments + 1);
+        const Json sent = Json::parse(sim.control().lastRequest(enrol).body.toStdString());
+        QVERIFY(sent["receiver_id"] == Json(receiverId.toStdString()));
+        QCOMPARE(int(sent["tags"].size()), 1);
+        QVERIFY(sent["tags"][0]["asset_id"] == chosen["id"]);
+        QVERIFY(waitUntil([&] { return !refreshed.isEmpty(); }));
+        QVERIFY(waitUntil([&] { return discoveries->selection().isEmpty(); }));
 
         QSignalSpy dropped(&f.details, &AssetDetailsController::discoveriesChanged);
         f.map.setApp(Qt::ApplicationHidden, false);

@@ -558,7 +558,6 @@ void AssetDetailsController::registerDiscoveredTags()
 void AssetDetailsController::openTaggedAsset(const QString& assetId, const QString& label,
                                              std::optional<GeoPoint> receiverPosition)
 {
-    Q_UNUSED(receiverPosition);
     LiveMapScreenState* screen = m_services.screen;
     if (!screen || !m_asset || !screen->active() || screen->data().needsSignIn())
         return;
@@ -586,6 +585,10 @@ void AssetDetailsController::openTaggedAsset(const QString& assetId, const QStri
     if (screen->selection().followedId)
         screen->stopFollowing();
     screen->select(assetId);
+    // The tag was last heard where the receiver is, which may be far from the tagged asset's
+    // own last fix.
+    if (receiverPosition && screen->selection().selectedId == assetId)
+        emit screen->fitRequested({*receiverPosition}, 16);
 }
 
 void AssetDetailsController::makePanels()

@@ -159,8 +159,8 @@ public:
     /// The ticked discovered tags go to the enrolment screen, pushed over the host.
     Q_INVOKABLE void registerDiscoveredTags();
     /// A row of the receiver page: selects the tagged asset when it is on this map under the
-    /// same client; an asset this map does not hold opens on a map of its own under the
-    /// receiver's client.
+    /// same client and fits the map to the receiver's position when known; an asset this map
+    /// does not hold opens on a map of its own under the receiver's client.
     void openTaggedAsset(const QString& assetId, const QString& label = QString(),
                          std::optional<GeoPoint> receiverPosition = std::nullopt);
     NativeAssetActivityPanelState* activity() const { return m_activity; }
