@@ -104,6 +104,9 @@ struct DetailsFixture
     AssetDetailsController details;
     /// Assets opened on a map of their own: {asset id, client id, label}.
     QList<QStringList> openedOnMap;
+    /// Histories made as pages over the map, and the close of the last one.
+    QList<NativeHistoryTabRequest> historyPages;
+    std::function<void()> closeHistoryPage;
 
     /// `ids`: the fleet's asset ids in place of the harness's "1" and "2"; `extra`: fields laid
     /// over every asset's; `prepare` runs before the screen starts.
@@ -133,6 +136,14 @@ struct DetailsFixture
         };
         services.openOnMap = [this](const QString& assetId, const QString& clientId, const QString& label) {
             openedOnMap.append({assetId, clientId, label});
+        };
+        services.historyPage = [this](const NativeHistoryTabRequest& request, std::function<void()> close,
+                                      QQmlEngine&) -> QQuickItem* {
+            historyPages.append(request);
+            closeHistoryPage = std::move(close);
+            auto* item = new QQuickItem;
+            item->setObjectName(QStringLiteral("history-of-") + request.assetId());
+            return item;
         };
         details.configure(std::move(services));
         map.screen->select(ids.isEmpty() ? QStringLiteral("1") : ids.first());
@@ -525,6 +536,44 @@ private slots:
         QVERIFY(f.details.message().isEmpty());
     }
 
+    // The immobiliser's button arrives after the header is laid out; one action more than fits
+    // beside the title wraps the actions under it.
+    void aLateActionWrapsTheHeader()
+    {
+        DetailsFixture f(QSizeF(1280, 800));
+        QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        emit f.map.screen->immobilisationReset();
+        QVERIFY(!f.details.immobilisationOffered());
+        const int fewer = int(f.details.actions().size());
+        QmlHarness harness(QSize(360, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        auto* header = qobject_cast<QQuickItem*>(waitForObject(harness, QStringLiteral("asset-details-header")));
+        QVERIFY(header);
+        QVERIFY(harness.waitForFrame());
+        // The window is chosen so the header has room for exactly the actions it has now.
+        const double extent = f.details.extent();
+        QVERIFY2(header->width() >= fewer * extent + 104 && header->width() < (fewer + 1) * extent + 104,
+                 qPrintable(QString::number(header->width())));
+        QVERIFY(header->property("oneRow").toBool());
+
+        emit f.map.screen->immobilisationCheckRequested();
+        QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        QCOMPARE(int(f.details.actions().size()), fewer + 1);
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-immobiliser")));
+        QVERIFY(!header->property("oneRow").toBool());
+        QVERIFY(harness.waitForFrame());
+        auto* title = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("asset-details-title-block")));
+        auto* actions = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("asset-details-actions")));
+        QVERIFY(title && actions);
+        // Under the title, not beside it, at the end, and still in their order.
+        QVERIFY(actions->mapToItem(header, QPointF(0, 0)).y() >= title->mapToItem(header, QPointF(0, title->height())).y());
+        QCOMPARE(actions->mapToItem(header, QPointF(actions->width(), 0)).x(), header->width());
+        auto* first = qobject_cast<QQuickItem*>(waitForObject(harness, QStringLiteral("asset-action-favourite")));
+        auto* last = qobject_cast<QQuickItem*>(waitForObject(harness, QStringLiteral("asset-immobiliser")));
+        QVERIFY(first && last);
+        QVERIFY(first->mapToItem(header, QPointF(0, 0)).x() < last->mapToItem(header, QPointF(0, 0)).x());
+    }
+
     // The overview carries the selected asset's live gauges in the live map's form; they pause
     // while another inspector page or a hidden app covers them and follow the selection.
     void overviewHostsTheLiveGauges()
@@ -901,6 +950,50 @@ private slots:
         QCOMPARE(f.details.assetId(), QStringLiteral("1"));
         f.map.screen->openHistory(QStringLiteral("99"), HistoryPanelType::Gauges);
         QCOMPARE(opened.size(), 3);
+        // A workspace that opens the tab leaves the map uncovered.
+        QVERIFY(f.historyPages.isEmpty());
+        QVERIFY(!f.details.historyPage());
+    }
+
+    // Outside a workspace's history tabs the history is a page over the map: the search and the
+    // options menu let go first, one page at a time, and the history's own close leaves it.
+    void historyOpensAsAPageOutsideAWorkspace()
+    {
+        DetailsFixture f(QSizeF(1280, 800));
+        QmlHarness harness(QSize(440, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(waitUntil([&] { return f.details.actions().size() > 3; }));
+        QCOMPARE(f.details.actions().at(3).tooltip, QStringLiteral("Location history"));
+        f.map.screen->setMapMenuOpen(true);
+        f.map.screen->setSearchFocus(true);
+        QVERIFY(click(harness, QStringLiteral("asset-trips-and-stops")));
+        QCOMPARE(f.historyPages.size(), 1);
+        QCOMPARE(f.historyPages.first().assetId(), QStringLiteral("1"));
+        QCOMPARE(f.historyPages.first().initialPanelType(), HistoryPanelType::TripsAndStops);
+        QVERIFY(f.details.historyPage());
+        QVERIFY(!f.map.screen->tools().mapMenuOpen);
+        QVERIFY(!f.map.screen->tools().searchFocused);
+        QQuickItem* page = nullptr;
+        QVERIFY(waitUntil([&] { return (page = harness.findVisibleInWindow(QStringLiteral("asset-history-page"))); }));
+        QQuickItem* history = QmlHarness::findBelow(page, QStringLiteral("history-of-1"));
+        QVERIFY(history);
+        QCOMPARE(history->size(), page->size());
+        // The page is up: another ask opens no second one.
+        QVERIFY(!f.details.openHistory(false, HistoryPanelType::Gauges));
+        QCOMPARE(f.historyPages.size(), 1);
+
+        QPointer<QQuickItem> made(history);
+        f.closeHistoryPage();
+        QVERIFY(!f.details.historyPage());
+        // The history goes with its page.
+        QVERIFY(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !made;
+        }));
+        QVERIFY(waitUntil([&] { return !harness.findVisibleInWindow(QStringLiteral("asset-history-page")); }));
+        QVERIFY(f.details.openHistory(false, HistoryPanelType::Gauges));
+        QCOMPARE(f.historyPages.size(), 2);
+        QCOMPARE(f.historyPages.last().initialPanelType(), HistoryPanelType::Gauges);
     }
 
     // A pre-start's answers open as a workspace tab under the asset's cleaned label and client;
