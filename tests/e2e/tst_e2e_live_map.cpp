@@ -6,6 +6,10 @@
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/controls/map_controls_state.h"
+#include "live_map/details/asset_details_controller.h"
+#include "live_map/history/asset_history_screen.h"
+#include "live_map/history/history_tab_item.h"
+#include "live_map/history/native_history_workspace.h"
 #include "live_map/controls/map_screen_controls.h"
 #include "live_map/fleet/map_assignment_picker.h"
 #include "live_map/fleet/map_fleet_stats_panel.h"
@@ -20,6 +24,7 @@
 #include "support/sim/sim_sign_in.h"
 #include "support/sim/simulator_fixture.h"
 
+#include "sim/fleet.h"
 #include "sim/platform_simulator.h"
 #include "sim/sim_control.h"
 
@@ -32,6 +37,10 @@
 
 #include <algorithm>
 #include <memory>
+
+void qml_register_types_Vantorel_LiveMapHistory();
+void qml_register_types_Vantorel_LiveMapHistoryReplay();
+void qml_register_types_Vantorel_LiveMapHistoryTrips();
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -62,6 +71,9 @@ private slots:
         qputenv("VANTOREL_MAP_TILE_ORIGIN", m_sim->origin().toUtf8());
         qputenv("VANTOREL_MAP_SCRIPT_ORIGIN", m_sim->origin().toUtf8());
         registerLiveMapScreenQml();
+        qml_register_types_Vantorel_LiveMapHistory();
+        qml_register_types_Vantorel_LiveMapHistoryReplay();
+        qml_register_types_Vantorel_LiveMapHistoryTrips();
         m_session = signInOverHttp(*m_sim, QStringLiteral("dispatch")).sessionId;
         m_account = std::make_unique<MapViewScope>(QUrl(m_sim->origin()),
                                                    qint64(m_sim->account(QStringLiteral("dispatch")).websiteUserId));
@@ -265,6 +277,76 @@ private slots:
                                  10000);
     }
 
+    // The platform acts on an immobiliser command but its reply is lost: it received the command
+    // once, and no second one goes out until the status has been read again.
+    void aLostImmobiliserReplyHoldsTheNextCommandUntilARefresh()
+    {
+        AssetDetailsController* details = selectCommandableAsset();
+        QVERIFY(details);
+        QTRY_VERIFY_WITH_TIMEOUT(details->immobilisationOffered(), 20000);
+        // The header's buttons are made again with the immobiliser: laid out by the next frame.
+        QVERIFY(m_harness->waitForFrame());
+        QVERIFY(tap(QStringLiteral("asset-immobiliser")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("immobilisation-immobilise")), 10000);
+        ImmobilisationController* sheet = details->sheet();
+        QVERIFY(sheet && sheet->commandsEnabled() && sheet->canImmobilise());
+        const QString page = QStringLiteral("/asset_immobilisation/");
+        const int commands = m_sim->control().immobilisationCommandCount();
+        m_sim->control().dropBeforeReply(page);
+        QVERIFY(tap(QStringLiteral("immobilisation-immobilise")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("immobilisation-confirm-yes")), 5000);
+        QVERIFY(tap(QStringLiteral("immobilisation-confirm-yes")));
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->loading() && !sheet->errorText().isEmpty(), 20000);
+        QCOMPARE(m_sim->control().immobilisationCommandCount(), commands + 1);
+        QVERIFY(sheet->needsRefresh());
+        QVERIFY(!sheet->commandsEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("immobilisation-refresh-hint")), 5000);
+        // Even a confirmation answered yes sends nothing now.
+        sheet->answerConfirmation(QStringLiteral("immobilise"), true);
+        QVERIFY(!sheet->loading());
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-immobilisation-refresh-due"));
+        const int reads = requests(page);
+        QVERIFY(tap(QStringLiteral("immobilisation-refresh")));
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->loading() && !sheet->needsRefresh(), 20000);
+        QCOMPARE(requests(page), reads + 1);
+        QVERIFY(!m_sim->control().lastRequest(page).query.hasQueryItem(QStringLiteral("action")));
+        QCOMPARE(m_sim->control().immobilisationCommandCount(), commands + 1);
+        // The platform acted on it: the status read again offers the way back.
+        QVERIFY(sheet->canMobilise() && sheet->commandsEnabled());
+        QVERIFY(tap(QStringLiteral("immobilisation-close")));
+        QTRY_VERIFY_WITH_TIMEOUT(!details->sheetOpen() && !visible(QStringLiteral("immobilisation-sheet-body")), 10000);
+    }
+
+    // A map outside a workspace's history tabs shows the history as a page over itself, read from
+    // the platform; the history's own close leaves it.
+    void outsideAWorkspaceTheHistoryIsAPageOverTheMap()
+    {
+        AssetDetailsController* details = selectCommandableAsset();
+        QVERIFY(details);
+        const QString id = details->assetId();
+        QTRY_VERIFY_WITH_TIMEOUT(details->actions().size() > 3
+                                     && details->actions().at(3).tooltip == QLatin1String("Location history"),
+                                 5000);
+        QVERIFY(m_harness->waitForFrame());
+        QVERIFY(tap(QStringLiteral("asset-history")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("asset-history-page")), 10000);
+        QVERIFY(details->historyPage());
+        // The history's item belongs to its page's route.
+        auto* historyItem = details->historyPage()->findChild<HistoryTabItem*>();
+        QVERIFY(historyItem && historyItem->workspace());
+        AssetHistoryScreenState* shown = historyItem->workspace()->screen();
+        QCOMPARE(shown->screen().assetId, id);
+        QTRY_VERIFY2_WITH_TIMEOUT(!shown->loading() && shown->loaded(), qPrintable(shown->errorText()), 30000);
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-asset-history-page"));
+        QVERIFY(tap(QStringLiteral("history-close")));
+        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("asset-history-page")) && !details->historyPage(), 10000);
+        QVERIFY(visible(QStringLiteral("asset-details-title")));
+        screen().closeDetails();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen().selection().selectedId, 5000);
+    }
+
     void theOptionsMenuSwitchesImageryAndStyle()
     {
         LiveMapScreenState& map = screen();
@@ -452,6 +534,43 @@ private slots:
     }
 
 private:
+    /// Selects, by a tap on its tile, a listed asset whose tracker takes immobiliser commands
+    /// (the one selected already, if any) and returns its details once shown.
+    AssetDetailsController* selectCommandableAsset()
+    {
+        LiveMapScreenState& map = screen();
+        FleetPanelState* panel = fleetPanel();
+        if (!panel)
+            return nullptr;
+        if (!map.selection().selectedId) {
+            QList<int> commandable;
+            m_sim->control().run([&](sim::PlatformSimulator& sim) {
+                for (const sim::FleetAsset& asset : sim.fleet().assets())
+                    if (asset.immobiliserFitted && !asset.immobilised && asset.pendingCommand == 0
+                        && asset.activity <= sim::Activity::Transported)
+                        commandable.append(asset.id);
+            });
+            QString id;
+            int row = -1;
+            for (int candidate : commandable)
+                if (id.isEmpty() && (row = rowOf(*panel->rows(), QString::number(candidate))) >= 0)
+                    id = QString::number(candidate);
+            if (id.isEmpty() || !showRow(row) || !tap(QStringLiteral("map-asset-name-") + id)
+                || !QTest::qWaitFor([&] { return map.selection().selectedId == id; }, 5000))
+                return nullptr;
+        }
+        QQuickItem* loader = m_harness->findInWindow(QStringLiteral("liveMapAssetDetails"));
+        QObject* panelItem = loader ? loader->property("item").value<QObject*>() : nullptr;
+        auto* details = panelItem ? qobject_cast<AssetDetailsController*>(panelItem->property("details").value<QObject*>())
+                                  : nullptr;
+        if (!details
+            || !QTest::qWaitFor([&] { return details->assetId() == map.selection().selectedId
+                                          && visible(QStringLiteral("asset-details-title")); },
+                                5000))
+            return nullptr;
+        return details;
+    }
+
     /// The map tab as the app opens it, over a fresh view store on the same folder: a second
     /// call is a restart.
     bool openMap()

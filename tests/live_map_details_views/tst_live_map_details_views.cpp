@@ -10,6 +10,8 @@
 #include "live_map/sim_harness.h"
 #include "live_map/screen/live_map_screen_state.h"
 #include "live_map/task_runner.h"
+#include "sim/fleet.h"
+#include "sim/platform_simulator.h"
 #include "live_map_screen/screen_harness.h"
 #include "support/platform/fake_platform.h"
 #include "support/qml/qml_harness.h"
@@ -102,6 +104,9 @@ struct DetailsFixture
     AssetDetailsController details;
     /// Assets opened on a map of their own: {asset id, client id, label}.
     QList<QStringList> openedOnMap;
+    /// Histories made as pages over the map, and the close of the last one.
+    QList<NativeHistoryTabRequest> historyPages;
+    std::function<void()> closeHistoryPage;
 
     /// `ids`: the fleet's asset ids in place of the harness's "1" and "2"; `extra`: fields laid
     /// over every asset's; `prepare` runs before the screen starts.
@@ -131,6 +136,14 @@ struct DetailsFixture
         };
         services.openOnMap = [this](const QString& assetId, const QString& clientId, const QString& label) {
             openedOnMap.append({assetId, clientId, label});
+        };
+        services.historyPage = [this](const NativeHistoryTabRequest& request, std::function<void()> close,
+                                      QQmlEngine&) -> QQuickItem* {
+            historyPages.append(request);
+            closeHistoryPage = std::move(close);
+            auto* item = new QQuickItem;
+            item->setObjectName(QStringLiteral("history-of-") + request.assetId());
+            return item;
         };
         details.configure(std::move(services));
         map.screen->select(ids.isEmpty() ? QStringLiteral("1") : ids.first());
@@ -523,6 +536,44 @@ private slots:
         QVERIFY(f.details.message().isEmpty());
     }
 
+    // The immobiliser's button arrives after the header is laid out; one action more than fits
+    // beside the title wraps the actions under it.
+    void aLateActionWrapsTheHeader()
+    {
+        DetailsFixture f(QSizeF(1280, 800));
+        QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        emit f.map.screen->immobilisationReset();
+        QVERIFY(!f.details.immobilisationOffered());
+        const int fewer = int(f.details.actions().size());
+        QmlHarness harness(QSize(360, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        auto* header = qobject_cast<QQuickItem*>(waitForObject(harness, QStringLiteral("asset-details-header")));
+        QVERIFY(header);
+        QVERIFY(harness.waitForFrame());
+        // The window is chosen so the header has room for exactly the actions it has now.
+        const double extent = f.details.extent();
+        QVERIFY2(header->width() >= fewer * extent + 104 && header->width() < (fewer + 1) * extent + 104,
+                 qPrintable(QString::number(header->width())));
+        QVERIFY(header->property("oneRow").toBool());
+
+        emit f.map.screen->immobilisationCheckRequested();
+        QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        QCOMPARE(int(f.details.actions().size()), fewer + 1);
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-immobiliser")));
+        QVERIFY(!header->property("oneRow").toBool());
+        QVERIFY(harness.waitForFrame());
+        auto* title = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("asset-details-title-block")));
+        auto* actions = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("asset-details-actions")));
+        QVERIFY(title && actions);
+        // Under the title, not beside it, at the end, and still in their order.
+        QVERIFY(actions->mapToItem(header, QPointF(0, 0)).y() >= title->mapToItem(header, QPointF(0, title->height())).y());
+        QCOMPARE(actions->mapToItem(header, QPointF(actions->width(), 0)).x(), header->width());
+        auto* first = qobject_cast<QQuickItem*>(waitForObject(harness, QStringLiteral("asset-action-favourite")));
+        auto* last = qobject_cast<QQuickItem*>(waitForObject(harness, QStringLiteral("asset-immobiliser")));
+        QVERIFY(first && last);
+        QVERIFY(first->mapToItem(header, QPointF(0, 0)).x() < last->mapToItem(header, QPointF(0, 0)).x());
+    }
+
     // The overview carries the selected asset's live gauges in the live map's form; they pause
     // while another inspector page or a hidden app covers them and follow the selection.
     void overviewHostsTheLiveGauges()
@@ -899,6 +950,50 @@ private slots:
         QCOMPARE(f.details.assetId(), QStringLiteral("1"));
         f.map.screen->openHistory(QStringLiteral("99"), HistoryPanelType::Gauges);
         QCOMPARE(opened.size(), 3);
+        // A workspace that opens the tab leaves the map uncovered.
+        QVERIFY(f.historyPages.isEmpty());
+        QVERIFY(!f.details.historyPage());
+    }
+
+    // Outside a workspace's history tabs the history is a page over the map: the search and the
+    // options menu let go first, one page at a time, and the history's own close leaves it.
+    void historyOpensAsAPageOutsideAWorkspace()
+    {
+        DetailsFixture f(QSizeF(1280, 800));
+        QmlHarness harness(QSize(440, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(waitUntil([&] { return f.details.actions().size() > 3; }));
+        QCOMPARE(f.details.actions().at(3).tooltip, QStringLiteral("Location history"));
+        f.map.screen->setMapMenuOpen(true);
+        f.map.screen->setSearchFocus(true);
+        QVERIFY(click(harness, QStringLiteral("asset-trips-and-stops")));
+        QCOMPARE(f.historyPages.size(), 1);
+        QCOMPARE(f.historyPages.first().assetId(), QStringLiteral("1"));
+        QCOMPARE(f.historyPages.first().initialPanelType(), HistoryPanelType::TripsAndStops);
+        QVERIFY(f.details.historyPage());
+        QVERIFY(!f.map.screen->tools().mapMenuOpen);
+        QVERIFY(!f.map.screen->tools().searchFocused);
+        QQuickItem* page = nullptr;
+        QVERIFY(waitUntil([&] { return (page = harness.findVisibleInWindow(QStringLiteral("asset-history-page"))); }));
+        QQuickItem* history = QmlHarness::findBelow(page, QStringLiteral("history-of-1"));
+        QVERIFY(history);
+        QCOMPARE(history->size(), page->size());
+        // The page is up: another ask opens no second one.
+        QVERIFY(!f.details.openHistory(false, HistoryPanelType::Gauges));
+        QCOMPARE(f.historyPages.size(), 1);
+
+        QPointer<QQuickItem> made(history);
+        f.closeHistoryPage();
+        QVERIFY(!f.details.historyPage());
+        // The history goes with its page.
+        QVERIFY(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !made;
+        }));
+        QVERIFY(waitUntil([&] { return !harness.findVisibleInWindow(QStringLiteral("asset-history-page")); }));
+        QVERIFY(f.details.openHistory(false, HistoryPanelType::Gauges));
+        QCOMPARE(f.historyPages.size(), 2);
+        QCOMPARE(f.historyPages.last().initialPanelType(), HistoryPanelType::Gauges);
     }
 
     // A pre-start's answers open as a workspace tab under the asset's cleaned label and client;
@@ -1142,19 +1237,25 @@ private slots:
     }
 
     // A tagged asset this map does not hold opens on a map of its own under the receiver's
-    // client; one it holds is selected; nothing opens while the screen is hidden or for a
-    // receiver whose client is unknown.
+    // client; one it holds is selected and the map fits where the receiver heard it (the
+    // asset's own fix is elsewhere); nothing opens while the screen is hidden or for a receiver
+    // whose client is unknown.
     void taggedAssetNotOnThisMap_data()
     {
         QTest::addColumn<QString>("tagged");
         QTest::addColumn<bool>("hidden");
         QTest::addColumn<bool>("clientKnown");
+        QTest::addColumn<bool>("receiverFix");
         QTest::addColumn<QStringList>("opened");
         QTest::addColumn<QString>("selectedAfter");
-        QTest::newRow("not on this map") << "99" << false << true << QStringList{"99", "5", "Drill case"} << "1";
-        QTest::newRow("on this map") << "2" << false << true << QStringList() << "2";
-        QTest::newRow("screen hidden") << "99" << true << true << QStringList() << "1";
-        QTest::newRow("receiver's client unknown") << "99" << false << false << QStringList() << "1";
+        QTest::addColumn<bool>("fitted");
+        QTest::newRow("not on this map") << "99" << false << true << true << QStringList{"99", "5", "Drill case"} << "1"
+                                         << false;
+        QTest::newRow("on this map") << "2" << false << true << true << QStringList() << "2" << true;
+        QTest::newRow("on this map, no receiver fix") << "2" << false << true << false << QStringList() << "2" << false;
+        QTest::newRow("screen hidden") << "99" << true << true << true << QStringList() << "1" << false;
+        QTest::newRow("screen hidden, on this map") << "2" << true << true << true << QStringList() << "1" << false;
+        QTest::newRow("receiver's client unknown") << "99" << false << false << true << QStringList() << "1" << false;
     }
 
     void taggedAssetNotOnThisMap()
@@ -1162,15 +1263,25 @@ private slots:
         QFETCH(QString, tagged);
         QFETCH(bool, hidden);
         QFETCH(bool, clientKnown);
+        QFETCH(bool, receiverFix);
         QFETCH(QStringList, opened);
         QFETCH(QString, selectedAfter);
+        QFETCH(bool, fitted);
         DetailsFixture f(QSizeF(1280, 800), nullptr, {}, clientKnown ? Json::object() : Json{{"client_id", nullptr}});
         QCOMPARE(f.details.assetId(), QStringLiteral("1"));
         if (hidden)
             f.map.setApp(Qt::ApplicationHidden, false);
-        f.details.openTaggedAsset(tagged, QStringLiteral("Drill case"), GeoPoint{-27.4, 153.0});
+        QSignalSpy fits(f.map.screen.get(), &LiveMapScreenState::fitRequested);
+        const GeoPoint heardAt{-26.9, 152.4};
+        f.details.openTaggedAsset(tagged, QStringLiteral("Drill case"),
+                                  receiverFix ? std::optional(heardAt) : std::nullopt);
         QCOMPARE(f.openedOnMap, opened.isEmpty() ? QList<QStringList>() : QList<QStringList>{opened});
         QCOMPARE(f.map.screen->selection().selectedId.value_or(QString()), selectedAfter);
+        QCOMPARE(fits.size(), fitted ? 1 : 0);
+        if (fitted) {
+            QCOMPARE(fits.first().at(0).value<QList<GeoPoint>>(), QList<GeoPoint>{heardAt});
+            QCOMPARE(fits.first().at(1).toDouble(), 16.0);
+        }
     }
 
     // The Activity page reads today's timeline of the selected asset once its tab is in front and
@@ -1338,6 +1449,45 @@ private slots:
         QVERIFY(waitUntil([&] { return !harness.findInWindow(QStringLiteral("beacon-enrolment")); }));
         // Leaving without saving keeps the ticks.
         QCOMPARE(discoveries->selection(), QStringList{first});
+
+        // The tag is linked to an asset of the receiver's site, chosen in its own chooser.
+        QVERIFY(click(harness, QStringLiteral("beacon-discoveries-register")));
+        QObject* form = waitForObject(harness, QStringLiteral("beacon-enrolment"));
+        QVERIFY(form);
+        // Goes with its page once the tags are registered.
+        QPointer<BeaconEnrollmentState> enrolment =
+            qobject_cast<BeaconEnrollmentState*>(form->property("enrolment").value<QObject*>());
+        QVERIFY(enrolment);
+        QVERIFY2(waitUntil([&] { return enrolment->sitesLoaded(); }), qPrintable(enrolment->error()));
+        int site = 0;
+        sim.control().run([&](sim::PlatformSimulator& platform) {
+            site = platform.fleet().asset(receiverId.toInt())->siteId;
+        });
+        QVERIFY(site > 0);
+        enrolment->chooseSite(QString::number(site));
+        QVERIFY(click(harness, QStringLiteral("beacon-enrolment-choose-0")));
+        QVERIFY2(waitUntil([&] {
+                     return enrolment->chooser() && !enrolment->chooser()->isLoading()
+                         && harness.findVisibleInWindow(QStringLiteral("beacon-asset-chooser-row-0"));
+                 }),
+                 qPrintable(enrolment->chooser() ? enrolment->chooser()->error() : QString()));
+        const Json chosen = enrolment->chooser()->rows().first();
+        QVERIFY(click(harness, QStringLiteral("beacon-asset-chooser-row-0")));
+        QVERIFY(waitUntil([&] { return !enrolment->chooser(); }));
+        QVERIFY(enrolment->canSave());
+        const QString enrol = QStringLiteral("/beacons/onboarding/enroll/");
+        const int enrolments = sim.control().requestCount(enrol);
+        QSignalSpy refreshed(&f.details, &AssetDetailsController::refreshRequested);
+        QVERIFY(click(harness, QStringLiteral("beacon-enrolment-save")));
+        QVERIFY2(waitUntil([&] { return !harness.findInWindow(QStringLiteral("beacon-enrolment")); }),
+                 qPrintable(enrolment ? enrolment->error() : QString()));
+        QCOMPARE(sim.control().requestCount(enrol), enrolments + 1);
+        const Json sent = Json::parse(sim.control().lastRequest(enrol).body.toStdString());
+        QVERIFY(sent["receiver_id"] == Json(receiverId.toStdString()));
+        QCOMPARE(int(sent["tags"].size()), 1);
+        QVERIFY(sent["tags"][0]["asset_id"] == chosen["id"]);
+        QVERIFY(waitUntil([&] { return !refreshed.isEmpty(); }));
+        QVERIFY(waitUntil([&] { return discoveries->selection().isEmpty(); }));
 
         QSignalSpy dropped(&f.details, &AssetDetailsController::discoveriesChanged);
         f.map.setApp(Qt::ApplicationHidden, false);

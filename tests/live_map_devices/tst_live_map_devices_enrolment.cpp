@@ -365,6 +365,56 @@ private slots:
         QCOMPARE(fake.enrolments, locked ? 1 : 2);
     }
 
+    // A tag's chooser searches the selected site from its opening; its row becomes that tag's
+    // asset (the other tag keeps none) and the chooser closes. An answer from a chooser whose
+    // site was left behind is dropped.
+    void chooserAnswersForItsTag()
+    {
+        FakeOperations fake;
+        fake.options.insert("", sites({{1, 4}, {2, 4}}));
+        fake.options.insert("site:1", {{"can_create", true}});
+        fake.options.insert("site:2", {{"can_create", true}});
+        fake.options.insert("q:1:", {{"assets", {assetRow(5, 1), assetRow(6, 2), assetRow(7, 1)}}});
+        BeaconEnrollmentState screen(fake.api(), QStringLiteral("1"), std::nullopt, QStringLiteral("77"),
+                                     {discovered("mac", "AA"), discovered("ibeacon", "BB")});
+        QSignalSpy chooserChanges(&screen, &BeaconEnrollmentState::chooserChanged);
+        // No site yet: nothing to search.
+        screen.chooseAsset(0);
+        QVERIFY(!screen.chooser());
+        screen.loadSites();
+        screen.chooseAsset(2);
+        QVERIFY(!screen.chooser());
+        QCOMPARE(chooserChanges.size(), 0);
+
+        screen.chooseAsset(1);
+        QPointer<BeaconAssetChooserState> chooser = screen.chooser();
+        QVERIFY(chooser);
+        QCOMPARE(chooser->rowList(), (QVariantList{QStringLiteral("R5 · Asset"), QStringLiteral("R7 · Asset")}));
+        chooser->choose(1);
+        QVERIFY(!screen.chooser());
+        QCOMPARE(chooserChanges.size(), 2);
+        const QVariantList blocks = screen.tagBlocks();
+        QVERIFY(!blocks[0].toMap()["hasAsset"].toBool());
+        QVERIFY(blocks[1].toMap()["hasAsset"].toBool());
+        QCOMPARE(blocks[1].toMap()["assetLabel"].toString(), QStringLiteral("R7 · Asset"));
+        QVERIFY(screen.body()["tags"][1]["asset_id"] == Json(7));
+        QVERIFY(!screen.body()["tags"][0].contains("asset_id"));
+        // The closed chooser goes with the events.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!chooser);
+
+        // Another opening replaces the open one.
+        screen.chooseAsset(0);
+        QPointer<BeaconAssetChooserState> first = screen.chooser();
+        screen.chooseAsset(0);
+        QVERIFY(screen.chooser() && screen.chooser() != first);
+        chooser = screen.chooser();
+        screen.chooseSite("2");
+        chooser->choose(0);
+        QVERIFY(!screen.tagBlocks()[0].toMap()["hasAsset"].toBool());
+        QVERIFY(!screen.body()["tags"][0].contains("asset_id"));
+    }
+
     void chooserFollowsTheSite()
     {
         FakeOperations fake;

@@ -240,6 +240,58 @@ private slots:
         QCOMPARE(harness.takeProblems(),
                  QStringList{"vantorel.beacons.enrolment: enrolment outcome unknown; the form is locked"});
     }
+
+    // Each tag's button opens the site's asset chooser over the form; a tapped row becomes that
+    // tag's asset, drawn as the platform wrote it; Cancel closes the chooser with no answer.
+    void enrolmentChoosesAnAssetPerTag()
+    {
+        BeaconEnrollmentApi api;
+        QStringList searches;
+        api.options = [&searches](LiveMapQueryItems query) -> QCoro::Task<Json> {
+            if (query.isEmpty())
+                co_return Json{{"sites", {{{"id", 4}, {"name", "Rocklea depot"}, {"client_id", 3}}}}};
+            if (query.size() == 1)
+                co_return Json{{"can_create", false}};
+            searches.append(query.at(1).second);
+            co_return Json{{"assets",
+                            {{{"id", 9}, {"reference", "EX-9"}, {"name", "Drill & <b>saw</b>"}, {"site_id", 4}},
+                             {{"id", 12}, {"reference", "EX-12"}, {"name", "Compressor"}, {"site_id", 4}}}}};
+        };
+        api.enroll = [](Json) -> QCoro::Task<Json> { co_return Json{{"assets", Json::array()}}; };
+        BeaconEnrollmentState enrolment(std::move(api), std::nullopt, QStringLiteral("3"), QStringLiteral("7"),
+                                        {Json{{"protocol", "mac"}, {"identifier", "AC233FA1B2C3"}},
+                                         Json{{"protocol", "eddystone"}, {"identifier", "EDDY-7-3"}}});
+        enrolment.loadSites();
+        QmlHarness harness(QSize(480, 760));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapDevices\nItem { property QtObject enrolment; BeaconEnrollmentScreen { anchors.fill: parent; enrolment: parent.enrolment } }",
+                                   {{"enrolment", QVariant::fromValue<QObject*>(&enrolment)}}));
+        QVERIFY(harness.tap("beacon-enrolment-choose-1"));
+        QTRY_VERIFY(harness.findVisibleInWindow("beacon-asset-chooser-row-1"));
+        QCOMPARE(searches, QStringList{QString()});
+        auto* drawn = harness.findInWindow("beacon-asset-chooser-row-0")->property("contentItem").value<QObject*>();
+        QVERIFY(drawn);
+        QCOMPARE(drawn->property("text").toString(), QStringLiteral("EX-9 · Drill & <b>saw</b>"));
+        QCOMPARE(drawn->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("beacon-asset-chooser"));
+        QVERIFY(harness.tap("beacon-asset-chooser-row-0"));
+        QTRY_VERIFY(!harness.findVisibleInWindow("beacon-asset-chooser"));
+        QVERIFY(!enrolment.chooser());
+        const QVariantList blocks = enrolment.tagBlocks();
+        QVERIFY(!blocks[0].toMap()["hasAsset"].toBool());
+        QCOMPARE(blocks[1].toMap()["assetLabel"].toString(), QStringLiteral("EX-9 · Drill & <b>saw</b>"));
+        QCOMPARE(harness.findInWindow("beacon-enrolment-choose-1")->property("text").toString(),
+                 QStringLiteral("Choose another asset"));
+        // The site cannot create assets and the first tag has none yet.
+        QVERIFY(!harness.findInWindow("beacon-enrolment-save")->isEnabled());
+
+        QVERIFY(harness.tap("beacon-enrolment-choose-0"));
+        QTRY_VERIFY(harness.findVisibleInWindow("beacon-asset-chooser-cancel"));
+        QVERIFY(harness.tap("beacon-asset-chooser-cancel"));
+        QTRY_VERIFY(!enrolment.chooser());
+        QTRY_VERIFY(!harness.findVisibleInWindow("beacon-asset-chooser"));
+        QVERIFY(!enrolment.tagBlocks()[0].toMap()["hasAsset"].toBool());
+    }
 };
 
 } // namespace vantorel::testing

@@ -16,7 +16,9 @@ Item {
 
     objectName: "asset-details-header"
     implicitHeight: column.implicitHeight
-    readonly property bool oneRow: details.oneRow(width, textScale)
+    // The count is passed so the binding follows the actions: the immobiliser and share buttons
+    // arrive after the header is laid out.
+    readonly property bool oneRow: details.oneRow(width, textScale, details.actions.length)
 
     ColumnLayout {
         id: column
@@ -89,9 +91,10 @@ Item {
                 id: actionsRow
                 objectName: "asset-details-actions"
                 Layout.alignment: header.oneRow ? Qt.AlignTop : (Qt.AlignTop | Qt.AlignRight)
-                Layout.preferredWidth: header.oneRow ? implicitWidth : header.width
-                Layout.fillWidth: !header.oneRow
-                layoutDirection: header.oneRow ? Qt.LeftToRight : Qt.RightToLeft
+                // Wrapped, the box is as wide as the buttons (each a square of the extent) up to
+                // the header and sits at the end, so the actions keep their order left to right.
+                Layout.preferredWidth: header.oneRow ? implicitWidth
+                                                     : Math.min(header.width, header.details.actions.length * header.details.extent)
                 spacing: 0
 
                 Repeater {

@@ -1,6 +1,8 @@
 #include "live_map/details/asset_details_controller.h"
 
 #include "live_map/gauges/live_gauges_panel_state.h"
+#include "live_map/history/history_tab_item.h"
+#include "live_map/history/native_history_workspace.h"
 
 #include "core/clock.h"
 #include "desktop/native_tab_scopes.h"
@@ -19,6 +21,7 @@
 
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQmlEngine>
 #include <QTimeZone>
 #include <QVariantMap>
 
@@ -82,6 +85,25 @@ void AssetDetailsController::setWorkspace(QObject* workspace)
                 return nullptr;
             return std::make_shared<LiveMapApiImmobilisation>(owner->api(), std::move(clientId));
         };
+        if (map->config().createApi) {
+            services.historyPage = [owner, signIn = signInNeeded()](const NativeHistoryTabRequest& request,
+                                                                    std::function<void()> close,
+                                                                    QQmlEngine& engine) -> QQuickItem* {
+                if (!owner)
+                    return nullptr;
+                const LiveMapScreenServices& screen = owner->screen()->services();
+                NativeHistoryWorkspaceConfig config{.createApi = owner->config().createApi,
+                                                    .request = request,
+                                                    .onRequestChanged = {},
+                                                    .onSessionExpired = signIn,
+                                                    .onClose = std::move(close),
+                                                    .services = {}};
+                config.services.clock = screen.clock;
+                config.services.lifecycle = screen.lifecycle;
+                config.services.frames = screen.frames;
+                return HistoryTabItem::create(std::move(config), engine);
+            };
+        }
         if (map->opensMaps()) {
             services.openOnMap = [owner](const QString& assetId, const QString& clientId, const QString& label) {
                 if (owner)
@@ -558,7 +580,6 @@ void AssetDetailsController::registerDiscoveredTags()
 void AssetDetailsController::openTaggedAsset(const QString& assetId, const QString& label,
                                              std::optional<GeoPoint> receiverPosition)
 {
-    Q_UNUSED(receiverPosition);
     LiveMapScreenState* screen = m_services.screen;
     if (!screen || !m_asset || !screen->active() || screen->data().needsSignIn())
         return;
@@ -586,6 +607,10 @@ void AssetDetailsController::openTaggedAsset(const QString& assetId, const QStri
     if (screen->selection().followedId)
         screen->stopFollowing();
     screen->select(assetId);
+    // The tag was last heard where the receiver is, which may be far from the tagged asset's
+    // own last fix.
+    if (receiverPosition && screen->selection().selectedId == assetId)
+        emit screen->fitRequested({*receiverPosition}, 16);
 }
 
 void AssetDetailsController::makePanels()
@@ -920,10 +945,10 @@ QVariantList AssetDetailsController::beacons() const
     return out;
 }
 
-bool AssetDetailsController::oneRow(double availableWidth, double textScale) const
+bool AssetDetailsController::oneRow(double availableWidth, double textScale, int actionCount) const
 {
     return assetDetailsHeaderOneRow(availableWidth > 0 ? std::optional<double>(availableWidth) : std::nullopt,
-                                    int(m_actions.size()), extent(), textScale);
+                                    actionCount, extent(), textScale);
 }
 
 std::function<void()> AssetDetailsController::signInNeeded()
@@ -995,19 +1020,62 @@ bool AssetDetailsController::openHistory(bool bluetoothHistory, HistoryPanelType
 bool AssetDetailsController::openHistoryOf(const LiveMapAsset& asset, bool bluetoothHistory, HistoryPanelType panel,
                                            std::optional<QDateTime> time)
 {
-    // A history tab of the enclosing workspace; the pushed history page outside one comes with
-    // the history screen.
+    std::optional<NativeHistoryTabRequest> request;
+    try {
+        request = historyRequest(asset, bluetoothHistory, panel, time);
+    } catch (const std::invalid_argument&) {
+        // A request the history refuses opens nothing.
+        return false;
+    }
+    if (!request)
+        return false;
+    // A history tab of the enclosing workspace, else a page over the map.
     const std::shared_ptr<const NativeHistoryTabsScope> scope =
         m_host ? NativeHistoryTabsScope::maybeOf(m_host) : nullptr;
-    if (!scope)
+    if (scope && scope->open(*request))
+        return true;
+    return pushHistoryPage(*request);
+}
+
+bool AssetDetailsController::pushHistoryPage(const NativeHistoryTabRequest& request)
+{
+    LiveMapScreenState* screen = m_services.screen;
+    if (!screen || !m_host || !m_services.historyPage || m_historyPage)
         return false;
-    try {
-        if (const std::optional<NativeHistoryTabRequest> request = historyRequest(asset, bluetoothHistory, panel, time))
-            return scope->open(*request);
-    } catch (const std::invalid_argument&) {
-        // A request the tab refuses opens nothing.
-    }
-    return false;
+    // The map's own fleet needs its prepared bootstrap; the favourites and all-clients scopes
+    // open the request as it is.
+    const bool favouritesScope = screen->accountFavouritesAvailable() && screen->favourites().favouritesOnly;
+    if (!favouritesScope && !screen->data().showingAllClients() && !screen->data().preparedBootstrap())
+        return false;
+    QQmlEngine* engine = qmlEngine(m_host);
+    Route* below = Navigation::routeOf(m_host);
+    RouteStack* stack = below ? below->stack() : nullptr;
+    if (!engine || !stack)
+        return false;
+    auto shown = std::make_shared<QPointer<Route>>();
+    QQuickItem* history = m_services.historyPage(
+        request,
+        [shown] {
+            if (*shown && !(*shown)->isFinished() && (*shown)->stack())
+                (*shown)->stack()->remove(*shown);
+        },
+        *engine);
+    if (!history)
+        return false;
+    screen->setSearchFocus(false);
+    screen->setMapMenuOpen(false);
+    Route* route = stack->push(new Route(Route::Kind::Page, QStringLiteral("asset-history"),
+                                         QUrl(QStringLiteral("qrc:/Vantorel/LiveMapDetails/AssetHistoryRoute.qml")),
+                                         {{QStringLiteral("history"), QVariant::fromValue<QObject*>(history)}}));
+    // The page's item goes with its route.
+    history->setParent(route);
+    *shown = route;
+    m_historyPage = route;
+    connect(route, &Route::finished, this, [this, route] {
+        if (m_historyPage == route)
+            m_historyPage.clear();
+    });
+    return true;
 }
 
 bool AssetDetailsController::openPrestartAnswers(const QString& prestartId)

@@ -12,6 +12,7 @@
 #include "live_map/details/immobilisation_sheet.h"
 #include "live_map/details/native_asset_tab_set.h"
 #include "live_map/details/recent_movement_menu.h"
+#include "navigation/route.h"
 
 #include <QColor>
 #include <QObject>
@@ -26,6 +27,7 @@
 #include <optional>
 
 class QQmlComponent;
+class QQmlEngine;
 
 namespace vantorel {
 
@@ -53,6 +55,9 @@ struct AssetDetailsServices
     /// Opens an asset this map does not hold on a map of its own: asset id, client id, label.
     /// None: such an asset is not opened.
     std::function<void(const QString&, const QString&, const QString&)> openOnMap;
+    /// Makes the history of a request as a page's item, which closes its page through the given
+    /// callback; none, or a null item: history opens only as a workspace tab.
+    std::function<QQuickItem*(const NativeHistoryTabRequest&, std::function<void()> close, QQmlEngine&)> historyPage;
 };
 
 /// The details of the live map's selected asset: the header with its actions, the recent
@@ -159,8 +164,8 @@ public:
     /// The ticked discovered tags go to the enrolment screen, pushed over the host.
     Q_INVOKABLE void registerDiscoveredTags();
     /// A row of the receiver page: selects the tagged asset when it is on this map under the
-    /// same client; an asset this map does not hold opens on a map of its own under the
-    /// receiver's client.
+    /// same client and fits the map to the receiver's position when known; an asset this map
+    /// does not hold opens on a map of its own under the receiver's client.
     void openTaggedAsset(const QString& assetId, const QString& label = QString(),
                          std::optional<GeoPoint> receiverPosition = std::nullopt);
     NativeAssetActivityPanelState* activity() const { return m_activity; }
@@ -194,20 +199,24 @@ public:
     /// The open share sheet still matches the selection, its client and the screen's state.
     bool shareContextCurrent() const;
 
-    /// The header's arrangement for a width: one row, else the actions wrap under the title.
-    Q_INVOKABLE bool oneRow(double availableWidth, double textScale) const;
+    /// The header's arrangement for a width and the number of actions the view draws: one row,
+    /// else the actions wrap under the title. The view passes the count so that its binding
+    /// follows the actions, which change after the header is laid out.
+    Q_INVOKABLE bool oneRow(double availableWidth, double textScale, int actionCount) const;
     /// A header button by its action id.
     Q_INVOKABLE void trigger(const QString& actionId);
     /// The button under the header: "Trips & stops", or Bluetooth history for a tag.
     Q_INVOKABLE void openHistoryBelowHeader();
     /// The Bluetooth page's history button.
     Q_INVOKABLE void openBluetoothHistory();
-    /// Opens the selected asset's history as a tab of the enclosing workspace; false when none
-    /// opened.
+    /// Opens the selected asset's history as a tab of the enclosing workspace, else as a page
+    /// pushed over the map; false when neither opened.
     bool openHistory(bool bluetoothHistory, HistoryPanelType panel, std::optional<QDateTime> time = std::nullopt);
     /// openHistory() for any asset the map holds (the fleet's asset menu asks through the screen).
     bool openHistoryOf(const LiveMapAsset& asset, bool bluetoothHistory, HistoryPanelType panel,
                        std::optional<QDateTime> time = std::nullopt);
+    /// The history page pushed over the map, while it is shown; null otherwise.
+    Route* historyPage() const { return m_historyPage; }
     /// Opens the answers of one pre-start of the selected asset as a tab of the enclosing
     /// workspace; false when the screen is not active or no tab opened. Throws
     /// WorkspaceFormatException ("Invalid pre-start destination.") for an id the request refuses.
@@ -277,6 +286,7 @@ private:
     /// The client the fleet panel names for the asset: its own, else its customer's.
     std::optional<QString> assetClient() const;
     void rebuild();
+    bool pushHistoryPage(const NativeHistoryTabRequest& request);
     QCoro::Task<> checkImmobilisation(LiveMapAsset asset);
     void showMessage(const QString& text);
     bool currentAsset(const QString& assetId, const std::optional<QString>& clientId) const;
@@ -293,6 +303,7 @@ private:
     std::optional<LiveMapImmobilisation> m_immobilisation;
     Generation m_immobilisationGeneration;
     QPointer<ImmobilisationController> m_sheet;
+    QPointer<Route> m_historyPage;
     QString m_message;
     Timer* m_messageTimer = nullptr;
     std::optional<QString> m_movementKey;

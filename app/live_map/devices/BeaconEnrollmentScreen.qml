@@ -10,7 +10,6 @@ Pane {
 
     required property BeaconEnrollmentState enrolment
     signal back()
-    signal chooseAsset(int index)
 
     objectName: "beacon-enrolment"
     padding: 16
@@ -121,9 +120,10 @@ Pane {
                     onActivated: screen.enrolment.setPair(block.index, currentValue)
                 }
                 Button {
+                    objectName: "beacon-enrolment-choose-" + block.index
                     text: block.modelData.chooseLabel
                     enabled: screen.enrolment.inputsEnabled
-                    onClicked: screen.chooseAsset(block.index)
+                    onClicked: screen.enrolment.chooseAsset(block.index)
                 }
             }
         }
@@ -149,6 +149,38 @@ Pane {
             icon.name: "bluetooth"
             text: screen.enrolment.saveLabel
             onClicked: screen.enrolment.save()
+        }
+    }
+
+    // Open while the state holds a chooser; a dismissal lets it go.
+    Popup {
+        id: chooserPopup
+        objectName: "beacon-asset-chooser-popup"
+        parent: Overlay.overlay
+        modal: true
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 48 : 420, 420)
+        padding: 18
+        background: Rectangle { radius: 16; color: screen.VN.surface }
+        onClosed: screen.enrolment.closeChooser()
+
+        Loader {
+            width: chooserPopup.availableWidth
+            active: screen.enrolment.chooser !== null
+            sourceComponent: BeaconAssetChooser {
+                chooser: screen.enrolment.chooser
+                onCancelled: chooserPopup.close()
+            }
+        }
+    }
+
+    Connections {
+        target: screen.enrolment
+        function onChooserChanged() {
+            if (screen.enrolment.chooser)
+                chooserPopup.open()
+            else
+                chooserPopup.close()
         }
     }
 }

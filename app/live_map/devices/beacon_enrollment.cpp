@@ -348,6 +348,31 @@ void BeaconEnrollmentState::clearAsset(int index)
     emit changed();
 }
 
+void BeaconEnrollmentState::chooseAsset(int index)
+{
+    if (!inputsEnabled() || !m_siteId || index < 0 || index >= m_count)
+        return;
+    closeChooser();
+    auto* chooser = new BeaconAssetChooserState(m_api, *m_siteId, this);
+    m_chooser = chooser;
+    connect(chooser, &BeaconAssetChooserState::chosen, this, [this, index](const QString& siteId, const QVariant& row) {
+        takeAsset(index, siteId, Json::parse(row.toString().toStdString()));
+        closeChooser();
+    });
+    emit chooserChanged();
+    chooser->search(QString());
+}
+
+void BeaconEnrollmentState::closeChooser()
+{
+    if (!m_chooser)
+        return;
+    // Its view may still be drawing it.
+    m_chooser->deleteLater();
+    m_chooser.clear();
+    emit chooserChanged();
+}
+
 Json BeaconEnrollmentState::body() const
 {
     Json tags = Json::array();

@@ -60,6 +60,8 @@ inline constexpr QStringView retryDiscoveries = u"Retry loading tags · ";
 /// a platform failure, else `fallback` (the detail goes to the log).
 QString beaconFailureText(const std::exception_ptr& failure, QStringView fallback);
 
+class BeaconAssetChooserState;
+
 /// The enrolment screen's state: single-tag mode (a typed MAC) when no tags are given, else
 /// batch mode for a receiver's discovered tags. An enrolment whose outcome is unknown (a reply
 /// of the wrong form, a time-out or a connection lost after sending) locks the form so the same
@@ -88,6 +90,8 @@ class BeaconEnrollmentState : public QObject
     Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY changed)
     Q_PROPERTY(QString mac READ mac WRITE setMac NOTIFY changed)
     Q_PROPERTY(QVariantList tagBlocks READ tagBlocks NOTIFY changed)
+    /// The asset chooser open for one tag, or null.
+    Q_PROPERTY(vantorel::BeaconAssetChooserState* chooser READ chooser NOTIFY chooserChanged)
 
 public:
     BeaconEnrollmentState(BeaconEnrollmentApi api, std::optional<QString> siteId, std::optional<QString> clientId,
@@ -127,6 +131,11 @@ public:
     /// The chooser's answer for tag `index`, taken only while `siteId` is still selected.
     void takeAsset(int index, const QString& siteId, const Json& asset);
     Q_INVOKABLE void clearAsset(int index);
+    /// Opens the asset chooser of the selected site for tag `index` (a chooser already open
+    /// goes); the row chosen there becomes the tag's asset and the chooser closes.
+    Q_INVOKABLE void chooseAsset(int index);
+    Q_INVOKABLE void closeChooser();
+    BeaconAssetChooserState* chooser() const { return m_chooser; }
     Q_INVOKABLE void save();
 
     const BeaconEnrollmentApi& api() const { return m_api; }
@@ -137,6 +146,7 @@ signals:
     void changed();
     /// The enrolment went through: the platform's row per tag, in order.
     void completed(const QVariantList& rows);
+    void chooserChanged();
 
 private:
     QCoro::Task<> runLoadSites();
@@ -161,6 +171,7 @@ private:
     bool m_locked = false;
     bool m_canCreate = false;
     quint64 m_siteGeneration = 0;
+    QPointer<BeaconAssetChooserState> m_chooser;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -55,6 +55,7 @@ public:
 
     LiveMapScreenState* screen() const { return m_screen.get(); }
     LiveMapApi& api() const { return *m_api; }
+    const LiveMapWorkspaceConfig& config() const { return m_config; }
     QUrl platformOrigin() const;
 
     /// Whether openAssetOnMap can open anything.
