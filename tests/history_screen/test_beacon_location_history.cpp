@@ -7,6 +7,7 @@
 #include "sim/device_ledger.h"
 #include "sim/platform_simulator.h"
 #include "core/en_au_format.h"
+#include "core/iso_date_time.h"
 #include "support/wait_until.h"
 
 #include <QSignalSpy>
@@ -413,6 +414,41 @@ private slots:
         QTest::qWait(50);
         QVERIFY(history->sightings().isEmpty());
         QVERIFY(history->emptyShown());
+    }
+
+    void theRangeIsPickedAsAFirstAndALastDay()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        auto history = open(client, tagOnlyAsset(QStringLiteral("dispatch")));
+        history->start();
+        QVERIFY(waitUntil([&] { return settled(*history); }, 10000));
+        HistoryDayPicker& picker = *history->dayPicker();
+        const QDate today = QDateTime::currentDateTime().toTimeZone(brisbaneZone).date();
+        history->pickRange();
+        QVERIFY(picker.isOpen());
+        QCOMPARE(picker.helpText(), u"First day"_qs);
+        QCOMPARE(picker.first(), QDate(2000, 1, 1));
+        QCOMPARE(picker.last(), QDate(2200, 12, 31));
+        QCOMPARE(picker.selected(), today.addDays(-31));
+        QVERIFY(picker.choose(today.addDays(-3)));
+        // The last day is picked from the first one on.
+        QVERIFY(waitUntil([&] { return picker.isOpen(); }, 5000));
+        QCOMPARE(picker.helpText(), u"Last day"_qs);
+        QCOMPARE(picker.first(), today.addDays(-3));
+        QCOMPARE(picker.selected(), today);
+        QVERIFY(!picker.choose(today.addDays(-4)));
+        QVERIFY(m_windows.isEmpty());
+        QVERIFY(picker.choose(today.addDays(-1)));
+        QCOMPARE(m_windows.size(), 1);
+        QCOMPARE(m_windows.front().start(), AssetHistoryWindow::forDay(today.addDays(-3), brisbaneZone).start());
+        QCOMPARE(m_windows.front().end(), AssetHistoryWindow::forDay(today.addDays(-1), brisbaneZone).end());
+        QVERIFY(history->loading());
+        QVERIFY(waitUntil([&] { return settled(*history); }, 10000));
+        const sim::SimRequest sent = sim().control().lastRequest(historyPath);
+        QCOMPARE(sent.query.queryItemValue(u"start"_qs, QUrl::FullyDecoded),
+                 isoUtcText(AssetHistoryWindow::forDay(today.addDays(-3), brisbaneZone).start()));
+        QCOMPARE(sent.query.queryItemValue(u"end"_qs, QUrl::FullyDecoded),
+                 isoUtcText(AssetHistoryWindow::forDay(today, brisbaneZone).start()));
     }
 
     void theCameraFitsTheSightings_data()
