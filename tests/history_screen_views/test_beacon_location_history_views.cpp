@@ -1,4 +1,8 @@
 #include "live_map/history/beacon_location_history.h"
+#include "live_map/history/history_tab_item.h"
+#include "live_map/history/native_history_workspace.h"
+
+#include "desktop/native_tab_scopes.h"
 
 #include "core/json.h"
 #include "live_map/sim_harness.h"
@@ -160,6 +164,60 @@ private slots:
         QCOMPARE(title->property("textFormat").toInt(), int(Qt::PlainText));
         QCOMPARE(title->property("text").toString(), QStringLiteral("<img src='https://example.invalid/a.png'>Ute"));
         QVERIFY(harness.findInWindow(QStringLiteral("beacon-history-pin-x")));
+    }
+
+    void aTagTabShowsTheTagHistory()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        QmlHarness harness(QSize(900, 600));
+        QVERIFY(harness.loadInline("import QtQuick\nItem {}"));
+        NativeTabScopeItem scopes;
+        QList<NativeHistoryTabRequest> reported;
+        int closes = 0;
+        auto tabs = std::make_shared<NativeHistoryTabsScope>();
+        tabs->onRequest = std::make_shared<const std::function<void(const NativeHistoryTabRequest&)>>(
+            [&](const NativeHistoryTabRequest& r) { reported.append(r); });
+        scopes.setHistoryScope(tabs);
+        auto tab = std::make_shared<NativeWorkspaceTabScope>();
+        tab->onClose = std::make_shared<const std::function<void()>>([&] { ++closes; });
+        scopes.setWorkspaceScope(tab);
+        scopes.setParentItem(qobject_cast<QQuickItem*>(harness.root()));
+        scopes.setSize(QSizeF(900, 600));
+
+        const QDate today = QDateTime::currentDateTime().toTimeZone(brisbaneZone).date();
+        NativeHistoryTabRequest::Options options;
+        options.bluetoothHistory = true;
+        NativeHistoryWorkspaceConfig config{
+            [&](std::optional<QString>) {
+                return std::make_unique<LiveMapApi>(QUrl(m_sim->origin()), client.session.reader(),
+                                                    LiveMapApiOptions{&client.clock});
+            },
+            NativeHistoryTabRequest(tagOnlyAsset(), QStringLiteral("Generator 3"), std::nullopt, today, options),
+            {},
+            {},
+            {},
+            AssetHistoryScreenServices{&client.clock, nullptr, nullptr, brisbaneZone}};
+        std::unique_ptr<HistoryTabItem> item(HistoryTabItem::create(std::move(config), harness.engine()));
+        QVERIFY(item);
+        item->setParentItem(&scopes);
+        item->setSize(QSizeF(900, 600));
+        QVERIFY(!item->workspace()->screen());
+        BeaconLocationHistoryState* history = item->workspace()->tagHistory();
+        QVERIFY(history);
+        QCOMPARE(item->view()->objectName(), QStringLiteral("beacon-history"));
+        QCOMPARE(history->window().start(), AssetHistoryWindow::forDay(today, brisbaneZone).start());
+        QVERIFY(waitUntil([&] { return !history->loading(); }, 10000));
+        QCOMPARE(history->error(), QString());
+
+        // A range chosen goes back into the tab's request; back closes the tab.
+        QVERIFY(history->chooseRange(today.addDays(-2), today));
+        QCOMPARE(reported.size(), 1);
+        QVERIFY(reported.last().bluetoothHistory);
+        QVERIFY(reported.last().initialWindow);
+        QCOMPARE(reported.last().initialWindow->first, AssetHistoryWindow::forDay(today.addDays(-2), brisbaneZone).start());
+        QVERIFY(waitUntil([&] { return !history->loading(); }, 10000));
+        QVERIFY(tapItem(harness, harness.findInWindow(QStringLiteral("beacon-history-back"))));
+        QCOMPARE(closes, 1);
     }
 
 private:

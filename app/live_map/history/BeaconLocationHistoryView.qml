@@ -14,8 +14,8 @@ Item {
     // The basemap's token and platform origin; without a token the map shows no tiles.
     property string tileToken: ""
     property url platformOrigin
-    property bool satellite: false
-    property bool darkMap: false
+    property bool satellite: root.history.satellite
+    property bool darkMap: root.history.darkMap
 
     readonly property bool wide: root.history.wideLayout(width)
 
@@ -226,6 +226,7 @@ Item {
                     map: map
                     satellite: root.satellite
                     darkTheme: root.darkMap
+                    mapboxStyle: root.history.mapboxStyle
                     tileToken: root.tileToken
                     platformOrigin: root.platformOrigin
                 }

@@ -69,6 +69,10 @@ struct BeaconLocationHistory
     std::optional<QString> clientId;
     std::optional<AssetHistoryWindow> initialWindow;
     std::optional<QDate> initialDay;
+    bool satellite = false;
+    bool darkMap = false;
+    /// The Mapbox style chosen, else by satellite and theme.
+    QString mapboxStyle;
 
     std::function<void()> onSessionExpired;
     std::function<void()> onBack;
@@ -83,6 +87,9 @@ class BeaconLocationHistoryState : public QObject
     Q_OBJECT
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(bool backShown READ backShown CONSTANT)
+    Q_PROPERTY(bool satellite READ satellite CONSTANT)
+    Q_PROPERTY(bool darkMap READ darkMap CONSTANT)
+    Q_PROPERTY(QString mapboxStyle READ mapboxStyle CONSTANT)
     Q_PROPERTY(QString rangeLabel READ rangeLabel NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
@@ -123,6 +130,9 @@ public:
 
     QString title() const { return m_settings.title; }
     bool backShown() const { return bool(m_settings.onBack); }
+    bool satellite() const { return m_settings.satellite; }
+    bool darkMap() const { return m_settings.darkMap; }
+    QString mapboxStyle() const { return m_settings.mapboxStyle; }
     const AssetHistoryWindow& window() const { return m_window; }
     QString rangeLabel() const;
     bool loading() const { return m_loading; }
