@@ -30,6 +30,7 @@ void qml_register_types_Vantorel_LiveMapHistoryTrips();
 namespace vantorel::testing {
 
 std::unique_ptr<QObject> makeBeaconLocationHistoryViewsTest();
+std::unique_ptr<QObject> makeHistoryEventControlsTest();
 
 namespace {
 
@@ -853,6 +854,10 @@ int main(int argc, char** argv)
     {
         const std::unique_ptr<QObject> tagHistory = vantorel::testing::makeBeaconLocationHistoryViewsTest();
         failed += QTest::qExec(tagHistory.get(), argc, argv) != 0 ? 1 : 0;
+    }
+    {
+        const std::unique_ptr<QObject> events = vantorel::testing::makeHistoryEventControlsTest();
+        failed += QTest::qExec(events.get(), argc, argv) != 0 ? 1 : 0;
     }
     return failed;
 }
