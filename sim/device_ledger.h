@@ -21,6 +21,10 @@ public:
     /// Requests seen on the tag endpoint and on the location history.
     int beaconReads = 0;
     int beaconHistoryReads = 0;
+    /// Sightings in one location history page.
+    int beaconHistoryPageSize = 200;
+    /// On, a location history page asked for with a cursor offers that same cursor again.
+    bool repeatBeaconHistoryCursor = false;
 
     /// On, an enrolment is registered but answered with one row too few.
     bool shortEnrolReplies = false;

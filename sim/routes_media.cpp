@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <algorithm>
 #include <map>
+#include <optional>
 
 namespace vantorel::sim {
 namespace {
@@ -504,10 +506,13 @@ SimResponse beacons(RequestContext& ctx)
     return confirmScope(SimResponse::json(reply), scope);
 }
 
-// The tagged asset's Bluetooth location history between "start" and "end".
+// The tagged asset's Bluetooth location history between "start" and "end": the tag's recent
+// scans and, on each of the 30 days before, three older sightings (one heard by a reader without
+// a fix, some without a signal), oldest last, in pages under an opaque "cursor".
 SimResponse beaconHistory(RequestContext& ctx)
 {
-    ++DeviceLedger::of(ctx.sim).beaconHistoryReads;
+    DeviceLedger& ledger = DeviceLedger::of(ctx.sim);
+    ++ledger.beaconHistoryReads;
     const auto scoped = ctx.mapScope(true, true);
     if (std::holds_alternative<SimResponse>(scoped))
         return std::get<SimResponse>(scoped);
@@ -520,24 +525,59 @@ SimResponse beaconHistory(RequestContext& ctx)
         QDateTime::fromString(query.queryItemValue(QStringLiteral("end"), QUrl::FullyDecoded), Qt::ISODateWithMs);
     if (!assetId || !start.isValid() || !end.isValid() || end < start)
         return badRequest(QStringLiteral("asset_id, start and end are required."));
+    qint64 offset = 0;
+    const bool paged = query.hasQueryItem(QStringLiteral("cursor"));
+    if (paged) {
+        const QString cursor = query.queryItemValue(QStringLiteral("cursor"), QUrl::FullyDecoded);
+        const auto at = cursor.startsWith(u'p') ? id(cursor.mid(1), 10, 2147483647) : std::nullopt;
+        if (!at)
+            return badRequest(QStringLiteral("cursor is not valid."));
+        offset = *at;
+    }
     const Fleet& fleet = ctx.sim.fleet();
     const FleetAsset* asset = fleet.asset(int(*assetId));
     if (!asset || !scope.clients.contains(asset->clientId))
         return SimResponse::jsonError(404, QStringLiteral("Not found."));
-    json sightings = json::array();
+    constexpr qint64 dayMs = 24 * 3600 * 1000;
+    std::vector<json> sightings;
     for (int index : asset->tagIndexes) {
         const FleetTag& tag = fleet.tags()[index];
         const FleetAsset* reader = fleet.asset(tag.readerAssetId);
-        for (const TagScan& scan : tagScans(tag)) {
-            if (scan.ms < start.toMSecsSinceEpoch() || scan.ms > end.toMSecsSinceEpoch())
-                continue;
-            sightings.push_back({{"latitude", scan.latitude},
-                                 {"longitude", scan.longitude},
-                                 {"observed_at", isoAt(scan.ms)},
-                                 {"reader_name", reader ? fleet.assetName(*reader).toStdString() : std::string()}});
+        const std::string readerName = reader ? fleet.assetName(*reader).toStdString() : std::string();
+        const auto add = [&](qint64 ms, std::optional<std::pair<double, double>> place, bool signal) {
+            if (ms < start.toMSecsSinceEpoch() || ms > end.toMSecsSinceEpoch())
+                return;
+            json sighting{{"id", std::to_string(tag.id) + "-" + std::to_string(ms)},
+                          {"observed_at", isoAt(ms)},
+                          {"reader_name", readerName},
+                          {"rssi_dbm", signal ? json(tag.rssiDbm) : json(nullptr)}};
+            if (place) {
+                sighting["latitude"] = place->first;
+                sighting["longitude"] = place->second;
+            }
+            sightings.push_back(std::move(sighting));
+        };
+        for (const TagScan& scan : tagScans(tag))
+            add(scan.ms, std::pair(scan.latitude, scan.longitude), true);
+        if (tag.readerAssetId == 0)
+            continue;
+        for (int day = 1; day <= 30; ++day) {
+            const qint64 base = tag.observedMs - day * dayMs;
+            add(base - 3600 * 1000, std::pair(tag.latitude + 0.01 * (day % 5), tag.longitude - 0.01 * (day % 3)), true);
+            add(base - 5 * 3600 * 1000, std::nullopt, day % 2 == 0);
+            add(base - 8 * 3600 * 1000, std::pair(tag.latitude - 0.004 * (day % 4), tag.longitude + 0.006), day % 4 != 0);
         }
     }
-    return confirmScope(SimResponse::json({{"sightings", sightings}}), scope);
+    const qint64 pageSize = std::max(1, ledger.beaconHistoryPageSize);
+    json page = json::array();
+    for (qint64 i = offset; i < qint64(sightings.size()) && i < offset + pageSize; ++i)
+        page.push_back(sightings[size_t(i)]);
+    json reply{{"sightings", page}, {"next_cursor", nullptr}};
+    if (paged && ledger.repeatBeaconHistoryCursor)
+        reply["next_cursor"] = "p" + std::to_string(offset);
+    else if (offset + pageSize < qint64(sightings.size()))
+        reply["next_cursor"] = "p" + std::to_string(offset + pageSize);
+    return confirmScope(SimResponse::json(reply), scope);
 }
 
 

@@ -4,13 +4,14 @@
 #include "history_screen/history_harness.h"
 #include "support/core/fake_clock.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSet>
 #include <QTest>
 
 namespace vantorel {
 
 std::unique_ptr<QObject> makeHistoryDateControlsTest();
+std::unique_ptr<QObject> makeBeaconLocationHistoryTest();
 std::unique_ptr<QObject> makeHistoryScreenReplayTest();
 
 using namespace testing;
@@ -638,7 +639,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The tag history drives a map item.
+    QGuiApplication app(argc, argv);
     int failed = 0;
     {
         vantorel::HistoryScreenTest screen;
@@ -659,6 +661,10 @@ int main(int argc, char** argv)
     {
         const std::unique_ptr<QObject> replay = vantorel::makeHistoryScreenReplayTest();
         failed += QTest::qExec(replay.get(), argc, argv) != 0 ? 1 : 0;
+    }
+    {
+        const std::unique_ptr<QObject> tagHistory = vantorel::makeBeaconLocationHistoryTest();
+        failed += QTest::qExec(tagHistory.get(), argc, argv) != 0 ? 1 : 0;
     }
     return failed;
 }

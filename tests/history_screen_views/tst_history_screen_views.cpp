@@ -29,6 +29,9 @@ void qml_register_types_Vantorel_LiveMapHistoryTrips();
 
 namespace vantorel::testing {
 
+std::unique_ptr<QObject> makeBeaconLocationHistoryViewsTest();
+std::unique_ptr<QObject> makeHistoryEventControlsTest();
+
 namespace {
 
 const QUrl screenUrl(QStringLiteral("qrc:/Vantorel/LiveMapHistory/AssetHistoryScreen.qml"));
@@ -843,8 +846,20 @@ private:
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    vantorel::testing::HistoryScreenViewsTest test;
-    return QTest::qExec(&test, argc, argv);
+    int failed = 0;
+    {
+        vantorel::testing::HistoryScreenViewsTest test;
+        failed += QTest::qExec(&test, argc, argv) != 0 ? 1 : 0;
+    }
+    {
+        const std::unique_ptr<QObject> tagHistory = vantorel::testing::makeBeaconLocationHistoryViewsTest();
+        failed += QTest::qExec(tagHistory.get(), argc, argv) != 0 ? 1 : 0;
+    }
+    {
+        const std::unique_ptr<QObject> events = vantorel::testing::makeHistoryEventControlsTest();
+        failed += QTest::qExec(events.get(), argc, argv) != 0 ? 1 : 0;
+    }
+    return failed;
 }
 
 #include "tst_history_screen_views.moc"

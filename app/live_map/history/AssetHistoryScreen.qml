@@ -205,6 +205,13 @@ Rectangle {
                         controls: root.screen.dateControls
                     }
                 }
+                Loader {
+                    active: layout.wide
+                    anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+                    sourceComponent: HistoryEventsToggle {
+                        controls: eventControls
+                    }
+                }
                 Rectangle {
                     anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
                     height: 1
@@ -255,10 +262,20 @@ Rectangle {
                         onChosen: (name) => root.screen.selectPanelNamed(name)
                     }
                 }
+                Loader {
+                    id: wideEvents
+
+                    active: layout.wide && eventControls.shown
+                    anchors { left: parent.left; right: parent.right; top: selectorLoader.bottom; margins: active ? 8 : 0 }
+                    height: active ? implicitHeight : 0
+                    sourceComponent: HistoryEventPanel {
+                        controls: eventControls
+                    }
+                }
                 Item {
                     id: widePanelSlot
 
-                    anchors { left: parent.left; right: parent.right; top: selectorLoader.bottom; bottom: parent.bottom }
+                    anchors { left: parent.left; right: parent.right; top: wideEvents.bottom; bottom: parent.bottom }
                 }
             }
             Rectangle {
@@ -320,6 +337,19 @@ Rectangle {
                     active: !layout.wide
                     sourceComponent: HistoryRangePill {
                         controls: root.screen.dateControls
+                    }
+                }
+                Loader {
+                    active: !layout.wide
+                    sourceComponent: HistoryEventsToggle {
+                        controls: eventControls
+                    }
+                }
+                Loader {
+                    active: !layout.wide && eventControls.shown
+                    width: parent.width
+                    sourceComponent: HistoryEventPanel {
+                        controls: eventControls
                     }
                 }
                 Loader {
@@ -466,6 +496,11 @@ Rectangle {
 
             screen: root.screen
             mapLink: mapLink
+        }
+        HistoryEventControls {
+            id: eventControls
+
+            link: replayLink
         }
         Loader {
             width: parent.width

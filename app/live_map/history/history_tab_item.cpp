@@ -16,11 +16,6 @@ HistoryTabItem::~HistoryTabItem()
 
 HistoryTabItem* HistoryTabItem::create(NativeHistoryWorkspaceConfig config, QQmlEngine& engine)
 {
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vantorel/LiveMapHistory/AssetHistoryScreen.qml")));
-    if (!component.isReady()) {
-        qWarning().noquote() << component.errorString();
-        return nullptr;
-    }
     std::unique_ptr<HistoryTabItem> item(new HistoryTabItem());
     // The screen reports through the tab it is in at the time, found again on every report.
     const QPointer<HistoryTabItem> self(item.get());
@@ -41,8 +36,18 @@ HistoryTabItem* HistoryTabItem::create(NativeHistoryWorkspaceConfig config, QQml
     } catch (const std::invalid_argument&) {
         return nullptr;
     }
-    QObject* made = component.createWithInitialProperties(
-        {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(item->m_workspace.get())}});
+    NativeHistoryWorkspace* workspace = item->m_workspace.get();
+    const bool tags = workspace->tagHistory() != nullptr;
+    QQmlComponent component(&engine, QUrl(tags ? QStringLiteral("qrc:/Vantorel/LiveMapHistory/BeaconLocationHistoryView.qml")
+                                               : QStringLiteral("qrc:/Vantorel/LiveMapHistory/AssetHistoryScreen.qml")));
+    if (!component.isReady()) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
+    QObject* made = tags ? component.createWithInitialProperties(
+                               {{QStringLiteral("history"), QVariant::fromValue<QObject*>(workspace->tagHistory())}})
+                         : component.createWithInitialProperties(
+                               {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(workspace)}});
     auto* view = qobject_cast<QQuickItem*>(made);
     if (!view) {
         delete made;

@@ -29,28 +29,60 @@ NativeHistoryWorkspace::NativeHistoryWorkspace(NativeHistoryWorkspaceConfig conf
         throw std::invalid_argument("a history tab needs a platform client");
     if (m_request.clientId())
         m_api->setMapClientScope(m_request.clientId());
+    if (m_request.bluetoothHistory) {
+        openTagHistory();
+        return;
+    }
     AssetHistoryScreen screen = screenFor(m_request);
     screen.api = m_api.get();
     screen.onWindowChanged = [this](const AssetHistoryWindow& window) {
         store(m_request.withWindow({window.start(), window.end()}));
     };
     screen.onPanelChanged = [this](HistoryPanelType panel) { store(m_request.withPanel(panel)); };
-    screen.onSessionExpired = [this] {
-        if (m_expiryTold)
-            return;
-        m_expiryTold = true;
-        if (m_config.onSessionExpired)
-            m_config.onSessionExpired();
-    };
+    screen.onSessionExpired = [this] { tellExpiry(); };
     screen.onClose = m_config.onClose;
     m_screen = std::make_unique<AssetHistoryScreenState>(std::move(screen), m_config.services);
     m_screen->start();
+}
+
+void NativeHistoryWorkspace::openTagHistory()
+{
+    BeaconLocationHistory settings;
+    settings.api = m_api.get();
+    settings.assetId = m_request.assetId();
+    settings.title = m_request.assetLabel();
+    settings.clientId = m_request.clientId();
+    if (m_request.initialWindow)
+        settings.initialWindow = AssetHistoryWindow(m_request.initialWindow->first, m_request.initialWindow->second);
+    else
+        settings.initialDay = m_request.day();
+    settings.satellite = m_request.satellite;
+    settings.darkMap = m_request.darkMap;
+    settings.mapboxStyle = m_request.mapboxStyle.value_or(QString());
+    settings.onSessionExpired = [this] { tellExpiry(); };
+    settings.onBack = m_config.onClose;
+    settings.onWindowChanged = [this](const AssetHistoryWindow& window) {
+        store(m_request.withWindow({window.start(), window.end()}));
+    };
+    m_tagHistory = std::make_unique<BeaconLocationHistoryState>(std::move(settings), m_config.services.frames,
+                                                                m_config.services.zone);
+    m_tagHistory->start();
+}
+
+void NativeHistoryWorkspace::tellExpiry()
+{
+    if (m_expiryTold)
+        return;
+    m_expiryTold = true;
+    if (m_config.onSessionExpired)
+        m_config.onSessionExpired();
 }
 
 NativeHistoryWorkspace::~NativeHistoryWorkspace()
 {
     // The screen goes first, so nothing in flight reaches a closed client.
     m_screen.reset();
+    m_tagHistory.reset();
     m_api->close();
 }
 

@@ -2,6 +2,7 @@
 
 #include "desktop/native_tab_requests.h"
 #include "live_map/history/asset_history_screen.h"
+#include "live_map/history/beacon_location_history.h"
 
 #include <QObject>
 
@@ -28,12 +29,14 @@ struct NativeHistoryWorkspaceConfig
 };
 
 /// The body of one history tab: the tab's own platform client, scoped to the asset's client,
-/// and the history screen of its request. Every window the screen loads and every view chosen
+/// and the history screen of its request, or the tag location history when the request asks for
+/// Bluetooth history. Every window the screen loads and every view chosen
 /// goes back into the request, so a saved workspace reopens the tab where it was.
 class NativeHistoryWorkspace : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(vantorel::AssetHistoryScreenState* screen READ screen CONSTANT)
+    Q_PROPERTY(QObject* tagHistory READ tagHistoryObject CONSTANT)
     Q_PROPERTY(QString title READ title NOTIFY requestChanged)
 
 public:
@@ -41,7 +44,11 @@ public:
     explicit NativeHistoryWorkspace(NativeHistoryWorkspaceConfig config, QObject* parent = nullptr);
     ~NativeHistoryWorkspace() override;
 
+    /// None for a tag history.
     AssetHistoryScreenState* screen() const { return m_screen.get(); }
+    /// None for a position history.
+    BeaconLocationHistoryState* tagHistory() const { return m_tagHistory.get(); }
+    QObject* tagHistoryObject() const { return m_tagHistory.get(); }
     LiveMapApi& api() const { return *m_api; }
     const NativeHistoryTabRequest& request() const { return m_request; }
     QString title() const { return m_request.title(); }
@@ -54,11 +61,14 @@ signals:
 
 private:
     void store(NativeHistoryTabRequest request);
+    void tellExpiry();
+    void openTagHistory();
 
     NativeHistoryWorkspaceConfig m_config;
     NativeHistoryTabRequest m_request;
     std::unique_ptr<LiveMapApi> m_api;
     std::unique_ptr<AssetHistoryScreenState> m_screen;
+    std::unique_ptr<BeaconLocationHistoryState> m_tagHistory;
     bool m_expiryTold = false;
 };
 

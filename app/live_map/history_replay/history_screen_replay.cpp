@@ -461,6 +461,37 @@ void HistoryScreenReplay::setEventFilters(QList<HistoryEventFilter> filters)
     emit changed();
 }
 
+void HistoryScreenReplay::toggleEventFilter(HistoryEventFilter filter)
+{
+    pause();
+    m_selectedLocation.reset();
+    if (m_filters.contains(filter))
+        m_filters.removeAll(filter);
+    else
+        m_filters.append(filter);
+    if (m_screen && m_history) {
+        const std::optional<qsizetype> selected = m_screen->selectedRecord();
+        const AssetHistoryRecord* chosen = selected ? record(*selected) : nullptr;
+        if (chosen && !m_filters.isEmpty() && (!m_eventIndex || !m_eventIndex->matches(*chosen, m_filters)))
+            m_screen->clearSelection();
+    }
+    emit changed();
+}
+
+int HistoryScreenReplay::eventCount(HistoryEventFilter filter) const
+{
+    if (!m_eventIndex || !m_history)
+        return 0;
+    if (!m_selectedTrip)
+        return m_eventIndex->count(filter);
+    int count = 0;
+    const QList<HistoryEventFilter> one{filter};
+    for (const AssetHistoryRecord& r : m_history->records())
+        if (inSelectedTrip(r.time) && m_eventIndex->matches(r, one))
+            ++count;
+    return count;
+}
+
 const QList<qsizetype>& HistoryScreenReplay::matchingRecords() const
 {
     const QString key = filterKey(m_filters);

@@ -108,6 +108,11 @@ public:
     std::optional<HistoryTimeUs> replayEnd() const;
 
     void setEventFilters(QList<HistoryEventFilter> filters);
+    /// A filter chip turned: the replay pauses, the selected place goes, and a selected record
+    /// the filters no longer match is dropped.
+    void toggleEventFilter(HistoryEventFilter filter);
+    /// The records that carry `filter`: over the whole history, or inside the selected trip.
+    int eventCount(HistoryEventFilter filter) const;
     const QList<HistoryEventFilter>& eventFilters() const { return m_filters; }
     /// The records matching the filters inside the selected trip, cached by history, trip and
     /// filters.
