@@ -998,6 +998,8 @@ Rectangle {
         QQuickWindow* window = canvas.harness->window();
         const QPointF single = canvas.map->project(brisbane.latitude, brisbane.longitude + 0.05);
 
+        // From outside the map straight onto the lone marker: its first position already tells.
+        QTest::mouseMove(window, QPoint(-20, -20));
         QTest::mouseMove(window, (single + QPointF(4, 2)).toPoint());
         QVariantMap hovered = canvas.map->hoveredMarker();
         QCOMPARE(hovered.value("key").toString(), QStringLiteral("asset-3002"));

@@ -1046,6 +1046,13 @@ void MapView::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
+// A pointer that comes into the map is over a marker from its first position on, before it moves.
+void MapView::hoverEnterEvent(QHoverEvent* event)
+{
+    setHovered(event->position());
+    event->ignore();
+}
+
 void MapView::hoverMoveEvent(QHoverEvent* event)
 {
     setHovered(event->position());
