@@ -6,7 +6,8 @@
 // pans, then pans and zooms, in an offscreen window for 600 frames each (each frame's time from
 // the camera move to the frame on screen; p50, p95, p99, maximum and frames over 16.7 ms; the UI
 // thread's processor time a frame, the whole process's, how often the circles' shapes were cut
-// and their images painted, and the load average). Run with
+// and their images painted, and the load average), and then redrawn 120 times with the camera
+// still. Run with
 // QT_QPA_PLATFORM=offscreen; the argument "circles" runs the circles alone.
 
 #include "map_frame_timing.h"
@@ -19,9 +20,11 @@
 #include "live_map/tools/native_map_tools.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -223,6 +226,27 @@ void circlesWhilePanning(double swing)
                 bench::percentile(uiThread, 0.5), bench::percentile(uiThread, 0.99), uiThread.back(),
                 processor / 620, static_cast<unsigned long long>(map->circleCuts()),
                 static_cast<unsigned long long>(map->circleImages()), software ? "software" : "hardware",
+                loadAverage().c_str());
+    if (swing > 0)
+        return;
+
+    // Then still, as when the markers change under a map at rest: 120 frames redrawn after the
+    // camera settled.
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    std::vector<double> still;
+    for (int frame = 0; frame < 120; ++frame) {
+        const double before = bench::threadProcessorMilliseconds();
+        map->update();
+        loop.exec();
+        still.push_back(bench::threadProcessorMilliseconds() - before);
+    }
+    std::sort(still.begin(), still.end());
+    std::printf("500 circles still, the map redrawn: frames 120  UI thread a frame p50 %.2f ms max %.2f ms  smooth %s  "
+                "load %s\n",
+                bench::percentile(still, 0.5), still.back(), map->circlesSmooth() ? "yes" : "no",
                 loadAverage().c_str());
 }
 
