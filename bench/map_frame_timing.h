@@ -12,16 +12,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace vantorel::bench {
 
+/// The calling thread's processor time, in milliseconds.
+inline double threadProcessorMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 /// 600 frames after 20 that warm up caches: the camera circles Brisbane while the zoom swings
-/// about `zoom` by `swing`; `eachFrame` runs after each move. Sorted, in milliseconds.
+/// about `zoom` by `swing`; `eachFrame` runs after each move. Sorted, in milliseconds; with
+/// `uiThread`, the processor time of this thread (which also renders offscreen) each frame,
+/// sorted too, which a busy machine changes far less than the frame times.
 inline std::vector<double> pannedFrameTimes(QQuickWindow& window, MapView& map, double zoom, double swing,
-                                            const std::function<void(int)>& eachFrame = {})
+                                            const std::function<void(int)>& eachFrame = {},
+                                            std::vector<double>* uiThread = nullptr)
 {
     std::vector<double> frames;
     QElapsedTimer timer;
@@ -33,27 +45,36 @@ inline std::vector<double> pannedFrameTimes(QQuickWindow& window, MapView& map, 
     for (int frame = 0; frame < 620; ++frame) {
         const double t = frame / 60.0;
         timer.start();
+        const double threadBefore = threadProcessorMilliseconds();
         map.moveTo(-27.47 + 0.05 * std::sin(t), 153.02 + 0.05 * std::cos(t), zoom + swing * std::sin(t * 0.7));
         if (eachFrame)
             eachFrame(frame);
         guard.start(2000);
         loop.exec();
-        if (frame >= 20)
+        if (frame >= 20) {
             frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+            if (uiThread)
+                uiThread->push_back(threadProcessorMilliseconds() - threadBefore);
+        }
     }
     std::sort(frames.begin(), frames.end());
+    if (uiThread)
+        std::sort(uiThread->begin(), uiThread->end());
     return frames;
+}
+
+/// The sorted `values`' share `q` (0.5 for the median).
+inline double percentile(const std::vector<double>& values, double q)
+{
+    return values[std::min(values.size() - 1, std::size_t(q * double(values.size())))];
 }
 
 /// "frames N  p50 …  p95 …  p99 …  max …  over 16.7 ms: N", without a line end.
 inline void printFrameTimes(const std::vector<double>& frames)
 {
-    const auto at = [&](double q) {
-        return frames[std::min(frames.size() - 1, std::size_t(q * double(frames.size())))];
-    };
     const long over = long(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16.7; }));
     std::printf("frames %zu  p50 %.2f ms  p95 %.2f ms  p99 %.2f ms  max %.2f ms  over 16.7 ms: %ld", frames.size(),
-                at(0.50), at(0.95), at(0.99), frames.back(), over);
+                percentile(frames, 0.50), percentile(frames, 0.95), percentile(frames, 0.99), frames.back(), over);
 }
 
 } // namespace vantorel::bench

@@ -3,10 +3,11 @@
 // refresh of the same asset list, which is skipped; a new list of the same assets, whose key is
 // built again and found unchanged; a forced reload that shares the built form body), the recent trail cut from a day of records every 10 seconds (8,640
 // records, some without a fix and a few long gaps), and 500 geofence circles drawn while the map
-// pans and zooms in an offscreen window for 600 frames (each frame's time from the camera move
-// to the frame on screen; p50, p95, p99, maximum and frames over 16.7 ms, the processor time
-// a frame, how often the circles' shapes were cut and their fills painted, and the load
-// average). Run with
+// pans, then pans and zooms, in an offscreen window for 600 frames each (each frame's time from
+// the camera move to the frame on screen; p50, p95, p99, maximum and frames over 16.7 ms; the UI
+// thread's processor time a frame, the whole process's, how often the circles' shapes were cut
+// and their images painted, and the load average), and then redrawn 120 times with the camera
+// still. Run with
 // QT_QPA_PLATFORM=offscreen; the argument "circles" runs the circles alone.
 
 #include "map_frame_timing.h"
@@ -19,9 +20,11 @@
 #include "live_map/tools/native_map_tools.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -183,7 +186,9 @@ void trailOfADay()
                 static_cast<long long>(segments));
 }
 
-void circlesWhilePanning()
+// 500 circles while the camera pans about Brisbane, at a zoom between levels, and while it
+// pans with the zoom swinging by `swing`.
+void circlesWhilePanning(double swing)
 {
     QQuickWindow window;
     window.resize(1600, 1000);
@@ -200,20 +205,48 @@ void circlesWhilePanning()
                         QColor(0x1E, 0x88, 0xE5),
                         2});
     map->setCircles(circles);
-    map->moveTo(-27.47, 153.02, 11);
+    const double zoom = swing > 0 ? 11.5 : 11.7;
+    map->moveTo(-27.47, 153.02, zoom);
     window.show();
 
     const double processorBefore = processorMilliseconds();
-    const std::vector<double> frames = bench::pannedFrameTimes(window, *map, 11.5, 1.5);
+    std::vector<double> uiThread;
+    const std::vector<double> frames = bench::pannedFrameTimes(window, *map, zoom, swing, {}, &uiThread);
     const double processor = processorMilliseconds() - processorBefore;
     const QSGRendererInterface* renderer = window.rendererInterface();
     const bool software = !renderer || renderer->graphicsApi() == QSGRendererInterface::Software;
-    std::printf("500 circles, ");
+    if (swing > 0)
+        std::printf("500 circles panned, zoom swinging %.1f levels: ", swing);
+    else
+        std::printf("500 circles panned at zoom %.1f: ", zoom);
     bench::printFrameTimes(frames);
     // 620 frames ran, the first 20 untimed.
-    std::printf("  processor %.2f ms a frame  shapes cut %llu times  fill images %llu  %s scene graph  load %s\n",
+    std::printf("  UI thread a frame p50 %.2f ms p99 %.2f ms max %.2f ms  processor %.2f ms a frame  shapes cut "
+                "%llu times  images %llu  %s scene graph  load %s\n",
+                bench::percentile(uiThread, 0.5), bench::percentile(uiThread, 0.99), uiThread.back(),
                 processor / 620, static_cast<unsigned long long>(map->circleCuts()),
-                static_cast<unsigned long long>(map->circleFillImages()), software ? "software" : "hardware",
+                static_cast<unsigned long long>(map->circleImages()), software ? "software" : "hardware",
+                loadAverage().c_str());
+    if (swing > 0)
+        return;
+
+    // Then still, as when the markers change under a map at rest: 120 frames redrawn after the
+    // camera settled.
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    std::vector<double> still;
+    for (int frame = 0; frame < 120; ++frame) {
+        const double before = bench::threadProcessorMilliseconds();
+        map->update();
+        loop.exec();
+        still.push_back(bench::threadProcessorMilliseconds() - before);
+    }
+    std::sort(still.begin(), still.end());
+    std::printf("500 circles still, the map redrawn: frames 120  UI thread a frame p50 %.2f ms max %.2f ms  smooth %s  "
+                "load %s\n",
+                bench::percentile(still, 0.5), still.back(), map->circlesSmooth() ? "yes" : "no",
                 loadAverage().c_str());
 }
 
@@ -229,6 +262,7 @@ int main(int argc, char** argv)
             statsAt(count);
         trailOfADay();
     }
-    circlesWhilePanning();
+    circlesWhilePanning(0);
+    circlesWhilePanning(1.5);
     return 0;
 }

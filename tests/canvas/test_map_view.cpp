@@ -516,6 +516,86 @@ Rectangle {
             QVERIFY(radius * (1 - std::cos(std::numbers::pi / (sides - 1))) > 0.25);
     }
 
+    // The circles' image in software: painted at the camera's zoom, it lands on the window
+    // unscaled there (the cheap copy), whatever the zoom inside the level and the pixel ratio;
+    // it holds the circles wholly inside what it covers and paints them where the camera puts
+    // them; its painted parts miss no painted pixel and hold no clear block.
+    void circleImageLandsUnscaledAndHoldsWhatItCovers_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("on the level") << 13.0 << qreal(1);
+        QTest::newRow("just over the level") << 13.07 << qreal(1);
+        QTest::newRow("just under the next") << 13.12 << qreal(1);
+        QTest::newRow("between, at twice the pixels") << 12.91 << qreal(2);
+        QTest::newRow("between, at a fractional ratio") << 13.03 << qreal(1.25);
+    }
+
+    void circleImageLandsUnscaledAndHoldsWhatItCovers()
+    {
+        QFETCH(double, zoom);
+        QFETCH(qreal, ratio);
+        const MapCamera camera({-27.47, 153.02}, zoom, QSizeF(800, 600));
+        const int quarter = MapCircleLayer::quarterLevelFor(camera);
+        const QPointF anchor = MapCamera::mercator({-27.40, 153.10});
+        const QColor red(0xD0, 0x10, 0x10);
+        const QColor green(0x10, 0xC0, 0x10);
+        const QList<MapCircle> circles{
+            {{-27.47, 153.02}, 300, red, green, 2},      // in the middle
+            {{-27.47, 153.04}, 200, QColor(0, 0, 0, 0), green, 3}, // an outline only, east of it
+            {camera.unproject({700, 300}), 400, red, green, 2}, // across the covered part's edge
+            {{-27.00, 153.02}, 300, red, green, 2},      // far off
+        };
+        const auto shapes = cutCircles(circles, quarter, anchor, true);
+        const QTransform toScreen = MapCircleLayer::toScreen(camera, quarter, anchor);
+        const QRectF covered = toScreen.inverted().mapRect(QRectF(0, 0, 800, 600)).adjusted(-100, -80, -100, 80);
+        const auto image = paintCircleImage(*shapes, covered, zoom, ratio);
+        QCOMPARE(image->held, (std::vector<bool>{true, true, false, false}));
+        QVERIFY(image->covered.contains(covered.adjusted(0, 0, -1, -1)));
+
+        // Image pixels to device pixels at this camera: a plain shift.
+        const QTransform toDevice = image->toLevel * toScreen * QTransform::fromScale(ratio, ratio);
+        QVERIFY2(toDevice.type() <= QTransform::TxTranslate, qPrintable(QString::number(toDevice.m11(), 'g', 17)));
+        const QImage plain = image->image.convertToFormat(QImage::Format_ARGB32);
+        const auto pixelAt = [&](const GeoPoint& place, QPointF by) {
+            const QPointF device = (camera.project(place) + by) * ratio;
+            return QColor::fromRgba(plain.pixel(toDevice.inverted().map(device).toPoint()));
+        };
+        const double radius = 300 / camera.metresPerPixel(-27.47);
+        const QColor middle = pixelAt(circles[0].centre, {});
+        QVERIFY2(middle.red() > 170 && middle.green() < 80 && middle.alpha() == 255, qPrintable(middle.name()));
+        const QColor onOutline = pixelAt(circles[0].centre, {radius, 0});
+        QVERIFY2(onOutline.green() > 150 && onOutline.red() < 80, qPrintable(onOutline.name()));
+        QCOMPARE(pixelAt(circles[0].centre, {radius + 4, 0}).alpha(), 0);
+        const double small = 200 / camera.metresPerPixel(-27.47);
+        QCOMPARE(pixelAt(circles[1].centre, {}).alpha(), 0); // no fill
+        QVERIFY(pixelAt(circles[1].centre, {0, -small}).green() > 150);
+        // Not held, so not in it: painted directly.
+        QCOMPARE(pixelAt(circles[2].centre, {-15, 0}).alpha(), 0);
+
+        QVERIFY(!image->parts.empty());
+        const int block = MapCircleImage::partBlock;
+        const auto inParts = [&](QPoint pixel) {
+            return std::any_of(image->parts.begin(), image->parts.end(),
+                               [&](const QRect& part) { return part.contains(pixel); });
+        };
+        for (int y = 0; y < image->image.height(); ++y)
+            for (int x = 0; x < image->image.width(); ++x)
+                if (image->image.pixel(x, y) != 0 && !inParts({x, y}))
+                    QFAIL(qPrintable(QStringLiteral("painted pixel %1, %2 outside the parts").arg(x).arg(y)));
+        for (const QRect& part : image->parts) {
+            QCOMPARE(part.top() % block, 0);
+            for (int left = part.left(); left <= part.right(); left += block) {
+                const QRect piece = QRect(left, part.top(), block, part.height()) & part;
+                bool painted = false;
+                for (int y = piece.top(); y <= piece.bottom() && !painted; ++y)
+                    for (int x = piece.left(); x <= piece.right() && !painted; ++x)
+                        painted = image->image.pixel(x, y) != 0;
+                QVERIFY2(painted, qPrintable(QStringLiteral("a clear block at %1, %2").arg(left).arg(part.top())));
+            }
+        }
+    }
+
     // Where the scene graph draws geometry, a circle is triangles with a colour per corner: a
     // point well inside shows the fill, one on the outline the stroke, one past the soft edge
     // nothing, whatever the outline's width.
@@ -616,55 +696,98 @@ Rectangle {
         }
     }
 
-    // In software a moving camera draws the circles' outlines hard, which costs a fraction of
-    // smoothing them; once it has stayed still they are drawn smooth.
-    void circlesAreSmoothedOnceTheCameraSettles()
+    // In software the circles come from an image painted, smoothed, at the camera's zoom: a pan
+    // inside its margin only moves it and stays smooth; a small zoom scales it until the camera
+    // settles, and a pan past the margin needs a new one at once. A circle too large for the
+    // image is painted directly, hard-edged while the camera moves (smoothing costs the
+    // rasteriser several times more), smoothed once it has stayed still.
+    void circlesAreSmoothAtTheCamerasZoom_data()
     {
+        QTest::addColumn<double>("radiusMetres");
+        QTest::addColumn<QPointF>("pan");
+        QTest::addColumn<double>("zoomBy");
+        // "smooth", "scaled" (not smooth), "hard" (not smooth, hard edges) or "either".
+        QTest::addColumn<QString>("whileMoving");
+        QTest::addColumn<bool>("paintedAgain");
+        QTest::newRow("a short pan") << 300.0 << QPointF(13.3, 7.7) << 0.0 << "smooth" << false;
+        QTest::newRow("a pan past the image") << 300.0 << QPointF(-290, 0) << 0.0 << "either" << true;
+        QTest::newRow("a little zoom in") << 300.0 << QPointF() << 0.05 << "scaled" << true;
+        QTest::newRow("a little zoom out") << 300.0 << QPointF() << -0.05 << "scaled" << true;
+        QTest::newRow("a circle larger than the image") << 9000.0 << QPointF(13.3, 7.7) << 0.0 << "hard" << false;
+    }
+
+    void circlesAreSmoothAtTheCamerasZoom()
+    {
+        QFETCH(double, radiusMetres);
+        QFETCH(QPointF, pan);
+        QFETCH(double, zoomBy);
+        QFETCH(QString, whileMoving);
+        QFETCH(bool, paintedAgain);
         Canvas canvas = loadWith(MapView::allButRotation, 14);
         QVERIFY(canvas.map);
-        const GeoPoint centre{-27.4698, 153.0251};
-        canvas.map->setCircles({{centre, 300, QColor(0, 0, 0, 0), QColor(0xD0, 0x10, 0x10), 6}});
+        if (canvas.harness->window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            QSKIP("the circles' image is only for the software scene graph");
+        // Its right-hand edge 200 px right of the middle of the map.
+        const double radiusPixels = radiusMetres / canvas.map->camera().metresPerPixel(brisbane.latitude);
+        const GeoPoint centre = canvas.map->camera().unproject(QPointF(650 - radiusPixels, 320));
+        canvas.map->setCircles({{centre, radiusMetres, QColor(0, 0, 0, 0), QColor(0xD0, 0x10, 0x10), 6}});
         QVERIFY(canvas.harness->waitForFrame());
+        QTRY_VERIFY(canvas.map->circlesSmooth());
         // Colours seen across the outline's outer edge, along rows through its upper half.
         const auto edgeShades = [&] {
             const QImage frame = canvas.harness->grab();
             const qreal scale = frame.width() / 900.0;
             const QPointF middle = canvas.map->project(centre.latitude, centre.longitude) * scale;
-            const double radius = (300 / canvas.map->camera().metresPerPixel(centre.latitude) + 3) * scale;
+            const double radius = (radiusMetres / canvas.map->camera().metresPerPixel(centre.latitude) + 3) * scale;
             QSet<QRgb> shades;
             for (int row = 0; row < 12; ++row) {
-                const double y = middle.y() - radius * row / 12.0;
+                const double y = middle.y() - std::min(radius, 250 * scale) * row / 12.0;
                 const double edge = middle.x() + std::sqrt(radius * radius - (y - middle.y()) * (y - middle.y()));
                 for (int x = int(edge) - 2; x <= int(edge) + 2; ++x)
                     shades.insert(frame.pixel(x, int(y)));
             }
             return shades.size();
         };
-        if (canvas.harness->window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
-            QSKIP("hard edges while moving are only for the software scene graph");
-        // Grabbed just after a move; tried again should the machine stall past the settling time.
+        QVERIFY2(edgeShades() > 4, "smoothed edges blend the outline into the map");
+        const quint64 images = canvas.map->circleImages();
+        const MapCamera start = canvas.map->camera();
+        // Grabbed just after a move; tried again, a little nearer, should the machine stall past
+        // the settling time.
         bool moving = false;
-        for (int attempt = 0; attempt < 5 && !moving; ++attempt) {
-            canvas.map->moveCamera(canvas.map->camera().panned(QPointF(13.3, 7.7)), true);
+        for (int attempt = 1; attempt <= 5 && !moving; ++attempt) {
+            const double share = attempt % 2 ? 1 : 0.5;
+            canvas.map->moveCamera(
+                start.panned(pan * share).zoomedAround(QPointF(450, 320), start.zoom() + zoomBy * share), true);
             const int shades = edgeShades();
-            moving = !canvas.map->circlesSmooth();
-            if (moving)
+            const bool smooth = canvas.map->circlesSmooth();
+            if (whileMoving == QLatin1String("smooth")) {
+                QVERIFY(smooth);
+                QVERIFY2(shades > 4, "a pan keeps the smoothed image");
+            } else if (whileMoving != QLatin1String("either") && smooth) {
+                continue;
+            } else if (whileMoving == QLatin1String("hard")) {
                 QCOMPARE(shades, 2); // the outline and the map
+            }
+            moving = true;
         }
         QVERIFY(moving);
         QTRY_VERIFY(canvas.map->circlesSmooth());
         QVERIFY2(edgeShades() > 4, "smoothed edges blend the outline into the map");
+        if (paintedAgain)
+            QVERIFY(canvas.map->circleImages() > images);
+        else
+            QCOMPARE(canvas.map->circleImages(), images);
     }
 
-    // In software the fills come from one image painted off the UI thread, moved and scaled
-    // with the camera like the outlines; before it is ready, and once the camera leaves it, they
-    // are painted directly. Either way they are where the camera puts them.
-    void circleFillsComeFromOneImage()
+    // In software the circles come from one image painted off the UI thread, moved and scaled
+    // with the camera; before it is ready, and where the camera has left it, they are painted
+    // directly. Either way they are where the camera puts them.
+    void circlesComeFromOneImage()
     {
         Canvas canvas = loadWith(MapView::allButRotation, 14);
         QVERIFY(canvas.map);
         if (canvas.harness->window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
-            QSKIP("the fill image is only for the software scene graph");
+            QSKIP("the circles' image is only for the software scene graph");
         const GeoPoint here{-27.4698, 153.0251};
         const GeoPoint east{-27.4698, 153.0851}; // about 700 px east at zoom 14, off the screen
         const QColor red(0xD0, 0x10, 0x10);
@@ -677,7 +800,7 @@ Rectangle {
             return pixel.red() > 170 && pixel.green() < 80 && pixel.blue() < 80;
         };
         QVERIFY(redAt(here));
-        QTRY_COMPARE(canvas.map->circleFillImages(), quint64(1));
+        QTRY_COMPARE(canvas.map->circleImages(), quint64(1));
         QVERIFY(canvas.harness->waitForFrame());
         QVERIFY(redAt(here));
         // Inside the image's margin: no new image.
@@ -686,19 +809,19 @@ Rectangle {
         canvas.map->moveCamera(start.panned(QPointF(-150, 60)), true);
         QVERIFY(canvas.harness->waitForFrame());
         QVERIFY(redAt(here));
-        QCOMPARE(canvas.map->circleFillImages(), quint64(1));
+        QCOMPARE(canvas.map->circleImages(), quint64(1));
         // Out to the far circle, which lies outside the first image.
         canvas.map->moveCamera(start.panned(QPointF(toEast, 0)), true);
         QVERIFY(canvas.harness->waitForFrame());
         QVERIFY(redAt(east));
-        QTRY_COMPARE(canvas.map->circleFillImages(), quint64(2));
+        QTRY_COMPARE(canvas.map->circleImages(), quint64(2));
         QVERIFY(canvas.harness->waitForFrame());
         QVERIFY(redAt(east));
         // New circles drop the image of the old ones.
         canvas.map->setCircles({{here, 200, red, QColor(), 0}});
         QVERIFY(canvas.harness->waitForFrame());
         QVERIFY(!redAt(east));
-        QTRY_COMPARE(canvas.map->circleFillImages(), quint64(3));
+        QTRY_COMPARE(canvas.map->circleImages(), quint64(3));
         QVERIFY(canvas.harness->waitForFrame());
         QVERIFY(!redAt(east));
     }
@@ -998,6 +1121,8 @@ Rectangle {
         QQuickWindow* window = canvas.harness->window();
         const QPointF single = canvas.map->project(brisbane.latitude, brisbane.longitude + 0.05);
 
+        // From outside the map straight onto the lone marker: its first position already tells.
+        QTest::mouseMove(window, QPoint(-20, -20));
         QTest::mouseMove(window, (single + QPointF(4, 2)).toPoint());
         QVariantMap hovered = canvas.map->hoveredMarker();
         QCOMPARE(hovered.value("key").toString(), QStringLiteral("asset-3002"));

@@ -186,9 +186,25 @@ private:
     std::shared_ptr<const MapCircleShapes> m_shapes;
 };
 
-// On the software scene graph: the kept polygons painted onto the window in one pass, only
-// those inside the map. Smoothed edges take the rasteriser several times longer than the
-// shapes' whole area, so they are left out while the camera moves.
+// Paints `circle`'s fill, then its outline, with `painter`'s brush and transform.
+void paintCircle(QPainter& painter, const MapCircleShapes::Painted& circle, bool smooth)
+{
+    if (!circle.fill.isEmpty()) {
+        painter.setRenderHint(QPainter::Antialiasing, smooth && !circle.fillUnderOutline);
+        painter.setBrush(circle.fillColour);
+        painter.drawPolygon(circle.fill);
+    }
+    if (!circle.outline.isEmpty()) {
+        painter.setRenderHint(QPainter::Antialiasing, smooth);
+        painter.setBrush(circle.strokeColour);
+        painter.drawPolygon(circle.outline, Qt::OddEvenFill);
+    }
+}
+
+// On the software scene graph: the kept image of the circles, then those it does not hold,
+// painted onto the window in one pass. Smoothed edges take the rasteriser several times
+// longer than the shapes' whole area, so the directly painted ones are hard while the camera
+// moves.
 class CirclePainterNode final : public SoftwarePainterNode
 {
 public:
@@ -196,9 +212,10 @@ public:
 
     std::shared_ptr<const MapCircleShapes> shapes;
     QTransform toMap; // from the level's pixels; `area` is the map
+    std::shared_ptr<const MapCircleImage> image;
+    QTransform imageToMap;
+    std::vector<std::size_t> direct; // into the shapes' `painted`
     bool smooth = true;
-    std::shared_ptr<const MapCircleFills> fills; // when set, it covers the map
-    QTransform fillsToMap;
 
     void render(const RenderState* state) override
     {
@@ -206,29 +223,21 @@ public:
         if (!painter || !shapes)
             return;
         painter->save();
+        if (image) {
+            place(painter, state, imageToMap);
+            if (painter->deviceTransform().type() <= QTransform::TxTranslate) {
+                // At the image's zoom: a plain copy onto whole pixels, which skips clear ones.
+                painter->drawImage(QPointF(), image->image);
+            } else {
+                // Scaled, every pixel costs alike, clear or not: only the parts with circles.
+                for (const QRect& part : image->parts)
+                    painter->drawImage(QRectF(part), image->image, QRectF(part));
+            }
+        }
         place(painter, state, toMap);
-        const QRectF shown = toMap.inverted().mapRect(area);
         painter->setPen(Qt::NoPen);
-        if (fills) {
-            painter->setTransform(fillsToMap * matrix()->toTransform());
-            painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-            painter->drawImage(fills->covered, fills->image);
-            painter->setTransform(toMap * matrix()->toTransform());
-        }
-        for (const MapCircleShapes::Painted& circle : shapes->painted) {
-            if (!circle.bounds.intersects(shown))
-                continue;
-            if (!circle.fill.isEmpty() && !fills) {
-                painter->setRenderHint(QPainter::Antialiasing, smooth && !circle.fillUnderOutline);
-                painter->setBrush(circle.fillColour);
-                painter->drawPolygon(circle.fill);
-            }
-            if (!circle.outline.isEmpty()) {
-                painter->setRenderHint(QPainter::Antialiasing, smooth);
-                painter->setBrush(circle.strokeColour);
-                painter->drawPolygon(circle.outline, Qt::OddEvenFill);
-            }
-        }
+        for (const std::size_t n : direct)
+            paintCircle(*painter, shapes->painted[n], smooth);
         painter->restore();
     }
 };
@@ -242,7 +251,7 @@ void MapCircleLayer::setCircles(QList<MapCircle> circles)
         return;
     m_circles = std::move(circles);
     m_kept.clear();
-    m_fills.reset();
+    m_image.reset();
     ++m_generation;
 }
 
@@ -252,30 +261,73 @@ void MapCircleLayer::setRepaint(QObject* context, std::function<void()> repaint)
     m_repaint = std::move(repaint);
 }
 
-std::shared_ptr<const MapCircleFills> paintCircleFills(const MapCircleShapes& shapes, QRectF covered, qreal ratio)
+std::vector<QRect> paintedParts(const QImage& image)
 {
-    auto fills = std::make_shared<MapCircleFills>();
-    fills->quarterLevel = shapes.quarterLevel;
-    fills->anchor = shapes.anchor;
-    fills->covered = covered;
-    fills->image = QImage(QSize(int(std::ceil(covered.width() * ratio)), int(std::ceil(covered.height() * ratio))),
-                          QImage::Format_ARGB32_Premultiplied);
-    fills->image.fill(Qt::transparent);
-    QPainter painter(&fills->image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.scale(ratio, ratio);
-    painter.translate(-covered.topLeft());
-    for (const MapCircleShapes::Painted& circle : shapes.painted) {
-        if (circle.fill.isEmpty() || !circle.bounds.intersects(covered))
-            continue;
-        painter.setBrush(circle.fillColour);
-        painter.drawPolygon(circle.fill);
+    constexpr int block = MapCircleImage::partBlock;
+    std::vector<QRect> parts;
+    const auto painted = [&](int left, int top) {
+        const int right = std::min(left + block, image.width());
+        const int bottom = std::min(top + block, image.height());
+        for (int y = top; y < bottom; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = left; x < right; ++x)
+                if (line[x] != 0)
+                    return true;
+        }
+        return false;
+    };
+    for (int top = 0; top < image.height(); top += block) {
+        const int height = std::min(block, image.height() - top);
+        int start = -1;
+        for (int left = 0; left < image.width(); left += block) {
+            if (painted(left, top)) {
+                if (start < 0)
+                    start = left;
+            } else if (start >= 0) {
+                parts.emplace_back(start, top, left - start, height);
+                start = -1;
+            }
+        }
+        if (start >= 0)
+            parts.emplace_back(start, top, image.width() - start, height);
     }
-    return fills;
+    return parts;
 }
 
-void MapCircleLayer::paintFills(const MapCamera& camera, const std::shared_ptr<const MapCircleShapes>& shapes,
+std::shared_ptr<const MapCircleImage> paintCircleImage(const MapCircleShapes& shapes, QRectF covered, double zoom,
+                                                       qreal ratio)
+{
+    auto image = std::make_shared<MapCircleImage>();
+    image->quarterLevel = shapes.quarterLevel;
+    image->anchor = shapes.anchor;
+    image->zoom = zoom;
+    image->ratio = ratio;
+    // Image pixels a level pixel. The covered part is made a whole number of image pixels, so
+    // that at the camera's zoom the image lands on the window without scaling.
+    const double density = ratio * std::exp2(zoom - shapes.quarterLevel / 4.0);
+    const QSize size(int(std::ceil(covered.width() * density)), int(std::ceil(covered.height() * density)));
+    image->covered = QRectF(covered.topLeft(), QSizeF(size.width() / density, size.height() / density));
+    image->toLevel = QTransform::fromScale(1 / density, 1 / density) * QTransform::fromTranslate(covered.x(), covered.y());
+    image->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image->image.fill(Qt::transparent);
+    image->held.assign(shapes.painted.size(), false);
+    QPainter painter(&image->image);
+    painter.setPen(Qt::NoPen);
+    painter.scale(density, density);
+    painter.translate(-covered.topLeft());
+    for (std::size_t n = 0; n < shapes.painted.size(); ++n) {
+        const MapCircleShapes::Painted& circle = shapes.painted[n];
+        if (!image->covered.contains(circle.bounds))
+            continue;
+        image->held[n] = true;
+        paintCircle(painter, circle, true);
+    }
+    painter.end();
+    image->parts = paintedParts(image->image);
+    return image;
+}
+
+void MapCircleLayer::paintImage(const MapCamera& camera, const std::shared_ptr<const MapCircleShapes>& shapes,
                                 qreal ratio)
 {
     if (m_painting || !m_context)
@@ -283,23 +335,24 @@ void MapCircleLayer::paintFills(const MapCamera& camera, const std::shared_ptr<c
     m_painting = true;
     const QRectF shown =
         toScreen(camera, shapes->quarterLevel, shapes->anchor).inverted().mapRect(QRectF(QPointF(), camera.viewport()));
-    const QRectF covered = shown.adjusted(-shown.width() * fillMargin, -shown.height() * fillMargin,
-                                          shown.width() * fillMargin, shown.height() * fillMargin);
+    const QRectF covered = shown.adjusted(-shown.width() * imageMargin, -shown.height() * imageMargin,
+                                          shown.width() * imageMargin, shown.height() * imageMargin);
+    const double zoom = camera.zoom();
     const quint64 generation = m_generation;
     // Told through a watcher the layer owns: the map may be gone before the painting ends.
-    m_fillsWatcher = std::make_unique<QFutureWatcher<std::shared_ptr<const MapCircleFills>>>();
-    QFutureWatcher<std::shared_ptr<const MapCircleFills>>* watcher = m_fillsWatcher.get();
+    m_imageWatcher = std::make_unique<QFutureWatcher<std::shared_ptr<const MapCircleImage>>>();
+    QFutureWatcher<std::shared_ptr<const MapCircleImage>>* watcher = m_imageWatcher.get();
     QObject::connect(watcher, &QFutureWatcherBase::finished, m_context, [this, watcher, generation] {
         m_painting = false;
         if (generation == m_generation) {
-            m_fills = watcher->result();
-            ++m_fillImages;
+            m_image = watcher->result();
+            ++m_images;
         }
         if (m_repaint)
             m_repaint();
     });
-    watcher->setFuture(onPool<std::shared_ptr<const MapCircleFills>>(
-        [shapes, covered, ratio] { return paintCircleFills(*shapes, covered, ratio); }));
+    watcher->setFuture(onPool<std::shared_ptr<const MapCircleImage>>(
+        [shapes, covered, zoom, ratio] { return paintCircleImage(*shapes, covered, zoom, ratio); }));
 }
 
 int MapCircleLayer::quarterLevelFor(const MapCamera& camera)
@@ -340,8 +393,8 @@ std::shared_ptr<const MapCircleShapes> MapCircleLayer::shapesFor(const MapCamera
     return m_kept.back().shapes;
 }
 
-void MapCircleLayer::updateNode(QSGTransformNode* layer, const MapCamera& camera, QQuickWindow* window, bool software,
-                                bool smooth)
+bool MapCircleLayer::updateNode(QSGTransformNode* layer, const MapCamera& camera, QQuickWindow* window, bool software,
+                                bool settled)
 {
     QSGNode* child = layer->firstChild();
     const bool fits = child
@@ -354,7 +407,7 @@ void MapCircleLayer::updateNode(QSGTransformNode* layer, const MapCamera& camera
         }
     }
     if (m_circles.isEmpty())
-        return;
+        return true;
     const std::shared_ptr<const MapCircleShapes> shapes = shapesFor(camera, software);
     const QTransform transform = toScreen(camera, shapes->quarterLevel, shapes->anchor);
     if (software) {
@@ -366,24 +419,41 @@ void MapCircleLayer::updateNode(QSGTransformNode* layer, const MapCamera& camera
         if (added)
             painter = new CirclePainterNode(window);
         painter->shapes = shapes;
-        painter->smooth = smooth;
         painter->toMap = transform;
         painter->area = QRectF(QPointF(), camera.viewport());
-        // The kept fill image serves while it covers the map and is of a level near this one.
-        painter->fills.reset();
-        const bool fillsServe = m_fills && std::abs(m_fills->quarterLevel - shapes->quarterLevel) < fillImageQuarterLevels
-            && toScreen(camera, m_fills->quarterLevel, m_fills->anchor).mapRect(m_fills->covered).contains(painter->area);
-        if (fillsServe) {
-            painter->fills = m_fills;
-            painter->fillsToMap = toScreen(camera, m_fills->quarterLevel, m_fills->anchor);
-        }
-        if (!fillsServe || m_fills->quarterLevel != shapes->quarterLevel || m_fills->anchor != shapes->anchor)
-            paintFills(camera, shapes, window ? window->effectiveDevicePixelRatio() : 1);
+        painter->image.reset();
+        painter->direct.clear();
         if (added)
             layer->appendChildNode(painter);
         // Redrawn every frame the camera moved: the software scene graph repaints what is dirty.
         painter->markDirty(QSGNode::DirtyMaterial);
-        return;
+        if (painter->area.isEmpty())
+            return true;
+        // The kept image serves while it shows part of the map and its zoom is near this one;
+        // it is exact at its own zoom when it covers the whole map.
+        const qreal ratio = window ? window->effectiveDevicePixelRatio() : 1;
+        bool exact = false;
+        if (m_image && m_image->held.size() == shapes->painted.size() && m_image->ratio == ratio
+            && std::abs(m_image->zoom - camera.zoom()) <= imageZoomReach) {
+            const QTransform imageToMap =
+                m_image->toLevel * toScreen(camera, m_image->quarterLevel, m_image->anchor);
+            const QRectF onMap = imageToMap.mapRect(QRectF(m_image->image.rect()));
+            if (onMap.intersects(painter->area)) {
+                painter->image = m_image;
+                painter->imageToMap = imageToMap;
+                exact = m_image->zoom == camera.zoom() && onMap.contains(painter->area);
+            }
+        }
+        if (!exact && (settled || !painter->image || std::abs(m_image->zoom - camera.zoom()) >= imageZoomStep))
+            paintImage(camera, shapes, ratio);
+        // The others on the map are painted directly: the held ones are the same circles, in
+        // the same order, whatever the level they were cut for.
+        const QRectF shown = transform.inverted().mapRect(painter->area);
+        for (std::size_t n = 0; n < shapes->painted.size(); ++n)
+            if ((!painter->image || !painter->image->held[n]) && shapes->painted[n].bounds.intersects(shown))
+                painter->direct.push_back(n);
+        painter->smooth = settled;
+        return exact && (settled || painter->direct.empty());
     }
     layer->setMatrix(QMatrix4x4(transform));
     auto* geometry = static_cast<CircleGeometryNode*>(child);
@@ -392,6 +462,7 @@ void MapCircleLayer::updateNode(QSGTransformNode* layer, const MapCamera& camera
         layer->appendChildNode(geometry);
     }
     geometry->show(shapes);
+    return true;
 }
 
 } // namespace vantorel

@@ -66,18 +66,31 @@ struct MapCircleShapes
 std::shared_ptr<const MapCircleShapes> cutCircles(const QList<MapCircle>& circles, int quarterLevel, QPointF anchor,
                                                   bool software);
 
-/// The circles' fills painted into one image for the software scene graph: `covered` is the
-/// part of the level's pixels about `anchor` that it shows.
-struct MapCircleFills
+/// The circles painted into one image for the software scene graph, at the camera's zoom: `toLevel`
+/// takes its pixels to the level's pixels about `anchor`, of which it shows `covered`. Only the
+/// circles wholly inside `covered` are in it (`held`, by their place in the shapes' `painted`).
+struct MapCircleImage
 {
     QImage image;
     int quarterLevel = 0;
     QPointF anchor;
+    double zoom = 0;
+    qreal ratio = 1; // device pixels a pixel
     QRectF covered;
+    QTransform toLevel;
+    std::vector<bool> held;
+    /// The runs of blocks of this many pixels square, along each row of them, with anything painted.
+    static constexpr int partBlock = 32;
+    std::vector<QRect> parts;
 };
 
-/// Paints the fills of `shapes` (cut for software) over `covered`, at `ratio` device pixels a pixel.
-std::shared_ptr<const MapCircleFills> paintCircleFills(const MapCircleShapes& shapes, QRectF covered, qreal ratio);
+/// The runs of `MapCircleImage::partBlock` blocks of `image` that are not wholly clear.
+std::vector<QRect> paintedParts(const QImage& image);
+
+/// Paints the circles of `shapes` (cut for software) that lie inside `covered`, smoothed, at
+/// `zoom` and `ratio` device pixels a pixel.
+std::shared_ptr<const MapCircleImage> paintCircleImage(const MapCircleShapes& shapes, QRectF covered, double zoom,
+                                                       qreal ratio);
 
 /// The geofence circles as one scene-graph batch. Their shapes are cut once per quarter zoom
 /// level and kept for the last few levels; a pan, or a zoom inside the level, only moves and
@@ -91,18 +104,24 @@ public:
     /// away from their anchor, so the visible ones keep sub-pixel precision in floats.
     static constexpr double reanchorPixels = 1 << 20;
 
-    /// In software the fills cost their whole area on every frame, overlapping ones more than
-    /// the window; so they are painted into one image off the UI thread, with this share of the
-    /// view round it, and the image is moved and scaled like the outlines until the camera
-    /// leaves it or zooms a level away. Until one is ready the fills are painted directly.
-    static constexpr double fillMargin = 0.25;
-    static constexpr int fillImageQuarterLevels = 4;
+    /// In software, painting the circles costs more than a frame has: the fills their whole
+    /// area, overlapping ones more than the window, and each outline the rasteriser's set-up.
+    /// So they are painted, smoothed, into one image off the UI thread at the camera's zoom,
+    /// with this share of the view round it. A pan only moves the image, which costs a copy of
+    /// the window; a zoom scales it (several times dearer, and the outlines thicken or thin),
+    /// and it is painted again once the zoom has gone `imageZoomStep` from it or the camera
+    /// has settled. Circles it does not hold, and all of them before an image is ready, are
+    /// painted directly, hard-edged unless the camera has settled.
+    static constexpr double imageMargin = 0.25;
+    static constexpr double imageZoomStep = 0.125;
+    /// Further than this from the image's zoom, the circles are painted directly.
+    static constexpr double imageZoomReach = 0.5;
 
-    /// `repaint` runs on `context`'s thread when a fill image is ready.
+    /// `repaint` runs on `context`'s thread when an image is ready.
     void setRepaint(QObject* context, std::function<void()> repaint);
     void setCircles(QList<MapCircle> circles);
-    /// How many fill images have been painted and kept.
-    quint64 fillImages() const { return m_fillImages; }
+    /// How many images of the circles have been painted and kept.
+    quint64 images() const { return m_images; }
     bool isEmpty() const { return m_circles.isEmpty(); }
     /// How many times the shapes have been cut, for any level.
     quint64 cuts() const { return m_cuts; }
@@ -115,24 +134,24 @@ public:
     /// The shapes for `camera`, cut now if no kept level serves it.
     std::shared_ptr<const MapCircleShapes> shapesFor(const MapCamera& camera, bool software);
 
-    /// Brings the layer's node (a transform node, kept even when empty) up to date for `camera`.
-    /// In software, `smooth` edges cost several times more; the map asks for them once the
-    /// camera has settled.
-    void updateNode(QSGTransformNode* layer, const MapCamera& camera, QQuickWindow* window, bool software,
-                    bool smooth);
+    /// Brings the layer's node (a transform node, kept even when empty) up to date for `camera`;
+    /// `settled` once the camera has stayed still a while. True when every circle on the
+    /// screen is drawn with smoothed edges at the camera's zoom.
+    bool updateNode(QSGTransformNode* layer, const MapCamera& camera, QQuickWindow* window, bool software,
+                    bool settled);
 
 private:
-    /// Starts painting a fill image for `camera` unless one is under way.
-    void paintFills(const MapCamera& camera, const std::shared_ptr<const MapCircleShapes>& shapes, qreal ratio);
+    /// Starts painting an image for `camera` unless one is under way.
+    void paintImage(const MapCamera& camera, const std::shared_ptr<const MapCircleShapes>& shapes, qreal ratio);
 
     QList<MapCircle> m_circles;
-    quint64 m_generation = 0; // of the circles, so a late fill image of old ones is dropped
+    quint64 m_generation = 0; // of the circles, so a late image of old ones is dropped
     QObject* m_context = nullptr;
     std::function<void()> m_repaint;
-    std::shared_ptr<const MapCircleFills> m_fills;
-    std::unique_ptr<QFutureWatcher<std::shared_ptr<const MapCircleFills>>> m_fillsWatcher;
+    std::shared_ptr<const MapCircleImage> m_image;
+    std::unique_ptr<QFutureWatcher<std::shared_ptr<const MapCircleImage>>> m_imageWatcher;
     bool m_painting = false;
-    quint64 m_fillImages = 0;
+    quint64 m_images = 0;
     quint64 m_cuts = 0;
     quint64 m_uses = 0;
     struct Kept

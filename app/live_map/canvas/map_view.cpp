@@ -349,7 +349,7 @@ void MapView::cameraMoved()
     // Overlays scaled for a new zoom are painted sharp once the camera stops.
     if ((!m_overlayImage.isNull() || !m_trailImage.isNull()) && m_overlayCamera.zoom() != m_camera.zoom())
         m_overlaySettle.start();
-    // Circles drawn in software lose their smoothed edges while the camera moves.
+    // Circles drawn in software are painted again at the new zoom once the camera settles.
     if (!m_circleLayer.isEmpty())
         m_circleSettle.start();
     relayoutMarkers();
@@ -1046,6 +1046,13 @@ void MapView::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
+// A pointer that comes into the map is over a marker from its first position on, before it moves.
+void MapView::hoverEnterEvent(QHoverEvent* event)
+{
+    setHovered(event->position());
+    event->ignore();
+}
+
 void MapView::hoverMoveEvent(QHoverEvent* event)
 {
     setHovered(event->position());
@@ -1333,9 +1340,10 @@ QSGNode* MapView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     };
     showPainted(root->trail, m_trailImage);
     const QSGRendererInterface* renderer = window()->rendererInterface();
-    m_circlesSmooth = !m_circleSettle.isActive();
-    m_circleLayer.updateNode(root->circles, m_camera, window(),
-                             !renderer || renderer->graphicsApi() == QSGRendererInterface::Software, m_circlesSmooth);
+    m_circlesSmooth =
+        m_circleLayer.updateNode(root->circles, m_camera, window(),
+                                 !renderer || renderer->graphicsApi() == QSGRendererInterface::Software,
+                                 !m_circleSettle.isActive());
     showPainted(root->lines, m_overlayImage);
 
     if (fading)

@@ -189,9 +189,10 @@ public:
     quint64 overlayRevision() const { return m_overlayRevision; }
     /// Goes up each time the circles' shapes are cut for a zoom level; pans never cut them.
     quint64 circleCuts() const { return m_circleLayer.cuts(); }
-    /// How many images of the circles' fills have been painted (in software, off the UI thread).
-    quint64 circleFillImages() const { return m_circleLayer.fillImages(); }
-    /// The last frame drew the circles with smoothed edges (in software, once the camera settled).
+    /// How many images of the circles have been painted (in software, off the UI thread).
+    quint64 circleImages() const { return m_circleLayer.images(); }
+    /// The last frame drew the circles with smoothed edges at the camera's zoom (in software,
+    /// from an image painted for it, once the camera settled after a zoom).
     bool circlesSmooth() const { return m_circlesSmooth; }
     /// The overlays are painted this much larger than the view on each side (as a share of its size).
     static constexpr double overlayMargin = 0.25;
@@ -240,6 +241,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void touchEvent(QTouchEvent* event) override;
+    void hoverEnterEvent(QHoverEvent* event) override;
     void hoverMoveEvent(QHoverEvent* event) override;
     void hoverLeaveEvent(QHoverEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
