@@ -470,11 +470,19 @@ private slots:
         QVERIFY(matching.size() < r.history().records().size());
         // Cached: the same list while nothing it depends on changes.
         QVERIFY(r.replay->matchingRecords().isSharedWith(matching));
-        r.controller().seek(r.history().records().at(matching.last()).time + 1);
+        // Past the end the replay rests on the last record, which may itself match.
+        const QList<AssetHistoryRecord>& records = r.history().records();
+        r.controller().seek(records.last().time + 1);
         QVERIFY(!r.replay->nextEventEnabled());
         QVERIFY(r.replay->previousEventEnabled());
+        // Just after a match, the previous event is that match.
+        qsizetype before = matching.size() - 1;
+        while (before > 0 && records.at(matching.at(before)).time >= records.last().time)
+            --before;
+        r.controller().seek(records.at(matching.at(before)).time + 1);
+        QVERIFY(r.replay->previousEventEnabled());
         r.replay->previousEvent();
-        QCOMPARE(r.h.state->selectedRecord(), std::optional<qsizetype>(matching.last()));
+        QCOMPARE(r.h.state->selectedRecord(), std::optional<qsizetype>(matching.at(before)));
         QVERIFY(!r.controller().isPlaying());
 
         // A selected trip narrows them.
