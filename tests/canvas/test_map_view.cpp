@@ -489,6 +489,55 @@ Rectangle {
             QCOMPARE(canvas.map->overlayRevision() != painted, paintedAgain);
     }
 
+    // A line kept in the Mercator square is drawn through the points its tolerances keep at the
+    // zoom painted at: a bend 30 pixels off the chord, said to be needed up to `neededPixels`.
+    void longLinesDrawOnlyTheirNeededPoints_data()
+    {
+        QTest::addColumn<QList<double>>("neededPixels");
+        QTest::addColumn<bool>("bendDrawn");
+        const double end = std::numeric_limits<double>::infinity();
+        QTest::newRow("needed at this zoom") << QList<double>{end, 40, end} << true;
+        QTest::newRow("needed only closer in") << QList<double>{end, 0.2, end} << false;
+        QTest::newRow("under half a pixel") << QList<double>{end, 0.4, end} << false;
+        QTest::newRow("over half a pixel") << QList<double>{end, 0.6, end} << true;
+        QTest::newRow("without tolerances every point") << QList<double>{} << true;
+    }
+
+    void longLinesDrawOnlyTheirNeededPoints()
+    {
+        QFETCH(QList<double>, neededPixels);
+        QFETCH(bool, bendDrawn);
+        Canvas canvas = loadWith(MapView::allButRotation, 14);
+        QVERIFY(canvas.map);
+        const MapCamera& camera = canvas.map->camera();
+        const double world = camera.worldSize();
+        const auto square = [&](QPointF screen) { return (screen - camera.projectMercator(QPointF())) / world; };
+        const QPointF from(250, 400);
+        const QPointF bend(450, 370);
+        const QPointF to(650, 400);
+        MapPolyline line;
+        line.square = {square(from), square(bend), square(to)};
+        // The tolerances in device pixels, of which the map keeps what moves the line by half.
+        const qreal ratio = canvas.harness->window()->effectiveDevicePixelRatio();
+        for (double pixels : std::as_const(neededPixels))
+            line.needed.append(pixels / ratio / world);
+        line.width = 6;
+        line.colour = QColor(0x10, 0x10, 0xD0);
+        canvas.map->setPolylines({line});
+        QVERIFY(canvas.harness->waitForFrame());
+        QCOMPARE(canvas.map->paintedLinePoints(), bendDrawn ? 3 : 2);
+
+        const QImage frame = canvas.harness->grab();
+        const qreal scale = frame.width() / 900.0;
+        const auto blue = [&](QPointF point) {
+            const QColor pixel(frame.pixel((point * scale).toPoint()));
+            return pixel.blue() > 170 && pixel.red() < 80 && pixel.green() < 80;
+        };
+        QCOMPARE(blue(bend), bendDrawn);
+        QCOMPARE(blue(QPointF(450, 400)), !bendDrawn);
+        QVERIFY(blue((from + bend) / 2) || blue((from + QPointF(450, 400)) / 2));
+    }
+
     void circleSidesStayNearTheCircle_data()
     {
         QTest::addColumn<double>("radius");

@@ -2,6 +2,7 @@
 #include "live_map/history/history_replay_link.h"
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history/history_route_card.h"
+#include "live_map/history/history_route_geometry.h"
 #include "live_map/history/history_screen_view.h"
 #include "live_map/history_replay/history_event_index.h"
 #include "live_map/history/history_tab_item.h"
@@ -297,6 +298,20 @@ private slots:
                     onMap += image.pixelColor(x, y) != mapBackground ? 1 : 0;
             return onMap > 200;
         }));
+        // Drawn from the route's own lines, shared rather than copied, which the map simplifies:
+        // at the zoom that takes in a working day most of its points are not drawn.
+        auto* view = qobject_cast<MapView*>(map);
+        QVERIFY(view);
+        const QList<HistoryRouteGeometry::Line>& route = screen.history()->route().lines();
+        QVERIFY(view->polylines().size() >= route.size());
+        qsizetype routePoints = 0;
+        for (qsizetype n = 0; n < route.size(); ++n) {
+            QVERIFY(view->polylines().at(n).square.isSharedWith(route.at(n).projected));
+            QVERIFY(view->polylines().at(n).needed.isSharedWith(route.at(n).needed));
+            routePoints += route.at(n).projected.size();
+        }
+        QVERIFY2(view->paintedLinePoints() > 2 * route.size() && view->paintedLinePoints() < routePoints / 4,
+                 qPrintable(QStringLiteral("%1 of %2").arg(view->paintedLinePoints()).arg(routePoints)));
         // Below the view's heading the inspector column holds nothing but its background.
         const QRect empty(column.left() + 8, column.top() + 120, column.width() - 16, column.height() - 128);
         const QColor columnBackground = image.pixelColor(empty.topLeft());

@@ -520,6 +520,15 @@ void MapView::setCircles(QList<MapCircle> circles)
     update();
 }
 
+QList<QPointF> neededLinePoints(const QList<QPointF>& square, const QList<double>& needed, double tolerance)
+{
+    QList<QPointF> out;
+    for (qsizetype i = 0; i < square.size(); ++i)
+        if (i >= needed.size() || needed.at(i) > tolerance)
+            out.append(square.at(i));
+    return out;
+}
+
 void MapView::setPolylines(QList<MapPolyline> polylines)
 {
     m_polylines = std::move(polylines);
@@ -606,7 +615,11 @@ void MapView::paintOverlays()
     ++m_overlayRevision;
     const QRectF area(QPointF(), painted);
     // The trail under the circles, the other lines over them.
+    // Half a device pixel at the zoom painted at, in the Mercator square.
+    const double tolerance = 0.5 / (m_overlayCamera.worldSize() * ratio);
+    qsizetype paintedPoints = 0;
     const auto paintLines = [&](const QList<MapPolyline>& lines) {
+        paintedPoints = 0;
         if (lines.isEmpty())
             return QImage();
         QImage image(QSize(int(std::ceil(painted.width() * ratio)), int(std::ceil(painted.height() * ratio))),
@@ -617,11 +630,18 @@ void MapView::paintOverlays()
         painter.setRenderHint(QPainter::Antialiasing);
         for (const MapPolyline& line : lines) {
             QList<QPointF> points;
-            points.reserve(line.points.size());
-            for (const GeoPoint& point : line.points)
-                points << m_overlayCamera.project(point);
+            if (!line.square.isEmpty()) {
+                points = neededLinePoints(line.square, line.needed, tolerance);
+                for (QPointF& point : points)
+                    point = m_overlayCamera.projectMercator(point);
+            } else {
+                points.reserve(line.points.size());
+                for (const GeoPoint& point : line.points)
+                    points << m_overlayCamera.project(point);
+            }
             if (points.size() < 2)
                 continue;
+            paintedPoints += points.size();
             const double reach = line.width / 2 + line.borderWidth + 1;
             if (!QPolygonF(points).boundingRect().adjusted(-reach, -reach, reach, reach).intersects(area))
                 continue;
@@ -634,6 +654,7 @@ void MapView::paintOverlays()
     };
     m_trailImage = paintLines(m_trail);
     m_overlayImage = paintLines(m_polylines);
+    m_paintedLinePoints = paintedPoints;
 }
 
 namespace {
