@@ -427,10 +427,15 @@ private slots:
             stretches.append(stretch);
         }
         r.replay->showRefuel(someRefuel(r.history()));
+        // Over the data list's full width: a tapped record leaves it for the data point view.
+        r.h.state->selectPanel(HistoryPanelType::DataList);
+        r.h.state->toggleDataListExpanded();
+        QVERIFY(r.h.state->dataListExpanded());
         const std::optional<qsizetype> before = r.h.state->selectedRecord();
         const HistoryPanelType panelBefore = r.h.state->panel();
 
         r.replay->inspectRoute(tap, project, stretches, speedingOnly, {run});
+        QCOMPARE(r.h.state->dataListExpanded(), outcome != u"record");
 
         QCOMPARE(r.replay->selectedRefuel().has_value(), refuelKept);
         if (outcome == u"record") {
