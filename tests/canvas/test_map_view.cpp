@@ -429,13 +429,19 @@ Rectangle {
         QTest::addColumn<bool>("paintedAgain");
         QTest::addColumn<bool>("sharpenedLater");
         QTest::addColumn<bool>("circlesCut");
-        QTest::newRow("short pan") << QPointF(40, -25) << 0.0 << false << false << false;
-        QTest::newRow("pan past the margin") << QPointF(-300, 0) << 0.0 << true << false << false;
-        QTest::newRow("a tenth of a level in") << QPointF() << 0.1 << false << true << false;
-        QTest::newRow("small zoom in") << QPointF() << 0.2 << false << true << true;
-        QTest::newRow("small zoom out and pan") << QPointF(20, 20) << -0.2 << false << true << true;
-        QTest::newRow("a level in") << QPointF() << 1.0 << true << false << true;
-        QTest::newRow("half a level out") << QPointF() << -0.5 << true << false << true;
+        QTest::addColumn<double>("lineReach"); // degrees of longitude the line runs on past the view
+        QTest::newRow("short pan") << QPointF(40, -25) << 0.0 << false << false << false << 0.0;
+        // A line within a little more than the painted margin is painted whole, so nothing is
+        // missing past the margin; a longer one is painted again there.
+        QTest::newRow("pan past the margin, the line painted whole")
+            << QPointF(-300, 0) << 0.0 << false << false << false << 0.0;
+        QTest::newRow("pan past the margin along a long line")
+            << QPointF(-300, 0) << 0.0 << true << false << false << 0.2;
+        QTest::newRow("a tenth of a level in") << QPointF() << 0.1 << false << true << false << 0.0;
+        QTest::newRow("small zoom in") << QPointF() << 0.2 << false << true << true << 0.0;
+        QTest::newRow("small zoom out and pan") << QPointF(20, 20) << -0.2 << false << true << true << 0.0;
+        QTest::newRow("a level in") << QPointF() << 1.0 << true << false << true << 0.0;
+        QTest::newRow("half a level out") << QPointF() << -0.5 << true << false << true << 0.0;
     }
 
     void overlaysFollowTheCamera()
@@ -445,13 +451,14 @@ Rectangle {
         QFETCH(bool, paintedAgain);
         QFETCH(bool, sharpenedLater);
         QFETCH(bool, circlesCut);
+        QFETCH(double, lineReach);
         Canvas canvas = loadWith(MapView::allButRotation, 14);
         QVERIFY(canvas.map);
         const GeoPoint centre{-27.4650, 153.0300};
         // A red disc with a green outline, and a blue line south of it.
         canvas.map->setCircles({{centre, 250, QColor(0xD0, 0x10, 0x10), QColor(0x10, 0xC0, 0x10), 4}});
-        const GeoPoint lineFrom{-27.4740, 153.0150};
-        const GeoPoint lineTo{-27.4740, 153.0450};
+        const GeoPoint lineFrom{-27.4740, 153.0150 - lineReach};
+        const GeoPoint lineTo{-27.4740, 153.0450 + lineReach};
         canvas.map->setPolylines({{{lineFrom, lineTo}, 6, QColor(0x10, 0x10, 0xD0), 0, QColor(), 0, 0}});
         QVERIFY(canvas.harness->waitForFrame());
         const quint64 painted = canvas.map->overlayRevision();

@@ -74,6 +74,15 @@ void paintLine(QPainter& painter, const QList<QPointF>& points, double width, co
         pen.setDashPattern({dashOn / width, dashOff / width});
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
+    // The stroker fills one outline for the whole line, which for a long route crossing itself
+    // many times costs far more than its pieces do. An opaque solid line with round joins looks
+    // the same drawn in pieces that share their ends.
+    constexpr qsizetype piece = 64;
+    if (colour.alpha() == 255 && pen.style() == Qt::SolidLine && points.size() > piece) {
+        for (qsizetype first = 0; first + 1 < points.size(); first += piece)
+            painter.drawPolyline(points.constData() + first, int(std::min(piece + 1, points.size() - first)));
+        return;
+    }
     painter.drawPolyline(points.constData(), int(points.size()));
 }
 
@@ -532,6 +541,7 @@ QList<QPointF> neededLinePoints(const QList<QPointF>& square, const QList<double
 void MapView::setPolylines(QList<MapPolyline> polylines)
 {
     m_polylines = std::move(polylines);
+    measureLines();
     m_overlaysDirty = true;
     polish();
 }
@@ -539,6 +549,7 @@ void MapView::setPolylines(QList<MapPolyline> polylines)
 void MapView::setTrail(QList<MapPolyline> trail)
 {
     m_trail = std::move(trail);
+    measureLines();
     m_overlaysDirty = true;
     polish();
 }
@@ -587,13 +598,38 @@ void MapView::paintLayers()
     }
 }
 
+QRectF MapView::lineReach(const MapCamera& camera) const
+{
+    const double pad = m_lineReachPixels / camera.worldSize();
+    return m_lineSquare.adjusted(-pad, -pad, pad, pad);
+}
+
 bool MapView::overlaysCoverCamera() const
 {
     if (m_overlayImage.isNull() && m_trailImage.isNull())
         return true; // nothing to draw anywhere
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
-    return ratio == m_overlayRatio && std::abs(m_camera.zoom() - m_overlayCamera.zoom()) <= overlayZoomTolerance
-        && m_overlayCamera.visibleSquare().contains(m_camera.visibleSquare());
+    if (ratio != m_overlayRatio || std::abs(m_camera.zoom() - m_overlayCamera.zoom()) > overlayZoomTolerance)
+        return false;
+    // Only where lines can be does the image need to reach.
+    const QRectF needed = m_camera.visibleSquare().intersected(lineReach(m_camera));
+    return needed.isEmpty() || m_overlayCamera.visibleSquare().contains(needed);
+}
+
+void MapView::measureLines()
+{
+    m_lineSquare = QRectF();
+    m_lineReachPixels = 0;
+    for (const QList<MapPolyline>* lines : {&m_polylines, &m_trail})
+        for (const MapPolyline& line : *lines) {
+            QPolygonF points = line.square.isEmpty() ? QPolygonF() : QPolygonF(line.square);
+            for (const GeoPoint& point : line.points)
+                points << MapCamera::mercator(point);
+            if (points.size() < 2)
+                continue;
+            m_lineSquare = m_lineSquare.united(points.boundingRect());
+            m_lineReachPixels = std::max(m_lineReachPixels, line.width / 2 + line.borderWidth + 1);
+        }
 }
 
 void MapView::paintOverlays()
@@ -609,8 +645,17 @@ void MapView::paintOverlays()
         return;
     }
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
-    const QSizeF painted = size() * (1 + 2 * overlayMargin);
+    QSizeF painted = size() * (1 + 2 * overlayMargin);
     m_overlayCamera = m_camera.withViewport(painted);
+    // Lines that lie within a little more than that are painted whole, so that panning over them
+    // (as the camera follows a replay) paints nothing again.
+    const QRectF whole = m_overlayCamera.visibleSquare().united(lineReach(m_camera));
+    const QSizeF wholePixels = whole.size() * m_camera.worldSize();
+    if (wholePixels.width() * wholePixels.height() <= 2 * painted.width() * painted.height()
+        && std::max(wholePixels.width(), wholePixels.height()) * ratio <= 4096) {
+        painted = wholePixels;
+        m_overlayCamera = m_camera.withViewport(painted).withCentre(MapCamera::fromMercator(whole.center()));
+    }
     m_overlayRatio = ratio;
     ++m_overlayRevision;
     const QRectF area(QPointF(), painted);

@@ -274,6 +274,9 @@ private:
     void paintLayers();
     /// Whether the painted overlays can still be shown, moved and scaled, for the camera.
     bool overlaysCoverCamera() const;
+    void measureLines();
+    /// The lines' place in the square, widened by their reach at `camera`'s zoom.
+    QRectF lineReach(const MapCamera& camera) const;
     void paintOverlays();
     /// The id of the sprite `key`, painted by `paint` (given the centre) the first time it is asked for.
     int sprite(quint64 key, double half, const std::function<void(QPainter&, QPointF)>& paint);
@@ -343,6 +346,10 @@ private:
     qreal m_overlayRatio = 0;
     quint64 m_overlayRevision = 0;
     qsizetype m_paintedLinePoints = 0;
+    // Where the polylines and the trail lie in the Mercator square, and how far their widest
+    // line reaches past its points in pixels.
+    QRectF m_lineSquare;
+    double m_lineReachPixels = 0;
     QTimer m_overlaySettle;
     // The marker layer: each distinct look (a dot's colour and size, an arrow's heading, a
     // cluster's ring and count) is painted once as a sprite; a frame is the list of sprites
