@@ -18,10 +18,8 @@
 
 namespace vantorel::bench {
 
-/// 600 frames after 20 that warm up caches: the camera circles Brisbane while the zoom swings
-/// about `zoom` by `swing`; `eachFrame` runs after each move. Sorted, in milliseconds.
-inline std::vector<double> pannedFrameTimes(QQuickWindow& window, MapView& map, double zoom, double swing,
-                                            const std::function<void(int)>& eachFrame = {})
+/// 600 frames after 20 that warm up caches, `move(frame)` before each. Sorted, in milliseconds.
+inline std::vector<double> movedFrameTimes(QQuickWindow& window, const std::function<void(int)>& move)
 {
     std::vector<double> frames;
     QElapsedTimer timer;
@@ -31,11 +29,8 @@ inline std::vector<double> pannedFrameTimes(QQuickWindow& window, MapView& map, 
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (int frame = 0; frame < 620; ++frame) {
-        const double t = frame / 60.0;
         timer.start();
-        map.moveTo(-27.47 + 0.05 * std::sin(t), 153.02 + 0.05 * std::cos(t), zoom + swing * std::sin(t * 0.7));
-        if (eachFrame)
-            eachFrame(frame);
+        move(frame);
         guard.start(2000);
         loop.exec();
         if (frame >= 20)
@@ -43,6 +38,19 @@ inline std::vector<double> pannedFrameTimes(QQuickWindow& window, MapView& map, 
     }
     std::sort(frames.begin(), frames.end());
     return frames;
+}
+
+/// movedFrameTimes() while the camera circles Brisbane and the zoom swings about `zoom` by
+/// `swing`; `eachFrame` runs after each move.
+inline std::vector<double> pannedFrameTimes(QQuickWindow& window, MapView& map, double zoom, double swing,
+                                            const std::function<void(int)>& eachFrame = {})
+{
+    return movedFrameTimes(window, [&](int frame) {
+        const double t = frame / 60.0;
+        map.moveTo(-27.47 + 0.05 * std::sin(t), 153.02 + 0.05 * std::cos(t), zoom + swing * std::sin(t * 0.7));
+        if (eachFrame)
+            eachFrame(frame);
+    });
 }
 
 /// "frames N  p50 …  p95 …  p99 …  max …  over 16.7 ms: N", without a line end.
