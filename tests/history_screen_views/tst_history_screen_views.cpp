@@ -17,6 +17,7 @@
 
 #include <QGuiApplication>
 #include <cmath>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -533,14 +534,14 @@ private slots:
     {
         // A record whose texts hold markup: the fields show it literally and nothing is fetched.
         const QByteArray probe = m_sim->origin().toUtf8() + "/field-probe.png";
-        const QByteArray body = R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[{"type":"Feature","id":7,"geometry":{"type":"Point","coordinates":[153.02,-27.47]},"properties":{"record_time":"2024-05-01T00:00:00Z","speed":12,"address":"<img src='PROBE'>Depot","driver_name":"<b>Ann</b>"}}]}}})";
+        const QByteArray body = R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[{"type":"Feature","id":7,"geometry":{"type":"Point","coordinates":[153.02,-27.47]},"properties":{"record_time":"2024-05-01T00:00:00Z","speed":12,"address":"<img src='PROBE'>Depot","driver_name":"<b>Ann</b>"}},{"type":"Feature","id":8,"geometry":{"type":"Point","coordinates":[153.03,-27.47]},"properties":{"record_time":"2024-05-01T00:01:00Z","speed":14,"address":"Yard","driver_name":"<i>Bo</i>"}}]}}})";
         m_sim->control().answerRaw(tripsPath, rawJson(QByteArray(body).replace("PROBE", probe)));
         WorkspaceFixture f(*m_sim);
         NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::DataPoint));
         QmlHarness harness(QSize(1280, 800));
         QVERIFY(loadScreen(harness, workspace));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QCOMPARE(screen.recordCount(), 1);
+        QCOMPARE(screen.recordCount(), 2);
         QVERIFY(waitForItem(harness, QStringLiteral("history-data-point-empty")));
         screen.selectRecord(0);
         QQuickItem* fields = waitForItem(harness, QStringLiteral("history-data-point-fields"));
@@ -558,6 +559,28 @@ private slots:
         QVERIFY(harness.waitForFrame());
         settlePostedWork();
         QCOMPARE(m_sim->control().requestCount(QStringLiteral("/field-probe.png")), 0);
+
+        // The next record with the same fields keeps the rows (a replay changes the record each
+        // tick); only their texts change.
+        QList<QPointer<QQuickItem>> rows;
+        for (QQuickItem* item : drawnItems(fields))
+            if (item->inherits("QQuickTextEdit"))
+                rows.append(item);
+        screen.selectRecord(1);
+        QVERIFY(harness.waitForFrame());
+        QStringList next;
+        QList<QQuickItem*> nextRows;
+        for (QQuickItem* item : drawnItems(fields))
+            if (item->inherits("QQuickTextEdit")) {
+                nextRows.append(item);
+                next.append(item->property("text").toString());
+            }
+        QCOMPARE(nextRows.size(), rows.size());
+        for (qsizetype n = 0; n < rows.size(); ++n)
+            QVERIFY2(rows.at(n) && rows.at(n) == nextRows.at(n), qPrintable(QString::number(n)));
+        QVERIFY2(next.contains(QStringLiteral("Yard")) && next.contains(QStringLiteral("<i>Bo</i>")),
+                 qPrintable(next.join(QLatin1Char('|'))));
+        QVERIFY(!next.contains(QStringLiteral("<b>Ann</b>")));
     }
 
     void theReplayPlaysThroughTheScreen()
