@@ -27,13 +27,11 @@ inline double threadProcessorMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-/// 600 frames after 20 that warm up caches: the camera circles Brisbane while the zoom swings
-/// about `zoom` by `swing`; `eachFrame` runs after each move. Sorted, in milliseconds; with
-/// `uiThread`, the processor time of this thread (which also renders offscreen) each frame,
+/// 600 frames after 20 that warm up caches, `move(frame)` before each. Sorted, in milliseconds;
+/// with `uiThread`, the processor time of this thread (which also renders offscreen) each frame,
 /// sorted too, which a busy machine changes far less than the frame times.
-inline std::vector<double> pannedFrameTimes(QQuickWindow& window, MapView& map, double zoom, double swing,
-                                            const std::function<void(int)>& eachFrame = {},
-                                            std::vector<double>* uiThread = nullptr)
+inline std::vector<double> movedFrameTimes(QQuickWindow& window, const std::function<void(int)>& move,
+                                           std::vector<double>* uiThread = nullptr)
 {
     std::vector<double> frames;
     QElapsedTimer timer;
@@ -43,12 +41,9 @@ inline std::vector<double> pannedFrameTimes(QQuickWindow& window, MapView& map, 
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (int frame = 0; frame < 620; ++frame) {
-        const double t = frame / 60.0;
         timer.start();
         const double threadBefore = threadProcessorMilliseconds();
-        map.moveTo(-27.47 + 0.05 * std::sin(t), 153.02 + 0.05 * std::cos(t), zoom + swing * std::sin(t * 0.7));
-        if (eachFrame)
-            eachFrame(frame);
+        move(frame);
         guard.start(2000);
         loop.exec();
         if (frame >= 20) {
@@ -67,6 +62,23 @@ inline std::vector<double> pannedFrameTimes(QQuickWindow& window, MapView& map, 
 inline double percentile(const std::vector<double>& values, double q)
 {
     return values[std::min(values.size() - 1, std::size_t(q * double(values.size())))];
+}
+
+/// movedFrameTimes() while the camera circles Brisbane and the zoom swings about `zoom` by
+/// `swing`; `eachFrame` runs after each move.
+inline std::vector<double> pannedFrameTimes(QQuickWindow& window, MapView& map, double zoom, double swing,
+                                            const std::function<void(int)>& eachFrame = {},
+                                            std::vector<double>* uiThread = nullptr)
+{
+    return movedFrameTimes(
+        window,
+        [&](int frame) {
+            const double t = frame / 60.0;
+            map.moveTo(-27.47 + 0.05 * std::sin(t), 153.02 + 0.05 * std::cos(t), zoom + swing * std::sin(t * 0.7));
+            if (eachFrame)
+                eachFrame(frame);
+        },
+        uiThread);
 }
 
 /// "frames N  p50 …  p95 …  p99 …  max …  over 16.7 ms: N", without a line end.

@@ -75,25 +75,35 @@ public:
         m_fuel = m_rng.range(55, 90);
     }
 
+    /// Two crews a day, each from its pre-start sign-in: the first from just after midnight to
+    /// about noon, the second from the changeover to late evening; parked over midnight.
     void day(qint64 dayStart)
     {
         if (m_t == 0)
             m_t = dayStart;
-        const qint64 shiftStart = dayStart + 3 * hourMs + 30 * minuteMs + qint64(m_rng.range(0, 60)) * minuteMs;
-        const qint64 shiftEnd = dayStart + 22 * hourMs + 30 * minuteMs + qint64(m_rng.range(0, 45)) * minuteMs;
-        park(shiftStart);
-        m_out.signIns.push_back({m_t, m_signIns++});
-        while (m_t < shiftEnd - 30 * minuteMs) {
-            drive(std::min(shiftEnd, m_t + qint64(m_rng.range(40, 110)) * minuteMs));
-            if (m_rng.chance(0.6))
-                idle(m_t + qint64(m_rng.range(6, 18)) * minuteMs);
-            else
-                park(m_t + qint64(m_rng.range(15, 50)) * minuteMs);
-        }
+        const qint64 firstStart = dayStart + 15 * minuteMs + qint64(m_rng.range(0, 30)) * minuteMs;
+        const qint64 changeover = dayStart + 11 * hourMs + 30 * minuteMs + qint64(m_rng.range(0, 30)) * minuteMs;
+        const qint64 secondStart = changeover + qint64(m_rng.range(20, 40)) * minuteMs;
+        const qint64 lastEnd = dayStart + 23 * hourMs + 15 * minuteMs + qint64(m_rng.range(0, 25)) * minuteMs;
+        shift(firstStart, changeover);
+        shift(secondStart, lastEnd);
         park(dayStart + dayMs);
     }
 
 private:
+    void shift(qint64 start, qint64 end)
+    {
+        park(start);
+        m_out.signIns.push_back({m_t, m_signIns++});
+        while (m_t < end - 30 * minuteMs) {
+            drive(std::min(end, m_t + qint64(m_rng.range(40, 110)) * minuteMs));
+            if (m_rng.chance(0.7))
+                idle(m_t + qint64(m_rng.range(6, 18)) * minuteMs);
+            else
+                park(m_t + qint64(m_rng.range(15, 40)) * minuteMs);
+        }
+    }
+
     RecordedPoint& record(bool ignition, bool moving, double speed, qint16 event)
     {
         RecordedPoint p;
@@ -271,7 +281,7 @@ RecordedHistory RecordedHistory::generate(const RoadNetwork& roads, const FleetA
     RecordedHistory history;
     history.m_startMs = today - qint64(days - 1) * dayMs;
     history.m_assetId = asset.id;
-    history.m_parts.points.reserve(std::size_t(days) * 7000);
+    history.m_parts.points.reserve(std::size_t(days) * 8800);
     Recorder recorder(roads, asset, history.m_parts);
     for (int d = 0; d < days; ++d)
         recorder.day(history.m_startMs + qint64(d) * dayMs);

@@ -57,8 +57,9 @@ struct RecordedSignIn
 };
 
 /// The recorded history of one asset: a working life on the city's roads, deterministic for the
-/// asset and the first day, in time order. Shifts start before dawn; each trip drives from an
-/// ignition on (code 1) and a movement start (16) along the roads at about their limits, with
+/// asset and the first day, in time order. Two crews work each day, parked over midnight and at
+/// the changeover, so 92 days hold about 790,000 records; each trip drives from an ignition on
+/// (code 1) and a movement start (16) along the roads at about their limits, with
 /// stretches of speeding (51), traffic halts, tunnels without a position and places without a
 /// fix, to a stop inside the idle radius, idling or parked with the ignition off (20, 3). The
 /// tracker's odometer and run-time counters rise with it; CAN records report the fuel, which a

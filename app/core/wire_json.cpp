@@ -994,7 +994,7 @@ private:
         }
         // A few helpers, each with a parser of its own: the reader itself already runs beside
         // the rest of the app.
-        const int helpers = std::clamp(QThread::idealThreadCount() - 1, 0, 3);
+        const int helpers = std::clamp(QThread::idealThreadCount() - 1, 0, 5);
         try {
             forEachChunk(items.size(), chunk, helpers, [&](std::size_t first, std::size_t end) {
                 dom::parser parser;

@@ -429,13 +429,19 @@ Rectangle {
         QTest::addColumn<bool>("paintedAgain");
         QTest::addColumn<bool>("sharpenedLater");
         QTest::addColumn<bool>("circlesCut");
-        QTest::newRow("short pan") << QPointF(40, -25) << 0.0 << false << false << false;
-        QTest::newRow("pan past the margin") << QPointF(-300, 0) << 0.0 << true << false << false;
-        QTest::newRow("a tenth of a level in") << QPointF() << 0.1 << false << true << false;
-        QTest::newRow("small zoom in") << QPointF() << 0.2 << false << true << true;
-        QTest::newRow("small zoom out and pan") << QPointF(20, 20) << -0.2 << false << true << true;
-        QTest::newRow("a level in") << QPointF() << 1.0 << true << false << true;
-        QTest::newRow("half a level out") << QPointF() << -0.5 << true << false << true;
+        QTest::addColumn<double>("lineReach"); // degrees of longitude the line runs on past the view
+        QTest::newRow("short pan") << QPointF(40, -25) << 0.0 << false << false << false << 0.0;
+        // A line within a little more than the painted margin is painted whole, so nothing is
+        // missing past the margin; a longer one is painted again there.
+        QTest::newRow("pan past the margin, the line painted whole")
+            << QPointF(-300, 0) << 0.0 << false << false << false << 0.0;
+        QTest::newRow("pan past the margin along a long line")
+            << QPointF(-300, 0) << 0.0 << true << false << false << 0.2;
+        QTest::newRow("a tenth of a level in") << QPointF() << 0.1 << false << true << false << 0.0;
+        QTest::newRow("small zoom in") << QPointF() << 0.2 << false << true << true << 0.0;
+        QTest::newRow("small zoom out and pan") << QPointF(20, 20) << -0.2 << false << true << true << 0.0;
+        QTest::newRow("a level in") << QPointF() << 1.0 << true << false << true << 0.0;
+        QTest::newRow("half a level out") << QPointF() << -0.5 << true << false << true << 0.0;
     }
 
     void overlaysFollowTheCamera()
@@ -445,13 +451,14 @@ Rectangle {
         QFETCH(bool, paintedAgain);
         QFETCH(bool, sharpenedLater);
         QFETCH(bool, circlesCut);
+        QFETCH(double, lineReach);
         Canvas canvas = loadWith(MapView::allButRotation, 14);
         QVERIFY(canvas.map);
         const GeoPoint centre{-27.4650, 153.0300};
         // A red disc with a green outline, and a blue line south of it.
         canvas.map->setCircles({{centre, 250, QColor(0xD0, 0x10, 0x10), QColor(0x10, 0xC0, 0x10), 4}});
-        const GeoPoint lineFrom{-27.4740, 153.0150};
-        const GeoPoint lineTo{-27.4740, 153.0450};
+        const GeoPoint lineFrom{-27.4740, 153.0150 - lineReach};
+        const GeoPoint lineTo{-27.4740, 153.0450 + lineReach};
         canvas.map->setPolylines({{{lineFrom, lineTo}, 6, QColor(0x10, 0x10, 0xD0), 0, QColor(), 0, 0}});
         QVERIFY(canvas.harness->waitForFrame());
         const quint64 painted = canvas.map->overlayRevision();
@@ -487,6 +494,55 @@ Rectangle {
             QTRY_VERIFY(canvas.map->overlayRevision() != painted);
         else
             QCOMPARE(canvas.map->overlayRevision() != painted, paintedAgain);
+    }
+
+    // A line kept in the Mercator square is drawn through the points its tolerances keep at the
+    // zoom painted at: a bend 30 pixels off the chord, said to be needed up to `neededPixels`.
+    void longLinesDrawOnlyTheirNeededPoints_data()
+    {
+        QTest::addColumn<QList<double>>("neededPixels");
+        QTest::addColumn<bool>("bendDrawn");
+        const double end = std::numeric_limits<double>::infinity();
+        QTest::newRow("needed at this zoom") << QList<double>{end, 40, end} << true;
+        QTest::newRow("needed only closer in") << QList<double>{end, 0.2, end} << false;
+        QTest::newRow("under half a pixel") << QList<double>{end, 0.4, end} << false;
+        QTest::newRow("over half a pixel") << QList<double>{end, 0.6, end} << true;
+        QTest::newRow("without tolerances every point") << QList<double>{} << true;
+    }
+
+    void longLinesDrawOnlyTheirNeededPoints()
+    {
+        QFETCH(QList<double>, neededPixels);
+        QFETCH(bool, bendDrawn);
+        Canvas canvas = loadWith(MapView::allButRotation, 14);
+        QVERIFY(canvas.map);
+        const MapCamera& camera = canvas.map->camera();
+        const double world = camera.worldSize();
+        const auto square = [&](QPointF screen) { return (screen - camera.projectMercator(QPointF())) / world; };
+        const QPointF from(250, 400);
+        const QPointF bend(450, 370);
+        const QPointF to(650, 400);
+        MapPolyline line;
+        line.square = {square(from), square(bend), square(to)};
+        // The tolerances in device pixels, of which the map keeps what moves the line by half.
+        const qreal ratio = canvas.harness->window()->effectiveDevicePixelRatio();
+        for (double pixels : std::as_const(neededPixels))
+            line.needed.append(pixels / ratio / world);
+        line.width = 6;
+        line.colour = QColor(0x10, 0x10, 0xD0);
+        canvas.map->setPolylines({line});
+        QVERIFY(canvas.harness->waitForFrame());
+        QCOMPARE(canvas.map->paintedLinePoints(), bendDrawn ? 3 : 2);
+
+        const QImage frame = canvas.harness->grab();
+        const qreal scale = frame.width() / 900.0;
+        const auto blue = [&](QPointF point) {
+            const QColor pixel(frame.pixel((point * scale).toPoint()));
+            return pixel.blue() > 170 && pixel.red() < 80 && pixel.green() < 80;
+        };
+        QCOMPARE(blue(bend), bendDrawn);
+        QCOMPARE(blue(QPointF(450, 400)), !bendDrawn);
+        QVERIFY(blue((from + bend) / 2) || blue((from + QPointF(450, 400)) / 2));
     }
 
     void circleSidesStayNearTheCircle_data()

@@ -427,10 +427,15 @@ private slots:
             stretches.append(stretch);
         }
         r.replay->showRefuel(someRefuel(r.history()));
+        // Over the data list's full width: a tapped record leaves it for the data point view.
+        r.h.state->selectPanel(HistoryPanelType::DataList);
+        r.h.state->toggleDataListExpanded();
+        QVERIFY(r.h.state->dataListExpanded());
         const std::optional<qsizetype> before = r.h.state->selectedRecord();
         const HistoryPanelType panelBefore = r.h.state->panel();
 
         r.replay->inspectRoute(tap, project, stretches, speedingOnly, {run});
+        QCOMPARE(r.h.state->dataListExpanded(), outcome != u"record");
 
         QCOMPARE(r.replay->selectedRefuel().has_value(), refuelKept);
         if (outcome == u"record") {
@@ -470,11 +475,19 @@ private slots:
         QVERIFY(matching.size() < r.history().records().size());
         // Cached: the same list while nothing it depends on changes.
         QVERIFY(r.replay->matchingRecords().isSharedWith(matching));
-        r.controller().seek(r.history().records().at(matching.last()).time + 1);
+        // Past the end the replay rests on the last record, which may itself match.
+        const QList<AssetHistoryRecord>& records = r.history().records();
+        r.controller().seek(records.last().time + 1);
         QVERIFY(!r.replay->nextEventEnabled());
         QVERIFY(r.replay->previousEventEnabled());
+        // Just after a match, the previous event is that match.
+        qsizetype before = matching.size() - 1;
+        while (before > 0 && records.at(matching.at(before)).time >= records.last().time)
+            --before;
+        r.controller().seek(records.at(matching.at(before)).time + 1);
+        QVERIFY(r.replay->previousEventEnabled());
         r.replay->previousEvent();
-        QCOMPARE(r.h.state->selectedRecord(), std::optional<qsizetype>(matching.last()));
+        QCOMPARE(r.h.state->selectedRecord(), std::optional<qsizetype>(matching.at(before)));
         QVERIFY(!r.controller().isPlaying());
 
         // A selected trip narrows them.

@@ -564,6 +564,53 @@ private slots:
         QCOMPARE(closes, 0);
     }
 
+    // The data list over the whole width, entered from the data list view, and what leaves it.
+    void theDataListsFullWidth_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("expanded");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("the data list chosen again keeps it") << "data list" << true << "dataList";
+        QTest::newRow("another view leaves it") << "gauges" << false << "gauges";
+        QTest::newRow("a reload keeps it") << "reload" << true << "dataList";
+        QTest::newRow("toggled again") << "toggle" << false << "dataList";
+        QTest::newRow("a back action leaves it, not the screen") << "back" << false << "dataList";
+    }
+
+    void theDataListsFullWidth()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, expanded);
+        QFETCH(QString, panel);
+        HistoryHarness h(sim());
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(!h.state->dataListExpanded());
+        h.state->selectPanel(HistoryPanelType::DataList);
+        h.state->toggleDataListExpanded();
+        QVERIFY(h.state->dataListExpanded());
+        if (action == u"data list") {
+            h.state->selectPanel(HistoryPanelType::DataList);
+        } else if (action == u"gauges") {
+            h.state->selectPanel(HistoryPanelType::Gauges);
+        } else if (action == u"reload") {
+            h.state->reload();
+            QVERIFY(h.settled());
+            QVERIFY(h.state->loaded());
+        } else if (action == u"toggle") {
+            h.state->toggleDataListExpanded();
+        } else {
+            QVERIFY(!h.state->takeBackAction());
+        }
+        QCOMPARE(h.state->dataListExpanded(), expanded);
+        QCOMPARE(h.state->panelName(), panel);
+        // While it is on, a back action only leaves it.
+        QCOMPARE(h.state->takeBackAction(), !expanded);
+        QVERIFY(!h.state->dataListExpanded());
+        QVERIFY(h.state->takeBackAction());
+        QCOMPARE(h.state->panelName(), panel);
+    }
+
     void messageBar_data()
     {
         // Each step: "r:text" replaces the bar showing, "q:text" waits its turn, "+ms" lets time pass.

@@ -2,6 +2,7 @@
 #include "live_map/history/history_replay_link.h"
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history/history_route_card.h"
+#include "live_map/history/history_route_geometry.h"
 #include "live_map/history/history_screen_view.h"
 #include "live_map/history_replay/history_event_index.h"
 #include "live_map/history/history_tab_item.h"
@@ -16,6 +17,7 @@
 
 #include <QGuiApplication>
 #include <cmath>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -300,6 +302,20 @@ private slots:
                     onMap += image.pixelColor(x, y) != mapBackground ? 1 : 0;
             return onMap > 200;
         }));
+        // Drawn from the route's own lines, shared rather than copied, which the map simplifies:
+        // at the zoom that takes in a working day most of its points are not drawn.
+        auto* view = qobject_cast<MapView*>(map);
+        QVERIFY(view);
+        const QList<HistoryRouteGeometry::Line>& route = screen.history()->route().lines();
+        QVERIFY(view->polylines().size() >= route.size());
+        qsizetype routePoints = 0;
+        for (qsizetype n = 0; n < route.size(); ++n) {
+            QVERIFY(view->polylines().at(n).square.isSharedWith(route.at(n).projected));
+            QVERIFY(view->polylines().at(n).needed.isSharedWith(route.at(n).needed));
+            routePoints += route.at(n).projected.size();
+        }
+        QVERIFY2(view->paintedLinePoints() > 2 * route.size() && view->paintedLinePoints() < routePoints / 4,
+                 qPrintable(QStringLiteral("%1 of %2").arg(view->paintedLinePoints()).arg(routePoints)));
         // Below the view's heading the inspector column holds nothing but its background.
         const QRect empty(column.left() + 8, column.top() + 120, column.width() - 16, column.height() - 128);
         const QColor columnBackground = image.pixelColor(empty.topLeft());
@@ -521,14 +537,14 @@ private slots:
     {
         // A record whose texts hold markup: the fields show it literally and nothing is fetched.
         const QByteArray probe = m_sim->origin().toUtf8() + "/field-probe.png";
-        const QByteArray body = R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[{"type":"Feature","id":7,"geometry":{"type":"Point","coordinates":[153.02,-27.47]},"properties":{"record_time":"2024-05-01T00:00:00Z","speed":12,"address":"<img src='PROBE'>Depot","driver_name":"<b>Ann</b>"}}]}}})";
+        const QByteArray body = R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[{"type":"Feature","id":7,"geometry":{"type":"Point","coordinates":[153.02,-27.47]},"properties":{"record_time":"2024-05-01T00:00:00Z","speed":12,"address":"<img src='PROBE'>Depot","driver_name":"<b>Ann</b>"}},{"type":"Feature","id":8,"geometry":{"type":"Point","coordinates":[153.03,-27.47]},"properties":{"record_time":"2024-05-01T00:01:00Z","speed":14,"address":"Yard","driver_name":"<i>Bo</i>"}}]}}})";
         m_sim->control().answerRaw(tripsPath, rawJson(QByteArray(body).replace("PROBE", probe)));
         WorkspaceFixture f(*m_sim);
         NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::DataPoint));
         QmlHarness harness(QSize(1280, 800));
         QVERIFY(loadScreen(harness, workspace));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QCOMPARE(screen.recordCount(), 1);
+        QCOMPARE(screen.recordCount(), 2);
         QVERIFY(waitForItem(harness, QStringLiteral("history-data-point-empty")));
         screen.selectRecord(0);
         QQuickItem* fields = waitForItem(harness, QStringLiteral("history-data-point-fields"));
@@ -546,6 +562,28 @@ private slots:
         QVERIFY(harness.waitForFrame());
         settlePostedWork();
         QCOMPARE(m_sim->control().requestCount(QStringLiteral("/field-probe.png")), 0);
+
+        // The next record with the same fields keeps the rows (a replay changes the record each
+        // tick); only their texts change.
+        QList<QPointer<QQuickItem>> rows;
+        for (QQuickItem* item : drawnItems(fields))
+            if (item->inherits("QQuickTextEdit"))
+                rows.append(item);
+        screen.selectRecord(1);
+        QVERIFY(harness.waitForFrame());
+        QStringList next;
+        QList<QQuickItem*> nextRows;
+        for (QQuickItem* item : drawnItems(fields))
+            if (item->inherits("QQuickTextEdit")) {
+                nextRows.append(item);
+                next.append(item->property("text").toString());
+            }
+        QCOMPARE(nextRows.size(), rows.size());
+        for (qsizetype n = 0; n < rows.size(); ++n)
+            QVERIFY2(rows.at(n) && rows.at(n) == nextRows.at(n), qPrintable(QString::number(n)));
+        QVERIFY2(next.contains(QStringLiteral("Yard")) && next.contains(QStringLiteral("<i>Bo</i>")),
+                 qPrintable(next.join(QLatin1Char('|'))));
+        QVERIFY(!next.contains(QStringLiteral("<b>Ann</b>")));
     }
 
     void theReplayPlaysThroughTheScreen()

@@ -74,6 +74,15 @@ void paintLine(QPainter& painter, const QList<QPointF>& points, double width, co
         pen.setDashPattern({dashOn / width, dashOff / width});
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
+    // The stroker fills one outline for the whole line, which for a long route crossing itself
+    // many times costs far more than its pieces do. An opaque solid line with round joins looks
+    // the same drawn in pieces that share their ends.
+    constexpr qsizetype piece = 64;
+    if (colour.alpha() == 255 && pen.style() == Qt::SolidLine && points.size() > piece) {
+        for (qsizetype first = 0; first + 1 < points.size(); first += piece)
+            painter.drawPolyline(points.constData() + first, int(std::min(piece + 1, points.size() - first)));
+        return;
+    }
     painter.drawPolyline(points.constData(), int(points.size()));
 }
 
@@ -520,9 +529,19 @@ void MapView::setCircles(QList<MapCircle> circles)
     update();
 }
 
+QList<QPointF> neededLinePoints(const QList<QPointF>& square, const QList<double>& needed, double tolerance)
+{
+    QList<QPointF> out;
+    for (qsizetype i = 0; i < square.size(); ++i)
+        if (i >= needed.size() || needed.at(i) > tolerance)
+            out.append(square.at(i));
+    return out;
+}
+
 void MapView::setPolylines(QList<MapPolyline> polylines)
 {
     m_polylines = std::move(polylines);
+    measureLines();
     m_overlaysDirty = true;
     polish();
 }
@@ -530,6 +549,7 @@ void MapView::setPolylines(QList<MapPolyline> polylines)
 void MapView::setTrail(QList<MapPolyline> trail)
 {
     m_trail = std::move(trail);
+    measureLines();
     m_overlaysDirty = true;
     polish();
 }
@@ -578,13 +598,38 @@ void MapView::paintLayers()
     }
 }
 
+QRectF MapView::lineReach(const MapCamera& camera) const
+{
+    const double pad = m_lineReachPixels / camera.worldSize();
+    return m_lineSquare.adjusted(-pad, -pad, pad, pad);
+}
+
 bool MapView::overlaysCoverCamera() const
 {
     if (m_overlayImage.isNull() && m_trailImage.isNull())
         return true; // nothing to draw anywhere
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
-    return ratio == m_overlayRatio && std::abs(m_camera.zoom() - m_overlayCamera.zoom()) <= overlayZoomTolerance
-        && m_overlayCamera.visibleSquare().contains(m_camera.visibleSquare());
+    if (ratio != m_overlayRatio || std::abs(m_camera.zoom() - m_overlayCamera.zoom()) > overlayZoomTolerance)
+        return false;
+    // Only where lines can be does the image need to reach.
+    const QRectF needed = m_camera.visibleSquare().intersected(lineReach(m_camera));
+    return needed.isEmpty() || m_overlayCamera.visibleSquare().contains(needed);
+}
+
+void MapView::measureLines()
+{
+    m_lineSquare = QRectF();
+    m_lineReachPixels = 0;
+    for (const QList<MapPolyline>* lines : {&m_polylines, &m_trail})
+        for (const MapPolyline& line : *lines) {
+            QPolygonF points = line.square.isEmpty() ? QPolygonF() : QPolygonF(line.square);
+            for (const GeoPoint& point : line.points)
+                points << MapCamera::mercator(point);
+            if (points.size() < 2)
+                continue;
+            m_lineSquare = m_lineSquare.united(points.boundingRect());
+            m_lineReachPixels = std::max(m_lineReachPixels, line.width / 2 + line.borderWidth + 1);
+        }
 }
 
 void MapView::paintOverlays()
@@ -600,13 +645,26 @@ void MapView::paintOverlays()
         return;
     }
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
-    const QSizeF painted = size() * (1 + 2 * overlayMargin);
+    QSizeF painted = size() * (1 + 2 * overlayMargin);
     m_overlayCamera = m_camera.withViewport(painted);
+    // Lines that lie within a little more than that are painted whole, so that panning over them
+    // (as the camera follows a replay) paints nothing again.
+    const QRectF whole = m_overlayCamera.visibleSquare().united(lineReach(m_camera));
+    const QSizeF wholePixels = whole.size() * m_camera.worldSize();
+    if (wholePixels.width() * wholePixels.height() <= 2 * painted.width() * painted.height()
+        && std::max(wholePixels.width(), wholePixels.height()) * ratio <= 4096) {
+        painted = wholePixels;
+        m_overlayCamera = m_camera.withViewport(painted).withCentre(MapCamera::fromMercator(whole.center()));
+    }
     m_overlayRatio = ratio;
     ++m_overlayRevision;
     const QRectF area(QPointF(), painted);
     // The trail under the circles, the other lines over them.
+    // Half a device pixel at the zoom painted at, in the Mercator square.
+    const double tolerance = 0.5 / (m_overlayCamera.worldSize() * ratio);
+    qsizetype paintedPoints = 0;
     const auto paintLines = [&](const QList<MapPolyline>& lines) {
+        paintedPoints = 0;
         if (lines.isEmpty())
             return QImage();
         QImage image(QSize(int(std::ceil(painted.width() * ratio)), int(std::ceil(painted.height() * ratio))),
@@ -617,11 +675,18 @@ void MapView::paintOverlays()
         painter.setRenderHint(QPainter::Antialiasing);
         for (const MapPolyline& line : lines) {
             QList<QPointF> points;
-            points.reserve(line.points.size());
-            for (const GeoPoint& point : line.points)
-                points << m_overlayCamera.project(point);
+            if (!line.square.isEmpty()) {
+                points = neededLinePoints(line.square, line.needed, tolerance);
+                for (QPointF& point : points)
+                    point = m_overlayCamera.projectMercator(point);
+            } else {
+                points.reserve(line.points.size());
+                for (const GeoPoint& point : line.points)
+                    points << m_overlayCamera.project(point);
+            }
             if (points.size() < 2)
                 continue;
+            paintedPoints += points.size();
             const double reach = line.width / 2 + line.borderWidth + 1;
             if (!QPolygonF(points).boundingRect().adjusted(-reach, -reach, reach, reach).intersects(area))
                 continue;
@@ -634,6 +699,7 @@ void MapView::paintOverlays()
     };
     m_trailImage = paintLines(m_trail);
     m_overlayImage = paintLines(m_polylines);
+    m_paintedLinePoints = paintedPoints;
 }
 
 namespace {

@@ -54,7 +54,17 @@ struct MapPolyline
     QColor borderColour;
     double dashOn = 0;
     double dashOff = 0;
+    /// Instead of `points`, a long line already in the Mercator square (0 to 1 on both axes)
+    /// with each point's simplification tolerance there, as neededLinePoints() reads them: only
+    /// the points that still move the line by half a pixel at the zoom it is painted at are drawn.
+    /// Both lists are shared with whoever keeps the line, never copied.
+    QList<QPointF> square;
+    QList<double> needed;
 };
+
+/// The points of a line in the Mercator square that move it by more than `tolerance` there:
+/// those whose `needed` is above it (a point without one is always kept).
+QList<QPointF> neededLinePoints(const QList<QPointF>& square, const QList<double>& needed, double tolerance);
 
 /// The raster tile layer's settings.
 struct RasterTileSettings
@@ -187,6 +197,9 @@ public:
     /// Goes up each time the lines are painted again; a pan inside the painted margin, or a
     /// zoom within `overlayZoomTolerance`, moves the painted images instead.
     quint64 overlayRevision() const { return m_overlayRevision; }
+    const QList<MapPolyline>& polylines() const { return m_polylines; }
+    /// The points of the polylines (not the trail) that the last overlay painting drew.
+    qsizetype paintedLinePoints() const { return m_paintedLinePoints; }
     /// Goes up each time the circles' shapes are cut for a zoom level; pans never cut them.
     quint64 circleCuts() const { return m_circleLayer.cuts(); }
     /// How many images of the circles have been painted (in software, off the UI thread).
@@ -263,6 +276,9 @@ private:
     void paintLayers();
     /// Whether the painted overlays can still be shown, moved and scaled, for the camera.
     bool overlaysCoverCamera() const;
+    void measureLines();
+    /// The lines' place in the square, widened by their reach at `camera`'s zoom.
+    QRectF lineReach(const MapCamera& camera) const;
     void paintOverlays();
     /// The id of the sprite `key`, painted by `paint` (given the centre) the first time it is asked for.
     int sprite(quint64 key, double half, const std::function<void(QPainter&, QPointF)>& paint);
@@ -331,6 +347,11 @@ private:
     MapCamera m_overlayCamera; // the camera the images were painted for, its viewport theirs
     qreal m_overlayRatio = 0;
     quint64 m_overlayRevision = 0;
+    qsizetype m_paintedLinePoints = 0;
+    // Where the polylines and the trail lie in the Mercator square, and how far their widest
+    // line reaches past its points in pixels.
+    QRectF m_lineSquare;
+    double m_lineReachPixels = 0;
     QTimer m_overlaySettle;
     // The marker layer: each distinct look (a dot's colour and size, an arrow's heading, a
     // cluster's ring and count) is painted once as a sprite; a frame is the list of sprites

@@ -17,12 +17,15 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
 
         Repeater {
-            model: card.rows
+            // By count: the next record's rows reuse these (a replay changes the record each
+            // tick) and only their texts change.
+            model: card.rows.length
 
             Item {
                 id: row
 
-                required property var modelData
+                required property int index
+                readonly property var modelData: card.rows[index] ?? ({ "label": "", "value": "" })
 
                 width: column.width
                 height: Math.max(label.implicitHeight, value.implicitHeight) + 10

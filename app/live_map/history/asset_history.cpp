@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -102,7 +103,7 @@ QList<AssetHistoryCanRecord> readCanRecords(const WireValue& value)
         value.forEachItem([&](const WireValue& item) { items.emplace_back(QString::number(index++), item); });
     }
     std::vector<std::optional<AssetHistoryCanRecord>> made(items.size());
-    forEachChunk(items.size(), 256, 3, [&](std::size_t first, std::size_t end) {
+    forEachChunk(items.size(), 256, 5, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i)
             if (items[i].second.kind() == WireValue::Kind::object)
                 made[i] = AssetHistoryCanRecord::fromJson(items[i].second.toJson(), items[i].first);
@@ -388,6 +389,12 @@ public:
     void count(qsizetype count)
     {
         m_features = true;
+        // A long history's records take hundreds of megabytes: their pages are first touched
+        // on a few threads, which is most of what making them costs.
+        m_records.reserve(count);
+        char* const room = reinterpret_cast<char*>(m_records.data());
+        forEachChunk(std::size_t(count) * sizeof(AssetHistoryRecord), std::size_t(4) << 20, 3,
+                     [room](std::size_t first, std::size_t end) { std::memset(room + first, 0, end - first); });
         m_records.resize(count);
         m_slots = m_records.data();
     }
@@ -436,10 +443,18 @@ public:
         d->positionedRecords = AssetHistoryRecordSpan(store, records.constData(), store->positioned.data(), 0,
                                                       qsizetype(store->positioned.size()));
         const AssetHistoryRecordSpan all(store, records.constData(), nullptr, 0, records.size());
-        d->trips = asset_history_cuts::combinedTrips(d->positionedRecords);
-        d->summaryTrips = asset_history_cuts::summaryTrips(all);
-        d->stops = asset_history_cuts::stops(d->positionedRecords, d->idleSettings.radiusMetres,
-                                             d->idleSettings.minMinutes);
+        // The three cuts read the records only: made side by side.
+        forEachChunk(3, 1, 2, [&](std::size_t first, std::size_t end) {
+            for (std::size_t cut = first; cut < end; ++cut) {
+                if (cut == 0)
+                    d->trips = asset_history_cuts::combinedTrips(d->positionedRecords);
+                else if (cut == 1)
+                    d->summaryTrips = asset_history_cuts::summaryTrips(all);
+                else
+                    d->stops = asset_history_cuts::stops(d->positionedRecords, d->idleSettings.radiusMetres,
+                                                         d->idleSettings.minMinutes);
+            }
+        });
         return AssetHistory(std::move(d));
     }
 

@@ -417,11 +417,16 @@ void AssetHistoryScreenState::selectPanel(HistoryPanelType panel)
     if (!m_mounted)
         return;
     // The view chosen again asks for its section anew and keeps its address lookups.
-    if (panel != m_panel) {
-        clearReportLocations();
+    const bool newView = panel != m_panel;
+    const bool leavesFullWidth = m_dataListExpanded && panel != HistoryPanelType::DataList;
+    if (newView || leavesFullWidth) {
+        if (newView)
+            clearReportLocations();
         m_panel = panel;
+        if (leavesFullWidth)
+            m_dataListExpanded = false;
         emit changed();
-        if (m_screen.onPanelChanged)
+        if (newView && m_screen.onPanelChanged)
             m_screen.onPanelChanged(panel);
     }
     loadAnalysis();
@@ -433,9 +438,27 @@ void AssetHistoryScreenState::showTappedRecord()
         return;
     clearReportLocations();
     m_panel = HistoryPanelType::DataPoint;
+    m_dataListExpanded = false;
     emit changed();
     if (m_screen.onPanelChanged)
         m_screen.onPanelChanged(m_panel);
+}
+
+void AssetHistoryScreenState::toggleDataListExpanded()
+{
+    if (!m_mounted)
+        return;
+    m_dataListExpanded = !m_dataListExpanded;
+    emit changed();
+}
+
+bool AssetHistoryScreenState::takeBackAction()
+{
+    if (!m_dataListExpanded)
+        return true;
+    m_dataListExpanded = false;
+    emit changed();
+    return false;
 }
 
 void AssetHistoryScreenState::editSpeedLimit(const QString& text)

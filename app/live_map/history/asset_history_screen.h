@@ -81,6 +81,7 @@ class AssetHistoryScreenState : public QObject
     Q_PROPERTY(QString analysisError READ analysisErrorText NOTIFY changed)
     Q_PROPERTY(QString speedLimitText READ speedLimitText NOTIFY changed)
     Q_PROPERTY(QString panelName READ panelName NOTIFY changed)
+    Q_PROPERTY(bool dataListExpanded READ dataListExpanded NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(QString assetLabel READ assetLabel CONSTANT)
     Q_PROPERTY(bool closable READ closable CONSTANT)
@@ -153,9 +154,15 @@ public:
     QString panelName() const { return historyPanelName(m_panel); }
     Q_INVOKABLE void selectPanelNamed(const QString& name);
     void selectPanel(HistoryPanelType panel);
-    /// A route record tapped on the map: the data point view shows it, with no other view's
-    /// resets (its address lookups dropped).
+    /// A route record tapped on the map: the data point view shows it, out of the data list's
+    /// full width, with no other view's resets (its address lookups dropped).
     void showTappedRecord();
+    /// The data list over the whole width, the map hidden behind it; choosing any other view
+    /// leaves it, and a reload keeps it.
+    bool dataListExpanded() const { return m_dataListExpanded; }
+    Q_INVOKABLE void toggleDataListExpanded();
+    /// A back action: true when the screen may go; otherwise it leaves the full width instead.
+    Q_INVOKABLE bool takeBackAction();
     /// The analysis section a view reads: "trips", "speeding", "driver_behaviour" or none.
     static std::optional<QString> sectionOf(HistoryPanelType panel);
     /// Merged analysis sections by name.
@@ -230,6 +237,7 @@ private:
     bool m_tileFailureShown = false;
 
     HistoryPanelType m_panel = HistoryPanelType::Gauges;
+    bool m_dataListExpanded = false;
     std::optional<Json> m_context;
     Json m_analysis = Json::object();
     std::optional<QString> m_analysisError;

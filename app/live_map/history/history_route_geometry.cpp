@@ -1,11 +1,14 @@
 #include "live_map/history/history_route_geometry.h"
 
+#include "core/pool_chunks.h"
 #include "live_map/canvas/map_camera.h"
+#include "live_map/canvas/map_view.h"
 #include "live_map/history/asset_history.h"
 
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace vantorel {
@@ -24,13 +27,13 @@ double segmentDistance(QPointF p, QPointF a, QPointF b)
 
 /// Each point's tolerance by Douglas and Peucker's splitting: the farthest point from the chord
 /// of a stretch splits it, and is needed up to its distance (never more than the stretch's own).
-std::vector<double> neededTolerances(const QList<QPointF>& points)
+QList<double> neededTolerances(const QList<QPointF>& points)
 {
     const qsizetype n = points.size();
-    std::vector<double> needed(std::size_t(n), 0.0);
+    QList<double> needed(n, 0.0);
     if (n == 0)
         return needed;
-    needed.front() = needed.back() = std::numeric_limits<double>::infinity();
+    needed.first() = needed.last() = std::numeric_limits<double>::infinity();
     struct Stretch
     {
         qsizetype from;
@@ -54,7 +57,7 @@ std::vector<double> neededTolerances(const QList<QPointF>& points)
             }
         }
         const double bound = std::min(distance, s.bound);
-        needed[std::size_t(farthest)] = bound;
+        needed[farthest] = bound;
         open.push_back({s.from, farthest, bound});
         open.push_back({farthest, s.to, bound});
     }
@@ -69,33 +72,36 @@ HistoryRouteGeometry::HistoryRouteGeometry(const AssetHistory& history)
         QColor(0x00, 0xA2, 0xFF), QColor(0xFF, 0x57, 0x33), QColor(0x33, 0xFF, 0x57), QColor(0xFF, 0x33, 0xA1),
         QColor(0xFF, 0xD7, 0x00), QColor(0x6A, 0x5A, 0xCD), QColor(0x00, 0xFF, 0xEA)};
     const QList<AssetHistoryTrip>& trips = history.trips();
-    for (qsizetype n = 0; n < trips.size(); ++n) {
-        Line line;
-        line.colour = palette[std::size_t(n) % palette.size()];
-        const AssetHistoryRecordSpan& records = trips[n].records();
-        line.points.reserve(records.size());
-        for (const AssetHistoryRecord& record : records)
-            if (record.hasPosition())
-                line.points.append(GeoPoint{*record.latitude, *record.longitude});
-        if (line.points.size() < 2)
-            continue;
-        line.projected.reserve(line.points.size());
-        for (const GeoPoint& point : std::as_const(line.points))
-            line.projected.append(MapCamera::mercator(point));
-        line.needed = neededTolerances(line.projected);
-        m_lines.append(std::move(line));
-    }
+    // Trips are worked out on a few threads: a long history has hundreds of thousands of points.
+    std::vector<std::optional<Line>> made(std::size_t(trips.size()));
+    forEachChunk(made.size(), 4, 3, [&](std::size_t first, std::size_t end) {
+        for (std::size_t n = first; n < end; ++n) {
+            Line line;
+            line.colour = palette[n % palette.size()];
+            const AssetHistoryRecordSpan& records = trips[qsizetype(n)].records();
+            line.points.reserve(records.size());
+            for (const AssetHistoryRecord& record : records)
+                if (record.hasPosition())
+                    line.points.append(GeoPoint{*record.latitude, *record.longitude});
+            if (line.points.size() < 2)
+                continue;
+            line.projected.reserve(line.points.size());
+            for (const GeoPoint& point : std::as_const(line.points))
+                line.projected.append(MapCamera::mercator(point));
+            line.needed = neededTolerances(line.projected);
+            made[n] = std::move(line);
+        }
+    });
+    for (std::optional<Line>& line : made)
+        if (line)
+            m_lines.append(std::move(*line));
 }
 
 QList<QPointF> HistoryRouteGeometry::simplified(qsizetype n, double zoom, double pixels) const
 {
     const Line& line = m_lines.at(n);
-    const double tolerance = pixels / (MapCamera::worldSizeAtZoomZero * std::exp2(zoom));
-    QList<QPointF> out;
-    for (qsizetype i = 0; i < line.projected.size(); ++i)
-        if (line.needed[std::size_t(i)] > tolerance)
-            out.append(line.projected.at(i));
-    return out;
+    return neededLinePoints(line.projected, line.needed,
+                            pixels / (MapCamera::worldSizeAtZoomZero * std::exp2(zoom)));
 }
 
 } // namespace vantorel

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QPointF>
 
-#include <vector>
 
 namespace vantorel {
 
@@ -27,7 +26,7 @@ public:
         QList<QPointF> projected;
         /// For each point, how far (in the square) the line would move without it, at most
         /// that of the points it lies between; both ends are always needed.
-        std::vector<double> needed;
+        QList<double> needed;
     };
 
     HistoryRouteGeometry() = default;
@@ -35,7 +34,7 @@ public:
 
     const QList<Line>& lines() const { return m_lines; }
     /// Line `n`'s projected points for drawing at `zoom`: those that move it by more than
-    /// `pixels` at that zoom.
+    /// `pixels` at that zoom (what the map draws of it there).
     QList<QPointF> simplified(qsizetype n, double zoom, double pixels = 0.5) const;
 
 private:

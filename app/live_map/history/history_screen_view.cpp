@@ -3,6 +3,7 @@
 #include "live_map/canvas/map_view.h"
 #include "live_map/history/asset_history_layout.h"
 #include "live_map/history/asset_history_screen.h"
+#include "live_map/history/history_route_geometry.h"
 
 namespace vantorel {
 
@@ -147,10 +148,12 @@ void HistoryMapLink::draw()
     if (!sameHistory || !sameSpeeding || !m_overlay)
         m_overlay = history ? std::optional(HistorySpeedingOverlay::fromReport(*history, speeding)) : std::nullopt;
     QList<MapPolyline> lines;
+    // The route's lines as the route keeps them, simplified by the map for its zoom.
     if (history)
-        for (HistoryRouteLine& line : historyRouteLines(*history)) {
+        for (const HistoryRouteGeometry::Line& line : history->route().lines()) {
             MapPolyline drawn;
-            drawn.points = std::move(line.points);
+            drawn.square = line.projected;
+            drawn.needed = line.needed;
             drawn.width = 4;
             drawn.colour = line.colour;
             lines.append(std::move(drawn));
