@@ -1,0 +1,8 @@
+#pragma once
+
+namespace vantorel::testing {
+
+/// The test classes of the other files of this binary.
+int runHistoryChartSeriesTests(int argc, char** argv);
+
+} // namespace vantorel::testing
