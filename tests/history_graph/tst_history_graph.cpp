@@ -458,6 +458,7 @@ int main(int argc, char** argv)
     status |= QTest::qExec(&interval, argc, argv);
     status |= QTest::qExec(&columns, argc, argv);
     status |= vantorel::testing::runHistoryChartSeriesTests(argc, argv);
+    status |= vantorel::testing::runHistoryDataListTests(argc, argv);
     return status;
 }
 

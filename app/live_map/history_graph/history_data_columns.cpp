@@ -146,6 +146,17 @@ HistoryDataSortValue sortable(const Json* value)
     return text(QString::fromStdString(value->dump()));
 }
 
+const Json* rawValue(const Json& properties, const QStringList& path)
+{
+    return vantorel::rawValue(properties, path);
+}
+
+std::optional<HistoryTimeUs> measuredDeviceTime(const Json& properties)
+{
+    const HistoryDataSortValue value = deviceTime(properties);
+    return value.kind == Kind::dateTime ? std::optional(value.time) : std::nullopt;
+}
+
 } // namespace history_data_columns
 
 const QList<HistoryDataColumn>& historyDataBuiltInColumns()
@@ -299,8 +310,8 @@ int historyDataCompare(const HistoryDataSortValue& a, const HistoryDataSortValue
     return kindRank(a.kind) - kindRank(b.kind);
 }
 
-QList<AssetHistoryRecord> historyDataSortedRecords(const QList<AssetHistoryRecord>& records,
-                                                   const HistoryDataColumn& column, bool descending)
+QList<qsizetype> historyDataSortedOrder(const QList<AssetHistoryRecord>& records, const HistoryDataColumn& column,
+                                       bool descending)
 {
     QList<HistoryDataSortValue> keys;
     keys.reserve(records.size());
@@ -316,9 +327,15 @@ QList<AssetHistoryRecord> historyDataSortedRecords(const QList<AssetHistoryRecor
         const int compared = historyDataCompare(x, y);
         return descending ? compared > 0 : compared < 0;
     });
+    return order;
+}
+
+QList<AssetHistoryRecord> historyDataSortedRecords(const QList<AssetHistoryRecord>& records,
+                                                   const HistoryDataColumn& column, bool descending)
+{
     QList<AssetHistoryRecord> sorted;
     sorted.reserve(records.size());
-    for (const qsizetype i : std::as_const(order))
+    for (const qsizetype i : historyDataSortedOrder(records, column, descending))
         sorted.append(records[i]);
     return sorted;
 }
