@@ -7,6 +7,8 @@
 
 #include "live_map/history/asset_history.h"
 #include "live_map/history_graph/history_chart_series.h"
+#include "live_map/history_graph/history_data_columns.h"
+#include "live_map/history_graph/history_data_list.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -181,6 +183,46 @@ void runSpan(int days, int canFields)
     std::sort(frames.begin(), frames.end());
     std::printf("%d days: one drag frame (three plots, their statistics and the overview): median %.2f ms, slowest %.2f ms wall (limit 8 ms)\n",
                 days, frames[frames.size() / 2], frames.back());
+    series.clear();
+
+    qsizetype columnCount = 0;
+    const Timing columns = best(3, [&] { columnCount = historyDataColumns(history).size(); });
+    std::printf("%d days: historyDataColumns (%lld columns): %.1f ms wall, %.1f ms processor (limit 150 ms)\n", days,
+                qlonglong(columnCount), columns.wallMs, columns.cpuMs);
+
+    HistoryDataListState table(history, {}, [] { return QString(); });
+    table.setZone(QTimeZone(10 * 3600));
+    const Timing firstSearch = best(1, [&] {
+        table.setQuery(QStringLiteral("1"));
+        table.sortedRecords();
+    });
+    std::printf("%d days: the first search, building every record's search text once: %.1f ms wall, %.1f ms processor\n",
+                days, firstSearch.wallMs, firstSearch.cpuMs);
+    const QString typed = QStringLiteral("2024-05-0");
+    std::vector<double> keys;
+    for (int i = 1; i <= typed.size(); ++i) {
+        keys.push_back(best(1, [&] {
+            table.setQuery(typed.left(i));
+            table.sortedRecords();
+        }).wallMs);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::printf("%d days: a keystroke in the search (filter and sort by time): median %.1f ms, slowest %.1f ms wall (limit 30 ms)\n",
+                days, keys[keys.size() / 2], keys.back());
+    table.setQuery(QString());
+    double slowestSort = 0;
+    QString slowestColumn;
+    for (const QString& id : {QStringLiteral("speed"), QStringLiteral("event"), QStringLiteral("coordinates"),
+                              QStringLiteral("deviceTime"), historyDataRawColumnId({QStringLiteral("temperature")})}) {
+        table.sortBy(id);
+        const Timing sorted = best(1, [&] { table.sortedRecords(); });
+        if (sorted.wallMs > slowestSort) {
+            slowestSort = sorted.wallMs;
+            slowestColumn = id;
+        }
+    }
+    std::printf("%d days: a sort by a column (slowest of five, %s): %.1f ms wall (limit 200 ms)\n", days,
+                qPrintable(table.columnLabel(slowestColumn)), slowestSort);
 }
 
 } // namespace

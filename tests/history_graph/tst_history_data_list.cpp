@@ -491,7 +491,7 @@ private slots:
         state.sortedRecords();
         state.setQuery("km ");
         state.sortedRecords();
-        QCOMPARE(state.sortRuns(), runs + 1);
+        QCOMPARE(state.sortRuns(), runs);
         // A raw column this history lacks still sorts; an unusable id falls back to the first column.
         state.sortBy(historyDataRawColumnId({"absent"}));
         QCOMPARE(state.sortColumn().id, historyDataRawColumnId({"absent"}));

@@ -225,6 +225,7 @@ void HistoryDataListState::setHistory(AssetHistory history)
     m_searchText.clear();
     m_searchStarts.clear();
     m_sortKey.reset();
+    m_orderKey.reset();
     updateColumns();
     emit columnsChanged();
     rowsReset();
@@ -242,6 +243,7 @@ void HistoryDataListState::setZone(QTimeZone zone)
     m_searchText.clear();
     m_searchStarts.clear();
     m_sortKey.reset();
+    m_orderKey.reset();
     rowsReset();
 }
 
@@ -453,48 +455,49 @@ const QList<AssetHistoryRecord>& HistoryDataListState::sortedRecords()
         std::iota(positions.begin(), positions.end(), 0);
     }
 
-    QList<AssetHistoryRecord> matching;
-    std::vector<qsizetype> matchingSource;
-    if (query.isEmpty()) {
-        matching = records;
-        matchingSource = positions;
-    } else {
+    // The whole source in column order, made once per source and sort: a search keeps the
+    // matching rows of it, which is the stable sort of the matching records.
+    const OrderKey orderKey{records.constData(), records.size(), m_sortColumn, m_descending};
+    if (!m_orderKey || !(*m_orderKey == orderKey)) {
+        m_order = historyDataSortedOrder(records, sortColumn(), m_descending);
+        m_orderKey = orderKey;
+        ++m_sortRuns;
+    }
+    std::vector<char> hit;
+    if (!query.isEmpty()) {
         ensureSearchText();
         const QByteArray needle = query.toUtf8();
-        const std::string_view haystack(m_searchText.constData(), std::size_t(m_searchText.size()));
-        const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-        // The records whose text holds the query, found in one pass over all the texts.
-        std::vector<bool> hit(std::size_t(all.size()), false);
-        auto at = haystack.begin();
-        while (true) {
-            const auto found = std::search(at, haystack.end(), searcher);
-            if (found == haystack.end())
-                break;
-            const qsizetype offset = found - haystack.begin();
-            const auto record = std::upper_bound(m_searchStarts.begin(), m_searchStarts.end(), offset) - 1;
-            const std::size_t index = std::size_t(record - m_searchStarts.begin());
-            hit[index] = true;
-            at = haystack.begin() + m_searchStarts[index + 1];
-        }
-        for (qsizetype i = 0; i < records.size(); ++i) {
-            const qsizetype position = positions[std::size_t(i)];
-            if (position >= 0 && hit[std::size_t(position)]) {
-                matching.append(records[i]);
-                matchingSource.push_back(position);
+        hit.assign(std::size_t(all.size()), 0);
+        // The records whose text holds the query; each thread takes a run of records.
+        forEachChunk(std::size_t(all.size()), 8192, 3, [&](std::size_t first, std::size_t end) {
+            const char* base = m_searchText.constData();
+            const std::string_view haystack(base + m_searchStarts[first],
+                                            std::size_t(m_searchStarts[end] - m_searchStarts[first]));
+            const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+            auto at = haystack.begin();
+            while (true) {
+                const auto found = std::search(at, haystack.end(), searcher);
+                if (found == haystack.end())
+                    break;
+                const qsizetype offset = m_searchStarts[first] + (found - haystack.begin());
+                const auto record = std::upper_bound(m_searchStarts.begin() + qsizetype(first),
+                                                     m_searchStarts.begin() + qsizetype(end) + 1, offset) - 1;
+                const std::size_t index = std::size_t(record - m_searchStarts.begin());
+                hit[index] = 1;
+                at = haystack.begin() + (m_searchStarts[index + 1] - m_searchStarts[first]);
             }
-        }
+        });
     }
-    const QList<qsizetype> order = historyDataSortedOrder(matching, sortColumn(), m_descending);
     m_sorted.clear();
-    m_sorted.reserve(order.size());
     m_sortedSource.clear();
-    m_sortedSource.reserve(std::size_t(order.size()));
-    for (const qsizetype i : order) {
-        m_sorted.append(matching[i]);
-        m_sortedSource.push_back(matchingSource[std::size_t(i)]);
+    for (const qsizetype i : std::as_const(m_order)) {
+        const qsizetype position = positions[std::size_t(i)];
+        if (!hit.empty() && (position < 0 || !hit[std::size_t(position)]))
+            continue;
+        m_sorted.append(records[i]);
+        m_sortedSource.push_back(position);
     }
     m_sortKey = key;
-    ++m_sortRuns;
     return m_sorted;
 }
 

@@ -113,7 +113,7 @@ public:
 
     /// The filtered and sorted records (sorted again only when the source, query or sort changed).
     const QList<AssetHistoryRecord>& sortedRecords();
-    /// How many sorts have run (a repeated build with the same inputs runs none).
+    /// How many sorts have run (a new query with the same sort runs none).
     int sortRuns() const { return m_sortRuns; }
     QString statusText();
     bool noMatch();
@@ -194,6 +194,16 @@ private:
         bool operator==(const SortKey&) const = default;
     };
     std::optional<SortKey> m_sortKey;
+    struct OrderKey
+    {
+        const void* source = nullptr;
+        qsizetype sourceSize = -1;
+        QString column;
+        bool descending = false;
+        bool operator==(const OrderKey&) const = default;
+    };
+    std::optional<OrderKey> m_orderKey;
+    QList<qsizetype> m_order;
     QList<AssetHistoryRecord> m_sorted;
     std::vector<qsizetype> m_sortedSource;
     int m_sortRuns = 0;
