@@ -459,6 +459,7 @@ int main(int argc, char** argv)
     status |= QTest::qExec(&columns, argc, argv);
     status |= vantorel::testing::runHistoryChartSeriesTests(argc, argv);
     status |= vantorel::testing::runHistoryDataListTests(argc, argv);
+    status |= vantorel::testing::runHistoryUsageGraphTests(argc, argv);
     return status;
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimeZone>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
@@ -70,6 +71,8 @@ private:
 class HistoryDataListState : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the history screen for its data list.")
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY rowsChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY rowsChanged)
     Q_PROPERTY(bool noMatch READ noMatch NOTIFY rowsChanged)

@@ -1,0 +1,91 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantorel.Theme
+import Vantorel.LiveMapHistoryGraph
+
+// The usage graph: the visible interval, then one to three plots sharing its window and cursor,
+// each with its time labels and statistics line.
+Item {
+    id: usage
+    objectName: "history-usage-graph"
+
+    required property HistoryUsageGraphState graphState
+    readonly property var colours: [VN.brandAccent, "#DF9633", "#9D7BE8"]
+
+    Text {
+        anchors.centerIn: parent
+        visible: !usage.graphState.hasSeries
+        text: "No numeric readings to graph in this range."
+        textFormat: Text.PlainText
+        color: VN.muted
+    }
+
+    ListView {
+        objectName: "history-chart-plots"
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        visible: usage.graphState.hasSeries
+        spacing: 16
+        clip: true
+        header: Text {
+            objectName: "history-chart-visible-window"
+            height: 44
+            verticalAlignment: Text.AlignVCenter
+            text: usage.graphState.intervalText
+            textFormat: Text.PlainText
+            color: VN.muted
+            font.pixelSize: 12
+        }
+        model: usage.graphState.selectedSeries
+        delegate: Column {
+            id: plot
+            required property int index
+            required property string modelData
+            objectName: "history-chart-reading-" + index
+            width: ListView.view.width
+            spacing: 4
+            Text {
+                text: plot.modelData
+                textFormat: Text.PlainText
+                color: VN.ink
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+            HistoryChartItem {
+                objectName: plot.index === 0 ? "history-usage-chart" : "history-usage-chart-" + plot.index
+                width: parent.width
+                height: 180
+                graph: usage.graphState
+                plot: plot.index
+                lineColour: usage.colours[plot.index]
+                gridColour: VN.border
+                Accessible.name: plot.modelData + " graph. "
+                    + (usage.graphState.zoomMode ? "Drag to select a time interval and zoom." : "Tap or drag to select a location.")
+                HoverHandler {
+                    onPointChanged: if (hovered) usage.graphState.hover(point.position.x, parent.width)
+                    onHoveredChanged: if (!hovered) usage.graphState.leave()
+                }
+                TapHandler { onTapped: (point) => usage.graphState.pick(point.position.x, parent.width) }
+            }
+            Text {
+                text: "No readings in this interval."
+                textFormat: Text.PlainText
+                visible: !usage.graphState.plotHasReadings(plot.index)
+                color: VN.muted
+                font.pixelSize: 12
+            }
+            Text {
+                objectName: "history-chart-statistics-" + plot.index
+                width: parent.width
+                text: usage.graphState.statisticsText(plot.index)
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: VN.muted
+                font.pixelSize: 11
+                ToolTip.text: "Minimum, sample average and maximum of recorded readings in the visible interval. Missing readings are left blank."
+            }
+        }
+    }
+}

@@ -1,0 +1,193 @@
+#include "history_graph/history_graph_tests.h"
+#include "history_replay/replay_fixture.h"
+#include "live_map/history_graph/history_chart_item.h"
+#include "live_map/history_graph/history_usage_graph_state.h"
+
+#include <QTest>
+
+namespace vantorel::testing {
+
+using namespace replay_fixture;
+
+namespace {
+
+constexpr HistoryTimeUs hour = 60 * minute;
+
+/// Records a minute apart over an hour with these altitudes (none past the list's end).
+AssetHistory altitudes(const QList<double>& values, int minutes = 60)
+{
+    QList<Json> features;
+    for (int i = 0; i <= minutes; ++i)
+        features.append(feature(t0 + i * minute, std::nullopt,
+                                i < values.size() ? Json{{"altitude", values[i]}} : Json{{"speed", 1}}));
+    return historyOf(features);
+}
+
+} // namespace
+
+class HistoryUsageGraphTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statisticsLine_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("mean with one decimal") << QList<double>{2, 3, 4.5}
+                                               << QStringLiteral("Min 2 · Sample avg 3.2 · Max 4.5 m · 3 readings");
+        QTest::newRow("whole values") << QList<double>{10, 20}
+                                      << QStringLiteral("Min 10 · Sample avg 15 · Max 20 m · 2 readings");
+    }
+
+    void statisticsLine()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(QString, expected);
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes(values));
+        graph.setSelectedSeries({"Altitude"});
+        QCOMPARE(graph.statisticsText(0), expected);
+    }
+
+    void aWindowWithoutReadings()
+    {
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2}));
+        graph.setSelectedSeries({"Altitude"});
+        graph.controller()->setWindow({t0 + 30 * minute, t0 + 40 * minute});
+        QCOMPARE(graph.statisticsText(0), QStringLiteral("Min — · Sample avg — · Max — m · 0 readings"));
+        QVERIFY(!graph.plotHasReadings(0));
+        QVERIFY(HistoryChartItem::drawing(graph, 0, 300, 100).lines.isEmpty());
+    }
+
+    void aLoneValueIsADot()
+    {
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2, 3}));
+        graph.setSelectedSeries({"Altitude"});
+        graph.controller()->setWindow({t0 + 90 * 1000000, t0 + 150 * 1000000});
+        const HistoryChartItem::Drawing drawn = HistoryChartItem::drawing(graph, 0, 300, 100);
+        QVERIFY(drawn.lines.isEmpty());
+        QCOMPARE(drawn.dots.size(), 1);
+    }
+
+    void theCursorAtTheEnds_data()
+    {
+        QTest::addColumn<qint64>("at");
+        QTest::addColumn<double>("x");
+        QTest::newRow("end") << hour << 300.0;
+        QTest::newRow("start") << qint64(0) << 0.0;
+        QTest::newRow("after the end") << hour + 1 << -1.0;
+    }
+
+    void theCursorAtTheEnds()
+    {
+        QFETCH(qint64, at);
+        QFETCH(double, x);
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2, 3}));
+        graph.setReplayTime(t0 + at);
+        QCOMPARE(HistoryChartItem::drawing(graph, 0, 300, 100).cursorX, x);
+    }
+
+    void zoomSelection_data()
+    {
+        QTest::addColumn<double>("fromX");
+        QTest::addColumn<double>("toX");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("span");
+        // An hour over 1,200 px: 20 px a minute.
+        QTest::newRow("5 px does not zoom") << 100.0 << 105.0 << 1200.0 << qint64(0) << hour;
+        QTest::newRow("40 px is two minutes") << 200.0 << 240.0 << 1200.0 << 10 * minute << 2 * minute;
+        QTest::newRow("backwards") << 240.0 << 200.0 << 1200.0 << 10 * minute << 2 * minute;
+        // 0.3 s over 40 px of a plot 480,000 px wide widens to a second about its middle.
+        QTest::newRow("under a second") << 1000.0 << 1040.0 << 3600.0 * 40 / 0.3 << qint64(0) << qint64(0);
+    }
+
+    void zoomSelection()
+    {
+        QFETCH(double, fromX);
+        QFETCH(double, toX);
+        QFETCH(double, width);
+        QFETCH(qint64, start);
+        QFETCH(qint64, span);
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2, 3}));
+        graph.setZoomMode(true);
+        graph.startZoom(0, fromX, width);
+        graph.updateZoom(1, toX + 500, width); // another plot's drag moves nothing
+        graph.updateZoom(0, toX, width);
+        QVERIFY(graph.hasZoomSelection());
+        const HistoryTimeUs a = graph.timeAt(fromX, width);
+        const HistoryTimeUs b = graph.timeAt(toX, width);
+        graph.finishZoom();
+        QVERIFY(!graph.hasZoomSelection());
+        const HistoryGraphWindow expected{t0 + start, t0 + start + span};
+        if (QByteArray(QTest::currentDataTag()) == "under a second") {
+            QCOMPARE(b - a, 300000);
+            QCOMPARE(graph.window().span(), 1000000);
+            QCOMPARE(graph.window().start, a - (1000000 - (b - a)) / 2);
+            return;
+        }
+        QCOMPARE(graph.window(), expected);
+        QCOMPARE(graph.controller()->history().size(), span == hour ? 1 : 2);
+    }
+
+    void inspectPicksTheNearerRecord_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<qint64>("expected");
+        // 60 px a minute over an hour 3,600 px wide.
+        QTest::newRow("nearer the later") << 100.0 << 2 * minute;
+        QTest::newRow("exactly halfway") << 90.0 << minute;
+        QTest::newRow("before the first") << 0.0 << qint64(0);
+    }
+
+    void inspectPicksTheNearerRecord()
+    {
+        QFETCH(double, x);
+        QFETCH(qint64, expected);
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2, 3}));
+        std::optional<HistoryTimeUs> picked;
+        graph.onSelectRecord = [&](const AssetHistoryRecord& record) { picked = record.time; };
+        graph.pick(x, 3600);
+        QCOMPARE(picked, std::optional(t0 + expected));
+        QCOMPARE(graph.cursorTime(), std::optional(graph.timeAt(x, 3600)));
+        graph.setReplayTime(t0 + 5 * minute);
+        QCOMPARE(graph.cursorTime(), std::optional(t0 + 5 * minute));
+    }
+
+    void anotherHistoryKeepsOrFallsBack()
+    {
+        HistoryUsageGraphState graph;
+        const AssetHistory first = historyOf({feature(t0, std::nullopt, Json{{"speed", 3}}), feature(t0 + minute, std::nullopt, Json{{"altitude", 4}})},
+                                             Json{{"canbus_records", {{{"id", "c"}, {"record_time", iso(t0)}, {"can_data_decoded", {{"fields", {{"Fuel", {{"value", 3}}}}}}}}}}});
+        graph.setHistory(first);
+        QCOMPARE(graph.selectedSeries(), QStringList{"GPS speed"});
+        graph.setSelectedSeries({"CAN · Fuel", "Altitude"});
+        graph.hover(10, 100);
+        const AssetHistory second = historyOf({feature(t0, std::nullopt, Json{{"temperature", 3}})},
+                                              Json{{"canbus_records", {{{"id", "c"}, {"record_time", iso(t0)}, {"can_data_decoded", {{"fields", {{"Fuel", {{"value", 5}}}}}}}}}}});
+        graph.setHistory(second);
+        QCOMPARE(graph.selectedSeries(), QStringList{"CAN · Fuel"});
+        QVERIFY(!graph.cursorTime());
+        graph.setHistory(altitudes({1}));
+        QCOMPARE(graph.selectedSeries(), QStringList{"GPS speed"});
+        graph.setHistory(historyAt({t0}));
+        QVERIFY(!graph.hasSeries());
+        QVERIFY(!graph.controller());
+    }
+};
+
+int runHistoryUsageGraphTests(int argc, char** argv)
+{
+    HistoryUsageGraphTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+} // namespace vantorel::testing
+
+#include "tst_history_usage_graph.moc"

@@ -1,0 +1,171 @@
+#include "history_replay/replay_fixture.h"
+#include "live_map/history_graph/history_chart_item.h"
+#include "live_map/history_graph/history_data_list.h"
+#include "live_map/history_graph/history_usage_graph_state.h"
+#include "support/qml/qml_harness.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_LiveMapHistoryGraph();
+
+namespace vantorel::testing {
+
+using namespace replay_fixture;
+
+namespace {
+
+/// An hour of records a minute apart with speed and voltage, one holding markup in a field.
+AssetHistory graphHistory()
+{
+    QList<Json> features;
+    for (int i = 0; i <= 60; ++i) {
+        Json properties{{"speed", (i * 7) % 60}, {"external_voltage", 12000 + i * 20}};
+        if (i == 3)
+            properties["note"] = "<b>bold</b> &amp; <i>x</i>";
+        features.append(feature(t0 + i * minute, northOf(i), properties));
+    }
+    return historyOf(features);
+}
+
+QString texts(QQuickItem* item)
+{
+    QString out;
+    if (!item)
+        return out;
+    const QVariant text = item->property("text");
+    if (text.isValid())
+        out += text.toString() + u'\n';
+    for (QQuickItem* child : item->childItems())
+        out += texts(child);
+    return out;
+}
+
+} // namespace
+
+class HistoryGraphViewsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_LiveMapHistoryGraph();
+    }
+
+    void dataList()
+    {
+        QTemporaryDir base;
+        const AssetHistory history = graphHistory();
+        HistoryDataListState state(history, {}, [&] { return base.path(); });
+        state.setZone(QTimeZone(10 * 3600));
+        state.changePreferences(
+            HistoryDataPreferences({"time", "speed", historyDataRawColumnId({"note"}), "coordinates"}), false);
+        QmlHarness harness(QSize(900, 520));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
+                                   "HistoryDataList {}\n",
+                                   {{QStringLiteral("listState"), QVariant::fromValue(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("history-data-search"));
+        QVERIFY(harness.findInWindow("history-data-rows"));
+        QVERIFY(harness.findInWindow("history-record-0"));
+        QCOMPARE(harness.findInWindow("history-data-status")->property("text").toString(),
+                 QStringLiteral("61 of 61 records. Select a row to show it on the map."));
+        // The markup is shown as it came, as plain text.
+        QQuickItem* marked = harness.findInWindow("history-record-3")->parentItem();
+        QVERIFY(texts(marked).contains(QStringLiteral("<b>bold</b> &amp; <i>x</i>")));
+        for (QQuickItem* cell : marked->childItems())
+            if (cell->property("textFormat").isValid())
+                QCOMPARE(cell->property("textFormat").toInt(), int(Qt::PlainText));
+        harness.saveScreenshot(QStringLiteral("history-data-list"));
+
+        state.setQuery(QStringLiteral("no such text anywhere"));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(texts(harness.window()->contentItem()).contains(QStringLiteral("No records match this search.")));
+    }
+
+    void usageGraph_data()
+    {
+        QTest::addColumn<QStringList>("plots");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("one plot") << QStringList{"GPS speed"} << QStringLiteral("history-usage-graph");
+        QTest::newRow("compare") << QStringList{"GPS speed", "External voltage"}
+                                 << QStringLiteral("history-usage-graph-compare");
+    }
+
+    void usageGraph()
+    {
+        QFETCH(QStringList, plots);
+        QFETCH(QString, screenshot);
+        HistoryUsageGraphState state;
+        state.setZone(QTimeZone(10 * 3600));
+        state.setHistory(graphHistory());
+        state.setSelectedSeries(plots);
+        state.setReplayTime(t0 + 30 * minute);
+        QmlHarness harness(QSize(900, 640));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
+                                   "HistoryUsageGraph {}\n",
+                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("history-usage-chart"));
+        QCOMPARE(harness.findInWindow("history-chart-visible-window")->property("text").toString(),
+                 QStringLiteral("01/05/2024 10:00:00 – 01/05/2024 11:00:00"));
+        for (int i = 0; i < plots.size(); ++i)
+            QVERIFY(harness.findInWindow(QStringLiteral("history-chart-statistics-%1").arg(i)));
+        // Each plot's line is drawn in its colour.
+        const QImage frame = harness.grab().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!frame.isNull());
+        const auto drawn = [&](QQuickItem* chart, QColor colour) {
+            const QRectF box = chart->mapRectToScene(QRectF(0, 0, chart->width(), chart->height()));
+            const qreal scale = frame.width() / qreal(harness.window()->width());
+            int count = 0;
+            for (int y = int(box.top() * scale); y < int(box.bottom() * scale); ++y)
+                for (int x = int(box.left() * scale); x < int(box.right() * scale); ++x) {
+                    const QColor pixel = frame.pixelColor(x, y);
+                    if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
+                            + std::abs(pixel.blue() - colour.blue()) < 40)
+                        ++count;
+                }
+            return count;
+        };
+        const QColor colours[] = {harness.findInWindow("history-usage-chart")->property("lineColour").value<QColor>(),
+                                  QColor(0xDF, 0x96, 0x33)};
+        for (int i = 0; i < plots.size(); ++i) {
+            QQuickItem* chart = harness.findInWindow(i == 0 ? QStringLiteral("history-usage-chart")
+                                                            : QStringLiteral("history-usage-chart-%1").arg(i));
+            QVERIFY(chart);
+            QVERIFY2(drawn(chart, colours[i]) > 300, qPrintable(QString::number(drawn(chart, colours[i]))));
+        }
+        harness.saveScreenshot(screenshot);
+    }
+
+    void anEmptyGraphSaysSo()
+    {
+        HistoryUsageGraphState state;
+        state.setHistory(historyAt({t0, t0 + minute}));
+        QmlHarness harness(QSize(600, 300));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
+                                   "HistoryUsageGraph {}\n",
+                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(texts(harness.window()->contentItem())
+                    .contains(QStringLiteral("No numeric readings to graph in this range.")));
+    }
+};
+
+} // namespace vantorel::testing
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    vantorel::testing::HistoryGraphViewsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_history_graph_views.moc"
