@@ -2,6 +2,7 @@
 #include "history_graph/history_graph_tests.h"
 #include "history_replay/replay_fixture.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/history_graph/history_data_columns_dialog.h"
 #include "live_map/history_graph/history_data_list.h"
 #include "live_map/history_graph/history_data_preferences.h"
 #include "live_map/task_runner.h"
@@ -618,14 +619,78 @@ private slots:
     }
 };
 
+class HistoryDataColumnsDialogTest : public QObject
+{
+    Q_OBJECT
+
+    static QStringList rowIds(const HistoryDataColumnsDialogState& dialog)
+    {
+        QStringList out;
+        for (const auto& row : dialog.rows())
+            out.append(row.id);
+        return out;
+    }
+
+private slots:
+    void theListShowsTheChosenFirst()
+    {
+        const QList<HistoryDataColumn> available = historyDataColumns(tableHistory());
+        const QString lacking = historyDataRawColumnId({"elsewhere"});
+        HistoryDataColumnsDialogState dialog(available, HistoryDataPreferences({"event", lacking, "not a column", "time"}));
+        const QStringList ids = rowIds(dialog);
+        QCOMPARE(ids.mid(0, 4), (QStringList{"event", lacking, "time", "speed"}));
+        QCOMPARE(ids.size(), available.size() + 1);
+        QCOMPARE(dialog.selected().size(), 4);
+    }
+
+    void theLastColumnStaysChosen()
+    {
+        HistoryDataColumnsDialogState dialog(historyDataColumns(tableHistory()), HistoryDataPreferences({"speed"}));
+        dialog.setChecked("speed", false);
+        QCOMPARE(dialog.selected(), QStringList{"speed"});
+        dialog.setChecked("id", true);
+        dialog.setChecked("speed", false);
+        QCOMPARE(dialog.selected(), QStringList{"id"});
+    }
+
+    void arrowsMoveWithinTheWholeSelection()
+    {
+        HistoryDataColumnsDialogState dialog(historyDataColumns(tableHistory()),
+                                             HistoryDataPreferences({"time", "speed", "event"}));
+        dialog.setFilter("  EVENT ");
+        QCOMPARE(rowIds(dialog), (QStringList{"event", historyDataRawColumnId({"event_reason"})}));
+        QCOMPARE(dialog.rows().first().position, 2);
+        dialog.move(2, 1); // past the hidden "speed"
+        QCOMPARE(dialog.selected(), (QStringList{"time", "event", "speed"}));
+        QCOMPARE(dialog.rows().first().position, 1);
+        QVERIFY(dialog.rowsForView().first().toMap()["canMoveLeft"].toBool());
+        dialog.move(0, 0);
+        dialog.move(5, 1);
+        QCOMPARE(dialog.selected(), (QStringList{"time", "event", "speed"}));
+    }
+
+    void resetAndPreset()
+    {
+        const HistoryDataPreferences opened({"id"}, {{"id", 300}});
+        HistoryDataColumnsDialogState dialog(historyDataColumns(tableHistory()), opened);
+        dialog.diagnosticPreset();
+        QCOMPARE(dialog.apply(), HistoryDataPreferences(HistoryDataPreferences::diagnosticPreset(), {{"id", 300}}));
+        dialog.reset();
+        QCOMPARE(dialog.apply(), HistoryDataPreferences(HistoryDataPreferences::defaultColumns(), {}));
+        QVERIFY(dialog.apply().toJson()["widths"].empty());
+    }
+};
+
 int runHistoryDataListTests(int argc, char** argv)
 {
     HistoryDataPreferencesTest preferences;
     HistoryDataPreferencesStoreTest store;
     HistoryDataListTest list;
+    HistoryDataColumnsDialogTest dialog;
     int status = QTest::qExec(&preferences, argc, argv);
     status |= QTest::qExec(&store, argc, argv);
     status |= QTest::qExec(&list, argc, argv);
+    status |= QTest::qExec(&dialog, argc, argv);
     return status;
 }
 

@@ -85,6 +85,17 @@ private slots:
                 QCOMPARE(cell->property("textFormat").toInt(), int(Qt::PlainText));
         harness.saveScreenshot(QStringLiteral("history-data-list"));
 
+        // The columns dialog over the same state; Apply adopts its choice.
+        QVERIFY(harness.tap(QStringLiteral("history-data-columns")));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("history-data-columns-dialog")));
+        QVERIFY(harness.findInWindow(QStringLiteral("history-data-option-time")));
+        harness.saveScreenshot(QStringLiteral("history-data-columns-dialog"));
+        QVERIFY(harness.tap(QStringLiteral("history-data-columns-reset")));
+        QVERIFY(harness.tap(QStringLiteral("history-data-columns-apply")));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(state.preferences().columns(), HistoryDataPreferences::defaultColumns());
+
         state.setQuery(QStringLiteral("no such text anywhere"));
         QVERIFY(harness.waitForFrame());
         QVERIFY(texts(harness.window()->contentItem()).contains(QStringLiteral("No records match this search.")));

@@ -32,7 +32,10 @@ Item {
             Button {
                 objectName: "history-data-columns"
                 text: "Columns"
-                flat: false
+                onClicked: {
+                    columnsDialog.dialogState = list.listState.openColumns()
+                    columnsDialog.open()
+                }
             }
             Button {
                 objectName: "history-data-expand"
@@ -190,5 +193,10 @@ Item {
                 }
             }
         }
+    }
+
+    HistoryDataColumnsDialog {
+        id: columnsDialog
+        onApplied: list.listState.applyColumns(dialogState)
     }
 }

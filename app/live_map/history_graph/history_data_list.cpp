@@ -641,4 +641,17 @@ QString HistoryDataListState::recordJson(int row)
     return row >= 0 && row < rows.size() ? history_data_text::recordJson(rows[row]) : QString();
 }
 
+HistoryDataColumnsDialogState* HistoryDataListState::openColumns()
+{
+    return new HistoryDataColumnsDialogState(m_available, m_preferences, this);
+}
+
+void HistoryDataListState::applyColumns(HistoryDataColumnsDialogState* dialog)
+{
+    if (!dialog)
+        return;
+    changePreferences(dialog->apply());
+    dialog->deleteLater();
+}
+
 } // namespace vantorel

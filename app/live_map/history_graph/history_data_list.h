@@ -3,6 +3,7 @@
 #include "core/one_shot.h"
 #include "live_map/history/asset_history.h"
 #include "live_map/history_graph/history_data_columns.h"
+#include "live_map/history_graph/history_data_columns_dialog.h"
 #include "live_map/history_graph/history_data_preferences.h"
 
 #include <QAbstractListModel>
@@ -141,6 +142,10 @@ public:
     Q_INVOKABLE QString cellText(int row, const QString& columnId);
     Q_INVOKABLE QString columnLabel(const QString& columnId) const;
     Q_INVOKABLE QString recordJson(int row);
+    /// A "Data columns" dialog over the catalogue and the current preferences (owned by this).
+    Q_INVOKABLE vantorel::HistoryDataColumnsDialogState* openColumns();
+    /// Its Apply: the chosen columns adopted and saved.
+    Q_INVOKABLE void applyColumns(vantorel::HistoryDataColumnsDialogState* dialog);
 
     /// The new preferences shown (normalised) and, unless told not to, a save queued.
     void changePreferences(const HistoryDataPreferences& preferences, bool save = true);
