@@ -4,6 +4,7 @@
 #include "live_map/history_graph/history_usage_graph_state.h"
 #include "support/qml/qml_harness.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -84,6 +85,23 @@ private slots:
             if (cell->property("textFormat").isValid())
                 QCOMPARE(cell->property("textFormat").toInt(), int(Qt::PlainText));
         harness.saveScreenshot(QStringLiteral("history-data-list"));
+
+        // The cell menu of the marked cell: its value copied as it is, and shown whole as text.
+        const QString note = historyDataRawColumnId({"note"});
+        QVERIFY(QMetaObject::invokeMethod(harness.root(), "openCellMenu", Q_ARG(QVariant, 3), Q_ARG(QVariant, note)));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("history-data-copy-value")));
+        harness.saveScreenshot(QStringLiteral("history-data-cell-menu"));
+        QVERIFY(harness.tap(QStringLiteral("history-data-copy-value")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("<b>bold</b> &amp; <i>x</i>"));
+        QVERIFY(QMetaObject::invokeMethod(harness.root(), "inspectCell", Q_ARG(QVariant, 3), Q_ARG(QVariant, note)));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* full = harness.findVisibleInWindow(QStringLiteral("history-data-full-value-text"));
+        QVERIFY(full);
+        QCOMPARE(full->property("text").toString(), QStringLiteral("<b>bold</b> &amp; <i>x</i>"));
+        QCOMPARE(full->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(harness.tap(QStringLiteral("history-data-full-value-close")));
+        QVERIFY(harness.waitForFrame());
 
         // The columns dialog over the same state; Apply adopts its choice.
         QVERIFY(harness.tap(QStringLiteral("history-data-columns")));

@@ -179,6 +179,13 @@ Item {
                                     wrapMode: list.rowHeight >= 54 ? Text.Wrap : Text.NoWrap
                                     color: VN.ink
                                     font.pixelSize: 12
+                                    TapHandler {
+                                        acceptedButtons: Qt.RightButton
+                                        onTapped: (point) => list.openCellMenu(row.index, modelData.id)
+                                    }
+                                    TapHandler {
+                                        onLongPressed: list.inspectCell(row.index, modelData.id)
+                                    }
                                 }
                             }
                         }
@@ -198,5 +205,92 @@ Item {
     HistoryDataColumnsDialog {
         id: columnsDialog
         onApplied: list.listState.applyColumns(dialogState)
+    }
+
+    // The cell menu and the full-value dialog, over the cell they were opened on.
+    property int menuRow: -1
+    property string menuColumn: ""
+
+    function openCellMenu(row, columnId) {
+        menuRow = row
+        menuColumn = columnId
+        cellMenu.popup()
+    }
+    function inspectCell(row, columnId) {
+        menuRow = row
+        menuColumn = columnId
+        fullValue.open()
+    }
+
+    Menu {
+        id: cellMenu
+        objectName: "history-data-cell-menu"
+        MenuItem {
+            objectName: "history-data-copy-value"
+            text: "Copy value"
+            onTriggered: list.listState.copyText(list.listState.cellText(list.menuRow, list.menuColumn))
+        }
+        MenuItem {
+            objectName: "history-data-view-full-value"
+            text: "View full value"
+            onTriggered: fullValue.open()
+        }
+        MenuItem {
+            objectName: "history-data-copy-record"
+            text: "Copy raw record JSON"
+            onTriggered: list.listState.copyText(list.listState.recordJson(list.menuRow))
+        }
+    }
+
+    Popup {
+        id: fullValue
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(640, list.width - 24)
+        height: Math.min(480, list.height - 40)
+        background: Rectangle { color: VN.cardColour; radius: 8; border.color: VN.border }
+        ColumnLayout {
+            objectName: "history-data-full-value"
+            anchors.fill: parent
+            spacing: 8
+            Text {
+                text: list.listState.columnLabel(list.menuColumn)
+                textFormat: Text.PlainText
+                color: VN.ink
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+            }
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                TextEdit {
+                    objectName: "history-data-full-value-text"
+                    width: fullValue.availableWidth
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    text: fullValue.opened ? list.listState.cellText(list.menuRow, list.menuColumn) : ""
+                    color: VN.ink
+                }
+            }
+            Row {
+                Layout.alignment: Qt.AlignRight
+                spacing: 8
+                Button {
+                    text: "Copy raw record JSON"
+                    onClicked: list.listState.copyText(list.listState.recordJson(list.menuRow))
+                }
+                Button {
+                    text: "Copy value"
+                    onClicked: list.listState.copyText(list.listState.cellText(list.menuRow, list.menuColumn))
+                }
+                Button {
+                    objectName: "history-data-full-value-close"
+                    text: "Close"
+                    onClicked: fullValue.close()
+                }
+            }
+        }
     }
 }

@@ -4,7 +4,9 @@
 #include "core/pool_chunks.h"
 #include "live_map/history_replay/history_csv_export.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPointer>
 #include <QVariantMap>
@@ -639,6 +641,12 @@ QString HistoryDataListState::recordJson(int row)
 {
     const QList<AssetHistoryRecord>& rows = sortedRecords();
     return row >= 0 && row < rows.size() ? history_data_text::recordJson(rows[row]) : QString();
+}
+
+void HistoryDataListState::copyText(const QString& text)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
 }
 
 HistoryDataColumnsDialogState* HistoryDataListState::openColumns()

@@ -142,6 +142,8 @@ public:
     Q_INVOKABLE QString cellText(int row, const QString& columnId);
     Q_INVOKABLE QString columnLabel(const QString& columnId) const;
     Q_INVOKABLE QString recordJson(int row);
+    /// Puts text on the clipboard (a cell's value or a record's JSON).
+    Q_INVOKABLE void copyText(const QString& text);
     /// A "Data columns" dialog over the catalogue and the current preferences (owned by this).
     Q_INVOKABLE vantorel::HistoryDataColumnsDialogState* openColumns();
     /// Its Apply: the chosen columns adopted and saved.
