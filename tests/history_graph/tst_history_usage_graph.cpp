@@ -160,6 +160,61 @@ private slots:
         QCOMPARE(graph.cursorTime(), std::optional(t0 + 5 * minute));
     }
 
+    void anOverviewDragPreviewsAndLeavesOneStep()
+    {
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2, 3, 4}));
+        graph.controller()->setWindow({t0, t0 + 10 * minute});
+        const qsizetype steps = graph.controller()->history().size();
+        graph.startOverviewDrag(0);
+        for (int x = 10; x <= 60; x += 10) {
+            graph.dragOverview(x, 600); // 600 px for the hour: 6 s a pixel
+            QCOMPARE(graph.window().start, t0 + x * 6 * 1000000);
+        }
+        QCOMPARE(graph.controller()->history().size(), steps);
+        graph.endOverviewDrag();
+        QCOMPARE(graph.controller()->history().size(), steps + 1);
+        QCOMPARE(graph.window(), (HistoryGraphWindow{t0 + 6 * minute, t0 + 16 * minute}));
+        graph.controller()->back();
+        QCOMPARE(graph.window(), (HistoryGraphWindow{t0, t0 + 10 * minute}));
+    }
+
+    void aNewHistoryEndsAnOverviewDrag()
+    {
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2, 3, 4}));
+        graph.startOverviewDrag(0);
+        graph.setHistory(altitudes({5, 6}, 30));
+        const HistoryGraphWindow fresh = graph.window();
+        graph.dragOverview(300, 600);
+        graph.endOverviewDrag();
+        QCOMPARE(graph.window(), fresh);
+        QCOMPARE(graph.controller()->history().size(), 1);
+    }
+
+    void overviewDrawing_data()
+    {
+        QTest::addColumn<bool>("valued");
+        QTest::newRow("with values") << true;
+        QTest::newRow("without values in the samples") << false;
+    }
+
+    void overviewDrawing()
+    {
+        QFETCH(bool, valued);
+        HistoryUsageGraphState graph;
+        // Without values in the main series' samples: only the shading and the window.
+        graph.setHistory(valued ? altitudes({1, 2, 3}) : historyOf({feature(t0, std::nullopt, Json{{"speed", "n/a"}}),
+                                                                   feature(t0 + hour, std::nullopt, Json{{"altitude", 3}})}));
+        if (!valued)
+            graph.setSelectedSeries({"Altitude"});
+        graph.controller()->setWindow({t0 + 15 * minute, t0 + 45 * minute});
+        const HistoryChartItem::Drawing drawn = HistoryChartItem::overviewDrawing(graph, 400, 56);
+        QCOMPARE(drawn.window, QRectF(100, 0, 200, 56));
+        QCOMPARE(drawn.shades, (QList<QRectF>{QRectF(0, 0, 100, 56), QRectF(300, 0, 100, 56)}));
+        QCOMPARE(drawn.lines.isEmpty(), !valued);
+    }
+
     void anotherHistoryKeepsOrFallsBack()
     {
         HistoryUsageGraphState graph;

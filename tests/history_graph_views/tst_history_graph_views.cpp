@@ -126,6 +126,7 @@ private slots:
         QTest::newRow("one plot") << QStringList{"GPS speed"} << QStringLiteral("history-usage-graph");
         QTest::newRow("compare") << QStringList{"GPS speed", "External voltage"}
                                  << QStringLiteral("history-usage-graph-compare");
+        QTest::newRow("navigator") << QStringList{"GPS speed"} << QStringLiteral("history-usage-graph-navigator");
     }
 
     void usageGraph()
@@ -137,6 +138,11 @@ private slots:
         state.setHistory(graphHistory());
         state.setSelectedSeries(plots);
         state.setReplayTime(t0 + 30 * minute);
+        const bool navigator = screenshot.endsWith("navigator");
+        if (navigator) {
+            state.setShowNavigator(true);
+            state.controller()->setWindow({t0 + 20 * minute, t0 + 35 * minute});
+        }
         QmlHarness harness(QSize(900, 640));
         QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
                                    "HistoryUsageGraph {}\n",
@@ -144,7 +150,9 @@ private slots:
         QVERIFY(harness.waitForFrame());
         QVERIFY(harness.findInWindow("history-usage-chart"));
         QCOMPARE(harness.findInWindow("history-chart-visible-window")->property("text").toString(),
-                 QStringLiteral("01/05/2024 10:00:00 – 01/05/2024 11:00:00"));
+                 navigator ? QStringLiteral("01/05/2024 10:20:00 – 01/05/2024 10:35:00")
+                           : QStringLiteral("01/05/2024 10:00:00 – 01/05/2024 11:00:00"));
+        QCOMPARE(harness.findInWindow("history-graph-overview")->isVisible(), navigator);
         for (int i = 0; i < plots.size(); ++i)
             QVERIFY(harness.findInWindow(QStringLiteral("history-chart-statistics-%1").arg(i)));
         // Each plot's line is drawn in its colour.

@@ -29,14 +29,41 @@ Item {
         visible: usage.graphState.hasSeries
         spacing: 16
         clip: true
-        header: Text {
-            objectName: "history-chart-visible-window"
-            height: 44
-            verticalAlignment: Text.AlignVCenter
-            text: usage.graphState.intervalText
-            textFormat: Text.PlainText
-            color: VN.muted
-            font.pixelSize: 12
+        header: Column {
+            width: ListView.view.width
+            spacing: 6
+            Text {
+                objectName: "history-chart-visible-window"
+                height: 44
+                verticalAlignment: Text.AlignVCenter
+                text: usage.graphState.intervalText
+                textFormat: Text.PlainText
+                color: VN.muted
+                font.pixelSize: 12
+            }
+            HistoryChartItem {
+                id: overview
+                objectName: "history-graph-overview"
+                visible: usage.graphState.showNavigator
+                width: parent.width
+                height: visible ? 56 : 0
+                graph: usage.graphState
+                overview: true
+                lineColour: VN.brandAccent
+                gridColour: VN.border
+                Accessible.name: "Move graph interval"
+                DragHandler {
+                    target: null
+                    yAxis.enabled: false
+                    onActiveChanged: {
+                        if (active)
+                            usage.graphState.startOverviewDrag(centroid.pressPosition.x)
+                        else
+                            usage.graphState.endOverviewDrag()
+                    }
+                    onCentroidChanged: if (active) usage.graphState.dragOverview(centroid.position.x, overview.width)
+                }
+            }
         }
         model: usage.graphState.selectedSeries
         delegate: Column {

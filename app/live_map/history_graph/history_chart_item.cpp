@@ -6,6 +6,7 @@
 #include <QSGGeometryNode>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 namespace vantorel {
@@ -45,6 +46,8 @@ public:
     QList<QPointF> grid;
     QColor line;
     QColor gridColour;
+    QColor shadeColour;
+    bool overviewLine = false;
 
     void render(const RenderState* state) override
     {
@@ -57,7 +60,18 @@ public:
         painter->setPen(QPen(gridColour, 0.6));
         for (qsizetype i = 0; i + 1 < grid.size(); i += 2)
             painter->drawLine(grid[i], grid[i + 1]);
-        painter->setPen(QPen(line, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setPen(Qt::NoPen);
+        for (const QRectF& shade : std::as_const(drawing.shades))
+            painter->fillRect(shade, shadeColour);
+        if (!drawing.window.isNull()) {
+            QColor fill = line;
+            fill.setAlphaF(0.1f);
+            painter->fillRect(drawing.window, fill);
+            painter->setPen(QPen(line, 1));
+            painter->drawRect(drawing.window.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        painter->setPen(QPen(overviewLine ? faded(line, 0.65) : line, overviewLine ? 1.2 : 2, Qt::SolidLine,
+                             Qt::RoundCap, Qt::RoundJoin));
         for (const QList<QPointF>& strip : std::as_const(drawing.lines))
             painter->drawPolyline(strip.constData(), int(strip.size()));
         painter->setPen(Qt::NoPen);
@@ -95,6 +109,7 @@ void HistoryChartItem::setGraph(HistoryUsageGraphState* graph)
         connect(m_graph, &HistoryUsageGraphState::cursorChanged, this, &QQuickItem::update);
         connect(m_graph, &HistoryUsageGraphState::selectionChanged, this, &QQuickItem::update);
         connect(m_graph, &HistoryUsageGraphState::seriesChanged, this, &QQuickItem::update);
+        connect(m_graph, &HistoryUsageGraphState::modeChanged, this, &QQuickItem::update);
     }
     emit graphChanged();
     update();
@@ -149,6 +164,45 @@ HistoryChartItem::Drawing HistoryChartItem::drawing(const HistoryUsageGraphState
     return out;
 }
 
+HistoryChartItem::Drawing HistoryChartItem::overviewDrawing(HistoryUsageGraphState& graph, double width, double height)
+{
+    Drawing out;
+    const std::optional<HistoryGraphWindow> full = graph.fullWindow();
+    if (!full || width <= 0 || height <= 0)
+        return out;
+    const double length = double(std::max<qint64>(full->span(), 1));
+    const auto xOf = [&](HistoryTimeUs t) { return double(t - full->start) / length * width; };
+    const QList<HistoryChartPoint> samples = graph.overviewSamples();
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (const HistoryChartPoint& sample : samples)
+        if (sample.hasValue()) {
+            low = std::min(low, sample.value);
+            high = std::max(high, sample.value);
+        }
+    if (low <= high) {
+        const double range = std::max(high - low, 1.0);
+        QList<QPointF> line;
+        for (const HistoryChartPoint& sample : samples) {
+            if (!sample.hasValue()) {
+                if (line.size() > 1)
+                    out.lines.append(line);
+                line.clear();
+                continue;
+            }
+            line.append(QPointF(xOf(sample.time), height - 4 - (sample.value - low) / range * (height - 8)));
+        }
+        if (line.size() > 1)
+            out.lines.append(line);
+    }
+    const HistoryGraphWindow w = graph.window();
+    const double left = xOf(w.start);
+    const double right = xOf(w.end);
+    out.shades = {QRectF(0, 0, left, height), QRectF(right, 0, width - right, height)};
+    out.window = QRectF(left, 0, right - left, height);
+    return out;
+}
+
 QSGNode* HistoryChartItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     delete old;
@@ -163,7 +217,11 @@ QSGNode* HistoryChartItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         const double y = std::min(h * i / 4.0, h - 0.5);
         grid << QPointF(0, y) << QPointF(w, y);
     }
-    const Drawing plotted = m_graph ? drawing(*m_graph, m_plot, w, h) : Drawing{};
+    const Drawing plotted = !m_graph ? Drawing{}
+        : m_overview                 ? overviewDrawing(*m_graph, w, h)
+                                     : drawing(*m_graph, m_plot, w, h);
+    if (m_overview)
+        grid.clear();
     if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
         delete root;
         auto* node = new ChartPainterNode(window());
@@ -172,11 +230,26 @@ QSGNode* HistoryChartItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         node->grid = grid;
         node->line = m_lineColour;
         node->gridColour = faded(m_gridColour, 0.45);
+        node->shadeColour = faded(m_gridColour, 0.25);
+        node->overviewLine = m_overview;
         return node;
     }
-    root->appendChildNode(strokeNode(grid, faded(m_gridColour, 0.45), 1, QSGGeometry::DrawLines));
+    if (!grid.isEmpty())
+        root->appendChildNode(strokeNode(grid, faded(m_gridColour, 0.45), 1, QSGGeometry::DrawLines));
+    const auto box = [](const QRectF& r) {
+        return QList<QPointF>{r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()};
+    };
+    for (const QRectF& shade : plotted.shades)
+        root->appendChildNode(strokeNode(box(shade), faded(m_gridColour, 0.25), 1, QSGGeometry::DrawTriangleStrip));
+    if (!plotted.window.isNull()) {
+        root->appendChildNode(strokeNode(box(plotted.window), faded(m_lineColour, 0.1), 1, QSGGeometry::DrawTriangleStrip));
+        const QRectF r = plotted.window;
+        root->appendChildNode(strokeNode({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(), r.topLeft()},
+                                         m_lineColour, 1, QSGGeometry::DrawLineStrip));
+    }
     for (const QList<QPointF>& line : plotted.lines)
-        root->appendChildNode(strokeNode(line, m_lineColour, 2, QSGGeometry::DrawLineStrip));
+        root->appendChildNode(strokeNode(line, m_overview ? faded(m_lineColour, 0.65) : m_lineColour, m_overview ? 1.2f : 2,
+                                         QSGGeometry::DrawLineStrip));
     for (const QPointF& dot : plotted.dots) {
         QList<QPointF> fan{dot};
         for (int i = 0; i <= 16; ++i)

@@ -18,6 +18,8 @@ class HistoryChartItem : public QQuickItem
     QML_ELEMENT
     Q_PROPERTY(HistoryUsageGraphState* graph READ graph WRITE setGraph NOTIFY graphChanged)
     Q_PROPERTY(int plot READ plot WRITE setPlot NOTIFY plotChanged)
+    /// The overview strip of the main series instead of a plot.
+    Q_PROPERTY(bool overview MEMBER m_overview NOTIFY plotChanged)
     Q_PROPERTY(QColor lineColour MEMBER m_lineColour NOTIFY lookChanged)
     Q_PROPERTY(QColor gridColour MEMBER m_gridColour NOTIFY lookChanged)
 
@@ -36,8 +38,12 @@ public:
         QList<QList<QPointF>> lines;
         QList<QPointF> dots;
         double cursorX = -1;
+        /// The overview's shaded parts and its window.
+        QList<QRectF> shades;
+        QRectF window;
     };
     static Drawing drawing(const HistoryUsageGraphState& graph, int plot, double width, double height);
+    static Drawing overviewDrawing(HistoryUsageGraphState& graph, double width, double height);
 
 signals:
     void graphChanged();
@@ -50,6 +56,7 @@ protected:
 private:
     QPointer<HistoryUsageGraphState> m_graph;
     int m_plot = 0;
+    bool m_overview = false;
     QColor m_lineColour = QColor(0x2f, 0x80, 0xed);
     QColor m_gridColour = QColor(0x3a, 0x40, 0x4a);
 };

@@ -42,6 +42,9 @@ void HistoryUsageGraphState::setHistory(const AssetHistory& history)
     m_hoverTime.reset();
     m_selectedTime.reset();
     m_zoom.reset();
+    m_overviews.clear();
+    // A drag over the old history's overview ends without moving the new window.
+    m_overviewDrag.reset();
     makeController();
     emit seriesChanged();
     emit selectionChanged();
@@ -259,6 +262,52 @@ QVariantList HistoryUsageGraphState::zoomBox(double width) const
     const double a = xOf(m_zoom->anchorTime);
     const double b = xOf(m_zoom->time);
     return {std::min(a, b), std::max(a, b)};
+}
+
+void HistoryUsageGraphState::setShowNavigator(bool shown)
+{
+    if (shown == m_showNavigator)
+        return;
+    m_showNavigator = shown;
+    emit modeChanged();
+}
+
+QList<HistoryChartPoint> HistoryUsageGraphState::overviewSamples()
+{
+    const auto series = plotSeries(0);
+    if (!series || !m_full)
+        return {};
+    const auto found = m_overviews.constFind(series.get());
+    if (found != m_overviews.constEnd())
+        return *found;
+    const QList<HistoryChartPoint> samples = series->drawingPoints(512, m_full->start, m_full->span());
+    m_overviews.insert(series.get(), samples);
+    return samples;
+}
+
+void HistoryUsageGraphState::startOverviewDrag(double x)
+{
+    if (!m_controller)
+        return;
+    m_overviewDrag = OverviewDrag{m_controller->window(), x};
+    m_controller->beginGesture();
+}
+
+void HistoryUsageGraphState::dragOverview(double x, double width)
+{
+    if (!m_controller || !m_overviewDrag || width <= 0 || !m_full)
+        return;
+    const qint64 shift = std::llround((x - m_overviewDrag->x) / width * double(m_full->span()));
+    const HistoryGraphWindow from = m_overviewDrag->window;
+    m_controller->previewWindow({from.start + shift, from.end + shift});
+}
+
+void HistoryUsageGraphState::endOverviewDrag()
+{
+    if (!m_controller || !m_overviewDrag)
+        return;
+    m_overviewDrag.reset();
+    m_controller->commitGesture();
 }
 
 } // namespace vantorel

@@ -4,6 +4,7 @@
 #include "live_map/history_graph/history_chart_series.h"
 #include "live_map/history_graph/history_graph_window_controller.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,7 @@ class HistoryUsageGraphState : public QObject
     Q_PROPERTY(bool zoomMode READ zoomMode WRITE setZoomMode NOTIFY modeChanged)
     Q_PROPERTY(QString intervalText READ intervalText NOTIFY windowChanged)
     Q_PROPERTY(bool hasZoomSelection READ hasZoomSelection NOTIFY cursorChanged)
+    Q_PROPERTY(bool showNavigator READ showNavigator WRITE setShowNavigator NOTIFY modeChanged)
     Q_PROPERTY(HistoryGraphWindowController* controller READ controller NOTIFY seriesChanged)
 
 public:
@@ -78,6 +80,17 @@ public:
     /// The selection box's left and right x on a plot `width` wide.
     Q_INVOKABLE QVariantList zoomBox(double width) const;
 
+    bool showNavigator() const { return m_showNavigator; }
+    void setShowNavigator(bool shown);
+    /// The main series' samples for the overview: 512 columns over the full window, kept per
+    /// series until the history changes.
+    QList<HistoryChartPoint> overviewSamples();
+    std::optional<HistoryGraphWindow> fullWindow() const { return m_full; }
+    /// A drag of the whole window across an overview strip `width` wide: one undo step at its end.
+    Q_INVOKABLE void startOverviewDrag(double x);
+    Q_INVOKABLE void dragOverview(double x, double width);
+    Q_INVOKABLE void endOverviewDrag();
+
 signals:
     void seriesChanged();
     void selectionChanged();
@@ -109,6 +122,14 @@ private:
     std::optional<HistoryTimeUs> m_hoverTime;
     std::optional<ZoomSelection> m_zoom;
     bool m_zoomMode = false;
+    bool m_showNavigator = false;
+    QHash<const HistoryChartSeries*, QList<HistoryChartPoint>> m_overviews;
+    struct OverviewDrag
+    {
+        HistoryGraphWindow window;
+        double x;
+    };
+    std::optional<OverviewDrag> m_overviewDrag;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
 };
 
