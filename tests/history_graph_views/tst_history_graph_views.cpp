@@ -182,6 +182,47 @@ private slots:
         harness.saveScreenshot(screenshot);
     }
 
+    void theIntervalDialog()
+    {
+        HistoryUsageGraphState state;
+        state.setZone(QTimeZone(10 * 3600));
+        state.setHistory(graphHistory());
+        QmlHarness harness(QSize(900, 640));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
+                                   "HistoryUsageGraph {}\n",
+                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap(QStringLiteral("history-chart-interval-button")));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* from = harness.findVisibleInWindow(QStringLiteral("history-graph-interval-from"));
+        QVERIFY(from);
+        QCOMPARE(from->property("text").toString(), QStringLiteral("01/05/2024 10:00:00"));
+        const auto type = [&](const QString& field, const QString& text) {
+            QVERIFY(harness.tap(field));
+            QTest::keyClick(harness.window(), Qt::Key_A, Qt::ControlModifier);
+            for (const QChar c : text)
+                QTest::keyClick(harness.window(), c.toLatin1());
+        };
+        // A reversed pair is refused with its sentence and changes nothing.
+        type(QStringLiteral("history-graph-interval-from"), QStringLiteral("01/05/2024 10:30:00"));
+        type(QStringLiteral("history-graph-interval-to"), QStringLiteral("01/05/2024 10:20:00"));
+        QVERIFY(harness.tap(QStringLiteral("history-graph-interval-apply")));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* error = harness.findVisibleInWindow(QStringLiteral("history-graph-interval-error"));
+        QVERIFY(error);
+        QCOMPARE(error->property("text").toString(),
+                 QStringLiteral("To must be after From, with an interval of at least 1.0 seconds."));
+        harness.saveScreenshot(QStringLiteral("history-graph-interval-dialog"));
+        QCOMPARE(state.window(), (HistoryGraphWindow{t0, t0 + 60 * minute}));
+        // A good pair sets the window and closes the dialog.
+        type(QStringLiteral("history-graph-interval-to"), QStringLiteral("01/05/2024 10:45:00.5"));
+        QVERIFY(harness.tap(QStringLiteral("history-graph-interval-apply")));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(state.window(), (HistoryGraphWindow{t0 + 30 * minute, t0 + 45 * minute + 500000}));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("history-graph-interval-apply")));
+    }
+
+
     void anEmptyGraphSaysSo()
     {
         HistoryUsageGraphState state;

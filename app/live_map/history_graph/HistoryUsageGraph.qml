@@ -32,14 +32,22 @@ Item {
         header: Column {
             width: ListView.view.width
             spacing: 6
-            Text {
-                objectName: "history-chart-visible-window"
+            Item {
+                objectName: "history-chart-interval-button"
+                width: Math.max(44, intervalText.implicitWidth)
                 height: 44
-                verticalAlignment: Text.AlignVCenter
-                text: usage.graphState.intervalText
-                textFormat: Text.PlainText
-                color: VN.muted
-                font.pixelSize: 12
+                Accessible.role: Accessible.Button
+                Accessible.name: intervalText.text
+                Text {
+                    id: intervalText
+                    objectName: "history-chart-visible-window"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: usage.graphState.intervalText
+                    textFormat: Text.PlainText
+                    color: VN.muted
+                    font.pixelSize: 12
+                }
+                TapHandler { onTapped: usage.openInterval() }
             }
             HistoryChartItem {
                 id: overview
@@ -113,6 +121,20 @@ Item {
                 font.pixelSize: 11
                 ToolTip.text: "Minimum, sample average and maximum of recorded readings in the visible interval. Missing readings are left blank."
             }
+        }
+    }
+
+    function openInterval() {
+        intervalDialog.formState = usage.graphState.openInterval()
+        if (intervalDialog.formState)
+            intervalDialog.open()
+    }
+
+    HistoryGraphIntervalDialog {
+        id: intervalDialog
+        onApplyRequested: {
+            if (usage.graphState.applyInterval(formState))
+                close()
         }
     }
 }

@@ -310,4 +310,24 @@ void HistoryUsageGraphState::endOverviewDrag()
     m_controller->commitGesture();
 }
 
+QObject* HistoryUsageGraphState::openInterval()
+{
+    if (!m_controller || !m_full)
+        return nullptr;
+    m_intervalFor = m_controller.get();
+    return new HistoryGraphIntervalDialogState(m_controller->window(), *m_full,
+                                               m_controller->minimumSpanMicroseconds(), m_zone, this);
+}
+
+bool HistoryUsageGraphState::applyInterval(QObject* dialog)
+{
+    auto* form = qobject_cast<HistoryGraphIntervalDialogState*>(dialog);
+    if (!form || !form->apply())
+        return false;
+    if (m_controller && m_intervalFor == m_controller.get() && form->result())
+        m_controller->setWindow(*form->result());
+    form->deleteLater();
+    return true;
+}
+
 } // namespace vantorel

@@ -2,10 +2,12 @@
 
 #include "live_map/history/asset_history.h"
 #include "live_map/history_graph/history_chart_series.h"
+#include "live_map/history_graph/history_graph_interval.h"
 #include "live_map/history_graph/history_graph_window_controller.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -90,6 +92,10 @@ public:
     Q_INVOKABLE void startOverviewDrag(double x);
     Q_INVOKABLE void dragOverview(double x, double width);
     Q_INVOKABLE void endOverviewDrag();
+    /// The "Set graph interval" form over the visible and the loaded window (owned by this).
+    Q_INVOKABLE QObject* openInterval();
+    /// Its Apply: the typed window set when the graph still has the controller it was opened on.
+    Q_INVOKABLE bool applyInterval(QObject* dialog);
 
 signals:
     void seriesChanged();
@@ -130,6 +136,7 @@ private:
         double x;
     };
     std::optional<OverviewDrag> m_overviewDrag;
+    QPointer<HistoryGraphWindowController> m_intervalFor;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
 };
 
