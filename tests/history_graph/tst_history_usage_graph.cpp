@@ -1,9 +1,13 @@
 #include "history_graph/history_graph_tests.h"
 #include "history_replay/replay_fixture.h"
 #include "live_map/history_graph/history_chart_item.h"
+#include "live_map/history_graph/history_graph_dock.h"
 #include "live_map/history_graph/history_usage_graph_state.h"
 
+#include <QSignalSpy>
 #include <QTest>
+
+#include <limits>
 
 namespace vantorel::testing {
 
@@ -237,10 +241,109 @@ private slots:
     }
 };
 
+class HistoryGraphDockTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void normalise_data()
+    {
+        QTest::addColumn<double>("given");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0.48;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 0.48;
+        QTest::newRow("above one") << 1.7 << 1.0;
+        QTest::newRow("below zero") << -0.2 << 0.0;
+        QTest::newRow("inside") << 0.3 << 0.3;
+    }
+
+    void normalise()
+    {
+        QFETCH(double, given);
+        QFETCH(double, expected);
+        QCOMPARE(HistoryGraphDockState::normalise(given), expected);
+        HistoryGraphDockState dock;
+        dock.setMinimums(100, 100);
+        dock.setHeight(1016);
+        dock.setFraction(given);
+        QCOMPARE(dock.shown(), std::clamp(expected, 0.1, 0.9));
+    }
+
+    void layouts_data()
+    {
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("divider");
+        QTest::addColumn<double>("graph");
+        QTest::addColumn<bool>("resizable");
+        QTest::newRow("room") << 1016.0 << 1016.0 << 16.0 << 480.0 << true;
+        QTest::newRow("unbounded") << -1.0 << 316.0 << 16.0 << 200.0 << false;
+        QTest::newRow("too little: both shrink") << 166.0 << 166.0 << 16.0 << 100.0 << false;
+        QTest::newRow("10 high") << 10.0 << 10.0 << 10.0 << 0.0 << false;
+    }
+
+    void layouts()
+    {
+        QFETCH(double, height);
+        QFETCH(double, total);
+        QFETCH(double, divider);
+        QFETCH(double, graph);
+        QFETCH(bool, resizable);
+        HistoryGraphDockState dock;
+        dock.setMinimums(100, 200);
+        dock.setHeight(height);
+        QCOMPARE(dock.totalHeight(), total);
+        QCOMPARE(dock.dividerHeight(), divider);
+        QCOMPARE(dock.graphHeight(), graph);
+        QCOMPARE(dock.mapHeight() + dock.graphHeight() + dock.dividerHeight(), total);
+        QCOMPARE(dock.resizable(), resizable);
+    }
+
+    void keysAndDrags()
+    {
+        HistoryGraphDockState dock;
+        dock.setMinimums(100, 100);
+        dock.setHeight(1016); // 1,000 shared: the graph's share runs 0.1 to 0.9
+        QSignalSpy applied(&dock, &HistoryGraphDockState::fractionApplied);
+        dock.toUpper();
+        dock.toUpper();
+        QCOMPARE(applied.size(), 1);
+        QCOMPARE(applied.last().first().toDouble(), 0.9);
+        dock.grow();
+        QCOMPARE(applied.size(), 1);
+        QCOMPARE(dock.valueText(), QStringLiteral("90%"));
+        dock.shrink();
+        QCOMPARE(dock.shown(), 0.85);
+
+        // Up enlarges the graph; a cancel goes back and says so, an end keeps the split.
+        dock.startDrag(500);
+        dock.updateDrag(400);
+        QCOMPARE(dock.shown(), 0.9);
+        dock.updateDrag(700);
+        QCOMPARE(dock.shown(), 0.65);
+        dock.cancelDrag();
+        QCOMPARE(dock.shown(), 0.85);
+        QCOMPARE(applied.last().first().toDouble(), 0.85);
+        dock.startDrag(500);
+        dock.updateDrag(600);
+        dock.endDrag();
+        QCOMPARE(dock.shown(), 0.75);
+
+        // A smaller window clamps what is shown and reports nothing.
+        const qsizetype reported = applied.size();
+        dock.setHeight(216);
+        QCOMPARE(dock.shown(), 0.5);
+        dock.setHeight(1016);
+        QCOMPARE(dock.shown(), 0.75);
+        QCOMPARE(applied.size(), reported);
+    }
+};
+
 int runHistoryUsageGraphTests(int argc, char** argv)
 {
     HistoryUsageGraphTest test;
-    return QTest::qExec(&test, argc, argv);
+    HistoryGraphDockTest dock;
+    return QTest::qExec(&test, argc, argv) | QTest::qExec(&dock, argc, argv);
 }
 
 } // namespace vantorel::testing

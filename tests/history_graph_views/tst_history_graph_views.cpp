@@ -223,6 +223,31 @@ private slots:
     }
 
 
+    void theDock()
+    {
+        QmlHarness harness(QSize(600, 700));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
+                                   "HistoryGraphDock {\n"
+                                   "  property real reported: -1\n"
+                                   "  fraction: 0.4; minMapHeight: 120; minGraphHeight: 160\n"
+                                   "  onFractionReported: (value) => reported = value\n"
+                                   "  Rectangle { parent: mapArea; anchors.fill: parent; color: '#5C7A99' }\n"
+                                   "  Rectangle { parent: graphArea; anchors.fill: parent; color: '#E8ECF1' }\n"
+                                   "}\n"));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* graph = harness.findInWindow(QStringLiteral("history-graph-dock-graph"));
+        QQuickItem* divider = harness.findInWindow(QStringLiteral("history-graph-dock-divider"));
+        QVERIFY(graph && divider);
+        QCOMPARE(graph->height(), (700 - 16) * 0.4);
+        QCOMPARE(divider->height(), 16.0);
+        harness.saveScreenshot(QStringLiteral("history-graph-dock"));
+        divider->forceActiveFocus();
+        QTest::keyClick(harness.window(), Qt::Key_Up);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.root()->property("reported").toDouble(), 0.45);
+        QCOMPARE(graph->height(), (700 - 16) * 0.45);
+    }
+
     void anEmptyGraphSaysSo()
     {
         HistoryUsageGraphState state;
