@@ -164,6 +164,30 @@ private slots:
         QCOMPARE(graph.cursorTime(), std::optional(t0 + 5 * minute));
     }
 
+    void toolbarStepsUndo()
+    {
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2, 3}));
+        QVERIFY(graph.fullRange());
+        graph.setReplayTime(t0 + 15 * minute);
+        graph.zoomIn();
+        QCOMPARE(graph.window().span(), 30 * minute);
+        QVERIFY(graph.window().start <= t0 + 15 * minute && graph.window().end >= t0 + 15 * minute);
+        graph.pan(1);
+        QCOMPARE(graph.window().span(), 30 * minute);
+        QVERIFY(graph.canUndo());
+        graph.undo();
+        graph.undo();
+        QVERIFY(graph.fullRange());
+        QVERIFY(graph.canRedo());
+        graph.redo();
+        QCOMPARE(graph.window().span(), 30 * minute);
+        graph.showFullRange();
+        QVERIFY(graph.fullRange());
+        graph.undo();
+        QCOMPARE(graph.window().span(), 30 * minute);
+    }
+
     void anOverviewDragPreviewsAndLeavesOneStep()
     {
         HistoryUsageGraphState graph;

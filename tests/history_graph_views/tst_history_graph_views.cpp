@@ -21,12 +21,12 @@ using namespace replay_fixture;
 
 namespace {
 
-/// An hour of records a minute apart with speed and voltage, one holding markup in a field.
+/// An hour of records a minute apart with speed, voltage and temperature, one holding markup.
 AssetHistory graphHistory()
 {
     QList<Json> features;
     for (int i = 0; i <= 60; ++i) {
-        Json properties{{"speed", (i * 7) % 60}, {"external_voltage", 12000 + i * 20}};
+        Json properties{{"speed", (i * 7) % 60}, {"external_voltage", 12000 + i * 20}, {"temperature", 20 + (i % 10)}};
         if (i == 3)
             properties["note"] = "<b>bold</b> &amp; <i>x</i>";
         features.append(feature(t0 + i * minute, northOf(i), properties));
@@ -124,7 +124,7 @@ private slots:
         QTest::addColumn<QStringList>("plots");
         QTest::addColumn<QString>("screenshot");
         QTest::newRow("one plot") << QStringList{"GPS speed"} << QStringLiteral("history-usage-graph");
-        QTest::newRow("compare") << QStringList{"GPS speed", "External voltage"}
+        QTest::newRow("compare") << QStringList{"GPS speed", "External voltage", "Device temperature"}
                                  << QStringLiteral("history-usage-graph-compare");
         QTest::newRow("navigator") << QStringList{"GPS speed"} << QStringLiteral("history-usage-graph-navigator");
     }
@@ -172,7 +172,7 @@ private slots:
             return count;
         };
         const QColor colours[] = {harness.findInWindow("history-usage-chart")->property("lineColour").value<QColor>(),
-                                  QColor(0xDF, 0x96, 0x33)};
+                                  QColor(0xDF, 0x96, 0x33), QColor(0x9D, 0x7B, 0xE8)};
         for (int i = 0; i < plots.size(); ++i) {
             QQuickItem* chart = harness.findInWindow(i == 0 ? QStringLiteral("history-usage-chart")
                                                             : QStringLiteral("history-usage-chart-%1").arg(i));

@@ -32,6 +32,37 @@ Item {
         header: Column {
             width: ListView.view.width
             spacing: 6
+            Flow {
+                objectName: "history-chart-toolbar"
+                width: parent.width
+                spacing: 6
+                Button {
+                    objectName: "history-chart-mode"
+                    text: usage.graphState.zoomMode ? "Select interval" : "Inspect"
+                    checkable: true
+                    checked: usage.graphState.zoomMode
+                    onToggled: usage.graphState.zoomMode = checked
+                }
+                Button { objectName: "history-chart-zoom-in"; text: "Zoom in"; onClicked: usage.graphState.zoomIn() }
+                Button { objectName: "history-chart-zoom-out"; text: "Zoom out"; enabled: !usage.graphState.fullRange; onClicked: usage.graphState.zoomOut() }
+                Button { objectName: "history-chart-back"; text: "Undo"; enabled: usage.graphState.canUndo; onClicked: usage.graphState.undo() }
+                Button { objectName: "history-chart-forward"; text: "Redo"; enabled: usage.graphState.canRedo; onClicked: usage.graphState.redo() }
+                Button { objectName: "history-chart-reset"; text: "Full range"; enabled: !usage.graphState.fullRange; onClicked: usage.graphState.showFullRange() }
+                Button {
+                    objectName: "history-chart-navigator"
+                    text: "Navigator"
+                    checkable: true
+                    checked: usage.graphState.showNavigator
+                    onToggled: usage.graphState.showNavigator = checked
+                }
+            }
+            Text {
+                visible: usage.graphState.zoomMode
+                text: "Drag across a graph to zoom all readings."
+                textFormat: Text.PlainText
+                color: VN.muted
+                font.pixelSize: 12
+            }
             Item {
                 objectName: "history-chart-interval-button"
                 width: Math.max(44, intervalText.implicitWidth)
@@ -91,7 +122,7 @@ Item {
             HistoryChartItem {
                 objectName: plot.index === 0 ? "history-usage-chart" : "history-usage-chart-" + plot.index
                 width: parent.width
-                height: 180
+                height: usage.graphState.selectedSeries.length > 2 ? 120 : 180
                 graph: usage.graphState
                 plot: plot.index
                 lineColour: usage.colours[plot.index]

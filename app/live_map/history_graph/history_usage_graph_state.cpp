@@ -310,6 +310,42 @@ void HistoryUsageGraphState::endOverviewDrag()
     m_controller->commitGesture();
 }
 
+void HistoryUsageGraphState::zoomIn()
+{
+    if (m_controller)
+        m_controller->setWindow(history_graph::zoomed(*m_controller, 0.5, cursorTime()));
+}
+
+void HistoryUsageGraphState::zoomOut()
+{
+    if (m_controller)
+        m_controller->setWindow(history_graph::zoomed(*m_controller, 2, cursorTime()));
+}
+
+void HistoryUsageGraphState::pan(int direction)
+{
+    if (m_controller)
+        m_controller->setWindow(history_graph::panned(*m_controller, direction));
+}
+
+void HistoryUsageGraphState::undo()
+{
+    if (m_controller)
+        m_controller->back();
+}
+
+void HistoryUsageGraphState::redo()
+{
+    if (m_controller)
+        m_controller->forward();
+}
+
+void HistoryUsageGraphState::showFullRange()
+{
+    if (m_controller)
+        m_controller->reset();
+}
+
 QObject* HistoryUsageGraphState::openInterval()
 {
     if (!m_controller || !m_full)

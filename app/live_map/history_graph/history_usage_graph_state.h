@@ -33,6 +33,9 @@ class HistoryUsageGraphState : public QObject
     Q_PROPERTY(QString intervalText READ intervalText NOTIFY windowChanged)
     Q_PROPERTY(bool hasZoomSelection READ hasZoomSelection NOTIFY cursorChanged)
     Q_PROPERTY(bool showNavigator READ showNavigator WRITE setShowNavigator NOTIFY modeChanged)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY windowChanged)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY windowChanged)
+    Q_PROPERTY(bool fullRange READ fullRange NOTIFY windowChanged)
     Q_PROPERTY(HistoryGraphWindowController* controller READ controller NOTIFY seriesChanged)
 
 public:
@@ -92,6 +95,17 @@ public:
     Q_INVOKABLE void startOverviewDrag(double x);
     Q_INVOKABLE void dragOverview(double x, double width);
     Q_INVOKABLE void endOverviewDrag();
+    bool canUndo() const { return m_controller && m_controller->canGoBack(); }
+    bool canRedo() const { return m_controller && m_controller->canGoForward(); }
+    bool fullRange() const { return !m_controller || m_controller->isFullRange(); }
+    /// The toolbar: zoom about the cursor (else the centre), half-window pans, undo, redo and
+    /// the full range, each through the controller as an undo step.
+    Q_INVOKABLE void zoomIn();
+    Q_INVOKABLE void zoomOut();
+    Q_INVOKABLE void pan(int direction);
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    Q_INVOKABLE void showFullRange();
     /// The "Set graph interval" form over the visible and the loaded window (owned by this).
     Q_INVOKABLE QObject* openInterval();
     /// Its Apply: the typed window set when the graph still has the controller it was opened on.
