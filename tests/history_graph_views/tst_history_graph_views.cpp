@@ -182,6 +182,33 @@ private slots:
         harness.saveScreenshot(screenshot);
     }
 
+    void aDragAcrossAPlotZooms()
+    {
+        HistoryUsageGraphState state;
+        state.setZone(QTimeZone(10 * 3600));
+        state.setHistory(graphHistory());
+        state.setZoomMode(true);
+        QmlHarness harness(QSize(900, 640));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
+                                   "HistoryUsageGraph {}\n",
+                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* chart = harness.findInWindow(QStringLiteral("history-usage-chart"));
+        QVERIFY(chart);
+        const QPointF from = chart->mapToScene(QPointF(chart->width() / 4, chart->height() / 2));
+        const QPointF to = chart->mapToScene(QPointF(chart->width() / 2, chart->height() / 2));
+        QTest::mousePress(harness.window(), Qt::LeftButton, {}, from.toPoint());
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(harness.window(), (from + (to - from) * step / 10.0).toPoint(), 10);
+        QVERIFY(state.hasZoomSelection());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("history-chart-selection-0")));
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, to.toPoint(), 10);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!state.hasZoomSelection());
+        QCOMPARE(state.controller()->history().size(), 2);
+        QVERIFY(std::abs(state.window().span() - 15 * minute) < minute / 5);
+    }
+
     void theIntervalDialog()
     {
         HistoryUsageGraphState state;

@@ -134,6 +134,37 @@ Item {
                     onHoveredChanged: if (!hovered) usage.graphState.leave()
                 }
                 TapHandler { onTapped: (point) => usage.graphState.pick(point.position.x, parent.width) }
+                DragHandler {
+                    target: null
+                    yAxis.enabled: false
+                    onActiveChanged: {
+                        if (active && usage.graphState.zoomMode)
+                            usage.graphState.startZoom(plot.index, centroid.pressPosition.x, parent.width)
+                        else if (!active && usage.graphState.zoomMode)
+                            usage.graphState.finishZoom()
+                    }
+                    onCentroidChanged: {
+                        if (!active)
+                            return
+                        if (usage.graphState.zoomMode)
+                            usage.graphState.updateZoom(plot.index, centroid.position.x, parent.width)
+                        else
+                            usage.graphState.pick(centroid.position.x, parent.width)
+                    }
+                    onCanceled: usage.graphState.cancelZoom()
+                }
+                // The zoom selection, on every plot whichever the drag is on.
+                Rectangle {
+                    id: selection
+                    objectName: "history-chart-selection-" + plot.index
+                    readonly property var box: usage.graphState.hasZoomSelection ? usage.graphState.zoomBox(parent.width) : []
+                    visible: box.length === 2
+                    x: visible ? box[0] : 0
+                    width: visible ? box[1] - box[0] : 0
+                    height: parent.height
+                    color: Qt.rgba(VN.brandAccent.r, VN.brandAccent.g, VN.brandAccent.b, 0.2)
+                    border.color: VN.brandAccent
+                }
             }
             Text {
                 text: "No readings in this interval."
