@@ -58,6 +58,7 @@ void qml_register_types_Vantorel_WebviewPage();
 void qml_register_types_Vantorel_LiveMapHistory();
 void qml_register_types_Vantorel_LiveMapHistoryReplay();
 void qml_register_types_Vantorel_LiveMapHistoryTrips();
+void qml_register_types_Vantorel_LiveMapHistoryGraph();
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -109,6 +110,7 @@ private slots:
         qml_register_types_Vantorel_LiveMapHistory();
         qml_register_types_Vantorel_LiveMapHistoryReplay();
         qml_register_types_Vantorel_LiveMapHistoryTrips();
+        qml_register_types_Vantorel_LiveMapHistoryGraph();
 
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/"));

@@ -1,3 +1,4 @@
+#include "history_graph/history_graph_tests.h"
 #include "history_replay/replay_fixture.h"
 #include "live_map/history_graph/history_data_columns.h"
 #include "live_map/history_graph/history_graph_interval.h"
@@ -456,6 +457,9 @@ int main(int argc, char** argv)
     int status = QTest::qExec(&windows, argc, argv);
     status |= QTest::qExec(&interval, argc, argv);
     status |= QTest::qExec(&columns, argc, argv);
+    status |= vantorel::testing::runHistoryChartSeriesTests(argc, argv);
+    status |= vantorel::testing::runHistoryDataListTests(argc, argv);
+    status |= vantorel::testing::runHistoryUsageGraphTests(argc, argv);
     return status;
 }
 

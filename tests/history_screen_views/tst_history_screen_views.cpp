@@ -28,6 +28,7 @@ void qml_register_types_Vantorel_LiveMapCanvas();
 void qml_register_types_Vantorel_LiveMapHistory();
 void qml_register_types_Vantorel_LiveMapHistoryReplay();
 void qml_register_types_Vantorel_LiveMapHistoryTrips();
+void qml_register_types_Vantorel_LiveMapHistoryGraph();
 
 namespace vantorel::testing {
 
@@ -180,6 +181,7 @@ private slots:
         qml_register_types_Vantorel_LiveMapHistory();
         qml_register_types_Vantorel_LiveMapHistoryReplay();
         qml_register_types_Vantorel_LiveMapHistoryTrips();
+        qml_register_types_Vantorel_LiveMapHistoryGraph();
         m_sim = std::make_unique<SimulatorFixture>();
         m_sim->useAsAppPlatform();
         // Address lookups go to the simulator's map service.

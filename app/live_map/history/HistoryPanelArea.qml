@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Vantorel.Theme
 import Vantorel.LiveMapHistory
 import Vantorel.LiveMapHistoryTrips
+import Vantorel.LiveMapHistoryGraph
 
 // The chosen view's area: its heading, what the screen says of the load (loading, the failure
 // with Retry, no history) and of the view's analysis section. Platform text is plain text.
@@ -122,6 +123,26 @@ Item {
                 color: "#CCFFFFFF"
                 font.pixelSize: area.VN.small.pixelSize
             }
+        }
+    }
+    // The usage graph and the data list, made once for the screen.
+    HistoryGraphPanels {
+        id: graphPanels
+
+        screen: area.screen
+    }
+    Loader {
+        anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
+        active: area.screen.loaded && area.screen.panelName === "usageGraph"
+        sourceComponent: HistoryUsageGraph {
+            graphState: graphPanels.usageGraph
+        }
+    }
+    Loader {
+        anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
+        active: area.screen.loaded && area.screen.panelName === "dataList" && graphPanels.dataList !== null
+        sourceComponent: HistoryDataList {
+            listState: graphPanels.dataList
         }
     }
     Loader {

@@ -3,8 +3,11 @@
 #include "core/iso_date_time.h"
 #include "core/validation.h"
 #include "live_map/history_replay/history_csv_export.h"
+#include "live_map/history_replay/history_properties_scan.h"
+#include "core/pool_chunks.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -146,6 +149,17 @@ HistoryDataSortValue sortable(const Json* value)
     return text(QString::fromStdString(value->dump()));
 }
 
+const Json* rawValue(const Json& properties, const QStringList& path)
+{
+    return vantorel::rawValue(properties, path);
+}
+
+std::optional<HistoryTimeUs> measuredDeviceTime(const Json& properties)
+{
+    const HistoryDataSortValue value = deviceTime(properties);
+    return value.kind == Kind::dateTime ? std::optional(value.time) : std::nullopt;
+}
+
 } // namespace history_data_columns
 
 const QList<HistoryDataColumn>& historyDataBuiltInColumns()
@@ -206,30 +220,56 @@ std::optional<HistoryDataColumn> historyDataColumnFromId(const QString& id)
 
 QList<HistoryDataColumn> historyDataColumns(const AssetHistory& history)
 {
-    QHash<QString, QStringList> seen;
-    QStringList order;
-    const auto collect = [&](const auto& self, const Json& map, const QStringList& parent) -> void {
-        for (auto it = map.begin(); it != map.end(); ++it) {
-            QStringList path = parent;
-            path.append(QString::fromStdString(it.key()));
-            const QString id = historyDataRawColumnId(path);
-            if (!seen.contains(id)) {
-                seen.insert(id, path);
-                order.append(id);
-            }
-            if (it.value().is_object() && path.size() < maxPathKeys)
-                self(self, it.value(), path);
-        }
+    // Key paths read from each record's properties text in place, as their keys' bytes joined
+    // by a zero byte; each run of records keeps the paths in the order it first meets them, and
+    // the runs are put together in record order.
+    using history_properties::forEachMember;
+    const QList<AssetHistoryRecord>& records = history.records();
+    constexpr std::size_t chunkSize = 4096;
+    struct Run
+    {
+        QSet<QByteArray> seen;
+        QList<QByteArray> order;
     };
-    for (const AssetHistoryRecord& record : history.records()) {
-        const Json properties = record.properties();
-        if (properties.is_object())
-            collect(collect, properties, {});
-    }
+    std::vector<Run> runs((std::size_t(records.size()) + chunkSize - 1) / chunkSize);
+    forEachChunk(std::size_t(records.size()), chunkSize, 3, [&](std::size_t first, std::size_t end) {
+        Run& run = runs[first / chunkSize];
+        const auto collect = [&](const auto& self, QByteArrayView text, const QByteArray& parent, int depth) -> void {
+            forEachMember(text, [&](QByteArrayView key, QByteArrayView value) {
+                QByteArray path = parent;
+                if (depth > 0)
+                    path.append('\0');
+                path.append(key);
+                if (!run.seen.contains(path)) {
+                    run.seen.insert(path);
+                    run.order.append(path);
+                }
+                if (!value.isEmpty() && value.front() == '{' && depth + 1 < maxPathKeys)
+                    self(self, value, path, depth + 1);
+            });
+        };
+        for (std::size_t i = first; i < end; ++i)
+            collect(collect, records[qsizetype(i)].propertiesText(), QByteArray(), 0);
+    });
+    QSet<QByteArray> seen;
     QList<HistoryDataColumn> raw;
-    raw.reserve(order.size());
-    for (const QString& id : std::as_const(order))
-        raw.append(rawColumn(seen.value(id)));
+    for (const Run& run : runs) {
+        for (const QByteArray& path : run.order) {
+            if (seen.contains(path))
+                continue;
+            seen.insert(path);
+            QStringList keys;
+            for (const QByteArray& key : path.split('\0')) {
+                if (!key.contains('\\')) {
+                    keys.append(QString::fromUtf8(key));
+                    continue;
+                }
+                const Json decoded = Json::parse('"' + key.toStdString() + '"', nullptr, false);
+                keys.append(decoded.is_string() ? QString::fromStdString(decoded.get<std::string>()) : QString::fromUtf8(key));
+            }
+            raw.append(rawColumn(keys));
+        }
+    }
     std::stable_sort(raw.begin(), raw.end(),
                      [](const HistoryDataColumn& a, const HistoryDataColumn& b) { return a.label < b.label; });
     return historyDataBuiltInColumns() + raw;
@@ -238,6 +278,23 @@ QList<HistoryDataColumn> historyDataColumns(const AssetHistory& history)
 HistoryDataSortValue historyDataSortValue(const HistoryDataColumn& column, const AssetHistoryRecord& record)
 {
     if (column.rawPath) {
+        const QByteArray& text = record.propertiesText();
+        // Read in place unless a key may be written with escapes.
+        if (!text.contains('\\')) {
+            QByteArrayView current(text);
+            for (const QString& key : *column.rawPath) {
+                const std::optional<QByteArrayView> found = history_properties::member(current, key.toStdString());
+                if (!found)
+                    return none();
+                current = *found;
+            }
+            try {
+                const Json value = decodeJson(current);
+                return history_data_columns::sortable(&value);
+            } catch (const JsonDecodeError&) {
+                return none();
+            }
+        }
         const Json properties = record.properties();
         return history_data_columns::sortable(rawValue(properties, *column.rawPath));
     }
@@ -268,16 +325,25 @@ HistoryDataSortValue historyDataSortValue(const HistoryDataColumn& column, const
         return record.hasPosition() ? number(*record.latitude) : none();
     if (id == u"longitude")
         return record.hasPosition() ? number(*record.longitude) : none();
-    const Json properties = record.properties();
-    if (!properties.is_object())
+    // One member read in place: a sort reads it for every record.
+    const char* key = id == u"deviceTime" ? "record_time_device"
+        : id == u"ignition"               ? "ignition_input_status"
+        : id == u"movement"               ? "movement_trip_status"
+                                          : nullptr;
+    if (!key)
         return none();
+    const std::optional<QByteArrayView> found = history_properties::member(record.propertiesText(), key);
+    if (!found)
+        return none();
+    Json properties = Json::object();
+    try {
+        properties[key] = decodeJson(*found);
+    } catch (const JsonDecodeError&) {
+        return none();
+    }
     if (id == u"deviceTime")
         return deviceTime(properties);
-    if (id == u"ignition")
-        return reportedFlag(properties, "ignition_input_status");
-    if (id == u"movement")
-        return reportedFlag(properties, "movement_trip_status");
-    return none();
+    return reportedFlag(properties, key);
 }
 
 int historyDataCompare(const HistoryDataSortValue& a, const HistoryDataSortValue& b)
@@ -299,26 +365,34 @@ int historyDataCompare(const HistoryDataSortValue& a, const HistoryDataSortValue
     return kindRank(a.kind) - kindRank(b.kind);
 }
 
-QList<AssetHistoryRecord> historyDataSortedRecords(const QList<AssetHistoryRecord>& records,
-                                                   const HistoryDataColumn& column, bool descending)
+QList<qsizetype> historyDataSortedOrder(const QList<AssetHistoryRecord>& records, const HistoryDataColumn& column,
+                                       bool descending)
 {
-    QList<HistoryDataSortValue> keys;
-    keys.reserve(records.size());
-    for (const AssetHistoryRecord& record : records)
-        keys.append(historyDataSortValue(column, record));
+    // Every key made once, on a few threads, before the stable index sort.
+    std::vector<HistoryDataSortValue> keys(std::size_t(records.size()));
+    forEachChunk(keys.size(), 2048, 3, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
+            keys[i] = historyDataSortValue(column, records[qsizetype(i)]);
+    });
     QList<qsizetype> order(records.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const HistoryDataSortValue& x = keys[a];
-        const HistoryDataSortValue& y = keys[b];
+        const HistoryDataSortValue& x = keys[std::size_t(a)];
+        const HistoryDataSortValue& y = keys[std::size_t(b)];
         if (x.kind == Kind::none || y.kind == Kind::none)
             return x.kind != Kind::none && y.kind == Kind::none;
         const int compared = historyDataCompare(x, y);
         return descending ? compared > 0 : compared < 0;
     });
+    return order;
+}
+
+QList<AssetHistoryRecord> historyDataSortedRecords(const QList<AssetHistoryRecord>& records,
+                                                   const HistoryDataColumn& column, bool descending)
+{
     QList<AssetHistoryRecord> sorted;
     sorted.reserve(records.size());
-    for (const qsizetype i : std::as_const(order))
+    for (const qsizetype i : historyDataSortedOrder(records, column, descending))
         sorted.append(records[i]);
     return sorted;
 }

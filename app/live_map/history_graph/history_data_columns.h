@@ -54,6 +54,9 @@ HistoryDataSortValue historyDataSortValue(const HistoryDataColumn& column, const
 int historyDataCompare(const HistoryDataSortValue& a, const HistoryDataSortValue& b);
 /// The records ordered by the column (a stable sort on keys made once); records without a
 /// value come last in both directions.
+/// The same order as positions into `records`.
+QList<qsizetype> historyDataSortedOrder(const QList<AssetHistoryRecord>& records, const HistoryDataColumn& column,
+                                       bool descending);
 QList<AssetHistoryRecord> historyDataSortedRecords(const QList<AssetHistoryRecord>& records,
                                                    const HistoryDataColumn& column, bool descending);
 
@@ -61,6 +64,10 @@ namespace history_data_columns {
 /// The sortable rule: finite numbers, flags, texts (numbers when they read as one), JSON text
 /// for maps and lists.
 HistoryDataSortValue sortable(const Json* value);
+/// The value at a key path of a record's properties (maps only), or null when a step fails.
+const Json* rawValue(const Json& properties, const QStringList& path);
+/// "record_time_device" read as UTC when it names no zone; none when missing or unreadable.
+std::optional<HistoryTimeUs> measuredDeviceTime(const Json& properties);
 } // namespace history_data_columns
 
 } // namespace vantorel

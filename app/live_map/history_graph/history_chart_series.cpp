@@ -1,0 +1,504 @@
+#include "live_map/history_graph/history_chart_series.h"
+
+#include "core/pool_chunks.h"
+#include "live_map/gauges/gauge_definitions.h"
+#include "live_map/gauges/gauge_keys.h"
+#include "live_map/history_replay/history_properties_scan.h"
+
+#include <QHash>
+#include <QMutex>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+namespace vantorel {
+
+namespace {
+
+constexpr double gap = std::numeric_limits<double>::quiet_NaN();
+constexpr qsizetype cacheLimit = 4;
+
+/// gaugeNumber() of one member's value text; plain number tokens are read in place.
+double numberOf(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return gap;
+    const char first = text.front();
+    if (first == '-' || (first >= '0' && first <= '9')) {
+        const char* begin = text.data();
+        const char* end = begin + text.size();
+        const bool integral = std::none_of(begin, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; });
+        if (integral) {
+            qint64 whole = 0;
+            const auto [at, error] = std::from_chars(begin, end, whole);
+            if (error == std::errc() && at == end)
+                return double(whole);
+        }
+        double value = 0;
+        const auto [at, error] = std::from_chars(begin, end, value);
+        if (error == std::errc() && at == end)
+            return std::isfinite(value) ? value : gap;
+    }
+    // Texts, flags and anything unusual go the whole way.
+    try {
+        const Json value = decodeJson(text);
+        return gaugeNumber(&value).value_or(gap);
+    } catch (const JsonDecodeError&) {
+        return gap;
+    }
+}
+
+QString trimmedText(const Json* value)
+{
+    if (!value || value->is_null())
+        return {};
+    if (value->is_string())
+        return QString::fromStdString(value->get_ref<const std::string&>()).trimmed();
+    return QString::fromStdString(value->dump()).trimmed();
+}
+
+} // namespace
+
+HistoryChartSeriesList history_chart::recordSeries(const QList<AssetHistoryRecord>& records)
+{
+    const std::vector<history_chart::RecordSeriesKey>& keys = history_chart::recordSeriesKeys();
+    const std::size_t count = std::size_t(records.size());
+    auto times = std::make_shared<std::vector<HistoryTimeUs>>(count);
+    std::vector<std::vector<double>> columns(keys.size(), std::vector<double>(count, gap));
+    std::vector<QByteArrayView> names;
+    for (const auto& key : keys)
+        names.emplace_back(key.key);
+    // One pass over each record's properties text for the nine keys read from it.
+    forEachChunk(count, 4096, 3, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            const AssetHistoryRecord& record = records[qsizetype(i)];
+            (*times)[i] = record.time;
+            if (record.speed)
+                columns[0][i] = *record.speed;
+            history_properties::forEachMember(record.propertiesText(), [&](QByteArrayView key, QByteArrayView value) {
+                for (std::size_t k = 1; k < keys.size(); ++k) {
+                    if (key != names[k])
+                        continue;
+                    if (!std::isnan(columns[k][i]))
+                        return; // the first of a repeated key
+                    double number = numberOf(value);
+                    if (k <= 2 && number > 100)
+                        number /= 1000; // millivolts
+                    columns[k][i] = number;
+                    return;
+                }
+            });
+        }
+    });
+    HistoryChartSeriesList out;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (std::all_of(columns[k].begin(), columns[k].end(), [](double v) { return std::isnan(v); }))
+            continue;
+        out.append(std::make_shared<HistoryChartSeries>(QString::fromUtf8(keys[k].name), QString::fromUtf8(keys[k].unit),
+                                                        times, std::move(columns[k])));
+    }
+    return out;
+}
+
+namespace {
+
+/// A zero that counts only once a non-zero value of its gauge key came before it: told apart
+/// from a gap by its payload until the records are walked in order.
+const double pendingZero = [] {
+    const quint64 bits = 0x7ff8'0000'0000'0a11ULL;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}();
+
+bool isPendingZero(double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits == 0x7ff8'0000'0000'0a11ULL;
+}
+
+/// The CAN fields read from one run of records: names in the order this run first has them,
+/// and per name the records that carry it with their values.
+struct CanChunk
+{
+    std::vector<std::string> names;
+    struct Field
+    {
+        std::vector<quint32> indexes;
+        std::vector<double> values;
+        std::string measure;
+        QString unit;
+    };
+    std::vector<Field> fields;
+    std::vector<int> localOf; // global index of each local field, set on merging
+};
+
+struct CanFieldInfo
+{
+    QString name;
+    QString key;
+    const GaugeDefinition* definition = nullptr;
+};
+
+} // namespace
+
+HistoryChartSeriesList history_chart::canSeries(const QList<AssetHistoryCanRecord>& records)
+{
+    if (records.isEmpty())
+        return {};
+    auto times = std::make_shared<std::vector<HistoryTimeUs>>();
+    times->reserve(std::size_t(records.size()));
+    for (const AssetHistoryCanRecord& record : records)
+        times->push_back(record.time);
+
+    // Field definitions are looked up once per name, by whichever run meets it first.
+    QMutex infoLock;
+    std::unordered_map<std::string, CanFieldInfo> infos;
+    const auto infoOf = [&](const std::string& name) {
+        const QMutexLocker lock(&infoLock);
+        auto [found, added] = infos.try_emplace(name);
+        if (added) {
+            found->second.name = QString::fromStdString(name);
+            found->second.key = canonicalGaugeKey(found->second.name);
+            found->second.definition = gaugeDefinition(found->second.key);
+        }
+        return &found->second;
+    };
+
+    // Each run reads its records in order, every reading against both histories of its gauge
+    // key (a zero that depends on an earlier non-zero one is kept pending); the runs are then
+    // put together in record order, and the pending zeros settled.
+    constexpr std::size_t chunkSize = 2048;
+    const std::size_t count = std::size_t(records.size());
+    std::vector<CanChunk> chunks((count + chunkSize - 1) / chunkSize);
+    forEachChunk(count, chunkSize, 3, [&](std::size_t first, std::size_t end) {
+        CanChunk& chunk = chunks[first / chunkSize];
+        std::unordered_map<std::string, int> slotOf;
+        std::vector<const CanFieldInfo*> info;
+        std::vector<int> previous;
+        std::vector<int> current;
+        for (std::size_t r = first; r < end; ++r) {
+            const Json& map = records[qsizetype(r)].fields;
+            if (!map.is_object())
+                continue;
+            current.clear();
+            std::size_t place = 0;
+            for (auto it = map.begin(); it != map.end(); ++it, ++place) {
+                const std::string& name = it.key();
+                int slot;
+                // A record usually repeats the previous one's names.
+                if (place < previous.size() && chunk.names[std::size_t(previous[place])] == name) {
+                    slot = previous[place];
+                } else {
+                    const auto [found, added] = slotOf.try_emplace(name, int(chunk.names.size()));
+                    if (added) {
+                        chunk.names.push_back(name);
+                        chunk.fields.emplace_back();
+                        info.push_back(infoOf(name));
+                    }
+                    slot = found->second;
+                }
+                current.push_back(slot);
+                CanChunk::Field& field = chunk.fields[std::size_t(slot)];
+                // One walk over the entry's few members instead of a look-up for each.
+                const Json* measure = nullptr;
+                const Json* value = nullptr;
+                const Json* raw = nullptr;
+                if (it.value().is_object()) {
+                    for (auto e = it.value().begin(); e != it.value().end(); ++e) {
+                        const std::string& k = e.key();
+                        if (k == "value")
+                            value = &*e;
+                        else if (k == "measure")
+                            measure = &*e;
+                        else if (k == "raw")
+                            raw = &*e;
+                    }
+                }
+                std::string measureText;
+                if (measure && !measure->is_null())
+                    measureText = measure->is_string() ? measure->get_ref<const std::string&>() : measure->dump();
+                if (field.indexes.empty() || measureText != field.measure) {
+                    field.unit = trimmedText(measure);
+                    field.measure = std::move(measureText);
+                }
+                const GaugeDefinition* definition = info[std::size_t(slot)]->definition;
+                double number = gap;
+                if (!gaugeReadingReason(value, definition, true, raw, field.unit)) {
+                    number = gaugeNumber(value).value_or(gap);
+                    if (number == 0 && gaugeReadingReason(value, definition, false, raw, field.unit))
+                        number = pendingZero;
+                }
+                field.indexes.push_back(quint32(r));
+                field.values.push_back(number);
+            }
+            std::swap(previous, current);
+        }
+    });
+
+    // Names in order of first appearance across the runs.
+    std::vector<std::string> names;
+    std::unordered_map<std::string, int> globalOf;
+    for (CanChunk& chunk : chunks) {
+        chunk.localOf.resize(chunk.names.size());
+        for (std::size_t l = 0; l < chunk.names.size(); ++l) {
+            const auto [found, added] = globalOf.try_emplace(chunk.names[l], int(names.size()));
+            if (added)
+                names.push_back(chunk.names[l]);
+            chunk.localOf[l] = found->second;
+        }
+    }
+    struct Field
+    {
+        const CanFieldInfo* info = nullptr;
+        std::vector<quint32> indexes;
+        std::vector<double> values;
+        QString unit;
+    };
+    std::vector<Field> fields(names.size());
+    for (std::size_t f = 0; f < names.size(); ++f)
+        fields[f].info = &infos.at(names[f]);
+    for (CanChunk& chunk : chunks) {
+        for (std::size_t l = 0; l < chunk.fields.size(); ++l) {
+            Field& field = fields[std::size_t(chunk.localOf[l])];
+            CanChunk::Field& part = chunk.fields[l];
+            field.indexes.insert(field.indexes.end(), part.indexes.begin(), part.indexes.end());
+            field.values.insert(field.values.end(), part.values.begin(), part.values.end());
+            field.unit = part.unit; // the last record with the field decides the unit
+            part = {};
+        }
+    }
+
+    // Pending zeros, per gauge key: the fields of one key walked together in record order and,
+    // within a record, in field order.
+    QHash<QString, std::vector<std::size_t>> groups;
+    std::vector<QString> groupOrder;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        auto& group = groups[fields[f].info->key];
+        if (group.empty())
+            groupOrder.push_back(fields[f].info->key);
+        group.push_back(f);
+    }
+    for (const QString& key : groupOrder) {
+        const std::vector<std::size_t>& group = groups[key];
+        std::vector<std::size_t> at(group.size(), 0);
+        bool nonZeroSeen = false;
+        while (true) {
+            std::size_t next = group.size();
+            for (std::size_t m = 0; m < group.size(); ++m) {
+                const Field& field = fields[group[m]];
+                if (at[m] < field.indexes.size()
+                    && (next == group.size() || field.indexes[at[m]] < fields[group[next]].indexes[at[next]]))
+                    next = m;
+            }
+            if (next == group.size())
+                break;
+            double& value = fields[group[next]].values[at[next]++];
+            if (isPendingZero(value))
+                value = nonZeroSeen ? 0.0 : gap;
+            else if (!std::isnan(value) && value != 0)
+                nonZeroSeen = true;
+        }
+    }
+
+    HistoryChartSeriesList out;
+    for (Field& field : fields) {
+        if (std::all_of(field.values.begin(), field.values.end(), [](double v) { return std::isnan(v); }))
+            continue;
+        out.append(std::make_shared<HistoryChartSeries>(QStringLiteral("CAN · ") + field.info->name, field.unit, times,
+                                                        std::move(field.indexes), std::move(field.values)));
+    }
+    return out;
+}
+
+namespace history_chart {
+
+const std::vector<RecordSeriesKey>& recordSeriesKeys()
+{
+    // The two voltages must stay second and third: they are read as millivolts above 100.
+    static const std::vector<RecordSeriesKey> keys{
+        {"speed", "GPS speed", "km/h"},
+        {"external_voltage", "External voltage", "V"},
+        {"battery_voltage", "Internal battery", "V"},
+        {"temperature", "Device temperature", "°C"},
+        {"altitude", "Altitude", "m"},
+        {"cellular_quality", "Cellular signal", "%"},
+        {"analogue_input_1", "Analogue input 1", ""},
+        {"analogue_input_2", "Analogue input 2", ""},
+        {"analogue_input_3", "Analogue input 3", ""},
+        {"analogue_input_4", "Analogue input 4", ""},
+    };
+    return keys;
+}
+
+} // namespace history_chart
+
+HistoryChartSeries::HistoryChartSeries(QString name, QString unit, Times times, std::vector<double> values)
+    : m_name(std::move(name)), m_unit(std::move(unit)), m_times(std::move(times)), m_values(std::move(values))
+{
+    Q_ASSERT(m_values.size() == m_times->size());
+    m_all = computeStatistics(0, size());
+}
+
+HistoryChartSeries::HistoryChartSeries(QString name, QString unit, Times times, std::vector<quint32> indexes,
+                                       std::vector<double> values)
+    : m_name(std::move(name)), m_unit(std::move(unit)), m_times(std::move(times)), m_sparse(true),
+      m_indexes(std::move(indexes)), m_values(std::move(values))
+{
+    Q_ASSERT(m_values.size() == m_indexes.size());
+    m_all = computeStatistics(0, size());
+}
+
+HistoryChartPoint HistoryChartSeries::point(qsizetype index) const
+{
+    const HistoryTimeUs time = (*m_times)[std::size_t(index)];
+    if (!m_sparse)
+        return {time, m_values[std::size_t(index)]};
+    const auto found = std::lower_bound(m_indexes.begin(), m_indexes.end(), quint32(index));
+    if (found == m_indexes.end() || *found != quint32(index))
+        return {time, gap};
+    return {time, m_values[std::size_t(found - m_indexes.begin())]};
+}
+
+QList<HistoryChartPoint> HistoryChartSeries::points() const
+{
+    QList<HistoryChartPoint> out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        out.append(point(i));
+    return out;
+}
+
+qsizetype HistoryChartSeries::lowerBound(HistoryTimeUs time) const
+{
+    return std::lower_bound(m_times->begin(), m_times->end(), time) - m_times->begin();
+}
+
+qsizetype HistoryChartSeries::upperBound(HistoryTimeUs time) const
+{
+    return std::upper_bound(m_times->begin(), m_times->end(), time) - m_times->begin();
+}
+
+HistoryChartStatistics HistoryChartSeries::computeStatistics(qsizetype first, qsizetype end) const
+{
+    std::size_t from = std::size_t(first);
+    std::size_t to = std::size_t(end);
+    if (m_sparse) {
+        from = std::size_t(std::lower_bound(m_indexes.begin(), m_indexes.end(), quint32(first)) - m_indexes.begin());
+        to = std::size_t(std::lower_bound(m_indexes.begin(), m_indexes.end(), quint32(end)) - m_indexes.begin());
+    }
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    double sum = 0;
+    qint64 count = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const double v = m_values[i];
+        if (std::isnan(v))
+            continue;
+        low = std::min(low, v);
+        high = std::max(high, v);
+        sum += v;
+        ++count;
+    }
+    if (count == 0)
+        return {};
+    return {low, high, sum / double(count), count};
+}
+
+QList<HistoryChartPoint> HistoryChartSeries::drawingPoints(int width, HistoryTimeUs start, qint64 duration) const
+{
+    if (m_drawingCache.size() > cacheLimit)
+        m_drawingCache.clear();
+    for (const DrawingEntry& entry : std::as_const(m_drawingCache))
+        if (entry.duration == duration && entry.start == start && entry.width == width)
+            return entry.points;
+
+    const qsizetype first = lowerBound(start);
+    const qsizetype end = upperBound(start + duration);
+    QList<HistoryChartPoint> out;
+    // The window's points in series order, each gap of a sparse series at its record's time.
+    const auto walk = [&](auto&& take) {
+        if (!m_sparse) {
+            for (qsizetype i = first; i < end; ++i)
+                take(HistoryChartPoint{(*m_times)[std::size_t(i)], m_values[std::size_t(i)]});
+            return;
+        }
+        std::size_t k = std::size_t(std::lower_bound(m_indexes.begin(), m_indexes.end(), quint32(first)) - m_indexes.begin());
+        for (qsizetype i = first; i < end; ++i) {
+            double value = gap;
+            if (k < m_indexes.size() && m_indexes[k] == quint32(i))
+                value = m_values[k++];
+            take(HistoryChartPoint{(*m_times)[std::size_t(i)], value});
+        }
+    };
+    if (end - first <= qint64(width) * 4) {
+        out.reserve(end - first);
+        walk([&](HistoryChartPoint p) { out.append(p); });
+    } else {
+        out.reserve(qsizetype(width) * 4);
+        history_chart::BucketReducer reducer(out, width, start, duration);
+        walk([&](HistoryChartPoint p) { reducer.add(p); });
+        reducer.close();
+    }
+    m_drawingCache.append({duration, start, width, out});
+    return out;
+}
+
+HistoryChartStatistics HistoryChartSeries::statistics(HistoryTimeUs start, HistoryTimeUs end) const
+{
+    if (m_statisticsCache.size() > cacheLimit)
+        m_statisticsCache.clear();
+    for (const StatisticsEntry& entry : std::as_const(m_statisticsCache))
+        if (entry.start == start && entry.end == end)
+            return entry.statistics;
+    const HistoryChartStatistics computed =
+        end < start ? HistoryChartStatistics{} : computeStatistics(lowerBound(start), upperBound(end));
+    m_statisticsCache.append({start, end, computed});
+    return computed;
+}
+
+HistoryChartSeriesList historySeries(const AssetHistory& history)
+{
+    return history_chart::recordSeries(history.records()) + history_chart::canSeries(history.canRecords());
+}
+
+QList<HistoryChartPoint> historyChartBuckets(const QList<HistoryChartPoint>& points, int width, HistoryTimeUs start,
+                                             qint64 duration)
+{
+    if (points.size() <= qint64(width) * 4)
+        return points;
+    QList<HistoryChartPoint> out;
+    history_chart::BucketReducer reducer(out, width, start, duration);
+    for (const HistoryChartPoint& point : points)
+        reducer.add(point);
+    reducer.close();
+    return out;
+}
+
+std::optional<HistoryGraphWindow> historyGraphFullWindow(const HistoryChartSeriesList& series, const AssetHistory& history)
+{
+    std::optional<HistoryGraphWindow> window;
+    const auto include = [&](HistoryTimeUs time) {
+        if (!window)
+            window = HistoryGraphWindow{time, time};
+        window->start = std::min(window->start, time);
+        window->end = std::max(window->end, time);
+    };
+    for (const auto& one : series) {
+        if (one->size() == 0)
+            continue;
+        include(one->point(0).time);
+        include(one->point(one->size() - 1).time);
+    }
+    if (!history.records().isEmpty()) {
+        include(history.records().first().time);
+        include(history.records().last().time);
+    }
+    return window;
+}
+
+} // namespace vantorel

@@ -1,0 +1,665 @@
+#include "live_map/history_graph/history_data_list.h"
+
+#include "core/debug_log.h"
+#include "core/pool_chunks.h"
+#include "live_map/history_replay/history_csv_export.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numeric>
+#include <string_view>
+
+namespace vantorel {
+
+namespace {
+
+const QString dash = QStringLiteral("—");
+const QString noFix = QStringLiteral("No GPS fix");
+constexpr QStringView logTag = u"[VN-HISTORY]";
+
+QString fixedFive(double value)
+{
+    return QString::number(value, 'f', 5);
+}
+
+QString reportedFlag(const Json& properties, const char* key)
+{
+    const auto found = properties.is_object() ? properties.find(key) : properties.end();
+    if (found == properties.end() || !found->is_boolean())
+        return dash;
+    return found->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+namespace history_data_text {
+
+QString dateText(HistoryTimeUs time, const QTimeZone& zone)
+{
+    const QDateTime local = historyDateTime(time).toTimeZone(zone);
+    QString text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const qint64 micros = ((time % 1000) + 1000) % 1000;
+    if (micros != 0)
+        text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
+    return text;
+}
+
+QString numberText(double value)
+{
+    if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e15)
+        return QString::number(qint64(value));
+    return history_csv::numberText(value);
+}
+
+QString cellText(const HistoryDataColumn& column, const AssetHistoryRecord& record, const QTimeZone& zone)
+{
+    if (column.rawPath) {
+        const Json properties = record.properties();
+        const Json* value = history_data_columns::rawValue(properties, *column.rawPath);
+        if (!value)
+            return dash;
+        if (value->is_string())
+            return QString::fromStdString(value->get<std::string>());
+        return QString::fromStdString(value->dump());
+    }
+    const QString& id = column.id;
+    const bool fix = record.hasPosition();
+    if (id == u"time")
+        return dateText(record.time, zone);
+    if (id == u"speed")
+        return record.speed ? numberText(*record.speed) + QStringLiteral(" km/h") : dash;
+    if (id == u"event") {
+        const QString label = record.eventLabel();
+        return label.isEmpty() ? dash : label;
+    }
+    if (id == u"address")
+        return record.address().value_or(dash);
+    if (id == u"coordinates")
+        return fix ? fixedFive(*record.latitude) + QStringLiteral(", ") + fixedFive(*record.longitude) : noFix;
+    if (id == u"id")
+        return record.id.value_or(dash);
+    if (id == u"hasGps")
+        return fix ? QStringLiteral("Valid GPS fix") : noFix;
+    if (id == u"latitude")
+        return fix ? history_csv::numberText(*record.latitude) : noFix;
+    if (id == u"longitude")
+        return fix ? history_csv::numberText(*record.longitude) : noFix;
+    if (id == u"deviceTime" || id == u"ignition" || id == u"movement") {
+        const Json properties = record.properties();
+        if (id == u"ignition")
+            return reportedFlag(properties, "ignition_input_status");
+        if (id == u"movement")
+            return reportedFlag(properties, "movement_trip_status");
+        if (!properties.is_object())
+            return dash;
+        const std::optional<HistoryTimeUs> device = history_data_columns::measuredDeviceTime(properties);
+        return device ? dateText(*device, zone) : dash;
+    }
+    return dash;
+}
+
+QString recordJson(const AssetHistoryRecord& record)
+{
+    OrderedJson json = OrderedJson::object();
+    json["id"] = record.id ? OrderedJson(record.id->toStdString()) : OrderedJson(nullptr);
+    json["record_time"] =
+        historyDateTime(record.time).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
+    json["latitude"] = record.latitude ? OrderedJson(*record.latitude) : OrderedJson(nullptr);
+    json["longitude"] = record.longitude ? OrderedJson(*record.longitude) : OrderedJson(nullptr);
+    json["properties"] = OrderedJson::parse(record.propertiesText().toStdString(), nullptr, false);
+    if (json["properties"].is_discarded())
+        json["properties"] = OrderedJson::object();
+    return QString::fromStdString(json.dump(2));
+}
+
+QString searchable(const AssetHistoryRecord& record, const QTimeZone& zone)
+{
+    const QStringList parts{
+        dateText(record.time, zone),
+        dateText(record.deviceTime(), zone),
+        record.eventLabel(),
+        record.address().value_or(QString()),
+        record.id.value_or(QString()),
+        record.latitude ? history_csv::numberText(*record.latitude) : QString(),
+        record.longitude ? history_csv::numberText(*record.longitude) : QString(),
+        recordJson(record),
+    };
+    return parts.join(u' ').toLower();
+}
+
+} // namespace history_data_text
+
+// ---- Rows ----------------------------------------------------------------------------------
+
+HistoryDataRowsModel::HistoryDataRowsModel(HistoryDataListState& state)
+    : QAbstractListModel(&state), m_state(state)
+{ }
+
+int HistoryDataRowsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_state.sortedRecords().size());
+}
+
+QVariant HistoryDataRowsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_state.sortedRecords().size()))
+        return {};
+    switch (role) {
+    case CellsRole: {
+        QStringList cells;
+        const AssetHistoryRecord& record = m_state.sortedRecords()[index.row()];
+        for (const HistoryDataColumn& column : m_state.visibleColumns())
+            cells.append(history_data_text::cellText(column, record, m_state.zone()));
+        return cells;
+    }
+    case RecordIndexRole:
+        return qlonglong(m_state.sourceIndex(index.row()));
+    case SelectedRole:
+        return index.row() == m_state.selectedRow();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> HistoryDataRowsModel::roleNames() const
+{
+    return {{CellsRole, "cells"}, {RecordIndexRole, "recordIndex"}, {SelectedRole, "selected"}};
+}
+
+void HistoryDataRowsModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void HistoryDataRowsModel::selectionChanged()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {SelectedRole});
+}
+
+// ---- State ---------------------------------------------------------------------------------
+
+HistoryDataListState::HistoryDataListState(AssetHistory history, NamespaceReader readNamespace,
+                                           HistoryDataPreferencesStore::SupportDirectory supportDirectory,
+                                           QObject* parent)
+    : QObject(parent), m_history(std::move(history)), m_readNamespace(std::move(readNamespace)),
+      m_store(std::move(supportDirectory)), m_rows(nullptr)
+{
+    m_rows = new HistoryDataRowsModel(*this);
+    updateColumns();
+}
+
+void HistoryDataListState::start()
+{
+    if (m_namespace)
+        return;
+    m_namespace.emplace(this);
+    // Read once; a reader that fails gives none.
+    [](NamespaceReader reader, OneShot<std::optional<QString>> result) -> QCoro::Task<> {
+        std::optional<QString> value;
+        try {
+            if (reader) {
+                auto reading = reader();
+                value = co_await reading;
+            }
+        } catch (...) {
+            value.reset();
+        }
+        result.set(value);
+    }(m_readNamespace, *m_namespace);
+    loadPreferences();
+}
+
+void HistoryDataListState::setHistory(AssetHistory history)
+{
+    if (history.sameAs(m_history))
+        return;
+    m_history = std::move(history);
+    m_searchText.clear();
+    m_searchStarts.clear();
+    m_sortKey.reset();
+    m_orderKey.reset();
+    updateColumns();
+    emit columnsChanged();
+    rowsReset();
+}
+
+void HistoryDataListState::setRecords(std::optional<QList<AssetHistoryRecord>> records)
+{
+    m_records = std::move(records);
+    rowsReset();
+}
+
+void HistoryDataListState::setZone(QTimeZone zone)
+{
+    m_zone = std::move(zone);
+    m_searchText.clear();
+    m_searchStarts.clear();
+    m_sortKey.reset();
+    m_orderKey.reset();
+    rowsReset();
+}
+
+void HistoryDataListState::setSelectedRecord(std::optional<AssetHistoryRecord> record)
+{
+    m_selected = std::move(record);
+    m_rows->selectionChanged();
+    emit selectionChanged();
+}
+
+void HistoryDataListState::updateColumns()
+{
+    m_available = historyDataColumns(m_history);
+    m_preferences = normalisedPreferences(m_preferences);
+}
+
+HistoryDataPreferences HistoryDataListState::normalisedPreferences(const HistoryDataPreferences& preferences) const
+{
+    const HistoryDataPreferences result = preferences.normalized(m_available);
+    for (const QString& id : result.columns())
+        if (columnFor(id))
+            return result;
+    // None of them names a column here: the defaults first, the stored ones kept after them.
+    return {HistoryDataPreferences::defaultColumns() + result.columns(), result.widths()};
+}
+
+std::optional<HistoryDataColumn> HistoryDataListState::columnFor(const QString& id) const
+{
+    for (const HistoryDataColumn& column : m_available)
+        if (column.id == id)
+            return column;
+    return historyDataColumnFromId(id);
+}
+
+QList<HistoryDataColumn> HistoryDataListState::visibleColumns() const
+{
+    QList<HistoryDataColumn> out;
+    for (const QString& id : m_preferences.columns())
+        if (std::optional<HistoryDataColumn> column = columnFor(id))
+            out.append(std::move(*column));
+    if (out.isEmpty())
+        for (const QString& id : HistoryDataPreferences::defaultColumns())
+            out.append(*historyDataColumnFromId(id));
+    return out;
+}
+
+double HistoryDataListState::columnWidth(const HistoryDataColumn& column) const
+{
+    return m_preferences.width(column.id).value_or(column.width);
+}
+
+double HistoryDataListState::tableWidth() const
+{
+    double sum = 0;
+    for (const HistoryDataColumn& column : visibleColumns())
+        sum += columnWidth(column);
+    return sum;
+}
+
+QVariantList HistoryDataListState::columnsForView() const
+{
+    QVariantList out;
+    for (const HistoryDataColumn& column : visibleColumns()) {
+        QString title = column.label;
+        if (column.id == m_sortColumn)
+            title += m_descending ? QStringLiteral(" ↓") : QStringLiteral(" ↑");
+        out.append(QVariantMap{{QStringLiteral("id"), column.id},
+                               {QStringLiteral("label"), column.label},
+                               {QStringLiteral("title"), title},
+                               {QStringLiteral("width"), columnWidth(column)},
+                               {QStringLiteral("minWidth"), column.minWidth}});
+    }
+    return out;
+}
+
+QCoro::Task<> HistoryDataListState::loadPreferences()
+{
+    const int generation = m_generation;
+    QPointer<HistoryDataListState> self(this);
+    const OneShot<std::optional<QString>> pending = *m_namespace;
+    try {
+        const std::optional<QString> accountNamespace = co_await pending;
+        if (!self || !accountNamespace)
+            co_return;
+        auto loading = m_store.load(*accountNamespace);
+        const std::optional<HistoryDataPreferences> loaded = co_await loading;
+        // A change the user made meanwhile wins.
+        if (!self || m_generation != generation || !loaded)
+            co_return;
+        m_preferences = normalisedPreferences(*loaded);
+        emit columnsChanged();
+        m_rows->reset();
+        emit preferencesLoaded();
+    } catch (...) {
+        // The defaults stay; nothing is shown.
+    }
+}
+
+void HistoryDataListState::changePreferences(const HistoryDataPreferences& preferences, bool save)
+{
+    ++m_generation;
+    m_preferences = normalisedPreferences(preferences);
+    emit columnsChanged();
+    m_rows->reset();
+    if (save)
+        queueSave();
+}
+
+void HistoryDataListState::queueSave()
+{
+    auto done = std::make_shared<OneShot<>>(this);
+    saveAfter(m_saveTail, done, m_preferences);
+    m_saveTail = done;
+}
+
+QCoro::Task<> HistoryDataListState::saveAfter(std::shared_ptr<OneShot<>> previous, std::shared_ptr<OneShot<>> done,
+                                              HistoryDataPreferences preferences)
+{
+    QPointer<HistoryDataListState> self(this);
+    // Saves go one after another in the order made; each only for the account the table opened
+    // under, asked again now.
+    if (previous) {
+        const OneShot<> turn = *previous;
+        co_await turn;
+    }
+    try {
+        if (!self || !m_namespace)
+            throw std::runtime_error("closed");
+        const OneShot<std::optional<QString>> pending = *m_namespace;
+        const std::optional<QString> opened = co_await pending;
+        std::optional<QString> now;
+        try {
+            if (self && m_readNamespace) {
+                auto reading = m_readNamespace();
+                now = co_await reading;
+            }
+        } catch (...) {
+            now.reset();
+        }
+        if (self && opened && now && *opened == *now) {
+            auto saving = m_store.save(*opened, preferences);
+            co_await saving;
+        }
+    } catch (const HistoryDataPreferencesStorageException& error) {
+        // Not shown on screen; without this line a layout lost to a full disk leaves no trace.
+        vnLog(logTag, QStringLiteral("data column preferences not saved: ") + error.message());
+    } catch (...) {
+    }
+    done->set();
+    if (self)
+        emit self->saveEnded();
+}
+
+const QList<AssetHistoryRecord>& HistoryDataListState::source() const
+{
+    return m_records ? *m_records : m_history.records();
+}
+
+HistoryDataColumn HistoryDataListState::sortColumn() const
+{
+    if (std::optional<HistoryDataColumn> column = columnFor(m_sortColumn))
+        return *column;
+    return m_available.first();
+}
+
+void HistoryDataListState::ensureSearchText()
+{
+    if (!m_searchStarts.empty() || m_history.records().isEmpty())
+        return;
+    const QList<AssetHistoryRecord>& records = m_history.records();
+    const std::size_t count = std::size_t(records.size());
+    std::vector<QByteArray> texts(count);
+    forEachChunk(count, 1024, 3, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
+            texts[i] = history_data_text::searchable(records[qsizetype(i)], m_zone).toUtf8();
+    });
+    qsizetype size = 0;
+    for (const QByteArray& text : texts)
+        size += text.size() + 1;
+    m_searchText.reserve(size);
+    m_searchStarts.reserve(count + 1);
+    for (QByteArray& text : texts) {
+        m_searchStarts.push_back(m_searchText.size());
+        m_searchText.append(text);
+        m_searchText.append('\0'); // no match runs across two records
+        text = QByteArray();
+    }
+    m_searchStarts.push_back(m_searchText.size());
+}
+
+const QList<AssetHistoryRecord>& HistoryDataListState::sortedRecords()
+{
+    const QList<AssetHistoryRecord>& records = source();
+    const QString query = m_query.trimmed().toLower();
+    const SortKey key{records.constData(), records.size(), query, m_sortColumn, m_descending};
+    if (m_sortKey && *m_sortKey == key)
+        return m_sorted;
+
+    // Each record's position in the history: copies share their properties text.
+    const QList<AssetHistoryRecord>& all = m_history.records();
+    std::vector<qsizetype> positions(std::size_t(records.size()));
+    if (m_records) {
+        QHash<const char*, qsizetype> byText;
+        for (qsizetype i = 0; i < all.size(); ++i)
+            byText.insert(all[i].propertiesText().constData(), i);
+        for (qsizetype i = 0; i < records.size(); ++i)
+            positions[std::size_t(i)] = byText.value(records[i].propertiesText().constData(), -1);
+    } else {
+        std::iota(positions.begin(), positions.end(), 0);
+    }
+
+    // The whole source in column order, made once per source and sort: a search keeps the
+    // matching rows of it, which is the stable sort of the matching records.
+    const OrderKey orderKey{records.constData(), records.size(), m_sortColumn, m_descending};
+    if (!m_orderKey || !(*m_orderKey == orderKey)) {
+        m_order = historyDataSortedOrder(records, sortColumn(), m_descending);
+        m_orderKey = orderKey;
+        ++m_sortRuns;
+    }
+    std::vector<char> hit;
+    if (!query.isEmpty()) {
+        ensureSearchText();
+        const QByteArray needle = query.toUtf8();
+        hit.assign(std::size_t(all.size()), 0);
+        // The records whose text holds the query; each thread takes a run of records.
+        forEachChunk(std::size_t(all.size()), 8192, 3, [&](std::size_t first, std::size_t end) {
+            const char* base = m_searchText.constData();
+            const std::string_view haystack(base + m_searchStarts[first],
+                                            std::size_t(m_searchStarts[end] - m_searchStarts[first]));
+            const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+            auto at = haystack.begin();
+            while (true) {
+                const auto found = std::search(at, haystack.end(), searcher);
+                if (found == haystack.end())
+                    break;
+                const qsizetype offset = m_searchStarts[first] + (found - haystack.begin());
+                const auto record = std::upper_bound(m_searchStarts.begin() + qsizetype(first),
+                                                     m_searchStarts.begin() + qsizetype(end) + 1, offset) - 1;
+                const std::size_t index = std::size_t(record - m_searchStarts.begin());
+                hit[index] = 1;
+                at = haystack.begin() + (m_searchStarts[index + 1] - m_searchStarts[first]);
+            }
+        });
+    }
+    m_sorted.clear();
+    m_sortedSource.clear();
+    for (const qsizetype i : std::as_const(m_order)) {
+        const qsizetype position = positions[std::size_t(i)];
+        if (!hit.empty() && (position < 0 || !hit[std::size_t(position)]))
+            continue;
+        m_sorted.append(records[i]);
+        m_sortedSource.push_back(position);
+    }
+    m_sortKey = key;
+    return m_sorted;
+}
+
+qsizetype HistoryDataListState::sourceIndex(qsizetype row)
+{
+    sortedRecords();
+    return row >= 0 && row < qsizetype(m_sortedSource.size()) ? m_sortedSource[std::size_t(row)] : -1;
+}
+
+QString HistoryDataListState::statusText()
+{
+    const qsizetype shown = sortedRecords().size();
+    return QString::number(shown) + QStringLiteral(" of ") + QString::number(m_history.records().size())
+        + QStringLiteral(" records. ")
+        + (m_expanded ? QStringLiteral("Select a row, then return to the map to locate it.")
+                      : QStringLiteral("Select a row to show it on the map."));
+}
+
+bool HistoryDataListState::noMatch()
+{
+    return sortedRecords().isEmpty();
+}
+
+void HistoryDataListState::setExpanded(bool expanded)
+{
+    if (m_expanded == expanded)
+        return;
+    m_expanded = expanded;
+    emit expandedChanged();
+    emit rowsChanged();
+}
+
+void HistoryDataListState::toggleExpanded()
+{
+    if (onToggleExpanded)
+        onToggleExpanded();
+    else
+        setExpanded(!m_expanded);
+}
+
+int HistoryDataListState::selectedRow()
+{
+    if (!m_selected)
+        return -1;
+    const QList<AssetHistoryRecord>& rows = sortedRecords();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows[i].time == m_selected->time && rows[i].propertiesText().constData()
+                                                    == m_selected->propertiesText().constData())
+            return int(i);
+    return -1;
+}
+
+void HistoryDataListState::setQuery(const QString& query)
+{
+    if (m_query == query)
+        return;
+    m_query = query;
+    rowsReset();
+}
+
+void HistoryDataListState::rowsReset()
+{
+    m_rows->reset();
+    emit rowsChanged();
+    emit selectionChanged();
+}
+
+void HistoryDataListState::sortBy(const QString& id)
+{
+    if (id == m_sortColumn) {
+        m_descending = !m_descending;
+    } else {
+        m_sortColumn = id;
+        m_descending = false;
+    }
+    emit columnsChanged();
+    rowsReset();
+}
+
+void HistoryDataListState::moveColumn(const QString& fromId, const QString& toId)
+{
+    QStringList columns = m_preferences.columns();
+    const qsizetype a = columns.indexOf(fromId);
+    const qsizetype b = columns.indexOf(toId);
+    if (a < 0 || b < 0 || a == b)
+        return;
+    const QString moved = columns.takeAt(a);
+    columns.insert(std::clamp<qsizetype>(b, 0, columns.size()), moved);
+    changePreferences({columns, m_preferences.widths()});
+}
+
+void HistoryDataListState::resizeColumn(const QString& id, double delta)
+{
+    const std::optional<HistoryDataColumn> column = columnFor(id);
+    if (!column)
+        return;
+    const double width = std::clamp(columnWidth(*column) + delta, column->minWidth, maxDragWidth);
+    HistoryDataPreferences::Widths widths = m_preferences.widths();
+    const auto found =
+        std::find_if(widths.begin(), widths.end(), [&](const auto& entry) { return entry.first == id; });
+    if (found != widths.end())
+        found->second = width;
+    else
+        widths.append({id, width});
+    changePreferences({m_preferences.columns(), widths}, false);
+}
+
+void HistoryDataListState::finishResize()
+{
+    queueSave();
+}
+
+void HistoryDataListState::selectRow(int row)
+{
+    const QList<AssetHistoryRecord>& rows = sortedRecords();
+    if (row < 0 || row >= rows.size())
+        return;
+    const AssetHistoryRecord record = rows[row];
+    if (onSelectRecord)
+        onSelectRecord(record);
+}
+
+QString HistoryDataListState::cellText(int row, const QString& columnId)
+{
+    const QList<AssetHistoryRecord>& rows = sortedRecords();
+    const std::optional<HistoryDataColumn> column = columnFor(columnId);
+    if (row < 0 || row >= rows.size())
+        return {};
+    return column ? history_data_text::cellText(*column, rows[row], m_zone) : dash;
+}
+
+QString HistoryDataListState::columnLabel(const QString& columnId) const
+{
+    const std::optional<HistoryDataColumn> column = columnFor(columnId);
+    return column ? column->label : QString();
+}
+
+QString HistoryDataListState::recordJson(int row)
+{
+    const QList<AssetHistoryRecord>& rows = sortedRecords();
+    return row >= 0 && row < rows.size() ? history_data_text::recordJson(rows[row]) : QString();
+}
+
+void HistoryDataListState::copyText(const QString& text)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+HistoryDataColumnsDialogState* HistoryDataListState::openColumns()
+{
+    return new HistoryDataColumnsDialogState(m_available, m_preferences, this);
+}
+
+void HistoryDataListState::applyColumns(HistoryDataColumnsDialogState* dialog)
+{
+    if (!dialog)
+        return;
+    changePreferences(dialog->apply());
+    dialog->deleteLater();
+}
+
+} // namespace vantorel

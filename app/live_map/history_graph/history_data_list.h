@@ -1,0 +1,223 @@
+#pragma once
+
+#include "core/one_shot.h"
+#include "live_map/history/asset_history.h"
+#include "live_map/history_graph/history_data_columns.h"
+#include "live_map/history_graph/history_data_columns_dialog.h"
+#include "live_map/history_graph/history_data_preferences.h"
+
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimeZone>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vantorel {
+
+namespace history_data_text {
+/// Local "YYYY-MM-DD HH:MM:SS.mmm", with three more digits when the microseconds are not 0.
+QString dateText(HistoryTimeUs time, const QTimeZone& zone);
+/// An integral value without a point, any other in its shortest exact form.
+QString numberText(double value);
+/// What a column shows for a record: raw platform text, never markup.
+QString cellText(const HistoryDataColumn& column, const AssetHistoryRecord& record, const QTimeZone& zone);
+/// The record as indented JSON: id, record_time (UTC, milliseconds), latitude, longitude and the
+/// properties as received.
+QString recordJson(const AssetHistoryRecord& record);
+/// The lower-case text a search looks in.
+QString searchable(const AssetHistoryRecord& record, const QTimeZone& zone);
+} // namespace history_data_text
+
+class HistoryDataListState;
+
+/// The sorted rows of the data table: one row per record, its cells in the visible columns.
+class HistoryDataRowsModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        CellsRole = Qt::UserRole + 1,
+        RecordIndexRole,
+        SelectedRole,
+    };
+
+    explicit HistoryDataRowsModel(HistoryDataListState& state);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void reset();
+    void selectionChanged();
+
+private:
+    HistoryDataListState& m_state;
+};
+
+/// The raw data table of one history: the column catalogue, the account's column preferences
+/// (loaded once, saved after every change in the order made), the search, the sort and the
+/// status line.
+class HistoryDataListState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the history screen for its data list.")
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY rowsChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY rowsChanged)
+    Q_PROPERTY(bool noMatch READ noMatch NOTIFY rowsChanged)
+    Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged)
+    Q_PROPERTY(QVariantList columns READ columnsForView NOTIFY columnsChanged)
+    Q_PROPERTY(double tableWidth READ tableWidth NOTIFY columnsChanged)
+    Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
+    Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectionChanged)
+
+public:
+    using NamespaceReader = std::function<QCoro::Task<std::optional<QString>>()>;
+    static constexpr double maxDragWidth = 1200;
+
+    HistoryDataListState(AssetHistory history, NamespaceReader readNamespace,
+                         HistoryDataPreferencesStore::SupportDirectory supportDirectory, QObject* parent = nullptr);
+
+    /// Reads the namespace once and starts loading the preferences.
+    void start();
+    void setHistory(AssetHistory history);
+    /// Only these records (none: all of the history's).
+    void setRecords(std::optional<QList<AssetHistoryRecord>> records);
+    void setZone(QTimeZone zone);
+    void setSelectedRecord(std::optional<AssetHistoryRecord> record);
+    /// Called with the record of a tapped row.
+    std::function<void(const AssetHistoryRecord&)> onSelectRecord;
+    std::function<void()> onToggleExpanded;
+
+    const AssetHistory& history() const { return m_history; }
+    const QList<HistoryDataColumn>& available() const { return m_available; }
+    const HistoryDataPreferences& preferences() const { return m_preferences; }
+    int preferenceGeneration() const { return m_generation; }
+    QList<HistoryDataColumn> visibleColumns() const;
+    double columnWidth(const HistoryDataColumn& column) const;
+    double tableWidth() const;
+
+    QString query() const { return m_query; }
+    void setQuery(const QString& query);
+    QString sortColumnId() const { return m_sortColumn; }
+    bool descending() const { return m_descending; }
+    HistoryDataColumn sortColumn() const;
+
+    /// The filtered and sorted records (sorted again only when the source, query or sort changed).
+    const QList<AssetHistoryRecord>& sortedRecords();
+    /// How many sorts have run (a new query with the same sort runs none).
+    int sortRuns() const { return m_sortRuns; }
+    QString statusText();
+    bool noMatch();
+    bool expanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
+    QAbstractItemModel* rows() { return m_rows; }
+    int selectedRow();
+    const QTimeZone& zone() const { return m_zone; }
+
+    QVariantList columnsForView() const;
+    /// The history's position of a record of the sorted list.
+    qsizetype sourceIndex(qsizetype row);
+
+    Q_INVOKABLE void sortBy(const QString& id);
+    Q_INVOKABLE void moveColumn(const QString& fromId, const QString& toId);
+    /// One drag update of a column's resize grip: the width moves by `delta`, unsaved.
+    Q_INVOKABLE void resizeColumn(const QString& id, double delta);
+    /// The end or cancel of a resize drag.
+    Q_INVOKABLE void finishResize();
+    Q_INVOKABLE void selectRow(int row);
+    Q_INVOKABLE void toggleExpanded();
+    Q_INVOKABLE QString cellText(int row, const QString& columnId);
+    Q_INVOKABLE QString columnLabel(const QString& columnId) const;
+    Q_INVOKABLE QString recordJson(int row);
+    /// Puts text on the clipboard (a cell's value or a record's JSON).
+    Q_INVOKABLE void copyText(const QString& text);
+    /// A "Data columns" dialog over the catalogue and the current preferences (owned by this).
+    Q_INVOKABLE vantorel::HistoryDataColumnsDialogState* openColumns();
+    /// Its Apply: the chosen columns adopted and saved.
+    Q_INVOKABLE void applyColumns(vantorel::HistoryDataColumnsDialogState* dialog);
+
+    /// The new preferences shown (normalised) and, unless told not to, a save queued.
+    void changePreferences(const HistoryDataPreferences& preferences, bool save = true);
+
+signals:
+    void rowsChanged();
+    void columnsChanged();
+    void expandedChanged();
+    void selectionChanged();
+    /// A queued save has ended, written or not.
+    void saveEnded();
+    /// The stored preferences were loaded and shown.
+    void preferencesLoaded();
+
+private:
+    void updateColumns();
+    HistoryDataPreferences normalisedPreferences(const HistoryDataPreferences& preferences) const;
+    QCoro::Task<> loadPreferences();
+    void queueSave();
+    QCoro::Task<> saveAfter(std::shared_ptr<OneShot<>> previous, std::shared_ptr<OneShot<>> done,
+                            HistoryDataPreferences preferences);
+    std::optional<HistoryDataColumn> columnFor(const QString& id) const;
+    const QList<AssetHistoryRecord>& source() const;
+    void ensureSearchText();
+    void rowsReset();
+
+    AssetHistory m_history;
+    std::optional<QList<AssetHistoryRecord>> m_records;
+    NamespaceReader m_readNamespace;
+    HistoryDataPreferencesStore m_store;
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    HistoryDataPreferences m_preferences;
+    QList<HistoryDataColumn> m_available;
+    QString m_query;
+    QString m_sortColumn = QStringLiteral("time");
+    bool m_descending = false;
+    bool m_expanded = false;
+    int m_generation = 0;
+    std::optional<OneShot<std::optional<QString>>> m_namespace;
+    std::shared_ptr<OneShot<>> m_saveTail;
+    std::optional<AssetHistoryRecord> m_selected;
+
+    // Search text: every record's lower-cased text, one after another, built on the first search.
+    QByteArray m_searchText;
+    std::vector<qsizetype> m_searchStarts;
+    // The last sort.
+    struct SortKey
+    {
+        const void* source = nullptr;
+        qsizetype sourceSize = -1;
+        QString query;
+        QString column;
+        bool descending = false;
+        bool operator==(const SortKey&) const = default;
+    };
+    std::optional<SortKey> m_sortKey;
+    struct OrderKey
+    {
+        const void* source = nullptr;
+        qsizetype sourceSize = -1;
+        QString column;
+        bool descending = false;
+        bool operator==(const OrderKey&) const = default;
+    };
+    std::optional<OrderKey> m_orderKey;
+    QList<qsizetype> m_order;
+    QList<AssetHistoryRecord> m_sorted;
+    std::vector<qsizetype> m_sortedSource;
+    int m_sortRuns = 0;
+    HistoryDataRowsModel* m_rows;
+};
+
+} // namespace vantorel

@@ -1,0 +1,64 @@
+#include "live_map/history_graph/history_graph_panels.h"
+
+#include "live_map/history/asset_history_screen.h"
+
+#include <QStandardPaths>
+
+namespace vantorel {
+
+HistoryGraphPanels::HistoryGraphPanels(QObject* parent)
+    : QObject(parent)
+{
+    m_graph.onSelectRecord = [this](const AssetHistoryRecord& record) { select(record); };
+}
+
+QObject* HistoryGraphPanels::screen() const
+{
+    return m_screen;
+}
+
+void HistoryGraphPanels::setScreen(QObject* screen)
+{
+    auto* state = qobject_cast<AssetHistoryScreenState*>(screen);
+    if (state == m_screen)
+        return;
+    if (m_screen)
+        disconnect(m_screen, nullptr, this, nullptr);
+    m_screen = state;
+    if (m_screen)
+        connect(m_screen, &AssetHistoryScreenState::changed, this, &HistoryGraphPanels::follow);
+    emit screenChanged();
+    follow();
+}
+
+void HistoryGraphPanels::follow()
+{
+    if (!m_screen || !m_screen->history())
+        return;
+    const AssetHistory& history = *m_screen->history();
+    m_graph.setHistory(history);
+    if (!m_list) {
+        // No account reader reaches this screen yet: the list keeps its default columns.
+        m_list = new HistoryDataListState(
+            history, {}, [] { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }, this);
+        m_list->onSelectRecord = [this](const AssetHistoryRecord& record) { select(record); };
+        m_list->start();
+        emit panelsChanged();
+    } else {
+        m_list->setHistory(history);
+    }
+}
+
+void HistoryGraphPanels::select(const AssetHistoryRecord& record)
+{
+    if (!m_screen || !m_screen->history())
+        return;
+    const QList<AssetHistoryRecord>& records = m_screen->history()->records();
+    for (qsizetype i = 0; i < records.size(); ++i)
+        if (records[i].time == record.time && records[i].propertiesText().constData() == record.propertiesText().constData()) {
+            m_screen->selectRecord(i);
+            return;
+        }
+}
+
+} // namespace vantorel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "live_map/history_graph/history_data_list.h"
+#include "live_map/history_graph/history_usage_graph_state.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+namespace vantorel {
+
+class AssetHistoryScreenState;
+
+/// The history screen's two graph-area views over its loaded history: the usage graph and the
+/// data list, made once for the screen and given each new history; a picked record becomes
+/// the screen's selected record.
+class HistoryGraphPanels : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY screenChanged)
+    Q_PROPERTY(HistoryUsageGraphState* usageGraph READ usageGraph NOTIFY panelsChanged)
+    Q_PROPERTY(HistoryDataListState* dataList READ dataList NOTIFY panelsChanged)
+
+public:
+    explicit HistoryGraphPanels(QObject* parent = nullptr);
+
+    QObject* screen() const;
+    void setScreen(QObject* screen);
+    HistoryUsageGraphState* usageGraph() { return &m_graph; }
+    HistoryDataListState* dataList() { return m_list; }
+
+signals:
+    void screenChanged();
+    void panelsChanged();
+
+private:
+    void follow();
+    void select(const AssetHistoryRecord& record);
+
+    QPointer<AssetHistoryScreenState> m_screen;
+    HistoryUsageGraphState m_graph;
+    HistoryDataListState* m_list = nullptr;
+};
+
+} // namespace vantorel

@@ -1,0 +1,369 @@
+#include "live_map/history_graph/history_usage_graph_state.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorel {
+
+namespace history_usage_graph {
+
+QString numberText(std::optional<double> value)
+{
+    if (!value)
+        return QStringLiteral("—");
+    if (*value == std::trunc(*value) && std::abs(*value) < 1e15)
+        return QString::number(qint64(*value));
+    return QString::number(*value, 'f', 1);
+}
+
+} // namespace history_usage_graph
+
+HistoryUsageGraphState::HistoryUsageGraphState(QObject* parent)
+    : QObject(parent)
+{ }
+
+void HistoryUsageGraphState::setHistory(const AssetHistory& history)
+{
+    if (m_hasHistory && history.sameAs(m_history))
+        return;
+    m_history = history;
+    m_hasHistory = true;
+    m_series = historySeries(history);
+    const QStringList names = seriesNames();
+    QStringList kept;
+    for (const QString& name : std::as_const(m_selected))
+        if (names.contains(name))
+            kept.append(name);
+    if (kept.isEmpty() && !names.isEmpty())
+        kept.append(names.first());
+    m_selected = kept;
+    m_hoverTime.reset();
+    m_selectedTime.reset();
+    m_zoom.reset();
+    m_overviews.clear();
+    // A drag over the old history's overview ends without moving the new window.
+    m_overviewDrag.reset();
+    makeController();
+    emit seriesChanged();
+    emit selectionChanged();
+    emit windowChanged();
+    emit cursorChanged();
+}
+
+void HistoryUsageGraphState::makeController()
+{
+    m_controller.reset();
+    m_full = historyGraphFullWindow(m_series, m_history);
+    if (m_series.isEmpty() || !m_full)
+        return;
+    m_controller = std::make_unique<HistoryGraphWindowController>(*m_full);
+    connect(m_controller.get(), &HistoryGraphWindowController::changed, this, [this] {
+        m_hoverTime.reset();
+        m_zoom.reset();
+        emit windowChanged();
+        emit cursorChanged();
+    });
+}
+
+void HistoryUsageGraphState::setReplayTime(std::optional<HistoryTimeUs> time)
+{
+    if (time == m_replayTime)
+        return;
+    m_replayTime = time;
+    m_selectedTime.reset();
+    emit cursorChanged();
+}
+
+QStringList HistoryUsageGraphState::seriesNames() const
+{
+    QStringList out;
+    for (const auto& series : m_series)
+        out.append(series->name());
+    return out;
+}
+
+void HistoryUsageGraphState::setSelectedSeries(const QStringList& names)
+{
+    QStringList kept;
+    const QStringList known = seriesNames();
+    for (const QString& name : names)
+        if (known.contains(name) && !kept.contains(name) && kept.size() < maxPlots)
+            kept.append(name);
+    if (kept.isEmpty() || kept == m_selected)
+        return;
+    m_selected = kept;
+    emit selectionChanged();
+}
+
+std::shared_ptr<const HistoryChartSeries> HistoryUsageGraphState::plotSeries(int index) const
+{
+    if (index < 0 || index >= m_selected.size())
+        return nullptr;
+    for (const auto& series : m_series)
+        if (series->name() == m_selected[index])
+            return series;
+    return index == 0 && !m_series.isEmpty() ? m_series.first() : nullptr;
+}
+
+HistoryGraphWindow HistoryUsageGraphState::window() const
+{
+    return m_controller ? m_controller->window() : m_full.value_or(HistoryGraphWindow{});
+}
+
+QString HistoryUsageGraphState::statisticsText(int plot) const
+{
+    const auto series = plotSeries(plot);
+    if (!series)
+        return {};
+    const HistoryGraphWindow w = window();
+    const HistoryChartStatistics statistics = series->statistics(w.start, w.end);
+    using history_usage_graph::numberText;
+    return QStringLiteral("Min ") + numberText(statistics.minimum) + QStringLiteral(" · Sample avg ")
+        + numberText(statistics.average) + QStringLiteral(" · Max ") + numberText(statistics.maximum) + u' '
+        + series->unit() + QStringLiteral(" · ") + QString::number(statistics.count) + QStringLiteral(" readings");
+}
+
+bool HistoryUsageGraphState::plotHasReadings(int plot) const
+{
+    const auto series = plotSeries(plot);
+    const HistoryGraphWindow w = window();
+    return series && series->statistics(w.start, w.end).count > 0;
+}
+
+QString HistoryUsageGraphState::intervalText() const
+{
+    const HistoryGraphWindow w = window();
+    const auto text = [&](HistoryTimeUs time) {
+        return historyDateTime(time).toTimeZone(m_zone).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    };
+    return text(w.start) + QStringLiteral(" – ") + text(w.end);
+}
+
+HistoryTimeUs HistoryUsageGraphState::timeAt(double x, double width) const
+{
+    const HistoryGraphWindow w = window();
+    const double share = width > 0 ? std::clamp(x / width, 0.0, 1.0) : 0.0;
+    return w.start + std::llround(double(w.span()) * share);
+}
+
+std::optional<HistoryTimeUs> HistoryUsageGraphState::cursorTime() const
+{
+    if (m_hoverTime)
+        return m_hoverTime;
+    if (m_selectedTime)
+        return m_selectedTime;
+    return m_replayTime;
+}
+
+void HistoryUsageGraphState::hover(double x, double width)
+{
+    m_hoverTime = timeAt(x, width);
+    emit cursorChanged();
+}
+
+void HistoryUsageGraphState::leave()
+{
+    m_hoverTime.reset();
+    emit cursorChanged();
+}
+
+const AssetHistoryRecord* HistoryUsageGraphState::nearestRecord(HistoryTimeUs time) const
+{
+    const QList<AssetHistoryRecord>& records = m_history.records();
+    if (records.isEmpty())
+        return nullptr;
+    const auto after = std::lower_bound(records.begin(), records.end(), time,
+                                        [](const AssetHistoryRecord& r, HistoryTimeUs t) { return r.time < t; });
+    if (after == records.begin())
+        return &*after;
+    if (after == records.end())
+        return &records.last();
+    const auto before = after - 1;
+    return time - before->time <= after->time - time ? &*before : &*after;
+}
+
+void HistoryUsageGraphState::pick(double x, double width)
+{
+    const HistoryTimeUs time = timeAt(x, width);
+    m_selectedTime = time;
+    emit cursorChanged();
+    if (const AssetHistoryRecord* record = nearestRecord(time); record && onSelectRecord)
+        onSelectRecord(*record);
+}
+
+void HistoryUsageGraphState::setZoomMode(bool zoom)
+{
+    if (zoom == m_zoomMode)
+        return;
+    m_zoomMode = zoom;
+    m_hoverTime.reset();
+    m_zoom.reset();
+    emit modeChanged();
+    emit cursorChanged();
+}
+
+void HistoryUsageGraphState::startZoom(int plot, double x, double width)
+{
+    m_hoverTime.reset();
+    const double clamped = std::clamp(x, 0.0, std::max(width, 0.0));
+    const HistoryTimeUs time = timeAt(x, width);
+    m_zoom = ZoomSelection{plot, time, clamped, clamped, time};
+    emit cursorChanged();
+}
+
+void HistoryUsageGraphState::updateZoom(int plot, double x, double width)
+{
+    // Only the plot the drag began on moves its selection.
+    if (!m_zoom || m_zoom->plot != plot)
+        return;
+    m_zoom->time = timeAt(x, width);
+    m_zoom->x = std::clamp(x, 0.0, std::max(width, 0.0));
+    emit cursorChanged();
+}
+
+void HistoryUsageGraphState::finishZoom()
+{
+    if (!m_zoom)
+        return;
+    const ZoomSelection selection = *m_zoom;
+    m_zoom.reset();
+    if (std::abs(selection.x - selection.anchorX) >= zoomMinimumPixels && selection.anchorTime != selection.time
+        && m_controller) {
+        const HistoryTimeUs a = std::min(selection.anchorTime, selection.time);
+        const HistoryTimeUs b = std::max(selection.anchorTime, selection.time);
+        const qint64 d = b - a;
+        const qint64 minimum = std::min<qint64>(m_full ? m_full->span() : 0, 1000000);
+        const qint64 span = std::max(d, minimum);
+        const HistoryTimeUs start = a - (span - d) / 2;
+        m_controller->setWindow({start, start + span});
+    }
+    // A selection that gives the current window again is cleared here, not left drawn.
+    emit cursorChanged();
+}
+
+void HistoryUsageGraphState::cancelZoom()
+{
+    if (!m_zoom)
+        return;
+    m_zoom.reset();
+    emit cursorChanged();
+}
+
+QVariantList HistoryUsageGraphState::zoomBox(double width) const
+{
+    if (!m_zoom)
+        return {};
+    const HistoryGraphWindow w = window();
+    const auto xOf = [&](HistoryTimeUs t) {
+        return w.span() == 0 ? 0.0 : width * std::clamp(double(t - w.start) / double(w.span()), 0.0, 1.0);
+    };
+    const double a = xOf(m_zoom->anchorTime);
+    const double b = xOf(m_zoom->time);
+    return {std::min(a, b), std::max(a, b)};
+}
+
+void HistoryUsageGraphState::setShowNavigator(bool shown)
+{
+    if (shown == m_showNavigator)
+        return;
+    m_showNavigator = shown;
+    emit modeChanged();
+}
+
+QList<HistoryChartPoint> HistoryUsageGraphState::overviewSamples()
+{
+    const auto series = plotSeries(0);
+    if (!series || !m_full)
+        return {};
+    const auto found = m_overviews.constFind(series.get());
+    if (found != m_overviews.constEnd())
+        return *found;
+    const QList<HistoryChartPoint> samples = series->drawingPoints(512, m_full->start, m_full->span());
+    m_overviews.insert(series.get(), samples);
+    return samples;
+}
+
+void HistoryUsageGraphState::startOverviewDrag(double x)
+{
+    if (!m_controller)
+        return;
+    m_overviewDrag = OverviewDrag{m_controller->window(), x};
+    m_controller->beginGesture();
+}
+
+void HistoryUsageGraphState::dragOverview(double x, double width)
+{
+    if (!m_controller || !m_overviewDrag || width <= 0 || !m_full)
+        return;
+    const qint64 shift = std::llround((x - m_overviewDrag->x) / width * double(m_full->span()));
+    const HistoryGraphWindow from = m_overviewDrag->window;
+    m_controller->previewWindow({from.start + shift, from.end + shift});
+}
+
+void HistoryUsageGraphState::endOverviewDrag()
+{
+    if (!m_controller || !m_overviewDrag)
+        return;
+    m_overviewDrag.reset();
+    m_controller->commitGesture();
+}
+
+void HistoryUsageGraphState::zoomIn()
+{
+    if (m_controller)
+        m_controller->setWindow(history_graph::zoomed(*m_controller, 0.5, cursorTime()));
+}
+
+void HistoryUsageGraphState::zoomOut()
+{
+    if (m_controller)
+        m_controller->setWindow(history_graph::zoomed(*m_controller, 2, cursorTime()));
+}
+
+void HistoryUsageGraphState::pan(int direction)
+{
+    if (m_controller)
+        m_controller->setWindow(history_graph::panned(*m_controller, direction));
+}
+
+void HistoryUsageGraphState::undo()
+{
+    if (m_controller)
+        m_controller->back();
+}
+
+void HistoryUsageGraphState::redo()
+{
+    if (m_controller)
+        m_controller->forward();
+}
+
+void HistoryUsageGraphState::showFullRange()
+{
+    if (m_controller)
+        m_controller->reset();
+}
+
+QObject* HistoryUsageGraphState::openInterval()
+{
+    if (!m_controller || !m_full)
+        return nullptr;
+    m_intervalFor = m_controller.get();
+    return new HistoryGraphIntervalDialogState(m_controller->window(), *m_full,
+                                               m_controller->minimumSpanMicroseconds(), m_zone, this);
+}
+
+bool HistoryUsageGraphState::applyInterval(QObject* dialog)
+{
+    auto* form = qobject_cast<HistoryGraphIntervalDialogState*>(dialog);
+    if (!form || !form->apply())
+        return false;
+    if (m_controller && m_intervalFor == m_controller.get() && form->result())
+        m_controller->setWindow(*form->result());
+    form->deleteLater();
+    return true;
+}
+
+} // namespace vantorel

@@ -1,0 +1,242 @@
+// The usage graph and the raw data table of a loaded history of 1, 31 and 92 days (a record every
+// 10 s with the ten numeric keys, about 800,000 at 92 days; a CAN record every 40 s with 40
+// decoded fields, about 200,000 at 92 days, where it carries 10 fields). Arguments: days and CAN
+// fields, to measure one span only. Each figure is printed on a line of its own, as the
+// wall time and the processor time of every thread of the process (the series are built on a few
+// threads), the best of a few runs.
+
+#include "live_map/history/asset_history.h"
+#include "live_map/history_graph/history_chart_series.h"
+#include "live_map/history_graph/history_data_columns.h"
+#include "live_map/history_graph/history_data_list.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace vantorel {
+namespace {
+
+constexpr qint64 startSeconds = 1714521600; // 1 May 2024 00:00 UTC
+constexpr int recordStep = 10;
+constexpr int canStep = 40;
+
+qint64 processCpuUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
+
+struct Timing
+{
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+/// The best wall time of `runs` runs, with that run's processor time.
+Timing best(int runs, const std::function<void()>& work)
+{
+    Timing out{1e18, 0};
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer wall;
+        const qint64 cpu = processCpuUs();
+        wall.start();
+        work();
+        const double ms = double(wall.nsecsElapsed()) / 1e6;
+        if (ms < out.wallMs)
+            out = {ms, double(processCpuUs() - cpu) / 1000};
+    }
+    return out;
+}
+
+QByteArray iso(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate).toLatin1();
+}
+
+QByteArray reply(int days, int canFields)
+{
+    QByteArray out;
+    const int records = days * 86400 / recordStep;
+    const int cans = days * 86400 / canStep;
+    out.reserve(qsizetype(records) * 420 + qsizetype(cans) * canFields * 48);
+    out.append(R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[)");
+    double lat = -27.5;
+    for (int i = 0; i < records; ++i) {
+        const qint64 at = startSeconds + qint64(i) * recordStep;
+        const int secondOfDay = int(at % 86400);
+        const bool on = secondOfDay >= 7 * 3600 && secondOfDay < 17 * 3600;
+        if (on)
+            lat += 0.0001;
+        if (i > 0)
+            out.append(',');
+        out.append(R"({"type":"Feature","geometry":{"type":"Point","coordinates":[153.02,)");
+        out.append(QByteArray::number(lat, 'f', 6));
+        out.append(R"(]},"properties":{"record_time":")");
+        out.append(iso(at));
+        out.append(R"(","ignition_input_status":)");
+        out.append(on ? "true" : "false");
+        out.append(R"(,"speed":)");
+        out.append(on ? QByteArray::number(30 + i % 50) : "0");
+        out.append(R"(,"external_voltage":)");
+        out.append(QByteArray::number(on ? 13800 + i % 300 : 12500 - i % 200));
+        out.append(R"(,"battery_voltage":)");
+        out.append(QByteArray::number(4.1 - (i % 40) * 0.005, 'f', 3));
+        out.append(R"(,"temperature":)");
+        out.append(QByteArray::number(20 + (i % 150) * 0.1, 'f', 1));
+        out.append(R"(,"altitude":)");
+        out.append(QByteArray::number(40 + i % 90));
+        out.append(R"(,"cellular_quality":)");
+        out.append(QByteArray::number(60 + i % 40));
+        for (int a = 1; a <= 4; ++a) {
+            out.append(",\"analogue_input_");
+            out.append(QByteArray::number(a));
+            out.append("\":");
+            out.append(QByteArray::number((i * a) % 1000 * 0.01, 'f', 2));
+        }
+        out.append(R"(,"nested":{"io":{"din1":)");
+        out.append(on ? "1" : "0");
+        out.append("}}}}");
+    }
+    out.append(R"(]},"canbus_records":[)");
+    for (int i = 0; i < cans; ++i) {
+        if (i > 0)
+            out.append(',');
+        out.append(R"({"id":"can-)");
+        out.append(QByteArray::number(i));
+        out.append(R"(","record_time":")");
+        out.append(iso(startSeconds + qint64(i) * canStep + 5));
+        out.append(R"(","can_data_decoded":{"fields":{)");
+        for (int f = 0; f < canFields; ++f) {
+            if (f > 0)
+                out.append(',');
+            out.append("\"Signal ");
+            out.append(QByteArray::number(f));
+            out.append(R"(":{"value":)");
+            // A no-data word now and then, and some fields in only some records.
+            if ((i + f) % 97 == 0)
+                out.append(R"("n/a")");
+            else
+                out.append(QByteArray::number((i * (f + 3)) % 5000 * 0.1, 'f', 1));
+            out.append(R"(,"measure":"u)");
+            out.append(QByteArray::number(f % 7));
+            out.append("\"}");
+        }
+        out.append("}}}");
+    }
+    out.append("]}}");
+    return out;
+}
+
+void runSpan(int days, int canFields)
+{
+    const AssetHistory history = AssetHistory::fromBytes(reply(days, canFields));
+    std::printf("%d days: %lld records, %lld CAN records with %d decoded fields\n", days,
+                qlonglong(history.records().size()), qlonglong(history.canRecords().size()), canFields);
+
+    HistoryChartSeriesList series;
+    const Timing built = best(3, [&] { series = historySeries(history); });
+    std::printf("%d days: historySeries (%lld series, once per history): %.1f ms wall, %.1f ms processor (limit 400 ms)\n",
+                days, qlonglong(series.size()), built.wallMs, built.cpuMs);
+
+    const Timing records = best(3, [&] { history_chart::recordSeries(history.records()); });
+    const Timing cans = best(3, [&] { history_chart::canSeries(history.canRecords()); });
+    std::printf("%d days: of which the records' series %.1f ms wall, %.1f ms processor; the CAN series %.1f ms wall, %.1f ms processor\n",
+                days, records.wallMs, records.cpuMs, cans.wallMs, cans.cpuMs);
+
+    const HistoryGraphWindow full = *historyGraphFullWindow(series, history);
+    const auto& speed = series.first();
+    // Uncached: each run asks for another start, a microsecond apart.
+    int shift = 0;
+    const Timing drawing = best(9, [&] { ++shift; speed->drawingPoints(1920, full.start - shift, full.span() + shift); });
+    std::printf("%d days: drawingPoints, 1,920 px over the full window, uncached: %.2f ms wall, %.2f ms processor (limit 5 ms)\n",
+                days, drawing.wallMs, drawing.cpuMs);
+    const auto& can = series.last();
+    const Timing canDrawing = best(9, [&] { ++shift; can->drawingPoints(1920, full.start - shift, full.span() + shift); });
+    std::printf("%d days: drawingPoints of a CAN series, 1,920 px over the full window, uncached: %.2f ms wall, %.2f ms processor\n",
+                days, canDrawing.wallMs, canDrawing.cpuMs);
+
+    // A drag across the middle third: every frame a new window for three plots 1,280 px wide,
+    // their statistics, and the overview's samples (512 over the full window, cached).
+    const std::shared_ptr<const HistoryChartSeries> plots[3] = {series[0], series[1], series.last()};
+    const qint64 span = full.span() / 3;
+    std::vector<double> frames;
+    for (int frame = 0; frame < 120; ++frame) {
+        const HistoryTimeUs start = full.start + span / 2 + qint64(frame) * span / 240;
+        const Timing one = best(1, [&] {
+            for (const auto& plot : plots) {
+                plot->drawingPoints(1280, start, span);
+                plot->statistics(start, start + span);
+            }
+            plots[0]->drawingPoints(512, full.start, full.span());
+        });
+        frames.push_back(one.wallMs);
+    }
+    std::sort(frames.begin(), frames.end());
+    std::printf("%d days: one drag frame (three plots, their statistics and the overview): median %.2f ms, slowest %.2f ms wall (limit 8 ms)\n",
+                days, frames[frames.size() / 2], frames.back());
+    series.clear();
+
+    qsizetype columnCount = 0;
+    const Timing columns = best(3, [&] { columnCount = historyDataColumns(history).size(); });
+    std::printf("%d days: historyDataColumns (%lld columns): %.1f ms wall, %.1f ms processor (limit 150 ms)\n", days,
+                qlonglong(columnCount), columns.wallMs, columns.cpuMs);
+
+    HistoryDataListState table(history, {}, [] { return QString(); });
+    table.setZone(QTimeZone(10 * 3600));
+    const Timing firstSearch = best(1, [&] {
+        table.setQuery(QStringLiteral("1"));
+        table.sortedRecords();
+    });
+    std::printf("%d days: the first search, building every record's search text once: %.1f ms wall, %.1f ms processor\n",
+                days, firstSearch.wallMs, firstSearch.cpuMs);
+    const QString typed = QStringLiteral("2024-05-0");
+    std::vector<double> keys;
+    for (int i = 1; i <= typed.size(); ++i) {
+        keys.push_back(best(1, [&] {
+            table.setQuery(typed.left(i));
+            table.sortedRecords();
+        }).wallMs);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::printf("%d days: a keystroke in the search (filter and sort by time): median %.1f ms, slowest %.1f ms wall (limit 30 ms)\n",
+                days, keys[keys.size() / 2], keys.back());
+    table.setQuery(QString());
+    double slowestSort = 0;
+    QString slowestColumn;
+    for (const QString& id : {QStringLiteral("speed"), QStringLiteral("event"), QStringLiteral("coordinates"),
+                              QStringLiteral("deviceTime"), historyDataRawColumnId({QStringLiteral("temperature")})}) {
+        table.sortBy(id);
+        const Timing sorted = best(1, [&] { table.sortedRecords(); });
+        if (sorted.wallMs > slowestSort) {
+            slowestSort = sorted.wallMs;
+            slowestColumn = id;
+        }
+    }
+    std::printf("%d days: a sort by a column (slowest of five, %s): %.1f ms wall (limit 200 ms)\n", days,
+                qPrintable(table.columnLabel(slowestColumn)), slowestSort);
+}
+
+} // namespace
+} // namespace vantorel
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // Each decoded CAN field is a tree of its own in the model (about 850 bytes a field): the
+    // 92-day history's 200,000 CAN records would take about 7 GB with 40 fields, so it carries 10.
+    QList<std::pair<int, int>> spans{{1, 40}, {31, 40}, {92, 10}};
+    if (argc > 1)
+        spans = {{QByteArray(argv[1]).toInt(), argc > 2 ? QByteArray(argv[2]).toInt() : 40}};
+    for (const auto& [days, fields] : spans)
+        vantorel::runSpan(days, fields);
+    return 0;
+}

@@ -1,0 +1,699 @@
+#include "core/debug_log.h"
+#include "history_graph/history_graph_tests.h"
+#include "history_replay/replay_fixture.h"
+#include "live_map/client/live_map_exception.h"
+#include "live_map/history_graph/history_data_columns_dialog.h"
+#include "live_map/history_graph/history_data_list.h"
+#include "live_map/history_graph/history_data_preferences.h"
+#include "live_map/task_runner.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+Q_DECLARE_METATYPE(vantorel::HistoryDataPreferences)
+
+namespace vantorel::testing {
+
+using namespace replay_fixture;
+
+namespace {
+
+const QString account = QStringLiteral("https://fleet.example.com|42");
+const QString otherAccount = QStringLiteral("https://fleet.example.com|43");
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+using Widths = HistoryDataPreferences::Widths;
+
+
+QString documentPath(const QString& base, const QString& accountNamespace)
+{
+    return base + QStringLiteral("/history_data_preferences/")
+        + QString::fromLatin1(QCryptographicHash::hash(accountNamespace.toUtf8(), QCryptographicHash::Sha256).toHex())
+        + QStringLiteral(".json");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray document(const OrderedJson& preferences, const QString& owner = account, int version = 1)
+{
+    return QByteArray::fromStdString(
+        OrderedJson{{"version", version}, {"account", owner.toStdString()}, {"preferences", preferences}}.dump());
+}
+
+/// Every log line, captured for the test's life.
+class LogLines
+{
+public:
+    LogLines()
+        : m_lines(std::make_shared<QStringList>())
+    {
+        DebugLog::instance().flush();
+        auto lines = m_lines;
+        m_previous = DebugLog::instance().setSink([lines](const QString& line) { lines->append(line); });
+    }
+    ~LogLines()
+    {
+        DebugLog::instance().flush();
+        DebugLog::instance().setSink(m_previous);
+    }
+    QStringList with(const QString& text)
+    {
+        DebugLog::instance().flush();
+        return m_lines->filter(text);
+    }
+
+private:
+    std::shared_ptr<QStringList> m_lines;
+    DebugLog::Sink m_previous;
+};
+
+/// A namespace reader whose answer the test changes, held back until `open` when gated.
+struct Namespace
+{
+    std::shared_ptr<std::optional<QString>> value = std::make_shared<std::optional<QString>>(account);
+    std::shared_ptr<OneShot<>> gate;
+    HistoryDataListState::NamespaceReader reader() const
+    {
+        auto held = value;
+        auto waitFor = gate;
+        return [held, waitFor]() -> QCoro::Task<std::optional<QString>> {
+            if (waitFor) {
+                const OneShot<> turn = *waitFor;
+                co_await turn;
+            }
+            // A copy: a returned lvalue would be moved from.
+            co_return std::optional<QString>(*held);
+        };
+    }
+};
+
+AssetHistory tableHistory()
+{
+    return historyOf({
+        feature(t0, northOf(1), Json{{"speed", 42.0}, {"event_reason", "1"}, {"can", {{"rpm", 900}}}}),
+        feature(t0 + minute, northOf(2), Json{{"speed", 12.5}, {"note", "<b>bold</b> &amp;"}}),
+        feature(t0 + 2 * minute, std::nullopt, Json{{"address", " 1 Main St "}}),
+    });
+}
+
+QStringList ids(const QList<HistoryDataColumn>& columns)
+{
+    QStringList out;
+    for (const HistoryDataColumn& column : columns)
+        out.append(column.id);
+    return out;
+}
+
+QCoro::Task<> saveAndNote(const HistoryDataPreferencesStore& store, HistoryDataPreferences preferences,
+                          std::shared_ptr<QList<int>> finished, int number)
+{
+    auto saving = store.save(account, std::move(preferences));
+    co_await saving;
+    finished->append(number);
+}
+
+} // namespace
+
+class HistoryDataPreferencesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void normalized_data()
+    {
+        QTest::addColumn<HistoryDataPreferences>("given");
+        QTest::addColumn<HistoryDataPreferences>("expected");
+        QTest::newRow("repeats and empty ids") << HistoryDataPreferences({"speed", "speed", "time", ""})
+                                              << HistoryDataPreferences({"speed", "time"});
+        QTest::newRow("control characters") << HistoryDataPreferences({"sp\teed", "time", QString(u'\x7f')})
+                                            << HistoryDataPreferences({"time"});
+        QTest::newRow("widths clamped") << HistoryDataPreferences({"time"}, {{"time", 20}, {"speed", 2000}, {"mystery", 10}})
+                                        << HistoryDataPreferences({"time"}, {{"time", 150}, {"speed", 1600}, {"mystery", 48}});
+        QTest::newRow("raw column minimum")
+            << HistoryDataPreferences({"time"}, {{historyDataRawColumnId({"can"}), 1}})
+            << HistoryDataPreferences({"time"}, {{historyDataRawColumnId({"can"}), 100}});
+        QTest::newRow("unusable widths dropped")
+            << HistoryDataPreferences({"time"}, {{"time", 0}, {"speed", -5}, {"event", inf}, {"id", std::nan("")}})
+            << HistoryDataPreferences({"time"}, {});
+        QTest::newRow("all invalid: the defaults, widths kept")
+            << HistoryDataPreferences({"", QString(u'\x01')}, {{"speed", 120}, {"", 50}})
+            << HistoryDataPreferences(HistoryDataPreferences::defaultColumns(), {{"speed", 120}});
+    }
+
+    void normalized()
+    {
+        QFETCH(HistoryDataPreferences, given);
+        QFETCH(HistoryDataPreferences, expected);
+        QCOMPARE(given.normalized({}), expected);
+    }
+
+    void atMost2048()
+    {
+        QStringList columns;
+        Widths widths;
+        for (int i = 0; i < 3000; ++i) {
+            columns.append(QStringLiteral("c%1").arg(i));
+            widths.append({QStringLiteral("c%1").arg(i), 100});
+        }
+        const HistoryDataPreferences normal = HistoryDataPreferences(columns, widths).normalized({});
+        QCOMPARE(normal.columns(), columns.mid(0, 2048));
+        QCOMPARE(normal.widths(), widths.mid(0, 2048));
+        // Ids longer than 16,384 characters are not ids.
+        QCOMPARE(HistoryDataPreferences({QString(16385, u'a'), QString(16384, u'b')}).normalized({}).columns(),
+                 QStringList{QString(16384, u'b')});
+    }
+
+    void availableMinimumsCount()
+    {
+        HistoryDataColumn wide{QStringLiteral("custom"), QStringLiteral("Custom"), 300, 250, std::nullopt};
+        QCOMPARE(HistoryDataPreferences({"time"}, {{"custom", 100}}).normalized({wide}).width("custom"), 250.0);
+    }
+
+    void fromJson_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<HistoryDataPreferences>("expected");
+        QTest::newRow("texts kept, others dropped")
+            << QByteArray(R"({"columns":["speed",3,null,"time"],"widths":{"speed":120,"time":"wide"}})") << true
+            << HistoryDataPreferences({"speed", "time"}, {{"speed", 120}});
+        QTest::newRow("a list") << QByteArray(R"([["speed"],{}])") << false << HistoryDataPreferences();
+        QTest::newRow("columns not a list") << QByteArray(R"({"columns":"speed","widths":{}})") << false
+                                            << HistoryDataPreferences();
+        QTest::newRow("widths missing") << QByteArray(R"({"columns":["speed"]})") << false << HistoryDataPreferences();
+    }
+
+    void fromJson()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, valid);
+        QFETCH(HistoryDataPreferences, expected);
+        const OrderedJson value = OrderedJson::parse(json.toStdString());
+        try {
+            QCOMPARE(HistoryDataPreferences::fromJson(value), expected);
+            QVERIFY(valid);
+        } catch (const LiveMapFormatError& error) {
+            QVERIFY(!valid);
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Invalid history data preferences."));
+        }
+    }
+};
+
+class HistoryDataPreferencesStoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTrip()
+    {
+        QTemporaryDir base;
+        const HistoryDataPreferencesStore store([&] { return base.path(); });
+        QVERIFY(!run(store.load(account)));
+        const HistoryDataPreferences saved({"speed", "speed", historyDataRawColumnId({"can", "rpm"})}, {{"speed", 20}});
+        run(store.save(account, saved));
+        QCOMPARE(store.filePath(account), documentPath(base.path(), account));
+        QCOMPARE(run(store.load(account)), std::optional(saved.normalized({})));
+        QFile file(documentPath(base.path(), account));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes, document(OrderedJson{{"columns", {"speed", historyDataRawColumnId({"can", "rpm"}).toStdString()}},
+                                             {"widths", {{"speed", 80.0}}}}));
+        // Nothing left beside it.
+        QCOMPARE(QDir(base.path() + "/history_data_preferences").entryList(QDir::Files).size(), 1);
+    }
+
+    void documentsThatReadAsNone_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const OrderedJson good{{"columns", {"speed"}}, {"widths", OrderedJson::object()}};
+        QTest::newRow("another account") << document(good, otherAccount);
+        QTest::newRow("version 2") << document(good, account, 2);
+        QTest::newRow("preferences a list") << document(OrderedJson::array({"speed"}));
+        QTest::newRow("columns not a list") << document(OrderedJson{{"columns", "speed"}, {"widths", OrderedJson::object()}});
+        QTest::newRow("not JSON") << QByteArray("{\"version\":1,");
+        QByteArray big = document(good);
+        big.insert(big.size() - 1, QByteArray(",\"pad\":\"") + QByteArray(1048577 - big.size() - 9, 'x') + "\"");
+        QTest::newRow("1,048,577 bytes") << big;
+    }
+
+    void documentsThatReadAsNone()
+    {
+        QFETCH(QByteArray, bytes);
+        if (QByteArray(QTest::currentDataTag()) == "1,048,577 bytes")
+            QCOMPARE(bytes.size(), 1048577);
+        QTemporaryDir base;
+        writeFile(documentPath(base.path(), account), bytes);
+        const HistoryDataPreferencesStore store([&] { return base.path(); });
+        QVERIFY(!run(store.load(account)));
+        // The same file without its fault reads.
+        writeFile(documentPath(base.path(), account),
+                  document(OrderedJson{{"columns", {"speed"}}, {"widths", OrderedJson::object()}}));
+        QCOMPARE(run(store.load(account)), std::optional(HistoryDataPreferences({"speed"})));
+    }
+
+    void theSizeBoundary()
+    {
+        QTemporaryDir base;
+        const HistoryDataPreferencesStore store([&] { return base.path(); });
+        // One long column id sized so that the document is exactly 1 MiB: 16,384-character ids
+        // fill it, the last one cut to fit.
+        const auto sized = [&](qsizetype total) {
+            QStringList columns;
+            const auto bytes = [&] {
+                return qsizetype(document(HistoryDataPreferences(columns).toJson()).size());
+            };
+            while (bytes() + 16384 + 3 <= total)
+                columns.append(QStringLiteral("c%1-").arg(columns.size()).leftJustified(16384, u'x'));
+            columns.append(QStringLiteral("last"));
+            columns.last() = columns.last().leftJustified(columns.last().size() + (total - bytes()), u'y');
+            return HistoryDataPreferences(columns);
+        };
+        const HistoryDataPreferences exact = sized(1048576);
+        QCOMPARE(document(exact.toJson()).size(), 1048576);
+        run(store.save(account, exact));
+        QCOMPARE(QFileInfo(documentPath(base.path(), account)).size(), 1048576);
+        QCOMPARE(run(store.load(account)), std::optional(exact));
+
+        const HistoryDataPreferences over = sized(1048577);
+        QCOMPARE(document(over.toJson()).size(), 1048577);
+        QCOMPARE(failureOf<HistoryDataPreferencesStorageException>(store.save(account, over)).message(),
+                 QStringLiteral("Too many data column preferences to save."));
+        // The earlier file is untouched and nothing is left beside it.
+        QCOMPARE(run(store.load(account)), std::optional(exact));
+        QCOMPARE(QDir(base.path() + "/history_data_preferences").entryList(QDir::Files).size(), 1);
+    }
+
+    void savesLandInOrder()
+    {
+        QTemporaryDir base;
+        const HistoryDataPreferencesStore one([&] { return base.path(); });
+        const HistoryDataPreferencesStore two([&] { return base.path(); });
+        auto finished = std::make_shared<QList<int>>();
+        QCoro::Task<> first = saveAndNote(one, HistoryDataPreferences(QStringList{"speed"}), finished, 1);
+        QCoro::Task<> second = saveAndNote(two, HistoryDataPreferences(QStringList{"event"}), finished, 2);
+        const std::optional<HistoryDataPreferences> loaded = run(one.load(account));
+        QCOMPARE(*finished, (QList<int>{1, 2}));
+        QCOMPARE(loaded, std::optional(HistoryDataPreferences({"event"})));
+        run(std::move(first));
+        run(std::move(second));
+    }
+
+    void unverifiedAccounts_data()
+    {
+        QTest::addColumn<QString>("accountNamespace");
+        QTest::newRow("blank") << QStringLiteral("   ");
+        QTest::newRow("control character") << QStringLiteral("https://fleet.example.com|4\n2");
+        QTest::newRow("too long") << QStringLiteral("https://") + QString(4100, u'a') + QStringLiteral(".com|42");
+        QTest::newRow("no user id") << QStringLiteral("https://fleet.example.com");
+    }
+
+    void unverifiedAccounts()
+    {
+        QFETCH(QString, accountNamespace);
+        QTemporaryDir base;
+        const HistoryDataPreferencesStore store([&] { return base.path(); });
+        for (int operation = 0; operation < 2; ++operation) {
+            const HistoryDataPreferencesStorageException error =
+                operation == 0 ? failureOf<HistoryDataPreferencesStorageException>(store.load(accountNamespace))
+                               : failureOf<HistoryDataPreferencesStorageException>(
+                                   store.save(accountNamespace, HistoryDataPreferences()));
+            QCOMPARE(error.message(), QStringLiteral("Your account could not be verified for data column preferences."));
+        }
+        QVERIFY(!QFileInfo::exists(base.path() + "/history_data_preferences"));
+    }
+
+    void aFolderThatCannotBeMade()
+    {
+        QTemporaryDir base;
+        writeFile(base.path() + "/history_data_preferences", "a file, not a folder");
+        const HistoryDataPreferencesStore store([&] { return base.path(); });
+        for (int operation = 0; operation < 2; ++operation) {
+            const HistoryDataPreferencesStorageException error =
+                operation == 0 ? failureOf<HistoryDataPreferencesStorageException>(store.load(account))
+                               : failureOf<HistoryDataPreferencesStorageException>(
+                                   store.save(account, HistoryDataPreferences()));
+            QCOMPARE(error.message(), QStringLiteral("Could not access local data column preferences."));
+        }
+    }
+};
+
+class HistoryDataListTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cellTexts_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("record");
+        QTest::addColumn<QString>("expected");
+        const QString can = historyDataRawColumnId({"can"});
+        QTest::newRow("whole speed") << QStringLiteral("speed") << 0 << QStringLiteral("42 km/h");
+        QTest::newRow("decimal speed") << QStringLiteral("speed") << 1 << QStringLiteral("12.5 km/h");
+        QTest::newRow("no speed") << QStringLiteral("speed") << 2 << QStringLiteral("—");
+        QTest::newRow("time in the zone") << QStringLiteral("time") << 0 << QStringLiteral("2024-05-01 10:00:00.000");
+        QTest::newRow("event") << QStringLiteral("event") << 0 << QStringLiteral("Ignition on");
+        QTest::newRow("no event") << QStringLiteral("event") << 1 << QStringLiteral("—");
+        QTest::newRow("address trimmed") << QStringLiteral("address") << 2 << QStringLiteral("1 Main St");
+        QTest::newRow("no fix") << QStringLiteral("coordinates") << 2 << QStringLiteral("No GPS fix");
+        QTest::newRow("no fix, latitude") << QStringLiteral("latitude") << 2 << QStringLiteral("No GPS fix");
+        QTest::newRow("fix") << QStringLiteral("hasGps") << 0 << QStringLiteral("Valid GPS fix");
+        QTest::newRow("raw object") << can << 0 << QStringLiteral(R"({"rpm":900})");
+        QTest::newRow("raw number") << historyDataRawColumnId({"can", "rpm"}) << 0 << QStringLiteral("900");
+        QTest::newRow("raw missing") << can << 1 << QStringLiteral("—");
+        QTest::newRow("markup stays text") << historyDataRawColumnId({"note"}) << 1 << QStringLiteral("<b>bold</b> &amp;");
+        QTest::newRow("unknown column") << QStringLiteral("nothing") << 0 << QStringLiteral("—");
+    }
+
+    void cellTexts()
+    {
+        QFETCH(QString, column);
+        QFETCH(int, record);
+        QFETCH(QString, expected);
+        const AssetHistory history = tableHistory();
+        const HistoryDataColumn found =
+            historyDataColumnFromId(column).value_or(HistoryDataColumn{column, column, 100, 50, std::nullopt});
+        QCOMPARE(history_data_text::cellText(found, history.records()[record], QTimeZone(10 * 3600)), expected);
+    }
+
+    void recordValuesAsCells_data()
+    {
+        QTest::addColumn<QByteArray>("properties");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("device time without a zone is UTC")
+            << QByteArray(R"({"record_time_device":"2024-05-01T00:00:01.5"})") << QStringLiteral("deviceTime")
+            << "2024-05-01 10:00:01.500";
+        QTest::newRow("device time keeps its offset")
+            << QByteArray(R"({"record_time_device":"2024-05-01T10:00:01+10:00"})") << QStringLiteral("deviceTime")
+            << "2024-05-01 10:00:01.000";
+        QTest::newRow("device time unreadable") << QByteArray(R"({"record_time_device":"soon"})") << QStringLiteral("deviceTime")
+                                                << QStringLiteral("—");
+        QTest::newRow("ignition as text") << QByteArray(R"({"ignition_input_status":"true"})") << QStringLiteral("ignition") << QStringLiteral("—");
+        QTest::newRow("ignition") << QByteArray(R"({"ignition_input_status":false})") << QStringLiteral("ignition") << QStringLiteral("false");
+        QTest::newRow("raw null") << QByteArray(R"({"v":null})") << historyDataRawColumnId({"v"}) << QStringLiteral("null");
+        QTest::newRow("raw through a list") << QByteArray(R"({"v":[{"w":1}]})") << historyDataRawColumnId({"v", "w"})
+                                            << QStringLiteral("—");
+        QTest::newRow("zero zero is no fix") << QByteArray(R"({"lat0":true})") << QStringLiteral("coordinates") << QStringLiteral("No GPS fix");
+    }
+
+    void recordValuesAsCells()
+    {
+        QFETCH(QByteArray, properties);
+        QFETCH(QString, column);
+        QFETCH(QString, expected);
+        const bool origin = QString(QTest::currentDataTag()).startsWith("zero");
+        const AssetHistory history = historyOf(
+            {feature(t0, origin ? std::optional(std::pair(0.0, 0.0)) : std::nullopt, Json::parse(properties.toStdString()))});
+        QCOMPARE(history_data_text::cellText(*historyDataColumnFromId(column), history.records()[0], QTimeZone(10 * 3600)),
+                 expected);
+    }
+
+    void recordJsonAndSearchText()
+    {
+        const AssetHistory history = historyOf({feature(t0 + 1500, northOf(1), Json{{"speed", 3}})});
+        const AssetHistoryRecord& record = history.records()[0];
+        const OrderedJson json = OrderedJson::parse(history_data_text::recordJson(record).toStdString());
+        QCOMPARE(QString::fromStdString(json["record_time"].get<std::string>()), QStringLiteral("2024-05-01T00:00:00.001Z"));
+        QCOMPARE(json.begin().key(), std::string("id"));
+        QVERIFY(json["properties"].contains("speed"));
+        QVERIFY(history_data_text::recordJson(record).contains("\n  \"record_time\""));
+        const QString text = history_data_text::searchable(record, QTimeZone(10 * 3600));
+        QVERIFY(text.startsWith(QStringLiteral("2024-05-01 10:00:00.001500 2024-05-01 10:00:00.001500 ")));
+        QCOMPARE(text, text.toLower());
+    }
+
+    void searchAndStatus_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("subset");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("everything") << QStringLiteral("") << false << QStringLiteral("3 of 3 records. Select a row to show it on the map.");
+        QTest::newRow("blanks and capitals") << QStringLiteral("  IGNITION On ") << false
+                                            << QStringLiteral("1 of 3 records. Select a row to show it on the map.");
+        QTest::newRow("across record texts") << QStringLiteral("main st") << false << QStringLiteral("1 of 3 records. Select a row to show it on the map.");
+        QTest::newRow("nothing") << QStringLiteral("no such text") << false << QStringLiteral("0 of 3 records. Select a row to show it on the map.");
+        QTest::newRow("subset counts the history") << QStringLiteral("") << true << QStringLiteral("2 of 3 records. Select a row to show it on the map.");
+        QTest::newRow("subset searched") << QStringLiteral("12.5") << true << QStringLiteral("1 of 3 records. Select a row to show it on the map.");
+    }
+
+    void searchAndStatus()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, subset);
+        QFETCH(QString, status);
+        const AssetHistory history = tableHistory();
+        HistoryDataListState state(history, {}, [] { return QString(); });
+        state.setZone(QTimeZone(10 * 3600));
+        if (subset)
+            state.setRecords(QList<AssetHistoryRecord>{history.records()[1], history.records()[2]});
+        state.setQuery(query);
+        QCOMPARE(state.statusText(), status);
+        QCOMPARE(state.noMatch(), status.startsWith("0 "));
+        for (qsizetype row = 0; row < state.sortedRecords().size(); ++row)
+            QCOMPARE(state.sortedRecords()[row].time, history.records()[state.sourceIndex(row)].time);
+    }
+
+    void sortingFollowsTheHeader()
+    {
+        const AssetHistory history = tableHistory();
+        HistoryDataListState state(history, {}, [] { return QString(); });
+        const auto speeds = [&] {
+            QList<qsizetype> out;
+            for (qsizetype row = 0; row < state.sortedRecords().size(); ++row)
+                out.append(state.sourceIndex(row));
+            return out;
+        };
+        state.sortBy("speed");
+        QCOMPARE(speeds(), (QList<qsizetype>{1, 0, 2}));
+        state.sortBy("speed");
+        QVERIFY(state.descending());
+        QCOMPARE(speeds(), (QList<qsizetype>{0, 1, 2}));
+        QCOMPARE(state.columnsForView()[1].toMap()["title"].toString(), QStringLiteral("Speed ↓"));
+        // The same query with the same sort sorts nothing again.
+        const int runs = state.sortRuns();
+        state.setQuery("km");
+        state.sortedRecords();
+        state.setQuery("km ");
+        state.sortedRecords();
+        QCOMPARE(state.sortRuns(), runs);
+        // A raw column this history lacks still sorts; an unusable id falls back to the first column.
+        state.sortBy(historyDataRawColumnId({"absent"}));
+        QCOMPARE(state.sortColumn().id, historyDataRawColumnId({"absent"}));
+        state.sortBy("raw:!!");
+        QCOMPARE(state.sortColumn().id, QStringLiteral("time"));
+    }
+
+    void columnEdits()
+    {
+        QTemporaryDir base;
+        HistoryDataListState state(tableHistory(), Namespace().reader(), [&] { return base.path(); });
+        state.start();
+        QCOMPARE(state.preferences().columns(), HistoryDataPreferences::defaultColumns());
+        QSignalSpy saves(&state, &HistoryDataListState::saveEnded);
+        state.moveColumn("time", "time");
+        state.moveColumn("time", "other-table-column");
+        QCOMPARE(state.preferenceGeneration(), 0);
+        state.moveColumn("time", "event");
+        QCOMPARE(state.preferences().columns(), (QStringList{"speed", "event", "time", "address", "coordinates"}));
+        state.moveColumn("coordinates", "speed");
+        QCOMPARE(state.preferences().columns(), (QStringList{"coordinates", "speed", "event", "time", "address"}));
+        QVERIFY(waitUntil([&] { return saves.size() == 2; }, 5000));
+        QTest::qWait(50);
+        QCOMPARE(saves.size(), 2);
+
+        // Resizing writes nothing until the drag ends, and stops at the minimum and at 1200.
+        saves.clear();
+        state.resizeColumn("speed", -500);
+        QCOMPARE(state.preferences().width("speed"), 80.0);
+        state.resizeColumn("speed", 5000);
+        QCOMPARE(state.preferences().width("speed"), 1200.0);
+        QTest::qWait(50);
+        QCOMPARE(saves.size(), 0);
+        state.finishResize();
+        QVERIFY(waitUntil([&] { return saves.size() == 1; }, 5000));
+        HistoryDataPreferencesStore store([&] { return base.path(); });
+        QCOMPARE(run(store.load(account))->width("speed"), 1200.0);
+    }
+
+    void storedColumnsNamingNothingHereComeAfterTheDefaults()
+    {
+        QTemporaryDir base;
+        const QString lacking = historyDataRawColumnId({"absent"});
+        run(HistoryDataPreferencesStore([&] { return base.path(); }).save(account, HistoryDataPreferences({lacking, "bad\x01"})));
+        // A raw id this history lacks is still a column: it is kept as it is.
+        HistoryDataListState state(tableHistory(), Namespace().reader(), [&] { return base.path(); });
+        QSignalSpy loaded(&state, &HistoryDataListState::preferencesLoaded);
+        state.start();
+        QVERIFY(waitUntil([&] { return loaded.size() == 1; }, 5000));
+        QCOMPARE(state.preferences().columns(), QStringList{lacking});
+        QCOMPARE(ids(state.visibleColumns()), QStringList{lacking});
+    }
+
+    void aLoadAfterAChangeIsDropped()
+    {
+        QTemporaryDir base;
+        run(HistoryDataPreferencesStore([&] { return base.path(); }).save(account, HistoryDataPreferences({"id"})));
+        Namespace slow;
+        slow.gate = std::make_shared<OneShot<>>();
+        HistoryDataListState state(tableHistory(), slow.reader(), [&] { return base.path(); });
+        QSignalSpy saves(&state, &HistoryDataListState::saveEnded);
+        state.start();
+        state.moveColumn("time", "event"); // before the load finishes
+        slow.gate->set();
+        QVERIFY(waitUntil([&] { return saves.size() == 1; }, 5000));
+        QTest::qWait(50);
+        QCOMPARE(state.preferences().columns(), (QStringList{"speed", "event", "time", "address", "coordinates"}));
+
+        HistoryDataListState reopened(tableHistory(), Namespace().reader(), [&] { return base.path(); });
+        QSignalSpy loaded(&reopened, &HistoryDataListState::preferencesLoaded);
+        reopened.start();
+        QVERIFY(waitUntil([&] { return loaded.size() == 1; }, 5000));
+        QCOMPARE(reopened.preferences().columns(), state.preferences().columns());
+    }
+
+    void nothingIsSavedForAnotherAccount()
+    {
+        QTemporaryDir base;
+        Namespace signedIn;
+        HistoryDataListState state(tableHistory(), signedIn.reader(), [&] { return base.path(); });
+        QSignalSpy saves(&state, &HistoryDataListState::saveEnded);
+        state.start();
+        *signedIn.value = otherAccount;
+        state.moveColumn("time", "event");
+        QVERIFY(waitUntil([&] { return saves.size() == 1; }, 5000));
+        QVERIFY(!QFileInfo::exists(documentPath(base.path(), account)));
+        QVERIFY(!QFileInfo::exists(documentPath(base.path(), otherAccount)));
+        *signedIn.value = std::nullopt;
+        state.moveColumn("time", "event");
+        QVERIFY(waitUntil([&] { return saves.size() == 2; }, 5000));
+        QVERIFY(!QDir(base.path() + "/history_data_preferences").exists()
+                || QDir(base.path() + "/history_data_preferences").entryList(QDir::Files).isEmpty());
+    }
+
+    void twoQuickChangesSaveInOrder()
+    {
+        QTemporaryDir base;
+        HistoryDataListState state(tableHistory(), Namespace().reader(), [&] { return base.path(); });
+        QSignalSpy saves(&state, &HistoryDataListState::saveEnded);
+        state.start();
+        state.changePreferences(HistoryDataPreferences({"id"}));
+        state.changePreferences(HistoryDataPreferences({"event", "id"}));
+        QVERIFY(waitUntil([&] { return saves.size() == 2; }, 5000));
+        QCOMPARE(run(HistoryDataPreferencesStore([&] { return base.path(); }).load(account)),
+                 std::optional(HistoryDataPreferences({"event", "id"})));
+    }
+
+    void aFailedSaveIsLoggedOnce()
+    {
+        QTemporaryDir base;
+        writeFile(base.path() + "/history_data_preferences", "in the way");
+        LogLines log;
+        HistoryDataListState state(tableHistory(), Namespace().reader(), [&] { return base.path(); });
+        QSignalSpy saves(&state, &HistoryDataListState::saveEnded);
+        state.start();
+        state.moveColumn("time", "event");
+        QVERIFY(waitUntil([&] { return saves.size() == 1; }, 5000));
+        const QStringList lines = log.with(QStringLiteral("[VN-HISTORY]"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines[0].contains(QStringLiteral("Could not access local data column preferences.")));
+        QVERIFY(!lines[0].contains(base.path()));
+        // The change stays on screen.
+        QCOMPARE(state.preferences().columns().first(), QStringLiteral("speed"));
+    }
+};
+
+class HistoryDataColumnsDialogTest : public QObject
+{
+    Q_OBJECT
+
+    static QStringList rowIds(const HistoryDataColumnsDialogState& dialog)
+    {
+        QStringList out;
+        for (const auto& row : dialog.rows())
+            out.append(row.id);
+        return out;
+    }
+
+private slots:
+    void theListShowsTheChosenFirst()
+    {
+        const QList<HistoryDataColumn> available = historyDataColumns(tableHistory());
+        const QString lacking = historyDataRawColumnId({"elsewhere"});
+        HistoryDataColumnsDialogState dialog(available, HistoryDataPreferences({"event", lacking, "not a column", "time"}));
+        const QStringList ids = rowIds(dialog);
+        QCOMPARE(ids.mid(0, 4), (QStringList{"event", lacking, "time", "speed"}));
+        QCOMPARE(ids.size(), available.size() + 1);
+        QCOMPARE(dialog.selected().size(), 4);
+    }
+
+    void theLastColumnStaysChosen()
+    {
+        HistoryDataColumnsDialogState dialog(historyDataColumns(tableHistory()), HistoryDataPreferences({"speed"}));
+        dialog.setChecked("speed", false);
+        QCOMPARE(dialog.selected(), QStringList{"speed"});
+        dialog.setChecked("id", true);
+        dialog.setChecked("speed", false);
+        QCOMPARE(dialog.selected(), QStringList{"id"});
+    }
+
+    void arrowsMoveWithinTheWholeSelection()
+    {
+        HistoryDataColumnsDialogState dialog(historyDataColumns(tableHistory()),
+                                             HistoryDataPreferences({"time", "speed", "event"}));
+        dialog.setFilter("  EVENT ");
+        QCOMPARE(rowIds(dialog), (QStringList{"event", historyDataRawColumnId({"event_reason"})}));
+        QCOMPARE(dialog.rows().first().position, 2);
+        dialog.move(2, 1); // past the hidden "speed"
+        QCOMPARE(dialog.selected(), (QStringList{"time", "event", "speed"}));
+        QCOMPARE(dialog.rows().first().position, 1);
+        QVERIFY(dialog.rowsForView().first().toMap()["canMoveLeft"].toBool());
+        dialog.move(0, 0);
+        dialog.move(5, 1);
+        QCOMPARE(dialog.selected(), (QStringList{"time", "event", "speed"}));
+    }
+
+    void resetAndPreset()
+    {
+        const HistoryDataPreferences opened({"id"}, {{"id", 300}});
+        HistoryDataColumnsDialogState dialog(historyDataColumns(tableHistory()), opened);
+        dialog.diagnosticPreset();
+        QCOMPARE(dialog.apply(), HistoryDataPreferences(HistoryDataPreferences::diagnosticPreset(), {{"id", 300}}));
+        dialog.reset();
+        QCOMPARE(dialog.apply(), HistoryDataPreferences(HistoryDataPreferences::defaultColumns(), {}));
+        QVERIFY(dialog.apply().toJson()["widths"].empty());
+    }
+};
+
+int runHistoryDataListTests(int argc, char** argv)
+{
+    HistoryDataPreferencesTest preferences;
+    HistoryDataPreferencesStoreTest store;
+    HistoryDataListTest list;
+    HistoryDataColumnsDialogTest dialog;
+    int status = QTest::qExec(&preferences, argc, argv);
+    status |= QTest::qExec(&store, argc, argv);
+    status |= QTest::qExec(&list, argc, argv);
+    status |= QTest::qExec(&dialog, argc, argv);
+    return status;
+}
+
+} // namespace vantorel::testing
+
+#include "tst_history_data_list.moc"

@@ -1,0 +1,375 @@
+#include "history_graph/history_graph_tests.h"
+#include "history_replay/replay_fixture.h"
+#include "live_map/history_graph/history_chart_item.h"
+#include "live_map/history_graph/history_graph_dock.h"
+#include "live_map/history_graph/history_usage_graph_state.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <limits>
+
+namespace vantorel::testing {
+
+using namespace replay_fixture;
+
+namespace {
+
+constexpr HistoryTimeUs hour = 60 * minute;
+
+/// Records a minute apart over an hour with these altitudes (none past the list's end).
+AssetHistory altitudes(const QList<double>& values, int minutes = 60)
+{
+    QList<Json> features;
+    for (int i = 0; i <= minutes; ++i)
+        features.append(feature(t0 + i * minute, std::nullopt,
+                                i < values.size() ? Json{{"altitude", values[i]}} : Json{{"speed", 1}}));
+    return historyOf(features);
+}
+
+} // namespace
+
+class HistoryUsageGraphTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statisticsLine_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("mean with one decimal") << QList<double>{2, 3, 4.5}
+                                               << QStringLiteral("Min 2 · Sample avg 3.2 · Max 4.5 m · 3 readings");
+        QTest::newRow("whole values") << QList<double>{10, 20}
+                                      << QStringLiteral("Min 10 · Sample avg 15 · Max 20 m · 2 readings");
+    }
+
+    void statisticsLine()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(QString, expected);
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes(values));
+        graph.setSelectedSeries({"Altitude"});
+        QCOMPARE(graph.statisticsText(0), expected);
+    }
+
+    void aWindowWithoutReadings()
+    {
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2}));
+        graph.setSelectedSeries({"Altitude"});
+        graph.controller()->setWindow({t0 + 30 * minute, t0 + 40 * minute});
+        QCOMPARE(graph.statisticsText(0), QStringLiteral("Min — · Sample avg — · Max — m · 0 readings"));
+        QVERIFY(!graph.plotHasReadings(0));
+        QVERIFY(HistoryChartItem::drawing(graph, 0, 300, 100).lines.isEmpty());
+    }
+
+    void aLoneValueIsADot()
+    {
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2, 3}));
+        graph.setSelectedSeries({"Altitude"});
+        graph.controller()->setWindow({t0 + 90 * 1000000, t0 + 150 * 1000000});
+        const HistoryChartItem::Drawing drawn = HistoryChartItem::drawing(graph, 0, 300, 100);
+        QVERIFY(drawn.lines.isEmpty());
+        QCOMPARE(drawn.dots.size(), 1);
+    }
+
+    void theCursorAtTheEnds_data()
+    {
+        QTest::addColumn<qint64>("at");
+        QTest::addColumn<double>("x");
+        QTest::newRow("end") << hour << 300.0;
+        QTest::newRow("start") << qint64(0) << 0.0;
+        QTest::newRow("after the end") << hour + 1 << -1.0;
+    }
+
+    void theCursorAtTheEnds()
+    {
+        QFETCH(qint64, at);
+        QFETCH(double, x);
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2, 3}));
+        graph.setReplayTime(t0 + at);
+        QCOMPARE(HistoryChartItem::drawing(graph, 0, 300, 100).cursorX, x);
+    }
+
+    void zoomSelection_data()
+    {
+        QTest::addColumn<double>("fromX");
+        QTest::addColumn<double>("toX");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("span");
+        // An hour over 1,200 px: 20 px a minute.
+        QTest::newRow("5 px does not zoom") << 100.0 << 105.0 << 1200.0 << qint64(0) << hour;
+        QTest::newRow("40 px is two minutes") << 200.0 << 240.0 << 1200.0 << 10 * minute << 2 * minute;
+        QTest::newRow("backwards") << 240.0 << 200.0 << 1200.0 << 10 * minute << 2 * minute;
+        // 0.3 s over 40 px of a plot 480,000 px wide widens to a second about its middle.
+        QTest::newRow("under a second") << 1000.0 << 1040.0 << 3600.0 * 40 / 0.3 << qint64(0) << qint64(0);
+    }
+
+    void zoomSelection()
+    {
+        QFETCH(double, fromX);
+        QFETCH(double, toX);
+        QFETCH(double, width);
+        QFETCH(qint64, start);
+        QFETCH(qint64, span);
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2, 3}));
+        graph.setZoomMode(true);
+        graph.startZoom(0, fromX, width);
+        graph.updateZoom(1, toX + 500, width); // another plot's drag moves nothing
+        graph.updateZoom(0, toX, width);
+        QVERIFY(graph.hasZoomSelection());
+        const HistoryTimeUs a = graph.timeAt(fromX, width);
+        const HistoryTimeUs b = graph.timeAt(toX, width);
+        graph.finishZoom();
+        QVERIFY(!graph.hasZoomSelection());
+        const HistoryGraphWindow expected{t0 + start, t0 + start + span};
+        if (QByteArray(QTest::currentDataTag()) == "under a second") {
+            QCOMPARE(b - a, 300000);
+            QCOMPARE(graph.window().span(), 1000000);
+            QCOMPARE(graph.window().start, a - (1000000 - (b - a)) / 2);
+            return;
+        }
+        QCOMPARE(graph.window(), expected);
+        QCOMPARE(graph.controller()->history().size(), span == hour ? 1 : 2);
+    }
+
+    void inspectPicksTheNearerRecord_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<qint64>("expected");
+        // 60 px a minute over an hour 3,600 px wide.
+        QTest::newRow("nearer the later") << 100.0 << 2 * minute;
+        QTest::newRow("exactly halfway") << 90.0 << minute;
+        QTest::newRow("before the first") << 0.0 << qint64(0);
+    }
+
+    void inspectPicksTheNearerRecord()
+    {
+        QFETCH(double, x);
+        QFETCH(qint64, expected);
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2, 3}));
+        std::optional<HistoryTimeUs> picked;
+        graph.onSelectRecord = [&](const AssetHistoryRecord& record) { picked = record.time; };
+        graph.pick(x, 3600);
+        QCOMPARE(picked, std::optional(t0 + expected));
+        QCOMPARE(graph.cursorTime(), std::optional(graph.timeAt(x, 3600)));
+        graph.setReplayTime(t0 + 5 * minute);
+        QCOMPARE(graph.cursorTime(), std::optional(t0 + 5 * minute));
+    }
+
+    void toolbarStepsUndo()
+    {
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2, 3}));
+        QVERIFY(graph.fullRange());
+        graph.setReplayTime(t0 + 15 * minute);
+        graph.zoomIn();
+        QCOMPARE(graph.window().span(), 30 * minute);
+        QVERIFY(graph.window().start <= t0 + 15 * minute && graph.window().end >= t0 + 15 * minute);
+        graph.pan(1);
+        QCOMPARE(graph.window().span(), 30 * minute);
+        QVERIFY(graph.canUndo());
+        graph.undo();
+        graph.undo();
+        QVERIFY(graph.fullRange());
+        QVERIFY(graph.canRedo());
+        graph.redo();
+        QCOMPARE(graph.window().span(), 30 * minute);
+        graph.showFullRange();
+        QVERIFY(graph.fullRange());
+        graph.undo();
+        QCOMPARE(graph.window().span(), 30 * minute);
+    }
+
+    void anOverviewDragPreviewsAndLeavesOneStep()
+    {
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2, 3, 4}));
+        graph.controller()->setWindow({t0, t0 + 10 * minute});
+        const qsizetype steps = graph.controller()->history().size();
+        graph.startOverviewDrag(0);
+        for (int x = 10; x <= 60; x += 10) {
+            graph.dragOverview(x, 600); // 600 px for the hour: 6 s a pixel
+            QCOMPARE(graph.window().start, t0 + x * 6 * 1000000);
+        }
+        QCOMPARE(graph.controller()->history().size(), steps);
+        graph.endOverviewDrag();
+        QCOMPARE(graph.controller()->history().size(), steps + 1);
+        QCOMPARE(graph.window(), (HistoryGraphWindow{t0 + 6 * minute, t0 + 16 * minute}));
+        graph.controller()->back();
+        QCOMPARE(graph.window(), (HistoryGraphWindow{t0, t0 + 10 * minute}));
+    }
+
+    void aNewHistoryEndsAnOverviewDrag()
+    {
+        HistoryUsageGraphState graph;
+        graph.setHistory(altitudes({1, 2, 3, 4}));
+        graph.startOverviewDrag(0);
+        graph.setHistory(altitudes({5, 6}, 30));
+        const HistoryGraphWindow fresh = graph.window();
+        graph.dragOverview(300, 600);
+        graph.endOverviewDrag();
+        QCOMPARE(graph.window(), fresh);
+        QCOMPARE(graph.controller()->history().size(), 1);
+    }
+
+    void overviewDrawing_data()
+    {
+        QTest::addColumn<bool>("valued");
+        QTest::newRow("with values") << true;
+        QTest::newRow("without values in the samples") << false;
+    }
+
+    void overviewDrawing()
+    {
+        QFETCH(bool, valued);
+        HistoryUsageGraphState graph;
+        // Without values in the main series' samples: only the shading and the window.
+        graph.setHistory(valued ? altitudes({1, 2, 3}) : historyOf({feature(t0, std::nullopt, Json{{"speed", "n/a"}}),
+                                                                   feature(t0 + hour, std::nullopt, Json{{"altitude", 3}})}));
+        if (!valued)
+            graph.setSelectedSeries({"Altitude"});
+        graph.controller()->setWindow({t0 + 15 * minute, t0 + 45 * minute});
+        const HistoryChartItem::Drawing drawn = HistoryChartItem::overviewDrawing(graph, 400, 56);
+        QCOMPARE(drawn.window, QRectF(100, 0, 200, 56));
+        QCOMPARE(drawn.shades, (QList<QRectF>{QRectF(0, 0, 100, 56), QRectF(300, 0, 100, 56)}));
+        QCOMPARE(drawn.lines.isEmpty(), !valued);
+    }
+
+    void anotherHistoryKeepsOrFallsBack()
+    {
+        HistoryUsageGraphState graph;
+        const AssetHistory first = historyOf({feature(t0, std::nullopt, Json{{"speed", 3}}), feature(t0 + minute, std::nullopt, Json{{"altitude", 4}})},
+                                             Json{{"canbus_records", {{{"id", "c"}, {"record_time", iso(t0)}, {"can_data_decoded", {{"fields", {{"Fuel", {{"value", 3}}}}}}}}}}});
+        graph.setHistory(first);
+        QCOMPARE(graph.selectedSeries(), QStringList{"GPS speed"});
+        graph.setSelectedSeries({"CAN · Fuel", "Altitude"});
+        graph.hover(10, 100);
+        const AssetHistory second = historyOf({feature(t0, std::nullopt, Json{{"temperature", 3}})},
+                                              Json{{"canbus_records", {{{"id", "c"}, {"record_time", iso(t0)}, {"can_data_decoded", {{"fields", {{"Fuel", {{"value", 5}}}}}}}}}}});
+        graph.setHistory(second);
+        QCOMPARE(graph.selectedSeries(), QStringList{"CAN · Fuel"});
+        QVERIFY(!graph.cursorTime());
+        graph.setHistory(altitudes({1}));
+        QCOMPARE(graph.selectedSeries(), QStringList{"GPS speed"});
+        graph.setHistory(historyAt({t0}));
+        QVERIFY(!graph.hasSeries());
+        QVERIFY(!graph.controller());
+    }
+};
+
+class HistoryGraphDockTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void normalise_data()
+    {
+        QTest::addColumn<double>("given");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0.48;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 0.48;
+        QTest::newRow("above one") << 1.7 << 1.0;
+        QTest::newRow("below zero") << -0.2 << 0.0;
+        QTest::newRow("inside") << 0.3 << 0.3;
+    }
+
+    void normalise()
+    {
+        QFETCH(double, given);
+        QFETCH(double, expected);
+        QCOMPARE(HistoryGraphDockState::normalise(given), expected);
+        HistoryGraphDockState dock;
+        dock.setMinimums(100, 100);
+        dock.setHeight(1016);
+        dock.setFraction(given);
+        QCOMPARE(dock.shown(), std::clamp(expected, 0.1, 0.9));
+    }
+
+    void layouts_data()
+    {
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("divider");
+        QTest::addColumn<double>("graph");
+        QTest::addColumn<bool>("resizable");
+        QTest::newRow("room") << 1016.0 << 1016.0 << 16.0 << 480.0 << true;
+        QTest::newRow("unbounded") << -1.0 << 316.0 << 16.0 << 200.0 << false;
+        QTest::newRow("too little: both shrink") << 166.0 << 166.0 << 16.0 << 100.0 << false;
+        QTest::newRow("10 high") << 10.0 << 10.0 << 10.0 << 0.0 << false;
+    }
+
+    void layouts()
+    {
+        QFETCH(double, height);
+        QFETCH(double, total);
+        QFETCH(double, divider);
+        QFETCH(double, graph);
+        QFETCH(bool, resizable);
+        HistoryGraphDockState dock;
+        dock.setMinimums(100, 200);
+        dock.setHeight(height);
+        QCOMPARE(dock.totalHeight(), total);
+        QCOMPARE(dock.dividerHeight(), divider);
+        QCOMPARE(dock.graphHeight(), graph);
+        QCOMPARE(dock.mapHeight() + dock.graphHeight() + dock.dividerHeight(), total);
+        QCOMPARE(dock.resizable(), resizable);
+    }
+
+    void keysAndDrags()
+    {
+        HistoryGraphDockState dock;
+        dock.setMinimums(100, 100);
+        dock.setHeight(1016); // 1,000 shared: the graph's share runs 0.1 to 0.9
+        QSignalSpy applied(&dock, &HistoryGraphDockState::fractionApplied);
+        dock.toUpper();
+        dock.toUpper();
+        QCOMPARE(applied.size(), 1);
+        QCOMPARE(applied.last().first().toDouble(), 0.9);
+        dock.grow();
+        QCOMPARE(applied.size(), 1);
+        QCOMPARE(dock.valueText(), QStringLiteral("90%"));
+        dock.shrink();
+        QCOMPARE(dock.shown(), 0.85);
+
+        // Up enlarges the graph; a cancel goes back and says so, an end keeps the split.
+        dock.startDrag(500);
+        dock.updateDrag(400);
+        QCOMPARE(dock.shown(), 0.9);
+        dock.updateDrag(700);
+        QCOMPARE(dock.shown(), 0.65);
+        dock.cancelDrag();
+        QCOMPARE(dock.shown(), 0.85);
+        QCOMPARE(applied.last().first().toDouble(), 0.85);
+        dock.startDrag(500);
+        dock.updateDrag(600);
+        dock.endDrag();
+        QCOMPARE(dock.shown(), 0.75);
+
+        // A smaller window clamps what is shown and reports nothing.
+        const qsizetype reported = applied.size();
+        dock.setHeight(216);
+        QCOMPARE(dock.shown(), 0.5);
+        dock.setHeight(1016);
+        QCOMPARE(dock.shown(), 0.75);
+        QCOMPARE(applied.size(), reported);
+    }
+};
+
+int runHistoryUsageGraphTests(int argc, char** argv)
+{
+    HistoryUsageGraphTest test;
+    HistoryGraphDockTest dock;
+    return QTest::qExec(&test, argc, argv) | QTest::qExec(&dock, argc, argv);
+}
+
+} // namespace vantorel::testing
+
+#include "tst_history_usage_graph.moc"

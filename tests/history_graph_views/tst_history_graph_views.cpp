@@ -1,0 +1,301 @@
+#include "history_replay/replay_fixture.h"
+#include "live_map/history_graph/history_chart_item.h"
+#include "live_map/history_graph/history_data_list.h"
+#include "live_map/history_graph/history_usage_graph_state.h"
+#include "support/qml/qml_harness.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_LiveMapHistoryGraph();
+
+namespace vantorel::testing {
+
+using namespace replay_fixture;
+
+namespace {
+
+/// An hour of records a minute apart with speed, voltage and temperature, one holding markup.
+AssetHistory graphHistory()
+{
+    QList<Json> features;
+    for (int i = 0; i <= 60; ++i) {
+        Json properties{{"speed", (i * 7) % 60}, {"external_voltage", 12000 + i * 20}, {"temperature", 20 + (i % 10)}};
+        if (i == 3)
+            properties["note"] = "<b>bold</b> &amp; <i>x</i>";
+        features.append(feature(t0 + i * minute, northOf(i), properties));
+    }
+    return historyOf(features);
+}
+
+QString texts(QQuickItem* item)
+{
+    QString out;
+    if (!item)
+        return out;
+    const QVariant text = item->property("text");
+    if (text.isValid())
+        out += text.toString() + u'\n';
+    for (QQuickItem* child : item->childItems())
+        out += texts(child);
+    return out;
+}
+
+} // namespace
+
+class HistoryGraphViewsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_LiveMapHistoryGraph();
+    }
+
+    void dataList()
+    {
+        QTemporaryDir base;
+        const AssetHistory history = graphHistory();
+        HistoryDataListState state(history, {}, [&] { return base.path(); });
+        state.setZone(QTimeZone(10 * 3600));
+        state.changePreferences(
+            HistoryDataPreferences({"time", "speed", historyDataRawColumnId({"note"}), "coordinates"}), false);
+        QmlHarness harness(QSize(900, 520));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
+                                   "HistoryDataList {}\n",
+                                   {{QStringLiteral("listState"), QVariant::fromValue(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("history-data-search"));
+        QVERIFY(harness.findInWindow("history-data-rows"));
+        QVERIFY(harness.findInWindow("history-record-0"));
+        QCOMPARE(harness.findInWindow("history-data-status")->property("text").toString(),
+                 QStringLiteral("61 of 61 records. Select a row to show it on the map."));
+        // The markup is shown as it came, as plain text.
+        QQuickItem* marked = harness.findInWindow("history-record-3")->parentItem();
+        QVERIFY(texts(marked).contains(QStringLiteral("<b>bold</b> &amp; <i>x</i>")));
+        for (QQuickItem* cell : marked->childItems())
+            if (cell->property("textFormat").isValid())
+                QCOMPARE(cell->property("textFormat").toInt(), int(Qt::PlainText));
+        harness.saveScreenshot(QStringLiteral("history-data-list"));
+
+        // The cell menu of the marked cell: its value copied as it is, and shown whole as text.
+        const QString note = historyDataRawColumnId({"note"});
+        QVERIFY(QMetaObject::invokeMethod(harness.root(), "openCellMenu", Q_ARG(QVariant, 3), Q_ARG(QVariant, note)));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("history-data-copy-value")));
+        harness.saveScreenshot(QStringLiteral("history-data-cell-menu"));
+        QVERIFY(harness.tap(QStringLiteral("history-data-copy-value")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("<b>bold</b> &amp; <i>x</i>"));
+        QVERIFY(QMetaObject::invokeMethod(harness.root(), "inspectCell", Q_ARG(QVariant, 3), Q_ARG(QVariant, note)));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* full = harness.findVisibleInWindow(QStringLiteral("history-data-full-value-text"));
+        QVERIFY(full);
+        QCOMPARE(full->property("text").toString(), QStringLiteral("<b>bold</b> &amp; <i>x</i>"));
+        QCOMPARE(full->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(harness.tap(QStringLiteral("history-data-full-value-close")));
+        QVERIFY(harness.waitForFrame());
+
+        // The columns dialog over the same state; Apply adopts its choice.
+        QVERIFY(harness.tap(QStringLiteral("history-data-columns")));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("history-data-columns-dialog")));
+        QVERIFY(harness.findInWindow(QStringLiteral("history-data-option-time")));
+        harness.saveScreenshot(QStringLiteral("history-data-columns-dialog"));
+        QVERIFY(harness.tap(QStringLiteral("history-data-columns-reset")));
+        QVERIFY(harness.tap(QStringLiteral("history-data-columns-apply")));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(state.preferences().columns(), HistoryDataPreferences::defaultColumns());
+
+        state.setQuery(QStringLiteral("no such text anywhere"));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(texts(harness.window()->contentItem()).contains(QStringLiteral("No records match this search.")));
+    }
+
+    void usageGraph_data()
+    {
+        QTest::addColumn<QStringList>("plots");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("one plot") << QStringList{"GPS speed"} << QStringLiteral("history-usage-graph");
+        QTest::newRow("compare") << QStringList{"GPS speed", "External voltage", "Device temperature"}
+                                 << QStringLiteral("history-usage-graph-compare");
+        QTest::newRow("navigator") << QStringList{"GPS speed"} << QStringLiteral("history-usage-graph-navigator");
+    }
+
+    void usageGraph()
+    {
+        QFETCH(QStringList, plots);
+        QFETCH(QString, screenshot);
+        HistoryUsageGraphState state;
+        state.setZone(QTimeZone(10 * 3600));
+        state.setHistory(graphHistory());
+        state.setSelectedSeries(plots);
+        state.setReplayTime(t0 + 30 * minute);
+        const bool navigator = screenshot.endsWith("navigator");
+        if (navigator) {
+            state.setShowNavigator(true);
+            state.controller()->setWindow({t0 + 20 * minute, t0 + 35 * minute});
+        }
+        QmlHarness harness(QSize(900, 640));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
+                                   "HistoryUsageGraph {}\n",
+                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findInWindow("history-usage-chart"));
+        QCOMPARE(harness.findInWindow("history-chart-visible-window")->property("text").toString(),
+                 navigator ? QStringLiteral("01/05/2024 10:20:00 – 01/05/2024 10:35:00")
+                           : QStringLiteral("01/05/2024 10:00:00 – 01/05/2024 11:00:00"));
+        QCOMPARE(harness.findInWindow("history-graph-overview")->isVisible(), navigator);
+        for (int i = 0; i < plots.size(); ++i)
+            QVERIFY(harness.findInWindow(QStringLiteral("history-chart-statistics-%1").arg(i)));
+        // Each plot's line is drawn in its colour.
+        const QImage frame = harness.grab().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!frame.isNull());
+        const auto drawn = [&](QQuickItem* chart, QColor colour) {
+            const QRectF box = chart->mapRectToScene(QRectF(0, 0, chart->width(), chart->height()));
+            const qreal scale = frame.width() / qreal(harness.window()->width());
+            int count = 0;
+            for (int y = int(box.top() * scale); y < int(box.bottom() * scale); ++y)
+                for (int x = int(box.left() * scale); x < int(box.right() * scale); ++x) {
+                    const QColor pixel = frame.pixelColor(x, y);
+                    if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
+                            + std::abs(pixel.blue() - colour.blue()) < 40)
+                        ++count;
+                }
+            return count;
+        };
+        const QColor colours[] = {harness.findInWindow("history-usage-chart")->property("lineColour").value<QColor>(),
+                                  QColor(0xDF, 0x96, 0x33), QColor(0x9D, 0x7B, 0xE8)};
+        for (int i = 0; i < plots.size(); ++i) {
+            QQuickItem* chart = harness.findInWindow(i == 0 ? QStringLiteral("history-usage-chart")
+                                                            : QStringLiteral("history-usage-chart-%1").arg(i));
+            QVERIFY(chart);
+            QVERIFY2(drawn(chart, colours[i]) > 300, qPrintable(QString::number(drawn(chart, colours[i]))));
+        }
+        harness.saveScreenshot(screenshot);
+    }
+
+    void aDragAcrossAPlotZooms()
+    {
+        HistoryUsageGraphState state;
+        state.setZone(QTimeZone(10 * 3600));
+        state.setHistory(graphHistory());
+        state.setZoomMode(true);
+        QmlHarness harness(QSize(900, 640));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
+                                   "HistoryUsageGraph {}\n",
+                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* chart = harness.findInWindow(QStringLiteral("history-usage-chart"));
+        QVERIFY(chart);
+        const QPointF from = chart->mapToScene(QPointF(chart->width() / 4, chart->height() / 2));
+        const QPointF to = chart->mapToScene(QPointF(chart->width() / 2, chart->height() / 2));
+        QTest::mousePress(harness.window(), Qt::LeftButton, {}, from.toPoint());
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(harness.window(), (from + (to - from) * step / 10.0).toPoint(), 10);
+        QVERIFY(state.hasZoomSelection());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("history-chart-selection-0")));
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, to.toPoint(), 10);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!state.hasZoomSelection());
+        QCOMPARE(state.controller()->history().size(), 2);
+        QVERIFY(std::abs(state.window().span() - 15 * minute) < minute / 5);
+    }
+
+    void theIntervalDialog()
+    {
+        HistoryUsageGraphState state;
+        state.setZone(QTimeZone(10 * 3600));
+        state.setHistory(graphHistory());
+        QmlHarness harness(QSize(900, 640));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
+                                   "HistoryUsageGraph {}\n",
+                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap(QStringLiteral("history-chart-interval-button")));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* from = harness.findVisibleInWindow(QStringLiteral("history-graph-interval-from"));
+        QVERIFY(from);
+        QCOMPARE(from->property("text").toString(), QStringLiteral("01/05/2024 10:00:00"));
+        const auto type = [&](const QString& field, const QString& text) {
+            QVERIFY(harness.tap(field));
+            QTest::keyClick(harness.window(), Qt::Key_A, Qt::ControlModifier);
+            for (const QChar c : text)
+                QTest::keyClick(harness.window(), c.toLatin1());
+        };
+        // A reversed pair is refused with its sentence and changes nothing.
+        type(QStringLiteral("history-graph-interval-from"), QStringLiteral("01/05/2024 10:30:00"));
+        type(QStringLiteral("history-graph-interval-to"), QStringLiteral("01/05/2024 10:20:00"));
+        QVERIFY(harness.tap(QStringLiteral("history-graph-interval-apply")));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* error = harness.findVisibleInWindow(QStringLiteral("history-graph-interval-error"));
+        QVERIFY(error);
+        QCOMPARE(error->property("text").toString(),
+                 QStringLiteral("To must be after From, with an interval of at least 1.0 seconds."));
+        harness.saveScreenshot(QStringLiteral("history-graph-interval-dialog"));
+        QCOMPARE(state.window(), (HistoryGraphWindow{t0, t0 + 60 * minute}));
+        // A good pair sets the window and closes the dialog.
+        type(QStringLiteral("history-graph-interval-to"), QStringLiteral("01/05/2024 10:45:00.5"));
+        QVERIFY(harness.tap(QStringLiteral("history-graph-interval-apply")));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(state.window(), (HistoryGraphWindow{t0 + 30 * minute, t0 + 45 * minute + 500000}));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("history-graph-interval-apply")));
+    }
+
+
+    void theDock()
+    {
+        QmlHarness harness(QSize(600, 700));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
+                                   "HistoryGraphDock {\n"
+                                   "  property real reported: -1\n"
+                                   "  fraction: 0.4; minMapHeight: 120; minGraphHeight: 160\n"
+                                   "  onFractionReported: (value) => reported = value\n"
+                                   "  Rectangle { parent: mapArea; anchors.fill: parent; color: '#5C7A99' }\n"
+                                   "  Rectangle { parent: graphArea; anchors.fill: parent; color: '#E8ECF1' }\n"
+                                   "}\n"));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* graph = harness.findInWindow(QStringLiteral("history-graph-dock-graph"));
+        QQuickItem* divider = harness.findInWindow(QStringLiteral("history-graph-dock-divider"));
+        QVERIFY(graph && divider);
+        QCOMPARE(graph->height(), (700 - 16) * 0.4);
+        QCOMPARE(divider->height(), 16.0);
+        harness.saveScreenshot(QStringLiteral("history-graph-dock"));
+        divider->forceActiveFocus();
+        QTest::keyClick(harness.window(), Qt::Key_Up);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.root()->property("reported").toDouble(), 0.45);
+        QCOMPARE(graph->height(), (700 - 16) * 0.45);
+    }
+
+    void anEmptyGraphSaysSo()
+    {
+        HistoryUsageGraphState state;
+        state.setHistory(historyAt({t0, t0 + minute}));
+        QmlHarness harness(QSize(600, 300));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
+                                   "HistoryUsageGraph {}\n",
+                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(texts(harness.window()->contentItem())
+                    .contains(QStringLiteral("No numeric readings to graph in this range.")));
+    }
+};
+
+} // namespace vantorel::testing
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    vantorel::testing::HistoryGraphViewsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_history_graph_views.moc"
