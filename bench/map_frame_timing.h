@@ -3,16 +3,13 @@
 // Frame times of a map view panned and zoomed in an offscreen window: each frame's time from
 // the camera move to the frame on screen, with its percentiles.
 
+#include "frame_times.h"
+
 #include "live_map/canvas/map_view.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QQuickWindow>
-#include <QTimer>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -23,37 +20,12 @@ namespace vantorel::bench {
 inline std::vector<double> pannedFrameTimes(QQuickWindow& window, MapView& map, double zoom, double swing,
                                             const std::function<void(int)>& eachFrame = {})
 {
-    std::vector<double> frames;
-    QElapsedTimer timer;
-    QEventLoop loop;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    for (int frame = 0; frame < 620; ++frame) {
+    return timedFrames(window, [&](int frame) {
         const double t = frame / 60.0;
-        timer.start();
         map.moveTo(-27.47 + 0.05 * std::sin(t), 153.02 + 0.05 * std::cos(t), zoom + swing * std::sin(t * 0.7));
         if (eachFrame)
             eachFrame(frame);
-        guard.start(2000);
-        loop.exec();
-        if (frame >= 20)
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(frames.begin(), frames.end());
-    return frames;
-}
-
-/// "frames N  p50 …  p95 …  p99 …  max …  over 16.7 ms: N", without a line end.
-inline void printFrameTimes(const std::vector<double>& frames)
-{
-    const auto at = [&](double q) {
-        return frames[std::min(frames.size() - 1, std::size_t(q * double(frames.size())))];
-    };
-    const long over = long(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16.7; }));
-    std::printf("frames %zu  p50 %.2f ms  p95 %.2f ms  p99 %.2f ms  max %.2f ms  over 16.7 ms: %ld", frames.size(),
-                at(0.50), at(0.95), at(0.99), frames.back(), over);
+    });
 }
 
 } // namespace vantorel::bench
