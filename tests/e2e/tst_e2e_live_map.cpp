@@ -584,6 +584,35 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!map.filters().fleetTree, 5000);
     }
 
+    // An asset's reference typed into the fleet search finds it among the account's results
+    // from the platform; a tap on the hit selects it on the map.
+    void anAccountSearchHitOpensItsAsset()
+    {
+        LiveMapScreenState& map = screen();
+        FleetPanelState* panel = fleetPanel();
+        QVERIFY(panel);
+        const QList<LiveMapAsset> fleet = map.filteredCandidates();
+        QVERIFY(fleet.size() > 2);
+        const LiveMapAsset wanted = fleet.at(fleet.size() / 2);
+        QVERIFY(!wanted.reference().isEmpty());
+        QVERIFY(tap(QStringLiteral("fleetSearchField")));
+        for (const QChar c : wanted.reference())
+            QTest::keyClick(m_harness->window(), c.toLatin1());
+        const QString hit = QStringLiteral("fleet-search-asset-") + wanted.assetId();
+        QTRY_VERIFY_WITH_TIMEOUT(visible(hit), 10000);
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-fleet-search-results"));
+        QVERIFY(tap(hit));
+        QTRY_COMPARE_WITH_TIMEOUT(map.selection().selectedId, std::optional<QString>(wanted.assetId()), 10000);
+        QVERIFY(map.filters().searchFilter);
+        QCOMPARE(map.filters().searchFilter->key(), QStringLiteral("asset-") + wanted.assetId());
+        QVERIFY(panel->searchText().isEmpty());
+        map.closeDetails();
+        QTRY_VERIFY_WITH_TIMEOUT(!map.selection().selectedId, 5000);
+        panel->clearSearchFilter();
+        QTRY_COMPARE_WITH_TIMEOUT(map.filteredCandidates().size(), fleet.size(), 5000);
+    }
+
 private:
     /// The map tab as the app opens it, over a fresh view store on the same folder: a second
     /// call is a restart.
