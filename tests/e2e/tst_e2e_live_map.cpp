@@ -613,6 +613,32 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(map.filteredCandidates().size(), fleet.size(), 5000);
     }
 
+    // The "Status" tab counts the platform's fleet: every asset of the map's clients.
+    void theStatusTabCountsTheSimulatorsFleet()
+    {
+        LiveMapScreenState& map = screen();
+        QVERIFY(tap(QStringLiteral("map-fleet-stats-tab")));
+        QTRY_VERIFY_WITH_TIMEOUT(map.filters().statsMode && visible(QStringLiteral("fleet-status-summary")), 5000);
+        QSet<int> clients;
+        for (const LiveMapAsset& asset : map.data().assets())
+            clients.insert(asset.clientId().value_or(QString()).toInt());
+        int platform = 0;
+        m_sim->control().run([&](sim::PlatformSimulator& sim) {
+            for (const sim::FleetAsset& asset : sim.fleet().assets())
+                platform += clients.contains(asset.clientId) ? 1 : 0;
+        });
+        QVERIFY(platform > 0);
+        const QString all = QString::number(platform);
+        QTRY_COMPARE_WITH_TIMEOUT(m_harness->findVisibleInWindow(QStringLiteral("fleet-status-summary"))
+                                      ->property("text")
+                                      .toString(),
+                                  all + QStringLiteral(" of ") + all + QStringLiteral(" assets"), 5000);
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-fleet-statistics"));
+        QVERIFY(tap(QStringLiteral("map-fleet-assets-tab")));
+        QTRY_VERIFY_WITH_TIMEOUT(!map.filters().statsMode, 5000);
+    }
+
 private:
     /// The map tab as the app opens it, over a fresh view store on the same folder: a second
     /// call is a restart.
