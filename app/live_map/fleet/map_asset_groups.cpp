@@ -38,14 +38,6 @@ QString wholeNumber(double value)
     return QString::number(qint64(std::round(value)));
 }
 
-bool idLess(const QString& a, const QString& b)
-{
-    // Category ids are mostly decimal numbers; shorter digit strings are the smaller numbers.
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
-}
-
 QList<MapAssetGroup> byCategory(const QList<LiveMapAsset>& assets, const Json* metadata)
 {
     const Json* categories = metadata && metadata->is_object() ? jsonMember(*metadata, "categories") : nullptr;
@@ -76,7 +68,8 @@ QList<MapAssetGroup> byCategory(const QList<LiveMapAsset>& assets, const Json* m
         const int byTitle = a.title.toLower().compare(b.title.toLower());
         if (byTitle != 0)
             return byTitle < 0;
-        return idLess(a.key, b.key);
+        // Equal titles by id as text, so "10" before "9".
+        return a.key < b.key;
     });
     if (!uncategorised.assets.isEmpty())
         groups.append(std::move(uncategorised));
