@@ -87,7 +87,7 @@ int run()
     QQuickWindow& window = *harness.window();
 
     // Dragged across the span, there and back.
-    printFrames("drag across 92 days", bench::movedFrameTimes(window, [&](int frame) {
+    printFrames("drag across 92 days", bench::timedFrames(window, [&](int frame) {
                     const double t = double(frame % 300) / 299;
                     replay.seekProgress(frame < 300 ? t : 1 - t);
                     window.update();
@@ -96,7 +96,7 @@ int run()
     replay.seekProgress(0.2);
     replay.setSpeed(300);
     replay.play();
-    printFrames("play at 300x", bench::movedFrameTimes(window, [&](int) {
+    printFrames("play at 300x", bench::timedFrames(window, [&](int) {
                     h.clock.advance(std::chrono::milliseconds(17));
                     h.frame();
                     window.update();

@@ -13,6 +13,7 @@
 #include "live_map/controls/map_screen_controls.h"
 #include "live_map/fleet/map_assignment_picker.h"
 #include "live_map/fleet/map_fleet_stats_panel.h"
+#include "live_map/fleet/map_fleet_tree_view.h"
 #include "live_map/fleet_panel/fleet_asset_list_model.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/screen/live_map_workspace.h"
@@ -531,6 +532,193 @@ private slots:
         QVERIFY(map.filters().bucketAssetIds && !map.filters().bucketAssetIds->isEmpty());
         QCOMPARE(map.filters().bucketLabel, std::optional<QString>(label));
         QCOMPARE(map.filteredCandidates().size(), map.filters().bucketAssetIds->size());
+    }
+
+    // The desktop table as a person sets it up: sorted by a column and turned, a column moved
+    // through its menu and another widened by its handle, all there again after a restart.
+    void theTableKeepsItsSortColumnsAndWidthsOverARestart()
+    {
+        LiveMapScreenState& map = screen();
+        QVERIFY(tap(QStringLiteral("fleetViewButton")));
+        QVERIFY(tap(QStringLiteral("fleet-view-table")));
+        // The menu's closing takes taps until it is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(map.filters().fleetTable && visible(QStringLiteral("fleet-sort-status"))
+                                     && !visible(QStringLiteral("fleet-view-table")),
+                                 5000);
+        QVERIFY(m_harness->waitForFrame());
+
+        // The panel shows the status column's start only: the table scrolled sideways to it.
+        QQuickItem* body = m_harness->findVisibleInWindow(QStringLiteral("fleetTableBody"));
+        QQuickItem* statusHeader = m_harness->findVisibleInWindow(QStringLiteral("fleet-header-status"));
+        QVERIFY(body && statusHeader);
+        body->setProperty("contentX", statusHeader->x());
+        QVERIFY(m_harness->waitForFrame());
+        QVERIFY(tap(QStringLiteral("fleet-sort-status")));
+        QTRY_COMPARE_WITH_TIMEOUT(map.filters().fleetSort, QStringLiteral("status"), 5000);
+        QVERIFY(map.filters().fleetSortAscending);
+        QVERIFY(m_harness->waitForFrame());
+        QVERIFY(tap(QStringLiteral("fleet-sort-status")));
+        QTRY_VERIFY_WITH_TIMEOUT(!map.filters().fleetSortAscending, 5000);
+
+        // "Move column right" on the first column after the identity ones.
+        QStringList moved = map.filters().fleetColumns;
+        const qsizetype at = moved.indexOf(QStringLiteral("status"));
+        QVERIFY(at >= 2 && at + 1 < moved.size());
+        moved.swapItemsAt(at, at + 1);
+        QVERIFY(tap(QStringLiteral("fleet-column-options-status")));
+        QVERIFY(tap(QStringLiteral("fleet-column-menu-right")));
+        QTRY_COMPARE_WITH_TIMEOUT(map.filters().fleetColumns, moved, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("fleet-column-menu-right")), 5000);
+        QVERIFY(m_harness->waitForFrame());
+
+        // The status column's handle, in view again after the move, dragged 60 px to the right.
+        QQuickItem* header = m_harness->findInWindow(QStringLiteral("fleet-header-status"));
+        QVERIFY(header);
+        body->setProperty("contentX", header->x());
+        QVERIFY(m_harness->waitForFrame());
+        QQuickItem* handle = m_harness->findVisibleInWindow(QStringLiteral("fleet-resize-status"));
+        QVERIFY(handle);
+        const double before = header->width();
+        const QPoint from = centreOf(handle);
+        QTest::mousePress(m_harness->window(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 6; ++step)
+            QTest::mouseMove(m_harness->window(), from + QPoint(10 * step, 0));
+        QTest::mouseRelease(m_harness->window(), Qt::LeftButton, {}, from + QPoint(60, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(map.filters().fleetColumnWidths.contains(QStringLiteral("status")), 5000);
+        const double widened = map.filters().fleetColumnWidths.value(QStringLiteral("status"));
+        QVERIFY2(widened > before + 30, qPrintable(QString::number(widened)));
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-fleet-table"));
+
+        QVERIFY(openMap());
+        LiveMapScreenState& again = screen();
+        QVERIFY(again.filters().fleetTable);
+        QCOMPARE(again.filters().fleetSort, QStringLiteral("status"));
+        QVERIFY(!again.filters().fleetSortAscending);
+        QCOMPARE(again.filters().fleetColumns, moved);
+        QCOMPARE(again.filters().fleetColumnWidths.value(QStringLiteral("status")), widened);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("fleet-header-status")), 10000);
+        QCOMPARE(fleetPanel()->table()->columnWidth(QStringLiteral("status")), widened);
+
+        // Back to the list for what follows.
+        QVERIFY(tap(QStringLiteral("fleetViewButton")));
+        QVERIFY(tap(QStringLiteral("fleet-view-list")));
+        QTRY_VERIFY_WITH_TIMEOUT(!again.filters().fleetTable, 5000);
+    }
+
+    // The tree opened as a person opens it, a client, a customer and a site by their buttons,
+    // down to an asset that the platform holds on that site and client; a tap selects it.
+    void theTreeOpensDownToAnAssetOfItsSite()
+    {
+        LiveMapScreenState& map = screen();
+        FleetPanelState* panel = fleetPanel();
+        QVERIFY(panel);
+        QVERIFY(tap(QStringLiteral("fleetViewButton")));
+        QVERIFY(tap(QStringLiteral("fleet-view-tree")));
+        QTRY_VERIFY_WITH_TIMEOUT(map.filters().fleetTree && visible(QStringLiteral("fleet-tree-list"))
+                                     && !visible(QStringLiteral("fleet-view-tree")),
+                                 5000);
+        MapFleetTreeView* tree = panel->tree();
+        QVERIFY(tree && tree->rowCount() > 0);
+        const auto data = [tree](int row, int role) { return tree->data(tree->index(row), role).toString(); };
+        // The first branch of each level, then the first row below it.
+        for (int level = 0; level < 3; ++level) {
+            QCOMPARE(data(level, MapFleetTreeView::KindRole), QStringLiteral("node"));
+            const QString key = data(level, MapFleetTreeView::KeyRole);
+            if (!tree->data(tree->index(level), MapFleetTreeView::ExpandedRole).toBool()) {
+                QVERIFY(tap(QStringLiteral("fleet-tree-expand-") + key));
+                QTRY_VERIFY_WITH_TIMEOUT(tree->data(tree->index(level), MapFleetTreeView::ExpandedRole).toBool(), 5000);
+                QVERIFY(m_harness->waitForFrame());
+            }
+        }
+        QCOMPARE(data(3, MapFleetTreeView::KindRole), QStringLiteral("asset"));
+        const QString id = data(3, MapFleetTreeView::KeyRole);
+        const QStringList path = data(2, MapFleetTreeView::KeyRole).split(u'/');
+        QCOMPARE(path.size(), 3);
+        int client = 0;
+        m_sim->control().run([&](sim::PlatformSimulator& sim) { client = sim.fleet().asset(id.toInt())->clientId; });
+        QCOMPARE(path.first(), QStringLiteral("client:") + QString::number(client));
+        const int site = siteOf(id);
+        QCOMPARE(path.last(), QStringLiteral("site:") + (site ? QString::number(site) : QStringLiteral("none")));
+        // The client's and the site's counts are the platform's.
+        int ofClient = 0;
+        int ofSite = 0;
+        m_sim->control().run([&](sim::PlatformSimulator& sim) {
+            for (const sim::FleetAsset& asset : sim.fleet().assets()) {
+                if (asset.clientId != client)
+                    continue;
+                ++ofClient;
+                ofSite += sim.assetControl().record(asset).siteId == site ? 1 : 0;
+            }
+        });
+        QCOMPARE(data(0, MapFleetTreeView::CountTextRole), QString::number(ofClient));
+        QCOMPARE(data(2, MapFleetTreeView::CountTextRole), QString::number(ofSite));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("fleet-tree-asset-") + id), 5000);
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-fleet-tree"));
+
+        QVERIFY(tap(QStringLiteral("fleet-tree-asset-") + id));
+        QTRY_COMPARE_WITH_TIMEOUT(map.selection().selectedId, std::optional<QString>(id), 5000);
+        map.closeDetails();
+        QTRY_VERIFY_WITH_TIMEOUT(!map.selection().selectedId, 5000);
+        QVERIFY(tap(QStringLiteral("fleetViewButton")));
+        QVERIFY(tap(QStringLiteral("fleet-view-list")));
+        QTRY_VERIFY_WITH_TIMEOUT(!map.filters().fleetTree, 5000);
+    }
+
+    // An asset's reference typed into the fleet search finds it among the account's results
+    // from the platform; a tap on the hit selects it on the map.
+    void anAccountSearchHitOpensItsAsset()
+    {
+        LiveMapScreenState& map = screen();
+        FleetPanelState* panel = fleetPanel();
+        QVERIFY(panel);
+        const QList<LiveMapAsset> fleet = map.filteredCandidates();
+        QVERIFY(fleet.size() > 2);
+        const LiveMapAsset wanted = fleet.at(fleet.size() / 2);
+        QVERIFY(!wanted.reference().isEmpty());
+        QVERIFY(tap(QStringLiteral("fleetSearchField")));
+        for (const QChar c : wanted.reference())
+            QTest::keyClick(m_harness->window(), c.toLatin1());
+        const QString hit = QStringLiteral("fleet-search-asset-") + wanted.assetId();
+        QTRY_VERIFY_WITH_TIMEOUT(visible(hit), 10000);
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-fleet-search-results"));
+        QVERIFY(tap(hit));
+        QTRY_COMPARE_WITH_TIMEOUT(map.selection().selectedId, std::optional<QString>(wanted.assetId()), 10000);
+        QVERIFY(map.filters().searchFilter);
+        QCOMPARE(map.filters().searchFilter->key(), QStringLiteral("asset-") + wanted.assetId());
+        QVERIFY(panel->searchText().isEmpty());
+        map.closeDetails();
+        QTRY_VERIFY_WITH_TIMEOUT(!map.selection().selectedId, 5000);
+        panel->clearSearchFilter();
+        QTRY_COMPARE_WITH_TIMEOUT(map.filteredCandidates().size(), fleet.size(), 5000);
+    }
+
+    // The "Status" tab counts the platform's fleet: every asset of the map's clients.
+    void theStatusTabCountsTheSimulatorsFleet()
+    {
+        LiveMapScreenState& map = screen();
+        QVERIFY(tap(QStringLiteral("map-fleet-stats-tab")));
+        QTRY_VERIFY_WITH_TIMEOUT(map.filters().statsMode && visible(QStringLiteral("fleet-status-summary")), 5000);
+        QSet<int> clients;
+        for (const LiveMapAsset& asset : map.data().assets())
+            clients.insert(asset.clientId().value_or(QString()).toInt());
+        int platform = 0;
+        m_sim->control().run([&](sim::PlatformSimulator& sim) {
+            for (const sim::FleetAsset& asset : sim.fleet().assets())
+                platform += clients.contains(asset.clientId) ? 1 : 0;
+        });
+        QVERIFY(platform > 0);
+        const QString all = QString::number(platform);
+        QTRY_COMPARE_WITH_TIMEOUT(m_harness->findVisibleInWindow(QStringLiteral("fleet-status-summary"))
+                                      ->property("text")
+                                      .toString(),
+                                  all + QStringLiteral(" of ") + all + QStringLiteral(" assets"), 5000);
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-fleet-statistics"));
+        QVERIFY(tap(QStringLiteral("map-fleet-assets-tab")));
+        QTRY_VERIFY_WITH_TIMEOUT(!map.filters().statsMode, 5000);
     }
 
 private:

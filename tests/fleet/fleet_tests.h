@@ -13,6 +13,7 @@ std::unique_ptr<QObject> makeFleetTableTest();
 std::unique_ptr<QObject> makeFleetTableLayoutTest();
 std::unique_ptr<QObject> makeStatusFilterTest();
 std::unique_ptr<QObject> makeFleetTreeTest();
+std::unique_ptr<QObject> makeFleetGroupingTest();
 std::unique_ptr<QObject> makeFleetSearchTest();
 std::unique_ptr<QObject> makeFleetSearchLocalTest();
 std::unique_ptr<QObject> makeWatchlistRuleTest();

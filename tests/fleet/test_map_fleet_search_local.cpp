@@ -177,6 +177,51 @@ private slots:
         QCOMPARE(counts.countFor(filter), count < 0 ? std::nullopt : std::optional(count));
     }
 
+    // Counted by where each record stands, whatever lies between records of one place, with each
+    // asset once however far apart its records are.
+    void countsEachAssetOnce_data()
+    {
+        QTest::addColumn<QByteArray>("fleet"); // [[id, record], ...]
+        QTest::addColumn<int>("copies");       // the fleet repeated, ids and all
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("clientId");
+        QTest::addColumn<qint64>("count");
+        const QByteArray interleaved = R"([["1", {"client_id": 2}], ["2", {"site_id": 13}], ["3", {"client_id": 1}],
+            ["4", {"client_id": 2}], ["5", {"site_id": 13}], ["6", {"site_id": 13, "client_id": 1}]])";
+        QTest::newRow("a client between others") << interleaved << 1 << "client" << "2" << "" << qint64(4);
+        QTest::newRow("a site between others") << interleaved << 1 << "site" << "13" << "2" << qint64(2);
+        QTest::newRow("a site's record of its own client") << interleaved << 1 << "site" << "13" << "1" << qint64(1);
+        QTest::newRow("a client of a whole fleet repeated")
+            << interleaved << 400 << "client" << "2" << "" << qint64(4);
+        const QByteArray categories = R"([["1", {"client_id": 1, "categories": [5]}],
+            ["2", {"site_id": 13, "categories": [5, 3]}], ["3", {"customer_id": 21, "categories": [{"id": 5}]}],
+            ["1", {"client_id": 1, "categories": [5]}]])";
+        QTest::newRow("a category over two clients") << categories << 1 << "category" << "5" << "" << qint64(3);
+        QTest::newRow("a category of one of them") << categories << 1 << "category" << "5" << "2" << qint64(2);
+        QTest::newRow("a category of the other") << categories << 1 << "category" << "5" << "1" << qint64(1);
+        QTest::newRow("a category of one place") << categories << 1 << "category" << "3" << "2" << qint64(1);
+        QTest::newRow("a customer of two places") << categories << 1 << "customer" << "21" << "2" << qint64(2);
+    }
+    void countsEachAssetOnce()
+    {
+        QFETCH(QByteArray, fleet);
+        QFETCH(int, copies);
+        QFETCH(QString, type);
+        QFETCH(QString, id);
+        QFETCH(QString, clientId);
+        QFETCH(qint64, count);
+        QList<LiveMapAsset> assets;
+        const Json records = decodeJson(fleet);
+        for (int copy = 0; copy < copies; ++copy)
+            for (const Json& record : records)
+                assets.append(LiveMapAsset::fromJson(jsonQString(record.at(0).get<std::string>()), record.at(1)));
+        const MapFleetSearchAssetCounts counts(assets, false, {}, &metadata, false, std::nullopt);
+        const MapFleetSearchFilter filter(type, id, QStringLiteral("x"),
+                                          clientId.isEmpty() ? std::nullopt : std::optional(clientId));
+        QCOMPARE(counts.countFor(filter), std::optional(count));
+    }
+
     void countsOnlyTheSelectedClient()
     {
         const QList<LiveMapAsset> assets{assetOf("1", R"({"client_id": 2})"), assetOf("2", R"({"client_id": 3})")};

@@ -15,6 +15,7 @@ int main(int argc, char** argv)
             vantorel::makeFleetTableLayoutTest,
             vantorel::makeStatusFilterTest,
             vantorel::makeFleetTreeTest,
+            vantorel::makeFleetGroupingTest,
             vantorel::makeFleetSearchTest,
             vantorel::makeFleetSearchLocalTest,
             vantorel::makeWatchlistRuleTest,

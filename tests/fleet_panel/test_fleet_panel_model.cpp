@@ -263,8 +263,9 @@ private slots:
         const QList<MapAssetGroup> groups = groupMapAssets({fleetAsset(QStringLiteral("1"), {{"categories", {10, 9}}})},
                                                            MapAssetGrouping::category, &metadata, std::nullopt);
         QCOMPARE(groups.size(), 2);
-        QCOMPARE(groups[0].key, QStringLiteral("category:9"));
-        QCOMPARE(groups[1].key, QStringLiteral("category:10"));
+        // By id as text: "10" before "9".
+        QCOMPARE(groups[0].key, QStringLiteral("category:10"));
+        QCOMPARE(groups[1].key, QStringLiteral("category:9"));
     }
 
     void distanceBandTitles_data()

@@ -1,5 +1,10 @@
+#include "support/qml/qml_harness.h"
+
 #include "live_map/fleet/map_fleet_table_state.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -162,6 +167,39 @@ private slots:
         table.chooseCellMenu(QStringLiteral("1"), QStringLiteral("reference"), QStringLiteral("asset"), 5, 6);
         QCOMPARE(menus.count(), 1);
         QCOMPARE(menus.at(0).at(1).toDouble(), 5.0);
+    }
+
+    // A cell makes its copy button only while the pointer is on it, and the button copies the
+    // cell's text.
+    void theCopyButtonComesWithThePointer()
+    {
+        MapFleetTableState table;
+        table.setInput(inputOf({"1", "2"}, {"reference", "status"}));
+        testing::QmlHarness harness(QSize(700, 300));
+        QVERIFY(harness.loadInline(R"(
+import QtQuick
+import Vantorel.LiveMapFleet
+Item {
+    required property var state
+    FleetTable { anchors.fill: parent; tableState: parent.state }
+})", {{QStringLiteral("state"), QVariant::fromValue<QObject*>(&table)}}));
+        QVERIFY(harness.waitForFrame());
+        const QString copy = QStringLiteral("fleet-copy-2-reference");
+        auto* cell = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("fleet-cell-2-reference")));
+        QVERIFY(cell);
+        QVERIFY(!harness.find(copy));
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseMove(harness.window(), cell->mapToScene(QPointF(20, cell->height() / 2)).toPoint());
+        QTRY_VERIFY(harness.find(copy));
+        auto* button = qobject_cast<QQuickItem*>(harness.find(copy));
+        QVERIFY(harness.waitForFrame());
+        const QPoint onButton = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mouseMove(harness.window(), onButton);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, onButton);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("R-2"));
+        // Off the table, the cell is bare again.
+        QTest::mouseMove(harness.window(), QPoint(690, 290));
+        QTRY_VERIFY(!harness.find(copy));
     }
 };
 

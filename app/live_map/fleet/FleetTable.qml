@@ -227,20 +227,29 @@ Item {
             }
         }
 
-        ToolButton {
+        // The copy button and the tooltips are made only for the cell under the pointer or
+        // with the focus: a scrolled table rebinds every visible cell on every frame.
+        Loader {
             id: copyButton
-            objectName: "fleet-copy-" + cell.assetId + "-" + cell.columnId
-            visible: cellHover.hovered || cell.activeFocus
-            width: visible ? 24 : 0
+            readonly property bool hovered: item ? item.hovered : false
+            active: cellHover.hovered || cell.activeFocus
+            width: active ? 24 : 0
             height: 24
             anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
-            text: "⧉"
-            onClicked: table.tableState.copyCell(cell.assetId, cell.columnId)
-            FleetPlainToolTip { visible: copyButton.hovered; plainText: "Copy " + cell.label }
+            sourceComponent: ToolButton {
+                id: copyControl
+                objectName: "fleet-copy-" + cell.assetId + "-" + cell.columnId
+                text: "⧉"
+                onClicked: table.tableState.copyCell(cell.assetId, cell.columnId)
+                FleetPlainToolTip { visible: copyControl.hovered; plainText: "Copy " + cell.label }
+            }
         }
 
         HoverHandler { id: cellHover }
-        FleetPlainToolTip { visible: cellHover.hovered && !copyButton.hovered; plainText: cell.display }
+        Loader {
+            active: cellHover.hovered
+            sourceComponent: FleetPlainToolTip { visible: !copyButton.hovered; plainText: cell.display }
+        }
         TapHandler {
             acceptedButtons: Qt.LeftButton
             onTapped: table.tableState.select(cell.assetId)

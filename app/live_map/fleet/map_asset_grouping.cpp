@@ -1,5 +1,6 @@
 #include "live_map/fleet/map_asset_grouping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -24,20 +25,30 @@ std::optional<double> mapAssetDistanceMeters(const LiveMapAsset& asset, const st
 {
     if (!point || !isValidPoint(*point))
         return std::nullopt;
+    return MapDistanceFrom(*point).to(asset);
+}
+
+MapDistanceFrom::MapDistanceFrom(const GeoPoint& point)
+    : m_point(point)
+    , m_cosLatitude(std::cos(radians(point.latitude)))
+{ }
+
+std::optional<double> MapDistanceFrom::to(const LiveMapAsset& asset) const
+{
     const std::optional<GeoPoint> position = asset.mapPosition();
     if (!position || !std::isfinite(position->latitude) || !std::isfinite(position->longitude))
         return std::nullopt;
-    const double deltaLatitude = position->latitude - point->latitude;
+    const double deltaLatitude = position->latitude - m_point.latitude;
     // The short way round, across the antimeridian where that is shorter.
-    double deltaLongitude = std::fmod(position->longitude - point->longitude + 180, 360);
+    double deltaLongitude = std::fmod(position->longitude - m_point.longitude + 180, 360);
     if (deltaLongitude < 0)
         deltaLongitude += 360;
     deltaLongitude -= 180;
     const double sinLatitude = std::sin(radians(deltaLatitude) / 2);
     const double sinLongitude = std::sin(radians(deltaLongitude) / 2);
     const double h = std::clamp(sinLatitude * sinLatitude
-                                    + std::cos(radians(point->latitude)) * std::cos(radians(position->latitude))
-                                        * sinLongitude * sinLongitude,
+                                    + m_cosLatitude * std::cos(radians(position->latitude)) * sinLongitude
+                                        * sinLongitude,
                                 0.0, 1.0);
     return 12'742'017.6 * std::asin(std::sqrt(h)); // twice the mean Earth radius
 }

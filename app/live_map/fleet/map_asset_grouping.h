@@ -14,6 +14,20 @@ namespace vantorel {
 /// point is not valid (finite, latitude within 90, longitude within 180) or the asset has no
 /// map position.
 std::optional<double> mapAssetDistanceMeters(const LiveMapAsset& asset, const std::optional<GeoPoint>& point);
+
+/// mapAssetDistanceMeters() from one valid point to many assets, with what depends on the point
+/// alone worked out once.
+class MapDistanceFrom
+{
+public:
+    explicit MapDistanceFrom(const GeoPoint& point);
+    std::optional<double> to(const LiveMapAsset& asset) const;
+
+private:
+    GeoPoint m_point;
+    double m_cosLatitude;
+};
+
 /// "—" for a distance that is not a finite non-negative number; kilometres with one decimal
 /// from 1000 m, else whole metres.
 QString formatMapAssetDistance(double meters);

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace vantorel {
 
@@ -32,14 +36,6 @@ int bandOf(double meters)
 QString wholeNumber(double value)
 {
     return QString::number(qint64(std::round(value)));
-}
-
-bool idLess(const QString& a, const QString& b)
-{
-    // Category ids are mostly decimal numbers; shorter digit strings are the smaller numbers.
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
 }
 
 QList<MapAssetGroup> byCategory(const QList<LiveMapAsset>& assets, const Json* metadata)
@@ -72,42 +68,93 @@ QList<MapAssetGroup> byCategory(const QList<LiveMapAsset>& assets, const Json* m
         const int byTitle = a.title.toLower().compare(b.title.toLower());
         if (byTitle != 0)
             return byTitle < 0;
-        return idLess(a.key, b.key);
+        // Equal titles by id as text, so "10" before "9".
+        return a.key < b.key;
     });
     if (!uncategorised.assets.isEmpty())
         groups.append(std::move(uncategorised));
     return groups;
 }
 
+/// A placed asset: the bits of its distance in metres, which order as the distances do for
+/// non-negative numbers, and its place in the list.
+struct Placed
+{
+    std::uint64_t bits;
+    std::uint32_t order;
+
+    double meters() const { return std::bit_cast<double>(bits); }
+};
+
+/// Sorts by distance, ties in list order: a stable radix sort over the distances' bits, digit
+/// by digit from the lowest, which beats a comparison sort on a whole fleet.
+void sortNearestFirst(std::vector<Placed>& placed)
+{
+    constexpr int digitBits = 11;
+    constexpr int digits = (64 + digitBits - 1) / digitBits;
+    constexpr std::uint64_t mask = (std::uint64_t(1) << digitBits) - 1;
+    if (placed.size() < 2)
+        return;
+    std::vector<std::array<std::uint32_t, std::size_t(1) << digitBits>> counts(digits);
+    for (const Placed& p : placed)
+        for (int d = 0; d < digits; ++d)
+            ++counts[std::size_t(d)][(p.bits >> (d * digitBits)) & mask];
+    std::vector<Placed> sorted(placed.size());
+    for (int d = 0; d < digits; ++d) {
+        auto& count = counts[std::size_t(d)];
+        const int shift = d * digitBits;
+        // A digit every distance shares leaves the order as it is.
+        if (count[(placed.front().bits >> shift) & mask] == placed.size())
+            continue;
+        std::uint32_t start = 0;
+        for (std::uint32_t& c : count)
+            start += std::exchange(c, start);
+        for (const Placed& p : placed)
+            sorted[count[(p.bits >> shift) & mask]++] = p;
+        placed.swap(sorted);
+    }
+}
+
 QList<MapAssetGroup> byDistance(const QList<LiveMapAsset>& assets, const GeoPoint& position)
 {
-    struct Placed
-    {
-        double meters;
-        qsizetype order;
-    };
-    std::array<QList<Placed>, bandBounds.size() + 1> bands;
+    const MapDistanceFrom from(position);
+    std::vector<Placed> placed;
+    placed.reserve(std::size_t(assets.size()));
     QList<LiveMapAsset> unplaced;
     for (qsizetype i = 0; i < assets.size(); ++i) {
-        const std::optional<double> meters = mapAssetDistanceMeters(assets[i], position);
+        const std::optional<double> meters = from.to(assets[i]);
         if (!meters || !std::isfinite(*meters) || *meters < 0) {
             unplaced.append(assets[i]);
             continue;
         }
-        bands[bandOf(*meters)].append(Placed{*meters, i});
+        // Adding zero makes a negative zero positive, whose bits then sort first.
+        placed.push_back(Placed{std::bit_cast<std::uint64_t>(*meters + 0.0), std::uint32_t(i)});
     }
+    // One sort for every band, as bands follow distance.
+    sortNearestFirst(placed);
     QList<MapAssetGroup> groups;
-    for (int band = 0; band < int(bands.size()); ++band) {
-        QList<Placed>& placed = bands[band];
-        if (placed.isEmpty())
-            continue;
-        std::stable_sort(placed.begin(), placed.end(),
-                         [](const Placed& a, const Placed& b) { return a.meters < b.meters; });
+    // Copying a record touches it, and distance order scatters them: ask for the list's entry
+    // and then for the record it holds a few copies ahead.
+    constexpr std::size_t ahead = 8;
+    const auto prefetch = [&](std::size_t k) {
+        if (k + 2 * ahead < placed.size())
+            __builtin_prefetch(&assets[placed[k + 2 * ahead].order]);
+        if (k + ahead < placed.size())
+            assets[placed[k + ahead].order].prefetch();
+    };
+    for (std::size_t first = 0; first < placed.size();) {
+        const int band = bandOf(placed[first].meters());
+        std::size_t end = first + 1;
+        while (end < placed.size() && bandOf(placed[end].meters()) == band)
+            ++end;
         MapAssetGroup group{QStringLiteral("distance:") + QString::number(band), mapAssetDistanceBandTitle(band), {}};
-        group.assets.reserve(placed.size());
-        for (const Placed& p : std::as_const(placed))
-            group.assets.append(assets[p.order]);
+        group.assets.reserve(qsizetype(end - first));
+        for (std::size_t k = first; k < end; ++k) {
+            prefetch(k);
+            group.assets.append(assets[placed[k].order]);
+        }
         groups.append(std::move(group));
+        first = end;
     }
     if (!unplaced.isEmpty())
         groups.append(MapAssetGroup{QStringLiteral("distance:no-position"), QStringLiteral("No GPS position"),

@@ -12,25 +12,29 @@ std::size_t tableSize(qsizetype count)
     return size;
 }
 
+std::uint32_t highHalf(std::size_t hash)
+{
+    return std::uint32_t(std::uint64_t(hash) >> 32);
+}
+
 } // namespace
 
 MapAssetFirstIds::MapAssetFirstIds(const QList<LiveMapAsset>& assets)
     : m_assets(assets)
     , m_mask(tableSize(assets.size()) - 1)
-    , m_table(m_mask + 1, -1)
-    , m_hashes(std::size_t(assets.size()))
+    , m_table(m_mask + 1)
 { }
 
 bool MapAssetFirstIds::isFirst(qsizetype i, std::size_t hash)
 {
-    m_hashes[std::size_t(i)] = hash;
+    const std::uint32_t high = highHalf(hash);
     std::size_t slot = hash & m_mask;
-    for (; m_table[slot] >= 0; slot = (slot + 1) & m_mask) {
-        const qsizetype other = m_table[slot];
-        if (m_hashes[std::size_t(other)] == hash && m_assets[other].assetId() == m_assets[i].assetId())
+    for (; m_table[slot].position != 0; slot = (slot + 1) & m_mask) {
+        const Slot& other = m_table[slot];
+        if (other.hashHigh == high && m_assets[other.position - 1].assetId() == m_assets[i].assetId())
             return false;
     }
-    m_table[slot] = i;
+    m_table[slot] = {std::uint32_t(i + 1), high};
     return true;
 }
 

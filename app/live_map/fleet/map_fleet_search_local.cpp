@@ -4,8 +4,10 @@
 #include "live_map/fleet/map_fleet_tree.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <vector>
 
 namespace vantorel {
 
@@ -45,20 +47,46 @@ qint32 numberOf(const std::optional<QString>& id)
     return id ? id->toInt() : 0;
 }
 
-/// The distinct category ids of a record, read once per record.
-const QList<qint32>& categoryIdsOf(const LiveMapAsset& asset)
+/// What the counts read of a record, in one place and once per record: its entity numbers (0
+/// for none), the hash of its id and its distinct category numbers.
+struct CountKeys
+{
+    qint32 siteId = 0;
+    qint32 customerId = 0;
+    qint32 clientId = 0;
+    std::size_t idHash = 0;
+    QVarLengthArray<qint32, 4> categoryIds;
+};
+
+/// A record's own site, customer and client numbers, before the metadata fills them in.
+struct RecordPlacement
+{
+    qint32 siteId = 0;
+    qint32 customerId = 0;
+    qint32 clientId = 0;
+
+    bool operator==(const RecordPlacement&) const = default;
+};
+
+size_t qHash(const RecordPlacement& placement, size_t seed = 0)
+{
+    return qHashMulti(seed, placement.siteId, placement.customerId, placement.clientId);
+}
+
+const CountKeys& countKeysOf(const LiveMapAsset& asset)
 {
     static const int slot = LiveMapAsset::newDerivedSlot();
-    return asset.derivedValue<QList<qint32>>(slot, [](const LiveMapAsset& record) {
-        QList<qint32> ids;
+    return asset.derivedValue<CountKeys>(slot, [](const LiveMapAsset& record) {
+        const MapAssetPlacement& placement = mapAssetPlacement(record);
+        CountKeys keys{placement.siteNumber, placement.customerNumber, placement.clientNumber, placement.idHash, {}};
         if (const Json* list = record.field("categories"); list && list->is_array()) {
             for (const Json& item : *list) {
                 const qint32 id = numberOf(meta::id(item.is_object() ? jsonMember(item, "id") : &item));
-                if (id && !ids.contains(id))
-                    ids.append(id);
+                if (id && !keys.categoryIds.contains(id))
+                    keys.categoryIds.append(id);
             }
         }
-        return ids;
+        return keys;
     });
 }
 
@@ -212,40 +240,75 @@ MapFleetSearchAssetCounts::MapFleetSearchAssetCounts(const QList<LiveMapAsset>& 
         }
         return *it;
     };
+    // The records' keys first, in a loop of loads alone, which the processor runs many records
+    // at a time; the tallies then read them a few ahead of the ids' table.
+    std::vector<const CountKeys*> keys;
+    keys.reserve(std::size_t(assets.size()));
+    for (const LiveMapAsset& asset : assets)
+        keys.push_back(&countKeysOf(asset));
+    // Records of one placement count alike: they are tallied by placement (and by category and
+    // placement), and each placement is resolved once after.
+    QList<std::pair<RecordPlacement, qint64>> placements;
+    QHash<RecordPlacement, qint32> placementIndex;
+    QHash<quint64, qint64> categoryPlacements; // the category in the high half
     MapAssetFirstIds firstIds(assets);
-    for (qsizetype i = 0; i < assets.size(); ++i) {
-        const LiveMapAsset& asset = assets.at(i);
-        const MapAssetPlacement& placement = mapAssetPlacement(asset);
-        if (!firstIds.isFirst(i, placement.idHash))
+    constexpr std::size_t ahead = 16;
+    qint32 last = -1;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i + 2 * ahead < keys.size())
+            __builtin_prefetch(keys[i + 2 * ahead]);
+        if (i + ahead < keys.size())
+            firstIds.prefetch(keys[i + ahead]->idHash);
+        const CountKeys& record = *keys[i];
+        if (!firstIds.isFirst(qsizetype(i), record.idHash))
             continue;
-        const qint32 siteId = placement.siteNumber;
-        qint32 customerId = placement.customerNumber;
+        const RecordPlacement placement{record.siteId, record.customerId, record.clientId};
+        if (last < 0 || placements[last].first != placement) {
+            auto found = placementIndex.constFind(placement);
+            if (found == placementIndex.constEnd()) {
+                found = placementIndex.insert(placement, qint32(placements.size()));
+                placements.append({placement, 0});
+            }
+            last = *found;
+        }
+        ++placements[last].second;
+        for (const qint32 categoryId : record.categoryIds)
+            ++categoryPlacements[quint64(quint32(categoryId)) << 32 | quint32(last)];
+    }
+    QList<qint32> resolvedClients(placements.size());
+    for (qsizetype p = 0; p < placements.size(); ++p) {
+        const auto& [placement, count] = placements.at(p);
+        const qint32 siteId = placement.siteId;
+        qint32 customerId = placement.customerId;
         if (!customerId && siteId)
             customerId = customerOfSite(siteId);
-        qint32 clientId = placement.clientNumber;
+        qint32 clientId = placement.clientId;
         if (!clientId && customerId)
             clientId = clientOfCustomer(customerId);
         if (!clientId)
             clientId = selected;
+        resolvedClients[p] = clientId;
         if (siteId && !customerId)
             m_siteWithoutCustomer = true;
         if (clientId) {
             if (!selected && !allClients)
                 m_coveredClients.insert(clientId);
-            ++m_clients[clientId];
+            m_clients[clientId] += count;
         } else if (customerId ? (metadataPending || !m_hasCustomers)
                               : siteId && (metadataPending || !m_hasSites || !m_hasCustomers)) {
             m_unresolvedClient = true;
         }
         if (customerId)
-            ++m_customers[customerId][clientId];
+            m_customers[customerId][clientId] += count;
         if (siteId)
-            ++m_sites[siteId][clientId];
-        for (const qint32 categoryId : categoryIdsOf(asset)) {
-            ++m_categories[categoryId];
-            if (clientId)
-                ++m_categoryClients[categoryId][clientId];
-        }
+            m_sites[siteId][clientId] += count;
+    }
+    for (auto it = categoryPlacements.cbegin(); it != categoryPlacements.cend(); ++it) {
+        const qint32 categoryId = qint32(it.key() >> 32);
+        const qint32 clientId = resolvedClients.at(qint32(it.key() & 0xffff'ffff));
+        m_categories[categoryId] += it.value();
+        if (clientId)
+            m_categoryClients[categoryId][clientId] += it.value();
     }
 }
 
