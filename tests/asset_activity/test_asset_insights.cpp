@@ -1,6 +1,7 @@
 #include "asset_activity_tests.h"
 
 #include "live_map/activity/asset_insights.h"
+#include "live_map/activity/asset_insights_format.h"
 #include "live_map/activity/native_asset_insights_panel.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/sim_harness.h"
@@ -229,7 +230,7 @@ private slots:
         panel.setInputs(m_client->api.get(), asset(), userId());
         settlePostedWork();
         QCOMPARE(sim().control().requestCount(insightsPath), reads);
-        QCOMPARE(panel.windowText(), QStringLiteral("26/2/2026 – 4/3/2026"));
+        QCOMPARE(panel.windowText(), QStringLiteral("26/02/2026 – 04/03/2026"));
 
         panel.setActive(true);
         QVERIFY(panel.loading());
@@ -238,14 +239,14 @@ private slots:
         QCOMPARE(panel.insights()->window.from, QDate(2026, 2, 26));
         QCOMPARE(panel.insights()->window.to, QDate(2026, 3, 4));
         const QVariantMap fuel = panel.lines().value(0).toMap();
-        QCOMPARE(fuel.value(QStringLiteral("label")).toString(), QStringLiteral("Fuel used"));
+        QCOMPARE(fuel.value(QStringLiteral("label")).toString(), QStringLiteral("Consumed"));
         QCOMPARE(fuel.value(QStringLiteral("value")).toString(),
-                 QString::number(panel.insights()->fuel.consumed, 'f', 1) + QStringLiteral(" L"));
+                 insightsNumberText(panel.insights()->fuel.consumed) + QStringLiteral(" L"));
 
         panel.selectSection(QStringLiteral("utilisation"));
         QCOMPARE(panel.section(), QStringLiteral("utilisation"));
         QCOMPARE(panel.lines().value(0).toMap().value(QStringLiteral("value")).toString(),
-                 NativeAssetInsightsPanelState::durationText(panel.insights()->utilisation.operatingMinutes));
+                 insightsMinutesText(panel.insights()->utilisation.operatingMinutes));
         settlePostedWork();
         QCOMPARE(sim().control().requestCount(insightsPath), reads + 1);
 

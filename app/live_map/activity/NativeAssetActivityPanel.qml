@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Vantorel.Theme
 import Vantorel.LiveMapActivity
 
-// The activity tab: today's timeline of the asset, grouped by day; a row with an action opens
-// the history at its time or the recorded pre-start.
+// The activity tab: the asset's timeline over today, 7 days or picked dates, grouped by day; a
+// row with an action opens the history at its time or the recorded pre-start.
 ColumnLayout {
     id: panel
 
@@ -32,6 +32,34 @@ ColumnLayout {
             flat: true
             text: "Refresh"
             onClicked: panel.activity.refresh()
+        }
+    }
+    Flow {
+        Layout.fillWidth: true
+        spacing: 6
+        Button {
+            objectName: "asset-activity-today"
+            flat: true
+            checkable: true
+            checked: panel.activity.presetDays === 1
+            text: "Today"
+            onClicked: panel.activity.preset(1)
+        }
+        Button {
+            objectName: "asset-activity-7"
+            flat: true
+            checkable: true
+            checked: panel.activity.presetDays === 7
+            text: "7 days"
+            onClicked: panel.activity.preset(7)
+        }
+        Button {
+            objectName: "asset-activity-date-range"
+            flat: true
+            checkable: true
+            checked: panel.activity.presetDays === 0
+            text: "Dates"
+            onClicked: panel.activity.chooseDates()
         }
     }
     BusyIndicator {
@@ -150,5 +178,8 @@ ColumnLayout {
                 }
             }
         }
+    }
+    AssetDateRangePicker {
+        picker: panel.activity.picker
     }
 }

@@ -28,6 +28,7 @@ NativeAssetActivityPanelState::NativeAssetActivityPanelState(Clock& clock, Nativ
     : QObject(parent)
     , m_clock(clock)
     , m_callbacks(std::move(callbacks))
+    , m_picker(new AssetDateRangePicker(this))
 {
 }
 
@@ -62,24 +63,78 @@ void NativeAssetActivityPanelState::setActive(bool active)
 void NativeAssetActivityPanelState::invalidate()
 {
     m_load.reset();
+    m_pickError.clear();
     m_api.reset();
     m_feed.reset();
 }
 
-AssetHistoryWindow NativeAssetActivityPanelState::today() const
+QDate NativeAssetActivityPanelState::todayDate() const
 {
-    const QDate date = QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::LocalTime).date();
-    const AssetHistoryWindow day = AssetHistoryWindow::forDay(date);
-    return AssetHistoryWindow::range(day.start(), day.end());
+    return QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::LocalTime).date();
+}
+
+AssetHistoryWindow NativeAssetActivityPanelState::recent(int days) const
+{
+    const QDate today = todayDate();
+    return AssetHistoryWindow::range(AssetHistoryWindow::forDay(today.addDays(-(days - 1))).start(),
+                                     AssetHistoryWindow::forDay(today).end());
+}
+
+void NativeAssetActivityPanelState::preset(int days)
+{
+    if (days != 1 && days != 7)
+        return;
+    m_presetDays = days;
+    m_window = recent(days);
+    // A new window overtakes a running read and an open choice of dates.
+    m_load.drop();
+    emit changed();
+    load(false);
+}
+
+void NativeAssetActivityPanelState::chooseDates()
+{
+    // Not a new generation: a load or a hidden tab in the meantime overtakes the choice.
+    const quint64 generation = m_load.generation();
+    const AssetHistoryWindow shown = m_window.value_or(recent(1));
+    const QPointer<NativeAssetActivityPanelState> self(this);
+    m_picker->open({QDate(2000, 1, 1), todayDate(), shown.start().toLocalTime().date(),
+                    shown.end().toLocalTime().date(), QStringLiteral("Choose up to 31 calendar days")},
+                   [self, generation](const AssetDateRange& range) {
+                       if (self)
+                           self->choose(generation, range);
+                   });
+}
+
+void NativeAssetActivityPanelState::choose(quint64 generation, const AssetDateRange& range)
+{
+    if (!range || !m_load.active() || m_load.generation() != generation)
+        return;
+    // Calendar days, not hours: a change of daylight saving counts nothing.
+    const auto [start, end] = *range;
+    if (start.daysTo(end) >= 31) {
+        m_pickError = asset_activity_text::pickedRangeTooLong.toString();
+        emit changed();
+        return;
+    }
+    m_presetDays.reset();
+    m_window = AssetHistoryWindow::range(AssetHistoryWindow::forDay(start).start(), AssetHistoryWindow::forDay(end).end());
+    emit changed();
+    load(false);
 }
 
 void NativeAssetActivityPanelState::load(bool refresh)
 {
-    if (!m_load.active() || !m_inputs || !m_inputs->api)
+    if (!m_load.active())
         return;
-    if (!m_window || refresh)
-        m_window = today();
+    if (!m_window)
+        m_window = recent(m_presetDays.value_or(1));
+    else if (refresh && m_presetDays)
+        m_window = recent(*m_presetDays);
+    if (!m_inputs || !m_inputs->api)
+        return;
     const quint64 generation = m_load.start();
+    m_pickError.clear();
     m_feed.reset();
     emit changed();
     auto running = run(generation, *m_inputs, *m_window);
@@ -126,6 +181,7 @@ QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs
         failure, {asset_activity_text::loadFailed, std::nullopt}, m_callbacks.onRequestError, stale);
     if (!message)
         co_return;
+    m_pickError.clear();
     m_load.fail(*message);
     emit changed();
 }

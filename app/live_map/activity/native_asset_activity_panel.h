@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live_map/activity/asset_date_range_picker.h"
 #include "live_map/activity/native_asset_activity_api.h"
 #include "live_map/client/asset_history_window.h"
 #include "live_map/client/live_map_asset.h"
@@ -27,6 +28,7 @@ class LiveMapException;
 namespace asset_activity_text {
 inline constexpr QStringView loadFailed = u"Could not load asset activity. Please try again.";
 inline constexpr QStringView empty = u"No activity in this date range.";
+inline constexpr QStringView pickedRangeTooLong = u"Choose a range of up to 31 calendar days.";
 } // namespace asset_activity_text
 
 /// What the host hands the activity tab.
@@ -40,7 +42,8 @@ struct NativeAssetActivityPanelCallbacks
     std::function<void(QString)> onOpenPrestart;
 };
 
-/// The activity tab of one asset: today's timeline, loaded when the tab is first shown with the
+/// The activity tab of one asset: the timeline of today, the last 7 days or up to 31 picked
+/// calendar days, loaded when the tab is first shown with the
 /// app in the foreground and again by refresh; a tap opens an item's history at its start, or a
 /// recorded pre-start. Results of a load that went stale (inputs changed, tab hidden, newer load)
 /// are dropped.
@@ -58,6 +61,9 @@ class NativeAssetActivityPanelState : public QObject
     /// [{id, day, title, subtitle, times, kind, actionable}] in feed order; `day` is set on the
     /// first row of each day, else empty.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    /// 1 or 7 for a preset, 0 for a picked range.
+    Q_PROPERTY(int presetDays READ presetDays NOTIFY changed)
+    Q_PROPERTY(vantorel::AssetDateRangePicker* picker READ picker CONSTANT)
 
 public:
     NativeAssetActivityPanelState(Clock& clock, NativeAssetActivityPanelCallbacks callbacks, QObject* parent = nullptr);
@@ -70,19 +76,27 @@ public:
     bool isActive() const { return m_load.active(); }
 
     bool loading() const { return m_load.loading(); }
-    QString error() const { return m_load.error(); }
+    QString error() const { return m_pickError.isEmpty() ? m_load.error() : m_pickError; }
     QStringList notices() const { return m_feed ? m_feed->notices : QStringList(); }
     bool feedShown() const { return m_feed.has_value(); }
     const std::optional<NativeAssetActivityFeed>& feed() const { return m_feed; }
-    /// Today, from local midnight to the end of the day.
+    /// From local midnight of the first day to the end of the last.
     const std::optional<AssetHistoryWindow>& window() const { return m_window; }
     QString caption() const;
     QString emptyText() const;
     QVariantList rows() const;
+    int presetDays() const { return m_presetDays.value_or(0); }
+    AssetDateRangePicker* picker() const { return m_picker; }
+
+    /// Today (1) or the last 7 calendar days to today; others are ignored.
+    Q_INVOKABLE void preset(int days);
+    /// Opens the picker on the window; a range of up to 31 calendar days it closes with becomes
+    /// the window while nothing newer happened to the tab.
+    Q_INVOKABLE void chooseDates();
 
     /// "Retry activity".
     Q_INVOKABLE void retry() { load(false); }
-    /// The refresh button: the window follows the calendar.
+    /// The refresh button: a preset follows the calendar, a picked range stays.
     Q_INVOKABLE void refresh() { load(true); }
     /// A tap on row `index`: a pre-start with an id opens it, a pre-start without one does
     /// nothing, any other item opens the history at its start.
@@ -97,7 +111,9 @@ signals:
     void changed();
 
 private:
-    AssetHistoryWindow today() const;
+    AssetHistoryWindow recent(int days) const;
+    QDate todayDate() const;
+    void choose(quint64 generation, const AssetDateRange& range);
     void invalidate();
     void load(bool refresh);
     QCoro::Task<> run(quint64 generation, PanelInputs inputs, AssetHistoryWindow window);
@@ -106,6 +122,9 @@ private:
     NativeAssetActivityPanelCallbacks m_callbacks;
     std::optional<PanelInputs> m_inputs;
     std::optional<AssetHistoryWindow> m_window;
+    std::optional<int> m_presetDays = 1;
+    QString m_pickError;
+    AssetDateRangePicker* m_picker;
     std::optional<NativeAssetActivityFeed> m_feed;
     std::unique_ptr<NativeAssetActivityApi> m_api;
     PanelLoad m_load;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/json.h"
+#include "live_map/activity/asset_insights.h"
+#include "live_map/activity/asset_insights_chart.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+namespace vantorel {
+
+/// One metric tile: a value without any digit ("Unavailable", "No reading") is shown muted.
+struct AssetInsightsTile
+{
+    QString label;
+    QString value;
+    bool muted() const;
+};
+
+QVariantList insightsTilesVariant(const QList<AssetInsightsTile>& tiles);
+
+QList<AssetInsightsTile> fuelInsightsTiles(const AssetFuelInsights& fuel);
+QList<AssetInsightsTile> batteryInsightsTiles(const AssetEnergyInsights& energy);
+QList<AssetInsightsTile> utilisationInsightsTiles(const AssetUtilisationInsights& utilisation);
+
+/// The sentence describing the platform's idling rule.
+QString insightsIdleDefinition(const Json& definition);
+
+/// The day charts of an answer; `primary` is the theme's primary colour.
+AssetInsightsChartSpec fuelInsightsChart(const NativeAssetInsights& insights, const QColor& primary);
+AssetInsightsChartSpec batteryInsightsChart(const NativeAssetInsights& insights, const QColor& primary);
+AssetInsightsChartSpec utilisationInsightsChart(const NativeAssetInsights& insights, const QColor& primary);
+
+inline const QColor insightsAmber{0xFF, 0xA0, 0x00};
+inline const QColor insightsBlue{0x21, 0x96, 0xF3};
+
+} // namespace vantorel
