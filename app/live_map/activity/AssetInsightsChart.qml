@@ -76,11 +76,11 @@ Item {
                 }
                 ToolTip {
                     id: tip
-                    objectName: "asset-insights-day-tooltip-" + day.index
                     timeout: 5000
                     padding: 10
                     width: Math.min(implicitWidth, chart.tooltipWidth)
                     contentItem: Text {
+                        objectName: "asset-insights-day-tooltip-" + day.index
                         text: day.modelData
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap

@@ -40,7 +40,6 @@ ColumnLayout {
         Button {
             objectName: "asset-activity-today"
             flat: true
-            checkable: true
             checked: panel.activity.presetDays === 1
             text: "Today"
             onClicked: panel.activity.preset(1)
@@ -48,7 +47,6 @@ ColumnLayout {
         Button {
             objectName: "asset-activity-7"
             flat: true
-            checkable: true
             checked: panel.activity.presetDays === 7
             text: "7 days"
             onClicked: panel.activity.preset(7)
@@ -56,7 +54,6 @@ ColumnLayout {
         Button {
             objectName: "asset-activity-date-range"
             flat: true
-            checkable: true
             checked: panel.activity.presetDays === 0
             text: "Dates"
             onClicked: panel.activity.chooseDates()
@@ -179,7 +176,7 @@ ColumnLayout {
             }
         }
     }
-    AssetDateRangePicker {
+    AssetDateRangePopup {
         picker: panel.activity.picker
     }
 }

@@ -28,7 +28,6 @@ ColumnLayout {
         Button {
             id: fuelButton
             objectName: "asset-insights-fuel"
-            checkable: true
             checked: panel.insights.section === "fuel"
             text: "Fuel & energy"
             onClicked: panel.insights.selectSection("fuel")
@@ -46,7 +45,6 @@ ColumnLayout {
         }
         Button {
             objectName: "asset-insights-utilisation"
-            checkable: true
             checked: panel.insights.section === "utilisation"
             text: "Utilisation"
             onClicked: panel.insights.selectSection("utilisation")
@@ -59,7 +57,6 @@ ColumnLayout {
         Button {
             objectName: "asset-insights-7"
             flat: true
-            checkable: true
             checked: panel.insights.windowDays === 7
             text: "7 days"
             onClicked: panel.insights.preset(7)
@@ -67,7 +64,6 @@ ColumnLayout {
         Button {
             objectName: "asset-insights-30"
             flat: true
-            checkable: true
             checked: panel.insights.windowDays === 30
             text: "30 days"
             onClicked: panel.insights.preset(30)
@@ -75,7 +71,6 @@ ColumnLayout {
         Button {
             objectName: "asset-insights-date-range"
             flat: true
-            checkable: true
             checked: panel.insights.windowDays !== 7 && panel.insights.windowDays !== 30
             text: "Dates"
             onClicked: panel.insights.chooseDates()
@@ -282,7 +277,7 @@ ColumnLayout {
         rows: panel.insights.utilisationRows
         columns: panel.insights.utilisationColumns
     }
-    AssetDateRangePicker {
+    AssetDateRangePopup {
         picker: panel.insights.picker
     }
 }

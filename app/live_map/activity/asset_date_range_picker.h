@@ -111,7 +111,7 @@ private:
 
     Options m_options;
     std::function<void(AssetDateRange)> m_done;
-    QDate m_shown;
+    QDate m_shown{2000, 1, 1};
     std::optional<QDate> m_start;
     std::optional<QDate> m_end;
     QString m_startText;

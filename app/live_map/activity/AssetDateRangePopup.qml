@@ -140,6 +140,7 @@ Popup {
                     ? popup.picker.dayRole(model.year, model.month + 1, model.day) : 0
                 readonly property bool chosen: (role & AssetDateRangePicker.Start) || (role & AssetDateRangePicker.End)
                 objectName: inMonth ? "asset-date-range-day-" + model.year + "-" + (model.month + 1) + "-" + model.day : ""
+                implicitWidth: 40
                 implicitHeight: 36
                 radius: chosen ? height / 2 : 0
                 color: chosen ? popup.VN.materialTheme.primary
