@@ -124,6 +124,54 @@ private slots:
         QCOMPARE(m_opened.prestarts.size(), 1);
     }
 
+    // Trip summaries still being prepared are read again 3 s after each feed until they are
+    // ready; a hidden tab stops the follow-up.
+    void followsPendingTripSummaries_data()
+    {
+        QTest::addColumn<bool>("hide");
+        QTest::newRow("until ready") << false;
+        QTest::newRow("hidden tab") << true;
+    }
+
+    void followsPendingTripSummaries()
+    {
+        QFETCH(bool, hide);
+        const QString analysis = QStringLiteral("/map-view/native-analysis/");
+        sim().control().setAnalysisPending(2);
+        const auto activity = panel();
+        activity->setInputs(client().api.get(), asset(), std::nullopt);
+        activity->setActive(true);
+        QVERIFY2(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs), qPrintable(activity->error()));
+        QVERIFY(activity->feed()->tripsPending);
+        QVERIFY(activity->tripPollScheduled());
+        const int reads = sim().control().requestCount(analysis);
+        m_clock.advance(std::chrono::milliseconds(2900));
+        settlePostedWork();
+        QCOMPARE(sim().control().requestCount(analysis), reads);
+        if (hide) {
+            activity->setActive(false);
+            QVERIFY(!activity->tripPollScheduled());
+            m_clock.advance(std::chrono::seconds(10));
+            settlePostedWork();
+            QCOMPARE(sim().control().requestCount(analysis), reads);
+            return;
+        }
+        m_clock.advance(std::chrono::milliseconds(100));
+        // Still pending: another 3 s, then ready, and no more reads.
+        QVERIFY(waitUntil([&] { return activity->tripPollScheduled(); }, feedTimeoutMs));
+        QCOMPARE(sim().control().requestCount(analysis), reads + 1);
+        QVERIFY(activity->feed()->tripsPending);
+        m_clock.advance(std::chrono::seconds(3));
+        QVERIFY(waitUntil([&] { return !activity->feed()->tripsPending; }, feedTimeoutMs));
+        QCOMPARE(sim().control().requestCount(analysis), reads + 2);
+        QVERIFY(!activity->tripPollScheduled());
+        QVERIFY(!activity->feed()->notices.contains(asset_activity_text::tripsPreparing.toString()));
+        m_clock.advance(std::chrono::seconds(10));
+        settlePostedWork();
+        QCOMPARE(sim().control().requestCount(analysis), reads + 2);
+        QCOMPARE(journalReads(), 1);
+    }
+
     // A pre-start entry without a pre-start to open has no action.
     void prestartWithoutIdHasNoAction()
     {

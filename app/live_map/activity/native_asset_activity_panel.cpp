@@ -11,6 +11,11 @@ namespace vantorel {
 
 namespace {
 
+/// Nothing throws it: a follow-up's failure that is no platform answer has one sentence.
+struct NoOwnSentence : std::exception
+{
+};
+
 QDateTime localTime(HistoryTimeUs time)
 {
     return QDateTime::fromMSecsSinceEpoch(time / 1000, Qt::LocalTime);
@@ -29,7 +34,13 @@ NativeAssetActivityPanelState::NativeAssetActivityPanelState(Clock& clock, Nativ
     , m_clock(clock)
     , m_callbacks(std::move(callbacks))
     , m_picker(new AssetDateRangePicker(this))
+    , m_tripPoll(clock.createTimer(this))
 {
+    m_tripPoll->setSingleShot(true);
+    connect(m_tripPoll, &Timer::timeout, this, [this] {
+        auto polling = pollTrips(m_load.generation());
+        Q_UNUSED(polling);
+    });
 }
 
 NativeAssetActivityPanelState::~NativeAssetActivityPanelState() = default;
@@ -52,6 +63,7 @@ void NativeAssetActivityPanelState::setActive(bool active)
         return;
     if (!active) {
         // Hidden: what runs is dropped; what was shown stays.
+        m_tripPoll->stop();
         m_api.reset();
         if (m_load.drop())
             emit changed();
@@ -64,6 +76,7 @@ void NativeAssetActivityPanelState::invalidate()
 {
     m_load.reset();
     m_pickError.clear();
+    m_tripPoll->stop();
     m_api.reset();
     m_feed.reset();
 }
@@ -133,6 +146,7 @@ void NativeAssetActivityPanelState::load(bool refresh)
         m_window = recent(*m_presetDays);
     if (!m_inputs || !m_inputs->api)
         return;
+    m_tripPoll->stop();
     const quint64 generation = m_load.start();
     m_pickError.clear();
     m_feed.reset();
@@ -172,6 +186,7 @@ QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs
         m_feed = std::move(feed);
         m_load.finish();
         emit changed();
+        scheduleTripPoll(generation);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -182,6 +197,46 @@ QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs
     if (!message)
         co_return;
     m_pickError.clear();
+    m_load.fail(*message);
+    emit changed();
+}
+
+bool NativeAssetActivityPanelState::tripPollScheduled() const
+{
+    return m_tripPoll->isActive();
+}
+
+void NativeAssetActivityPanelState::scheduleTripPoll(quint64 generation)
+{
+    m_tripPoll->stop();
+    if (m_load.active() && m_load.generation() == generation && m_feed && m_feed->tripsPending)
+        m_tripPoll->start(std::chrono::seconds(3));
+}
+
+QCoro::Task<> NativeAssetActivityPanelState::pollTrips(quint64 generation)
+{
+    const std::function<bool()> stale = m_load.staleCheck(generation);
+    if (stale() || !m_api)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        auto refreshing = m_api->refreshTrips();
+        NativeAssetActivityFeed feed = co_await refreshing;
+        if (stale())
+            co_return;
+        m_feed = std::move(feed);
+        emit changed();
+        scheduleTripPoll(generation);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const std::optional<QString> message = PanelLoad::failureSentence<NoOwnSentence>(
+        failure, {asset_activity_text::tripsFailed, std::nullopt}, m_callbacks.onRequestError, stale);
+    if (!message)
+        co_return;
+    // A follow-up that fails drops the timeline: its trips can no longer be trusted.
+    invalidate();
     m_load.fail(*message);
     emit changed();
 }

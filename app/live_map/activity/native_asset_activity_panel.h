@@ -23,6 +23,7 @@ namespace vantorel {
 
 class Clock;
 class LiveMapApi;
+class Timer;
 class LiveMapException;
 
 namespace asset_activity_text {
@@ -43,7 +44,8 @@ struct NativeAssetActivityPanelCallbacks
 };
 
 /// The activity tab of one asset: the timeline of today, the last 7 days or up to 31 picked
-/// calendar days, loaded when the tab is first shown with the
+/// calendar days, with trip summaries the platform is still preparing read again every 3 s,
+/// loaded when the tab is first shown with the
 /// app in the foreground and again by refresh; a tap opens an item's history at its start, or a
 /// recorded pre-start. Results of a load that went stale (inputs changed, tab hidden, newer load)
 /// are dropped.
@@ -86,6 +88,8 @@ public:
     QString emptyText() const;
     QVariantList rows() const;
     int presetDays() const { return m_presetDays.value_or(0); }
+    /// A follow-up of the trip summaries waits for its 3 s.
+    bool tripPollScheduled() const;
     AssetDateRangePicker* picker() const { return m_picker; }
 
     /// Today (1) or the last 7 calendar days to today; others are ignored.
@@ -114,6 +118,9 @@ private:
     AssetHistoryWindow recent(int days) const;
     QDate todayDate() const;
     void choose(quint64 generation, const AssetDateRange& range);
+    /// While the feed's trip summaries are being prepared, reads them again 3 s after each feed.
+    void scheduleTripPoll(quint64 generation);
+    QCoro::Task<> pollTrips(quint64 generation);
     void invalidate();
     void load(bool refresh);
     QCoro::Task<> run(quint64 generation, PanelInputs inputs, AssetHistoryWindow window);
@@ -125,6 +132,7 @@ private:
     std::optional<int> m_presetDays = 1;
     QString m_pickError;
     AssetDateRangePicker* m_picker;
+    Timer* m_tripPoll;
     std::optional<NativeAssetActivityFeed> m_feed;
     std::unique_ptr<NativeAssetActivityApi> m_api;
     PanelLoad m_load;
