@@ -172,6 +172,66 @@ private slots:
         QCOMPARE(journalReads(), 1);
     }
 
+    // Hosted by asset control: hiding the tab keeps the list out of sight; showing it again
+    // with the same session shows it at once and reloads it quietly; a changed account drops it.
+    void embeddedTabKeepsItsListForTheSameSession_data()
+    {
+        QTest::addColumn<bool>("accountChanged");
+        QTest::newRow("same session") << false;
+        QTest::newRow("another account meanwhile") << true;
+    }
+
+    void embeddedTabKeepsItsListForTheSameSession()
+    {
+        QFETCH(bool, accountChanged);
+        const auto activity = panel();
+        activity->setEmbedded(true);
+        activity->setInputs(client().api.get(), asset(), std::nullopt);
+        activity->setActive(true);
+        QVERIFY2(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs), qPrintable(activity->error()));
+        const qsizetype rows = activity->rows().size();
+        QVERIFY(rows > 0);
+        const int reads = journalReads();
+
+        activity->setActive(false);
+        QVERIFY(!activity->feedShown());
+        QVERIFY(activity->rows().isEmpty());
+        QVERIFY(activity->feed());
+        if (accountChanged)
+            client().session.value = QStringLiteral("another-session");
+        activity->setActive(true);
+        if (accountChanged) {
+            QVERIFY(waitUntil([&] { return !activity->error().isEmpty(); }, feedTimeoutMs));
+            QCOMPARE(activity->error(), asset_activity_text::accountChanged.toString());
+            QVERIFY(!activity->feed());
+            QVERIFY(!activity->feedShown());
+            QCOMPARE(m_opened.errors.size(), 1);
+            QCOMPARE(m_opened.errors.first().message(), asset_activity_text::accountChanged.toString());
+            QCOMPARE(journalReads(), reads);
+            return;
+        }
+        // Shown again once the session is confirmed, while the quiet reload runs.
+        QVERIFY(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs));
+        QCOMPARE(activity->rows().size(), rows);
+        QVERIFY(waitUntil([&] { return journalReads() == reads + 1 && !activity->loading(); }, feedTimeoutMs));
+        QVERIFY(activity->feedShown());
+        QVERIFY(m_opened.errors.isEmpty());
+    }
+
+    // Without a host of its own the live map's tab reloads from nothing when shown again.
+    void liveMapTabReloadsWhenShownAgain()
+    {
+        const auto activity = panel();
+        activity->setInputs(client().api.get(), asset(), std::nullopt);
+        activity->setActive(true);
+        QVERIFY2(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs), qPrintable(activity->error()));
+        activity->setActive(false);
+        activity->setActive(true);
+        QVERIFY(!activity->feedShown());
+        QVERIFY(activity->loading());
+        QVERIFY(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs));
+    }
+
     // A pre-start entry without a pre-start to open has no action.
     void prestartWithoutIdHasNoAction()
     {

@@ -62,14 +62,78 @@ void NativeAssetActivityPanelState::setActive(bool active)
     if (!m_load.setActive(active))
         return;
     if (!active) {
-        // Hidden: what runs is dropped; what was shown stays.
+        // Hidden: what runs is dropped; what was shown stays (out of sight when embedded).
         m_tripPoll->stop();
         m_api.reset();
-        if (m_load.drop())
-            emit changed();
+        m_load.drop();
+        if (m_embedded) {
+            m_pickError.clear();
+            m_sessionVerified = false;
+        }
+        emit changed();
+        return;
+    }
+    if (m_embedded && m_feed && m_session && m_inputs && m_inputs->api) {
+        m_load.drop();
+        auto resuming = resumeEmbedded(m_load.generation(), m_inputs->api);
+        Q_UNUSED(resuming);
         return;
     }
     load(true);
+}
+
+void NativeAssetActivityPanelState::setEmbedded(bool embedded)
+{
+    if (embedded == m_embedded)
+        return;
+    m_embedded = embedded;
+    invalidate();
+    emit changed();
+    if (m_load.active())
+        load(true);
+}
+
+void NativeAssetActivityPanelState::leaveForeground()
+{
+    if (!m_embedded && !m_load.active())
+        return;
+    invalidate();
+    emit changed();
+}
+
+QCoro::Task<> NativeAssetActivityPanelState::resumeEmbedded(quint64 generation, QPointer<LiveMapApi> api)
+{
+    const std::function<bool()> stale = m_load.staleCheck(generation);
+    std::exception_ptr failure;
+    try {
+        auto reading = api->readSession();
+        const QString session = co_await reading;
+        if (stale())
+            co_return;
+        if (session != m_session)
+            throw LiveMapException(asset_activity_text::accountChanged.toString());
+        // The kept list shows again at once; the quiet reload keeps it while it runs.
+        m_sessionVerified = true;
+        emit changed();
+        load(true, true);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (stale())
+        co_return;
+    std::optional<LiveMapException> platform;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LiveMapException& error) {
+        platform = error;
+    } catch (...) {
+    }
+    invalidate();
+    m_load.fail(platform ? platform->message() : asset_activity_text::accountUnverified.toString());
+    emit changed();
+    if (platform && m_callbacks.onRequestError)
+        m_callbacks.onRequestError(*platform);
 }
 
 void NativeAssetActivityPanelState::invalidate()
@@ -79,6 +143,8 @@ void NativeAssetActivityPanelState::invalidate()
     m_tripPoll->stop();
     m_api.reset();
     m_feed.reset();
+    m_session.reset();
+    m_sessionVerified = true;
 }
 
 QDate NativeAssetActivityPanelState::todayDate() const
@@ -136,31 +202,49 @@ void NativeAssetActivityPanelState::choose(quint64 generation, const AssetDateRa
     load(false);
 }
 
-void NativeAssetActivityPanelState::load(bool refresh)
+void NativeAssetActivityPanelState::load(bool refresh, bool quiet)
 {
     if (!m_load.active())
         return;
+    const std::optional<AssetHistoryWindow> before = m_window;
     if (!m_window)
         m_window = recent(m_presetDays.value_or(1));
     else if (refresh && m_presetDays)
         m_window = recent(*m_presetDays);
     if (!m_inputs || !m_inputs->api)
         return;
+    // A quiet reload of the same window keeps the list while it runs.
+    const bool keep = quiet && m_feed && before && before->start() == m_window->start()
+                      && before->end() == m_window->end();
     m_tripPoll->stop();
     const quint64 generation = m_load.start();
     m_pickError.clear();
-    m_feed.reset();
+    if (!keep) {
+        m_feed.reset();
+        m_session.reset();
+    }
     emit changed();
-    auto running = run(generation, *m_inputs, *m_window);
+    auto running = run(generation, *m_inputs, *m_window, keep);
     Q_UNUSED(running);
 }
 
-QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs inputs, AssetHistoryWindow window)
+QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs inputs, AssetHistoryWindow window,
+                                                 bool quiet)
 {
     const std::function<bool()> stale = m_load.staleCheck(generation);
     std::exception_ptr failure;
     try {
         QPointer<LiveMapApi> api = inputs.api;
+        // Embedded, the load is pinned to the session it starts under.
+        std::optional<QString> pinned;
+        if (m_embedded && api) {
+            auto reading = api->readSession();
+            pinned = co_await reading;
+            if (stale())
+                co_return;
+            if (quiet && pinned != m_session)
+                throw LiveMapException(asset_activity_text::accountChanged.toString());
+        }
         LiveMapApi::SessionReader session = [api]() -> QCoro::Task<std::optional<QString>> {
             if (!api)
                 co_return std::nullopt;
@@ -183,7 +267,17 @@ QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs
         NativeAssetActivityFeed feed = co_await fetching;
         if (stale())
             co_return;
+        if (pinned) {
+            auto reading = api->readSession();
+            const QString now = co_await reading;
+            if (stale())
+                co_return;
+            if (now != *pinned)
+                throw LiveMapException(asset_activity_text::accountChanged.toString());
+        }
         m_feed = std::move(feed);
+        m_session = pinned;
+        m_sessionVerified = true;
         m_load.finish();
         emit changed();
         scheduleTripPoll(generation);
@@ -197,6 +291,10 @@ QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs
     if (!message)
         co_return;
     m_pickError.clear();
+    if (m_embedded) {
+        m_feed.reset();
+        m_session.reset();
+    }
     m_load.fail(*message);
     emit changed();
 }
@@ -274,13 +372,13 @@ QString NativeAssetActivityPanelState::caption() const
 
 QString NativeAssetActivityPanelState::emptyText() const
 {
-    return m_feed && m_feed->items.isEmpty() ? asset_activity_text::empty.toString() : QString();
+    return feedShown() && m_feed->items.isEmpty() ? asset_activity_text::empty.toString() : QString();
 }
 
 QVariantList NativeAssetActivityPanelState::rows() const
 {
     QVariantList rows;
-    if (!m_feed)
+    if (!feedShown())
         return rows;
     const QDate today = QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::LocalTime).date();
     QString lastDay;
@@ -305,7 +403,7 @@ QVariantList NativeAssetActivityPanelState::rows() const
 
 void NativeAssetActivityPanelState::activate(int index)
 {
-    if (!m_feed || index < 0 || index >= m_feed->items.size())
+    if (!feedShown() || index < 0 || index >= m_feed->items.size())
         return;
     const AssetActivityItem& item = m_feed->items.at(index);
     if (item.kind == AssetActivityKind::prestart) {

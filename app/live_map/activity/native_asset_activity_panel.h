@@ -30,6 +30,7 @@ namespace asset_activity_text {
 inline constexpr QStringView loadFailed = u"Could not load asset activity. Please try again.";
 inline constexpr QStringView empty = u"No activity in this date range.";
 inline constexpr QStringView pickedRangeTooLong = u"Choose a range of up to 31 calendar days.";
+inline constexpr QStringView accountUnverified = u"Could not verify your account. Reopen asset activity.";
 } // namespace asset_activity_text
 
 /// What the host hands the activity tab.
@@ -75,12 +76,18 @@ public:
     void setInputs(LiveMapApi* api, const LiveMapAsset& asset, std::optional<QString> websiteUserId);
     /// The tab is in front and the app in the foreground; becoming active loads afresh.
     void setActive(bool active);
+    /// Hosted by asset control: the session of a load is pinned; a hidden tab keeps its list out
+    /// of sight and shows it again only once the session is the same, then reloads it quietly.
+    void setEmbedded(bool embedded);
+    /// The app left the foreground: an embedded tab drops even a list it keeps out of sight.
+    void leaveForeground();
     bool isActive() const { return m_load.active(); }
 
     bool loading() const { return m_load.loading(); }
     QString error() const { return m_pickError.isEmpty() ? m_load.error() : m_pickError; }
-    QStringList notices() const { return m_feed ? m_feed->notices : QStringList(); }
-    bool feedShown() const { return m_feed.has_value(); }
+    QStringList notices() const { return feedShown() ? m_feed->notices : QStringList(); }
+    /// Embedded, only while active with its session confirmed.
+    bool feedShown() const { return m_feed && (!m_embedded || (m_load.active() && m_sessionVerified)); }
     const std::optional<NativeAssetActivityFeed>& feed() const { return m_feed; }
     /// From local midnight of the first day to the end of the last.
     const std::optional<AssetHistoryWindow>& window() const { return m_window; }
@@ -122,8 +129,9 @@ private:
     void scheduleTripPoll(quint64 generation);
     QCoro::Task<> pollTrips(quint64 generation);
     void invalidate();
-    void load(bool refresh);
-    QCoro::Task<> run(quint64 generation, PanelInputs inputs, AssetHistoryWindow window);
+    void load(bool refresh, bool quiet = false);
+    QCoro::Task<> resumeEmbedded(quint64 generation, QPointer<LiveMapApi> api);
+    QCoro::Task<> run(quint64 generation, PanelInputs inputs, AssetHistoryWindow window, bool quiet);
 
     Clock& m_clock;
     NativeAssetActivityPanelCallbacks m_callbacks;
@@ -134,6 +142,10 @@ private:
     AssetDateRangePicker* m_picker;
     Timer* m_tripPoll;
     std::optional<NativeAssetActivityFeed> m_feed;
+    bool m_embedded = false;
+    /// Embedded: the session the feed was loaded under.
+    std::optional<QString> m_session;
+    bool m_sessionVerified = true;
     std::unique_ptr<NativeAssetActivityApi> m_api;
     PanelLoad m_load;
 };
