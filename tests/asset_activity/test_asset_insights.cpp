@@ -262,6 +262,48 @@ private slots:
         QVERIFY(panel.lines().isEmpty());
     }
 
+    // Hosted by asset control: hiding the tab keeps the answer out of sight; showing it again
+    // with the same session shows it at once and refreshes it quietly; a changed account drops it.
+    void embeddedTabKeepsItsAnswerForTheSameSession_data()
+    {
+        QTest::addColumn<bool>("accountChanged");
+        QTest::newRow("same session") << false;
+        QTest::newRow("another account meanwhile") << true;
+    }
+
+    void embeddedTabKeepsItsAnswerForTheSameSession()
+    {
+        QFETCH(bool, accountChanged);
+        NativeAssetInsightsPanelState panel(m_clock);
+        QStringList errors;
+        panel.setOnRequestError([&](const LiveMapException& e) { errors.append(e.message()); });
+        panel.setEmbedded(true);
+        panel.setInputs(m_client->api.get(), asset(), userId());
+        panel.setActive(true);
+        QVERIFY2(waitUntil([&] { return panel.dataShown(); }), qPrintable(panel.error()));
+        const int reads = sim().control().requestCount(insightsPath);
+        panel.setActive(false);
+        QVERIFY(!panel.dataShown());
+        QVERIFY(panel.lines().isEmpty());
+        QVERIFY(panel.insights());
+        if (accountChanged)
+            m_client->session.value = QStringLiteral("another-session");
+        panel.setActive(true);
+        if (accountChanged) {
+            QVERIFY(waitUntil([&] { return !panel.error().isEmpty(); }));
+            QCOMPARE(panel.error(), asset_insights_text::accountChanged.toString());
+            QVERIFY(!panel.insights());
+            QCOMPARE(errors, QStringList{asset_insights_text::accountChanged.toString()});
+            QCOMPARE(sim().control().requestCount(insightsPath), reads);
+            return;
+        }
+        QVERIFY(waitUntil([&] { return panel.dataShown(); }));
+        QVERIFY(!panel.lines().isEmpty());
+        QVERIFY(waitUntil([&] { return sim().control().requestCount(insightsPath) == reads + 1 && !panel.loading(); }));
+        QVERIFY(panel.dataShown());
+        QVERIFY(errors.isEmpty());
+    }
+
     // A read overtaken by hiding the tab leaves nothing behind.
     void hiddenTabDropsARunningRead()
     {

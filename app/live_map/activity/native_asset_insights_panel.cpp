@@ -35,10 +35,7 @@ void NativeAssetInsightsPanelState::setInputs(LiveMapApi* api, const LiveMapAsse
 {
     if (!PanelInputs::update(m_inputs, api, asset, std::move(websiteUserId)))
         return;
-    m_load.reset();
-    m_pickError.clear();
-    m_insights.reset();
-    buildCharts();
+    invalidate();
     emit changed();
     if (m_load.active())
         load();
@@ -49,15 +46,102 @@ void NativeAssetInsightsPanelState::setActive(bool active)
     if (!m_load.setActive(active))
         return;
     if (!active) {
+        if (m_embedded) {
+            // Kept out of sight until the session is confirmed again.
+            m_load.drop();
+            m_pickError.clear();
+            m_sessionVerified = false;
+            emit changed();
+            return;
+        }
         // Out of sight the figures are not kept.
-        m_load.reset();
-        m_pickError.clear();
-        m_insights.reset();
-        buildCharts();
+        invalidate();
         emit changed();
         return;
     }
+    if (m_embedded && m_insights && m_session && m_inputs && m_inputs->api) {
+        m_load.drop();
+        auto resuming = resumeEmbedded(m_load.generation(), m_inputs->api);
+        Q_UNUSED(resuming);
+        return;
+    }
     load();
+}
+
+void NativeAssetInsightsPanelState::invalidate()
+{
+    m_load.reset();
+    m_pickError.clear();
+    m_insights.reset();
+    m_session.reset();
+    m_sessionVerified = true;
+    buildCharts();
+}
+
+void NativeAssetInsightsPanelState::setEmbedded(bool embedded)
+{
+    if (embedded == m_embedded)
+        return;
+    m_embedded = embedded;
+    invalidate();
+    emit changed();
+    if (m_load.active())
+        load();
+}
+
+void NativeAssetInsightsPanelState::setOnRequestError(std::function<void(const LiveMapException&)> onRequestError)
+{
+    m_onRequestError = std::move(onRequestError);
+}
+
+void NativeAssetInsightsPanelState::leaveForeground()
+{
+    if (!m_embedded && !m_load.active())
+        return;
+    invalidate();
+    emit changed();
+}
+
+const NativeAssetInsights* NativeAssetInsightsPanelState::shown() const
+{
+    if (!m_insights || (m_embedded && (!m_load.active() || !m_sessionVerified)))
+        return nullptr;
+    return &*m_insights;
+}
+
+QCoro::Task<> NativeAssetInsightsPanelState::resumeEmbedded(quint64 generation, QPointer<LiveMapApi> api)
+{
+    const std::function<bool()> stale = m_load.staleCheck(generation);
+    std::exception_ptr failure;
+    try {
+        auto reading = api->readSession();
+        const QString session = co_await reading;
+        if (stale())
+            co_return;
+        if (session != m_session)
+            throw LiveMapException(asset_insights_text::accountChanged.toString());
+        // The kept answer shows again at once; the quiet reload keeps it while it runs.
+        m_sessionVerified = true;
+        emit changed();
+        load(true);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (stale())
+        co_return;
+    std::optional<LiveMapException> platform;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LiveMapException& error) {
+        platform = error;
+    } catch (...) {
+    }
+    invalidate();
+    m_load.fail(platform ? platform->message() : asset_insights_text::accountUnverified.toString());
+    emit changed();
+    if (platform && m_onRequestError)
+        m_onRequestError(*platform);
 }
 
 void NativeAssetInsightsPanelState::preset(int days)
@@ -110,32 +194,56 @@ void NativeAssetInsightsPanelState::selectSection(const QString& section)
     emit changed();
 }
 
-void NativeAssetInsightsPanelState::load()
+void NativeAssetInsightsPanelState::load(bool quiet)
 {
     if (!m_load.active() || !m_inputs || !m_inputs->api)
         return;
     const quint64 generation = m_load.start();
     m_pickError.clear();
-    m_insights.reset();
-    buildCharts();
+    if (!quiet) {
+        m_insights.reset();
+        m_session.reset();
+        buildCharts();
+    }
     emit changed();
-    auto running = run(generation, *m_inputs, m_from, m_to);
+    auto running = run(generation, *m_inputs, m_from, m_to, quiet);
     Q_UNUSED(running);
 }
 
-QCoro::Task<> NativeAssetInsightsPanelState::run(quint64 generation, PanelInputs inputs, QDate from, QDate to)
+QCoro::Task<> NativeAssetInsightsPanelState::run(quint64 generation, PanelInputs inputs, QDate from, QDate to,
+                                                 bool quiet)
 {
     const std::function<bool()> stale = m_load.staleCheck(generation);
     std::exception_ptr failure;
     try {
         if (!inputs.api)
             co_return;
+        // Embedded, the load is pinned to the session it starts under.
+        std::optional<QString> pinned;
+        if (m_embedded) {
+            auto reading = inputs.api->readSession();
+            pinned = co_await reading;
+            if (stale())
+                co_return;
+            if (quiet && pinned != m_session)
+                throw LiveMapException(asset_insights_text::accountChanged.toString());
+        }
         NativeAssetInsightsApi client(*inputs.api, inputs.websiteUserId, [stale] { return !stale(); });
         auto fetching = client.fetch(inputs.asset, from, to);
         NativeAssetInsights insights = co_await fetching;
         if (stale())
             co_return;
+        if (pinned) {
+            auto reading = inputs.api->readSession();
+            const QString now = co_await reading;
+            if (stale())
+                co_return;
+            if (now != *pinned)
+                throw LiveMapException(asset_insights_text::accountChanged.toString());
+        }
         m_insights = std::move(insights);
+        m_session = pinned;
+        m_sessionVerified = true;
         buildCharts();
         m_load.finish();
         emit changed();
@@ -144,10 +252,16 @@ QCoro::Task<> NativeAssetInsightsPanelState::run(quint64 generation, PanelInputs
         failure = std::current_exception();
     }
     const std::optional<QString> message = PanelLoad::failureSentence<AssetInsightsFormatError>(
-        failure, {asset_insights_text::loadFailed, std::nullopt, asset_insights_text::notAvailable}, {}, stale);
+        failure, {asset_insights_text::loadFailed, std::nullopt, asset_insights_text::notAvailable}, m_onRequestError,
+        stale);
     if (!message)
         co_return;
     m_pickError.clear();
+    if (m_embedded) {
+        m_insights.reset();
+        m_session.reset();
+        buildCharts();
+    }
     m_load.fail(*message);
     emit changed();
 }
@@ -159,7 +273,7 @@ QString NativeAssetInsightsPanelState::windowText() const
 
 QString NativeAssetInsightsPanelState::zoneText() const
 {
-    return m_insights ? QStringLiteral("Whole calendar days · ") + m_insights->window.timezone : QString();
+    return shown() ? QStringLiteral("Whole calendar days · ") + shown()->window.timezone : QString();
 }
 
 void NativeAssetInsightsPanelState::setPrimaryColour(const QColor& colour)
@@ -191,17 +305,19 @@ void NativeAssetInsightsPanelState::buildCharts()
 
 AssetInsightsChartData* NativeAssetInsightsPanelState::chart() const
 {
+    if (!shown())
+        return nullptr;
     if (m_utilisation)
         return m_utilisationChart;
     // With battery data, fuel shows below it only when it has some.
-    if (batteryChart() && !m_insights->fuel.hasAnyData)
+    if (batteryChart() && !shown()->fuel.hasAnyData)
         return nullptr;
     return m_fuelChart;
 }
 
 AssetInsightsChartData* NativeAssetInsightsPanelState::batteryChart() const
 {
-    return m_utilisation ? nullptr : m_batteryChart.data();
+    return m_utilisation || !shown() ? nullptr : m_batteryChart.data();
 }
 
 QString NativeAssetInsightsPanelState::chartTitle() const
@@ -210,7 +326,7 @@ QString NativeAssetInsightsPanelState::chartTitle() const
         return QString();
     if (m_utilisation)
         return QStringLiteral("Daily activity");
-    const AssetFuelInsights& fuel = m_insights->fuel;
+    const AssetFuelInsights& fuel = shown()->fuel;
     if (!fuel.levelMode)
         return QStringLiteral("Daily fuel consumed (L)");
     return QStringLiteral("End-of-day tank level (") + (*fuel.levelMode == QLatin1String("pct") ? "%" : "L")
@@ -221,14 +337,14 @@ QString NativeAssetInsightsPanelState::coverageText() const
 {
     if (!chart())
         return QString();
-    const qint64 days = m_insights->window.days();
+    const qint64 days = shown()->window.days();
     if (m_utilisation)
         return QStringLiteral("%1 of %2 days available · %3. Missing days are not zero activity.")
-            .arg(m_insights->utilisation.rows.size())
+            .arg(shown()->utilisation.rows.size())
             .arg(days)
-            .arg(m_insights->utilisation.dataTimezone);
+            .arg(shown()->utilisation.dataTimezone);
     return QStringLiteral("Daily summaries · %1 of %2 days available. Missing days are not zero activity.")
-        .arg(m_insights->fuel.rows.size())
+        .arg(shown()->fuel.rows.size())
         .arg(days);
 }
 
@@ -237,23 +353,23 @@ QString NativeAssetInsightsPanelState::batteryCoverageText() const
     if (!batteryChart())
         return QString();
     return QStringLiteral("%1 of %2 days available. Missing days are not zero charge.")
-        .arg(m_insights->energy->rows.size())
-        .arg(m_insights->window.days());
+        .arg(shown()->energy->rows.size())
+        .arg(shown()->window.days());
 }
 
 QString NativeAssetInsightsPanelState::idleDefinitionText() const
 {
-    if (!m_insights || !m_utilisation || m_insights->utilisation.rows.isEmpty())
+    if (!shown() || !m_utilisation || shown()->utilisation.rows.isEmpty())
         return QString();
-    return insightsIdleDefinition(m_insights->utilisation.idleDefinition);
+    return insightsIdleDefinition(shown()->utilisation.idleDefinition);
 }
 
 QVariantList NativeAssetInsightsPanelState::utilisationRows() const
 {
     QVariantList list;
-    if (!m_insights || !m_utilisation)
+    if (!shown() || !m_utilisation)
         return list;
-    for (const AssetUtilisationTableRow& row : assetUtilisationTableRows(m_insights->utilisation.rows))
+    for (const AssetUtilisationTableRow& row : assetUtilisationTableRows(shown()->utilisation.rows))
         list.append(QVariantMap{{QStringLiteral("key"), row.key}, {QStringLiteral("cells"), row.cells}});
     return list;
 }
@@ -270,13 +386,13 @@ QVariantList NativeAssetInsightsPanelState::utilisationColumns() const
 
 QVariantList NativeAssetInsightsPanelState::lines() const
 {
-    if (!m_insights)
+    if (!shown())
         return {};
     if (m_utilisation)
-        return m_insights->utilisation.rows.isEmpty()
+        return shown()->utilisation.rows.isEmpty()
             ? QVariantList()
-            : insightsTilesVariant(utilisationInsightsTiles(m_insights->utilisation));
-    const AssetFuelInsights& fuel = m_insights->fuel;
+            : insightsTilesVariant(utilisationInsightsTiles(shown()->utilisation));
+    const AssetFuelInsights& fuel = shown()->fuel;
     if (fuel.rows.isEmpty() || (!batteryLines().isEmpty() && !fuel.hasAnyData))
         return {};
     return insightsTilesVariant(fuelInsightsTiles(fuel));
@@ -284,25 +400,25 @@ QVariantList NativeAssetInsightsPanelState::lines() const
 
 QVariantList NativeAssetInsightsPanelState::batteryLines() const
 {
-    if (!m_insights || m_utilisation || !m_insights->energy || !m_insights->energy->hasAnyData
-        || m_insights->energy->rows.isEmpty())
+    if (!shown() || m_utilisation || !shown()->energy || !shown()->energy->hasAnyData
+        || shown()->energy->rows.isEmpty())
         return {};
-    return insightsTilesVariant(batteryInsightsTiles(*m_insights->energy));
+    return insightsTilesVariant(batteryInsightsTiles(*shown()->energy));
 }
 
 QString NativeAssetInsightsPanelState::emptyText() const
 {
-    if (!m_insights)
+    if (!shown())
         return QString();
     if (m_utilisation)
-        return m_insights->utilisation.rows.isEmpty() ? QStringLiteral("No utilisation summaries in this date range.")
+        return shown()->utilisation.rows.isEmpty() ? QStringLiteral("No utilisation summaries in this date range.")
                                                       : QString();
-    const bool battery = m_insights->energy && m_insights->energy->hasAnyData;
-    if (battery && m_insights->energy->rows.isEmpty())
+    const bool battery = shown()->energy && shown()->energy->hasAnyData;
+    if (battery && shown()->energy->rows.isEmpty())
         return QStringLiteral("No battery charge summaries in this date range. Try a different date range.");
-    if (battery || !m_insights->fuel.rows.isEmpty())
+    if (battery || !shown()->fuel.rows.isEmpty())
         return QString();
-    return m_insights->fuel.hasAnyData
+    return shown()->fuel.hasAnyData
         ? QStringLiteral("No fuel summaries in this date range. Try a different date range.")
         : QStringLiteral("This asset has no fuel summary data yet.");
 }

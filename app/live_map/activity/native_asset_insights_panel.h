@@ -22,6 +22,7 @@ namespace vantorel {
 
 class Clock;
 class LiveMapApi;
+class LiveMapException;
 
 /// The Insights tab of one asset: its fuel and battery, and its utilisation, per calendar day
 /// over the last 7 days, 30, or any range of up to 92 picked, read when the tab is in front with
@@ -73,6 +74,13 @@ public:
     void setInputs(LiveMapApi* api, const LiveMapAsset& asset, std::optional<QString> websiteUserId);
     /// The tab is in front and the app in the foreground.
     void setActive(bool active);
+    /// Hosted by asset control: the session of a load is pinned; a hidden tab keeps its answer
+    /// out of sight and shows it again only once the session is the same, then reloads quietly.
+    void setEmbedded(bool embedded);
+    /// Every LiveMapException that ends a load or a session check; optional.
+    void setOnRequestError(std::function<void(const LiveMapException&)> onRequestError);
+    /// The app left the foreground: an embedded tab drops even an answer kept out of sight.
+    void leaveForeground();
 
     bool loading() const { return m_load.loading(); }
     QString error() const { return m_pickError.isEmpty() ? m_load.error() : m_pickError; }
@@ -83,7 +91,8 @@ public:
     QDate to() const { return m_to; }
     const std::optional<NativeAssetInsights>& insights() const { return m_insights; }
     QString zoneText() const;
-    bool dataShown() const { return m_insights.has_value(); }
+    /// Embedded, only while active with its session confirmed.
+    bool dataShown() const { return shown() != nullptr; }
     QVariantList lines() const;
     QVariantList batteryLines() const;
     QString emptyText() const;
@@ -112,10 +121,13 @@ signals:
 
 private:
     QDate today() const;
-    void load();
+    void load(bool quiet = false);
+    void invalidate();
+    QCoro::Task<> resumeEmbedded(quint64 generation, QPointer<LiveMapApi> api);
+    const NativeAssetInsights* shown() const;
     void choose(quint64 generation, const AssetDateRange& range);
     void buildCharts();
-    QCoro::Task<> run(quint64 generation, PanelInputs inputs, QDate from, QDate to);
+    QCoro::Task<> run(quint64 generation, PanelInputs inputs, QDate from, QDate to, bool quiet);
 
     Clock& m_clock;
     std::optional<PanelInputs> m_inputs;
@@ -124,6 +136,11 @@ private:
     bool m_utilisation = false;
     std::optional<NativeAssetInsights> m_insights;
     PanelLoad m_load;
+    bool m_embedded = false;
+    std::function<void(const LiveMapException&)> m_onRequestError;
+    /// Embedded: the session the answer was loaded under.
+    std::optional<QString> m_session;
+    bool m_sessionVerified = true;
     /// A picked range that was too long; the next load forgets it.
     QString m_pickError;
     QColor m_primary{0x1E, 0x5B, 0xB8};
