@@ -232,6 +232,55 @@ private slots:
         QVERIFY(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs));
     }
 
+    // The kind pills count the whole feed; choosing one shows only its items, and a row still
+    // opens its own item; a chosen kind without items keeps its pill at 0.
+    void kindFilter()
+    {
+        const auto activity = panel();
+        activity->setInputs(client().api.get(), asset(), std::nullopt);
+        activity->setActive(true);
+        QVERIFY2(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs), qPrintable(activity->error()));
+        const QList<AssetActivityItem>& items = activity->feed()->items;
+        const auto pill = [&](const QString& name) {
+            for (const QVariant& p : activity->kindPills())
+                if (p.toMap().value(QStringLiteral("name")) == name)
+                    return p.toMap();
+            return QVariantMap();
+        };
+        QCOMPARE(pill(QStringLiteral("all")).value(QStringLiteral("text")).toString(),
+                 QStringLiteral("All %1").arg(items.size()));
+        const qsizetype defects =
+            std::count_if(items.cbegin(), items.cend(), [](const AssetActivityItem& i) { return i.kind == AssetActivityKind::defect; });
+        QVERIFY(defects > 0);
+        QCOMPARE(pill(QStringLiteral("defect")).value(QStringLiteral("text")).toString(),
+                 QStringLiteral("Defects %1").arg(defects));
+
+        activity->chooseKind(QStringLiteral("defect"));
+        QCOMPARE(activity->rows().size(), defects);
+        QCOMPARE(pill(QStringLiteral("all")).value(QStringLiteral("count")).toLongLong(), items.size());
+        QVERIFY(pill(QStringLiteral("defect")).value(QStringLiteral("selected")).toBool());
+        const QVariantMap first = activity->rows().first().toMap();
+        QCOMPARE(first.value(QStringLiteral("day")).toString(), QStringLiteral("Today"));
+        activity->activate(first.value(QStringLiteral("index")).toInt());
+        QCOMPARE(m_opened.histories.size(), 1);
+        const AssetActivityItem& opened = items.at(first.value(QStringLiteral("index")).toInt());
+        QCOMPARE(opened.kind, AssetActivityKind::defect);
+        QCOMPARE(m_opened.histories.first().toMSecsSinceEpoch(), opened.start / 1000);
+
+        const bool refuels = std::any_of(items.cbegin(), items.cend(),
+                                         [](const AssetActivityItem& i) { return i.kind == AssetActivityKind::refuel; });
+        QVERIFY(pill(QStringLiteral("refuel")).isEmpty() == !refuels);
+        if (!refuels) {
+            activity->chooseKind(QStringLiteral("refuel"));
+            QCOMPARE(pill(QStringLiteral("refuel")).value(QStringLiteral("text")).toString(), QStringLiteral("Refuels 0"));
+            QVERIFY(activity->rows().isEmpty());
+            QCOMPARE(activity->emptyText(), QStringLiteral("No refuels in this date range."));
+        }
+        activity->chooseKind(QStringLiteral("nonsense"));
+        activity->chooseKind(QStringLiteral("all"));
+        QCOMPARE(activity->rows().size(), items.size());
+    }
+
     // A pre-start entry without a pre-start to open has no action.
     void prestartWithoutIdHasNoAction()
     {

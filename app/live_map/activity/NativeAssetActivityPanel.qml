@@ -59,6 +59,30 @@ ColumnLayout {
             onClicked: panel.activity.chooseDates()
         }
     }
+    Flickable {
+        objectName: "asset-activity-type"
+        Layout.fillWidth: true
+        implicitHeight: kinds.implicitHeight
+        contentWidth: kinds.implicitWidth
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        Row {
+            id: kinds
+            spacing: 6
+            Repeater {
+                model: panel.activity.kindPills
+                Button {
+                    required property var modelData
+                    objectName: "asset-activity-type-" + modelData.name
+                    flat: true
+                    checked: modelData.selected
+                    text: modelData.text
+                    onClicked: panel.activity.chooseKind(modelData.name)
+                }
+            }
+        }
+    }
     BusyIndicator {
         objectName: "asset-activity-loading"
         visible: panel.activity.loading && !panel.activity.feedShown
@@ -110,7 +134,6 @@ ColumnLayout {
         ColumnLayout {
             id: row
             required property var modelData
-            required property int index
             Layout.fillWidth: true
             spacing: 4
             Text {
@@ -125,7 +148,7 @@ ColumnLayout {
                 objectName: "asset-activity-item-" + row.modelData.id
                 Layout.fillWidth: true
                 enabled: row.modelData.actionable
-                onClicked: panel.activity.activate(row.index)
+                onClicked: panel.activity.activate(row.modelData.index)
                 contentItem: RowLayout {
                     spacing: 8
                     Text {

@@ -237,6 +237,14 @@ AssetActivityItem refuelItem(const HistoryRefuelEvent& event)
 
 } // namespace
 
+QString assetActivityKindLabel(AssetActivityKind kind)
+{
+    static const char* const labels[] = {"Trips",    "Stops",       "Refuels",  "Pre-starts", "Defects",
+                                         "Work orders", "Services", "Driver IDs", "Alerts"};
+    static_assert(std::size(labels) == kindNames.size());
+    return QString::fromLatin1(labels[std::size_t(kind)]);
+}
+
 QString assetActivityKindName(AssetActivityKind kind)
 {
     return QString::fromLatin1(kindNames[std::size_t(kind)]);

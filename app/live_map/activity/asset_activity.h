@@ -20,6 +20,8 @@ enum class AssetActivityKind { trip, stop, refuel, prestart, defect, workorder, 
 enum class AssetActivitySource { platform, tripSummary, gpsStop, fuelLevel, calculatedPreview };
 
 QString assetActivityKindName(AssetActivityKind kind);
+/// What a kind is called on screen: "Trips", "Pre-starts", "Driver IDs"…
+QString assetActivityKindLabel(AssetActivityKind kind);
 /// "AssetActivityKind." and the kind's name.
 QString assetActivityKindText(AssetActivityKind kind);
 QString assetActivitySourceName(AssetActivitySource source);

@@ -5,6 +5,8 @@
 #include "live_map/client/live_map_exception.h"
 
 #include <QLocale>
+
+#include <array>
 #include <QVariantMap>
 
 namespace vantorel {
@@ -370,9 +372,55 @@ QString NativeAssetActivityPanelState::caption() const
         + QStringLiteral(" · Chronological · Times shown in your local time");
 }
 
+void NativeAssetActivityPanelState::chooseKind(const QString& name)
+{
+    std::optional<AssetActivityKind> kind;
+    if (name != QLatin1String("all")) {
+        for (int k = 0; k <= int(AssetActivityKind::alert) && !kind; ++k)
+            if (assetActivityKindName(AssetActivityKind(k)) == name)
+                kind = AssetActivityKind(k);
+        if (!kind)
+            return;
+    }
+    m_kind = kind;
+    emit changed();
+}
+
+QVariantList NativeAssetActivityPanelState::kindPills() const
+{
+    std::array<int, std::size_t(AssetActivityKind::alert) + 1> counts{};
+    qsizetype all = 0;
+    if (feedShown()) {
+        all = m_feed->items.size();
+        for (const AssetActivityItem& item : m_feed->items)
+            ++counts[std::size_t(item.kind)];
+    }
+    QVariantList pills{QVariantMap{{"name", QStringLiteral("all")},
+                                   {"text", all ? QStringLiteral("All %1").arg(all) : QStringLiteral("All")},
+                                   {"count", all},
+                                   {"selected", !m_kind}}};
+    for (int k = 0; k < int(counts.size()); ++k) {
+        const auto kind = AssetActivityKind(k);
+        if (counts[std::size_t(k)] == 0 && m_kind != kind)
+            continue;
+        pills.append(QVariantMap{{"name", assetActivityKindName(kind)},
+                                 {"text", assetActivityKindLabel(kind) + u' ' + QString::number(counts[std::size_t(k)])},
+                                 {"count", counts[std::size_t(k)]},
+                                 {"selected", m_kind == kind}});
+    }
+    return pills;
+}
+
 QString NativeAssetActivityPanelState::emptyText() const
 {
-    return feedShown() && m_feed->items.isEmpty() ? asset_activity_text::empty.toString() : QString();
+    if (!feedShown())
+        return QString();
+    for (const AssetActivityItem& item : m_feed->items)
+        if (!m_kind || item.kind == *m_kind)
+            return QString();
+    if (!m_kind)
+        return asset_activity_text::empty.toString();
+    return QStringLiteral("No ") + assetActivityKindLabel(*m_kind).toLower() + QStringLiteral(" in this date range.");
 }
 
 QVariantList NativeAssetActivityPanelState::rows() const
@@ -382,13 +430,17 @@ QVariantList NativeAssetActivityPanelState::rows() const
         return rows;
     const QDate today = QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::LocalTime).date();
     QString lastDay;
-    for (const AssetActivityItem& item : m_feed->items) {
+    for (qsizetype index = 0; index < m_feed->items.size(); ++index) {
+        const AssetActivityItem& item = m_feed->items.at(index);
+        if (m_kind && item.kind != *m_kind)
+            continue;
         const QString day = dayLabel(item.start, today);
         QString times = timestampText(item.start);
         if (item.end)
             times += QStringLiteral(" – ") + timestampText(*item.end);
         const bool actionable = item.kind != AssetActivityKind::prestart || item.prestartId().has_value();
         rows.append(QVariantMap{{"id", item.id},
+                                {"index", index},
                                 {"day", day == lastDay ? QString() : day},
                                 {"clock", clockText(item.start)},
                                 {"title", item.title},

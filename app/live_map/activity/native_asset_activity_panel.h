@@ -61,9 +61,13 @@ class NativeAssetActivityPanelState : public QObject
     Q_PROPERTY(bool feedShown READ feedShown NOTIFY changed)
     Q_PROPERTY(QString caption READ caption NOTIFY changed)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
-    /// [{id, day, title, subtitle, times, kind, actionable}] in feed order; `day` is set on the
-    /// first row of each day, else empty.
+    /// [{id, index, day, title, subtitle, times, kind, actionable}] of the chosen kind in feed
+    /// order; `index` is the item's place in the feed; `day` is set on the first row of each
+    /// day, else empty.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    /// [{name, text, count, selected}]: "all" first, then every kind with items or chosen, in the
+    /// kinds' order; counts are of the whole shown feed.
+    Q_PROPERTY(QVariantList kindPills READ kindPills NOTIFY changed)
     /// 1 or 7 for a preset, 0 for a picked range.
     Q_PROPERTY(int presetDays READ presetDays NOTIFY changed)
     Q_PROPERTY(vantorel::AssetDateRangePicker* picker READ picker CONSTANT)
@@ -95,6 +99,10 @@ public:
     QString emptyText() const;
     QVariantList rows() const;
     int presetDays() const { return m_presetDays.value_or(0); }
+    QVariantList kindPills() const;
+    std::optional<AssetActivityKind> kind() const { return m_kind; }
+    /// A kind's name, or "all" for every kind; an unknown name is ignored.
+    Q_INVOKABLE void chooseKind(const QString& name);
     /// A follow-up of the trip summaries waits for its 3 s.
     bool tripPollScheduled() const;
     AssetDateRangePicker* picker() const { return m_picker; }
@@ -138,6 +146,7 @@ private:
     std::optional<PanelInputs> m_inputs;
     std::optional<AssetHistoryWindow> m_window;
     std::optional<int> m_presetDays = 1;
+    std::optional<AssetActivityKind> m_kind;
     QString m_pickError;
     AssetDateRangePicker* m_picker;
     Timer* m_tripPoll;
