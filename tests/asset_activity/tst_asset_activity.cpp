@@ -10,6 +10,6 @@ int main(int argc, char** argv)
     return vantorel::testing::runTestClasses({vantorel::makeAssetActivityModelTest, vantorel::makeAssetActivityApiTest,
                                               vantorel::makeAssetActivityLocationsTest,
                                               vantorel::makeAssetActivityPanelTest, vantorel::makeAssetInsightsTest,
-                                              vantorel::makeAssetInsightsPartsTest},
+                                              vantorel::makeAssetInsightsPartsTest, vantorel::makeAssetAddressTest},
                                              argc, argv);
 }

@@ -1,4 +1,7 @@
+#include "live_map/activity/asset_address.h"
 #include "live_map/activity/asset_insights_chart.h"
+#include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_bootstrap.h"
 #include "live_map/activity/asset_insights_format.h"
 #include "live_map/activity/native_asset_activity_panel.h"
 #include "live_map/activity/native_asset_insights_panel.h"
@@ -36,6 +39,9 @@ const QByteArray activityView("import QtQuick\nimport Vantorel.Theme\nimport Van
 const QByteArray chartView("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapActivity\n"
                            "Rectangle { id: root; color: VN.surface; property var chart\n"
                            "AssetInsightsChart { objectName: \"chart\"; y: 20; width: root.width; chartData: root.chart } }");
+const QByteArray addressView("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapActivity\n"
+                             "Rectangle { id: root; color: VN.surface; property var state\n"
+                             "AssetAddress { x: 12; y: 12; width: root.width - 24; address: root.state } }");
 const QByteArray tableView("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapActivity\n"
                            "Rectangle { id: root; color: VN.surface; property var state\n"
                            "AssetUtilisationTable { width: root.width; rows: root.state.utilisationRows;"
@@ -310,6 +316,23 @@ private slots:
         QCOMPARE(state.to(), QDate(2024, 3, 12));
         QTRY_VERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-date-range-picker")));
         QVERIFY(harness.findInWindow(QStringLiteral("asset-insights-date-range"))->property("checked").toBool());
+    }
+
+    void addressLine()
+    {
+        const QString token = run(m_client->api->bootstrap({})).mapboxToken;
+        AssetAddressState address(m_client->clock, QUrl(m_sim->origin()));
+        address.configure(QStringLiteral("7"), QPointF(-27.46789, 153.02345), token);
+        QVERIFY(waitUntil([&] { return !address.loading(); }));
+        QVERIFY(address.address());
+        QmlHarness harness(QSize(360, 80));
+        QVERIFY(harness.loadInline(addressView, {{"state", QVariant::fromValue<QObject*>(&address)}}));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* text = harness.findVisibleInWindow(QStringLiteral("asset-address-text"));
+        QVERIFY(text);
+        QCOMPARE(text->property("text").toString(), *address.address());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-address-refresh")));
+        harness.saveScreenshot(QStringLiteral("asset-address"));
     }
 
     void journalTitleShowsAsPlainText()
