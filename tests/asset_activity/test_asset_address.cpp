@@ -123,6 +123,18 @@ private slots:
         QVERIFY(waitUntil([&] { return control().bodiesCutShort() == cut + 1; }, 5000));
     }
 
+    // A line removed during its lookup aborts it; nothing of it comes back.
+    void removedDuringLookup()
+    {
+        control().stallReply(placesPath(depot));
+        auto address = line();
+        address->configure(QStringLiteral("7"), depot, m_token);
+        QVERIFY(waitUntil([&] { return control().requestCount(placesPath(depot)) == 1; }));
+        address.reset();
+        settlePostedWork();
+        QCOMPARE(control().requestCount(placesPath(depot)), 1);
+    }
+
     // A move of the same asset during a lookup aborts it and waits for the button; another
     // asset looks up at once.
     void changesWhileLooking()

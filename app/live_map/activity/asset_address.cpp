@@ -1,6 +1,7 @@
 #include "live_map/activity/asset_address.h"
 
-#include "config.h"
+#include "live_map/activity/asset_activity_locations.h"
+
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/one_shot.h"
@@ -9,15 +10,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
-#include <QUrlQuery>
 
 namespace vantorel {
 
 namespace {
 
 constexpr std::chrono::seconds requestTimeout{15};
-constexpr qint64 maximumBody = 1'048'576;
 
 QString shortest(double value)
 {
@@ -110,30 +108,20 @@ QCoro::Task<> AssetAddressState::run(quint64 generation, QString assetId, QPoint
         return self && m_generation == generation && m_assetId == assetId && m_position == position && m_token == token;
     };
     std::optional<QString> found;
-    static const QRegularExpression publicToken(QRegularExpression::anchoredPattern(QStringLiteral("pk\\.[A-Za-z0-9._-]+")));
-    if (publicToken.match(token).hasMatch() && m_client) {
-        QUrl url = m_service;
-        url.setPath(QStringLiteral("/geocoding/v5/mapbox.places/") + shortest(position.y()) + u',' + shortest(position.x())
-                    + QStringLiteral(".json"));
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("access_token"), QString::fromLatin1(QUrl::toPercentEncoding(token)));
-        url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
-        QNetworkRequest request(url);
-        request.setSslConfiguration(VantorelConfig::sslConfiguration());
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        request.setRawHeader("Accept", "application/json");
-        QNetworkReply* reply = m_client->get(request);
+    if (asset_activity_locations::isPublicMapToken(token) && m_client) {
+        // The client may go with the line while the request runs.
+        const QPointer<QNetworkReply> reply = m_client->get(asset_activity_locations::mapServiceRequest(
+            m_service,
+            QStringLiteral("/geocoding/v5/mapbox.places/") + shortest(position.y()) + u',' + shortest(position.x())
+                + QStringLiteral(".json"),
+            {}, token));
         m_reply = reply;
         OneShot<bool> finished;
-        connect(reply, &QNetworkReply::finished, reply, [finished] { finished.set(true); });
-        // Read while it streams: a body past 1 MiB is given up at once.
-        connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-            if (received > maximumBody)
-                reply->abort();
-        });
+        connect(reply.data(), &QNetworkReply::finished, reply, [finished] { finished.set(true); });
+        asset_activity_locations::capMapServiceBody(reply.data());
         finished.expireAfter(m_clock, requestTimeout, false);
         const bool arrived = co_await finished;
-        if (arrived && reply->error() == QNetworkReply::NoError
+        if (arrived && reply && reply->error() == QNetworkReply::NoError
             && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
             const QByteArray body = reply->readAll();
             const Json decoded = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
@@ -150,8 +138,10 @@ QCoro::Task<> AssetAddressState::run(quint64 generation, QString assetId, QPoint
                 }
             }
         }
-        reply->abort();
-        reply->deleteLater();
+        if (reply) {
+            reply->abort();
+            reply->deleteLater();
+        }
         if (self && m_reply == reply)
             m_reply = nullptr;
     }
