@@ -322,6 +322,28 @@ private slots:
         QVERIFY(useTiles.at(3).muted());
     }
 
+    void dayCards()
+    {
+        AssetFuelInsights fuel;
+        fuel.levelMode = QStringLiteral("pct");
+        fuel.rows = {{QDate(2024, 3, 4), 20.5, std::nullopt, 0, 55, 1, 0, true,
+                      QDateTime(QDate(2024, 3, 4), QTime(23, 30), Qt::UTC)},
+                     {QDate(2024, 3, 5), 30, 0, 0, std::nullopt, 0, 2, false, std::nullopt}};
+        const QList<AssetInsightsDayCard> cards = fuelInsightsDayCards(fuel, QTimeZone("Australia/Brisbane"));
+        QCOMPARE(cards.size(), 2);
+        // Newest first; a day without litres has no drain line.
+        QCOMPARE(cards.at(0).title, QStringLiteral("05/03/2024"));
+        QCOMPARE(cards.at(0).lines, QStringList({"Consumed unavailable · Refuelled unavailable",
+                                                 "0 refuel events · 2 suspected drain events", "Tank level no reading"}));
+        QCOMPARE(cards.at(1).lines,
+                 QStringList({"Consumed 20.5 L · Refuelled no reading", "1 refuel events · 0 suspected drain events",
+                              "Suspected drain 0 L", "Tank level 55 %", "Last reading 05/03/2024 09:30 (local time)"}));
+        AssetEnergyInsights energy;
+        energy.rows = {{QDate(2024, 3, 4), 20, std::nullopt, 55.26, 60, 48, std::nullopt}};
+        QCOMPARE(batteryInsightsDayCards(energy).at(0).lines,
+                 QStringList({"Last 60 % · Minimum 20 % · Maximum No reading", "Sample average 55.3 % · 48 readings"}));
+    }
+
     void fuelChartFollowsTheLevelMode_data()
     {
         QTest::addColumn<QString>("mode");

@@ -141,6 +141,52 @@ ColumnLayout {
         color: panel.VN.muted
     }
 
+    component DayCards: ColumnLayout {
+        id: cards
+        required property var model
+        Layout.fillWidth: true
+        spacing: 8
+        Repeater {
+            model: cards.model
+            Rectangle {
+                id: card
+                required property var modelData
+                objectName: "asset-insights-day-card-" + modelData.title
+                Layout.fillWidth: true
+                implicitHeight: cardLines.implicitHeight + 24
+                radius: 12
+                color: Qt.rgba(panel.VN.accent.r, panel.VN.accent.g, panel.VN.accent.b, 0.04)
+                border.color: panel.VN.border
+                ColumnLayout {
+                    id: cardLines
+                    x: 12
+                    y: 12
+                    width: card.width - 24
+                    spacing: 4
+                    Text {
+                        text: card.modelData.title
+                        textFormat: Text.PlainText
+                        font.pixelSize: panel.VN.body.pixelSize
+                        font.weight: Font.Medium
+                        color: panel.VN.ink
+                    }
+                    Repeater {
+                        model: card.modelData.lines
+                        Text {
+                            required property string modelData
+                            Layout.fillWidth: true
+                            text: modelData
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: panel.VN.small.pixelSize
+                            color: panel.VN.muted
+                        }
+                    }
+                }
+            }
+        }
+    }
+
     component Tiles: GridLayout {
         id: tiles
         required property var model
@@ -222,6 +268,11 @@ ColumnLayout {
         font.pixelSize: panel.VN.small.pixelSize
         color: panel.VN.muted
     }
+    DayCards {
+        objectName: "asset-insights-battery-days"
+        visible: panel.insights.batteryDayCards.length > 0
+        model: panel.insights.batteryDayCards
+    }
     Text {
         visible: panel.insights.batteryChart !== null && panel.insights.lines.length > 0
         Layout.topMargin: 12
@@ -270,6 +321,11 @@ ColumnLayout {
         wrapMode: Text.Wrap
         font.pixelSize: panel.VN.small.pixelSize
         color: panel.VN.muted
+    }
+    DayCards {
+        objectName: "asset-insights-fuel-days"
+        visible: panel.insights.dayCards.length > 0
+        model: panel.insights.dayCards
     }
     AssetUtilisationTable {
         Layout.fillWidth: true

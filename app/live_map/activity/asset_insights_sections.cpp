@@ -94,6 +94,56 @@ QList<AssetInsightsTile> utilisationInsightsTiles(const AssetUtilisationInsights
     };
 }
 
+QVariantList insightsDayCardsVariant(const QList<AssetInsightsDayCard>& cards)
+{
+    QVariantList list;
+    for (const AssetInsightsDayCard& card : cards)
+        list.append(QVariantMap{{QStringLiteral("title"), card.title}, {QStringLiteral("lines"), card.lines}});
+    return list;
+}
+
+QList<AssetInsightsDayCard> fuelInsightsDayCards(const AssetFuelInsights& fuel, const QTimeZone& zone)
+{
+    const auto litres = [](const std::optional<double>& value) {
+        return value ? insightsNumberText(*value) + QStringLiteral(" L") : QStringLiteral("no reading");
+    };
+    QList<AssetInsightsDayCard> cards;
+    for (auto day = fuel.rows.crbegin(); day != fuel.rows.crend(); ++day) {
+        const QString consumed = day->litresAvailable ? litres(day->consumedLitres) : QStringLiteral("unavailable");
+        const QString refuelled = day->litresAvailable ? litres(day->refuelledLitres) : QStringLiteral("unavailable");
+        QStringList lines{QStringLiteral("Consumed ") + consumed + QStringLiteral(" · Refuelled ") + refuelled,
+                          QStringLiteral("%1 refuel events · %2 suspected drain events")
+                              .arg(day->refuelEvents)
+                              .arg(day->drainEvents)};
+        if (day->litresAvailable)
+            lines.append(QStringLiteral("Suspected drain ") + litres(day->suspectedDrainLitres));
+        lines.append(QStringLiteral("Tank level ")
+                     + (day->level ? insightsNumberText(*day->level) + QLatin1Char(' ') + fuelUnit(fuel)
+                                   : QStringLiteral("no reading")));
+        if (day->lastReadingAt)
+            lines.append(QStringLiteral("Last reading ")
+                         + insightsTimestampText(*day->lastReadingAt, InsightsTimestampForm::Panel, zone));
+        cards.append({insightsDateText(day->date), lines});
+    }
+    return cards;
+}
+
+QList<AssetInsightsDayCard> batteryInsightsDayCards(const AssetEnergyInsights& energy, const QTimeZone& zone)
+{
+    QList<AssetInsightsDayCard> cards;
+    for (auto day = energy.rows.crbegin(); day != energy.rows.crend(); ++day) {
+        QStringList lines{QStringLiteral("Last ") + percentOr(day->lastValue) + QStringLiteral(" · Minimum ")
+                              + percentOr(day->minValue) + QStringLiteral(" · Maximum ") + percentOr(day->maxValue),
+                          QStringLiteral("Sample average ") + percentOr(day->avgValue)
+                              + QStringLiteral(" · %1 readings").arg(day->samples)};
+        if (day->lastReadingAt)
+            lines.append(QStringLiteral("Last reading ")
+                         + insightsTimestampText(*day->lastReadingAt, InsightsTimestampForm::Panel, zone));
+        cards.append({insightsDateText(day->date), lines});
+    }
+    return cards;
+}
+
 QString insightsIdleDefinition(const Json& definition)
 {
     if (!definition.is_object())

@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QTimeZone>
 #include <QVariantList>
 
 namespace vantorel {
@@ -24,6 +26,20 @@ QVariantList insightsTilesVariant(const QList<AssetInsightsTile>& tiles);
 QList<AssetInsightsTile> fuelInsightsTiles(const AssetFuelInsights& fuel);
 QList<AssetInsightsTile> batteryInsightsTiles(const AssetEnergyInsights& energy);
 QList<AssetInsightsTile> utilisationInsightsTiles(const AssetUtilisationInsights& utilisation);
+
+/// One day's card: its date, then its lines.
+struct AssetInsightsDayCard
+{
+    QString title;
+    QStringList lines;
+};
+
+QVariantList insightsDayCardsVariant(const QList<AssetInsightsDayCard>& cards);
+/// Newest day first; reading times in `zone`.
+QList<AssetInsightsDayCard> fuelInsightsDayCards(const AssetFuelInsights& fuel,
+                                                 const QTimeZone& zone = QTimeZone::systemTimeZone());
+QList<AssetInsightsDayCard> batteryInsightsDayCards(const AssetEnergyInsights& energy,
+                                                    const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 /// The sentence describing the platform's idling rule.
 QString insightsIdleDefinition(const Json& definition);

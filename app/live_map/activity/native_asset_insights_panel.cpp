@@ -374,6 +374,21 @@ QVariantList NativeAssetInsightsPanelState::utilisationRows() const
     return list;
 }
 
+QVariantList NativeAssetInsightsPanelState::dayCards() const
+{
+    // Fuel days, under the fuel part of "Fuel & energy" whenever its tiles show.
+    if (lines().isEmpty() || m_utilisation)
+        return {};
+    return insightsDayCardsVariant(fuelInsightsDayCards(shown()->fuel));
+}
+
+QVariantList NativeAssetInsightsPanelState::batteryDayCards() const
+{
+    if (batteryLines().isEmpty())
+        return {};
+    return insightsDayCardsVariant(batteryInsightsDayCards(*shown()->energy));
+}
+
 QVariantList NativeAssetInsightsPanelState::utilisationColumns() const
 {
     QVariantList list;

@@ -58,6 +58,9 @@ class NativeAssetInsightsPanelState : public QObject
     Q_PROPERTY(QString coverageText READ coverageText NOTIFY changed)
     Q_PROPERTY(QString batteryCoverageText READ batteryCoverageText NOTIFY changed)
     Q_PROPERTY(QString idleDefinitionText READ idleDefinitionText NOTIFY changed)
+    /// [{title, lines}] of the fuel days and the battery days, newest first.
+    Q_PROPERTY(QVariantList dayCards READ dayCards NOTIFY changed)
+    Q_PROPERTY(QVariantList batteryDayCards READ batteryDayCards NOTIFY changed)
     /// [{key, cells}] of the utilisation table, newest day first.
     Q_PROPERTY(QVariantList utilisationRows READ utilisationRows NOTIFY changed)
     /// [{header, width, numeric}].
@@ -103,6 +106,8 @@ public:
     QString batteryCoverageText() const;
     QString idleDefinitionText() const;
     QVariantList utilisationRows() const;
+    QVariantList dayCards() const;
+    QVariantList batteryDayCards() const;
     QVariantList utilisationColumns() const;
     AssetDateRangePicker* picker() const { return m_picker; }
     QColor primaryColour() const { return m_primary; }
