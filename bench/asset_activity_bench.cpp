@@ -208,28 +208,28 @@ void insightsParse92Days(benchmark::State& state)
 }
 BENCHMARK(insightsParse92Days)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
-AssetInsightsChartSpec chart92Days(bool line)
+AssetInsightsChartInput chart92Days(bool line)
 {
-    AssetInsightsChartSpec spec;
-    spec.from = QDate(2024, 1, 1);
-    spec.to = spec.from.addDays(91);
-    spec.colours = {Qt::darkBlue, QColor(0xFF, 0xA0, 0x00), QColor(0x21, 0x96, 0xF3)};
-    spec.line = line;
+    AssetInsightsChartInput input;
+    input.from = QDate(2024, 1, 1);
+    input.to = input.from.addDays(91);
+    input.colours = {Qt::darkBlue, QColor(0xFF, 0xA0, 0x00), QColor(0x21, 0x96, 0xF3)};
+    input.line = line;
     for (int i = 0; i < 92; ++i)
         if (i % 9 != 4) // a day without a summary now and then breaks the line
-            spec.points.append({spec.from.addDays(i), {40.0 + i % 17, 30.0, 200.0}});
-    return spec;
+            input.points.append({input.from.addDays(i), {40.0 + i % 17, 30.0, 200.0}});
+    return input;
 }
 
 // The chart's shapes worked out for its size and painted by the software scene graph's painter.
 void chartPaint92Days(benchmark::State& state)
 {
-    const AssetInsightsChartSpec spec = chart92Days(state.range(0) != 0);
+    const AssetInsightsChartInput input = chart92Days(state.range(0) != 0);
     QImage canvas(420, 140, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         canvas.fill(Qt::white);
         QPainter painter(&canvas);
-        paintInsightsChart(painter, insightsChartScene(spec, canvas.size()), spec, Qt::lightGray);
+        paintInsightsChart(painter, insightsChartScene(input, canvas.size()), input, Qt::lightGray);
     }
     state.counters["budget_us"] = 1000;
 }

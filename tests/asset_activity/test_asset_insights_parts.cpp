@@ -25,19 +25,19 @@ namespace {
 
 using Values = QList<std::optional<double>>;
 
-AssetInsightsChartSpec chart(QDate from, QDate to, QList<AssetInsightsChartPoint> points, bool line = true,
+AssetInsightsChartInput chart(QDate from, QDate to, QList<AssetInsightsChartPoint> points, bool line = true,
                              std::optional<double> maxValue = std::nullopt)
 {
-    AssetInsightsChartSpec spec;
-    spec.from = from;
-    spec.to = to;
-    spec.points = std::move(points);
-    spec.colours = {Qt::red, Qt::green, Qt::blue};
-    spec.seriesLabels = {QStringLiteral("A"), QStringLiteral("B")};
-    spec.formatValue = [](double v) { return insightsNumberText(v) + QStringLiteral(" L"); };
-    spec.line = line;
-    spec.maxValue = maxValue;
-    return spec;
+    AssetInsightsChartInput input;
+    input.from = from;
+    input.to = to;
+    input.points = std::move(points);
+    input.colours = {Qt::red, Qt::green, Qt::blue};
+    input.seriesLabels = {QStringLiteral("A"), QStringLiteral("B")};
+    input.formatValue = [](double v) { return insightsNumberText(v) + QStringLiteral(" L"); };
+    input.line = line;
+    input.maxValue = maxValue;
+    return input;
 }
 
 const QDate march1(2024, 3, 1);
@@ -214,7 +214,7 @@ private slots:
         QVERIFY(scene.bars.isEmpty());
         QCOMPARE(scene.grid.size(), 5);
         // An end before the start takes no space and draws nothing; so does a canvas of 8 px.
-        const AssetInsightsChartSpec backwards = chart(march1.addDays(1), march1, {{march1, {1}}});
+        const AssetInsightsChartInput backwards = chart(march1.addDays(1), march1, {{march1, {1}}});
         QVERIFY(insightsChartScene(backwards, {300, 140}).grid.isEmpty());
         QVERIFY(insightsChartDayMessages(backwards).isEmpty());
         QVERIFY(insightsChartScene(chart(march1, march1, {{march1, {1}}}), {8, 140}).grid.isEmpty());
@@ -222,11 +222,11 @@ private slots:
 
     void dayTooltips()
     {
-        const AssetInsightsChartSpec spec = chart(march1, march1.addDays(2),
+        const AssetInsightsChartInput input = chart(march1, march1.addDays(2),
                                                   {{march1, {12.5, std::nullopt}},
                                                    {march1.addDays(2), {1}},
                                                    {march1.addDays(2), {3, 4}}});
-        const QStringList messages = insightsChartDayMessages(spec);
+        const QStringList messages = insightsChartDayMessages(input);
         QCOMPARE(messages.size(), 3);
         QCOMPARE(messages.at(0), QStringLiteral("01/03/2024\nA: 12.5 L\nB: No reading"));
         QCOMPARE(messages.at(1), QStringLiteral("02/03/2024\nNo daily summary available"));
@@ -236,11 +236,11 @@ private slots:
 
     void paintsEveryShape()
     {
-        const AssetInsightsChartSpec spec = chart(march1, march1.addDays(1), {{march1, {10}}, {march1.addDays(1), {20}}});
+        const AssetInsightsChartInput input = chart(march1, march1.addDays(1), {{march1, {10}}, {march1.addDays(1), {20}}});
         QImage image(208, 140, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter painter(&image);
-        paintInsightsChart(painter, insightsChartScene(spec, image.size()), spec, Qt::black);
+        paintInsightsChart(painter, insightsChartScene(input, image.size()), input, Qt::black);
         painter.end();
         // The top grid line, and the second day's dot at its value (20 of 20: the top).
         QCOMPARE(image.pixelColor(20, 136), QColor(Qt::black));
@@ -364,16 +364,16 @@ private slots:
             insights.fuel.levelMode = mode;
         insights.fuel.rows = {{march1, 20, 0, 0, 55, 0, 0, true, std::nullopt},
                               {march1.addDays(1), 30, 0, 0, std::nullopt, 0, 0, false, std::nullopt}};
-        const AssetInsightsChartSpec spec = fuelInsightsChart(insights, Qt::blue);
+        const AssetInsightsChartInput input = fuelInsightsChart(insights, Qt::blue);
         QFETCH(QString, label);
         QFETCH(bool, fixedTop);
         QFETCH(QString, firstValue);
-        QCOMPARE(spec.seriesLabels, QStringList{label});
-        QCOMPARE(spec.maxValue.has_value(), fixedTop);
-        QCOMPARE(insightsNumberText(spec.points.at(0).values.at(0).value()), firstValue);
+        QCOMPARE(input.seriesLabels, QStringList{label});
+        QCOMPARE(input.maxValue.has_value(), fixedTop);
+        QCOMPARE(insightsNumberText(input.points.at(0).values.at(0).value()), firstValue);
         // A day whose litres are unavailable is a gap in the consumed line.
         if (mode.isEmpty())
-            QVERIFY(!spec.points.at(1).values.at(0));
+            QVERIFY(!input.points.at(1).values.at(0));
     }
 
     void pickerChoosesARange()

@@ -81,17 +81,17 @@ QStringList drawnTexts(QQuickItem* root)
     return texts;
 }
 
-AssetInsightsChartSpec threeDays()
+AssetInsightsChartInput threeDays()
 {
-    AssetInsightsChartSpec spec;
-    spec.description = QStringLiteral("Test chart");
-    spec.from = QDate(2024, 3, 1);
-    spec.to = QDate(2024, 3, 3);
-    spec.points = {{QDate(2024, 3, 1), {10}}, {QDate(2024, 3, 3), {30}}};
-    spec.colours = {Qt::darkCyan};
-    spec.seriesLabels = {QStringLiteral("Consumed")};
-    spec.formatValue = [](double v) { return insightsNumberText(v) + QStringLiteral(" L"); };
-    return spec;
+    AssetInsightsChartInput input;
+    input.description = QStringLiteral("Test chart");
+    input.from = QDate(2024, 3, 1);
+    input.to = QDate(2024, 3, 3);
+    input.points = {{QDate(2024, 3, 1), {10}}, {QDate(2024, 3, 3), {30}}};
+    input.colours = {Qt::darkCyan};
+    input.seriesLabels = {QStringLiteral("Consumed")};
+    input.formatValue = [](double v) { return insightsNumberText(v) + QStringLiteral(" L"); };
+    return input;
 }
 
 } // namespace
@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(painter->scenesBuilt(), built + 1);
         // The dot of the third day is drawn where the scene puts it.
         const QImage frame = harness.grab();
-        const QPointF dot = painter->mapToScene(insightsChartScene(*data.spec(), painter->size()).dots.last());
+        const QPointF dot = painter->mapToScene(insightsChartScene(*data.input(), painter->size()).dots.last());
         QCOMPARE(frame.pixelColor(dot.toPoint()), QColor(Qt::darkCyan));
     }
 

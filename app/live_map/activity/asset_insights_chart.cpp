@@ -26,12 +26,12 @@ std::optional<double> firstValue(const AssetInsightsChartPoint& point)
     return point.values.isEmpty() ? std::nullopt : point.values.first();
 }
 
-double scaleTop(const AssetInsightsChartSpec& spec)
+double scaleTop(const AssetInsightsChartInput& input)
 {
-    if (spec.maxValue)
-        return *spec.maxValue;
+    if (input.maxValue)
+        return *input.maxValue;
     double top = 1;
-    for (const AssetInsightsChartPoint& point : spec.points) {
+    for (const AssetInsightsChartPoint& point : input.points) {
         double sum = 0;
         for (const std::optional<double>& value : point.values)
             sum += value.value_or(0);
@@ -40,26 +40,26 @@ double scaleTop(const AssetInsightsChartSpec& spec)
     return top;
 }
 
-QColor seriesColour(const AssetInsightsChartSpec& spec, int series)
+QColor seriesColour(const AssetInsightsChartInput& input, int series)
 {
-    return series < spec.colours.size() ? spec.colours.at(series) : QColor(Qt::black);
+    return series < input.colours.size() ? input.colours.at(series) : QColor(Qt::black);
 }
 
 } // namespace
 
-AssetInsightsChartScene insightsChartScene(const AssetInsightsChartSpec& spec, QSizeF size)
+AssetInsightsChartScene insightsChartScene(const AssetInsightsChartInput& input, QSizeF size)
 {
     AssetInsightsChartScene scene;
     const double left = insightsChartInset;
     const double top = insightsChartInset;
     const double right = std::max(size.width() - 2 * insightsChartInset, 0.0) + insightsChartInset;
     const double bottom = std::max(size.height() - 2 * insightsChartInset, 0.0) + insightsChartInset;
-    const qint64 days = spec.from.daysTo(spec.to) + 1;
+    const qint64 days = input.from.daysTo(input.to) + 1;
     if (right <= left || bottom <= top || days <= 0)
         return scene;
     const double slot = (right - left) / double(days);
     const double height = bottom - top;
-    const double scale = scaleTop(spec);
+    const double scale = scaleTop(input);
     for (int i = 0; i <= 4; ++i) {
         const double y = bottom - i * height / 4;
         scene.grid.append(QLineF(left, y, right, y));
@@ -67,10 +67,10 @@ AssetInsightsChartScene insightsChartScene(const AssetInsightsChartSpec& spec, Q
     bool hasPrevious = false;
     qint64 previousDay = 0;
     QPointF previousAt;
-    for (const AssetInsightsChartPoint& point : spec.points) {
-        const qint64 day = spec.from.daysTo(point.date);
+    for (const AssetInsightsChartPoint& point : input.points) {
+        const qint64 day = input.from.daysTo(point.date);
         const double x = (double(day) + 0.5) * slot + left;
-        if (spec.line) {
+        if (input.line) {
             const std::optional<double> value = firstValue(point);
             if (!value) {
                 // A day without a reading breaks the line.
@@ -100,29 +100,29 @@ AssetInsightsChartScene insightsChartScene(const AssetInsightsChartSpec& spec, Q
     return scene;
 }
 
-QStringList insightsChartDayMessages(const AssetInsightsChartSpec& spec)
+QStringList insightsChartDayMessages(const AssetInsightsChartInput& input)
 {
     QStringList messages;
-    const qint64 days = spec.from.daysTo(spec.to) + 1;
+    const qint64 days = input.from.daysTo(input.to) + 1;
     if (days <= 0)
         return messages;
     QHash<QDate, qsizetype> byDay;
-    for (qsizetype i = 0; i < spec.points.size(); ++i)
-        byDay.insert(spec.points.at(i).date, i);
+    for (qsizetype i = 0; i < input.points.size(); ++i)
+        byDay.insert(input.points.at(i).date, i);
     messages.reserve(days);
     for (qint64 k = 0; k < days; ++k) {
-        const QDate day = spec.from.addDays(k);
+        const QDate day = input.from.addDays(k);
         QStringList lines{insightsDateText(day)};
         const auto found = byDay.constFind(day);
         if (found == byDay.cend()) {
             lines.append(QStringLiteral("No daily summary available"));
         } else {
-            const AssetInsightsChartPoint& point = spec.points.at(*found);
-            for (qsizetype series = 0; series < spec.seriesLabels.size(); ++series) {
+            const AssetInsightsChartPoint& point = input.points.at(*found);
+            for (qsizetype series = 0; series < input.seriesLabels.size(); ++series) {
                 const std::optional<double> value =
                     series < point.values.size() ? point.values.at(series) : std::nullopt;
-                lines.append(spec.seriesLabels.at(series) + QStringLiteral(": ")
-                             + (value ? (spec.formatValue ? spec.formatValue(*value) : QString::number(*value))
+                lines.append(input.seriesLabels.at(series) + QStringLiteral(": ")
+                             + (value ? (input.formatValue ? input.formatValue(*value) : QString::number(*value))
                                       : QStringLiteral("No reading")));
             }
         }
@@ -131,7 +131,7 @@ QStringList insightsChartDayMessages(const AssetInsightsChartSpec& spec)
     return messages;
 }
 
-void paintInsightsChart(QPainter& painter, const AssetInsightsChartScene& scene, const AssetInsightsChartSpec& spec,
+void paintInsightsChart(QPainter& painter, const AssetInsightsChartScene& scene, const AssetInsightsChartInput& input,
                         const QColor& gridColour)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -139,11 +139,11 @@ void paintInsightsChart(QPainter& painter, const AssetInsightsChartScene& scene,
     painter.drawLines(scene.grid);
     painter.setPen(Qt::NoPen);
     for (const AssetInsightsChartScene::Bar& bar : scene.bars)
-        painter.fillRect(bar.rect, seriesColour(spec, bar.series));
+        painter.fillRect(bar.rect, seriesColour(input, bar.series));
     if (scene.dots.isEmpty())
         return;
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QColor colour = seriesColour(spec, 0);
+    const QColor colour = seriesColour(input, 0);
     painter.setPen(QPen(colour, lineWidth));
     painter.drawLines(scene.segments);
     painter.setPen(Qt::NoPen);
@@ -152,10 +152,10 @@ void paintInsightsChart(QPainter& painter, const AssetInsightsChartScene& scene,
         painter.drawEllipse(dot, dotRadius, dotRadius);
 }
 
-AssetInsightsChartData::AssetInsightsChartData(AssetInsightsChartSpec spec, QObject* parent)
+AssetInsightsChartData::AssetInsightsChartData(AssetInsightsChartInput input, QObject* parent)
     : QObject(parent)
-    , m_spec(std::make_shared<const AssetInsightsChartSpec>(std::move(spec)))
-    , m_dayMessages(insightsChartDayMessages(*m_spec))
+    , m_input(std::make_shared<const AssetInsightsChartInput>(std::move(input)))
+    , m_dayMessages(insightsChartDayMessages(*m_input))
 {
 }
 
@@ -188,7 +188,7 @@ void thickLine(QList<QSGGeometry::ColoredPoint2D>& out, const QLineF& line, doub
 }
 
 /// The scene as coloured triangles.
-QList<QSGGeometry::ColoredPoint2D> triangles(const AssetInsightsChartScene& scene, const AssetInsightsChartSpec& spec,
+QList<QSGGeometry::ColoredPoint2D> triangles(const AssetInsightsChartScene& scene, const AssetInsightsChartInput& input,
                                              const QColor& gridColour)
 {
     QList<QSGGeometry::ColoredPoint2D> out;
@@ -198,8 +198,8 @@ QList<QSGGeometry::ColoredPoint2D> triangles(const AssetInsightsChartScene& scen
         thickLine(out, line, 1, gridColour);
     for (const AssetInsightsChartScene::Bar& bar : scene.bars)
         quad(out, bar.rect.topLeft(), bar.rect.topRight(), bar.rect.bottomRight(), bar.rect.bottomLeft(),
-             seriesColour(spec, bar.series));
-    const QColor colour = seriesColour(spec, 0);
+             seriesColour(input, bar.series));
+    const QColor colour = seriesColour(input, 0);
     for (const QLineF& segment : scene.segments)
         thickLine(out, segment, lineWidth, colour);
     for (const QPointF& dot : scene.dots) {
@@ -243,17 +243,17 @@ public:
     using SoftwarePainterNode::SoftwarePainterNode;
 
     AssetInsightsChartScene scene;
-    std::shared_ptr<const AssetInsightsChartSpec> spec;
+    std::shared_ptr<const AssetInsightsChartInput> input;
     QColor gridColour;
 
     void render(const RenderState* state) override
     {
         QPainter* painter = windowPainter();
-        if (!painter || !spec)
+        if (!painter || !input)
             return;
         painter->save();
         place(painter, state);
-        paintInsightsChart(*painter, scene, *spec, gridColour);
+        paintInsightsChart(*painter, scene, *input, gridColour);
         painter->restore();
     }
 };
@@ -272,9 +272,9 @@ void AssetInsightsChartPainter::setChart(AssetInsightsChartData* chart)
         return;
     m_chart = chart;
     // Another object holding the very same drawing paints nothing new.
-    std::shared_ptr<const AssetInsightsChartSpec> spec = chart ? chart->spec() : nullptr;
-    if (spec != m_spec) {
-        m_spec = std::move(spec);
+    std::shared_ptr<const AssetInsightsChartInput> input = chart ? chart->input() : nullptr;
+    if (input != m_input) {
+        m_input = std::move(input);
         m_dirty = true;
         update();
     }
@@ -302,7 +302,7 @@ void AssetInsightsChartPainter::geometryChange(const QRectF& newGeometry, const 
 
 QSGNode* AssetInsightsChartPainter::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
-    if (!m_spec) {
+    if (!m_input) {
         delete old;
         return nullptr;
     }
@@ -311,18 +311,18 @@ QSGNode* AssetInsightsChartPainter::updatePaintNode(QSGNode* old, UpdatePaintNod
         return old;
     m_dirty = false;
     ++m_scenesBuilt;
-    AssetInsightsChartScene scene = insightsChartScene(*m_spec, size());
+    AssetInsightsChartScene scene = insightsChartScene(*m_input, size());
     if (software) {
         auto* node = old ? static_cast<ChartPainterNode*>(old) : new ChartPainterNode(window());
         node->area = QRectF(QPointF(), size());
         node->scene = std::move(scene);
-        node->spec = m_spec;
+        node->input = m_input;
         node->gridColour = m_gridColour;
         node->markDirty(QSGNode::DirtyMaterial);
         return node;
     }
     auto* node = old ? static_cast<ChartGeometryNode*>(old) : new ChartGeometryNode;
-    node->show(triangles(scene, *m_spec, m_gridColour));
+    node->show(triangles(scene, *m_input, m_gridColour));
     return node;
 }
 

@@ -29,7 +29,7 @@ struct AssetInsightsChartPoint
 
 /// What a day chart of the insights tab draws: one slot per calendar day from `from` to `to`,
 /// a line through the first series or all series stacked as bars.
-struct AssetInsightsChartSpec
+struct AssetInsightsChartInput
 {
     QString description;
     QDate from;
@@ -57,12 +57,12 @@ struct AssetInsightsChartScene
     QList<Bar> bars;
 };
 
-/// The shapes of `spec` on a canvas of `size`; nothing on a canvas 8 px or less either way.
-AssetInsightsChartScene insightsChartScene(const AssetInsightsChartSpec& spec, QSizeF size);
+/// The shapes of `input` on a canvas of `size`; nothing on a canvas 8 px or less either way.
+AssetInsightsChartScene insightsChartScene(const AssetInsightsChartInput& input, QSizeF size);
 /// The tooltip of every day column, oldest first; empty when `to` is before `from`.
-QStringList insightsChartDayMessages(const AssetInsightsChartSpec& spec);
-/// Paints `scene` with the series colours of `spec` and the grid in `gridColour`.
-void paintInsightsChart(QPainter& painter, const AssetInsightsChartScene& scene, const AssetInsightsChartSpec& spec,
+QStringList insightsChartDayMessages(const AssetInsightsChartInput& input);
+/// Paints `scene` with the series colours of `input` and the grid in `gridColour`.
+void paintInsightsChart(QPainter& painter, const AssetInsightsChartScene& scene, const AssetInsightsChartInput& input,
                         const QColor& gridColour);
 
 inline constexpr double insightsChartHeight = 140;
@@ -80,15 +80,15 @@ class AssetInsightsChartData : public QObject
     Q_PROPERTY(bool empty READ empty CONSTANT)
 
 public:
-    explicit AssetInsightsChartData(AssetInsightsChartSpec spec, QObject* parent = nullptr);
+    explicit AssetInsightsChartData(AssetInsightsChartInput input, QObject* parent = nullptr);
 
-    QString description() const { return m_spec->description; }
+    QString description() const { return m_input->description; }
     QStringList dayMessages() const { return m_dayMessages; }
     bool empty() const { return m_dayMessages.isEmpty(); }
-    const std::shared_ptr<const AssetInsightsChartSpec>& spec() const { return m_spec; }
+    const std::shared_ptr<const AssetInsightsChartInput>& input() const { return m_input; }
 
 private:
-    std::shared_ptr<const AssetInsightsChartSpec> m_spec;
+    std::shared_ptr<const AssetInsightsChartInput> m_input;
     QStringList m_dayMessages;
 };
 
@@ -121,7 +121,7 @@ protected:
 
 private:
     QPointer<AssetInsightsChartData> m_chart;
-    std::shared_ptr<const AssetInsightsChartSpec> m_spec;
+    std::shared_ptr<const AssetInsightsChartInput> m_input;
     QColor m_gridColour;
     bool m_dirty = true;
     int m_scenesBuilt = 0;

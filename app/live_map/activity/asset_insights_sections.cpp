@@ -172,64 +172,64 @@ QString insightsIdleDefinition(const Json& definition)
     return text;
 }
 
-AssetInsightsChartSpec fuelInsightsChart(const NativeAssetInsights& insights, const QColor& primary)
+AssetInsightsChartInput fuelInsightsChart(const NativeAssetInsights& insights, const QColor& primary)
 {
     const AssetFuelInsights& fuel = insights.fuel;
     const bool level = fuel.levelMode.has_value();
     const QString unit = level ? fuelUnit(fuel) : QStringLiteral("L");
-    AssetInsightsChartSpec spec;
-    spec.description = QStringLiteral("Fuel trend. Missing days have no reading. Daily values are listed below.");
-    spec.from = insights.window.from;
-    spec.to = insights.window.to;
-    spec.colours = {primary};
-    spec.seriesLabels = {level ? QStringLiteral("Tank level") : QStringLiteral("Consumed")};
-    spec.formatValue = [unit](double value) { return insightsNumberText(value) + QLatin1Char(' ') + unit; };
-    spec.line = true;
+    AssetInsightsChartInput input;
+    input.description = QStringLiteral("Fuel trend. Missing days have no reading. Daily values are listed below.");
+    input.from = insights.window.from;
+    input.to = insights.window.to;
+    input.colours = {primary};
+    input.seriesLabels = {level ? QStringLiteral("Tank level") : QStringLiteral("Consumed")};
+    input.formatValue = [unit](double value) { return insightsNumberText(value) + QLatin1Char(' ') + unit; };
+    input.line = true;
     if (fuel.levelMode == QStringLiteral("pct"))
-        spec.maxValue = 100;
+        input.maxValue = 100;
     for (const AssetFuelDay& day : fuel.rows) {
         std::optional<double> value;
         if (level)
             value = day.level;
         else if (day.litresAvailable)
             value = day.consumedLitres;
-        spec.points.append({day.date, {value}});
+        input.points.append({day.date, {value}});
     }
-    return spec;
+    return input;
 }
 
-AssetInsightsChartSpec batteryInsightsChart(const NativeAssetInsights& insights, const QColor& primary)
+AssetInsightsChartInput batteryInsightsChart(const NativeAssetInsights& insights, const QColor& primary)
 {
-    AssetInsightsChartSpec spec;
-    spec.description =
+    AssetInsightsChartInput input;
+    input.description =
         QStringLiteral("Daily battery state of charge. Missing days have no reading; exact percentages are listed below.");
-    spec.from = insights.window.from;
-    spec.to = insights.window.to;
-    spec.colours = {primary};
-    spec.seriesLabels = {QStringLiteral("Battery charge")};
-    spec.formatValue = [](double value) { return insightsNumberText(value) + QStringLiteral(" %"); };
-    spec.line = true;
-    spec.maxValue = 100;
+    input.from = insights.window.from;
+    input.to = insights.window.to;
+    input.colours = {primary};
+    input.seriesLabels = {QStringLiteral("Battery charge")};
+    input.formatValue = [](double value) { return insightsNumberText(value) + QStringLiteral(" %"); };
+    input.line = true;
+    input.maxValue = 100;
     if (insights.energy)
         for (const AssetEnergyDay& day : insights.energy->rows)
-            spec.points.append({day.date, {day.lastValue}});
-    return spec;
+            input.points.append({day.date, {day.lastValue}});
+    return input;
 }
 
-AssetInsightsChartSpec utilisationInsightsChart(const NativeAssetInsights& insights, const QColor& primary)
+AssetInsightsChartInput utilisationInsightsChart(const NativeAssetInsights& insights, const QColor& primary)
 {
-    AssetInsightsChartSpec spec;
-    spec.description = QStringLiteral(
+    AssetInsightsChartInput input;
+    input.description = QStringLiteral(
         "Daily operating, idle and movement-without-ignition time. Exact values are listed below.");
-    spec.from = insights.window.from;
-    spec.to = insights.window.to;
-    spec.colours = {primary, insightsAmber, insightsBlue};
-    spec.seriesLabels = {QStringLiteral("Operating"), QStringLiteral("Idling"), QStringLiteral("Movement without ignition")};
-    spec.formatValue = assetInsightsDuration;
-    spec.line = false;
+    input.from = insights.window.from;
+    input.to = insights.window.to;
+    input.colours = {primary, insightsAmber, insightsBlue};
+    input.seriesLabels = {QStringLiteral("Operating"), QStringLiteral("Idling"), QStringLiteral("Movement without ignition")};
+    input.formatValue = assetInsightsDuration;
+    input.line = false;
     for (const AssetUtilisationDay& day : insights.utilisation.rows)
-        spec.points.append({day.date, {day.operatingMinutes, day.idleMinutes, day.movingMinutes}});
-    return spec;
+        input.points.append({day.date, {day.operatingMinutes, day.idleMinutes, day.movingMinutes}});
+    return input;
 }
 
 } // namespace vantorel

@@ -45,9 +45,9 @@ QList<AssetInsightsDayCard> batteryInsightsDayCards(const AssetEnergyInsights& e
 QString insightsIdleDefinition(const Json& definition);
 
 /// The day charts of an answer; `primary` is the theme's primary colour.
-AssetInsightsChartSpec fuelInsightsChart(const NativeAssetInsights& insights, const QColor& primary);
-AssetInsightsChartSpec batteryInsightsChart(const NativeAssetInsights& insights, const QColor& primary);
-AssetInsightsChartSpec utilisationInsightsChart(const NativeAssetInsights& insights, const QColor& primary);
+AssetInsightsChartInput fuelInsightsChart(const NativeAssetInsights& insights, const QColor& primary);
+AssetInsightsChartInput batteryInsightsChart(const NativeAssetInsights& insights, const QColor& primary);
+AssetInsightsChartInput utilisationInsightsChart(const NativeAssetInsights& insights, const QColor& primary);
 
 inline const QColor insightsAmber{0xFF, 0xA0, 0x00};
 inline const QColor insightsBlue{0x21, 0x96, 0xF3};
