@@ -16,7 +16,8 @@ struct FaultRule
         Drop,   // send part of the reply (`dropAfterBytes`, half when -1), then close the connection
         Stall,  // send half of the reply, then nothing more, keeping the connection open
         Raw,    // send `raw` exactly as it stands instead of the reply, then close the connection
-        Trickle // answer `status` with `raw` as the body, declared in full, 1 KiB every `delayMs`
+        Trickle, // answer `status` with `raw` as the body, declared in full, 1 KiB every `delayMs`
+        Endless  // answer 200 with JSON that never ends, 64 KiB every `delayMs`, until the client hangs up
     };
     Kind kind = Kind::Fail;
     QString path; // the exact request path, "/map-view/last-location/"

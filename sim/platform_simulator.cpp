@@ -308,6 +308,26 @@ bool PlatformSimulator::handleHttp(SimRequest request, QTcpSocket* socket)
                 timer->start(std::max(1, fault->delayMs));
                 return true;
             }
+            case FaultRule::Kind::Endless: {
+                // No length: the body ends when the connection does, which only the client decides.
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
+                              "{\"features\":[],\"pad\":\"");
+                socket->flush();
+                QPointer<QTcpSocket> guard(socket);
+                auto* timer = new QTimer(this);
+                QObject::connect(timer, &QTimer::timeout, this, [this, guard, timer] {
+                    if (!guard || guard->state() != QAbstractSocket::ConnectedState) {
+                        ++m_bodiesCutShort;
+                        timer->deleteLater();
+                        return;
+                    }
+                    // Written only as fast as it leaves, so the simulator holds little of it.
+                    if (guard->bytesToWrite() < 256 * 1024)
+                        guard->write(QByteArray(64 * 1024, 'a'));
+                });
+                timer->start(std::max(1, fault->delayMs));
+                return true;
+            }
             case FaultRule::Kind::Delay: {
                 QPointer<QTcpSocket> guard(socket);
                 QTimer::singleShot(fault->delayMs, this, [this, guard, route, captures, request] {

@@ -114,6 +114,9 @@ public:
     /// The next `times` activity journals carry one item that breaks the reply's rules.
     void setActivityBroken(int times) { m_activityBrokenLeft = times; }
     bool takeActivityBroken() { return m_activityBrokenLeft > 0 && m_activityBrokenLeft-- > 0; }
+    /// What the journal's defects are titled, as a driver typed it; empty keeps the usual title.
+    const std::string& defectTitle() const { return m_defectTitle; }
+    void setDefectTitle(std::string title) { m_defectTitle = std::move(title); }
     /// How the analysis replies that are not pending answer their "trips" section.
     enum class TripsScript {
         recorded,
@@ -171,6 +174,7 @@ private:
     std::map<int, std::unique_ptr<const RecordedHistory>> m_recordedHistories;
     int m_analysisPendingLeft = 0;
     int m_activityBrokenLeft = 0;
+    std::string m_defectTitle;
     TripsScript m_tripsScript = TripsScript::recorded;
     double m_defaultSpeedLimit = 100;
 };

@@ -46,7 +46,7 @@ const DayEvent dayEvents[] = {
 
 /// The journal of operational events of an asset: the same working day on every day of the
 /// window, each event with a numbered id of its kind.
-json journalItems(int assetId, qint64 start, qint64 end)
+json journalItems(int assetId, qint64 start, qint64 end, const std::string& defectTitle)
 {
     json items = json::array();
     const qint64 firstDay = start / dayMs * dayMs;
@@ -61,7 +61,7 @@ json journalItems(int assetId, qint64 start, qint64 end)
                       {"id", id},
                       {"occurred_at", isoMs(at)},
                       {"ended_at", e.lengthMs ? json(isoMs(at + e.lengthMs)) : json(nullptr)},
-                      {"title", e.title},
+                      {"title", std::string(e.kind) == "defect" && !defectTitle.empty() ? defectTitle : e.title},
                       {"subtitle", e.subtitle},
                       {"status", e.status ? json(e.status) : json(nullptr)},
                       {"metadata", json::object()}};
@@ -91,7 +91,7 @@ SimResponse nativeAssetActivity(RequestContext& ctx)
     if (!limit)
         return badRequest(QStringLiteral("limit must be a whole number from 1 to 200."));
 
-    json items = journalItems(asset.id, *start, *end);
+    json items = journalItems(asset.id, *start, *end, ctx.sim.defectTitle());
     // Over the limit the latest events are kept.
     const bool truncated = qint64(items.size()) > *limit;
     if (truncated)

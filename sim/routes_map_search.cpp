@@ -64,6 +64,23 @@ SimResponse reverseGeocode(RequestContext& ctx)
               {"place_formatted", address.section(u',', 1).trimmed().toStdString()}}}}}}});
 }
 
+/// The older places path: "/geocoding/v5/mapbox.places/" longitude "," latitude ".json".
+SimResponse placesReverse(RequestContext& ctx)
+{
+    if (!validToken(ctx))
+        return SimResponse::json({{"message", "Not Authorized - Invalid Token"}}, 401);
+    const std::optional<double> longitude = ctx.captures.size() == 2 ? number(ctx.captures[0]) : std::nullopt;
+    const std::optional<double> latitude = ctx.captures.size() == 2 ? number(ctx.captures[1]) : std::nullopt;
+    if (!latitude || !longitude || std::abs(*latitude) > 90 || std::abs(*longitude) > 180)
+        return SimResponse::json({{"message", "Bad Request"}}, 400);
+    return SimResponse::json(
+        {{"type", "FeatureCollection"},
+         {"features",
+          {{{"type", "Feature"},
+            {"place_name", streetAddress(*latitude, *longitude).toStdString()},
+            {"geometry", {{"type", "Point"}, {"coordinates", {*longitude, *latitude}}}}}}}});
+}
+
 json poi(const std::string& name, const json& categories, double latitude, double longitude, const json& status)
 {
     json properties{{"name", name}, {"poi_category_ids", categories}};
@@ -108,6 +125,8 @@ void addMapSearchRoutes(Router& router)
     router.add(QStringLiteral("/search/geocode/v6/reverse"), {"GET"}, RouteKind::Public, reverseGeocode);
     router.add(QStringLiteral("/search/searchbox/v1/category/gas_station"), {"GET"}, RouteKind::Public,
                stationSearch);
+    router.addPattern(QStringLiteral("^/geocoding/v5/mapbox\\.places/([^/,]+),([^/,]+)\\.json$"), {"GET"},
+                      RouteKind::Public, placesReverse);
 }
 
 } // namespace vantorel::sim

@@ -103,6 +103,19 @@ void SimControl::answerRaw(const QString& path, const QByteArray& bytes, int tim
     run([&](PlatformSimulator& s) { s.faults().add(rule); });
 }
 
+void SimControl::answerEndless(const QString& path, int times)
+{
+    FaultRule rule{FaultRule::Kind::Endless, path, 200, 1, times};
+    run([&](PlatformSimulator& s) { s.faults().add(rule); });
+}
+
+int SimControl::bodiesCutShort()
+{
+    int n = 0;
+    run([&](PlatformSimulator& s) { n = s.bodiesCutShort(); });
+    return n;
+}
+
 void SimControl::clearFaults()
 {
     run([](PlatformSimulator& s) { s.faults().clear(); });

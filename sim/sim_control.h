@@ -40,6 +40,10 @@ public:
     void stallReply(const QString& path, int times = 1);
     /// Answers with exactly these bytes (status line, headers, body) and closes the connection.
     void answerRaw(const QString& path, const QByteArray& bytes, int times = 1);
+    /// Answers 200 with a JSON body that never ends, until the client hangs up.
+    void answerEndless(const QString& path, int times = 1);
+    /// Replies whose body the client stopped reading before its end.
+    int bodiesCutShort();
     void clearFaults();
 
     // Counters

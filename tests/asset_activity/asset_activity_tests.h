@@ -14,6 +14,8 @@ std::unique_ptr<QObject> makeAssetActivityApiTest();
 std::unique_ptr<QObject> makeAssetActivityLocationsTest();
 std::unique_ptr<QObject> makeAssetActivityPanelTest();
 std::unique_ptr<QObject> makeAssetInsightsTest();
+std::unique_ptr<QObject> makeAssetInsightsPartsTest();
+std::unique_ptr<QObject> makeAssetAddressTest();
 
 /// The simulator as the app's platform with the dispatcher signed in on it, made afresh for
 /// each test function; the client goes before the simulator.

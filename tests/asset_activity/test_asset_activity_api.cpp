@@ -202,7 +202,9 @@ private slots:
         QCOMPARE(ready.notices, QStringList());
         QVERIFY(std::any_of(ready.items.cbegin(), ready.items.cend(),
                             [](const AssetActivityItem& i) { return i.source == AssetActivitySource::tripSummary; }));
-        // The journal and history are not read again.
+        // The journal and history are not read again, nor their stops and refuels worked out.
+        QVERIFY(pending.historyItems);
+        QCOMPARE(ready.historyItems, pending.historyItems);
         QCOMPARE(sim().control().requestCount(journalPath), 1);
         QCOMPARE(sim().control().requestCount(historyPath), 1);
         QCOMPARE(sim().control().requestCount(analysisPath), 2);

@@ -255,6 +255,20 @@ private slots:
         QVERIFY(!out[0].address);
     }
 
+    // A geocoder that never ends its body: the lookup gives up once 1 MiB has come in, without
+    // waiting for its time limit (virtual time stands still here) and with no address.
+    void endlessReplyIsCutAtOneMiB()
+    {
+        sim().control().answerEndless(reverse);
+        const int cut = sim().control().bodiesCutShort();
+        const auto repo = repository();
+        Pending<QList<ResolvedAssetActivityLocation>> pending(repo->resolve(item(AssetActivityKind::stop, {place(-27.46, 153.06)})));
+        QVERIFY(waitUntil([&] { return pending.isDone(); }, 10000));
+        QVERIFY(!pending.get()[0].address);
+        QCOMPARE(count(reverse), 1);
+        QVERIFY(waitUntil([&] { return sim().control().bodiesCutShort() == cut + 1; }, 5000));
+    }
+
     void changedSessionFailsTheNextLookup()
     {
         const auto repo = repository();

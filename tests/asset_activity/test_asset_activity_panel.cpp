@@ -124,6 +124,163 @@ private slots:
         QCOMPARE(m_opened.prestarts.size(), 1);
     }
 
+    // Trip summaries still being prepared are read again 3 s after each feed until they are
+    // ready; a hidden tab stops the follow-up.
+    void followsPendingTripSummaries_data()
+    {
+        QTest::addColumn<bool>("hide");
+        QTest::newRow("until ready") << false;
+        QTest::newRow("hidden tab") << true;
+    }
+
+    void followsPendingTripSummaries()
+    {
+        QFETCH(bool, hide);
+        const QString analysis = QStringLiteral("/map-view/native-analysis/");
+        sim().control().setAnalysisPending(2);
+        const auto activity = panel();
+        activity->setInputs(client().api.get(), asset(), std::nullopt);
+        activity->setActive(true);
+        QVERIFY2(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs), qPrintable(activity->error()));
+        QVERIFY(activity->feed()->tripsPending);
+        QVERIFY(activity->tripPollScheduled());
+        const int reads = sim().control().requestCount(analysis);
+        m_clock.advance(std::chrono::milliseconds(2900));
+        settlePostedWork();
+        QCOMPARE(sim().control().requestCount(analysis), reads);
+        if (hide) {
+            activity->setActive(false);
+            QVERIFY(!activity->tripPollScheduled());
+            m_clock.advance(std::chrono::seconds(10));
+            settlePostedWork();
+            QCOMPARE(sim().control().requestCount(analysis), reads);
+            return;
+        }
+        m_clock.advance(std::chrono::milliseconds(100));
+        // Still pending: another 3 s, then ready, and no more reads.
+        QVERIFY(waitUntil([&] { return activity->tripPollScheduled(); }, feedTimeoutMs));
+        QCOMPARE(sim().control().requestCount(analysis), reads + 1);
+        QVERIFY(activity->feed()->tripsPending);
+        m_clock.advance(std::chrono::seconds(3));
+        QVERIFY(waitUntil([&] { return !activity->feed()->tripsPending; }, feedTimeoutMs));
+        QCOMPARE(sim().control().requestCount(analysis), reads + 2);
+        QVERIFY(!activity->tripPollScheduled());
+        QVERIFY(!activity->feed()->notices.contains(asset_activity_text::tripsPreparing.toString()));
+        m_clock.advance(std::chrono::seconds(10));
+        settlePostedWork();
+        QCOMPARE(sim().control().requestCount(analysis), reads + 2);
+        QCOMPARE(journalReads(), 1);
+    }
+
+    // Hosted by asset control: hiding the tab keeps the list out of sight; showing it again
+    // with the same session shows it at once and reloads it quietly; a changed account drops it.
+    void embeddedTabKeepsItsListForTheSameSession_data()
+    {
+        QTest::addColumn<bool>("accountChanged");
+        QTest::newRow("same session") << false;
+        QTest::newRow("another account meanwhile") << true;
+    }
+
+    void embeddedTabKeepsItsListForTheSameSession()
+    {
+        QFETCH(bool, accountChanged);
+        const auto activity = panel();
+        activity->setEmbedded(true);
+        activity->setInputs(client().api.get(), asset(), std::nullopt);
+        activity->setActive(true);
+        QVERIFY2(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs), qPrintable(activity->error()));
+        const qsizetype rows = activity->rows().size();
+        QVERIFY(rows > 0);
+        const int reads = journalReads();
+
+        activity->setActive(false);
+        QVERIFY(!activity->feedShown());
+        QVERIFY(activity->rows().isEmpty());
+        QVERIFY(activity->feed());
+        if (accountChanged)
+            client().session.value = QStringLiteral("another-session");
+        activity->setActive(true);
+        if (accountChanged) {
+            QVERIFY(waitUntil([&] { return !activity->error().isEmpty(); }, feedTimeoutMs));
+            QCOMPARE(activity->error(), asset_activity_text::accountChanged.toString());
+            QVERIFY(!activity->feed());
+            QVERIFY(!activity->feedShown());
+            QCOMPARE(m_opened.errors.size(), 1);
+            QCOMPARE(m_opened.errors.first().message(), asset_activity_text::accountChanged.toString());
+            QCOMPARE(journalReads(), reads);
+            return;
+        }
+        // Shown again once the session is confirmed, while the quiet reload runs.
+        QVERIFY(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs));
+        QCOMPARE(activity->rows().size(), rows);
+        QVERIFY(waitUntil([&] { return journalReads() == reads + 1 && !activity->loading(); }, feedTimeoutMs));
+        QVERIFY(activity->feedShown());
+        QVERIFY(m_opened.errors.isEmpty());
+    }
+
+    // Without a host of its own the live map's tab reloads from nothing when shown again.
+    void liveMapTabReloadsWhenShownAgain()
+    {
+        const auto activity = panel();
+        activity->setInputs(client().api.get(), asset(), std::nullopt);
+        activity->setActive(true);
+        QVERIFY2(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs), qPrintable(activity->error()));
+        activity->setActive(false);
+        activity->setActive(true);
+        QVERIFY(!activity->feedShown());
+        QVERIFY(activity->loading());
+        QVERIFY(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs));
+    }
+
+    // The kind pills count the whole feed; choosing one shows only its items, and a row still
+    // opens its own item; a chosen kind without items keeps its pill at 0.
+    void kindFilter()
+    {
+        const auto activity = panel();
+        activity->setInputs(client().api.get(), asset(), std::nullopt);
+        activity->setActive(true);
+        QVERIFY2(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs), qPrintable(activity->error()));
+        const QList<AssetActivityItem>& items = activity->feed()->items;
+        const auto pill = [&](const QString& name) {
+            for (const QVariant& p : activity->kindPills())
+                if (p.toMap().value(QStringLiteral("name")) == name)
+                    return p.toMap();
+            return QVariantMap();
+        };
+        QCOMPARE(pill(QStringLiteral("all")).value(QStringLiteral("text")).toString(),
+                 QStringLiteral("All %1").arg(items.size()));
+        const qsizetype defects =
+            std::count_if(items.cbegin(), items.cend(), [](const AssetActivityItem& i) { return i.kind == AssetActivityKind::defect; });
+        QVERIFY(defects > 0);
+        QCOMPARE(pill(QStringLiteral("defect")).value(QStringLiteral("text")).toString(),
+                 QStringLiteral("Defects %1").arg(defects));
+
+        activity->chooseKind(QStringLiteral("defect"));
+        QCOMPARE(activity->rows().size(), defects);
+        QCOMPARE(pill(QStringLiteral("all")).value(QStringLiteral("count")).toLongLong(), items.size());
+        QVERIFY(pill(QStringLiteral("defect")).value(QStringLiteral("selected")).toBool());
+        const QVariantMap first = activity->rows().first().toMap();
+        QCOMPARE(first.value(QStringLiteral("day")).toString(), QStringLiteral("Today"));
+        activity->activate(first.value(QStringLiteral("index")).toInt());
+        QCOMPARE(m_opened.histories.size(), 1);
+        const AssetActivityItem& opened = items.at(first.value(QStringLiteral("index")).toInt());
+        QCOMPARE(opened.kind, AssetActivityKind::defect);
+        QCOMPARE(m_opened.histories.first().toMSecsSinceEpoch(), opened.start / 1000);
+
+        const bool refuels = std::any_of(items.cbegin(), items.cend(),
+                                         [](const AssetActivityItem& i) { return i.kind == AssetActivityKind::refuel; });
+        QVERIFY(pill(QStringLiteral("refuel")).isEmpty() == !refuels);
+        if (!refuels) {
+            activity->chooseKind(QStringLiteral("refuel"));
+            QCOMPARE(pill(QStringLiteral("refuel")).value(QStringLiteral("text")).toString(), QStringLiteral("Refuels 0"));
+            QVERIFY(activity->rows().isEmpty());
+            QCOMPARE(activity->emptyText(), QStringLiteral("No refuels in this date range."));
+        }
+        activity->chooseKind(QStringLiteral("nonsense"));
+        activity->chooseKind(QStringLiteral("all"));
+        QCOMPARE(activity->rows().size(), items.size());
+    }
+
     // A pre-start entry without a pre-start to open has no action.
     void prestartWithoutIdHasNoAction()
     {

@@ -1,6 +1,7 @@
 #include "asset_activity_tests.h"
 
 #include "live_map/activity/asset_insights.h"
+#include "live_map/activity/asset_insights_format.h"
 #include "live_map/activity/native_asset_insights_panel.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/sim_harness.h"
@@ -229,7 +230,7 @@ private slots:
         panel.setInputs(m_client->api.get(), asset(), userId());
         settlePostedWork();
         QCOMPARE(sim().control().requestCount(insightsPath), reads);
-        QCOMPARE(panel.windowText(), QStringLiteral("26/2/2026 – 4/3/2026"));
+        QCOMPARE(panel.windowText(), QStringLiteral("26/02/2026 – 04/03/2026"));
 
         panel.setActive(true);
         QVERIFY(panel.loading());
@@ -238,14 +239,14 @@ private slots:
         QCOMPARE(panel.insights()->window.from, QDate(2026, 2, 26));
         QCOMPARE(panel.insights()->window.to, QDate(2026, 3, 4));
         const QVariantMap fuel = panel.lines().value(0).toMap();
-        QCOMPARE(fuel.value(QStringLiteral("label")).toString(), QStringLiteral("Fuel used"));
+        QCOMPARE(fuel.value(QStringLiteral("label")).toString(), QStringLiteral("Consumed"));
         QCOMPARE(fuel.value(QStringLiteral("value")).toString(),
-                 QString::number(panel.insights()->fuel.consumed, 'f', 1) + QStringLiteral(" L"));
+                 insightsNumberText(panel.insights()->fuel.consumed) + QStringLiteral(" L"));
 
         panel.selectSection(QStringLiteral("utilisation"));
         QCOMPARE(panel.section(), QStringLiteral("utilisation"));
         QCOMPARE(panel.lines().value(0).toMap().value(QStringLiteral("value")).toString(),
-                 NativeAssetInsightsPanelState::durationText(panel.insights()->utilisation.operatingMinutes));
+                 insightsMinutesText(panel.insights()->utilisation.operatingMinutes));
         settlePostedWork();
         QCOMPARE(sim().control().requestCount(insightsPath), reads + 1);
 
@@ -259,6 +260,48 @@ private slots:
         QVERIFY(!panel.insights());
         QVERIFY(!panel.loading());
         QVERIFY(panel.lines().isEmpty());
+    }
+
+    // Hosted by asset control: hiding the tab keeps the answer out of sight; showing it again
+    // with the same session shows it at once and refreshes it quietly; a changed account drops it.
+    void embeddedTabKeepsItsAnswerForTheSameSession_data()
+    {
+        QTest::addColumn<bool>("accountChanged");
+        QTest::newRow("same session") << false;
+        QTest::newRow("another account meanwhile") << true;
+    }
+
+    void embeddedTabKeepsItsAnswerForTheSameSession()
+    {
+        QFETCH(bool, accountChanged);
+        NativeAssetInsightsPanelState panel(m_clock);
+        QStringList errors;
+        panel.setOnRequestError([&](const LiveMapException& e) { errors.append(e.message()); });
+        panel.setEmbedded(true);
+        panel.setInputs(m_client->api.get(), asset(), userId());
+        panel.setActive(true);
+        QVERIFY2(waitUntil([&] { return panel.dataShown(); }), qPrintable(panel.error()));
+        const int reads = sim().control().requestCount(insightsPath);
+        panel.setActive(false);
+        QVERIFY(!panel.dataShown());
+        QVERIFY(panel.lines().isEmpty());
+        QVERIFY(panel.insights());
+        if (accountChanged)
+            m_client->session.value = QStringLiteral("another-session");
+        panel.setActive(true);
+        if (accountChanged) {
+            QVERIFY(waitUntil([&] { return !panel.error().isEmpty(); }));
+            QCOMPARE(panel.error(), asset_insights_text::accountChanged.toString());
+            QVERIFY(!panel.insights());
+            QCOMPARE(errors, QStringList{asset_insights_text::accountChanged.toString()});
+            QCOMPARE(sim().control().requestCount(insightsPath), reads);
+            return;
+        }
+        QVERIFY(waitUntil([&] { return panel.dataShown(); }));
+        QVERIFY(!panel.lines().isEmpty());
+        QVERIFY(waitUntil([&] { return sim().control().requestCount(insightsPath) == reads + 1 && !panel.loading(); }));
+        QVERIFY(panel.dataShown());
+        QVERIFY(errors.isEmpty());
     }
 
     // A read overtaken by hiding the tab leaves nothing behind.

@@ -2,13 +2,14 @@
 
 #include "support/test_classes.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses({vantorel::makeAssetActivityModelTest, vantorel::makeAssetActivityApiTest,
                                               vantorel::makeAssetActivityLocationsTest,
-                                              vantorel::makeAssetActivityPanelTest, vantorel::makeAssetInsightsTest},
+                                              vantorel::makeAssetActivityPanelTest, vantorel::makeAssetInsightsTest,
+                                              vantorel::makeAssetInsightsPartsTest, vantorel::makeAssetAddressTest},
                                              argc, argv);
 }

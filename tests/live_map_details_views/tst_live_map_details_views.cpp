@@ -1,3 +1,4 @@
+#include "live_map/activity/asset_insights_format.h"
 #include "live_map/client/live_map_controller.h"
 #include "desktop/workspace_format_exception.h"
 #include "live_map/client/live_map_exception.h"
@@ -1377,10 +1378,9 @@ private slots:
         QCOMPARE(sim.control().requestCount(path), reads + 1);
         QCOMPARE(sim.control().lastRequest(path).query.queryItemValue(QStringLiteral("asset_id")), tracked);
         QVERIFY(harness.waitForFrame());
-        auto* used = qobject_cast<QQuickItem*>(waitForObject(harness, QStringLiteral("asset-insights-value-Fuel used")));
+        auto* used = qobject_cast<QQuickItem*>(waitForObject(harness, QStringLiteral("asset-insights-value-Consumed")));
         QVERIFY(used && used->isVisible());
-        QCOMPARE(used->property("text").toString(),
-                 QString::number(insights->insights()->fuel.consumed, 'f', 1) + QStringLiteral(" L"));
+        QCOMPARE(used->property("text").toString(), insightsNumberText(insights->insights()->fuel.consumed) + QStringLiteral(" L"));
         // The section's label is drawn as written: a button's own label takes "&" for a
         // shortcut mark and draws "Fuel _energy".
         auto* fuel = qobject_cast<QQuickItem*>(waitForObject(harness, QStringLiteral("asset-insights-fuel")));

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Vantorel.Theme
 import Vantorel.LiveMapActivity
 
-// The activity tab: today's timeline of the asset, grouped by day; a row with an action opens
-// the history at its time or the recorded pre-start.
+// The activity tab: the asset's timeline over today, 7 days or picked dates, grouped by day; a
+// row with an action opens the history at its time or the recorded pre-start.
 ColumnLayout {
     id: panel
 
@@ -32,6 +32,55 @@ ColumnLayout {
             flat: true
             text: "Refresh"
             onClicked: panel.activity.refresh()
+        }
+    }
+    Flow {
+        Layout.fillWidth: true
+        spacing: 6
+        Button {
+            objectName: "asset-activity-today"
+            flat: true
+            checked: panel.activity.presetDays === 1
+            text: "Today"
+            onClicked: panel.activity.preset(1)
+        }
+        Button {
+            objectName: "asset-activity-7"
+            flat: true
+            checked: panel.activity.presetDays === 7
+            text: "7 days"
+            onClicked: panel.activity.preset(7)
+        }
+        Button {
+            objectName: "asset-activity-date-range"
+            flat: true
+            checked: panel.activity.presetDays === 0
+            text: "Dates"
+            onClicked: panel.activity.chooseDates()
+        }
+    }
+    Flickable {
+        objectName: "asset-activity-type"
+        Layout.fillWidth: true
+        implicitHeight: kinds.implicitHeight
+        contentWidth: kinds.implicitWidth
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        Row {
+            id: kinds
+            spacing: 6
+            Repeater {
+                model: panel.activity.kindPills
+                Button {
+                    required property var modelData
+                    objectName: "asset-activity-type-" + modelData.name
+                    flat: true
+                    checked: modelData.selected
+                    text: modelData.text
+                    onClicked: panel.activity.chooseKind(modelData.name)
+                }
+            }
         }
     }
     BusyIndicator {
@@ -85,7 +134,6 @@ ColumnLayout {
         ColumnLayout {
             id: row
             required property var modelData
-            required property int index
             Layout.fillWidth: true
             spacing: 4
             Text {
@@ -100,7 +148,7 @@ ColumnLayout {
                 objectName: "asset-activity-item-" + row.modelData.id
                 Layout.fillWidth: true
                 enabled: row.modelData.actionable
-                onClicked: panel.activity.activate(row.index)
+                onClicked: panel.activity.activate(row.modelData.index)
                 contentItem: RowLayout {
                     spacing: 8
                     Text {
@@ -150,5 +198,8 @@ ColumnLayout {
                 }
             }
         }
+    }
+    AssetDateRangePopup {
+        picker: panel.activity.picker
     }
 }

@@ -237,6 +237,14 @@ AssetActivityItem refuelItem(const HistoryRefuelEvent& event)
 
 } // namespace
 
+QString assetActivityKindLabel(AssetActivityKind kind)
+{
+    static const char* const labels[] = {"Trips",    "Stops",       "Refuels",  "Pre-starts", "Defects",
+                                         "Work orders", "Services", "Driver IDs", "Alerts"};
+    static_assert(std::size(labels) == kindNames.size());
+    return QString::fromLatin1(labels[std::size_t(kind)]);
+}
+
 QString assetActivityKindName(AssetActivityKind kind)
 {
     return QString::fromLatin1(kindNames[std::size_t(kind)]);
@@ -411,11 +419,34 @@ NativeAssetActivityJournal NativeAssetActivityJournal::fromJson(const Json& repl
     return journal;
 }
 
+AssetActivityHistoryItems assetActivityHistoryItems(const std::optional<AssetHistory>& history)
+{
+    AssetActivityHistoryItems kept;
+    if (!history)
+        return kept;
+    for (const AssetHistoryStop& stop : history->stops())
+        if (!stop.records().isEmpty())
+            kept.stops.append(stopItem(stop));
+    const HistoryRefuelIndex refuels(*history);
+    for (const HistoryRefuelEvent& event : refuels.events())
+        kept.refuels.append(refuelItem(event));
+    return kept;
+}
+
 QList<AssetActivityItem> mergeAssetActivity(const std::optional<AssetHistory>& history,
                                             const QList<AssetActivityItem>& journalItems, const Json* trips,
                                             HistoryTimeUs windowStart, HistoryTimeUs windowEnd)
 {
-    if (trips && isKind(member(*trips, "state"), "ready")) {
+    return mergeAssetActivity(history, assetActivityHistoryItems(history), journalItems, trips, windowStart, windowEnd);
+}
+
+QList<AssetActivityItem> mergeAssetActivity(const std::optional<AssetHistory>& history,
+                                            const AssetActivityHistoryItems& kept,
+                                            const QList<AssetActivityItem>& journalItems, const Json* trips,
+                                            HistoryTimeUs windowStart, HistoryTimeUs windowEnd)
+{
+    const bool ready = trips && isKind(member(*trips, "state"), "ready");
+    if (ready) {
         const Json& items = member(*trips, "items");
         if (!items.is_array())
             refuse();
@@ -423,7 +454,9 @@ QList<AssetActivityItem> mergeAssetActivity(const std::optional<AssetHistory>& h
             map(element);
     }
     QList<AssetActivityItem> combined;
-    const HistoryTripStopTimeline timeline(history, trips);
+    combined.reserve(kept.stops.size() + kept.refuels.size() + journalItems.size() + 64);
+    // Summaries need nothing of the history; calculated trips come from it. Its stops are kept.
+    const HistoryTripStopTimeline timeline(ready ? std::nullopt : history, trips);
     for (const HistoryTripStopTimelineEntry& entry : timeline.entries()) {
         AssetActivityItem item;
         if (const Json* summary = entry.summary())
@@ -431,16 +464,16 @@ QList<AssetActivityItem> mergeAssetActivity(const std::optional<AssetHistory>& h
         else if (const AssetHistoryTrip* trip = entry.calculatedTrip())
             item = calculatedTrip(*trip, entry);
         else
-            item = stopItem(*entry.stop());
+            continue;
         if (overlaps(item, windowStart, windowEnd))
             combined.append(std::move(item));
     }
-    if (history) {
-        const HistoryRefuelIndex refuels(*history);
-        for (const HistoryRefuelEvent& event : refuels.events())
-            if (windowStart <= event.end && event.end < windowEnd)
-                combined.append(refuelItem(event));
-    }
+    for (const AssetActivityItem& stop : kept.stops)
+        if (overlaps(stop, windowStart, windowEnd))
+            combined.append(stop);
+    for (const AssetActivityItem& refuel : kept.refuels)
+        if (windowStart <= refuel.start && refuel.start < windowEnd)
+            combined.append(refuel);
     // A repeated journal id keeps its first place and takes the later value.
     QHash<QString, qsizetype> journalAt;
     for (const AssetActivityItem& item : journalItems) {

@@ -20,6 +20,8 @@ enum class AssetActivityKind { trip, stop, refuel, prestart, defect, workorder, 
 enum class AssetActivitySource { platform, tripSummary, gpsStop, fuelLevel, calculatedPreview };
 
 QString assetActivityKindName(AssetActivityKind kind);
+/// What a kind is called on screen: "Trips", "Pre-starts", "Driver IDs"…
+QString assetActivityKindLabel(AssetActivityKind kind);
 /// "AssetActivityKind." and the kind's name.
 QString assetActivityKindText(AssetActivityKind kind);
 QString assetActivitySourceName(AssetActivitySource source);
@@ -96,9 +98,24 @@ QString assetActivityNumberText(double value);
 /// Year-month-day "T" time with milliseconds (and microseconds when not zero) and "Z".
 QString assetActivityIso(HistoryTimeUs time);
 
+/// What a merge takes from a history whatever the trip summaries say: its stops and refuels as
+/// entries, in time order. Worked out once per loaded history; the trip follow-ups reuse it.
+struct AssetActivityHistoryItems
+{
+    QList<AssetActivityItem> stops;
+    QList<AssetActivityItem> refuels;
+};
+
+AssetActivityHistoryItems assetActivityHistoryItems(const std::optional<AssetHistory>& history);
+
 /// The history's trips, stops and refuels and the journal's events as one ordered list; any
 /// invalid trip summary fails the whole merge with the format error.
 QList<AssetActivityItem> mergeAssetActivity(const std::optional<AssetHistory>& history,
+                                            const QList<AssetActivityItem>& journalItems, const Json* trips,
+                                            HistoryTimeUs windowStart, HistoryTimeUs windowEnd);
+/// The same with the stops and refuels already worked out of `history`.
+QList<AssetActivityItem> mergeAssetActivity(const std::optional<AssetHistory>& history,
+                                            const AssetActivityHistoryItems& kept,
                                             const QList<AssetActivityItem>& journalItems, const Json* trips,
                                             HistoryTimeUs windowStart, HistoryTimeUs windowEnd);
 

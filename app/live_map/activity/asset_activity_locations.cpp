@@ -162,6 +162,35 @@ std::optional<AssetActivityStation> asset_activity_locations::stationFromReply(c
     return kept;
 }
 
+bool asset_activity_locations::isPublicMapToken(const QString& token)
+{
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("pk\\.[A-Za-z0-9._-]+")));
+    return form.match(token).hasMatch();
+}
+
+QNetworkRequest asset_activity_locations::mapServiceRequest(const QUrl& service, const QString& path, QUrlQuery query,
+                                                            const QString& token)
+{
+    QUrl url = service;
+    url.setPath(path);
+    query.addQueryItem(QStringLiteral("access_token"), QString::fromLatin1(QUrl::toPercentEncoding(token)));
+    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    QNetworkRequest request(url);
+    request.setSslConfiguration(VantorelConfig::sslConfiguration());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("Accept", "application/json");
+    return request;
+}
+
+void asset_activity_locations::capMapServiceBody(QNetworkReply* reply)
+{
+    // Checked while the body streams in: nothing past the limit is waited for.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > maximumBody)
+            reply->abort();
+    });
+}
+
 QUrl asset_activity_locations::mapServiceOrigin()
 {
     for (const char* name : {"VANTOREL_MAP_SERVICE_ORIGIN", "VANTOREL_MAP_TILE_ORIGIN"}) {
@@ -229,9 +258,7 @@ struct NativeAssetActivityLocationRepository::State
         }
         const LiveMapBootstrap bootstrap = co_await state->api->bootstrap({});
         co_await verifySession(state);
-        static const QRegularExpression publicToken(
-            QRegularExpression::anchoredPattern(QStringLiteral("pk\\.[A-Za-z0-9._-]+")));
-        if (!publicToken.match(bootstrap.mapboxToken).hasMatch())
+        if (!isPublicMapToken(bootstrap.mapboxToken))
             throw LiveMapFormatError(QStringLiteral("Address lookup is unavailable."));
         co_return bootstrap.mapboxToken;
     }
@@ -280,23 +307,11 @@ struct NativeAssetActivityLocationRepository::State
             if (!state->network)
                 throw LiveMapException(noLongerVisible.toString());
 
-            QUrl url = state->service;
-            url.setPath(path);
-            query.addQueryItem(QStringLiteral("access_token"), QString::fromLatin1(QUrl::toPercentEncoding(token)));
-            url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
-            QNetworkRequest request(url);
-            request.setSslConfiguration(VantorelConfig::sslConfiguration());
-            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-            request.setRawHeader("Accept", "application/json");
-            reply = state->network->get(request);
+            reply = state->network->get(mapServiceRequest(state->service, path, query, token));
             state->inFlight.append(reply);
             OneShot<bool> finished;
             QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.set(true); });
-            // Stop reading a body that is already too large.
-            QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-                if (received > maximumBody && reply)
-                    reply->abort();
-            });
+            capMapServiceBody(reply);
             finished.expireAfter(clock, requestTimeout, false);
             const bool arrived = co_await finished;
             co_await verifySession(state);

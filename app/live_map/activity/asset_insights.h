@@ -29,6 +29,7 @@ inline constexpr QStringView accountChanged = u"Your account changed. Reopen ass
 inline constexpr QStringView echoMismatch = u"Your account or asset changed. Reopen asset analysis.";
 inline constexpr QStringView notAvailable = u"Asset analysis is not available on this server or for this asset.";
 inline constexpr QStringView loadFailed = u"Could not load asset analysis. Please try again.";
+inline constexpr QStringView accountUnverified = u"Could not verify your account. Reopen asset analysis.";
 } // namespace asset_insights_text
 
 /// The one error of an insights reply that breaks a rule: it is refused whole.

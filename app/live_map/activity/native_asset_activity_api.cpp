@@ -77,6 +77,8 @@ struct NativeAssetActivityApi::Snapshot
     QString session;
     std::optional<NativeAssetActivityJournal> journal;
     std::optional<AssetHistory> history;
+    /// Worked out of `history` once, for the load and every trip follow-up.
+    std::shared_ptr<const AssetActivityHistoryItems> historyItems;
     QStringList notices;
 };
 
@@ -155,8 +157,11 @@ struct NativeAssetActivityApi::State
             throw LiveMapException(nothingLoaded.toString());
         const QList<AssetActivityItem> journalItems = snapshot.journal ? snapshot.journal->items : QList<AssetActivityItem>();
         NativeAssetActivityFeed feed;
-        feed.items = mergeAssetActivity(snapshot.history, journalItems, section ? &*section : nullptr,
+        static const AssetActivityHistoryItems none;
+        feed.items = mergeAssetActivity(snapshot.history, snapshot.historyItems ? *snapshot.historyItems : none,
+                                        journalItems, section ? &*section : nullptr,
                                         historyTime(snapshot.window.start()), historyTime(snapshot.window.end()));
+        feed.historyItems = snapshot.historyItems;
         feed.notices = notices;
         feed.tripsPending = state == u"pending";
         return feed;
@@ -244,7 +249,7 @@ QCoro::Task<NativeAssetActivityFeed> NativeAssetActivityApi::fetch(LiveMapAsset 
         if (signInFailure(error))
             std::rethrow_exception(error);
 
-    auto snapshot = std::make_shared<Snapshot>(Snapshot{asset, window, session, std::nullopt, std::nullopt, {}});
+    auto snapshot = std::make_shared<Snapshot>(Snapshot{asset, window, session, std::nullopt, std::nullopt, nullptr, {}});
     if (journalOutcome.value && journalOutcome.value->is_object()) {
         NativeAssetActivityJournal journal = NativeAssetActivityJournal::fromJson(*journalOutcome.value);
         const bool same = journal.websiteUserId == expected && journal.assetId == asset.assetId()
@@ -259,9 +264,10 @@ QCoro::Task<NativeAssetActivityFeed> NativeAssetActivityApi::fetch(LiveMapAsset 
     } else {
         snapshot->notices.append(unsupported(journalOutcome.error) ? journalMissing.toString() : journalFailed.toString());
     }
-    if (historyOutcome.value)
+    if (historyOutcome.value) {
         snapshot->history = *historyOutcome.value;
-    else
+        snapshot->historyItems = std::make_shared<const AssetActivityHistoryItems>(assetActivityHistoryItems(snapshot->history));
+    } else
         snapshot->notices.append(historyFailed.toString());
 
     NativeAssetActivityFeed feed = State::withTrips(*snapshot, tripsOutcome);

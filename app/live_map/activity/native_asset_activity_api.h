@@ -25,6 +25,9 @@ struct NativeAssetActivityFeed
     QList<AssetActivityItem> items;
     QStringList notices;
     bool tripsPending = false;
+    /// The stops and refuels of the load's history, the same object for every trip follow-up of
+    /// that load; none without a history.
+    std::shared_ptr<const AssetActivityHistoryItems> historyItems;
 };
 
 /// The sentences of the activity client.

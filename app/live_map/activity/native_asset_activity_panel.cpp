@@ -5,11 +5,18 @@
 #include "live_map/client/live_map_exception.h"
 
 #include <QLocale>
+
+#include <array>
 #include <QVariantMap>
 
 namespace vantorel {
 
 namespace {
+
+/// Nothing throws it: a follow-up's failure that is no platform answer has one sentence.
+struct NoOwnSentence : std::exception
+{
+};
 
 QDateTime localTime(HistoryTimeUs time)
 {
@@ -28,7 +35,14 @@ NativeAssetActivityPanelState::NativeAssetActivityPanelState(Clock& clock, Nativ
     : QObject(parent)
     , m_clock(clock)
     , m_callbacks(std::move(callbacks))
+    , m_picker(new AssetDateRangePicker(this))
+    , m_tripPoll(clock.createTimer(this))
 {
+    m_tripPoll->setSingleShot(true);
+    connect(m_tripPoll, &Timer::timeout, this, [this] {
+        auto polling = pollTrips(m_load.generation());
+        Q_UNUSED(polling);
+    });
 }
 
 NativeAssetActivityPanelState::~NativeAssetActivityPanelState() = default;
@@ -50,48 +64,189 @@ void NativeAssetActivityPanelState::setActive(bool active)
     if (!m_load.setActive(active))
         return;
     if (!active) {
-        // Hidden: what runs is dropped; what was shown stays.
+        // Hidden: what runs is dropped; what was shown stays (out of sight when embedded).
+        m_tripPoll->stop();
         m_api.reset();
-        if (m_load.drop())
-            emit changed();
+        m_load.drop();
+        if (m_embedded) {
+            m_pickError.clear();
+            m_sessionVerified = false;
+        }
+        emit changed();
+        return;
+    }
+    if (m_embedded && m_feed && m_session && m_inputs && m_inputs->api) {
+        m_load.drop();
+        auto resuming = resumeEmbedded(m_load.generation(), m_inputs->api);
+        Q_UNUSED(resuming);
         return;
     }
     load(true);
 }
 
+void NativeAssetActivityPanelState::setEmbedded(bool embedded)
+{
+    if (embedded == m_embedded)
+        return;
+    m_embedded = embedded;
+    invalidate();
+    emit changed();
+    if (m_load.active())
+        load(true);
+}
+
+void NativeAssetActivityPanelState::leaveForeground()
+{
+    if (!m_embedded && !m_load.active())
+        return;
+    invalidate();
+    emit changed();
+}
+
+QCoro::Task<> NativeAssetActivityPanelState::resumeEmbedded(quint64 generation, QPointer<LiveMapApi> api)
+{
+    const std::function<bool()> stale = m_load.staleCheck(generation);
+    std::exception_ptr failure;
+    try {
+        auto reading = api->readSession();
+        const QString session = co_await reading;
+        if (stale())
+            co_return;
+        if (session != m_session)
+            throw LiveMapException(asset_activity_text::accountChanged.toString());
+        // The kept list shows again at once; the quiet reload keeps it while it runs.
+        m_sessionVerified = true;
+        emit changed();
+        load(true, true);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (stale())
+        co_return;
+    std::optional<LiveMapException> platform;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LiveMapException& error) {
+        platform = error;
+    } catch (...) {
+    }
+    invalidate();
+    m_load.fail(platform ? platform->message() : asset_activity_text::accountUnverified.toString());
+    emit changed();
+    if (platform && m_callbacks.onRequestError)
+        m_callbacks.onRequestError(*platform);
+}
+
 void NativeAssetActivityPanelState::invalidate()
 {
     m_load.reset();
+    m_pickError.clear();
+    m_tripPoll->stop();
     m_api.reset();
     m_feed.reset();
+    m_session.reset();
+    m_sessionVerified = true;
 }
 
-AssetHistoryWindow NativeAssetActivityPanelState::today() const
+QDate NativeAssetActivityPanelState::todayDate() const
 {
-    const QDate date = QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::LocalTime).date();
-    const AssetHistoryWindow day = AssetHistoryWindow::forDay(date);
-    return AssetHistoryWindow::range(day.start(), day.end());
+    return QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::LocalTime).date();
 }
 
-void NativeAssetActivityPanelState::load(bool refresh)
+AssetHistoryWindow NativeAssetActivityPanelState::recent(int days) const
 {
-    if (!m_load.active() || !m_inputs || !m_inputs->api)
+    const QDate today = todayDate();
+    return AssetHistoryWindow::range(AssetHistoryWindow::forDay(today.addDays(-(days - 1))).start(),
+                                     AssetHistoryWindow::forDay(today).end());
+}
+
+void NativeAssetActivityPanelState::preset(int days)
+{
+    if (days != 1 && days != 7)
         return;
-    if (!m_window || refresh)
-        m_window = today();
-    const quint64 generation = m_load.start();
-    m_feed.reset();
+    m_presetDays = days;
+    m_window = recent(days);
+    // A new window overtakes a running read and an open choice of dates.
+    m_load.drop();
     emit changed();
-    auto running = run(generation, *m_inputs, *m_window);
+    load(false);
+}
+
+void NativeAssetActivityPanelState::chooseDates()
+{
+    // Not a new generation: a load or a hidden tab in the meantime overtakes the choice.
+    const quint64 generation = m_load.generation();
+    const AssetHistoryWindow shown = m_window.value_or(recent(1));
+    const QPointer<NativeAssetActivityPanelState> self(this);
+    m_picker->open({QDate(2000, 1, 1), todayDate(), shown.start().toLocalTime().date(),
+                    shown.end().toLocalTime().date(), QStringLiteral("Choose up to 31 calendar days")},
+                   [self, generation](const AssetDateRange& range) {
+                       if (self)
+                           self->choose(generation, range);
+                   });
+}
+
+void NativeAssetActivityPanelState::choose(quint64 generation, const AssetDateRange& range)
+{
+    if (!range || !m_load.active() || m_load.generation() != generation)
+        return;
+    // Calendar days, not hours: a change of daylight saving counts nothing.
+    const auto [start, end] = *range;
+    if (start.daysTo(end) >= 31) {
+        m_pickError = asset_activity_text::pickedRangeTooLong.toString();
+        emit changed();
+        return;
+    }
+    m_presetDays.reset();
+    m_window = AssetHistoryWindow::range(AssetHistoryWindow::forDay(start).start(), AssetHistoryWindow::forDay(end).end());
+    emit changed();
+    load(false);
+}
+
+void NativeAssetActivityPanelState::load(bool refresh, bool quiet)
+{
+    if (!m_load.active())
+        return;
+    const std::optional<AssetHistoryWindow> before = m_window;
+    if (!m_window)
+        m_window = recent(m_presetDays.value_or(1));
+    else if (refresh && m_presetDays)
+        m_window = recent(*m_presetDays);
+    if (!m_inputs || !m_inputs->api)
+        return;
+    // A quiet reload of the same window keeps the list while it runs.
+    const bool keep = quiet && m_feed && before && before->start() == m_window->start()
+                      && before->end() == m_window->end();
+    m_tripPoll->stop();
+    const quint64 generation = m_load.start();
+    m_pickError.clear();
+    if (!keep) {
+        m_feed.reset();
+        m_session.reset();
+    }
+    emit changed();
+    auto running = run(generation, *m_inputs, *m_window, keep);
     Q_UNUSED(running);
 }
 
-QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs inputs, AssetHistoryWindow window)
+QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs inputs, AssetHistoryWindow window,
+                                                 bool quiet)
 {
     const std::function<bool()> stale = m_load.staleCheck(generation);
     std::exception_ptr failure;
     try {
         QPointer<LiveMapApi> api = inputs.api;
+        // Embedded, the load is pinned to the session it starts under.
+        std::optional<QString> pinned;
+        if (m_embedded && api) {
+            auto reading = api->readSession();
+            pinned = co_await reading;
+            if (stale())
+                co_return;
+            if (quiet && pinned != m_session)
+                throw LiveMapException(asset_activity_text::accountChanged.toString());
+        }
         LiveMapApi::SessionReader session = [api]() -> QCoro::Task<std::optional<QString>> {
             if (!api)
                 co_return std::nullopt;
@@ -114,9 +269,20 @@ QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs
         NativeAssetActivityFeed feed = co_await fetching;
         if (stale())
             co_return;
+        if (pinned) {
+            auto reading = api->readSession();
+            const QString now = co_await reading;
+            if (stale())
+                co_return;
+            if (now != *pinned)
+                throw LiveMapException(asset_activity_text::accountChanged.toString());
+        }
         m_feed = std::move(feed);
+        m_session = pinned;
+        m_sessionVerified = true;
         m_load.finish();
         emit changed();
+        scheduleTripPoll(generation);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -126,6 +292,51 @@ QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs
         failure, {asset_activity_text::loadFailed, std::nullopt}, m_callbacks.onRequestError, stale);
     if (!message)
         co_return;
+    m_pickError.clear();
+    if (m_embedded) {
+        m_feed.reset();
+        m_session.reset();
+    }
+    m_load.fail(*message);
+    emit changed();
+}
+
+bool NativeAssetActivityPanelState::tripPollScheduled() const
+{
+    return m_tripPoll->isActive();
+}
+
+void NativeAssetActivityPanelState::scheduleTripPoll(quint64 generation)
+{
+    m_tripPoll->stop();
+    if (m_load.active() && m_load.generation() == generation && m_feed && m_feed->tripsPending)
+        m_tripPoll->start(std::chrono::seconds(3));
+}
+
+QCoro::Task<> NativeAssetActivityPanelState::pollTrips(quint64 generation)
+{
+    const std::function<bool()> stale = m_load.staleCheck(generation);
+    if (stale() || !m_api)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        auto refreshing = m_api->refreshTrips();
+        NativeAssetActivityFeed feed = co_await refreshing;
+        if (stale())
+            co_return;
+        m_feed = std::move(feed);
+        emit changed();
+        scheduleTripPoll(generation);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const std::optional<QString> message = PanelLoad::failureSentence<NoOwnSentence>(
+        failure, {asset_activity_text::tripsFailed, std::nullopt}, m_callbacks.onRequestError, stale);
+    if (!message)
+        co_return;
+    // A follow-up that fails drops the timeline: its trips can no longer be trusted.
+    invalidate();
     m_load.fail(*message);
     emit changed();
 }
@@ -161,25 +372,75 @@ QString NativeAssetActivityPanelState::caption() const
         + QStringLiteral(" · Chronological · Times shown in your local time");
 }
 
+void NativeAssetActivityPanelState::chooseKind(const QString& name)
+{
+    std::optional<AssetActivityKind> kind;
+    if (name != QLatin1String("all")) {
+        for (int k = 0; k <= int(AssetActivityKind::alert) && !kind; ++k)
+            if (assetActivityKindName(AssetActivityKind(k)) == name)
+                kind = AssetActivityKind(k);
+        if (!kind)
+            return;
+    }
+    m_kind = kind;
+    emit changed();
+}
+
+QVariantList NativeAssetActivityPanelState::kindPills() const
+{
+    std::array<int, std::size_t(AssetActivityKind::alert) + 1> counts{};
+    qsizetype all = 0;
+    if (feedShown()) {
+        all = m_feed->items.size();
+        for (const AssetActivityItem& item : m_feed->items)
+            ++counts[std::size_t(item.kind)];
+    }
+    QVariantList pills{QVariantMap{{"name", QStringLiteral("all")},
+                                   {"text", all ? QStringLiteral("All %1").arg(all) : QStringLiteral("All")},
+                                   {"count", all},
+                                   {"selected", !m_kind}}};
+    for (int k = 0; k < int(counts.size()); ++k) {
+        const auto kind = AssetActivityKind(k);
+        if (counts[std::size_t(k)] == 0 && m_kind != kind)
+            continue;
+        pills.append(QVariantMap{{"name", assetActivityKindName(kind)},
+                                 {"text", assetActivityKindLabel(kind) + u' ' + QString::number(counts[std::size_t(k)])},
+                                 {"count", counts[std::size_t(k)]},
+                                 {"selected", m_kind == kind}});
+    }
+    return pills;
+}
+
 QString NativeAssetActivityPanelState::emptyText() const
 {
-    return m_feed && m_feed->items.isEmpty() ? asset_activity_text::empty.toString() : QString();
+    if (!feedShown())
+        return QString();
+    for (const AssetActivityItem& item : m_feed->items)
+        if (!m_kind || item.kind == *m_kind)
+            return QString();
+    if (!m_kind)
+        return asset_activity_text::empty.toString();
+    return QStringLiteral("No ") + assetActivityKindLabel(*m_kind).toLower() + QStringLiteral(" in this date range.");
 }
 
 QVariantList NativeAssetActivityPanelState::rows() const
 {
     QVariantList rows;
-    if (!m_feed)
+    if (!feedShown())
         return rows;
     const QDate today = QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::LocalTime).date();
     QString lastDay;
-    for (const AssetActivityItem& item : m_feed->items) {
+    for (qsizetype index = 0; index < m_feed->items.size(); ++index) {
+        const AssetActivityItem& item = m_feed->items.at(index);
+        if (m_kind && item.kind != *m_kind)
+            continue;
         const QString day = dayLabel(item.start, today);
         QString times = timestampText(item.start);
         if (item.end)
             times += QStringLiteral(" – ") + timestampText(*item.end);
         const bool actionable = item.kind != AssetActivityKind::prestart || item.prestartId().has_value();
         rows.append(QVariantMap{{"id", item.id},
+                                {"index", index},
                                 {"day", day == lastDay ? QString() : day},
                                 {"clock", clockText(item.start)},
                                 {"title", item.title},
@@ -194,7 +455,7 @@ QVariantList NativeAssetActivityPanelState::rows() const
 
 void NativeAssetActivityPanelState::activate(int index)
 {
-    if (!m_feed || index < 0 || index >= m_feed->items.size())
+    if (!feedShown() || index < 0 || index >= m_feed->items.size())
         return;
     const AssetActivityItem& item = m_feed->items.at(index);
     if (item.kind == AssetActivityKind::prestart) {

@@ -1,6 +1,9 @@
 #include "live_map/activity/native_asset_insights_panel.h"
 
 #include "core/clock.h"
+#include "live_map/activity/asset_insights_format.h"
+#include "live_map/activity/asset_insights_sections.h"
+#include "live_map/activity/asset_utilisation_table.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_exception.h"
 
@@ -9,28 +12,11 @@
 
 namespace vantorel {
 
-namespace {
-
-QString litres(double value)
-{
-    return QString::number(value, 'f', 1) + QStringLiteral(" L");
-}
-
-QString percent(double value)
-{
-    return QString::number(value, 'f', 0) + QLatin1Char('%');
-}
-
-QVariantMap line(const QString& label, const QString& value)
-{
-    return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};
-}
-
-} // namespace
 
 NativeAssetInsightsPanelState::NativeAssetInsightsPanelState(Clock& clock, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_picker(new AssetDateRangePicker(this))
 {
     m_to = today();
     m_from = m_to.addDays(-6);
@@ -49,8 +35,7 @@ void NativeAssetInsightsPanelState::setInputs(LiveMapApi* api, const LiveMapAsse
 {
     if (!PanelInputs::update(m_inputs, api, asset, std::move(websiteUserId)))
         return;
-    m_load.reset();
-    m_insights.reset();
+    invalidate();
     emit changed();
     if (m_load.active())
         load();
@@ -61,13 +46,102 @@ void NativeAssetInsightsPanelState::setActive(bool active)
     if (!m_load.setActive(active))
         return;
     if (!active) {
+        if (m_embedded) {
+            // Kept out of sight until the session is confirmed again.
+            m_load.drop();
+            m_pickError.clear();
+            m_sessionVerified = false;
+            emit changed();
+            return;
+        }
         // Out of sight the figures are not kept.
-        m_load.reset();
-        m_insights.reset();
+        invalidate();
         emit changed();
         return;
     }
+    if (m_embedded && m_insights && m_session && m_inputs && m_inputs->api) {
+        m_load.drop();
+        auto resuming = resumeEmbedded(m_load.generation(), m_inputs->api);
+        Q_UNUSED(resuming);
+        return;
+    }
     load();
+}
+
+void NativeAssetInsightsPanelState::invalidate()
+{
+    m_load.reset();
+    m_pickError.clear();
+    m_insights.reset();
+    m_session.reset();
+    m_sessionVerified = true;
+    buildCharts();
+}
+
+void NativeAssetInsightsPanelState::setEmbedded(bool embedded)
+{
+    if (embedded == m_embedded)
+        return;
+    m_embedded = embedded;
+    invalidate();
+    emit changed();
+    if (m_load.active())
+        load();
+}
+
+void NativeAssetInsightsPanelState::setOnRequestError(std::function<void(const LiveMapException&)> onRequestError)
+{
+    m_onRequestError = std::move(onRequestError);
+}
+
+void NativeAssetInsightsPanelState::leaveForeground()
+{
+    if (!m_embedded && !m_load.active())
+        return;
+    invalidate();
+    emit changed();
+}
+
+const NativeAssetInsights* NativeAssetInsightsPanelState::shown() const
+{
+    if (!m_insights || (m_embedded && (!m_load.active() || !m_sessionVerified)))
+        return nullptr;
+    return &*m_insights;
+}
+
+QCoro::Task<> NativeAssetInsightsPanelState::resumeEmbedded(quint64 generation, QPointer<LiveMapApi> api)
+{
+    const std::function<bool()> stale = m_load.staleCheck(generation);
+    std::exception_ptr failure;
+    try {
+        auto reading = api->readSession();
+        const QString session = co_await reading;
+        if (stale())
+            co_return;
+        if (session != m_session)
+            throw LiveMapException(asset_insights_text::accountChanged.toString());
+        // The kept answer shows again at once; the quiet reload keeps it while it runs.
+        m_sessionVerified = true;
+        emit changed();
+        load(true);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (stale())
+        co_return;
+    std::optional<LiveMapException> platform;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LiveMapException& error) {
+        platform = error;
+    } catch (...) {
+    }
+    invalidate();
+    m_load.fail(platform ? platform->message() : asset_insights_text::accountUnverified.toString());
+    emit changed();
+    if (platform && m_onRequestError)
+        m_onRequestError(*platform);
 }
 
 void NativeAssetInsightsPanelState::preset(int days)
@@ -76,6 +150,36 @@ void NativeAssetInsightsPanelState::preset(int days)
         return;
     m_to = today();
     m_from = m_to.addDays(-(days - 1));
+    // A new window overtakes a running read and an open choice of dates.
+    m_load.drop();
+    emit changed();
+    load();
+}
+
+void NativeAssetInsightsPanelState::chooseDates()
+{
+    // Not a new generation: a load or a hidden tab in the meantime overtakes the choice.
+    const quint64 generation = m_load.generation();
+    const QPointer<NativeAssetInsightsPanelState> self(this);
+    m_picker->open({QDate(2000, 1, 1), today(), m_from, m_to, QStringLiteral("Choose up to 92 calendar days")},
+                   [self, generation](const AssetDateRange& range) {
+                       if (self)
+                           self->choose(generation, range);
+                   });
+}
+
+void NativeAssetInsightsPanelState::choose(quint64 generation, const AssetDateRange& range)
+{
+    if (!range || !m_load.active() || m_load.generation() != generation)
+        return;
+    const auto [start, end] = *range;
+    if (start.daysTo(end) >= 92) {
+        m_pickError = asset_insights_text::rangeTooLong.toString();
+        emit changed();
+        return;
+    }
+    m_from = start;
+    m_to = end;
     emit changed();
     load();
 }
@@ -90,30 +194,57 @@ void NativeAssetInsightsPanelState::selectSection(const QString& section)
     emit changed();
 }
 
-void NativeAssetInsightsPanelState::load()
+void NativeAssetInsightsPanelState::load(bool quiet)
 {
     if (!m_load.active() || !m_inputs || !m_inputs->api)
         return;
     const quint64 generation = m_load.start();
-    m_insights.reset();
+    m_pickError.clear();
+    if (!quiet) {
+        m_insights.reset();
+        m_session.reset();
+        buildCharts();
+    }
     emit changed();
-    auto running = run(generation, *m_inputs, m_from, m_to);
+    auto running = run(generation, *m_inputs, m_from, m_to, quiet);
     Q_UNUSED(running);
 }
 
-QCoro::Task<> NativeAssetInsightsPanelState::run(quint64 generation, PanelInputs inputs, QDate from, QDate to)
+QCoro::Task<> NativeAssetInsightsPanelState::run(quint64 generation, PanelInputs inputs, QDate from, QDate to,
+                                                 bool quiet)
 {
     const std::function<bool()> stale = m_load.staleCheck(generation);
     std::exception_ptr failure;
     try {
         if (!inputs.api)
             co_return;
+        // Embedded, the load is pinned to the session it starts under.
+        std::optional<QString> pinned;
+        if (m_embedded) {
+            auto reading = inputs.api->readSession();
+            pinned = co_await reading;
+            if (stale())
+                co_return;
+            if (quiet && pinned != m_session)
+                throw LiveMapException(asset_insights_text::accountChanged.toString());
+        }
         NativeAssetInsightsApi client(*inputs.api, inputs.websiteUserId, [stale] { return !stale(); });
         auto fetching = client.fetch(inputs.asset, from, to);
         NativeAssetInsights insights = co_await fetching;
         if (stale())
             co_return;
+        if (pinned) {
+            auto reading = inputs.api->readSession();
+            const QString now = co_await reading;
+            if (stale())
+                co_return;
+            if (now != *pinned)
+                throw LiveMapException(asset_insights_text::accountChanged.toString());
+        }
         m_insights = std::move(insights);
+        m_session = pinned;
+        m_sessionVerified = true;
+        buildCharts();
         m_load.finish();
         emit changed();
         co_return;
@@ -121,61 +252,190 @@ QCoro::Task<> NativeAssetInsightsPanelState::run(quint64 generation, PanelInputs
         failure = std::current_exception();
     }
     const std::optional<QString> message = PanelLoad::failureSentence<AssetInsightsFormatError>(
-        failure, {asset_insights_text::loadFailed, std::nullopt, asset_insights_text::notAvailable}, {}, stale);
+        failure, {asset_insights_text::loadFailed, std::nullopt, asset_insights_text::notAvailable}, m_onRequestError,
+        stale);
     if (!message)
         co_return;
+    m_pickError.clear();
+    if (m_embedded) {
+        m_insights.reset();
+        m_session.reset();
+        buildCharts();
+    }
     m_load.fail(*message);
     emit changed();
 }
 
 QString NativeAssetInsightsPanelState::windowText() const
 {
-    const QString format = QStringLiteral("d/M/yyyy");
-    return m_from.toString(format) + QStringLiteral(" – ") + m_to.toString(format);
+    return insightsDateText(m_from) + QStringLiteral(" – ") + insightsDateText(m_to);
 }
 
-QString NativeAssetInsightsPanelState::durationText(double minutes)
+QString NativeAssetInsightsPanelState::zoneText() const
 {
-    const qint64 whole = qint64(minutes + 0.5);
-    return QStringLiteral("%1 h %2 min").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+    return shown() ? QStringLiteral("Whole calendar days · ") + shown()->window.timezone : QString();
+}
+
+void NativeAssetInsightsPanelState::setPrimaryColour(const QColor& colour)
+{
+    if (colour == m_primary)
+        return;
+    m_primary = colour;
+    buildCharts();
+    emit changed();
+}
+
+void NativeAssetInsightsPanelState::buildCharts()
+{
+    // Each answer draws new charts; the view lets go of the old ones before they go.
+    for (QPointer<AssetInsightsChartData>* chart : {&m_fuelChart, &m_batteryChart, &m_utilisationChart}) {
+        if (*chart)
+            (*chart)->deleteLater();
+        *chart = nullptr;
+    }
+    if (!m_insights)
+        return;
+    if (!m_insights->fuel.rows.isEmpty())
+        m_fuelChart = new AssetInsightsChartData(fuelInsightsChart(*m_insights, m_primary), this);
+    if (m_insights->energy && m_insights->energy->hasAnyData && !m_insights->energy->rows.isEmpty())
+        m_batteryChart = new AssetInsightsChartData(batteryInsightsChart(*m_insights, m_primary), this);
+    if (!m_insights->utilisation.rows.isEmpty())
+        m_utilisationChart = new AssetInsightsChartData(utilisationInsightsChart(*m_insights, m_primary), this);
+}
+
+AssetInsightsChartData* NativeAssetInsightsPanelState::chart() const
+{
+    if (!shown())
+        return nullptr;
+    if (m_utilisation)
+        return m_utilisationChart;
+    // With battery data, fuel shows below it only when it has some.
+    if (batteryChart() && !shown()->fuel.hasAnyData)
+        return nullptr;
+    return m_fuelChart;
+}
+
+AssetInsightsChartData* NativeAssetInsightsPanelState::batteryChart() const
+{
+    return m_utilisation || !shown() ? nullptr : m_batteryChart.data();
+}
+
+QString NativeAssetInsightsPanelState::chartTitle() const
+{
+    if (!chart())
+        return QString();
+    if (m_utilisation)
+        return QStringLiteral("Daily activity");
+    const AssetFuelInsights& fuel = shown()->fuel;
+    if (!fuel.levelMode)
+        return QStringLiteral("Daily fuel consumed (L)");
+    return QStringLiteral("End-of-day tank level (") + (*fuel.levelMode == QLatin1String("pct") ? "%" : "L")
+        + QLatin1Char(')');
+}
+
+QString NativeAssetInsightsPanelState::coverageText() const
+{
+    if (!chart())
+        return QString();
+    const qint64 days = shown()->window.days();
+    if (m_utilisation)
+        return QStringLiteral("%1 of %2 days available · %3. Missing days are not zero activity.")
+            .arg(shown()->utilisation.rows.size())
+            .arg(days)
+            .arg(shown()->utilisation.dataTimezone);
+    return QStringLiteral("Daily summaries · %1 of %2 days available. Missing days are not zero activity.")
+        .arg(shown()->fuel.rows.size())
+        .arg(days);
+}
+
+QString NativeAssetInsightsPanelState::batteryCoverageText() const
+{
+    if (!batteryChart())
+        return QString();
+    return QStringLiteral("%1 of %2 days available. Missing days are not zero charge.")
+        .arg(shown()->energy->rows.size())
+        .arg(shown()->window.days());
+}
+
+QString NativeAssetInsightsPanelState::idleDefinitionText() const
+{
+    if (!shown() || !m_utilisation || shown()->utilisation.rows.isEmpty())
+        return QString();
+    return insightsIdleDefinition(shown()->utilisation.idleDefinition);
+}
+
+QVariantList NativeAssetInsightsPanelState::utilisationRows() const
+{
+    QVariantList list;
+    if (!shown() || !m_utilisation)
+        return list;
+    for (const AssetUtilisationTableRow& row : assetUtilisationTableRows(shown()->utilisation.rows))
+        list.append(QVariantMap{{QStringLiteral("key"), row.key}, {QStringLiteral("cells"), row.cells}});
+    return list;
+}
+
+QVariantList NativeAssetInsightsPanelState::dayCards() const
+{
+    // Fuel days, under the fuel part of "Fuel & energy" whenever its tiles show.
+    if (lines().isEmpty() || m_utilisation)
+        return {};
+    return insightsDayCardsVariant(fuelInsightsDayCards(shown()->fuel));
+}
+
+QVariantList NativeAssetInsightsPanelState::batteryDayCards() const
+{
+    if (batteryLines().isEmpty())
+        return {};
+    return insightsDayCardsVariant(batteryInsightsDayCards(*shown()->energy));
+}
+
+QVariantList NativeAssetInsightsPanelState::utilisationColumns() const
+{
+    QVariantList list;
+    for (const AssetUtilisationTableColumn& column : assetUtilisationTableColumns())
+        list.append(QVariantMap{{QStringLiteral("header"), column.header},
+                                {QStringLiteral("width"), column.width},
+                                {QStringLiteral("numeric"), column.numeric}});
+    return list;
 }
 
 QVariantList NativeAssetInsightsPanelState::lines() const
 {
-    QVariantList list;
-    if (!m_insights)
-        return list;
-    if (m_utilisation) {
-        const AssetUtilisationInsights& use = m_insights->utilisation;
-        if (use.rows.isEmpty())
-            return list;
-        list.append(line(QStringLiteral("Operating"), durationText(use.operatingMinutes)));
-        list.append(line(QStringLiteral("Moving"), durationText(use.movingMinutes)));
-        list.append(line(QStringLiteral("Idle"), durationText(use.idleMinutes)));
-        if (use.utilisationPct)
-            list.append(line(QStringLiteral("Utilisation"), percent(*use.utilisationPct)));
-        return list;
-    }
-    const AssetFuelInsights& fuel = m_insights->fuel;
-    if (fuel.hasAnyData) {
-        list.append(line(QStringLiteral("Fuel used"), litres(fuel.consumed)));
-        list.append(line(QStringLiteral("Refuelled"), litres(fuel.refuelled)));
-        list.append(line(QStringLiteral("Suspected drains"), litres(fuel.drained)));
-        if (fuel.latestLevel)
-            list.append(line(QStringLiteral("Latest fuel level"),
-                             fuel.levelMode && *fuel.levelMode == QLatin1String("l") ? litres(*fuel.latestLevel) : percent(*fuel.latestLevel)));
-    }
-    if (m_insights->energy && m_insights->energy->hasAnyData && m_insights->energy->latestPercent)
-        list.append(line(QStringLiteral("Battery"), percent(*m_insights->energy->latestPercent)));
-    return list;
+    if (!shown())
+        return {};
+    if (m_utilisation)
+        return shown()->utilisation.rows.isEmpty()
+            ? QVariantList()
+            : insightsTilesVariant(utilisationInsightsTiles(shown()->utilisation));
+    const AssetFuelInsights& fuel = shown()->fuel;
+    if (fuel.rows.isEmpty() || (!batteryLines().isEmpty() && !fuel.hasAnyData))
+        return {};
+    return insightsTilesVariant(fuelInsightsTiles(fuel));
+}
+
+QVariantList NativeAssetInsightsPanelState::batteryLines() const
+{
+    if (!shown() || m_utilisation || !shown()->energy || !shown()->energy->hasAnyData
+        || shown()->energy->rows.isEmpty())
+        return {};
+    return insightsTilesVariant(batteryInsightsTiles(*shown()->energy));
 }
 
 QString NativeAssetInsightsPanelState::emptyText() const
 {
-    if (!m_insights || !lines().isEmpty())
+    if (!shown())
         return QString();
-    return m_utilisation ? QStringLiteral("No utilisation in this date range.")
-                         : QStringLiteral("No fuel or battery data in this date range.");
+    if (m_utilisation)
+        return shown()->utilisation.rows.isEmpty() ? QStringLiteral("No utilisation summaries in this date range.")
+                                                      : QString();
+    const bool battery = shown()->energy && shown()->energy->hasAnyData;
+    if (battery && shown()->energy->rows.isEmpty())
+        return QStringLiteral("No battery charge summaries in this date range. Try a different date range.");
+    if (battery || !shown()->fuel.rows.isEmpty())
+        return QString();
+    return shown()->fuel.hasAnyData
+        ? QStringLiteral("No fuel summaries in this date range. Try a different date range.")
+        : QStringLiteral("This asset has no fuel summary data yet.");
 }
 
 } // namespace vantorel

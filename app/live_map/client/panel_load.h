@@ -53,6 +53,7 @@ public:
 
     bool loading() const { return m_loading; }
     bool active() const { return m_active; }
+    quint64 generation() const { return m_generation; }
     QString error() const { return m_error.value_or(QString()); }
 
     /// False when nothing changed.

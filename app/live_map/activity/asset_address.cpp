@@ -1,0 +1,156 @@
+#include "live_map/activity/asset_address.h"
+
+#include "live_map/activity/asset_activity_locations.h"
+
+#include "core/clock.h"
+#include "core/json.h"
+#include "core/one_shot.h"
+
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace vantorel {
+
+namespace {
+
+constexpr std::chrono::seconds requestTimeout{15};
+
+QString shortest(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+AssetAddressState::AssetAddressState(Clock& clock, QUrl service, QNetworkAccessManager* client, QObject* parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_service(std::move(service))
+    , m_client(client)
+{
+    if (!m_client) {
+        m_ownClient = std::make_unique<QNetworkAccessManager>();
+        m_client = m_ownClient.get();
+    }
+}
+
+AssetAddressState::~AssetAddressState()
+{
+    invalidate();
+}
+
+void AssetAddressState::configure(const QString& assetId, std::optional<QPointF> latitudeLongitude,
+                                  const QString& accessToken)
+{
+    const bool first = !m_configured;
+    const bool another = first || assetId != m_assetId || accessToken != m_token;
+    const bool moved = latitudeLongitude != m_position;
+    m_configured = true;
+    m_assetId = assetId;
+    m_token = accessToken;
+    m_position = latitudeLongitude;
+    if (another) {
+        invalidate();
+        emit changed();
+        lookup();
+    } else if (moved) {
+        // The old address is no longer this place's; the user asks for the new one.
+        invalidate();
+        emit changed();
+    }
+}
+
+QString AssetAddressState::text() const
+{
+    if (!m_position)
+        return QStringLiteral("GPS position unavailable");
+    if (m_address)
+        return *m_address;
+    return QString::number(m_position->x(), 'f', 5) + QStringLiteral(", ") + QString::number(m_position->y(), 'f', 5);
+}
+
+QString AssetAddressState::buttonTooltip() const
+{
+    if (m_failed)
+        return QStringLiteral("Retry address lookup");
+    return m_address ? QStringLiteral("Refresh address") : QStringLiteral("Update address");
+}
+
+void AssetAddressState::invalidate()
+{
+    ++m_generation;
+    if (QNetworkReply* reply = m_reply.data()) {
+        m_reply = nullptr;
+        reply->abort();
+    }
+    m_address.reset();
+    m_loading = false;
+    m_failed = false;
+}
+
+void AssetAddressState::lookup()
+{
+    if (!m_position)
+        return;
+    invalidate();
+    m_loading = true;
+    emit changed();
+    auto running = run(m_generation, m_assetId, *m_position, m_token);
+    Q_UNUSED(running);
+}
+
+QCoro::Task<> AssetAddressState::run(quint64 generation, QString assetId, QPointF position, QString token)
+{
+    const QPointer<AssetAddressState> self(this);
+    const auto wanted = [&] {
+        return self && m_generation == generation && m_assetId == assetId && m_position == position && m_token == token;
+    };
+    std::optional<QString> found;
+    if (asset_activity_locations::isPublicMapToken(token) && m_client) {
+        // The client may go with the line while the request runs.
+        const QPointer<QNetworkReply> reply = m_client->get(asset_activity_locations::mapServiceRequest(
+            m_service,
+            QStringLiteral("/geocoding/v5/mapbox.places/") + shortest(position.y()) + u',' + shortest(position.x())
+                + QStringLiteral(".json"),
+            {}, token));
+        m_reply = reply;
+        OneShot<bool> finished;
+        connect(reply.data(), &QNetworkReply::finished, reply, [finished] { finished.set(true); });
+        asset_activity_locations::capMapServiceBody(reply.data());
+        finished.expireAfter(m_clock, requestTimeout, false);
+        const bool arrived = co_await finished;
+        if (arrived && reply && reply->error() == QNetworkReply::NoError
+            && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
+            const QByteArray body = reply->readAll();
+            const Json decoded = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+            if (decoded.is_object()) {
+                const auto features = decoded.find("features");
+                if (features != decoded.end() && features->is_array() && !features->empty()
+                    && features->front().is_object()) {
+                    const auto name = features->front().find("place_name");
+                    if (name != features->front().end() && name->is_string()) {
+                        const QString text = QString::fromStdString(name->get<std::string>()).trimmed();
+                        if (!text.isEmpty())
+                            found = text;
+                    }
+                }
+            }
+        }
+        if (reply) {
+            reply->abort();
+            reply->deleteLater();
+        }
+        if (self && m_reply == reply)
+            m_reply = nullptr;
+    }
+    if (!wanted())
+        co_return;
+    m_address = found;
+    m_loading = false;
+    m_failed = !found;
+    emit changed();
+}
+
+} // namespace vantorel

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace vantorel {
+
+class Clock;
+
+/// One line for an asset's current position: the street address the map service gives for it,
+/// or the coordinates until one is known, with a button to look again. The line owns its HTTP
+/// client and looks up one address at a time; a result for an asset, position or token that
+/// changed meanwhile is dropped, its request already aborted.
+class AssetAddressState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the asset's details.")
+    Q_PROPERTY(bool hasPosition READ hasPosition NOTIFY changed)
+    /// The address, else the coordinates to five decimals; "GPS position unavailable" without a
+    /// position.
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    /// "Retry address lookup", "Update address" or "Refresh address".
+    Q_PROPERTY(QString buttonTooltip READ buttonTooltip NOTIFY changed)
+
+public:
+    /// `service` is the map service's origin; `client` is used when given, else the line makes
+    /// its own.
+    AssetAddressState(Clock& clock, QUrl service, QNetworkAccessManager* client = nullptr, QObject* parent = nullptr);
+    ~AssetAddressState() override;
+
+    /// What the line shows: a new asset or token looks up at once; a moved position only drops
+    /// the address found, until the button is pressed.
+    void configure(const QString& assetId, std::optional<QPointF> latitudeLongitude, const QString& accessToken);
+
+    bool hasPosition() const { return m_position.has_value(); }
+    QString text() const;
+    bool loading() const { return m_loading; }
+    bool failed() const { return m_failed; }
+    QString buttonTooltip() const;
+    std::optional<QString> address() const { return m_address; }
+
+    Q_INVOKABLE void lookup();
+
+signals:
+    void changed();
+
+private:
+    void invalidate();
+    QCoro::Task<> run(quint64 generation, QString assetId, QPointF position, QString token);
+
+    Clock& m_clock;
+    QUrl m_service;
+    QPointer<QNetworkAccessManager> m_client;
+    std::unique_ptr<QNetworkAccessManager> m_ownClient;
+    bool m_configured = false;
+    QString m_assetId;
+    /// Latitude in x, longitude in y.
+    std::optional<QPointF> m_position;
+    QString m_token;
+    QPointer<QNetworkReply> m_reply;
+    quint64 m_generation = 0;
+    std::optional<QString> m_address;
+    bool m_loading = false;
+    bool m_failed = false;
+};
+
+} // namespace vantorel

@@ -1,0 +1,378 @@
+#include "live_map/activity/asset_address.h"
+#include "live_map/activity/asset_insights_chart.h"
+#include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_bootstrap.h"
+#include "live_map/activity/asset_insights_format.h"
+#include "live_map/activity/native_asset_activity_panel.h"
+#include "live_map/activity/native_asset_insights_panel.h"
+#include "live_map/sim_harness.h"
+#include "live_map/task_runner.h"
+#include "sim/platform_simulator.h"
+#include "support/core/fake_clock.h"
+#include "support/qml/qml_harness.h"
+
+#include <QGuiApplication>
+#include <QQuickImageProvider>
+#include <QQuickItem>
+#include <QTcpServer>
+#include <QTest>
+
+#include <atomic>
+#include <optional>
+
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_LiveMapActivity();
+
+namespace vantorel::testing {
+
+namespace {
+
+const QByteArray insightsView("import QtQuick\nimport QtQuick.Controls\nimport Vantorel.Theme\n"
+                              "import Vantorel.LiveMapActivity\n"
+                              "Rectangle { id: root; color: VN.surface; property var state\n"
+                              "Flickable { anchors.fill: parent; contentHeight: panel.implicitHeight + 24\n"
+                              "NativeAssetInsightsPanel { id: panel; x: 12; y: 12; width: root.width - 24;"
+                              " insights: root.state } } }");
+const QByteArray activityView("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapActivity\n"
+                              "Rectangle { id: root; color: VN.surface; property var state\n"
+                              "NativeAssetActivityPanel { x: 12; y: 12; width: root.width - 24; activity: root.state } }");
+const QByteArray chartView("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapActivity\n"
+                           "Rectangle { id: root; color: VN.surface; property var chart\n"
+                           "AssetInsightsChart { objectName: \"chart\"; y: 20; width: root.width; chartData: root.chart } }");
+const QByteArray addressView("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapActivity\n"
+                             "Rectangle { id: root; color: VN.surface; property var state\n"
+                             "AssetAddress { x: 12; y: 12; width: root.width - 24; address: root.state } }");
+const QByteArray tableView("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapActivity\n"
+                           "Rectangle { id: root; color: VN.surface; property var state\n"
+                           "AssetUtilisationTable { width: root.width; rows: root.state.utilisationRows;"
+                           " columns: root.state.utilisationColumns } }");
+
+/// Counts the images asked of it: markup asks for its images while the text is laid out.
+class ImageProbe final : public QQuickImageProvider
+{
+public:
+    ImageProbe()
+        : QQuickImageProvider(QQuickImageProvider::Image)
+    { }
+
+    QImage requestImage(const QString&, QSize* size, const QSize&) override
+    {
+        ++requests;
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        if (size)
+            *size = image.size();
+        return image;
+    }
+
+    std::atomic<int> requests = 0;
+};
+
+QStringList drawnTexts(QQuickItem* root)
+{
+    QStringList texts;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->isVisible() && item->metaObject()->indexOfProperty("textFormat") >= 0)
+            texts.append(item->property("text").toString());
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return texts;
+}
+
+AssetInsightsChartInput threeDays()
+{
+    AssetInsightsChartInput input;
+    input.description = QStringLiteral("Test chart");
+    input.from = QDate(2024, 3, 1);
+    input.to = QDate(2024, 3, 3);
+    input.points = {{QDate(2024, 3, 1), {10}}, {QDate(2024, 3, 3), {30}}};
+    input.colours = {Qt::darkCyan};
+    input.seriesLabels = {QStringLiteral("Consumed")};
+    input.formatValue = [](double v) { return insightsNumberText(v) + QStringLiteral(" L"); };
+    return input;
+}
+
+} // namespace
+
+class AssetActivityViewsTest : public QObject
+{
+    Q_OBJECT
+
+    std::optional<SimulatorFixture> m_sim;
+    std::optional<SimClient> m_client;
+    FakeClock m_clock;
+
+    QString userId() { return QString::number(m_sim->account(QStringLiteral("dispatch")).websiteUserId); }
+
+    /// An asset of the first client; an electric one reports its battery.
+    LiveMapAsset asset(bool electric)
+    {
+        for (const int id : m_sim->control().assetIdsOfClient(1))
+            if ((id % 3 == 0) == electric)
+                return LiveMapAsset::fromJson(QString::number(id), Json{{"client_id", "1"}});
+        return LiveMapAsset::fromJson(QStringLiteral("0"), Json{{"client_id", "1"}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_LiveMapActivity();
+    }
+
+    void init()
+    {
+        m_sim.emplace();
+        m_sim->useAsAppPlatform();
+        m_client.emplace(*m_sim, QStringLiteral("dispatch"));
+        m_clock.setNowMs(QDateTime(QDate(2026, 3, 4), QTime(10, 30), Qt::LocalTime).toMSecsSinceEpoch());
+    }
+
+    void cleanup()
+    {
+        m_client.reset();
+        m_sim.reset();
+    }
+
+    void insightsSections_data()
+    {
+        QTest::addColumn<bool>("electric");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("fuel") << false << "fuel" << "asset-insights-fuel";
+        QTest::newRow("battery first, then fuel") << true << "fuel" << "asset-insights-battery";
+        QTest::newRow("utilisation") << false << "utilisation" << "asset-insights-utilisation";
+    }
+
+    void insightsSections()
+    {
+        QFETCH(bool, electric);
+        QFETCH(QString, section);
+        NativeAssetInsightsPanelState state(m_clock);
+        state.setInputs(m_client->api.get(), asset(electric), userId());
+        state.setActive(true);
+        QVERIFY2(waitUntil([&] { return state.insights().has_value(); }), qPrintable(state.error()));
+        state.selectSection(section);
+        QmlHarness harness(QSize(440, 1400));
+        QVERIFY(harness.loadInline(insightsView, {{"state", QVariant::fromValue<QObject*>(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* chart = harness.findVisibleInWindow(QStringLiteral("asset-insights-chart"));
+        QVERIFY(chart);
+        QCOMPARE(chart->height(), insightsChartHeight);
+        // One column per day of the window, whatever the days with figures.
+        QVERIFY(QmlHarness::findBelow(chart, QStringLiteral("asset-insights-day-6")));
+        QVERIFY(!QmlHarness::findBelow(chart, QStringLiteral("asset-insights-day-7")));
+        QCOMPARE(harness.findVisibleInWindow(QStringLiteral("asset-insights-battery-chart")) != nullptr, electric);
+        QQuickItem* table = harness.findVisibleInWindow(QStringLiteral("asset-utilisation-table"));
+        QCOMPARE(table != nullptr, section == QLatin1String("utilisation"));
+        if (table) {
+            // Newest first: the window's last day on top.
+            const QDate last = state.insights()->utilisation.rows.last().date;
+            const QString newest = QStringLiteral("asset-utilisation-day-%1-%2-%3").arg(last.year()).arg(last.month()).arg(last.day());
+            QQuickItem* first = QmlHarness::findBelow(table, newest);
+            QVERIFY(first);
+            for (const AssetUtilisationDay& day : state.insights()->utilisation.rows) {
+                QQuickItem* row = QmlHarness::findBelow(
+                    table, QStringLiteral("asset-utilisation-day-%1-%2-%3").arg(day.date.year()).arg(day.date.month()).arg(day.date.day()));
+                QVERIFY(row);
+                QVERIFY(row == first || row->y() > first->y());
+            }
+        }
+        QFETCH(QString, screenshot);
+        harness.saveScreenshot(screenshot);
+    }
+
+    void dayTooltipOpens_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("hover") << "hover";
+        QTest::newRow("tap") << "tap";
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("Space") << "space";
+    }
+
+    void dayTooltipOpens()
+    {
+        QFETCH(QString, how);
+        AssetInsightsChartData data(threeDays());
+        QmlHarness harness(QSize(300, 200));
+        QVERIFY(harness.loadInline(chartView, {{"chart", QVariant::fromValue<QObject*>(&data)}}));
+        QQuickItem* day = harness.findInWindow(QStringLiteral("asset-insights-day-1"));
+        QVERIFY(day);
+        const QPoint centre = day->mapToScene(QPointF(day->width() / 2, day->height() / 2)).toPoint();
+        if (how == QLatin1String("hover")) {
+            QTest::mouseMove(harness.window(), centre);
+        } else if (how == QLatin1String("tap")) {
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre);
+        } else {
+            day->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(harness.window(), how == QLatin1String("enter") ? Qt::Key_Return : Qt::Key_Space);
+        }
+        QTRY_VERIFY(harness.findVisibleInWindow(QStringLiteral("asset-insights-day-tooltip-1")));
+        QQuickItem* tip = harness.findVisibleInWindow(QStringLiteral("asset-insights-day-tooltip-1"));
+        QCOMPARE(drawnTexts(tip), QStringList{QStringLiteral("02/03/2024\nNo daily summary available")});
+        if (how == QLatin1String("hover")) {
+            // Leaving the column closes it shortly after.
+            QTest::mouseMove(harness.window(), QPoint(2, 190));
+            QTRY_VERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-insights-day-tooltip-1")));
+        }
+        // Only a keyboard focus draws the column's border.
+        QQuickItem* border = day->property("background").value<QQuickItem*>();
+        QVERIFY(border);
+        QCOMPARE(border->property("border").value<QObject*>()->property("width").toInt(),
+                 how == QLatin1String("enter") || how == QLatin1String("space") ? 1 : 0);
+    }
+
+    void chartKeepsItsScene()
+    {
+        AssetInsightsChartData data(threeDays());
+        QmlHarness harness(QSize(300, 200));
+        QVERIFY(harness.loadInline(chartView, {{"chart", QVariant::fromValue<QObject*>(&data)}}));
+        QVERIFY(harness.waitForFrame());
+        auto* painter = qobject_cast<AssetInsightsChartPainter*>(harness.findInWindow(QStringLiteral("asset-insights-chart-painter")));
+        QVERIFY(painter);
+        const int built = painter->scenesBuilt();
+        QCOMPARE(built, 1);
+        // Another frame draws the kept scene; a new size builds one.
+        painter->update();
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(painter->scenesBuilt(), built);
+        painter->setWidth(200);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(painter->scenesBuilt(), built + 1);
+        // The dot of the third day is drawn where the scene puts it.
+        const QImage frame = harness.grab();
+        const QPointF dot = painter->mapToScene(insightsChartScene(*data.input(), painter->size()).dots.last());
+        QCOMPARE(frame.pixelColor(dot.toPoint()), QColor(Qt::darkCyan));
+    }
+
+    void utilisationTableWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow: natural width, scrolled") << 320;
+        QTest::newRow("wide: the host's width") << 1200;
+    }
+
+    void utilisationTableWidth()
+    {
+        QFETCH(int, width);
+        NativeAssetInsightsPanelState state(m_clock);
+        state.setInputs(m_client->api.get(), asset(false), userId());
+        state.setActive(true);
+        QVERIFY2(waitUntil([&] { return state.insights().has_value(); }), qPrintable(state.error()));
+        state.selectSection(QStringLiteral("utilisation"));
+        QmlHarness harness(QSize(width, 700));
+        QVERIFY(harness.loadInline(tableView, {{"state", QVariant::fromValue<QObject*>(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* scroll = harness.findInWindow(QStringLiteral("asset-utilisation-table-scroll"));
+        QVERIFY(scroll);
+        const double natural = scroll->property("naturalWidth").toDouble();
+        QVERIFY(natural > 320 && natural < 1200);
+        QCOMPARE(scroll->property("contentWidth").toDouble(), std::max<double>(width, natural));
+        QQuickItem* bar = harness.findInWindow(QStringLiteral("asset-utilisation-table-scrollbar"));
+        QVERIFY(bar && bar->isVisible());
+        // A new answer keeps the table where it was scrolled to.
+        if (width < natural) {
+            scroll->setProperty("contentX", 100);
+            state.retry();
+            QVERIFY(waitUntil([&] { return state.insights().has_value(); }));
+            QVERIFY(harness.waitForFrame());
+            QCOMPARE(scroll->property("contentX").toDouble(), 100.0);
+        }
+    }
+
+    void dateRangePicker()
+    {
+        FakeClock clock(QDateTime(QDate(2024, 3, 20), QTime(9, 0), Qt::LocalTime).toMSecsSinceEpoch());
+        NativeAssetInsightsPanelState state(clock);
+        state.setActive(true);
+        QmlHarness harness(QSize(440, 900));
+        QVERIFY(harness.loadInline(insightsView, {{"state", QVariant::fromValue<QObject*>(&state)}}));
+        QVERIFY(harness.tap(QStringLiteral("asset-insights-date-range")));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(state.picker()->isOpen());
+        QTRY_VERIFY(harness.findVisibleInWindow(QStringLiteral("asset-date-range-day-2024-3-4")));
+        // Monday first, the Australian way: 4 March 2024 was a Monday and opens its row.
+        QQuickItem* monday = harness.findVisibleInWindow(QStringLiteral("asset-date-range-day-2024-3-4"));
+        QQuickItem* sunday = harness.findVisibleInWindow(QStringLiteral("asset-date-range-day-2024-3-10"));
+        QVERIFY(monday && sunday);
+        QVERIFY(harness.waitForFrame());
+        QTRY_VERIFY(monday->width() > 0);
+        const QPointF mondayAt = monday->mapToScene(QPointF());
+        const QPointF sundayAt = sunday->mapToScene(QPointF());
+        QCOMPARE(mondayAt.y(), sundayAt.y());
+        QVERIFY2(mondayAt.x() < sundayAt.x(), qPrintable(QStringLiteral("%1 %2").arg(mondayAt.x()).arg(sundayAt.x())));
+        QVERIFY(harness.tap(QStringLiteral("asset-date-range-day-2024-3-4")));
+        QVERIFY(harness.tap(QStringLiteral("asset-date-range-day-2024-3-12")));
+        QCOMPARE(state.picker()->rangeTitle(), QStringLiteral("4 Mar 2024 – 12 Mar 2024"));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.findVisibleInWindow(QStringLiteral("asset-date-range-help"))->property("text").toString(),
+                 QStringLiteral("Choose up to 92 calendar days"));
+        harness.saveScreenshot(QStringLiteral("asset-date-range-picker"));
+        QVERIFY(harness.tap(QStringLiteral("asset-date-range-save")));
+        QCOMPARE(state.from(), QDate(2024, 3, 4));
+        QCOMPARE(state.to(), QDate(2024, 3, 12));
+        QTRY_VERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-date-range-picker")));
+        QVERIFY(harness.findInWindow(QStringLiteral("asset-insights-date-range"))->property("checked").toBool());
+    }
+
+    void addressLine()
+    {
+        const QString token = run(m_client->api->bootstrap({})).mapboxToken;
+        AssetAddressState address(m_client->clock, QUrl(m_sim->origin()));
+        address.configure(QStringLiteral("7"), QPointF(-27.46789, 153.02345), token);
+        QVERIFY(waitUntil([&] { return !address.loading(); }));
+        QVERIFY(address.address());
+        QmlHarness harness(QSize(360, 80));
+        QVERIFY(harness.loadInline(addressView, {{"state", QVariant::fromValue<QObject*>(&address)}}));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* text = harness.findVisibleInWindow(QStringLiteral("asset-address-text"));
+        QVERIFY(text);
+        QCOMPARE(text->property("text").toString(), *address.address());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-address-refresh")));
+        harness.saveScreenshot(QStringLiteral("asset-address"));
+    }
+
+    void journalTitleShowsAsPlainText()
+    {
+        // A defect a driver titled with image tags: shown as typed, nothing fetched.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        int connections = 0;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            ++connections;
+            delete server.nextPendingConnection();
+        });
+        const std::string title = "<img src=\"image://probe/a.png\"><img src=\"http://127.0.0.1:"
+            + std::to_string(server.serverPort()) + "/a.png\">";
+        m_sim->control().run([title](sim::PlatformSimulator& s) { s.setDefectTitle(title); });
+        NativeAssetActivityPanelState state(m_clock, {});
+        state.setInputs(m_client->api.get(), asset(false), std::nullopt);
+        state.setActive(true);
+        QVERIFY2(waitUntil([&] { return state.feedShown(); }, 90000), qPrintable(state.error()));
+        QmlHarness harness(QSize(440, 1400));
+        auto* probe = new ImageProbe;
+        harness.engine().addImageProvider(QStringLiteral("probe"), probe);
+        QVERIFY(harness.loadInline(activityView, {{"state", QVariant::fromValue<QObject*>(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(drawnTexts(harness.window()->contentItem()).contains(QString::fromStdString(title)));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(probe->requests.load(), 0);
+        QCOMPARE(connections, 0);
+        harness.saveScreenshot(QStringLiteral("asset-activity"));
+        disconnect(&server, nullptr, this, nullptr);
+    }
+};
+
+} // namespace vantorel::testing
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    vantorel::testing::AssetActivityViewsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_asset_activity_views.moc"
