@@ -40,6 +40,7 @@
 #include <memory>
 
 void qml_register_types_Vantorel_LiveMapHistory();
+void qml_register_types_Vantorel_LiveMapHistoryGraph();
 void qml_register_types_Vantorel_LiveMapHistoryReplay();
 void qml_register_types_Vantorel_LiveMapHistoryTrips();
 
@@ -73,6 +74,7 @@ private slots:
         qputenv("VANTOREL_MAP_SCRIPT_ORIGIN", m_sim->origin().toUtf8());
         registerLiveMapScreenQml();
         qml_register_types_Vantorel_LiveMapHistory();
+        qml_register_types_Vantorel_LiveMapHistoryGraph();
         qml_register_types_Vantorel_LiveMapHistoryReplay();
         qml_register_types_Vantorel_LiveMapHistoryTrips();
         m_session = signInOverHttp(*m_sim, QStringLiteral("dispatch")).sessionId;
