@@ -5,6 +5,7 @@
 #include "live_map/controls/map_screen_controls.h"
 #include "live_map/tools/map_geofence_dialogs.h"
 #include "live_map/tools/native_map_tools.h"
+#include "live_map/screen/live_map_marker_inputs.h"
 #include "live_map/screen/live_map_screen_panels.h"
 #include "live_map/screen/live_map_workspace.h"
 #include "live_map/screen/map_floating_panel_frame_state.h"
@@ -210,6 +211,22 @@ bool drawnAbove(QQuickItem* a, QQuickItem* b)
     return siblings.indexOf(branchA) > siblings.indexOf(branchB);
 }
 
+/// A map whose markers are laid out when the test says, without a window.
+struct LaidOutMap : MapView
+{
+    using MapView::updatePolish;
+};
+
+/// Three assets with references, north to south.
+QList<LiveMapAsset> markerFleet(const QStringList& ids)
+{
+    QList<LiveMapAsset> out;
+    for (const QString& id : ids)
+        out.append(screenAsset(id, 1'700'000'000'000, -27.0 - id.toInt() * 0.01, 153.0,
+                               Json{{"reference", "R" + id.toStdString()}}));
+    return out;
+}
+
 /// Drags the named item by `by` in small steps; false when it is not shown.
 bool drag(QmlHarness& harness, const QString& name, QPoint by)
 {
@@ -405,6 +422,74 @@ private slots:
         QVERIFY(!h.screen->selection().selectedId);
     }
 
+    // A map handed only the changed markers draws what a map handed all of them draws: places,
+    // labels, headings, colours in both blink phases and the pinned markers; a change of shape
+    // hands over the whole set.
+    void theMapTakesOnlyTheChangedMarkers_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("moved") << 0;
+        QTest::newRow("another status") << 1;
+        QTest::newRow("another reference and heading") << 2;
+        QTest::newRow("pinned") << 3;
+        QTest::newRow("an asset more") << 4;
+    }
+
+    void theMapTakesOnlyTheChangedMarkers()
+    {
+        QFETCH(int, change);
+        LiveMapMarkerInputs inputs;
+        QList<LiveMapAsset> fleet = markerFleet({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+        inputs.update(fleet);
+        LaidOutMap handed;
+        LaidOutMap whole;
+        for (LaidOutMap* map : {&handed, &whole}) {
+            map->setSize(QSizeF(800, 600));
+            map->moveTo(-27.02, 153.0, 12);
+        }
+        inputs.handTo(handed, {}, true);
+        QSet<QString> pinned;
+        if (change == 0)
+            fleet[1] = fleet[1].merge(Json{{"location", {{"latitude", -27.5}}}});
+        else if (change == 1)
+            fleet[2] = fleet[2].merge(Json{{"status", "immobilised"}});
+        else if (change == 2)
+            fleet[0] = fleet[0].merge(Json{{"reference", "Crane <b>7</b>"}, {"heading", 90}});
+        else if (change == 3)
+            pinned.insert(QStringLiteral("2"));
+        else
+            fleet.append(markerFleet({QStringLiteral("4")}));
+        inputs.update(fleet);
+        QCOMPARE(inputs.lastWritten(), change == 3 ? 0 : change == 4 ? 4 : 1);
+        inputs.handTo(handed, pinned, false);
+        whole.setMarkerAssets(inputs.assets(), pinned);
+        const MarkerAssets& a = handed.markerAssets();
+        const MarkerAssets& b = whole.markerAssets();
+        QCOMPARE(a.ids, b.ids);
+        QCOMPARE(a.squares, b.squares);
+        QCOMPARE(a.colourKeys, b.colourKeys);
+        QCOMPARE(a.labels, b.labels);
+        QCOMPARE(a.statusLabels, b.statusLabels);
+        QCOMPARE(a.headings.size(), b.headings.size());
+        for (std::size_t n = 0; n < a.headings.size(); ++n) {
+            QCOMPARE(std::isnan(a.headings[n]), std::isnan(b.headings[n]));
+            if (!std::isnan(a.headings[n]))
+                QCOMPARE(a.headings[n], b.headings[n]);
+        }
+        for (const bool blink : {false, true}) {
+            handed.setBlinkOn(blink);
+            whole.setBlinkOn(blink);
+            for (std::size_t n = 0; n < a.ids.size(); ++n)
+                QCOMPARE(handed.markerAssetColour(n), whole.markerAssetColour(n));
+        }
+        for (LaidOutMap* map : {&handed, &whole})
+            map->updatePolish();
+        QCOMPARE(handed.markerCount(), whole.markerCount());
+        for (int n = 0; n < handed.markerCount(); ++n) {
+            QCOMPARE(handed.markerAccessibleName(n), whole.markerAccessibleName(n));
+            QCOMPARE(handed.markerBox(n), whole.markerBox(n));
+        }
+    }
     // The frames on the real screen drive the screen: a drag moves the panel and its part and is
     // remembered, collapsing hides the part, closing closes the details or hides the sidebar, and
     // map focus leaves only the controls bar, which moves until it is locked.
