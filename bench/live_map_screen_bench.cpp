@@ -121,7 +121,7 @@ void mapTakesMarkerInputs(benchmark::State& state)
         s.live.merge(count);
         s.markers.update(s.live.screen->filteredCandidates());
         state.ResumeTiming();
-        s.map.setMarkerAssets(s.markers.assets(), {});
+        s.markers.handTo(s.map, {}, false);
     }
 }
 
@@ -134,7 +134,7 @@ void wholeScreenPart(benchmark::State& state)
         s.live.merge(count);
         state.ResumeTiming();
         if (s.markers.update(s.live.screen->filteredCandidates()))
-            s.map.setMarkerAssets(s.markers.assets(), {});
+            s.markers.handTo(s.map, {}, false);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "live_map/controls/map_screen_controls.h"
 #include "live_map/tools/map_geofence_dialogs.h"
 #include "live_map/tools/native_map_tools.h"
+#include "live_map/screen/live_map_marker_inputs.h"
+#include "live_map/screen/live_map_screen_panels.h"
 #include "live_map/screen/live_map_workspace.h"
 #include "live_map/screen/map_floating_panel_frame_state.h"
 #include "live_map/task_runner.h"
@@ -15,6 +17,7 @@
 #include "support/settle_posted_work.h"
 
 #include <QFontMetricsF>
+#include <cmath>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QQmlNetworkAccessManagerFactory>
@@ -83,6 +86,32 @@ LiveMapScreen {
 }
 )");
 
+/// A shown screen in the slotted view; the first asset is selected once laid out.
+struct SlottedScreen
+{
+    ScreenHarness h;
+    std::unique_ptr<ScreenHost> host;
+    QmlHarness harness;
+
+    explicit SlottedScreen(QSize window)
+        : harness(window)
+    {
+        h.start();
+        h.show();
+        host = std::make_unique<ScreenHost>(h.screen.get());
+    }
+
+    bool loadWithFirstAssetSelected()
+    {
+        if (!harness.loadInline(slottedScreen,
+                                {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(host.get())}}))
+            return false;
+        h.screen->select(QStringLiteral("1"));
+        h.frame();
+        return harness.waitForFrame();
+    }
+};
+
 /// Counts what the QML engine asks of the network.
 class CountingNetwork final : public QNetworkAccessManager
 {
@@ -145,6 +174,73 @@ bool overlaps(const QRectF& a, const QRectF& b)
     return a.intersects(b);
 }
 
+QRectF sceneRect(QQuickItem* item)
+{
+    return QRectF(item->mapToScene(QPointF(0, 0)), item->size());
+}
+
+/// The floating frame a slot lies in, or none.
+QQuickItem* frameAround(QQuickItem* item)
+{
+    for (QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+        if (up->objectName().startsWith(QLatin1String("map-panel-")) && up->inherits("QQuickItem")
+            && !up->objectName().startsWith(QLatin1String("map-panel-body-")))
+            return up;
+    return nullptr;
+}
+
+/// Whether `a` is drawn over `b`: compared where their branches meet, by z, then by order.
+bool drawnAbove(QQuickItem* a, QQuickItem* b)
+{
+    QList<QQuickItem*> chainOfA;
+    for (QQuickItem* up = a; up; up = up->parentItem())
+        chainOfA.prepend(up);
+    QList<QQuickItem*> chainOfB;
+    for (QQuickItem* up = b; up; up = up->parentItem())
+        chainOfB.prepend(up);
+    qsizetype i = 0;
+    while (i < chainOfA.size() && i < chainOfB.size() && chainOfA[i] == chainOfB[i])
+        ++i;
+    if (i == 0 || i == chainOfA.size() || i == chainOfB.size())
+        return false;
+    QQuickItem* branchA = chainOfA[i];
+    QQuickItem* branchB = chainOfB[i];
+    if (branchA->z() != branchB->z())
+        return branchA->z() > branchB->z();
+    const QList<QQuickItem*> siblings = chainOfA[i - 1]->childItems();
+    return siblings.indexOf(branchA) > siblings.indexOf(branchB);
+}
+
+/// A map whose markers are laid out when the test says, without a window.
+struct LaidOutMap : MapView
+{
+    using MapView::updatePolish;
+};
+
+/// Three assets with references, north to south.
+QList<LiveMapAsset> markerFleet(const QStringList& ids)
+{
+    QList<LiveMapAsset> out;
+    for (const QString& id : ids)
+        out.append(screenAsset(id, 1'700'000'000'000, -27.0 - id.toInt() * 0.01, 153.0,
+                               Json{{"reference", "R" + id.toStdString()}}));
+    return out;
+}
+
+/// Drags the named item by `by` in small steps; false when it is not shown.
+bool drag(QmlHarness& harness, const QString& name, QPoint by)
+{
+    QQuickItem* item = harness.findVisibleInWindow(name);
+    if (!item)
+        return false;
+    const QPoint from = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mousePress(harness.window(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(harness.window(), from + by * step / 10);
+    QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, from + by);
+    return true;
+}
+
 } // namespace
 
 class LiveMapWorkspaceTest : public QObject
@@ -183,15 +279,18 @@ private slots:
         QCOMPARE(workspace.screen()->filters().siteFilterId, QStringLiteral("12"));
     }
 
+    // From 720 px the fleet panel and the details sit in their floating frames, at the rectangles
+    // the screen gives them, and the controls bar floats; below 720 px nothing is framed.
     void theSlotsFollowTheWidth_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("fleetShown");
         QTest::addColumn<bool>("detailsShown");
         QTest::addColumn<bool>("detailsSpanTheWidth");
-        QTest::newRow("live-map-wide") << 1280 << true << true << false;
-        QTest::newRow("live-map-sidebar") << 1000 << false << true << false;
-        QTest::newRow("live-map-narrow") << 600 << false << true << true;
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("live-map-wide") << 1280 << true << true << false << true;
+        QTest::newRow("live-map-sidebar") << 1000 << false << true << false << true;
+        QTest::newRow("live-map-narrow") << 600 << false << true << true << false;
     }
 
     void theSlotsFollowTheWidth()
@@ -200,16 +299,11 @@ private slots:
         QFETCH(bool, fleetShown);
         QFETCH(bool, detailsShown);
         QFETCH(bool, detailsSpanTheWidth);
-        ScreenHarness h;
-        h.start();
-        h.show();
-        ScreenHost host(h.screen.get());
-        QmlHarness harness(QSize(width, 800));
-        QVERIFY(
-            harness.loadInline(slottedScreen, {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(&host)}}));
-        h.screen->select(QStringLiteral("1"));
-        h.frame();
-        QVERIFY(harness.waitForFrame());
+        QFETCH(bool, framed);
+        SlottedScreen slotted(QSize(width, 800));
+        QVERIFY(slotted.loadWithFirstAssetSelected());
+        ScreenHarness& h = slotted.h;
+        QmlHarness& harness = slotted.harness;
         QCOMPARE(h.screen->scope().mapSize, std::optional<QSizeF>(QSizeF(width, 800)));
         auto* fleet = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("liveMapFleetPanelSlot")));
         auto* details = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("liveMapDetailsSlot")));
@@ -217,8 +311,8 @@ private slots:
         QVERIFY(fleet && details && toolbar);
         QCOMPARE(fleet->isVisible(), fleetShown);
         QCOMPARE(details->isVisible(), detailsShown);
-        const QRectF fleetRect(fleet->position(), fleet->size());
-        const QRectF detailsRect(details->position(), details->size());
+        const QRectF fleetRect = sceneRect(fleet);
+        const QRectF detailsRect = sceneRect(details);
         QCOMPARE(detailsRect.width() == width, detailsSpanTheWidth);
         if (fleetShown)
             QVERIFY(!overlaps(fleetRect, detailsRect));
@@ -226,7 +320,239 @@ private slots:
         QCOMPARE(h.screen->scope().headerBottom, toolbar->y() + toolbar->height());
         if (!detailsSpanTheWidth)
             QVERIFY(detailsRect.top() > h.screen->scope().headerBottom);
+
+        // Each shown slot is the body of its frame, which sits where the screen says, or of none.
+        QQuickItem* detailsFrame = frameAround(details);
+        QCOMPARE(detailsFrame != nullptr, framed);
+        if (framed) {
+            QCOMPARE(detailsFrame->objectName(), QStringLiteral("map-panel-details"));
+            QVERIFY(detailsFrame->isVisible());
+            QCOMPARE(sceneRect(detailsFrame), h.screen->detailsPanelRect());
+            const double header = h.screen->panelHeaderHeight();
+            QCOMPARE(detailsRect, h.screen->detailsPanelRect().adjusted(0, header, 0, 0));
+        } else {
+            QCOMPARE(detailsRect, h.screen->detailsPanelRect());
+            QVERIFY(!harness.findVisibleInWindow(QStringLiteral("map-panel-details")));
+            QVERIFY(!harness.findVisibleInWindow(QStringLiteral("map-panel-fleet")));
+        }
+        if (fleetShown) {
+            QQuickItem* fleetFrame = frameAround(fleet);
+            QVERIFY(fleetFrame);
+            QCOMPARE(fleetFrame->objectName(), QStringLiteral("map-panel-fleet"));
+            QCOMPARE(sceneRect(fleetFrame), h.screen->fleetPanelRect());
+        }
+
+        // The controls bar floats where its state puts it in the wide layouts, clear of the
+        // panels, and sits at the bottom right in the narrow one.
+        QQuickItem* controls = harness.findVisibleInWindow(QStringLiteral("map-controls"));
+        QVERIFY(controls);
+        QVERIFY(drawnAbove(controls, details));
+        QQuickItem* floatingBar = harness.findVisibleInWindow(QStringLiteral("map-controls-toolbar"));
+        QCOMPARE(floatingBar != nullptr, framed);
+        if (framed) {
+            auto* panels = qobject_cast<LiveMapScreenPanels*>(harness.find(QStringLiteral("liveMapScreenPanels")));
+            QVERIFY(panels);
+            QVERIFY(floatingBar->isAncestorOf(controls));
+            QCOMPARE(sceneRect(floatingBar), panels->controls()->rect());
+            // As wide as what it holds, measured after the layout.
+            QTRY_VERIFY(panels->controls()->measured());
+            QTRY_COMPARE(panels->controls()->rect().width(), std::ceil(panels->controls()->measured()->width()));
+            QVERIFY(sceneRect(controls).right() <= sceneRect(floatingBar).right());
+            QVERIFY(!overlaps(sceneRect(floatingBar), detailsRect));
+            if (fleetShown)
+                QVERIFY(!overlaps(sceneRect(floatingBar), fleetRect));
+        } else {
+            const QRectF at = sceneRect(controls);
+            QVERIFY(qAbs(at.right() - (width - 16)) < 1);
+            QVERIFY(qAbs(at.bottom() - (800 - 16)) < 1);
+        }
         harness.saveScreenshot(QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // The frames follow the screen without a view: the fleet frame counts the assets shown, and
+    // below 720 px the panels' controller is left alone (nothing floats there).
+    void theFramesFollowTheScreen_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("assets");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("wide, one asset") << 1280 << 1 << "1 asset";
+        QTest::newRow("sidebar, two assets") << 1000 << 2 << "2 assets";
+        QTest::newRow("narrow") << 600 << 2 << "";
+    }
+
+    void theFramesFollowTheScreen()
+    {
+        QFETCH(int, width);
+        QFETCH(int, assets);
+        QFETCH(QString, detail);
+        ScreenHarness h;
+        if (assets == 1)
+            h.client.standingFleet->removeLast();
+        h.start();
+        h.show();
+        h.screen->setMapSize(QSizeF(width, 800));
+        LiveMapScreenPanels panels;
+        panels.setScreen(h.screen.get());
+        h.screen->select(QStringLiteral("1"));
+        const bool wide = width >= 720;
+        QCOMPARE(panels.fleet()->titleDetail(), detail);
+        QCOMPARE(h.screen->panels().currentRect(MapFloatingPanelKind::Details).has_value(), wide);
+        QCOMPARE(h.screen->panels().currentRect(MapFloatingPanelKind::Controls).has_value(), wide);
+        QCOMPARE(panels.controls()->shown(), wide);
+        if (!wide)
+            return;
+        QCOMPARE(panels.fleet()->title(), QStringLiteral("Fleet"));
+        QCOMPARE(panels.details()->rect(), h.screen->detailsPanelRect());
+        QCOMPARE(panels.fleet()->closeTooltip(), QStringLiteral("Hide asset sidebar"));
+        QCOMPARE(panels.details()->closeTooltip(), QStringLiteral("Close asset details"));
+        // Before it is measured the bar takes its first place's width; a pin makes that wider.
+        const QRectF bar = panels.controls()->rect();
+        QCOMPARE(bar.width(), std::min(560.0, width - 24.0));
+        panels.setPinShown(true);
+        QCOMPARE(panels.controls()->rect().width(), std::min(608.0, width - 24.0));
+        // Moving the details panel moves the screen's own rectangle with it.
+        const QRectF before = h.screen->detailsPanelRect();
+        panels.details()->drag(-50, 0);
+        panels.details()->finishDrag();
+        QCOMPARE(h.screen->detailsPanelRect().topLeft(), before.topLeft() + QPointF(-50, 0));
+        QCOMPARE(panels.details()->rect(), h.screen->detailsPanelRect());
+        // Closing the details frame closes the details.
+        panels.details()->close();
+        QVERIFY(!h.screen->selection().selectedId);
+    }
+
+    // A map handed only the changed markers draws what a map handed all of them draws: places,
+    // labels, headings, colours in both blink phases and the pinned markers; a change of shape
+    // hands over the whole set.
+    void theMapTakesOnlyTheChangedMarkers_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("moved") << 0;
+        QTest::newRow("another status") << 1;
+        QTest::newRow("another reference and heading") << 2;
+        QTest::newRow("pinned") << 3;
+        QTest::newRow("an asset more") << 4;
+    }
+
+    void theMapTakesOnlyTheChangedMarkers()
+    {
+        QFETCH(int, change);
+        LiveMapMarkerInputs inputs;
+        QList<LiveMapAsset> fleet = markerFleet({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+        inputs.update(fleet);
+        LaidOutMap handed;
+        LaidOutMap whole;
+        for (LaidOutMap* map : {&handed, &whole}) {
+            map->setSize(QSizeF(800, 600));
+            map->moveTo(-27.02, 153.0, 12);
+        }
+        inputs.handTo(handed, {}, true);
+        QSet<QString> pinned;
+        if (change == 0)
+            fleet[1] = fleet[1].merge(Json{{"location", {{"latitude", -27.5}}}});
+        else if (change == 1)
+            fleet[2] = fleet[2].merge(Json{{"status", "immobilised"}});
+        else if (change == 2)
+            fleet[0] = fleet[0].merge(Json{{"reference", "Crane <b>7</b>"}, {"heading", 90}});
+        else if (change == 3)
+            pinned.insert(QStringLiteral("2"));
+        else
+            fleet.append(markerFleet({QStringLiteral("4")}));
+        inputs.update(fleet);
+        QCOMPARE(inputs.lastWritten(), change == 3 ? 0 : change == 4 ? 4 : 1);
+        inputs.handTo(handed, pinned, false);
+        whole.setMarkerAssets(inputs.assets(), pinned);
+        const MarkerAssets& a = handed.markerAssets();
+        const MarkerAssets& b = whole.markerAssets();
+        QCOMPARE(a.ids, b.ids);
+        QCOMPARE(a.squares, b.squares);
+        QCOMPARE(a.colourKeys, b.colourKeys);
+        QCOMPARE(a.labels, b.labels);
+        QCOMPARE(a.statusLabels, b.statusLabels);
+        QCOMPARE(a.headings.size(), b.headings.size());
+        for (std::size_t n = 0; n < a.headings.size(); ++n) {
+            QCOMPARE(std::isnan(a.headings[n]), std::isnan(b.headings[n]));
+            if (!std::isnan(a.headings[n]))
+                QCOMPARE(a.headings[n], b.headings[n]);
+        }
+        for (const bool blink : {false, true}) {
+            handed.setBlinkOn(blink);
+            whole.setBlinkOn(blink);
+            for (std::size_t n = 0; n < a.ids.size(); ++n)
+                QCOMPARE(handed.markerAssetColour(n), whole.markerAssetColour(n));
+        }
+        for (LaidOutMap* map : {&handed, &whole})
+            map->updatePolish();
+        QCOMPARE(handed.markerCount(), whole.markerCount());
+        for (int n = 0; n < handed.markerCount(); ++n) {
+            QCOMPARE(handed.markerAccessibleName(n), whole.markerAccessibleName(n));
+            QCOMPARE(handed.markerBox(n), whole.markerBox(n));
+        }
+    }
+    // The frames on the real screen drive the screen: a drag moves the panel and its part and is
+    // remembered, collapsing hides the part, closing closes the details or hides the sidebar, and
+    // map focus leaves only the controls bar, which moves until it is locked.
+    void theFramesOnTheScreenMoveFoldAndClose()
+    {
+        SlottedScreen slotted(QSize(1280, 800));
+        QVERIFY(slotted.loadWithFirstAssetSelected());
+        ScreenHarness& h = slotted.h;
+        QmlHarness& harness = slotted.harness;
+        auto* panels = qobject_cast<LiveMapScreenPanels*>(harness.find(QStringLiteral("liveMapScreenPanels")));
+        auto* fleet = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("liveMapFleetPanelSlot")));
+        auto* details = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("liveMapDetailsSlot")));
+        QVERIFY(panels && fleet && details);
+        QCOMPARE(panels->fleet()->title(), QStringLiteral("Fleet"));
+        QCOMPARE(panels->fleet()->titleDetail(), QStringLiteral("2 assets"));
+        QCOMPARE(panels->details()->title(), QStringLiteral("Asset"));
+
+        // Dragged by its title (it spans the bounds' height, so only sideways): the screen's
+        // rectangle, the part and the saved layouts follow.
+        const QRectF before = h.screen->fleetPanelRect();
+        const QRectF fleetBefore = sceneRect(fleet);
+        QVERIFY(drag(harness, QStringLiteral("map-panel-drag-fleet"), QPoint(40, 0)));
+        QTRY_COMPARE(h.screen->fleetPanelRect().topLeft(), before.topLeft() + QPointF(40, 0));
+        QTRY_COMPARE(sceneRect(fleet).topLeft(), fleetBefore.topLeft() + QPointF(40, 0));
+        QVERIFY(h.screen->view().panelLayouts.contains(QStringLiteral("fleet")));
+
+        // Pressed last, the details lie above the fleet panel.
+        QVERIFY(harness.tap(QStringLiteral("map-panel-drag-details")));
+        QTRY_VERIFY(panels->details()->stackIndex() > panels->fleet()->stackIndex());
+        QVERIFY(frameAround(details)->z() > frameAround(fleet)->z());
+
+        // Collapsed: only the header shows and the part is kept but hidden.
+        QVERIFY(harness.tap(QStringLiteral("map-panel-collapse-details")));
+        QTRY_VERIFY(!details->isVisible());
+        QCOMPARE(h.screen->detailsPanelRect().height(), h.screen->panelHeaderHeight());
+        QVERIFY(harness.tap(QStringLiteral("map-panel-collapse-details")));
+        QTRY_VERIFY(details->isVisible());
+
+        // Map focus hides both frames; the controls bar stays and moves until it is locked.
+        h.screen->panels().setMapFocused(true);
+        QTRY_VERIFY(!fleet->isVisible() && !details->isVisible());
+        QQuickItem* bar = harness.findVisibleInWindow(QStringLiteral("map-controls-toolbar"));
+        QVERIFY(bar);
+        const QPointF barAt = panels->controls()->rect().topLeft();
+        QVERIFY(drag(harness, QStringLiteral("map-controls-drag"), QPoint(-60, 40)));
+        QTRY_COMPARE(panels->controls()->rect().topLeft(), barAt + QPointF(-60, 40));
+        QTRY_COMPARE(sceneRect(bar).topLeft(), barAt + QPointF(-60, 40));
+        QVERIFY(harness.tap(QStringLiteral("map-controls-lock")));
+        QTRY_VERIFY(panels->controls()->locked());
+        QVERIFY(drag(harness, QStringLiteral("map-controls-drag"), QPoint(-60, 40)));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(panels->controls()->rect().topLeft(), barAt + QPointF(-60, 40));
+        h.screen->panels().setMapFocused(false);
+        QTRY_VERIFY(fleet->isVisible() && details->isVisible());
+
+        // Closing the details frame closes the details; closing the fleet frame hides the sidebar.
+        QVERIFY(harness.tap(QStringLiteral("map-panel-close-details")));
+        QTRY_VERIFY(!h.screen->selection().selectedId);
+        QTRY_VERIFY(!details->isVisible());
+        QVERIFY(harness.tap(QStringLiteral("map-panel-close-fleet")));
+        QTRY_VERIFY(h.screen->view().sidebarCollapsed);
+        QTRY_VERIFY(!fleet->isVisible());
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("map-panel-fleet")));
     }
 
     // What the screen says shows in its bar as written: a message quoting platform text with

@@ -523,6 +523,50 @@ void MapView::setMarkerAssets(MarkerAssets assets, QSet<QString> pinnedIds)
     relayoutMarkers();
 }
 
+void MapView::updateMarkerAssets(const MarkerAssets& assets, const std::vector<std::size_t>& changed,
+                                 QSet<QString> pinnedIds)
+{
+    const std::size_t count = m_assets.ids.size();
+    const bool sameShape = assets.ids.size() == count && m_assetAlerts.size() == count
+        && assets.squares.size() == count && assets.colourKeys.size() == count && assets.labels.size() == count
+        && assets.headings.size() == count && assets.statusLabels.size() == m_assets.statusLabels.size()
+        && std::all_of(changed.cbegin(), changed.cend(), [&](std::size_t slot) {
+               return slot < count && assets.ids[slot] == m_assets.ids[slot];
+           });
+    if (!sameShape) {
+        setMarkerAssets(assets, std::move(pinnedIds));
+        return;
+    }
+    QHash<QString, std::pair<QRgb, QRgb>> looks;
+    for (const std::size_t slot : changed) {
+        m_assets.squares[slot] = assets.squares[slot];
+        m_assets.labels[slot] = assets.labels[slot];
+        m_assets.headings[slot] = assets.headings[slot];
+        if (slot < m_assets.statusLabels.size())
+            m_assets.statusLabels[slot] = assets.statusLabels[slot];
+        const QString& key = assets.colourKeys[slot];
+        if (key == m_assets.colourKeys[slot])
+            continue;
+        m_assets.colourKeys[slot] = key;
+        auto found = looks.constFind(key);
+        if (found == looks.cend())
+            found = looks.insert(key, {markerColour(key, false).rgba(), markerColour(key, true).rgba()});
+        m_assetColours[0][slot] = found->first;
+        m_assetColours[1][slot] = found->second;
+        m_assetAlerts[slot] = isAlertKey(key);
+    }
+    if (pinnedIds != m_pinnedIds) {
+        m_pinnedIds = std::move(pinnedIds);
+        m_pinned.clear();
+        for (std::size_t n = 0; n < count; ++n)
+            if (m_pinnedIds.contains(m_assets.ids[n]))
+                m_pinned.insert(qsizetype(n));
+    }
+    // The markers laid out point into the assets: until the next layout there are none to tap.
+    m_markers.clear();
+    relayoutMarkers();
+}
+
 void MapView::setCircles(QList<MapCircle> circles)
 {
     m_circleLayer.setCircles(std::move(circles));

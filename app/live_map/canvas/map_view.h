@@ -185,12 +185,19 @@ public:
     bool tilesFadedIn() const;
 
     void setMarkerAssets(MarkerAssets assets, QSet<QString> pinnedIds);
+    /// The same markers as the last set, in the same order, with only the markers at `changed`
+    /// changed: only those are copied and their colours worked out again. Anything else (another
+    /// count, a slot out of range, another id) takes the whole set as setMarkerAssets() does.
+    void updateMarkerAssets(const MarkerAssets& assets, const std::vector<std::size_t>& changed,
+                            QSet<QString> pinnedIds);
     void setCircles(QList<MapCircle> circles);
     void setPolylines(QList<MapPolyline> polylines);
     /// Lines drawn under the circles and the other polylines (the recent trail).
     void setTrail(QList<MapPolyline> trail);
     const QList<MapMarker>& markers() const { return m_markers; }
     const MarkerAssets& markerAssets() const { return m_assets; }
+    /// The colour marker asset `n` is drawn in, in the blink phase shown.
+    QRgb markerAssetColour(std::size_t n) const { return m_assetColours[m_blinkOn ? 1 : 0].at(n); }
 
     /// How many distinct marker looks have been painted (each is uploaded once and reused).
     int spriteCount() const { return int(m_sprites.size()); }

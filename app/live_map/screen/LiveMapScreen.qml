@@ -202,68 +202,114 @@ Item {
                                          : header.y + header.height
     onHeaderBottomChanged: root.screen.setHeaderBottom(root.headerBottom)
 
-    // The fleet panel: a floating panel in the wide layouts, the whole screen in the narrow one.
-    Item {
-        id: fleetPanelSlot
-        objectName: "liveMapFleetPanelSlot"
-        visible: root.screen.fleetPanelShown
-        x: root.screen.fleetPanelRect.x
-        y: root.screen.fleetPanelRect.y
-        width: root.screen.fleetPanelRect.width
-        height: root.screen.fleetPanelRect.height
-
-        FleetPanel {
-            objectName: "liveMapFleetPanel"
-            anchors.fill: parent
-            screen: root.screen
-            radius: 12
-        }
+    // The frames of the wide layouts: the fleet panel's, the details' and the controls bar.
+    LiveMapScreenPanels {
+        id: panels
+        objectName: "liveMapScreenPanels"
+        screen: root.screen
+        pinShown: mapControls.place !== undefined && mapControls.place !== null
     }
 
-    // The selected asset's details and inspector: a floating panel, or a bottom sheet when narrow.
+    // The panels' layer: from 720 px the fleet panel and the details sit in floating frames the
+    // person moves, resizes, collapses and locks, stacked as the person last raised them, with
+    // the controls bar above them; below 720 px they are plain boxes.
     Item {
-        id: detailsSlot
-        objectName: "liveMapDetailsSlot"
-        visible: root.screen.detailsShown
-        x: root.screen.detailsPanelRect.x
-        y: root.screen.detailsPanelRect.y
-        width: root.screen.detailsPanelRect.width
-        height: root.screen.detailsPanelRect.height
+        id: panelLayer
+        objectName: "liveMapPanelLayer"
+        anchors.fill: parent
+        readonly property bool floating: root.screen.usesSidebar
 
-        // Loaded by address, so the screen names no details type.
-        Loader {
-            objectName: "liveMapAssetDetails"
-            anchors.fill: parent
-            source: "qrc:/Vantorel/LiveMapDetails/AssetDetailsPanel.qml"
-            onLoaded: {
-                item.workspace = root.workspace
-                // The details pin a camera capture point and draw their Bluetooth sightings.
-                item.details.placePinned.connect(mapControls.pinPlace)
-                item.details.refreshRequested.connect(() => mapControls.state.activate("refresh"))
-                canvas.sightings.sightings = Qt.binding(() => item.details.sightings)
-                canvas.sightings.chosenId = Qt.binding(() => item.details.chosenSightingId)
-                canvas.sightings.showAll = Qt.binding(() => item.details.showAllSightings)
-                canvas.sightings.selected.connect((id, latitude, longitude) => item.details.chooseSighting(id))
+        MapFloatingPanel {
+            id: fleetFrame
+            frame: panels.fleet
+            visible: panelLayer.floating && root.screen.fleetPanelShown && frame !== null && !frame.hidden
+            z: frame ? frame.stackIndex : 0
+        }
+        MapFloatingPanel {
+            id: detailsFrame
+            frame: panels.details
+            visible: panelLayer.floating && root.screen.detailsShown && frame !== null && !frame.hidden
+            z: frame ? frame.stackIndex : 0
+        }
+
+        // The fleet panel: in its frame in the wide layouts, the whole screen in the narrow one.
+        Item {
+            id: fleetPanelSlot
+            objectName: "liveMapFleetPanelSlot"
+            parent: panelLayer.floating ? fleetFrame.bodyItem : panelLayer
+            visible: panelLayer.floating || root.screen.fleetPanelShown
+            x: panelLayer.floating ? 0 : root.screen.fleetPanelRect.x
+            y: panelLayer.floating ? 0 : root.screen.fleetPanelRect.y
+            width: panelLayer.floating ? parent.width : root.screen.fleetPanelRect.width
+            height: panelLayer.floating ? parent.height : root.screen.fleetPanelRect.height
+
+            FleetPanel {
+                objectName: "liveMapFleetPanel"
+                anchors.fill: parent
+                screen: root.screen
+                radius: panelLayer.floating ? 0 : 12
             }
         }
-    }
 
-    // The controls bar: zoom, locate, fit and the legend.
-    Item {
-        id: controlsBarSlot
-        objectName: "liveMapControlsBarSlot"
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 12 }
-        height: childrenRect.height
+        // The selected asset's details and inspector: in their frame, or a bottom sheet when narrow.
+        Item {
+            id: detailsSlot
+            objectName: "liveMapDetailsSlot"
+            parent: panelLayer.floating ? detailsFrame.bodyItem : panelLayer
+            visible: panelLayer.floating || root.screen.detailsShown
+            x: panelLayer.floating ? 0 : root.screen.detailsPanelRect.x
+            y: panelLayer.floating ? 0 : root.screen.detailsPanelRect.y
+            width: panelLayer.floating ? parent.width : root.screen.detailsPanelRect.width
+            height: panelLayer.floating ? parent.height : root.screen.detailsPanelRect.height
 
+            // Loaded by address, so the screen names no details type.
+            Loader {
+                objectName: "liveMapAssetDetails"
+                anchors.fill: parent
+                source: "qrc:/Vantorel/LiveMapDetails/AssetDetailsPanel.qml"
+                onLoaded: {
+                    item.workspace = root.workspace
+                    // The details pin a camera capture point and draw their Bluetooth sightings.
+                    item.details.placePinned.connect(mapControls.pinPlace)
+                    item.details.refreshRequested.connect(() => mapControls.state.activate("refresh"))
+                    canvas.sightings.sightings = Qt.binding(() => item.details.sightings)
+                    canvas.sightings.chosenId = Qt.binding(() => item.details.chosenSightingId)
+                    canvas.sightings.showAll = Qt.binding(() => item.details.showAllSightings)
+                    canvas.sightings.selected.connect((id, latitude, longitude) => item.details.chooseSighting(id))
+                }
+            }
+        }
+
+        // The controls bar: zoom, locate, fit and the legend. Floating above the panels in the
+        // wide layouts, at the bottom right in the narrow one.
+        MapFloatingToolbar {
+            id: floatingControls
+            controller: panels.controls
+            visible: panelLayer.floating && controller !== null && controller.shown
+            z: 100
+        }
         Rectangle {
-            anchors.right: parent.right
+            id: controlsBarPlate
+            visible: !panelLayer.floating
+            // Above the slots, which join the layer's children last when they move back into it.
+            z: 100
+            anchors { right: parent.right; bottom: parent.bottom; margins: 12 }
             width: controlsBar.implicitWidth + 8
             height: controlsBar.implicitHeight + 8
             radius: 16
             color: "#E620262D"
+        }
+        Item {
+            id: controlsBarSlot
+            objectName: "liveMapControlsBarSlot"
+            parent: panelLayer.floating ? floatingControls.content : controlsBarPlate
+            x: panelLayer.floating ? 0 : 4
+            y: panelLayer.floating ? 0 : 4
+            width: controlsBar.implicitWidth
+            height: controlsBar.implicitHeight
             MapControlsBar {
                 id: controlsBar
-                anchors.centerIn: parent
+                anchors.fill: parent
                 controls: mapControls.state
                 ink: "white"
             }

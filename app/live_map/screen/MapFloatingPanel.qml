@@ -12,6 +12,8 @@ Item {
     property QtObject frame: null
     property Component accessory: null
     default property alias body: bodySlot.data
+    // The body's box, for a part the screen puts in the frame from outside.
+    readonly property alias bodyItem: bodySlot
     readonly property string kind: frame ? frame.kindName : ""
     readonly property real extent: frame ? frame.buttonExtent : 44
     readonly property color ink: "#eef1f5"

@@ -83,7 +83,7 @@ void LiveMapCanvasLink::syncMarkers(bool force)
     if (!changed && pinned == m_pinned)
         return;
     m_pinned = pinned;
-    m_map->setMarkerAssets(m_markers.assets(), std::move(pinned));
+    m_markers.handTo(*m_map, std::move(pinned), force);
 }
 
 } // namespace vantorel

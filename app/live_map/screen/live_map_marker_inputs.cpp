@@ -11,6 +11,8 @@ namespace vantorel {
 bool LiveMapMarkerInputs::update(const QList<LiveMapAsset>& shown)
 {
     m_lastWritten = 0;
+    m_lastSlots.clear();
+    m_lastRebuilt = false;
     bool sameShape = shown.size() == m_shown.size();
     // Most records are the very ones drawn: only the others need their ids compared.
     for (qsizetype n = 0; sameShape && n < shown.size(); ++n)
@@ -29,15 +31,27 @@ bool LiveMapMarkerInputs::update(const QList<LiveMapAsset>& shown)
             rebuild(shown);
             return true;
         }
-        if (position)
+        if (position) {
             write(std::size_t(m_slots[std::size_t(n)]), shown[n], *position);
+            m_lastSlots.push_back(std::size_t(m_slots[std::size_t(n)]));
+        }
     }
     m_shown = shown;
     return m_lastWritten > 0;
 }
 
+void LiveMapMarkerInputs::handTo(MapView& map, QSet<QString> pinnedIds, bool whole) const
+{
+    if (whole || m_lastRebuilt)
+        map.setMarkerAssets(m_assets, std::move(pinnedIds));
+    else
+        map.updateMarkerAssets(m_assets, m_lastSlots, std::move(pinnedIds));
+}
+
 void LiveMapMarkerInputs::rebuild(const QList<LiveMapAsset>& shown)
 {
+    m_lastSlots.clear();
+    m_lastRebuilt = true;
     m_shown = shown;
     m_slots.assign(std::size_t(shown.size()), -1);
     std::vector<qsizetype> positioned;

@@ -22,6 +22,9 @@ public:
     const MarkerAssets& assets() const { return m_assets; }
     /// How many markers the last update wrote (all of them when it rebuilt).
     qsizetype lastWritten() const { return m_lastWritten; }
+    /// Gives the map the inputs: after an update that wrote records in place only those
+    /// markers, else (or with `whole`, for a map that has not had the last inputs) all of them.
+    void handTo(MapView& map, QSet<QString> pinnedIds, bool whole) const;
 
 private:
     void rebuild(const QList<LiveMapAsset>& shown);
@@ -32,6 +35,9 @@ private:
     std::vector<qsizetype> m_slots;
     MarkerAssets m_assets;
     qsizetype m_lastWritten = 0;
+    // The markers the last update wrote in place; none after a rebuild.
+    std::vector<std::size_t> m_lastSlots;
+    bool m_lastRebuilt = true;
 };
 
 } // namespace vantorel

@@ -62,10 +62,27 @@ MapFloatingPanelFrame::MapFloatingPanelFrame(MapFloatingPanelsController* contro
         connect(controller, &MapFloatingPanelsController::changed, this, &MapFloatingPanelFrame::refresh);
 }
 
+namespace {
+
+bool sameValues(const MapFloatingPanelFrame::Inputs& a, const MapFloatingPanelFrame::Inputs& b)
+{
+    return a.bounds == b.bounds && a.defaultRect == b.defaultRect && a.title == b.title
+        && a.titleDetail == b.titleDetail && a.accessoryWidth == b.accessoryWidth && a.minimum == b.minimum
+        && a.maximum == b.maximum && a.headerHeight == b.headerHeight && a.largeControls == b.largeControls
+        && a.compactDensity == b.compactDensity && a.textScale == b.textScale
+        && a.titleTextWidth == b.titleTextWidth && bool(a.onHide) == bool(b.onHide)
+        && a.closeTooltip == b.closeTooltip;
+}
+
+} // namespace
+
 void MapFloatingPanelFrame::setInputs(Inputs inputs)
 {
+    // The screen hands its inputs in on every change of its own; most change nothing here.
+    const bool same = m_controller && m_controller->currentRect(m_kind) && sameValues(inputs, m_inputs);
     m_inputs = std::move(inputs);
-    refresh();
+    if (!same)
+        refresh();
 }
 
 void MapFloatingPanelFrame::refresh()
@@ -169,6 +186,15 @@ QVariantMap MapFloatingPanelFrame::gripRects() const
     for (const frame::Grip& grip : gripList())
         rects.insert(nameOf(grip.edge), rectMap(grip.rect));
     return rects;
+}
+
+int MapFloatingPanelFrame::stackIndex() const
+{
+    if (!m_controller)
+        return 0;
+    return int(m_controller
+                   ->ordered(QList<MapFloatingPanelKind>(mapFloatingPanelKinds.begin(), mapFloatingPanelKinds.end()))
+                   .indexOf(m_kind));
 }
 
 QVariantList MapFloatingPanelFrame::menuEntries() const

@@ -49,6 +49,8 @@ class MapFloatingPanelFrame : public QObject
     Q_PROPERTY(QStringList gripEdges READ gripEdges NOTIFY changed)
     /// Edge name to a map of x, y, width, height.
     Q_PROPERTY(QVariantMap gripRects READ gripRects NOTIFY changed)
+    /// Its place among the panels from the bottom, for the view's stacking.
+    Q_PROPERTY(int stackIndex READ stackIndex NOTIFY changed)
 
 public:
     struct Inputs
@@ -76,6 +78,7 @@ public:
     MapFloatingPanelFrame(MapFloatingPanelsController* controller, MapFloatingPanelKind kind,
                           QObject* parent = nullptr);
 
+    /// Notifies only when a value changed; the actions are taken over either way.
     void setInputs(Inputs inputs);
 
     QString kindName() const { return mapFloatingPanelKindName(m_kind); }
@@ -99,6 +102,7 @@ public:
     QVariantList grips() const;
     QStringList gripEdges() const;
     QVariantMap gripRects() const;
+    int stackIndex() const;
 
     /// Maps of text and value; a divider has no text.
     Q_INVOKABLE QVariantList menuEntries() const;

@@ -1,0 +1,123 @@
+#include "live_map/screen/live_map_screen_panels.h"
+
+#include "live_map/client/live_map_controller.h"
+#include "live_map/controls/map_controls_bar.h"
+#include "live_map/screen/live_map_layout.h"
+#include "live_map/screen/map_visible_area.h"
+
+namespace vantorel {
+
+QString fleetPanelTitleDetail(qsizetype visibleAssets, bool listed)
+{
+    return QString::number(visibleAssets) + (visibleAssets == 1 ? QStringLiteral(" asset") : QStringLiteral(" assets"))
+        + (listed ? QStringLiteral(" here") : QString());
+}
+
+namespace {
+
+QString fleetPanelTitle(const LiveMapScreenState& screen)
+{
+    if (screen.allClientFavourites())
+        return QStringLiteral("Favourites · All clients");
+    if (screen.data().showingAllClients())
+        return QStringLiteral("All assets · All clients");
+    return QStringLiteral("Fleet");
+}
+
+} // namespace
+
+LiveMapScreenPanels::LiveMapScreenPanels(QObject* parent)
+    : QObject(parent)
+{ }
+
+LiveMapScreenPanels::~LiveMapScreenPanels() = default;
+
+void LiveMapScreenPanels::setScreen(LiveMapScreenState* screen)
+{
+    if (screen == m_screen)
+        return;
+    disconnect(m_connection);
+    m_screen = screen;
+    m_fleet.reset();
+    m_details.reset();
+    m_controls.reset();
+    if (screen) {
+        MapFloatingPanelsController* panels = &screen->panels();
+        m_fleet = std::make_unique<MapFloatingPanelFrame>(panels, MapFloatingPanelKind::Fleet);
+        m_details = std::make_unique<MapFloatingPanelFrame>(panels, MapFloatingPanelKind::Details);
+        m_controls = std::make_unique<MapFloatingControlsBar>(panels);
+        m_connection = connect(screen, &LiveMapScreenState::changed, this, &LiveMapScreenPanels::sync);
+        sync();
+    }
+    emit screenChanged();
+}
+
+void LiveMapScreenPanels::setPinShown(bool shown)
+{
+    if (shown == m_pinShown)
+        return;
+    m_pinShown = shown;
+    sync();
+    emit pinShownChanged();
+}
+
+void LiveMapScreenPanels::sync()
+{
+    LiveMapScreenState* screen = m_screen;
+    if (!screen || !m_fleet)
+        return;
+    const LiveMapLayoutInputs in = screen->layoutInputs();
+    if (!live_map_layout::usesSidebar(in))
+        return;
+    const QRectF bounds = live_map_layout::panelBounds(in);
+    const bool compact = screen->view().density != QLatin1String("comfortable");
+    const double headerHeight = screen->panelHeaderHeight();
+    QPointer<LiveMapScreenState> guarded(screen);
+
+    MapFloatingPanelFrame::Inputs fleet;
+    fleet.bounds = bounds;
+    fleet.defaultRect = live_map_layout::fleetPanelRect(in);
+    fleet.title = fleetPanelTitle(*screen);
+    fleet.titleDetail =
+        fleetPanelTitleDetail(screen->filteredCandidates().size(), screen->selection().listedAssetIds.has_value());
+    fleet.minimum = QSizeF(280, 200);
+    fleet.headerHeight = headerHeight;
+    fleet.compactDensity = compact;
+    const auto hide = [guarded] {
+        if (guarded)
+            guarded->hideFleetSidebar();
+    };
+    fleet.onHide = hide;
+    fleet.onClose = hide;
+    fleet.closeTooltip = QStringLiteral("Hide asset sidebar");
+    m_fleet->setInputs(std::move(fleet));
+
+    MapFloatingPanelFrame::Inputs details;
+    details.bounds = bounds;
+    details.defaultRect = live_map_layout::detailsPanelRect(in);
+    details.title = QStringLiteral("Asset");
+    details.minimum = QSizeF(280, 200);
+    details.headerHeight = headerHeight;
+    details.compactDensity = compact;
+    details.onClose = [guarded] {
+        if (guarded)
+            guarded->closeDetails();
+    };
+    details.closeTooltip = QStringLiteral("Close asset details");
+    m_details->setInputs(std::move(details));
+
+    // The bar starts at the top right of the largest part of the map no shown panel covers.
+    QList<QRectF> covered;
+    if (!screen->view().mapFocused) {
+        if (screen->sidebarVisible())
+            covered.append(m_fleet->rect().adjusted(-8, -8, 8, 8));
+        if (screen->detailsShown())
+            covered.append(m_details->rect().adjusted(-8, -8, 8, 8));
+    }
+    const QRectF free = largestUnobscuredMapRect(bounds, covered, QSizeF(240, 96));
+    m_controls->setInputs({.bounds = bounds,
+                           .defaultRect = mapFloatingControlsRect(bounds, free, m_pinShown),
+                           .buttonExtent = map_floating_panel_frame::buttonExtent(false, compact)});
+}
+
+} // namespace vantorel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "live_map/screen/live_map_screen_state.h"
+#include "live_map/screen/map_floating_controls_bar.h"
+#include "live_map/screen/map_floating_panel_frame_state.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace vantorel {
+
+/// The fleet panel's title detail: the number of assets shown and " here" while a cluster or a
+/// tag group is listed.
+QString fleetPanelTitleDetail(qsizetype visibleAssets, bool listed);
+
+/// The frames of the live map screen's wide layouts: the fleet panel's and the asset details'
+/// floating frames and the floating controls bar, kept in step with the screen over its panels'
+/// controller. Below 720 px nothing floats and the frames are left as they were.
+class LiveMapScreenPanels : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vantorel::LiveMapScreenState* screen READ screen WRITE setScreen NOTIFY screenChanged)
+    Q_PROPERTY(vantorel::MapFloatingPanelFrame* fleet READ fleet NOTIFY screenChanged)
+    Q_PROPERTY(vantorel::MapFloatingPanelFrame* details READ details NOTIFY screenChanged)
+    Q_PROPERTY(vantorel::MapFloatingControlsBar* controls READ controls NOTIFY screenChanged)
+    /// The place search's temporary pin is shown: the controls bar holds one more button.
+    Q_PROPERTY(bool pinShown READ pinShown WRITE setPinShown NOTIFY pinShownChanged)
+
+public:
+    explicit LiveMapScreenPanels(QObject* parent = nullptr);
+    ~LiveMapScreenPanels() override;
+
+    LiveMapScreenState* screen() const { return m_screen; }
+    void setScreen(LiveMapScreenState* screen);
+    MapFloatingPanelFrame* fleet() const { return m_fleet.get(); }
+    MapFloatingPanelFrame* details() const { return m_details.get(); }
+    MapFloatingControlsBar* controls() const { return m_controls.get(); }
+    bool pinShown() const { return m_pinShown; }
+    void setPinShown(bool shown);
+
+signals:
+    void screenChanged();
+    void pinShownChanged();
+
+private:
+    void sync();
+
+    QPointer<LiveMapScreenState> m_screen;
+    QMetaObject::Connection m_connection;
+    std::unique_ptr<MapFloatingPanelFrame> m_fleet;
+    std::unique_ptr<MapFloatingPanelFrame> m_details;
+    std::unique_ptr<MapFloatingControlsBar> m_controls;
+    bool m_pinShown = false;
+};
+
+} // namespace vantorel
