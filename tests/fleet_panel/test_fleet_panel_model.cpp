@@ -462,6 +462,44 @@ private slots:
         QCOMPARE(idsOf(filterFleetCandidates(fleet, rules)), kept);
     }
 
+    // Each term lies in the asset's own text or in one of its names; names that are not asked
+    // for or empty never match.
+    void searchTermsOverTheNames_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("its own text") << "hauler" << true;
+        QTest::newRow("the site") << "yard" << true;
+        QTest::newRow("the client, in capitals") << "ACME" << true;
+        QTest::newRow("the customer") << "builders" << true;
+        QTest::newRow("a category") << "cranes" << true;
+        QTest::newRow("terms in different names") << "acme yard cranes" << true;
+        QTest::newRow("own text and a name") << "hauler builders" << true;
+        QTest::newRow("one term nowhere") << "acme zebra" << false;
+        QTest::newRow("across two names") << "yardacme" << false;
+    }
+
+    void searchTermsOverTheNames()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, matches);
+        const LiveMapAsset asset = fleetAsset(QStringLiteral("1"), {{"name", "Hauler"}});
+        const auto text = [](const char* value) {
+            return [value](const LiveMapAsset&) -> std::optional<QString> { return QString::fromLatin1(value); };
+        };
+        FleetAssetNames names;
+        names.siteName = text("North Yard");
+        names.clientName = text("Acme");
+        names.customerName = text("Bell Builders");
+        names.categoryNames = text("Cranes, Pumps");
+        const QStringList terms = LiveMapAsset::searchTerms(query);
+        QCOMPARE(fleetAssetMatchesTerms(asset, terms, names), matches);
+        // An empty name, or none, takes nothing.
+        names.clientName = text("");
+        names.customerName = {};
+        QCOMPARE(fleetAssetMatchesTerms(asset, LiveMapAsset::searchTerms(u"builders"), names), false);
+    }
+
     void assetsOfOneSiteKeepTheirOrder()
     {
         // Ties on the site name are ordered by asset id, so a live update that reorders the
