@@ -64,6 +64,26 @@ std::optional<QString> nameOf(const Json* entry)
     return jsonQString(name->get_ref<const std::string&>());
 }
 
+// What a record names itself, read once per record: the lookups run for every asset on every
+// build, a keystroke's too.
+const QString& ownClientName(const LiveMapAsset& asset)
+{
+    static const int slot = LiveMapAsset::newDerivedSlot();
+    return asset.derivedValue<QString>(slot, [](const LiveMapAsset& record) { return record.clientName(); });
+}
+
+const std::optional<QString>& ownCustomerName(const LiveMapAsset& asset)
+{
+    static const int slot = LiveMapAsset::newDerivedSlot();
+    return asset.derivedValue<std::optional<QString>>(slot, [](const LiveMapAsset& record) -> std::optional<QString> {
+        const Json* own = record.field("customer_name");
+        if (!own || !own->is_string())
+            return std::nullopt;
+        QString name = jsonQString(own->get_ref<const std::string&>());
+        return name.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(std::move(name));
+    });
+}
+
 } // namespace
 
 FleetAssetLookups::FleetAssetLookups(FleetAssetSources sources)
@@ -97,7 +117,7 @@ QString FleetAssetLookups::clientName(const LiveMapAsset& asset) const
             return QStringLiteral("Client #") + *entry->clientId;
         return QStringLiteral("No client");
     }
-    if (const QString own = asset.clientName(); !own.trimmed().isEmpty())
+    if (const QString& own = ownClientName(asset); !own.trimmed().isEmpty())
         return own;
     std::optional<QString> id = resolvedClientId(asset);
     if (!id)
@@ -136,11 +156,8 @@ QString FleetAssetLookups::siteName(const LiveMapAsset& asset) const
 
 QString FleetAssetLookups::customerName(const LiveMapAsset& asset) const
 {
-    if (const Json* own = asset.field("customer_name"); own && own->is_string()) {
-        const QString name = jsonQString(own->get_ref<const std::string&>());
-        if (!name.trimmed().isEmpty())
-            return name;
-    }
+    if (const std::optional<QString>& own = ownCustomerName(asset))
+        return *own;
     if (m_sources.favouritesScope)
         return {};
     return nameOf(customerOf(asset)).value_or(QString());
