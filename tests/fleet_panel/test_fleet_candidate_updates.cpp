@@ -206,19 +206,21 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("loaded");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("a client by its customers") << "client:100" << "" << QStringList{"1", "3", "1"};
-        QTest::newRow("a customer") << "client:100/customer:5" << "" << QStringList{"1", "3", "1"};
+        QTest::newRow("a client by its customers") << "client:100" << QString() << QStringList{"1", "3", "1"};
+        QTest::newRow("a customer") << "client:100/customer:5" << QString() << QStringList{"1", "3", "1"};
         QTest::newRow("a site, a repeated id going with its first")
-            << "client:100/customer:5/site:1" << "" << QStringList{"1", "1"};
-        QTest::newRow("the own client over the site's") << "client:200" << "" << QStringList{"2", "6"};
+            << "client:100/customer:5/site:1" << QString() << QStringList{"1", "1"};
+        QTest::newRow("the own client over the site's") << "client:200" << QString() << QStringList{"2", "6"};
         QTest::newRow("the own client with no customer")
-            << "client:300/customer:none/site:none" << "" << QStringList{"4"};
-        QTest::newRow("no client") << "client:none" << "" << QStringList{"5", "7"};
-        QTest::newRow("the loaded client takes the unplaced") << "client:77" << "77" << QStringList{"5", "7"};
-        QTest::newRow("an invalid loaded client is none") << "client:none" << "07" << QStringList{"5", "7"};
-        QTest::newRow("a key that only begins another") << "client:1" << "" << QStringList{};
-        QTest::newRow("a part of a key") << "client:100/customer:5/site" << "" << QStringList{};
-        QTest::newRow("no such node") << "client:900" << "" << QStringList{};
+            << "client:300/customer:none/site:none" << QString() << QStringList{"4"};
+        QTest::newRow("no client") << "client:none" << QString() << QStringList{"5", "7"};
+        QTest::newRow("the loaded client takes the unplaced") << "client:77"
+                                                              << "77" << QStringList{"5", "7"};
+        QTest::newRow("an invalid loaded client is none") << "client:none"
+                                                          << "07" << QStringList{"5", "7"};
+        QTest::newRow("a key that only begins another") << "client:1" << QString() << QStringList{};
+        QTest::newRow("a part of a key") << "client:100/customer:5/site" << QString() << QStringList{};
+        QTest::newRow("no such node") << "client:900" << QString() << QStringList{};
     }
 
     void theTreeScopeMatchesTheBuiltTree()
@@ -295,7 +297,8 @@ private slots:
         QCOMPARE(idsOf(result), inBuiltTree(asked, key, given, loaded));
         // Places kept or not, the answer holds the records asked about.
         for (const LiveMapAsset& asset : result)
-            QVERIFY(std::any_of(asked.cbegin(), asked.cend(), [&](const LiveMapAsset& a) { return a.isSameRecord(asset); }));
+            QVERIFY(std::any_of(asked.cbegin(), asked.cend(),
+                                [&](const LiveMapAsset& a) { return a.isSameRecord(asset); }));
     }
 
     void randomUpdatesMatchAFreshBuild_data()

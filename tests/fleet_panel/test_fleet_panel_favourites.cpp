@@ -513,9 +513,9 @@ private slots:
         run(h.store.setFavourite(h.account, QStringLiteral("1"), QStringLiteral("7"), true));
         const MapFavouriteRef one(QStringLiteral("1"), QStringLiteral("7"));
         h.client.favourites.push_back(FakeControllerClient::value(favouritesOf(h, {one})));
-        const LiveMapException failure =
-            signIn ? LiveMapException(QStringLiteral("Sign in again."), {.statusCode = 401, .needsSignIn = true})
-                   : LiveMapException(QStringLiteral("Could not refresh favourites. Try again."), 500);
+        const LiveMapException failure = signIn
+            ? LiveMapException(QStringLiteral("Sign in again."), {.statusCode = 401, .needsSignIn = true})
+            : LiveMapException(QStringLiteral("Could not refresh favourites. Try again."), 500);
         h.client.favourites.push_back(FakeControllerClient::failing<MapFavouritesSnapshot>(failure));
         h.start();
         h.show();

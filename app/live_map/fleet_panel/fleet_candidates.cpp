@@ -68,7 +68,8 @@ bool fleetAssetMatchesTerms(const LiveMapAsset& asset, const QStringList& terms,
                 missing.append(term);
         }
     }
-    for (const MapFleetAssetText* lookup : {&names.siteName, &names.clientName, &names.customerName, &names.categoryNames}) {
+    for (const MapFleetAssetText* lookup :
+         {&names.siteName, &names.clientName, &names.customerName, &names.categoryNames}) {
         if (!*lookup)
             continue;
         const std::optional<QString> name = (*lookup)(asset);

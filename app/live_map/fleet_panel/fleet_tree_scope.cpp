@@ -69,7 +69,10 @@ void FleetTreeScope::place(const QList<LiveMapAsset>& assets, const Json* metada
     };
     struct IdsHash
     {
-        std::size_t operator()(const Ids& ids) const noexcept { return qHashMulti(0, ids.site, ids.customer, ids.client); }
+        std::size_t operator()(const Ids& ids) const noexcept
+        {
+            return qHashMulti(0, ids.site, ids.customer, ids.client);
+        }
     };
     std::unordered_map<Ids, bool, IdsHash> under;
     MapAssetFirstIds firstIds(assets);
