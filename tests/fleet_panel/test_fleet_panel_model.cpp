@@ -157,6 +157,10 @@ private slots:
                                                << "7"
                                                << " Own "
                                                << " Own ";
+        QTest::newRow("a blank own client name is passed over") << R"({"client_id": 7, "client_name": "  "})"
+                                                                << "7"
+                                                                << "Seven"
+                                                                << "Seven";
         QTest::newRow("through the site's customer") << R"({"site_id": 3})"
                                                      << "42"
                                                      << "Client #42"
@@ -218,6 +222,11 @@ private slots:
                        {{"site_id", 3}, {"site_name", "Stale"}, {"categories", {1, 6, 9, 2, {{"name", ""}}}}});
         QCOMPARE(lookups.siteName(listed), QStringLiteral("North"));
         QCOMPARE(lookups.customerName(listed), QStringLiteral("Acme"));
+        // The asset's own customer name comes first, as it is; a blank one is passed over.
+        const LiveMapAsset named = fleetAsset(QStringLiteral("6"), {{"site_id", 3}, {"customer_name", " Own "}});
+        QCOMPARE(lookups.customerName(named), QStringLiteral(" Own "));
+        const LiveMapAsset blank = fleetAsset(QStringLiteral("7"), {{"site_id", 3}, {"customer_name", " "}});
+        QCOMPARE(lookups.customerName(blank), QStringLiteral("Acme"));
         QCOMPARE(lookups.categoryNames(listed), QStringLiteral("Trucks, Cranes, Category #9, Category #2"));
         // A metadata site without a name wins over the asset's own site name.
         QCOMPARE(lookups.siteName(fleetAsset(QStringLiteral("2"), {{"site_id", 5}, {"site_name", "Own"}})), QString());

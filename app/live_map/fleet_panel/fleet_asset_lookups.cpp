@@ -66,10 +66,14 @@ std::optional<QString> nameOf(const Json* entry)
 
 // What a record names itself, read once per record: the lookups run for every asset on every
 // build, a keystroke's too.
-const QString& ownClientName(const LiveMapAsset& asset)
+// None when blank.
+const std::optional<QString>& ownClientName(const LiveMapAsset& asset)
 {
     static const int slot = LiveMapAsset::newDerivedSlot();
-    return asset.derivedValue<QString>(slot, [](const LiveMapAsset& record) { return record.clientName(); });
+    return asset.derivedValue<std::optional<QString>>(slot, [](const LiveMapAsset& record) -> std::optional<QString> {
+        QString name = record.clientName();
+        return name.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(std::move(name));
+    });
 }
 
 const std::optional<QString>& ownCustomerName(const LiveMapAsset& asset)
@@ -117,8 +121,8 @@ QString FleetAssetLookups::clientName(const LiveMapAsset& asset) const
             return QStringLiteral("Client #") + *entry->clientId;
         return QStringLiteral("No client");
     }
-    if (const QString& own = ownClientName(asset); !own.trimmed().isEmpty())
-        return own;
+    if (const std::optional<QString>& own = ownClientName(asset))
+        return *own;
     std::optional<QString> id = resolvedClientId(asset);
     if (!id)
         id = m_sources.selectedClientId;
