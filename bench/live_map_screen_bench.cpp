@@ -157,7 +157,8 @@ void wholeScreenPart(benchmark::State& state)
 }
 
 // The candidates and the panel's tree scope over them, once per message: the panel does not
-// redraw during the merge, so the first scope of the new candidates is the one timed.
+// redraw during the merge, so the first scope of the new candidates is the one timed; the
+// controller's deferred merge is done before, as in candidatesAfterSettledMessage.
 void treeScopeAfterMessage(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -175,6 +176,7 @@ void treeScopeAfterMessage(benchmark::State& state)
             const QSignalBlocker quiet(live.screen.get());
             live.merge(count);
         }
+        benchmark::DoNotOptimize(live.screen->data().assets());
         state.ResumeTiming();
         scoped = std::size_t(panel.inTreeScope(live.screen->filteredCandidates()).size());
         benchmark::DoNotOptimize(scoped);
