@@ -16,10 +16,13 @@
 #include "live_map/screen/live_map_screen_state.h"
 #include "navigation/frame_source.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QSignalBlocker>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace vantorel {
@@ -59,7 +62,10 @@ struct LiveScreen
     }
 };
 
-void candidatesAfterMessage(benchmark::State& state)
+// With `settled`, the controller merges the message's records before timing (the merge it
+// defers until a view reads the fleet, which bench_live_map times), so only the panel's own
+// part is timed.
+void candidatesAfter(benchmark::State& state, bool settled)
 {
     const int count = int(state.range(0));
     LiveScreen live(count);
@@ -69,9 +75,21 @@ void candidatesAfterMessage(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         live.merge(count);
+        if (settled)
+            benchmark::DoNotOptimize(live.screen->data().assets());
         state.ResumeTiming();
         benchmark::DoNotOptimize(live.screen->filteredCandidates());
     }
+}
+
+void candidatesAfterMessage(benchmark::State& state)
+{
+    candidatesAfter(state, false);
+}
+
+void candidatesAfterSettledMessage(benchmark::State& state)
+{
+    candidatesAfter(state, true);
 }
 
 void markerInputsAfterMessage(benchmark::State& state)
@@ -138,8 +156,9 @@ void wholeScreenPart(benchmark::State& state)
     }
 }
 
-// The candidates and the panel's tree scope over them: the tree is built afresh for each build
-// of the candidates.
+// The candidates and the panel's tree scope over them, once per message: the panel does not
+// redraw during the merge, so the first scope of the new candidates is the one timed; the
+// controller's deferred merge is done before, as in candidatesAfterSettledMessage.
 void treeScopeAfterMessage(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -153,7 +172,11 @@ void treeScopeAfterMessage(benchmark::State& state)
     std::size_t scoped = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        live.merge(count);
+        {
+            const QSignalBlocker quiet(live.screen.get());
+            live.merge(count);
+        }
+        benchmark::DoNotOptimize(live.screen->data().assets());
         state.ResumeTiming();
         scoped = std::size_t(panel.inTreeScope(live.screen->filteredCandidates()).size());
         benchmark::DoNotOptimize(scoped);
@@ -164,6 +187,7 @@ void treeScopeAfterMessage(benchmark::State& state)
 } // namespace
 
 BENCHMARK(candidatesAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(candidatesAfterSettledMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(markerInputsAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(mapTakesMarkerInputs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(wholeScreenPart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -171,14 +195,26 @@ BENCHMARK(treeScopeAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(bench
 
 } // namespace vantorel
 
+namespace {
+
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().split(' ').mid(0, 3).join(' ') : QByteArray("unknown");
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    std::printf("load average before: %s\n", loadAverage().constData());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("load average after: %s\n", loadAverage().constData());
     return 0;
 }

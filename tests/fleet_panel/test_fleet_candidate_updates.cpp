@@ -1,5 +1,7 @@
 #include "fleet/fleet_fixtures.h"
+#include "live_map/fleet/map_fleet_tree.h"
 #include "live_map/fleet_panel/fleet_candidates.h"
+#include "live_map/fleet_panel/fleet_tree_scope.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -48,6 +50,32 @@ QList<LiveMapAsset> startingFleet()
     return fleet;
 }
 
+// Sites 1 and 2 of customers 5 and 6, of clients 100 and 200.
+Json treeMetadata()
+{
+    return {{"sites", {{"1", {{"customer_id", 5}}}, {"2", {{"customer_id", "6"}}}}},
+            {"customers", {{"5", {{"client_id", 100}}}, {"6", {{"client_id", 200}}}}}};
+}
+
+// Placed by the site, the customer, the own client, nothing, an unknown site; "1" comes twice.
+QList<LiveMapAsset> treeFleet()
+{
+    return {fleetAsset(QStringLiteral("1"), {{"site_id", 1}}),
+            fleetAsset(QStringLiteral("2"), {{"site_id", "2"}}),
+            fleetAsset(QStringLiteral("3"), {{"customer_id", 5}}),
+            fleetAsset(QStringLiteral("4"), {{"client_id", 300}}),
+            fleetAsset(QStringLiteral("5")),
+            fleetAsset(QStringLiteral("6"), {{"site_id", 1}, {"client_id", 200}}),
+            fleetAsset(QStringLiteral("1"), {{"site_id", 2}}),
+            fleetAsset(QStringLiteral("7"), {{"site_id", 9}})};
+}
+
+QStringList inBuiltTree(const QList<LiveMapAsset>& fleet, const QString& key, const Json* metadata,
+                        const std::optional<QString>& loaded)
+{
+    return idsOf(fleetAssetsInTreeNode(fleet, MapFleetTree(fleet, {}, {}, metadata, loaded), key));
+}
+
 struct Session
 {
     QList<LiveMapAsset> fleet = startingFleet();
@@ -73,6 +101,10 @@ struct Session
         const auto value = [&] { return words.value(2).toStdString(); };
         if (what == u"ref")
             at() = at().merge({{"reference", value()}});
+        else if (what == u"noref")
+            at() = at().merge({{"reference", nullptr}});
+        else if (what == u"aref")
+            at() = at().merge({{"asset_reference", value()}});
         else if (what == u"name")
             at() = at().merge({{"name", value()}});
         else if (what == u"site")
@@ -127,6 +159,8 @@ private slots:
             << QStringList{"ref 0 c", "ref 2 a", "ref 4 b", "ref 1 0"};
         QTest::newRow("a record moves in the source") << QStringList{"swap 0 5", "ref 0 0", "swap 1 2"};
         QTest::newRow("assets leave and come") << QStringList{"drop 2", "add 99 a", "ref 5 0", "drop 0"};
+        QTest::newRow("a reference read from its fallback")
+            << QStringList{"noref 2", "aref 2 0", "live 2 3", "aref 2 zz", "ref 2 a"};
         QTest::newRow("newest first") << QStringList{"sort updated", "seen 3 10", "seen 0 -20", "seen 5 10", "speed 1"};
         QTest::newRow("by name") << QStringList{"sort name", "name 2 0", "ref 2 zz", "name 2 zz"};
         QTest::newRow("status demoted by the clock")
@@ -165,6 +199,106 @@ private slots:
         }
         for (const auto& [list, ids] : std::as_const(handedOut))
             QCOMPARE(idsOf(list), ids);
+    }
+
+    void theTreeScopeMatchesTheBuiltTree_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a client by its customers") << "client:100" << QString() << QStringList{"1", "3", "1"};
+        QTest::newRow("a customer") << "client:100/customer:5" << QString() << QStringList{"1", "3", "1"};
+        QTest::newRow("a site, a repeated id going with its first")
+            << "client:100/customer:5/site:1" << QString() << QStringList{"1", "1"};
+        QTest::newRow("the own client over the site's") << "client:200" << QString() << QStringList{"2", "6"};
+        QTest::newRow("the own client with no customer")
+            << "client:300/customer:none/site:none" << QString() << QStringList{"4"};
+        QTest::newRow("no client") << "client:none" << QString() << QStringList{"5", "7"};
+        QTest::newRow("the loaded client takes the unplaced") << "client:77"
+                                                              << "77" << QStringList{"5", "7"};
+        QTest::newRow("an invalid loaded client is none") << "client:none"
+                                                          << "07" << QStringList{"5", "7"};
+        QTest::newRow("a key that only begins another") << "client:1" << QString() << QStringList{};
+        QTest::newRow("a part of a key") << "client:100/customer:5/site" << QString() << QStringList{};
+        QTest::newRow("no such node") << "client:900" << QString() << QStringList{};
+    }
+
+    void theTreeScopeMatchesTheBuiltTree()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, loaded);
+        QFETCH(QStringList, expected);
+        const QList<LiveMapAsset> fleet = treeFleet();
+        const Json metadata = treeMetadata();
+        const std::optional<QString> client = loaded.isEmpty() ? std::nullopt : std::optional<QString>(loaded);
+        FleetTreeScope scope;
+        QCOMPARE(idsOf(scope.assetsIn(fleet, key, &metadata, client)), expected);
+        QCOMPARE(inBuiltTree(fleet, key, &metadata, client), expected);
+    }
+
+    void theKeptTreeScopeFollowsWhatChanged_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("the same list") << "same" << true << false;
+        QTest::newRow("the same records in another list") << "copy" << true << false;
+        QTest::newRow("a stream update") << "live" << false << false;
+        QTest::newRow("a stream update that moves the site") << "live site" << false << true;
+        QTest::newRow("a record moves to another site") << "site" << false << true;
+        QTest::newRow("the metadata changes where it was") << "metadata" << false << true;
+        QTest::newRow("the metadata goes") << "no metadata" << false << true;
+        QTest::newRow("another node") << "key" << false << true;
+        QTest::newRow("another loaded client") << "loaded" << false << true;
+        QTest::newRow("an asset leaves") << "drop" << false << true;
+        QTest::newRow("two assets change places") << "swap" << false << true;
+    }
+
+    void theKeptTreeScopeFollowsWhatChanged()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, kept);
+        QFETCH(bool, placed);
+        QList<LiveMapAsset> fleet = treeFleet();
+        Json metadata = treeMetadata();
+        QString key = QStringLiteral("client:200");
+        std::optional<QString> loaded = QStringLiteral("200");
+        const Json* given = &metadata;
+        FleetTreeScope scope;
+        QCOMPARE(idsOf(scope.assetsIn(fleet, key, given, loaded)), (QStringList{"2", "5", "6", "7"}));
+        QVERIFY(scope.lastPlaced());
+        QList<LiveMapAsset> asked = fleet;
+        if (step == u"copy") {
+            asked = QList<LiveMapAsset>(fleet.cbegin(), fleet.cend());
+        } else if (step == u"live") {
+            asked[1] = asked[1].mergeLiveUpdate(seenAt(start));
+        } else if (step == u"live site") {
+            Json update = seenAt(start);
+            update["site_id"] = 2;
+            asked[0] = asked[0].mergeLiveUpdate(update);
+        } else if (step == u"site") {
+            asked[0] = asked[0].merge({{"site_id", 2}});
+        } else if (step == u"metadata") {
+            metadata["sites"]["1"]["customer_id"] = 6;
+        } else if (step == u"no metadata") {
+            given = nullptr;
+        } else if (step == u"key") {
+            key = QStringLiteral("client:100");
+        } else if (step == u"loaded") {
+            loaded.reset();
+        } else if (step == u"drop") {
+            asked.removeLast();
+        } else if (step == u"swap") {
+            asked.swapItemsAt(0, 1);
+        }
+        const QList<LiveMapAsset> result = scope.assetsIn(asked, key, given, loaded);
+        QCOMPARE(scope.lastKept(), kept);
+        QCOMPARE(scope.lastPlaced(), placed);
+        QCOMPARE(idsOf(result), inBuiltTree(asked, key, given, loaded));
+        // Places kept or not, the answer holds the records asked about.
+        for (const LiveMapAsset& asset : result)
+            QVERIFY(std::any_of(asked.cbegin(), asked.cend(),
+                                [&](const LiveMapAsset& a) { return a.isSameRecord(asset); }));
     }
 
     void randomUpdatesMatchAFreshBuild_data()

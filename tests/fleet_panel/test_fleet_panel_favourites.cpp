@@ -1,4 +1,6 @@
+#include "asset_control/asset_control_access.h"
 #include "live_map/client/live_map_controller.h"
+#include "live_map/fleet_panel/fleet_asset_menu.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/sync/map_favourites_controller.h"
 #include "live_map/task_runner.h"
@@ -485,6 +487,65 @@ private slots:
         // No error: no buttons and no first line.
         QCOMPARE(panel.favouritesStatusLine(), QString());
         QVERIFY(!panel.favouritesStatusButtons());
+    }
+
+    // In the account-wide favourites scope, a favourites read that needs a new sign-in
+    // withdraws category and site assignment: the entries and drops are off, an open menu
+    // goes and no flow starts. Another failure keeps them.
+    void aFavouritesSignInWithdrawsAssignment_data()
+    {
+        QTest::addColumn<bool>("signIn");
+        QTest::newRow("sign-in needed") << true;
+        QTest::newRow("another failure") << false;
+    }
+
+    void aFavouritesSignInWithdrawsAssignment()
+    {
+        QFETCH(bool, signIn);
+        ScreenHarness h;
+        twoClientFleet(h);
+        int sessions = 0;
+        h.inputs.createAssetControlRepository = [&sessions]() -> QCoro::Task<std::unique_ptr<AssetControlRepository>> {
+            ++sessions;
+            throw AssetControlException(QStringLiteral("Refused."), AssetControlException::Flags{});
+            co_return std::unique_ptr<AssetControlRepository>();
+        };
+        run(h.store.setFavourite(h.account, QStringLiteral("1"), QStringLiteral("7"), true));
+        const MapFavouriteRef one(QStringLiteral("1"), QStringLiteral("7"));
+        h.client.favourites.push_back(FakeControllerClient::value(favouritesOf(h, {one})));
+        const LiveMapException failure = signIn
+            ? LiveMapException(QStringLiteral("Sign in again."), {.statusCode = 401, .needsSignIn = true})
+            : LiveMapException(QStringLiteral("Could not refresh favourites. Try again."), 500);
+        h.client.favourites.push_back(FakeControllerClient::failing<MapFavouritesSnapshot>(failure));
+        h.start();
+        h.show();
+        FleetPanelState panel;
+        panel.setScreen(h.screen.get());
+        QVERIFY(h.screen->allClientFavourites());
+        QVERIFY(waitUntil([&] { return h.screen->assets().size() == 1; }));
+        settlePostedWork();
+        QVERIFY(panel.categoryActionsEnabled());
+        QVERIFY(panel.canDropOnGroup(QStringLiteral("1"), QStringLiteral("category:4"), panel.dragScopeKey()));
+        FleetAssetMenu& menu = *panel.assetMenu();
+        QVERIFY(menu.openFor(QStringLiteral("1")));
+        QTRY_VERIFY(!menu.entries().isEmpty());
+        QVERIFY(menu.enabled(QStringLiteral("categories")));
+
+        run(h.screen->favouritesController().refresh());
+        settlePostedWork();
+        QCOMPARE(h.screen->favouritesController().signInRequired(), signIn);
+        QVERIFY(h.screen->allClientFavourites());
+        QCOMPARE(panel.categoryActionsEnabled(), !signIn);
+        QCOMPARE(menu.isOpen(), !signIn);
+        if (!signIn) {
+            QVERIFY(menu.enabled(QStringLiteral("categories")));
+            QVERIFY(menu.enabled(QStringLiteral("site")));
+            QVERIFY(panel.canDropOnGroup(QStringLiteral("1"), QStringLiteral("category:4"), panel.dragScopeKey()));
+        }
+        const int opened = sessions;
+        run(panel.setAssetCategories({QStringLiteral("1")}));
+        run(panel.setAssetSite({QStringLiteral("1")}));
+        QCOMPARE(sessions - opened, signIn ? 0 : 2);
     }
 
     // The favourites scope entered from a chosen client returns to it, with the presentation

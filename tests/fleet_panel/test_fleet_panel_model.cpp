@@ -157,6 +157,10 @@ private slots:
                                                << "7"
                                                << " Own "
                                                << " Own ";
+        QTest::newRow("a blank own client name is passed over") << R"({"client_id": 7, "client_name": "  "})"
+                                                                << "7"
+                                                                << "Seven"
+                                                                << "Seven";
         QTest::newRow("through the site's customer") << R"({"site_id": 3})"
                                                      << "42"
                                                      << "Client #42"
@@ -218,6 +222,11 @@ private slots:
                        {{"site_id", 3}, {"site_name", "Stale"}, {"categories", {1, 6, 9, 2, {{"name", ""}}}}});
         QCOMPARE(lookups.siteName(listed), QStringLiteral("North"));
         QCOMPARE(lookups.customerName(listed), QStringLiteral("Acme"));
+        // The asset's own customer name comes first, as it is; a blank one is passed over.
+        const LiveMapAsset named = fleetAsset(QStringLiteral("6"), {{"site_id", 3}, {"customer_name", " Own "}});
+        QCOMPARE(lookups.customerName(named), QStringLiteral(" Own "));
+        const LiveMapAsset blank = fleetAsset(QStringLiteral("7"), {{"site_id", 3}, {"customer_name", " "}});
+        QCOMPARE(lookups.customerName(blank), QStringLiteral("Acme"));
         QCOMPARE(lookups.categoryNames(listed), QStringLiteral("Trucks, Cranes, Category #9, Category #2"));
         // A metadata site without a name wins over the asset's own site name.
         QCOMPARE(lookups.siteName(fleetAsset(QStringLiteral("2"), {{"site_id", 5}, {"site_name", "Own"}})), QString());
@@ -461,6 +470,44 @@ private slots:
             rules.watchlistRules = {MapWatchlistRule(MapWatchlistField::ignition, MapWatchlistOperator::eq, true)};
         rules.nowMs = now;
         QCOMPARE(idsOf(filterFleetCandidates(fleet, rules)), kept);
+    }
+
+    // Each term lies in the asset's own text or in one of its names; names that are not asked
+    // for or empty never match.
+    void searchTermsOverTheNames_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("its own text") << "hauler" << true;
+        QTest::newRow("the site") << "yard" << true;
+        QTest::newRow("the client, in capitals") << "ACME" << true;
+        QTest::newRow("the customer") << "builders" << true;
+        QTest::newRow("a category") << "cranes" << true;
+        QTest::newRow("terms in different names") << "acme yard cranes" << true;
+        QTest::newRow("own text and a name") << "hauler builders" << true;
+        QTest::newRow("one term nowhere") << "acme zebra" << false;
+        QTest::newRow("across two names") << "yardacme" << false;
+    }
+
+    void searchTermsOverTheNames()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, matches);
+        const LiveMapAsset asset = fleetAsset(QStringLiteral("1"), {{"name", "Hauler"}});
+        const auto text = [](const char* value) {
+            return [value](const LiveMapAsset&) -> std::optional<QString> { return QString::fromLatin1(value); };
+        };
+        FleetAssetNames names;
+        names.siteName = text("North Yard");
+        names.clientName = text("Acme");
+        names.customerName = text("Bell Builders");
+        names.categoryNames = text("Cranes, Pumps");
+        const QStringList terms = LiveMapAsset::searchTerms(query);
+        QCOMPARE(fleetAssetMatchesTerms(asset, terms, names), matches);
+        // An empty name, or none, takes nothing.
+        names.clientName = text("");
+        names.customerName = {};
+        QCOMPARE(fleetAssetMatchesTerms(asset, LiveMapAsset::searchTerms(u"builders"), names), false);
     }
 
     void assetsOfOneSiteKeepTheirOrder()

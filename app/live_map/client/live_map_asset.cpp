@@ -524,6 +524,12 @@ int LiveMapAsset::newDerivedSlot()
     return next++;
 }
 
+bool LiveMapAsset::sharesMembersBesideLive(const LiveMapAsset& other) const
+{
+    return m_record == other.m_record
+        || (m_record->base == other.m_record->base && m_record->changed == other.m_record->changed);
+}
+
 std::shared_ptr<const void>& LiveMapAsset::derivedSlot(int slot) const
 {
     AssetRecord::Derived& derived = m_record->derived();

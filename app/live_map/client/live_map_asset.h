@@ -145,6 +145,10 @@ public:
 
     /// True when both handles share one record (a merge that changed nothing is not one).
     bool isSameRecord(const LiveMapAsset& other) const { return m_record == other.m_record; }
+    /// True when every member but the live location and status is shared with `other`: one
+    /// was merged from the other by live updates of those alone. Never true for records that
+    /// differ elsewhere; records of equal members made apart may still answer false.
+    bool sharesMembersBesideLive(const LiveMapAsset& other) const;
 
     /// How many times records have derived their position and times so far in this process;
     /// each record does it at most once, which tests check by reading this.

@@ -89,6 +89,36 @@ bool branchBefore(const std::shared_ptr<const MapFleetTreeNode>& a, const std::s
 
 } // namespace
 
+MapFleetTreeBranch::MapFleetTreeBranch(const MapAssetPlacement& fields, const Json* sites, const Json* customers,
+                                       const std::optional<QString>& loadedClientId)
+    : site(metadata::entry(sites, fields.siteId))
+    , customerId(fields.customerId)
+    , clientId(fields.clientId)
+{
+    if (!customerId && site)
+        customerId = metadata::id(jsonMember(*site, "customer_id"));
+    customer = metadata::entry(customers, customerId);
+    if (!clientId && customer)
+        clientId = metadata::id(jsonMember(*customer, "client_id"));
+    if (!clientId)
+        clientId = loadedClientId;
+}
+
+QString MapFleetTreeBranch::clientKey() const
+{
+    return QStringLiteral("client:") + idPart(clientId);
+}
+
+QString MapFleetTreeBranch::customerKey() const
+{
+    return clientKey() + QStringLiteral("/customer:") + idPart(customerId);
+}
+
+QString MapFleetTreeBranch::siteKey(const std::optional<QString>& siteId) const
+{
+    return customerKey() + QStringLiteral("/site:") + idPart(siteId);
+}
+
 const QStringList& MapFleetTreeNode::assetIds() const
 {
     if (!m_assetIds) {
@@ -180,18 +210,13 @@ MapFleetTree::MapFleetTree(const QList<LiveMapAsset>& assets, const QList<LiveMa
             continue;
         }
         const std::optional<QString>& siteId = fields.siteId;
-        const Json* site = metadata::entry(sites, siteId);
-        std::optional<QString> customerId = fields.customerId;
-        if (!customerId && site)
-            customerId = metadata::id(jsonMember(*site, "customer_id"));
-        const Json* customer = metadata::entry(customers, customerId);
-        std::optional<QString> clientId = fields.clientId;
-        if (!clientId && customer)
-            clientId = metadata::id(jsonMember(*customer, "client_id"));
-        if (!clientId)
-            clientId = loaded;
+        const MapFleetTreeBranch branch(fields, sites, customers, loaded);
+        const Json* site = branch.site;
+        const std::optional<QString>& customerId = branch.customerId;
+        const Json* customer = branch.customer;
+        const std::optional<QString>& clientId = branch.clientId;
 
-        const QString clientKey = QStringLiteral("client:") + idPart(clientId);
+        const QString clientKey = branch.clientKey();
         Branch& clientBranch = branchOf(roots, rootIndex, clientKey, [&] {
             std::optional<QString> label;
             if (clientName) {
@@ -207,7 +232,7 @@ MapFleetTree::MapFleetTree(const QList<LiveMapAsset>& assets, const QList<LiveMa
             return newNode(clientKey, label ? *label : numbered("Client #", clientId, "No client"),
                            MapFleetTreeNodeType::client, clientId, true);
         });
-        const QString customerKey = clientKey + QStringLiteral("/customer:") + idPart(customerId);
+        const QString customerKey = branch.customerKey();
         Branch& customerBranch = branchOf(clientBranch.children, clientBranch.childIndex, customerKey, [&] {
             std::optional<QString> label = fields.customerName;
             if (!label)
@@ -215,7 +240,7 @@ MapFleetTree::MapFleetTree(const QList<LiveMapAsset>& assets, const QList<LiveMa
             return newNode(customerKey, label ? *label : numbered("Customer #", customerId, "No customer"),
                            MapFleetTreeNodeType::customer, customerId, true);
         });
-        const QString siteKey = customerKey + QStringLiteral("/site:") + idPart(siteId);
+        const QString siteKey = branch.siteKey(siteId);
         Branch& siteBranch = branchOf(customerBranch.children, customerBranch.childIndex, siteKey, [&] {
             std::optional<QString> label = fields.siteName;
             if (!label)

@@ -94,6 +94,23 @@ struct MapAssetPlacement
 
 const MapAssetPlacement& mapAssetPlacement(const LiveMapAsset& asset);
 
+/// The site, customer and client an asset's placement falls under in the tree: its own ids,
+/// else the site's customer and the customer's client from the metadata's "sites" and
+/// "customers", else `loadedClientId` (a valid id or none) for the client.
+struct MapFleetTreeBranch
+{
+    const Json* site = nullptr;
+    const Json* customer = nullptr;
+    std::optional<QString> customerId;
+    std::optional<QString> clientId;
+
+    MapFleetTreeBranch(const MapAssetPlacement& fields, const Json* sites, const Json* customers,
+                       const std::optional<QString>& loadedClientId);
+    QString clientKey() const;
+    QString customerKey() const;
+    QString siteKey(const std::optional<QString>& siteId) const;
+};
+
 namespace map_fleet_metadata {
 
 /// An entity id: an integer or a text matching "^[1-9][0-9]{0,9}$" up to 2147483647, as text.

@@ -64,6 +64,30 @@ std::optional<QString> nameOf(const Json* entry)
     return jsonQString(name->get_ref<const std::string&>());
 }
 
+// What a record names itself, read once per record: the lookups run for every asset on every
+// build, a keystroke's too.
+// None when blank.
+const std::optional<QString>& ownClientName(const LiveMapAsset& asset)
+{
+    static const int slot = LiveMapAsset::newDerivedSlot();
+    return asset.derivedValue<std::optional<QString>>(slot, [](const LiveMapAsset& record) -> std::optional<QString> {
+        QString name = record.clientName();
+        return name.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(std::move(name));
+    });
+}
+
+const std::optional<QString>& ownCustomerName(const LiveMapAsset& asset)
+{
+    static const int slot = LiveMapAsset::newDerivedSlot();
+    return asset.derivedValue<std::optional<QString>>(slot, [](const LiveMapAsset& record) -> std::optional<QString> {
+        const Json* own = record.field("customer_name");
+        if (!own || !own->is_string())
+            return std::nullopt;
+        QString name = jsonQString(own->get_ref<const std::string&>());
+        return name.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(std::move(name));
+    });
+}
+
 } // namespace
 
 FleetAssetLookups::FleetAssetLookups(FleetAssetSources sources)
@@ -97,8 +121,8 @@ QString FleetAssetLookups::clientName(const LiveMapAsset& asset) const
             return QStringLiteral("Client #") + *entry->clientId;
         return QStringLiteral("No client");
     }
-    if (const QString own = asset.clientName(); !own.trimmed().isEmpty())
-        return own;
+    if (const std::optional<QString>& own = ownClientName(asset))
+        return *own;
     std::optional<QString> id = resolvedClientId(asset);
     if (!id)
         id = m_sources.selectedClientId;
@@ -136,11 +160,8 @@ QString FleetAssetLookups::siteName(const LiveMapAsset& asset) const
 
 QString FleetAssetLookups::customerName(const LiveMapAsset& asset) const
 {
-    if (const Json* own = asset.field("customer_name"); own && own->is_string()) {
-        const QString name = jsonQString(own->get_ref<const std::string&>());
-        if (!name.trimmed().isEmpty())
-            return name;
-    }
+    if (const std::optional<QString>& own = ownCustomerName(asset))
+        return *own;
     if (m_sources.favouritesScope)
         return {};
     return nameOf(customerOf(asset)).value_or(QString());

@@ -43,19 +43,44 @@ bool passes(const LiveMapAsset& asset, const FleetCandidateRules& rules, const s
     return rules.searchTerms.isEmpty() || fleetAssetMatchesTerms(asset, rules.searchTerms, rules.names);
 }
 
+// A stream update of the location and status alone leaves the reference and the name as they
+// were, so their sort keys are not read again.
+bool keepsOwnKey(const LiveMapAsset& now, const LiveMapAsset& before, MapAssetSort sort)
+{
+    return (sort == MapAssetSort::reference || sort == MapAssetSort::name) && now.sharesMembersBesideLive(before);
+}
+
 } // namespace
 
 bool fleetAssetMatchesTerms(const LiveMapAsset& asset, const QStringList& terms, const FleetAssetNames& names)
 {
-    // The names are looked up only for an asset that its own text does not match.
     if (asset.matchesSearchTerms(terms))
         return true;
-    const auto name = [&asset](const MapFleetAssetText& lookup) {
-        return lookup ? lookup(asset) : std::optional<QString>();
-    };
-    const std::optional<QString> categories = name(names.categoryNames);
-    return asset.matchesSearchTerms(terms, categories ? QStringList{*categories} : QStringList(),
-                                    name(names.clientName), name(names.customerName), name(names.siteName));
+    // The terms its own text lacks are looked for in its names, each name looked up and
+    // lowered only while some term is still missing. A term holds no white space, so it lies
+    // inside one text.
+    QStringList missing;
+    if (terms.size() == 1) {
+        missing = terms;
+    } else {
+        for (const QString& term : terms) {
+            if (!asset.matchesSearchTerms(QStringList{term}))
+                missing.append(term);
+        }
+    }
+    for (const MapFleetAssetText* lookup :
+         {&names.siteName, &names.clientName, &names.customerName, &names.categoryNames}) {
+        if (!*lookup)
+            continue;
+        const std::optional<QString> name = (*lookup)(asset);
+        if (!name || name->isEmpty())
+            continue;
+        const QString lower = name->toLower();
+        missing.removeIf([&lower](const QString& term) { return lower.contains(term); });
+        if (missing.isEmpty())
+            return true;
+    }
+    return false;
 }
 
 FleetCandidateOrder::Key FleetCandidateOrder::keyOf(const LiveMapAsset& asset, MapAssetSort sort,
@@ -166,13 +191,13 @@ const QList<qsizetype>& FleetCandidateOrder::order(const QList<LiveMapAsset>& so
         m_lastSorted = true;
         return m_order;
     }
-    for (const qsizetype i : replaced)
-        m_released.push_back(std::exchange(m_seen[std::size_t(i)], source[i]));
     // The status of a record moves with the time and a site's name with the lookup: those
     // sorts read every asset again.
     const bool ownValues = sort != MapAssetSort::status && sort != MapAssetSort::site;
     std::vector<qsizetype> moved;
     const auto read = [&](qsizetype i) {
+        if (keepsOwnKey(source[i], m_seen[std::size_t(i)], sort))
+            return;
         Key key = keyOf(source[i], sort, siteName, nowMs);
         if (key == m_keys[std::size_t(i)])
             return;
@@ -186,6 +211,8 @@ const QList<qsizetype>& FleetCandidateOrder::order(const QList<LiveMapAsset>& so
         for (qsizetype i = 0; i < count; ++i)
             read(i);
     }
+    for (const qsizetype i : replaced)
+        m_released.push_back(std::exchange(m_seen[std::size_t(i)], source[i]));
     const auto fits = [&](qsizetype i) {
         const qsizetype at = m_rank[std::size_t(i)];
         return (at == 0 || !less(i, m_order[at - 1])) && (at + 1 == count || !less(m_order[at + 1], i));

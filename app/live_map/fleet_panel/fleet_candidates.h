@@ -66,7 +66,8 @@ struct FleetCandidateRules
 
 /// The list order of a fleet, kept from one build to the next: a build over the same assets in
 /// the same places reads the sort values of the records a live update replaced (of every asset
-/// for the status and site sorts), checks each value that moved against its neighbours and
+/// for the status and site sorts; not for a reference or name that a stream update of the
+/// location and status left as it was), checks each value that moved against its neighbours and
 /// places only those again. It also keeps the lists it built, so the next builds rewrite only
 /// the rows whose record changed.
 class FleetCandidateOrder

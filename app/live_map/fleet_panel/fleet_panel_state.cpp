@@ -206,12 +206,21 @@ MapFleetTree FleetPanelState::treeFor(const QList<LiveMapAsset>& candidates) con
             return lookups->clientName(asset);
         };
     }
+    const auto [treeMetadata, fallback] = treePlacement();
+    return MapFleetTree(candidates, clients, clientName, treeMetadata, fallback);
+}
+
+std::pair<const Json*, std::optional<QString>> FleetPanelState::treePlacement() const
+{
+    LiveMapScreenState& screen = *m_screen;
+    const bool favourites = screen.allClientFavourites();
+    const bool selection = screen.assetSelectionActive();
     const std::optional<Json>& metadata = screen.mapTools().fleetMetadata();
     const Json* treeMetadata = !favourites && !selection && metadata ? &*metadata : nullptr;
     std::optional<QString> fallback;
-    if (!favourites && !selection && !allClients)
+    if (!favourites && !selection && !screen.data().showingAllClients())
         fallback = screen.data().selectedClientId();
-    return MapFleetTree(candidates, clients, clientName, treeMetadata, fallback);
+    return {treeMetadata, fallback};
 }
 
 QList<LiveMapAsset> FleetPanelState::inTreeScope(const QList<LiveMapAsset>& assets) const
@@ -219,7 +228,8 @@ QList<LiveMapAsset> FleetPanelState::inTreeScope(const QList<LiveMapAsset>& asse
     const std::optional<QString> key = activeTreeNodeKey();
     if (!key)
         return assets;
-    return fleetAssetsInTreeNode(assets, treeFor(assets), *key);
+    const auto [metadata, fallback] = treePlacement();
+    return m_treeScope.assetsIn(assets, *key, metadata, fallback);
 }
 
 bool FleetPanelState::emptyFavourites() const

@@ -7,6 +7,7 @@
 #include "live_map/fleet/map_fleet_tree.h"
 #include "live_map/fleet/map_fleet_tree_view.h"
 #include "live_map/fleet_panel/fleet_asset_list_model.h"
+#include "live_map/fleet_panel/fleet_tree_scope.h"
 #include "live_map/screen/live_map_screen_state.h"
 
 #include <QObject>
@@ -295,6 +296,8 @@ private:
     void fitVisible();
     void describeSelection(const QList<LiveMapAsset>& visible);
     void makeAssignmentFlow();
+    /// The metadata the tree places assets with and the client it places the others under.
+    std::pair<const Json*, std::optional<QString>> treePlacement() const;
 
     QPointer<LiveMapScreenState> m_screen;
     QList<QMetaObject::Connection> m_connections;
@@ -313,6 +316,8 @@ private:
         std::optional<Json> metadata;
         std::shared_ptr<const MapFleetSearchAssetCounts> counts;
     } m_searchCounts;
+    // Asked several times per build, for the same candidates.
+    mutable FleetTreeScope m_treeScope;
     QVariantList m_quickChips;
     QString m_activeFiltersText;
     int m_visibleCount = 0;
