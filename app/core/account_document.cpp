@@ -129,6 +129,20 @@ DocumentAccount DocumentAccount::fromAddress(const QUrl& platformAddress, qint64
     return DocumentAccount(serialisedOrigin(platformAddress), websiteUserId);
 }
 
+std::optional<DocumentAccount> DocumentAccount::fromNamespace(const QString& accountNamespace)
+{
+    const qsizetype bar = accountNamespace.lastIndexOf(u'|');
+    bool number = false;
+    const qint64 userId = bar < 0 ? 0 : accountNamespace.mid(bar + 1).toLongLong(&number);
+    try {
+        DocumentAccount account(accountNamespace.left(bar), number ? userId : 0);
+        if (account.accountNamespace() == accountNamespace)
+            return account;
+    } catch (const std::invalid_argument&) {
+    }
+    return std::nullopt;
+}
+
 QString DocumentAccount::accountNamespace() const
 {
     return m_origin + u'|' + QString::number(m_websiteUserId);

@@ -36,6 +36,8 @@ public:
     DocumentAccount(QString origin, qint64 websiteUserId);
     /// The account of `platformAddress`'s origin.
     static DocumentAccount fromAddress(const QUrl& platformAddress, qint64 websiteUserId);
+    /// The account whose namespace is exactly `accountNamespace` ("<origin>|<user id>"), or none.
+    static std::optional<DocumentAccount> fromNamespace(const QString& accountNamespace);
 
     const QString& origin() const { return m_origin; }
     qint64 websiteUserId() const { return m_websiteUserId; }

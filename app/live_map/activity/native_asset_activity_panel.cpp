@@ -1,6 +1,7 @@
 #include "live_map/activity/native_asset_activity_panel.h"
 
 #include "core/clock.h"
+#include "live_map/activity/embedded_session_check.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_exception.h"
 
@@ -105,37 +106,22 @@ void NativeAssetActivityPanelState::leaveForeground()
 
 QCoro::Task<> NativeAssetActivityPanelState::resumeEmbedded(quint64 generation, QPointer<LiveMapApi> api)
 {
-    const std::function<bool()> stale = m_load.staleCheck(generation);
-    std::exception_ptr failure;
-    try {
-        auto reading = api->readSession();
-        const QString session = co_await reading;
-        if (stale())
-            co_return;
-        if (session != m_session)
-            throw LiveMapException(asset_activity_text::accountChanged.toString());
-        // The kept list shows again at once; the quiet reload keeps it while it runs.
+    auto checking = checkEmbeddedSession(api, m_session, m_load.staleCheck(generation), asset_activity_text::accountChanged.toString());
+    const EmbeddedSessionCheck check = co_await checking;
+    if (check.stale)
+        co_return;
+    if (check.verified) {
+        // The kept answer shows again at once; the quiet reload keeps it while it runs.
         m_sessionVerified = true;
         emit changed();
         load(true, true);
         co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (stale())
-        co_return;
-    std::optional<LiveMapException> platform;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const LiveMapException& error) {
-        platform = error;
-    } catch (...) {
     }
     invalidate();
-    m_load.fail(platform ? platform->message() : asset_activity_text::accountUnverified.toString());
+    m_load.fail(check.failure ? check.failure->message() : asset_activity_text::accountUnverified.toString());
     emit changed();
-    if (platform && m_callbacks.onRequestError)
-        m_callbacks.onRequestError(*platform);
+    if (check.failure && m_callbacks.onRequestError)
+        m_callbacks.onRequestError(*check.failure);
 }
 
 void NativeAssetActivityPanelState::invalidate()

@@ -4,6 +4,7 @@
 #include "live_map/activity/asset_insights_format.h"
 #include "live_map/activity/asset_insights_sections.h"
 #include "live_map/activity/asset_utilisation_table.h"
+#include "live_map/activity/embedded_session_check.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_exception.h"
 
@@ -111,37 +112,22 @@ const NativeAssetInsights* NativeAssetInsightsPanelState::shown() const
 
 QCoro::Task<> NativeAssetInsightsPanelState::resumeEmbedded(quint64 generation, QPointer<LiveMapApi> api)
 {
-    const std::function<bool()> stale = m_load.staleCheck(generation);
-    std::exception_ptr failure;
-    try {
-        auto reading = api->readSession();
-        const QString session = co_await reading;
-        if (stale())
-            co_return;
-        if (session != m_session)
-            throw LiveMapException(asset_insights_text::accountChanged.toString());
+    auto checking = checkEmbeddedSession(api, m_session, m_load.staleCheck(generation), asset_insights_text::accountChanged.toString());
+    const EmbeddedSessionCheck check = co_await checking;
+    if (check.stale)
+        co_return;
+    if (check.verified) {
         // The kept answer shows again at once; the quiet reload keeps it while it runs.
         m_sessionVerified = true;
         emit changed();
         load(true);
         co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (stale())
-        co_return;
-    std::optional<LiveMapException> platform;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const LiveMapException& error) {
-        platform = error;
-    } catch (...) {
     }
     invalidate();
-    m_load.fail(platform ? platform->message() : asset_insights_text::accountUnverified.toString());
+    m_load.fail(check.failure ? check.failure->message() : asset_insights_text::accountUnverified.toString());
     emit changed();
-    if (platform && m_onRequestError)
-        m_onRequestError(*platform);
+    if (check.failure && m_onRequestError)
+        m_onRequestError(*check.failure);
 }
 
 void NativeAssetInsightsPanelState::preset(int days)

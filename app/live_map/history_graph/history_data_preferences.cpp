@@ -48,17 +48,9 @@ DocumentAccount accountOf(const QString& accountNamespace)
     if (accountNamespace.trimmed().isEmpty() || accountNamespace.size() > maxNamespaceLength
         || hasControl(accountNamespace))
         refuse(unverifiedAccount);
-    const qsizetype bar = accountNamespace.lastIndexOf(u'|');
-    bool number = false;
-    const qint64 userId = bar < 0 ? 0 : accountNamespace.mid(bar + 1).toLongLong(&number);
-    try {
-        DocumentAccount account(accountNamespace.left(bar), number ? userId : 0);
-        if (account.accountNamespace() != accountNamespace)
-            refuse(unverifiedAccount);
-        return account;
-    } catch (const std::invalid_argument&) {
-        refuse(unverifiedAccount);
-    }
+    if (std::optional<DocumentAccount> account = DocumentAccount::fromNamespace(accountNamespace))
+        return *account;
+    refuse(unverifiedAccount);
 }
 
 void makeFolder(const AccountDocumentStore& documents, const DocumentAccount& account)
