@@ -18,6 +18,25 @@
 
 namespace vantorel::testing {
 
+/// A test class's own simulator, started by its first use and stopped with the class.
+class LazySimulator
+{
+public:
+    SimulatorFixture& sim()
+    {
+        if (!m_sim) {
+            m_sim = std::make_unique<SimulatorFixture>();
+            m_sim->useAsAppPlatform();
+        }
+        return *m_sim;
+    }
+    bool simulatorStarted() const { return m_sim != nullptr; }
+    void stopSimulator() { m_sim.reset(); }
+
+private:
+    std::unique_ptr<SimulatorFixture> m_sim;
+};
+
 inline const QString tripsPath = QStringLiteral("/map-view/trips/");
 inline const QString analysisPath = QStringLiteral("/map-view/native-analysis/");
 inline const QString contextPath = QStringLiteral("/map-view/native-context/");

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "live_map/canvas/map_view.h"
 #include "live_map/client/live_map_exception.h"
+#include "history_screen/history_harness.h"
 #include "live_map/sim_harness.h"
 #include "sim/device_ledger.h"
 #include "sim/platform_simulator.h"
@@ -46,18 +47,9 @@ struct TagOnlyAsset
 
 } // namespace
 
-class BeaconLocationHistoryTest : public QObject
+class BeaconLocationHistoryTest : public QObject, protected LazySimulator
 {
     Q_OBJECT
-
-    SimulatorFixture& sim()
-    {
-        if (!m_sim) {
-            m_sim = std::make_unique<SimulatorFixture>();
-            m_sim->useAsAppPlatform();
-        }
-        return *m_sim;
-    }
 
     void setLedger(const std::function<void(sim::DeviceLedger&)>& change)
     {
@@ -119,7 +111,7 @@ private slots:
     {
         m_expiries = 0;
         m_windows.clear();
-        if (m_sim) {
+        if (simulatorStarted()) {
             sim().control().clearFaults();
             setLedger([](sim::DeviceLedger& l) {
                 l.beaconHistoryPageSize = 200;
@@ -128,7 +120,7 @@ private slots:
         }
     }
 
-    void cleanupTestCase() { m_sim.reset(); }
+    void cleanupTestCase() { stopSimulator(); }
 
     void pagesAreReadStrictly_data()
     {
@@ -526,7 +518,6 @@ private slots:
     }
 
 private:
-    std::unique_ptr<SimulatorFixture> m_sim;
     int m_expiries = 0;
     QList<AssetHistoryWindow> m_windows;
 };

@@ -42,18 +42,9 @@ QDateTime at(int y, int m, int d, int hh, int mm, const QTimeZone& zone = brisba
 
 } // namespace
 
-class HistoryDateControlsTest : public QObject
+class HistoryDateControlsTest : public QObject, protected LazySimulator
 {
     Q_OBJECT
-
-    SimulatorFixture& sim()
-    {
-        if (!m_sim) {
-            m_sim = std::make_unique<SimulatorFixture>();
-            m_sim->useAsAppPlatform();
-        }
-        return *m_sim;
-    }
 
 private slots:
     void init()
@@ -62,7 +53,7 @@ private slots:
         sim().control().setAnalysisPending(0);
     }
 
-    void cleanupTestCase() { m_sim.reset(); }
+    void cleanupTestCase() { stopSimulator(); }
 
     void dayButtonsFollowTheDay()
     {
@@ -349,8 +340,6 @@ private slots:
         QVERIFY(h.state->history()->records().last().time <= historyTime(window.end()));
     }
 
-private:
-    std::unique_ptr<SimulatorFixture> m_sim;
 };
 
 std::unique_ptr<QObject> makeHistoryDateControlsTest()

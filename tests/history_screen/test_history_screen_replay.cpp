@@ -78,23 +78,13 @@ HistoryRefuelEvent someRefuel(const AssetHistory& history)
 
 } // namespace
 
-class HistoryScreenReplayTest : public QObject
+class HistoryScreenReplayTest : public QObject, protected LazySimulator
 {
     Q_OBJECT
 
-    SimulatorFixture& sim()
-    {
-        if (!m_sim) {
-            m_sim = std::make_unique<SimulatorFixture>();
-            m_sim->useAsAppPlatform();
-        }
-        return *m_sim;
-    }
-    std::unique_ptr<SimulatorFixture> m_sim;
-
 private slots:
     void init() { sim().control().clearFaults(); }
-    void cleanupTestCase() { m_sim.reset(); }
+    void cleanupTestCase() { stopSimulator(); }
 
     void eachLoadGetsItsOwnReplay()
     {

@@ -17,22 +17,9 @@ std::unique_ptr<QObject> makeHistoryScreenReplayTest();
 using namespace testing;
 
 /// A test class with a simulator of its own, started for its first test and stopped with it.
-class HistorySimTest : public QObject
+class HistorySimTest : public QObject, protected LazySimulator
 {
     Q_OBJECT
-
-protected:
-    SimulatorFixture& sim()
-    {
-        if (!m_sim) {
-            m_sim = std::make_unique<SimulatorFixture>();
-            m_sim->useAsAppPlatform();
-        }
-        return *m_sim;
-    }
-
-private:
-    std::unique_ptr<SimulatorFixture> m_sim;
 };
 
 class HistoryScreenTest : public HistorySimTest
