@@ -115,6 +115,56 @@ private slots:
         QVERIFY(!run(h.screen->handleLocalBack()));
     }
 
+    // The button brings the sidebar back and is remembered; below side by side it also closes
+    // the details that held the sidebar's place. A map of one asset goes back to the fleet.
+    void theShowSidebarButtonBringsTheSidebarBack_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("oneAsset");
+        QTest::addColumn<bool>("keepsSelection");
+        QTest::newRow("1280 keeps the details beside it") << 1280.0 << false << true;
+        QTest::newRow("1000 closes the details") << 1000.0 << false << false;
+        QTest::newRow("a map of one asset shows the fleet") << 1280.0 << true << false;
+    }
+
+    void theShowSidebarButtonBringsTheSidebarBack()
+    {
+        QFETCH(double, width);
+        QFETCH(bool, oneAsset);
+        QFETCH(bool, keepsSelection);
+        ScreenHarness h;
+        if (oneAsset)
+            focusOnAssetOne(h);
+        else
+            fleetOfFour(h);
+        h.start();
+        h.show();
+        h.screen->mapLaidOut();
+        h.frame();
+        h.screen->setMapSize({width, 800});
+        h.screen->hideFleetSidebar();
+        h.screen->select(QStringLiteral("1"));
+        QVERIFY(h.screen->showSidebarButtonShown());
+        h.clock.advance(1s);
+        settlePostedWork();
+        // The live fleet remembers the hidden sidebar; a map of one asset remembers nothing.
+        QCOMPARE(h.remembered().has_value(), !oneAsset);
+        if (!oneAsset)
+            QVERIFY(h.remembered()->fields().sidebarCollapsed);
+
+        h.screen->showAssetSidebar();
+        QVERIFY(!h.screen->view().sidebarCollapsed);
+        QVERIFY(!h.screen->showSidebarButtonShown());
+        QVERIFY(h.screen->sidebarVisible());
+        QCOMPARE(h.screen->selection().selectedId.has_value(), keepsSelection);
+        if (oneAsset) {
+            QVERIFY(waitUntil([&] { return !h.screen->data().focusedAsset() && !h.screen->data().loading(); }));
+            QCOMPARE(h.screen->filteredCandidates().size(), 2);
+        }
+        h.clock.advance(500ms);
+        QVERIFY(waitUntil([&] { return h.remembered() && !h.remembered()->fields().sidebarCollapsed; }));
+    }
+
     // Closing the details of a map opened for one asset leaves that scope for the live fleet.
     void closingTheDetailsOfAMapOfOneAssetShowsTheFleet()
     {

@@ -142,6 +142,43 @@ private slots:
         QCOMPARE(live_map_layout::sidebarInset(in), 0.0);
     }
 
+    void theShowSidebarButtonStandsInForTheHiddenSidebar_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("collapsed");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("fleetOpen");
+        QTest::addColumn<bool>("mapFocused");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("the sidebar shown") << 1280.0 << false << false << false << false << false;
+        QTest::newRow("the sidebar hidden") << 1280.0 << true << false << false << false << true;
+        QTest::newRow("hidden, but the map focused") << 1280.0 << true << false << false << true << false;
+        QTest::newRow("narrow has no sidebar to show") << 719.0 << true << false << false << false << false;
+        QTest::newRow("1099, the details in the sidebar's place")
+            << 1099.0 << false << true << false << false << true;
+        QTest::newRow("1099 with the list open") << 1099.0 << false << true << true << false << false;
+        QTest::newRow("1100 shows both, so no button") << 1100.0 << false << true << false << false << false;
+    }
+
+    void theShowSidebarButtonStandsInForTheHiddenSidebar()
+    {
+        QFETCH(double, width);
+        QFETCH(bool, shown);
+        LiveMapLayoutInputs in = screenOf(width);
+        QFETCH(bool, collapsed);
+        QFETCH(bool, selected);
+        QFETCH(bool, fleetOpen);
+        QFETCH(bool, mapFocused);
+        in.sidebarCollapsed = collapsed;
+        in.selectedExists = selected;
+        in.fleetOpen = fleetOpen;
+        in.mapFocused = mapFocused;
+        in.headerBottom = 100;
+        in.safeArea = QMarginsF(6, 0, 0, 0);
+        QCOMPARE(live_map_layout::showSidebarButtonShown(in), shown);
+        QCOMPARE(live_map_layout::showSidebarButtonRect(in), shown ? QRectF(18, 108, 48, 48) : QRectF());
+    }
+
     void aFollowedAssetMovesTheDetailsPanelDown()
     {
         LiveMapLayoutInputs in = screenOf(1280);

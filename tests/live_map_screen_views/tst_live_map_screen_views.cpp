@@ -553,6 +553,13 @@ private slots:
         QTRY_VERIFY(h.screen->view().sidebarCollapsed);
         QTRY_VERIFY(!fleet->isVisible());
         QVERIFY(!harness.findVisibleInWindow(QStringLiteral("map-panel-fleet")));
+
+        // The button in the sidebar's place brings it back, and goes.
+        QTRY_VERIFY(harness.findVisibleInWindow(QStringLiteral("map-show-sidebar")));
+        QVERIFY(harness.tap(QStringLiteral("map-show-sidebar")));
+        QTRY_VERIFY(!h.screen->view().sidebarCollapsed);
+        QTRY_VERIFY(fleet->isVisible());
+        QTRY_VERIFY(!harness.findVisibleInWindow(QStringLiteral("map-show-sidebar")));
     }
 
     // What the screen says shows in its bar as written: a message quoting platform text with

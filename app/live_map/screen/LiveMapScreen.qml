@@ -5,6 +5,7 @@ import Vantorel.LiveMapFleetPanel
 import Vantorel.LiveMapScreen
 import Vantorel.LiveMapTools
 import Vantorel.Navigation
+import Vantorel.Theme
 
 // One live map tab: the canvas, with the map's scope and its notices over it. Platform text is
 // shown as plain text.
@@ -278,6 +279,24 @@ Item {
                     canvas.sightings.selected.connect((id, latitude, longitude) => item.details.chooseSighting(id))
                 }
             }
+        }
+
+        // Brings the hidden sidebar back, where the fleet panel would start.
+        Rectangle {
+            objectName: "map-show-sidebar"
+            visible: panelLayer.floating && root.screen.showSidebarButtonShown
+            x: root.screen.showSidebarButtonRect.x
+            y: root.screen.showSidebarButtonRect.y
+            width: root.screen.showSidebarButtonRect.width
+            height: root.screen.showSidebarButtonRect.height
+            radius: 12
+            color: "#E620262D"
+            Accessible.role: Accessible.Button
+            Accessible.name: "Show asset sidebar"
+            VNIcon { anchors.centerIn: parent; name: "view_sidebar"; size: 22; color: "white" }
+            HoverHandler { id: showSidebarHover }
+            TapHandler { onTapped: root.screen.showAssetSidebar() }
+            MapPlainToolTip { shown: showSidebarHover.hovered; text: "Show asset sidebar" }
         }
 
         // The controls bar: zoom, locate, fit and the legend. Floating above the panels in the

@@ -43,6 +43,19 @@ bool detailsSheetShown(const LiveMapLayoutInputs& in)
     return !usesSidebar(in) && !in.fleetOpen && in.selectedExists;
 }
 
+bool showSidebarButtonShown(const LiveMapLayoutInputs& in)
+{
+    return usesSidebar(in) && !in.mapFocused && !sidebarVisible(in);
+}
+
+QRectF showSidebarButtonRect(const LiveMapLayoutInputs& in)
+{
+    if (!showSidebarButtonShown(in))
+        return {};
+    // A 40 px icon button in a panel with 4 px of room round it.
+    return QRectF(in.safeArea.left() + 12, in.headerBottom + 8, 48, 48);
+}
+
 double maxPanelWidth(const LiveMapLayoutInputs& in)
 {
     const double width = in.screen.width();

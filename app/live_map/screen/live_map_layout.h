@@ -50,6 +50,11 @@ bool fleetSheetMode(const LiveMapLayoutInputs& in);
 /// The details show: as a panel or, in the narrow layout, as a sheet.
 bool detailsShown(const LiveMapLayoutInputs& in);
 bool detailsSheetShown(const LiveMapLayoutInputs& in);
+/// The "Show asset sidebar" button: the wide layouts while the sidebar is hidden, unless the map
+/// is focused (every panel hidden).
+bool showSidebarButtonShown(const LiveMapLayoutInputs& in);
+/// The button's panel, below the toolbar on the left.
+QRectF showSidebarButtonRect(const LiveMapLayoutInputs& in);
 double maxPanelWidth(const LiveMapLayoutInputs& in);
 double sidebarWidth(const LiveMapLayoutInputs& in);
 double detailsWidth(const LiveMapLayoutInputs& in);

@@ -68,6 +68,16 @@ bool LiveMapScreenState::fleetSheetMode() const
     return live_map_layout::fleetSheetMode(layoutInputs());
 }
 
+bool LiveMapScreenState::showSidebarButtonShown() const
+{
+    return live_map_layout::showSidebarButtonShown(layoutInputs());
+}
+
+QRectF LiveMapScreenState::showSidebarButtonRect() const
+{
+    return live_map_layout::showSidebarButtonRect(layoutInputs());
+}
+
 bool LiveMapScreenState::detailsShown() const
 {
     return !m_view.mapFocused && live_map_layout::detailsShown(layoutInputs());
@@ -107,6 +117,8 @@ QMarginsF LiveMapScreenState::cameraPadding() const
             covered.append(fleetPanelRect());
         if (detailsShown())
             covered.append(detailsPanelRect());
+        if (showSidebarButtonShown())
+            covered.append(showSidebarButtonRect());
     }
     return live_map_layout::cameraPadding(in, covered);
 }
@@ -252,6 +264,20 @@ void LiveMapScreenState::hideFleetSidebar()
     m_selection.fleetSearchExpanded = false;
     m_view.sidebarCollapsed = true;
     m_selection.fleetOpen = false;
+    viewChanged();
+    emitChanged();
+}
+
+void LiveMapScreenState::showAssetSidebar()
+{
+    if (m_released || !showSidebarButtonShown())
+        return;
+    // A map opened for one asset goes back to the live fleet; the release runs on by itself.
+    releaseFocusedAsset();
+    m_view.sidebarCollapsed = false;
+    // Below side by side a selected asset's details take the sidebar's place.
+    if (m_selection.selectedId && layoutInputs().screen.width() < live_map_layout::sideBySideBreakpoint)
+        closeDetails();
     viewChanged();
     emitChanged();
 }

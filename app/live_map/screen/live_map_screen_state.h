@@ -147,6 +147,8 @@ class LiveMapScreenState : public QObject
     Q_PROPERTY(bool detailsShown READ detailsShown NOTIFY changed)
     Q_PROPERTY(QRectF fleetPanelRect READ fleetPanelRect NOTIFY changed)
     Q_PROPERTY(QRectF detailsPanelRect READ detailsPanelRect NOTIFY changed)
+    Q_PROPERTY(bool showSidebarButtonShown READ showSidebarButtonShown NOTIFY changed)
+    Q_PROPERTY(QRectF showSidebarButtonRect READ showSidebarButtonRect NOTIFY changed)
     // The drawing tools the screen owns for its life.
     Q_PROPERTY(vantorel::MapMeasurementController* measurement READ measurementObject CONSTANT)
     Q_PROPERTY(vantorel::MapCircleSelectionController* circleSelection READ circleSelectionObject CONSTANT)
@@ -416,8 +418,13 @@ public:
     Q_INVOKABLE void setMapSize(const QSizeF& size);
     /// The toolbar's bottom edge, measured after a frame.
     Q_INVOKABLE void setHeaderBottom(double bottom);
+    /// The "Show asset sidebar" button: leaves a map of one asset, shows the sidebar again and,
+    /// below side by side, closes the details that would otherwise keep it hidden.
+    Q_INVOKABLE void showAssetSidebar();
     bool usesSidebar() const;
     bool sidebarVisible() const;
+    bool showSidebarButtonShown() const;
+    QRectF showSidebarButtonRect() const;
     LiveMapLayoutInputs layoutInputs() const;
     bool fleetPanelShown() const;
     bool fleetSheetMode() const;
