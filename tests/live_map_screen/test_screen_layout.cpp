@@ -1,3 +1,4 @@
+#include "live_map/screen/asset_navigation.h"
 #include "live_map/screen/live_map_layout.h"
 #include "live_map/screen/map_visible_area.h"
 
@@ -177,6 +178,54 @@ private slots:
         in.safeArea = QMarginsF(6, 0, 0, 0);
         QCOMPARE(live_map_layout::showSidebarButtonShown(in), shown);
         QCOMPARE(live_map_layout::showSidebarButtonRect(in), shown ? QRectF(18, 108, 48, 48) : QRectF());
+    }
+
+    void theAssetNavigationNamesThePlace_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<bool>("previous");
+        QTest::addColumn<bool>("next");
+        const QString outside = QStringLiteral("Outside current filters");
+        QTest::newRow("an empty list") << 0 << 0 << outside << QStringLiteral("\u2013 / 0") << false << false;
+        QTest::newRow("outside the list") << -1 << 5 << outside << QStringLiteral("\u2013 / 5") << true << true;
+        QTest::newRow("the last of five") << 4 << 5 << QStringLiteral("5 of 5 assets") << QStringLiteral("5 / 5") << true
+                                          << false;
+        QTest::newRow("the first of twelve")
+            << 0 << 12 << QStringLiteral("1 of 12 assets") << QStringLiteral("1 / 12") << false << true;
+        QTest::newRow("the only one") << 0 << 1 << QStringLiteral("1 of 1 assets") << QStringLiteral("1 / 1") << false
+                                      << false;
+    }
+
+    void theAssetNavigationNamesThePlace()
+    {
+        QFETCH(int, index);
+        QFETCH(int, total);
+        const AssetNavigationState state = assetNavigationAt(index, total);
+        QTEST(assetNavigationLabel(index, total), "label");
+        QTEST(assetNavigationCounter(index, total), "counter");
+        QTEST(state.previousEnabled, "previous");
+        QTEST(state.nextEnabled, "next");
+    }
+
+    void theAssetNavigationWidthHasAFloor_data()
+    {
+        QTest::addColumn<double>("counterWidth");
+        QTest::addColumn<bool>("touch");
+        QTest::addColumn<double>("width");
+        QTest::newRow("a short counter keeps 112") << 20.0 << false << 112.0;
+        QTest::newRow("a long counter, rounded up") << 40.2 << false << 41.0 + 76;
+        QTest::newRow("touch keeps 144") << 20.0 << true << 144.0;
+        QTest::newRow("touch adds 108") << 50.0 << true << 158.0;
+    }
+
+    void theAssetNavigationWidthHasAFloor()
+    {
+        QFETCH(double, counterWidth);
+        QFETCH(bool, touch);
+        QTEST(assetNavigationHeaderWidth(counterWidth, touch), "width");
     }
 
     void aFollowedAssetMovesTheDetailsPanelDown()

@@ -507,6 +507,18 @@ private slots:
         QCOMPARE(panels->fleet()->titleDetail(), QStringLiteral("2 assets"));
         QCOMPARE(panels->details()->title(), QStringLiteral("Asset"));
 
+        // The details header steps through the fleet list.
+        auto* counter = qobject_cast<QQuickItem*>(harness.findVisibleInWindow(QStringLiteral("map-asset-navigation-counter")));
+        QVERIFY(counter);
+        QCOMPARE(counter->property("text").toString(), QStringLiteral("1 / 2"));
+        const QString first = *h.screen->selection().selectedId;
+        QVERIFY(harness.tap(QStringLiteral("map-next-asset")));
+        QTRY_VERIFY(h.screen->selection().selectedId != first);
+        QTRY_COMPARE(counter->property("text").toString(), QStringLiteral("2 / 2"));
+        QVERIFY(!panels->navigation()->nextEnabled());
+        QVERIFY(harness.tap(QStringLiteral("map-previous-asset")));
+        QTRY_COMPARE(h.screen->selection().selectedId, first);
+
         // Dragged by its title (it spans the bounds' height, so only sideways): the screen's
         // rectangle, the part and the saved layouts follow.
         const QRectF before = h.screen->fleetPanelRect();

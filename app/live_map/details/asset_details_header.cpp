@@ -107,16 +107,6 @@ QString prestartAnswersLabel(const QString& reference, const QString& name, cons
     return label.isEmpty() ? QStringLiteral("Asset #") + assetId : label;
 }
 
-AssetNavigationState assetNavigation(const QStringList& assetIds, const QString& assetId)
-{
-    AssetNavigationState state;
-    state.index = int(assetIds.indexOf(assetId));
-    state.total = int(assetIds.size());
-    state.previousEnabled = !assetIds.isEmpty() && state.index != 0;
-    state.nextEnabled = !assetIds.isEmpty() && state.index != state.total - 1;
-    return state;
-}
-
 std::optional<QString> adjacentAssetId(const QStringList& assetIds, const QString& assetId, int step)
 {
     if (assetIds.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/native_tab_requests.h"
+#include "live_map/screen/asset_navigation.h"
 #include "live_map/screen/map_directions.h"
 
 #include <QDate>
@@ -82,19 +83,6 @@ QDate assetHistoryDay(const std::optional<QDateTime>& time, const std::optional<
 /// 512 UTF-16 units without splitting a surrogate pair; "Asset #" and the id when nothing is left.
 QString prestartAnswersLabel(const QString& reference, const QString& name, const QString& assetId);
 
-/// The previous/next control over a list of asset ids.
-struct AssetNavigationState
-{
-    /// −1 when the asset is not in the list.
-    int index = -1;
-    int total = 0;
-    bool previousEnabled = false;
-    bool nextEnabled = false;
-
-    bool operator==(const AssetNavigationState&) const = default;
-};
-
-AssetNavigationState assetNavigation(const QStringList& assetIds, const QString& assetId);
 /// The neighbour `step` (−1 or 1) selects; an asset outside the list steps to the last (−1) or
 /// the first (1) one. None for an empty list or a step past either end.
 std::optional<QString> adjacentAssetId(const QStringList& assetIds, const QString& assetId, int step);

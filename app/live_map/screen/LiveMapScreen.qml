@@ -229,6 +229,9 @@ Item {
         MapFloatingPanel {
             id: detailsFrame
             frame: panels.details
+            accessory: Component {
+                MapAssetNavigationBar { navigation: panels.navigation }
+            }
             visible: panelLayer.floating && root.screen.detailsShown && frame !== null && !frame.hidden
             z: frame ? frame.stackIndex : 0
         }

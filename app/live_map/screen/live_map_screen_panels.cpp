@@ -5,6 +5,8 @@
 #include "live_map/screen/live_map_layout.h"
 #include "live_map/screen/map_visible_area.h"
 
+#include <algorithm>
+
 namespace vantorel {
 
 QString fleetPanelTitleDetail(qsizetype visibleAssets, bool listed)
@@ -41,11 +43,13 @@ void LiveMapScreenPanels::setScreen(LiveMapScreenState* screen)
     m_fleet.reset();
     m_details.reset();
     m_controls.reset();
+    m_navigation.reset();
     if (screen) {
         MapFloatingPanelsController* panels = &screen->panels();
         m_fleet = std::make_unique<MapFloatingPanelFrame>(panels, MapFloatingPanelKind::Fleet);
         m_details = std::make_unique<MapFloatingPanelFrame>(panels, MapFloatingPanelKind::Details);
         m_controls = std::make_unique<MapFloatingControlsBar>(panels);
+        m_navigation = std::make_unique<MapAssetNavigation>(screen);
         m_connection = connect(screen, &LiveMapScreenState::changed, this, &LiveMapScreenPanels::sync);
         sync();
     }
@@ -92,8 +96,17 @@ void LiveMapScreenPanels::sync()
     fleet.closeTooltip = QStringLiteral("Hide asset sidebar");
     m_fleet->setInputs(std::move(fleet));
 
+    // The details header steps through the fleet list as the map's keys do.
+    if (const std::optional<QString>& selected = screen->selection().selectedId) {
+        const QList<LiveMapAsset> order = screen->fleetListOrder();
+        const auto at = std::find_if(order.cbegin(), order.cend(),
+                                     [&](const LiveMapAsset& asset) { return asset.assetId() == *selected; });
+        m_navigation->update(assetNavigationAt(at == order.cend() ? -1 : int(at - order.cbegin()), int(order.size())));
+    }
+
     MapFloatingPanelFrame::Inputs details;
     details.bounds = bounds;
+    details.accessoryWidth = m_navigation->headerWidth();
     details.defaultRect = live_map_layout::detailsPanelRect(in);
     details.title = QStringLiteral("Asset");
     details.minimum = QSizeF(280, 200);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live_map/screen/live_map_screen_state.h"
+#include "live_map/screen/map_asset_navigation.h"
 #include "live_map/screen/map_floating_controls_bar.h"
 #include "live_map/screen/map_floating_panel_frame_state.h"
 
@@ -27,6 +28,8 @@ class LiveMapScreenPanels : public QObject
     Q_PROPERTY(vantorel::MapFloatingPanelFrame* fleet READ fleet NOTIFY screenChanged)
     Q_PROPERTY(vantorel::MapFloatingPanelFrame* details READ details NOTIFY screenChanged)
     Q_PROPERTY(vantorel::MapFloatingControlsBar* controls READ controls NOTIFY screenChanged)
+    /// The previous/next control in the details frame's header.
+    Q_PROPERTY(vantorel::MapAssetNavigation* navigation READ navigation NOTIFY screenChanged)
     /// The place search's temporary pin is shown: the controls bar holds one more button.
     Q_PROPERTY(bool pinShown READ pinShown WRITE setPinShown NOTIFY pinShownChanged)
 
@@ -39,6 +42,7 @@ public:
     MapFloatingPanelFrame* fleet() const { return m_fleet.get(); }
     MapFloatingPanelFrame* details() const { return m_details.get(); }
     MapFloatingControlsBar* controls() const { return m_controls.get(); }
+    MapAssetNavigation* navigation() const { return m_navigation.get(); }
     bool pinShown() const { return m_pinShown; }
     void setPinShown(bool shown);
 
@@ -54,6 +58,7 @@ private:
     std::unique_ptr<MapFloatingPanelFrame> m_fleet;
     std::unique_ptr<MapFloatingPanelFrame> m_details;
     std::unique_ptr<MapFloatingControlsBar> m_controls;
+    std::unique_ptr<MapAssetNavigation> m_navigation;
     bool m_pinShown = false;
 };
 
