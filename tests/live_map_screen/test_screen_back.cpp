@@ -231,6 +231,47 @@ private slots:
             QCOMPARE(centres.first(), (QVariantList{-27.4, 153.0, 11.0}));
     }
 
+    // A selection centres the map after the frame: on the asset at zoom 16, or on the followed
+    // asset at the camera's zoom; an asset replaced before the frame is not centred on.
+    void selectingCentresTheMapAfterTheFrame_data()
+    {
+        QTest::addColumn<QString>("followed");
+        QTest::addColumn<QStringList>("selections");
+        QTest::addColumn<QVariantList>("centre");
+        QTest::newRow("the asset at 16") << QString() << QStringList{QStringLiteral("2")}
+                                         << QVariantList{-27.5, 153.1, 16.0};
+        QTest::newRow("the followed asset at the camera's zoom")
+            << QStringLiteral("1") << QStringList{QStringLiteral("2")} << QVariantList{-27.4, 153.0, 11.0};
+        QTest::newRow("only the last of two before the frame")
+            << QString() << QStringList{QStringLiteral("1"), QStringLiteral("2")} << QVariantList{-27.5, 153.1, 16.0};
+    }
+
+    void selectingCentresTheMapAfterTheFrame()
+    {
+        QFETCH(QString, followed);
+        QFETCH(QStringList, selections);
+        QFETCH(QVariantList, centre);
+        ScreenHarness h;
+        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), h.clock.nowMs(), -27.4, 153.0),
+                                                     screenAsset(QStringLiteral("2"), h.clock.nowMs(), -27.5, 153.1)};
+        h.start();
+        h.show();
+        h.screen->mapLaidOut();
+        h.frame();
+        h.screen->cameraMoved(-27.0, 152.0, 11, true);
+        if (!followed.isEmpty()) {
+            h.screen->toggleFollow(followed);
+            h.frame();
+        }
+        QSignalSpy centres(h.screen.get(), &LiveMapScreenState::centreRequested);
+        for (const QString& assetId : selections)
+            h.screen->select(assetId);
+        QVERIFY(centres.isEmpty());
+        h.frame();
+        QCOMPARE(centres.size(), 1);
+        QCOMPARE(centres.first(), centre);
+    }
+
     void backToAssetsRestoresTheListAndSwallowsASecondPress()
     {
         ScreenHarness h;

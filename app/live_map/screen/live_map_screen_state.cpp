@@ -704,8 +704,23 @@ void LiveMapScreenState::selectFrom(const QString& assetId, std::function<QCoro:
     m_selection.fleetOrigin = std::move(origin);
     m_selection.sheetExtent = 0.54;
     m_selection.fleetOpen = false;
+    m_tools.searchFocused = false;
     loadTrail();
+    viewChanged();
     emitChanged();
+    // After the frame the map centres on the followed asset at its zoom, else on this one at 16.
+    afterFrame([this, assetId] {
+        if (m_released || !m_view.mapReady || m_selection.selectedId != assetId)
+            return;
+        const std::optional<LiveMapAsset> following = followed();
+        const std::optional<LiveMapAsset> target = following ? following : assetById(assetId);
+        const std::optional<GeoPoint> point = target ? target->mapPosition() : std::nullopt;
+        if (!point)
+            return;
+        emit centreRequested(point->latitude, point->longitude,
+                             following && m_view.camera ? m_view.camera->zoom : 16.0);
+        viewChanged();
+    });
 }
 
 void LiveMapScreenState::setStatusFilter(QSet<QString> codes)
