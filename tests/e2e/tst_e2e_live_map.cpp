@@ -401,7 +401,7 @@ private slots:
         QVERIFY(m_controls->showSites() && m_controls->showDeliveries());
         QVERIFY(m_harness->waitForFrame());
         m_harness->saveScreenshot(QStringLiteral("e2e-map-layers"));
-        QVERIFY(tap(QStringLiteral("map-layers-close")));
+        QVERIFY(tap(QStringLiteral("map-panel-close-layers")));
         QTRY_VERIFY_WITH_TIMEOUT(!map.layersPanelOpen(), 5000);
     }
 

@@ -574,6 +574,61 @@ private slots:
         QTRY_VERIFY(!harness.findVisibleInWindow(QStringLiteral("map-show-sidebar")));
     }
 
+    // The legend on its own and the map layers panel: in their frames from 720 px, closed from
+    // the frame's header; below, plain boxes closed by their own buttons.
+    void theToolPanelsAreFramedWhenWide_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("wide") << 1280 << true;
+        QTest::newRow("narrow") << 600 << false;
+    }
+
+    void theToolPanelsAreFramedWhenWide()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, framed);
+        SlottedScreen slotted(QSize(width, 800));
+        QVERIFY(slotted.harness.loadInline(slottedScreen, {{QStringLiteral("workspace"),
+                                                            QVariant::fromValue<QObject*>(slotted.host.get())}}));
+        ScreenHarness& h = slotted.h;
+        QmlHarness& harness = slotted.harness;
+        QVERIFY(harness.waitForFrame());
+
+        MapLayerSettings layers = h.screen->view().layers;
+        layers.showLegend = true;
+        h.screen->setLayers(layers);
+        QTRY_VERIFY(harness.findVisibleInWindow(QStringLiteral("map-legend")));
+        QQuickItem* legend = harness.findVisibleInWindow(QStringLiteral("map-colour-legend"));
+        QVERIFY(legend);
+        QQuickItem* legendFrame = frameAround(legend);
+        QCOMPARE(legendFrame != nullptr, framed);
+        if (framed) {
+            QCOMPARE(legendFrame->objectName(), QStringLiteral("map-panel-legend"));
+            QVERIFY(harness.tap(QStringLiteral("map-panel-close-legend")));
+        } else {
+            // At the foot on the left, no taller than its rows.
+            const QRectF box = sceneRect(legend);
+            const QRectF room = h.screen->legendPanelRect();
+            QCOMPARE(box.bottom(), room.bottom());
+            QCOMPARE(box.left(), room.left());
+            QVERIFY(box.height() <= room.height());
+            QVERIFY(harness.tap(QStringLiteral("map-legend-close")));
+        }
+        QTRY_VERIFY(!h.screen->view().layers.showLegend);
+        QTRY_VERIFY(!harness.findVisibleInWindow(QStringLiteral("map-legend")));
+
+        h.screen->toggleLayersPanel();
+        QTRY_VERIFY(harness.findVisibleInWindow(QStringLiteral("map-layers-panel")));
+        QQuickItem* layersFrame = frameAround(harness.findVisibleInWindow(QStringLiteral("map-layers-panel")));
+        QCOMPARE(layersFrame != nullptr, framed);
+        // Framed, the panel's own header gives way to the frame's.
+        QCOMPARE(harness.findVisibleInWindow(QStringLiteral("map-layers-close")) == nullptr, framed);
+        QVERIFY(harness.tap(framed ? QStringLiteral("map-panel-close-layers") : QStringLiteral("map-layers-close")));
+        QTRY_VERIFY(!h.screen->layersPanelOpen());
+        QTRY_VERIFY(!harness.findVisibleInWindow(QStringLiteral("map-layers-panel")));
+    }
+
     // What the screen says shows in its bar as written: a message quoting platform text with
     // markup in it is drawn with its tags, not styled by them.
     void theScreensMessagesShowInItsBarAsWritten()
@@ -726,11 +781,13 @@ private slots:
                                 .arg(moved.longitude, 0, 'g', 10)));
         QCOMPARE(h.screen->measurement().pointCount(), 3);
 
-        // Closed from its own header, the panel and the handles go.
-        auto* close = harness.findInWindow(QStringLiteral("map-measurement-close"));
-        QVERIFY(close);
-        QVERIFY(QMetaObject::invokeMethod(close, "clicked"));
-        QVERIFY(!h.screen->measurement().visible());
+        // Closed from its frame's header, the panel and the handles go.
+        QQuickItem* measurementFrame = frameAround(panel);
+        QVERIFY(measurementFrame);
+        QCOMPARE(measurementFrame->objectName(), QStringLiteral("map-panel-measurement"));
+        QVERIFY(harness.tap(QStringLiteral("map-panel-close-measurement")));
+        QTRY_VERIFY(!h.screen->measurement().visible());
+        QVERIFY(!h.screen->tools().measurementActive && !h.screen->tools().measurementFinished);
         QVERIFY(harness.waitForFrame());
         QVERIFY(!drawnItem(harness.window()->contentItem(), QStringLiteral("map-measurement-point-0")));
     }

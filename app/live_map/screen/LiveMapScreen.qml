@@ -236,6 +236,27 @@ Item {
             z: frame ? frame.stackIndex : 0
         }
 
+        // The tool panels' frames; the panels themselves sit in the slots below.
+        MapFloatingPanel {
+            id: measurementFrame
+            frame: panels.measurementFrame
+            visible: panelLayer.floating && root.screen.measurement.visible && !root.screen.clientSwitching
+                     && frame !== null && !frame.hidden
+            z: frame ? frame.stackIndex : 0
+        }
+        MapFloatingPanel {
+            id: layersFrame
+            frame: panels.layersFrame
+            visible: panelLayer.floating && root.screen.layersPanelShown && frame !== null && !frame.hidden
+            z: frame ? frame.stackIndex : 0
+        }
+        MapFloatingPanel {
+            id: legendFrame
+            frame: panels.legendFrame
+            visible: panelLayer.floating && root.screen.legendPanelShown && frame !== null && !frame.hidden
+            z: frame ? frame.stackIndex : 0
+        }
+
         // The fleet panel: in its frame in the wide layouts, the whole screen in the narrow one.
         Item {
             id: fleetPanelSlot
@@ -302,6 +323,80 @@ Item {
             MapPlainToolTip { shown: showSidebarHover.hovered; text: "Show asset sidebar" }
         }
 
+        // The tool panels: in their frames in the wide layouts, plain boxes over the map in the
+        // narrow one, at the places the screen gives them.
+        Item {
+            id: measurementSlot
+            objectName: "liveMapMeasurementPanel"
+            parent: panelLayer.floating ? measurementFrame.bodyItem : panelLayer
+            visible: panelLayer.floating || !root.screen.clientSwitching
+            z: panelLayer.floating ? 0 : 50
+            x: panelLayer.floating ? 0 : root.screen.measurementPanelRect.x
+            y: panelLayer.floating ? 0 : root.screen.measurementPanelRect.y
+            width: panelLayer.floating ? parent.width : Math.min(measurementPanel.implicitWidth, root.screen.measurementPanelRect.width)
+            height: panelLayer.floating ? parent.height : measurementPanel.implicitHeight
+            MapMeasurementPanel {
+                id: measurementPanel
+                anchors.fill: parent
+                framed: panelLayer.floating
+                measurement: root.screen.measurement
+            }
+        }
+        Item {
+            id: layersSlot
+            objectName: "liveMapLayersPanel"
+            parent: panelLayer.floating ? layersFrame.bodyItem : panelLayer
+            visible: panelLayer.floating || root.screen.layersPanelShown
+            z: panelLayer.floating ? 0 : 50
+            x: panelLayer.floating ? 0 : root.screen.layersPanelRect.x
+            y: panelLayer.floating ? 0 : root.screen.layersPanelRect.y
+            width: panelLayer.floating ? parent.width : Math.min(layersPanel.implicitWidth, root.screen.layersPanelRect.width)
+            height: panelLayer.floating ? parent.height : Math.min(layersPanel.implicitHeight, root.screen.layersPanelRect.height)
+            MapLayersPanel {
+                id: layersPanel
+                anchors.fill: parent
+                framed: panelLayer.floating
+                controls: mapControls.state
+            }
+        }
+        Item {
+            id: legendSlot
+            objectName: "map-colour-legend"
+            parent: panelLayer.floating ? legendFrame.bodyItem : panelLayer
+            visible: panelLayer.floating || root.screen.legendPanelShown
+            z: panelLayer.floating ? 0 : 50
+            readonly property real boxHeight: Math.min(root.screen.legendPanelRect.height, legendColumn.implicitHeight + 16)
+            x: panelLayer.floating ? 0 : root.screen.legendPanelRect.x
+            y: panelLayer.floating ? 0 : root.screen.legendPanelRect.y + root.screen.legendPanelRect.height - boxHeight
+            width: panelLayer.floating ? parent.width : root.screen.legendPanelRect.width
+            height: panelLayer.floating ? parent.height : boxHeight
+            MapGlassTheme {
+                anchors.fill: parent
+                MapGlassSurface {
+                    anchors.fill: parent
+                    radius: 16
+                    dark: true
+                    plain: panelLayer.floating
+                    Flickable {
+                        x: 12
+                        y: 8
+                        width: legendSlot.width - 24
+                        height: legendSlot.height - 16
+                        contentHeight: legendColumn.implicitHeight
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        MapLegend {
+                            id: legendColumn
+                            width: parent.width
+                            controls: mapControls.state
+                            closeButton: !panelLayer.floating
+                            onCloseRequested: root.screen.hideLegend()
+                        }
+                    }
+                }
+            }
+        }
+
         // The controls bar: zoom, locate, fit and the legend. Floating above the panels in the
         // wide layouts, at the bottom right in the narrow one.
         MapFloatingToolbar {
@@ -357,15 +452,6 @@ Item {
             id: shortcutsDialog
             controls: mapControls.state
         }
-        MapMeasurementPanel {
-            objectName: "liveMapMeasurementPanel"
-            // Beside the fleet panel when that floats on the left.
-            x: root.screen.fleetPanelShown && !root.screen.fleetSheetMode ? root.screen.fleetPanelRect.right + 12 : 12
-            y: root.headerBottom + 12
-            width: implicitWidth
-            height: implicitHeight
-            measurement: root.screen.measurement
-        }
         MapCircleSelectionBar {
             objectName: "liveMapCircleSelectionBar"
             anchors.horizontalCenter: parent.horizontalCenter
@@ -375,16 +461,6 @@ Item {
             circleSelection: root.screen.circleSelection
             hint: root.screen.circleSelectionHint
             onDrawAnother: root.screen.startCircleSelection()
-        }
-        MapLayersPanel {
-            objectName: "liveMapLayersPanel"
-            visible: root.screen.layersPanelOpen && !root.screen.assetsLoading
-            // Beside the details panel when that floats on the right.
-            x: (root.screen.detailsShown ? root.screen.detailsPanelRect.left : root.width) - width - 12
-            y: root.headerBottom + 12
-            width: Math.min(implicitWidth, root.width - 24)
-            height: Math.min(implicitHeight, root.height - y - 80)
-            controls: mapControls.state
         }
         // Go to a place and the geofence and alert dialogs, over the map while they are open.
         MapToolDialogs {

@@ -128,6 +128,59 @@ QRectF detailsPanelRect(const LiveMapLayoutInputs& in)
                   QPointF(s.width() - p.right() - 12, bounds.bottom()));
 }
 
+namespace {
+
+/// The narrow layout's details sheet.
+double sheetHeight(const LiveMapLayoutInputs& in)
+{
+    return detailsSheetShown(in) ? mapArea(in).height() * in.sheetExtent : 0;
+}
+
+double toolPanelLeft(const LiveMapLayoutInputs& in)
+{
+    return usesSidebar(in) ? sidebarInset(in) + 16 : 12;
+}
+
+double toolPanelRight(const LiveMapLayoutInputs& in)
+{
+    return mapArea(in).width() - (usesSidebar(in) ? inspectorInset(in) + 16 : 12);
+}
+
+/// A panel of at most `size` at the top left of the room from `top` down to `bottomGap` above
+/// the foot; at least a pixel each way.
+QRectF topLeftPanel(const LiveMapLayoutInputs& in, double top, double bottomGap, QSizeF size)
+{
+    const double left = toolPanelLeft(in);
+    const double width = std::max(1.0, std::min(size.width(), toolPanelRight(in) - left));
+    const double height = std::max(1.0, std::min(size.height(), mapArea(in).height() - bottomGap - top));
+    return QRectF(left, top, width, height);
+}
+
+} // namespace
+
+QRectF measurementPanelRect(const LiveMapLayoutInputs& in)
+{
+    return topLeftPanel(in, in.headerBottom + 76, 12, QSizeF(320, 300));
+}
+
+QRectF layersPanelRect(const LiveMapLayoutInputs& in)
+{
+    return topLeftPanel(in, in.headerBottom + 72, sheetHeight(in) + 48 + in.safeArea.bottom(), QSizeF(340, 560));
+}
+
+QRectF legendPanelRect(const LiveMapLayoutInputs& in)
+{
+    const QSizeF s = mapArea(in);
+    const QMarginsF& p = in.safeArea;
+    const double sheet = sheetHeight(in);
+    const double left = usesSidebar(in) ? sidebarInset(in) + 16 : in.controlsOnLeft ? p.left() + 80 : 12;
+    const double right = usesSidebar(in) ? inspectorInset(in) + 16 : (in.controlsOnLeft ? 12 : 80) + p.right();
+    const double width = std::max(1.0, std::min(300.0, s.width() - right - left));
+    const double height = std::clamp(s.height() - sheet - in.headerBottom - 120 - p.bottom(), 48.0, 230.0);
+    const double bottom = s.height() - (sheet + 48 + p.bottom());
+    return QRectF(left, bottom - height, width, height);
+}
+
 QMarginsF cameraPadding(const LiveMapLayoutInputs& in, const QList<QRectF>& covered)
 {
     const QSizeF s = mapArea(in);

@@ -66,6 +66,12 @@ QRectF panelBounds(const LiveMapLayoutInputs& in);
 /// The fleet panel's and the details panel's place before the person moves them.
 QRectF fleetPanelRect(const LiveMapLayoutInputs& in);
 QRectF detailsPanelRect(const LiveMapLayoutInputs& in);
+/// Where the measurement, map layers and legend panels start: the measurement's and the layers'
+/// below the toolbar on the left, the legend at the bottom left, each beside the side panels in
+/// the wide layouts and no larger than the room left.
+QRectF measurementPanelRect(const LiveMapLayoutInputs& in);
+QRectF layersPanelRect(const LiveMapLayoutInputs& in);
+QRectF legendPanelRect(const LiveMapLayoutInputs& in);
 /// What the camera keeps free when it fits or centres; `covered` are the rectangles of the
 /// panels, banners and controls over the map (used by the wide layouts).
 QMarginsF cameraPadding(const LiveMapLayoutInputs& in, const QList<QRectF>& covered);

@@ -78,6 +78,39 @@ QRectF LiveMapScreenState::showSidebarButtonRect() const
     return live_map_layout::showSidebarButtonRect(layoutInputs());
 }
 
+bool LiveMapScreenState::layersPanelShown() const
+{
+    return m_tools.layersPanelOpen && !assetsLoading();
+}
+
+bool LiveMapScreenState::legendPanelShown() const
+{
+    return m_view.layers.showLegend && !m_tools.layersPanelOpen && !m_tools.measurementActive
+        && !m_tools.measurementFinished && !assetsLoading() && (!m_selection.fleetOpen || usesSidebar());
+}
+
+QRectF LiveMapScreenState::measurementPanelRect() const
+{
+    return live_map_layout::measurementPanelRect(layoutInputs());
+}
+
+QRectF LiveMapScreenState::layersPanelRect() const
+{
+    return live_map_layout::layersPanelRect(layoutInputs());
+}
+
+QRectF LiveMapScreenState::legendPanelRect() const
+{
+    return live_map_layout::legendPanelRect(layoutInputs());
+}
+
+void LiveMapScreenState::hideLegend()
+{
+    MapLayerSettings layers = m_view.layers;
+    layers.showLegend = false;
+    setLayers(layers);
+}
+
 bool LiveMapScreenState::detailsShown() const
 {
     return !m_view.mapFocused && live_map_layout::detailsShown(layoutInputs());

@@ -44,12 +44,18 @@ void LiveMapScreenPanels::setScreen(LiveMapScreenState* screen)
     m_details.reset();
     m_controls.reset();
     m_navigation.reset();
+    m_measurement.reset();
+    m_layers.reset();
+    m_legend.reset();
     if (screen) {
         MapFloatingPanelsController* panels = &screen->panels();
         m_fleet = std::make_unique<MapFloatingPanelFrame>(panels, MapFloatingPanelKind::Fleet);
         m_details = std::make_unique<MapFloatingPanelFrame>(panels, MapFloatingPanelKind::Details);
         m_controls = std::make_unique<MapFloatingControlsBar>(panels);
         m_navigation = std::make_unique<MapAssetNavigation>(screen);
+        m_measurement = std::make_unique<MapFloatingPanelFrame>(panels, MapFloatingPanelKind::Measurement);
+        m_layers = std::make_unique<MapFloatingPanelFrame>(panels, MapFloatingPanelKind::Layers);
+        m_legend = std::make_unique<MapFloatingPanelFrame>(panels, MapFloatingPanelKind::Legend);
         m_connection = connect(screen, &LiveMapScreenState::changed, this, &LiveMapScreenPanels::sync);
         sync();
     }
@@ -118,6 +124,30 @@ void LiveMapScreenPanels::sync()
     };
     details.closeTooltip = QStringLiteral("Close asset details");
     m_details->setInputs(std::move(details));
+
+    // The tool panels, each closed by its own action.
+    const auto tool = [&](MapFloatingPanelFrame& frame, QRectF defaultRect, QString title, QSizeF minimum,
+                          QString closeTooltip, std::function<void(LiveMapScreenState&)> close) {
+        MapFloatingPanelFrame::Inputs inputs;
+        inputs.bounds = bounds;
+        inputs.defaultRect = defaultRect;
+        inputs.title = std::move(title);
+        inputs.minimum = minimum;
+        inputs.headerHeight = headerHeight;
+        inputs.compactDensity = compact;
+        inputs.onClose = [guarded, close = std::move(close)] {
+            if (guarded)
+                close(*guarded);
+        };
+        inputs.closeTooltip = std::move(closeTooltip);
+        frame.setInputs(std::move(inputs));
+    };
+    tool(*m_measurement, live_map_layout::measurementPanelRect(in), QStringLiteral("Measure"), QSizeF(280, 160),
+         QStringLiteral("Close measurement"), [](LiveMapScreenState& s) { s.closeMeasurement(); });
+    tool(*m_layers, live_map_layout::layersPanelRect(in), QStringLiteral("Map layers"), QSizeF(280, 200),
+         QStringLiteral("Close map layers"), [](LiveMapScreenState& s) { s.setLayersPanelOpen(false); });
+    tool(*m_legend, live_map_layout::legendPanelRect(in), QStringLiteral("Legend"), QSizeF(200, 96),
+         QStringLiteral("Hide colour legend"), [](LiveMapScreenState& s) { s.hideLegend(); });
 
     // The bar starts at the top right of the largest part of the map no shown panel covers.
     QList<QRectF> covered;

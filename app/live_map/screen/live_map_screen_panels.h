@@ -17,8 +17,8 @@ namespace vantorel {
 /// tag group is listed.
 QString fleetPanelTitleDetail(qsizetype visibleAssets, bool listed);
 
-/// The frames of the live map screen's wide layouts: the fleet panel's and the asset details'
-/// floating frames and the floating controls bar, kept in step with the screen over its panels'
+/// The frames of the live map screen's wide layouts: the fleet panel's, the asset details' and the
+/// tool panels' (measurement, map layers, legend) floating frames and the floating controls bar, kept in step with the screen over its panels'
 /// controller. Below 720 px nothing floats and the frames are left as they were.
 class LiveMapScreenPanels : public QObject
 {
@@ -28,6 +28,9 @@ class LiveMapScreenPanels : public QObject
     Q_PROPERTY(vantorel::MapFloatingPanelFrame* fleet READ fleet NOTIFY screenChanged)
     Q_PROPERTY(vantorel::MapFloatingPanelFrame* details READ details NOTIFY screenChanged)
     Q_PROPERTY(vantorel::MapFloatingControlsBar* controls READ controls NOTIFY screenChanged)
+    Q_PROPERTY(vantorel::MapFloatingPanelFrame* measurementFrame READ measurementFrame NOTIFY screenChanged)
+    Q_PROPERTY(vantorel::MapFloatingPanelFrame* layersFrame READ layersFrame NOTIFY screenChanged)
+    Q_PROPERTY(vantorel::MapFloatingPanelFrame* legendFrame READ legendFrame NOTIFY screenChanged)
     /// The previous/next control in the details frame's header.
     Q_PROPERTY(vantorel::MapAssetNavigation* navigation READ navigation NOTIFY screenChanged)
     /// The place search's temporary pin is shown: the controls bar holds one more button.
@@ -43,6 +46,9 @@ public:
     MapFloatingPanelFrame* details() const { return m_details.get(); }
     MapFloatingControlsBar* controls() const { return m_controls.get(); }
     MapAssetNavigation* navigation() const { return m_navigation.get(); }
+    MapFloatingPanelFrame* measurementFrame() const { return m_measurement.get(); }
+    MapFloatingPanelFrame* layersFrame() const { return m_layers.get(); }
+    MapFloatingPanelFrame* legendFrame() const { return m_legend.get(); }
     bool pinShown() const { return m_pinShown; }
     void setPinShown(bool shown);
 
@@ -59,6 +65,9 @@ private:
     std::unique_ptr<MapFloatingPanelFrame> m_details;
     std::unique_ptr<MapFloatingControlsBar> m_controls;
     std::unique_ptr<MapAssetNavigation> m_navigation;
+    std::unique_ptr<MapFloatingPanelFrame> m_measurement;
+    std::unique_ptr<MapFloatingPanelFrame> m_layers;
+    std::unique_ptr<MapFloatingPanelFrame> m_legend;
     bool m_pinShown = false;
 };
 

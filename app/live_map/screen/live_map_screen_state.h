@@ -149,6 +149,12 @@ class LiveMapScreenState : public QObject
     Q_PROPERTY(QRectF detailsPanelRect READ detailsPanelRect NOTIFY changed)
     Q_PROPERTY(bool showSidebarButtonShown READ showSidebarButtonShown NOTIFY changed)
     Q_PROPERTY(QRectF showSidebarButtonRect READ showSidebarButtonRect NOTIFY changed)
+    // The tool panels: framed from 720 px, plain boxes below.
+    Q_PROPERTY(bool layersPanelShown READ layersPanelShown NOTIFY changed)
+    Q_PROPERTY(bool legendPanelShown READ legendPanelShown NOTIFY changed)
+    Q_PROPERTY(QRectF measurementPanelRect READ measurementPanelRect NOTIFY changed)
+    Q_PROPERTY(QRectF layersPanelRect READ layersPanelRect NOTIFY changed)
+    Q_PROPERTY(QRectF legendPanelRect READ legendPanelRect NOTIFY changed)
     // The drawing tools the screen owns for its life.
     Q_PROPERTY(vantorel::MapMeasurementController* measurement READ measurementObject CONSTANT)
     Q_PROPERTY(vantorel::MapCircleSelectionController* circleSelection READ circleSelectionObject CONSTANT)
@@ -425,6 +431,18 @@ public:
     bool sidebarVisible() const;
     bool showSidebarButtonShown() const;
     QRectF showSidebarButtonRect() const;
+    /// The map layers panel: open, once the assets have loaded.
+    bool layersPanelShown() const;
+    /// The legend on its own: its switch on, the layers panel closed (it holds the legend too), no
+    /// measurement, the assets loaded, and not under the narrow layout's fleet list.
+    bool legendPanelShown() const;
+    QRectF measurementPanelRect() const;
+    QRectF layersPanelRect() const;
+    QRectF legendPanelRect() const;
+    /// The measurement panel's close: ends the measurement.
+    Q_INVOKABLE void closeMeasurement();
+    /// The legend panel's close: turns the legend switch off.
+    Q_INVOKABLE void hideLegend();
     LiveMapLayoutInputs layoutInputs() const;
     bool fleetPanelShown() const;
     bool fleetSheetMode() const;

@@ -91,13 +91,20 @@ void LiveMapScreenState::toggleMeasurement()
     if (m_released)
         return;
     if (m_measurement->visible() || m_tools.measurementActive || m_tools.measurementFinished) {
-        m_measurement->close();
-        m_tools.measurementActive = false;
-        m_tools.measurementFinished = false;
-        emitChanged();
+        closeMeasurement();
         return;
     }
     startMeasurement();
+}
+
+void LiveMapScreenState::closeMeasurement()
+{
+    if (m_released)
+        return;
+    m_measurement->close();
+    m_tools.measurementActive = false;
+    m_tools.measurementFinished = false;
+    emitChanged();
 }
 
 void LiveMapScreenState::toggleLayersPanel()
