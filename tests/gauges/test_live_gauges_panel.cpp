@@ -692,6 +692,80 @@ private slots:
         QVERIFY(status.count() >= 1);
     }
 
+    void liveMessagesWaitForTheFrame_data()
+    {
+        QTest::addColumn<bool>("frameComes");
+        QTest::addColumn<bool>("driverGoes");
+        QTest::newRow("the frame comes") << true << false;
+        QTest::newRow("no frame will come") << false << false;
+        QTest::newRow("the driver goes before its frame") << true << true;
+    }
+
+    // With a view's frames to follow, the messages that came between two frames are drawn once,
+    // in the frame, with the last reading; without a frame to come they are drawn from the
+    // event loop, and so are they when the driver goes first.
+    void liveMessagesWaitForTheFrame()
+    {
+        QFETCH(bool, frameComes);
+        QFETCH(bool, driverGoes);
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const LiveMapAsset asset = assetWhere(
+            client, [](const sim::FleetAsset& a) { return reportingWithCan(a) && a.activity == sim::Activity::Driving; });
+        const int id = asset.assetId().toInt();
+        Panel panel;
+        panel.show(client.api.get(), asset);
+        QVERIFY(settledLoads(panel));
+        const QString probeKey = QStringLiteral("Probe Signal");
+        const auto probeItem = [&]() -> QObject* {
+            for (const GaugeTileRow& row : panel.state.tileModel()->rows())
+                if (row.gaugeKey == probeKey)
+                    return row.reading;
+            return nullptr;
+        };
+        QCOMPARE(sim().control().pushCanMessage(id, canMessage(asset.assetId(), "Probe Signal", 1000)), 1);
+        QVERIFY(waitUntil([&] { return probeItem(); }));
+        const QString firstText = probeItem()->property("display").toString();
+
+        QObject driver;
+        int frameRequests = 0;
+        panel.state.setFrameDriver(&driver, [&] {
+            ++frameRequests;
+            return frameComes;
+        });
+        QSignalSpy redraws(&panel.state, &LiveGaugesPanelState::changed);
+        for (const double value : {1500.0, 2500.0})
+            QCOMPARE(sim().control().pushCanMessage(id, canMessage(asset.assetId(), "Probe Signal", value)), 1);
+        QVERIFY(waitUntil([&] { return numberOf(panel.state.gauges(), probeKey) == 2500.0; }));
+        // What the state answers follows the merge at once.
+        const QString lastText =
+            panel.state.readingMap(*panel.state.gauges().find(probeKey), panel.state.drawing().nowMs)
+                .value(QStringLiteral("display"))
+                .toString();
+        QVERIFY(lastText != firstText);
+        if (frameComes) {
+            settlePostedWork();
+            QCOMPARE(redraws.count(), 0);
+            QCOMPARE(frameRequests, 1);
+            QCOMPARE(probeItem()->property("display").toString(), firstText);
+            if (driverGoes) {
+                panel.state.setFrameDriver(nullptr, nullptr);
+                QVERIFY(waitUntil([&] { return redraws.count() == 1; }));
+            } else {
+                panel.state.drawFrame();
+                QCOMPARE(redraws.count(), 1);
+            }
+        } else {
+            QVERIFY(waitUntil([&] { return redraws.count() >= 1; }));
+        }
+        QCOMPARE(probeItem()->property("display").toString(), lastText);
+        // Nothing waits any more: a frame or a turn of the event loop draws nothing again.
+        const int drawn = int(redraws.count());
+        panel.state.drawFrame();
+        settlePostedWork();
+        QCOMPARE(redraws.count(), drawn);
+        panel.state.setFrameDriver(nullptr, nullptr);
+    }
+
     // Messages at 50 a second each merge and redraw; stopping the rate stops them.
     void steadyCanRate()
     {

@@ -94,6 +94,20 @@ bool withinWindowWidth(QQuickItem* item)
     return box.left() >= 0 && box.right() <= item->window()->width();
 }
 
+// Whether the window is between a frame's update request and the end of its polish; the test
+// clears inPolish when the window says its animations and polish are done.
+struct FramePolish : QObject
+{
+    bool inPolish = false;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            inPolish = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class GaugesViewsTest : public QObject
@@ -145,6 +159,19 @@ class GaugesViewsTest : public QObject
                 && !shown->state.tiles().isEmpty();
         });
         return settled ? std::move(shown) : nullptr;
+    }
+
+    // A live message of one reading, "Probe Signal", for the shown asset; the sockets it went to.
+    int pushProbe(Shown& shown, double value)
+    {
+        const Json record = {
+            {"id", 1},
+            {"record_time", shown.clock.now().toString(Qt::ISODateWithMs).toStdString()},
+            {"can_data_decoded",
+             {{"fields", {{"Probe Signal", {{"value", value}, {"measure", "kPa"}, {"is_fault", false}}}}}}}};
+        const QByteArray text =
+            QByteArray::fromStdString(Json{{"asset_id", shown.asset->assetId().toStdString()}, {"1", record}}.dump());
+        return m_sim->control().pushCanMessage(shown.asset->assetId().toInt(), text);
     }
 
 private slots:
@@ -357,17 +384,7 @@ private slots:
         auto shown = show(client, {}, QSize(520, 1400));
         QVERIFY(shown);
         QmlHarness& h = shown->harness;
-        const int id = shown->asset->assetId().toInt();
-        const auto push = [&](double value) {
-            const Json record = {
-                {"id", 1},
-                {"record_time", shown->clock.now().toString(Qt::ISODateWithMs).toStdString()},
-                {"can_data_decoded",
-                 {{"fields", {{"Probe Signal", {{"value", value}, {"measure", "kPa"}, {"is_fault", false}}}}}}}};
-            const QByteArray text =
-                QByteArray::fromStdString(Json{{"asset_id", shown->asset->assetId().toStdString()}, {"1", record}}.dump());
-            return m_sim->control().pushCanMessage(id, text);
-        };
+        const auto push = [&](double value) { return pushProbe(*shown, value); };
         QCOMPARE(push(11), 1);
         QQuickItem* probe = drawn(h, QStringLiteral("gauge-card-Probe Signal"));
         QVERIFY(probe);
@@ -500,6 +517,36 @@ private slots:
         QVERIFY(tip);
         QCOMPARE(tip->property("text").toString(), QStringLiteral("Burst <b>7</b>"));
         QCOMPARE(tip->property("textFormat").toInt(), int(Qt::PlainText));
+    }
+
+    // In a window, live messages are drawn in the frame's polish: every redraw they cause comes
+    // between the window's update request and the end of its polish, so what it changes is
+    // laid out and drawn in that frame, and the last reading is on screen.
+    void liveMessagesAreDrawnInTheFrame()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto shown = show(client, {}, QSize(520, 1400));
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        QVERIFY(h.waitForFrame());
+        FramePolish phase;
+        h.window()->installEventFilter(&phase);
+        QObject scope;
+        connect(h.window(), &QQuickWindow::afterAnimating, &scope, [&] { phase.inPolish = false; },
+                Qt::DirectConnection);
+        int inFrame = 0;
+        int outside = 0;
+        connect(&shown->state, &LiveGaugesPanelState::changed, &scope, [&] { ++(phase.inPolish ? inFrame : outside); });
+        for (int value = 21; value <= 25; ++value)
+            QCOMPARE(pushProbe(*shown, value), 1);
+        QVERIFY(waitUntil([&] {
+            QQuickItem* text = h.findInWindow(QStringLiteral("gauge-value-Probe Signal"));
+            return text && text->property("text").toString() == QStringLiteral("25");
+        }));
+        QVERIFY(h.waitForFrame());
+        h.window()->removeEventFilter(&phase);
+        QCOMPARE(outside, 0);
+        QVERIFY(inFrame >= 1);
     }
 
     // A tile's details follow the reading; another asset pauses them.

@@ -166,11 +166,33 @@ void LiveGaugesPanelState::redrawSoon()
     m_drawn.reset();
     if (std::exchange(m_redrawPosted, true))
         return;
+    if (m_frameDriver && m_requestFrame && m_requestFrame())
+        return;
+    postRedraw();
+}
+
+void LiveGaugesPanelState::postRedraw()
+{
     QMetaObject::invokeMethod(this, [this] {
         // Another redraw may have come first.
         if (m_redrawPosted && !m_removed)
             redraw();
     }, Qt::QueuedConnection);
+}
+
+void LiveGaugesPanelState::setFrameDriver(QObject* driver, std::function<bool()> requestFrame)
+{
+    m_frameDriver = driver;
+    m_requestFrame = driver ? std::move(requestFrame) : nullptr;
+    // A redraw that waited for the old driver's frame is not left behind.
+    if (m_redrawPosted && !(m_frameDriver && m_requestFrame && m_requestFrame()))
+        postRedraw();
+}
+
+void LiveGaugesPanelState::drawFrame()
+{
+    if (m_redrawPosted && !m_removed)
+        redraw();
 }
 
 GaugeReadingItem* LiveGaugesPanelState::itemFor(const GaugeValue& value, qint64 nowMs)
