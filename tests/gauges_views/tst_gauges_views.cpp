@@ -85,6 +85,15 @@ bool drawnText(QQuickItem* item, const QString& text)
     return false;
 }
 
+// How many items below `root` carry `name`.
+int madeBelow(QQuickItem* root, const QString& name)
+{
+    int made = 0;
+    for (QQuickItem* child : root->childItems())
+        made += (child->objectName() == name ? 1 : 0) + madeBelow(child, name);
+    return made;
+}
+
 // Whether `item` lies across the window between its left and right edges.
 bool withinWindowWidth(QQuickItem* item)
 {
@@ -208,9 +217,11 @@ private slots:
         QVERIFY(tile->width() <= 520 / 2.0);
         QVERIFY(drawn(h, QStringLiteral("compact-gauges")));
         QVERIFY(drawn(h, QStringLiteral("compact-gauge-__meter_odo__1")));
-        // Untinted: no dial anywhere, a range bar for dial gauges.
-        QVERIFY(!h.findInWindow(QStringLiteral("gauge-dial-") + first)
-                || !h.findInWindow(QStringLiteral("gauge-dial-") + first)->isVisible());
+        // Untinted: no dial anywhere, a range bar for dial gauges; the reading is made once, as
+        // a hidden form would be laid out again on every message.
+        QVERIFY(drawn(h, QStringLiteral("gauge-value-") + first));
+        QCOMPARE(madeBelow(tile, QStringLiteral("gauge-value-") + first), 1);
+        QCOMPARE(madeBelow(tile, QStringLiteral("gauge-dial-") + first), 0);
         QVERIFY(drawn(h, QStringLiteral("gauges-load-older"))->property("enabled").toBool());
         expectPlainText(h.window()->contentItem());
         QVERIFY(h.waitForFrame());
@@ -237,6 +248,9 @@ private slots:
         QQuickItem* dial = drawn(h, QStringLiteral("gauge-dial-") + dialKey);
         QVERIFY(dial);
         QVERIFY(dial->height() > 20);
+        QQuickItem* dialTile = drawn(h, QStringLiteral("gauge-card-") + dialKey);
+        QVERIFY(dialTile);
+        QCOMPARE(madeBelow(dialTile, QStringLiteral("gauge-value-") + dialKey), 1);
         QCOMPARE(textOf(h, QStringLiteral("gauges-status-customise")), QStringLiteral("Customise gauges"));
         QVERIFY(drawn(h, QStringLiteral("gauges-status-customise"))->property("enabled").toBool());
         QVERIFY(h.waitForFrame());
