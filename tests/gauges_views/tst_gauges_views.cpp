@@ -430,8 +430,8 @@ private slots:
         QVERIFY(odometer);
         QCOMPARE(h.findInWindow(odometerCell), odometer.data());
         QVERIFY(shown->state.compactReadings() != compactBefore);
-        // The kept tile shows the new reading.
-        QVERIFY(drawnText(kept, QStringLiteral("12")));
+        // The kept tile shows the new reading once its content is made, a few frames after it.
+        QVERIFY(waitUntil([&] { return kept && drawnText(kept, QStringLiteral("12")); }));
     }
 
     // Tiles' contents are turned on a few per frame, in order; one dropped before its turn is

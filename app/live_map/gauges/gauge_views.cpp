@@ -141,7 +141,7 @@ GaugeFrameRedraw::GaugeFrameRedraw(QQuickItem* parent)
 GaugeFrameRedraw::~GaugeFrameRedraw()
 {
     if (m_panel)
-        m_panel->setFrameDriver(nullptr, nullptr);
+        m_panel->dropFrameDriver(this);
 }
 
 QObject* GaugeFrameRedraw::panel() const
@@ -155,7 +155,7 @@ void GaugeFrameRedraw::setPanel(QObject* panel)
     if (state == m_panel)
         return;
     if (m_panel)
-        m_panel->setFrameDriver(nullptr, nullptr);
+        m_panel->dropFrameDriver(this);
     m_panel = state;
     drive();
     emit panelChanged();

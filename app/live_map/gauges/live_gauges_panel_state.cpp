@@ -189,6 +189,12 @@ void LiveGaugesPanelState::setFrameDriver(QObject* driver, std::function<bool()>
         postRedraw();
 }
 
+void LiveGaugesPanelState::dropFrameDriver(QObject* driver)
+{
+    if (driver == m_frameDriver)
+        setFrameDriver(nullptr, nullptr);
+}
+
 void LiveGaugesPanelState::drawFrame()
 {
     if (m_redrawPosted && !m_removed)
@@ -354,7 +360,8 @@ void LiveGaugesPanelState::startStream()
         return;
     delete m_redrawTimer;
     m_redrawTimer = m_clock.createTimer(this);
-    connect(m_redrawTimer, &Timer::timeout, this, &LiveGaugesPanelState::redraw);
+    // Ages move on; drawn with the frame's messages, if any came.
+    connect(m_redrawTimer, &Timer::timeout, this, &LiveGaugesPanelState::redrawSoon);
     m_redrawTimer->start(15s);
     connectFeed(m_streamGeneration);
 }

@@ -231,6 +231,9 @@ public:
     /// come; the driver calls drawFrame() in that frame. Without a driver, or once it is gone,
     /// the redraw waits only for the messages already in the event loop.
     void setFrameDriver(QObject* driver, std::function<bool()> requestFrame);
+    /// `driver` goes: a redraw that waits for its frame comes from the event loop. Another
+    /// driver set since is kept.
+    void dropFrameDriver(QObject* driver);
     /// The frame a driver asked for: the redraw that waits for it, if one does.
     void drawFrame();
 
