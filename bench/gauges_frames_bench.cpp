@@ -4,7 +4,8 @@
 // [--gc] (60 s by default). With --gc it also times each garbage collection of the script
 // engine (from its statistics log, which costs a little itself) and counts the long frames that
 // held one. It lists the stream's first frames and the busiest ones, each with the UI thread's
-// time split into events (messages), polish, sync and render.
+// time split into events (messages), polish, sync and render, and ends with the figures to
+// compare, one line each: GOAL (frames over 16 ms of UI-thread time), FRAMES and REDRAWS.
 
 #include "live_map/sim_harness.h"
 #include "live_map/task_runner.h"
