@@ -4,7 +4,8 @@
 // [--gc] (60 s by default). With --gc it also times each garbage collection of the script
 // engine (from its statistics log, which costs a little itself) and counts the long frames that
 // held one. It lists the stream's first frames and the busiest ones, each with the UI thread's
-// time split into events (messages), polish, sync and render.
+// time split into events (messages), polish, sync and render, and ends with the figures to
+// compare, one line each: GOAL (frames over 16 ms of UI-thread time), FRAMES and REDRAWS.
 
 #include "live_map/sim_harness.h"
 #include "live_map/task_runner.h"
@@ -381,6 +382,28 @@ int main(int argc, char** argv)
                     percentile(took, 1.0), percentile(marks, 1.0), percentile(sweeps, 1.0));
         std::printf("frames over 16.7 ms during a collection: %ld of %d\n", withCollection, int(longFrames.size()));
     }
+    // The figures, one line each.
+    std::vector<double> redrawPolishMs;
+    int mostRedraws = 0;
+    for (const BusyFrame& frame : frames) {
+        mostRedraws = std::max(mostRedraws, frame.redraws);
+        if (frame.redraws > 0)
+            redrawPolishMs.push_back(frame.polishMs);
+    }
+    const long overBudget =
+        long(std::count_if(frameCpuMs.begin(), frameCpuMs.end(), [](double ms) { return ms > 16.0; }));
+    std::printf("GOAL no frame over 16 ms of UI-thread time: %s (max %.2f ms, %ld of %d frames over)\n",
+                overBudget == 0 ? "met" : "NOT met", percentile(frameCpuMs, 1.0), overBudget, int(frameCpuMs.size()));
+    std::printf("FRAMES UI-thread time per frame median %.3f ms  p99 %.3f  max %.3f; intervals median %.2f ms  p99"
+                " %.2f  max %.2f  over 16.7 ms: %ld\n",
+                percentile(frameCpuMs, 0.5), percentile(frameCpuMs, 0.99), percentile(frameCpuMs, 1.0),
+                percentile(frameMs, 0.5), percentile(frameMs, 0.99), percentile(frameMs, 1.0),
+                long(std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 16.7; })));
+    std::printf("REDRAWS %d in %d s, at most %d in one frame; polish of a frame that redrew median %.2f ms  p99 %.2f"
+                "  max %.2f\n",
+                redraws, seconds, mostRedraws, percentile(redrawPolishMs, 0.5), percentile(redrawPolishMs, 0.99),
+                percentile(redrawPolishMs, 1.0));
+    std::printf("(merge and visible cost per message: bench_gauges BM_LiveCanMessage and BM_VisibleAfterMessage)\n");
     VantorelConfig::overrideForTesting(std::nullopt, std::nullopt);
     return 0;
 }

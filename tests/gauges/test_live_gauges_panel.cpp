@@ -692,6 +692,115 @@ private slots:
         QVERIFY(status.count() >= 1);
     }
 
+    void liveMessagesWaitForTheFrame_data()
+    {
+        QTest::addColumn<bool>("frameComes");
+        // Which driver goes before the frame: none, the panel's own or one it no longer has.
+        QTest::addColumn<QString>("goes");
+        QTest::newRow("the frame comes") << true << QString();
+        QTest::newRow("no frame will come") << false << QString();
+        QTest::newRow("the driver goes before its frame") << true << QStringLiteral("own");
+        QTest::newRow("an earlier driver goes") << true << QStringLiteral("earlier");
+    }
+
+    // With a view's frames to follow, the messages that came between two frames are drawn once,
+    // in the frame, with the last reading; without a frame to come they are drawn from the
+    // event loop, and so are they when the driver goes first; a driver the panel no longer
+    // has changes nothing by going.
+    void liveMessagesWaitForTheFrame()
+    {
+        QFETCH(bool, frameComes);
+        QFETCH(QString, goes);
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const LiveMapAsset asset = assetWhere(
+            client, [](const sim::FleetAsset& a) { return reportingWithCan(a) && a.activity == sim::Activity::Driving; });
+        const int id = asset.assetId().toInt();
+        Panel panel;
+        panel.show(client.api.get(), asset);
+        QVERIFY(settledLoads(panel));
+        const QString probeKey = QStringLiteral("Probe Signal");
+        const auto probeItem = [&]() -> QObject* {
+            for (const GaugeTileRow& row : panel.state.tileModel()->rows())
+                if (row.gaugeKey == probeKey)
+                    return row.reading;
+            return nullptr;
+        };
+        QCOMPARE(sim().control().pushCanMessage(id, canMessage(asset.assetId(), "Probe Signal", 1000)), 1);
+        QVERIFY(waitUntil([&] { return probeItem(); }));
+        const QString firstText = probeItem()->property("display").toString();
+
+        QObject earlier;
+        panel.state.setFrameDriver(&earlier, [] { return true; });
+        QObject driver;
+        int frameRequests = 0;
+        panel.state.setFrameDriver(&driver, [&] {
+            ++frameRequests;
+            return frameComes;
+        });
+        QSignalSpy redraws(&panel.state, &LiveGaugesPanelState::changed);
+        for (const double value : {1500.0, 2500.0})
+            QCOMPARE(sim().control().pushCanMessage(id, canMessage(asset.assetId(), "Probe Signal", value)), 1);
+        QVERIFY(waitUntil([&] { return numberOf(panel.state.gauges(), probeKey) == 2500.0; }));
+        // What the state answers follows the merge at once.
+        const QString lastText =
+            panel.state.readingMap(*panel.state.gauges().find(probeKey), panel.state.drawing().nowMs)
+                .value(QStringLiteral("display"))
+                .toString();
+        QVERIFY(lastText != firstText);
+        if (frameComes) {
+            settlePostedWork();
+            QCOMPARE(redraws.count(), 0);
+            QCOMPARE(frameRequests, 1);
+            QCOMPARE(probeItem()->property("display").toString(), firstText);
+            if (goes == QStringLiteral("own")) {
+                panel.state.dropFrameDriver(&driver);
+                QVERIFY(waitUntil([&] { return redraws.count() == 1; }));
+            } else {
+                if (goes == QStringLiteral("earlier")) {
+                    panel.state.dropFrameDriver(&earlier);
+                    settlePostedWork();
+                    QCOMPARE(redraws.count(), 0);
+                }
+                panel.state.drawFrame();
+                QCOMPARE(redraws.count(), 1);
+            }
+        } else {
+            QVERIFY(waitUntil([&] { return redraws.count() >= 1; }));
+        }
+        QCOMPARE(probeItem()->property("display").toString(), lastText);
+        // Nothing waits any more: a frame or a turn of the event loop draws nothing again.
+        const int drawn = int(redraws.count());
+        panel.state.drawFrame();
+        settlePostedWork();
+        QCOMPARE(redraws.count(), drawn);
+        panel.state.dropFrameDriver(&driver);
+    }
+
+    // The 15-second redraw, which moves the ages on, is drawn in the view's frame too, with
+    // whatever messages came before it.
+    void theTickWaitsForTheFrame()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        const LiveMapAsset asset = assetWhere(client, reportingWithCan);
+        Panel panel;
+        panel.show(client.api.get(), asset);
+        QVERIFY(settledLoads(panel));
+        QObject driver;
+        int frameRequests = 0;
+        panel.state.setFrameDriver(&driver, [&] {
+            ++frameRequests;
+            return true;
+        });
+        QSignalSpy redraws(&panel.state, &LiveGaugesPanelState::changed);
+        panel.clock.advance(15s);
+        settlePostedWork();
+        QCOMPARE(redraws.count(), 0);
+        QCOMPARE(frameRequests, 1);
+        panel.state.drawFrame();
+        QCOMPARE(redraws.count(), 1);
+        panel.state.dropFrameDriver(&driver);
+    }
+
     // Messages at 50 a second each merge and redraw; stopping the rate stops them.
     void steadyCanRate()
     {

@@ -85,6 +85,15 @@ bool drawnText(QQuickItem* item, const QString& text)
     return false;
 }
 
+// How many items below `root` carry `name`.
+int madeBelow(QQuickItem* root, const QString& name)
+{
+    int made = 0;
+    for (QQuickItem* child : root->childItems())
+        made += (child->objectName() == name ? 1 : 0) + madeBelow(child, name);
+    return made;
+}
+
 // Whether `item` lies across the window between its left and right edges.
 bool withinWindowWidth(QQuickItem* item)
 {
@@ -93,6 +102,20 @@ bool withinWindowWidth(QQuickItem* item)
     const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     return box.left() >= 0 && box.right() <= item->window()->width();
 }
+
+// Whether the window is between a frame's update request and the end of its polish; the test
+// clears inPolish when the window says its animations and polish are done.
+struct FramePolish : QObject
+{
+    bool inPolish = false;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            inPolish = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -147,6 +170,19 @@ class GaugesViewsTest : public QObject
         return settled ? std::move(shown) : nullptr;
     }
 
+    // A live message of one reading, "Probe Signal", for the shown asset; the sockets it went to.
+    int pushProbe(Shown& shown, double value)
+    {
+        const Json record = {
+            {"id", 1},
+            {"record_time", shown.clock.now().toString(Qt::ISODateWithMs).toStdString()},
+            {"can_data_decoded",
+             {{"fields", {{"Probe Signal", {{"value", value}, {"measure", "kPa"}, {"is_fault", false}}}}}}}};
+        const QByteArray text =
+            QByteArray::fromStdString(Json{{"asset_id", shown.asset->assetId().toStdString()}, {"1", record}}.dump());
+        return m_sim->control().pushCanMessage(shown.asset->assetId().toInt(), text);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -181,9 +217,11 @@ private slots:
         QVERIFY(tile->width() <= 520 / 2.0);
         QVERIFY(drawn(h, QStringLiteral("compact-gauges")));
         QVERIFY(drawn(h, QStringLiteral("compact-gauge-__meter_odo__1")));
-        // Untinted: no dial anywhere, a range bar for dial gauges.
-        QVERIFY(!h.findInWindow(QStringLiteral("gauge-dial-") + first)
-                || !h.findInWindow(QStringLiteral("gauge-dial-") + first)->isVisible());
+        // Untinted: no dial anywhere, a range bar for dial gauges; the reading is made once, as
+        // a hidden form would be laid out again on every message.
+        QVERIFY(drawn(h, QStringLiteral("gauge-value-") + first));
+        QCOMPARE(madeBelow(tile, QStringLiteral("gauge-value-") + first), 1);
+        QCOMPARE(madeBelow(tile, QStringLiteral("gauge-dial-") + first), 0);
         QVERIFY(drawn(h, QStringLiteral("gauges-load-older"))->property("enabled").toBool());
         expectPlainText(h.window()->contentItem());
         QVERIFY(h.waitForFrame());
@@ -210,6 +248,9 @@ private slots:
         QQuickItem* dial = drawn(h, QStringLiteral("gauge-dial-") + dialKey);
         QVERIFY(dial);
         QVERIFY(dial->height() > 20);
+        QQuickItem* dialTile = drawn(h, QStringLiteral("gauge-card-") + dialKey);
+        QVERIFY(dialTile);
+        QCOMPARE(madeBelow(dialTile, QStringLiteral("gauge-value-") + dialKey), 1);
         QCOMPARE(textOf(h, QStringLiteral("gauges-status-customise")), QStringLiteral("Customise gauges"));
         QVERIFY(drawn(h, QStringLiteral("gauges-status-customise"))->property("enabled").toBool());
         QVERIFY(h.waitForFrame());
@@ -357,17 +398,7 @@ private slots:
         auto shown = show(client, {}, QSize(520, 1400));
         QVERIFY(shown);
         QmlHarness& h = shown->harness;
-        const int id = shown->asset->assetId().toInt();
-        const auto push = [&](double value) {
-            const Json record = {
-                {"id", 1},
-                {"record_time", shown->clock.now().toString(Qt::ISODateWithMs).toStdString()},
-                {"can_data_decoded",
-                 {{"fields", {{"Probe Signal", {{"value", value}, {"measure", "kPa"}, {"is_fault", false}}}}}}}};
-            const QByteArray text =
-                QByteArray::fromStdString(Json{{"asset_id", shown->asset->assetId().toStdString()}, {"1", record}}.dump());
-            return m_sim->control().pushCanMessage(id, text);
-        };
+        const auto push = [&](double value) { return pushProbe(*shown, value); };
         QCOMPARE(push(11), 1);
         QQuickItem* probe = drawn(h, QStringLiteral("gauge-card-Probe Signal"));
         QVERIFY(probe);
@@ -399,8 +430,8 @@ private slots:
         QVERIFY(odometer);
         QCOMPARE(h.findInWindow(odometerCell), odometer.data());
         QVERIFY(shown->state.compactReadings() != compactBefore);
-        // The kept tile shows the new reading.
-        QVERIFY(drawnText(kept, QStringLiteral("12")));
+        // The kept tile shows the new reading once its content is made, a few frames after it.
+        QVERIFY(waitUntil([&] { return kept && drawnText(kept, QStringLiteral("12")); }));
     }
 
     // Tiles' contents are turned on a few per frame, in order; one dropped before its turn is
@@ -500,6 +531,36 @@ private slots:
         QVERIFY(tip);
         QCOMPARE(tip->property("text").toString(), QStringLiteral("Burst <b>7</b>"));
         QCOMPARE(tip->property("textFormat").toInt(), int(Qt::PlainText));
+    }
+
+    // In a window, live messages are drawn in the frame's polish: every redraw they cause comes
+    // between the window's update request and the end of its polish, so what it changes is
+    // laid out and drawn in that frame, and the last reading is on screen.
+    void liveMessagesAreDrawnInTheFrame()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto shown = show(client, {}, QSize(520, 1400));
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        QVERIFY(h.waitForFrame());
+        FramePolish phase;
+        h.window()->installEventFilter(&phase);
+        QObject scope;
+        connect(h.window(), &QQuickWindow::afterAnimating, &scope, [&] { phase.inPolish = false; },
+                Qt::DirectConnection);
+        int inFrame = 0;
+        int outside = 0;
+        connect(&shown->state, &LiveGaugesPanelState::changed, &scope, [&] { ++(phase.inPolish ? inFrame : outside); });
+        for (int value = 21; value <= 25; ++value)
+            QCOMPARE(pushProbe(*shown, value), 1);
+        QVERIFY(waitUntil([&] {
+            QQuickItem* text = h.findInWindow(QStringLiteral("gauge-value-Probe Signal"));
+            return text && text->property("text").toString() == QStringLiteral("25");
+        }));
+        QVERIFY(h.waitForFrame());
+        h.window()->removeEventFilter(&phase);
+        QCOMPARE(outside, 0);
+        QVERIFY(inFrame >= 1);
     }
 
     // A tile's details follow the reading; another asset pauses them.

@@ -137,36 +137,44 @@ Item {
                                     GaugeToolTip { shown: stateHover.hovered; text: tile.reading.statesTooltip }
                                 }
                             }
-                            Item {
-                                visible: content.showDial
+                            // Only the form shown is made: a hidden reading's texts would still
+                            // be laid out again on every message.
+                            Loader {
+                                active: content.showDial
+                                visible: active
                                 Layout.fillWidth: true
                                 Layout.fillHeight: true
-                                GaugeDial {
-                                    objectName: "gauge-dial-" + tile.reading.key
-                                    anchors { left: parent.left; right: parent.right; top: parent.top; bottom: dialReading.top }
-                                    fraction: tile.reading.fraction
-                                    valueColour: content.valueColour
-                                    trackColour: GaugeViews.alpha(tile.tint, 0.18)
-                                    needleColour: tiles.VN.ink
-                                }
-                                GaugeReadingText {
-                                    id: dialReading
-                                    anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-                                    height: tiles.compact ? 24 : 30
-                                    reading: tile.reading
-                                    colour: content.valueColour
-                                    compact: tiles.compact
-                                    centred: true
+                                sourceComponent: Item {
+                                    GaugeDial {
+                                        objectName: "gauge-dial-" + tile.reading.key
+                                        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: dialReading.top }
+                                        fraction: tile.reading.fraction
+                                        valueColour: content.valueColour
+                                        trackColour: GaugeViews.alpha(tile.tint, 0.18)
+                                        needleColour: tiles.VN.ink
+                                    }
+                                    GaugeReadingText {
+                                        id: dialReading
+                                        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                                        height: tiles.compact ? 24 : 30
+                                        reading: tile.reading
+                                        colour: content.valueColour
+                                        compact: tiles.compact
+                                        centred: true
+                                    }
                                 }
                             }
-                            GaugeReadingText {
-                                visible: !content.showDial
+                            Loader {
+                                active: !content.showDial
+                                visible: active
                                 Layout.topMargin: tiles.compact ? 2 : 6
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: tiles.compact ? 32 : 40
-                                reading: tile.reading
-                                colour: content.valueColour
-                                compact: tiles.compact
+                                sourceComponent: GaugeReadingText {
+                                    reading: tile.reading
+                                    colour: content.valueColour
+                                    compact: tiles.compact
+                                }
                             }
                             Item { visible: !content.showDial; Layout.fillHeight: true }
                             Item {

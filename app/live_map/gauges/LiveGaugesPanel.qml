@@ -53,6 +53,9 @@ Item {
         Rectangle { x: parent.width - 1; width: 1; height: parent.height; color: section.edge }
     }
 
+    // Live messages are drawn once a frame, however many came since the last one.
+    GaugeFrameRedraw { objectName: "gauges-frame-redraw"; panel: section.panel }
+
     Component.onCompleted: {
         panel.place()
         panel.setScreenActive(screenActive && visible)

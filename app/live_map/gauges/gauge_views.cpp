@@ -3,6 +3,7 @@
 #include "live_map/gauges/gauge_can_history.h"
 #include "live_map/gauges/gauge_status.h"
 #include "live_map/gauges/gauge_tiles.h"
+#include "live_map/gauges/live_gauges_panel_state.h"
 #include "navigation/route.h"
 
 #include <QPainter>
@@ -130,6 +131,61 @@ void GaugeTileMaker::turnOn(QObject* loader)
 {
     if (loader)
         loader->setProperty("active", true);
+}
+
+GaugeFrameRedraw::GaugeFrameRedraw(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+}
+
+GaugeFrameRedraw::~GaugeFrameRedraw()
+{
+    if (m_panel)
+        m_panel->dropFrameDriver(this);
+}
+
+QObject* GaugeFrameRedraw::panel() const
+{
+    return m_panel;
+}
+
+void GaugeFrameRedraw::setPanel(QObject* panel)
+{
+    auto* state = qobject_cast<LiveGaugesPanelState*>(panel);
+    if (state == m_panel)
+        return;
+    if (m_panel)
+        m_panel->dropFrameDriver(this);
+    m_panel = state;
+    drive();
+    emit panelChanged();
+}
+
+void GaugeFrameRedraw::drive()
+{
+    if (!m_panel)
+        return;
+    m_panel->setFrameDriver(this, [this] {
+        // Without a window no frame comes.
+        if (!window())
+            return false;
+        polish();
+        return true;
+    });
+}
+
+void GaugeFrameRedraw::updatePolish()
+{
+    if (m_panel)
+        m_panel->drawFrame();
+}
+
+void GaugeFrameRedraw::itemChange(ItemChange change, const ItemChangeData& data)
+{
+    // A redraw asked of the window it left is asked again of the new one, or of the event loop.
+    if (change == ItemSceneChange)
+        drive();
+    QQuickItem::itemChange(change, data);
 }
 
 GaugeDialItem::GaugeDialItem(QQuickItem* parent)

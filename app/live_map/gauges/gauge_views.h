@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickPaintedItem>
 #include <QQuickWindow>
 #include <QVariantMap>
@@ -14,6 +15,8 @@
 
 
 namespace vantorel {
+
+class LiveGaugesPanelState;
 
 /// A drawn reading as the tiles and cells name its type: bindings that know the properties are
 /// compiled ahead, and read its texts without making script strings.
@@ -90,6 +93,36 @@ private:
     double m_budgetMs = 4;
     QList<QPointer<QObject>> m_pending;
     bool m_justAdded = false;
+};
+
+/// Draws its panel's live messages in the window's frame, in the frame's polish: whatever
+/// messages came since the last frame cost one redraw, and what it changes (rows, texts, the
+/// layouts they move) is laid out and drawn in that same frame. Out of a window the panel
+/// redraws from the event loop.
+class GaugeFrameRedraw : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* panel READ panel WRITE setPanel NOTIFY panelChanged)
+
+public:
+    explicit GaugeFrameRedraw(QQuickItem* parent = nullptr);
+    ~GaugeFrameRedraw() override;
+
+    QObject* panel() const;
+    void setPanel(QObject* panel);
+
+signals:
+    void panelChanged();
+
+protected:
+    void updatePolish() override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
+
+private:
+    void drive();
+
+    QPointer<LiveGaugesPanelState> m_panel;
 };
 
 /// The tinted tiles' semicircular dial: track, value arc, needle and hub over the space it has.

@@ -166,11 +166,39 @@ void LiveGaugesPanelState::redrawSoon()
     m_drawn.reset();
     if (std::exchange(m_redrawPosted, true))
         return;
+    if (m_frameDriver && m_requestFrame && m_requestFrame())
+        return;
+    postRedraw();
+}
+
+void LiveGaugesPanelState::postRedraw()
+{
     QMetaObject::invokeMethod(this, [this] {
         // Another redraw may have come first.
         if (m_redrawPosted && !m_removed)
             redraw();
     }, Qt::QueuedConnection);
+}
+
+void LiveGaugesPanelState::setFrameDriver(QObject* driver, std::function<bool()> requestFrame)
+{
+    m_frameDriver = driver;
+    m_requestFrame = driver ? std::move(requestFrame) : nullptr;
+    // A redraw that waited for the old driver's frame is not left behind.
+    if (m_redrawPosted && !(m_frameDriver && m_requestFrame && m_requestFrame()))
+        postRedraw();
+}
+
+void LiveGaugesPanelState::dropFrameDriver(QObject* driver)
+{
+    if (driver == m_frameDriver)
+        setFrameDriver(nullptr, nullptr);
+}
+
+void LiveGaugesPanelState::drawFrame()
+{
+    if (m_redrawPosted && !m_removed)
+        redraw();
 }
 
 GaugeReadingItem* LiveGaugesPanelState::itemFor(const GaugeValue& value, qint64 nowMs)
@@ -332,7 +360,8 @@ void LiveGaugesPanelState::startStream()
         return;
     delete m_redrawTimer;
     m_redrawTimer = m_clock.createTimer(this);
-    connect(m_redrawTimer, &Timer::timeout, this, &LiveGaugesPanelState::redraw);
+    // Ages move on; drawn with the frame's messages, if any came.
+    connect(m_redrawTimer, &Timer::timeout, this, &LiveGaugesPanelState::redrawSoon);
     m_redrawTimer->start(15s);
     connectFeed(m_streamGeneration);
 }

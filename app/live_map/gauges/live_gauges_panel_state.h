@@ -19,6 +19,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -225,6 +226,17 @@ public:
     QObject* tileDetails() const;
     QObject* compactDetails() const;
 
+    /// Live messages are drawn at the view's next frame, once however many came before it:
+    /// `requestFrame` asks `driver` (a view item) for a frame and answers false when none will
+    /// come; the driver calls drawFrame() in that frame. Without a driver, or once it is gone,
+    /// the redraw waits only for the messages already in the event loop.
+    void setFrameDriver(QObject* driver, std::function<bool()> requestFrame);
+    /// `driver` goes: a redraw that waits for its frame comes from the event loop. Another
+    /// driver set since is kept.
+    void dropFrameDriver(QObject* driver);
+    /// The frame a driver asked for: the redraw that waits for it, if one does.
+    void drawFrame();
+
     static bool isCompactGauge(const GaugeValue& value);
     static QList<GaugeValue> compactOrder(const QList<GaugeValue>& readings);
 
@@ -250,6 +262,7 @@ private:
     /// A redraw once the messages already waiting are merged: a burst of live messages costs
     /// the views one redraw, not one each.
     void redrawSoon();
+    void postRedraw();
     Drawing draw() const;
     GaugeReadingItem* itemFor(const GaugeValue& value, qint64 nowMs);
     void updateCompactLines();
@@ -276,6 +289,8 @@ private:
     bool m_historyOlder = false;
     bool m_customising = false;
     bool m_redrawPosted = false;
+    QPointer<QObject> m_frameDriver;
+    std::function<bool()> m_requestFrame;
     int m_streamGeneration = 0;
     int m_reconnectAttempts = 0;
     int m_layoutGeneration = 0;
