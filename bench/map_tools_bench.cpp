@@ -5,7 +5,8 @@
 // records, some without a fix and a few long gaps), and 500 geofence circles drawn while the map
 // pans, then pans and zooms, in an offscreen window for 600 frames each (each frame's time from
 // the camera move to the frame on screen; p50, p95, p99, maximum and frames over 16.7 ms; the UI
-// thread's processor time a frame, the whole process's, how often the circles' shapes were cut
+// thread's processor time a frame, the whole process's (which holds the pool threads' share of
+// the circles' copy and their images), how often the circles' shapes were cut
 // and their images painted, and the load average), and then redrawn 120 times with the camera
 // still. Run with
 // QT_QPA_PLATFORM=offscreen; the argument "circles" runs the circles alone.

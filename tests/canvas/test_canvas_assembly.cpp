@@ -237,6 +237,32 @@ LiveMapCanvas {
                      + QStringLiteral("/tiles/512/{z}/{x}/{y}?access_token=pk.a%2Bb%2Fc"));
     }
 
+    // Place and address searches go to the map service setting when it is an https address,
+    // else to the tile service.
+    void theMapServiceFollowsItsSettingElseTheTiles_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<QString>("origin"); // empty for the tile service's
+        QTest::newRow("its own host") << QByteArray("https://search.test:8443") << "https://search.test:8443";
+        QTest::newRow("blanks around it") << QByteArray("  https://search.test ") << "https://search.test";
+        QTest::newRow("not https") << QByteArray("http://search.test") << "";
+        QTest::newRow("no host") << QByteArray("https://") << "";
+        QTest::newRow("not set") << QByteArray() << "";
+    }
+
+    void theMapServiceFollowsItsSettingElseTheTiles()
+    {
+        QFETCH(QByteArray, setting);
+        QFETCH(QString, origin);
+        if (setting.isNull())
+            qunsetenv("VANTOREL_MAP_SERVICE_ORIGIN");
+        else
+            qputenv("VANTOREL_MAP_SERVICE_ORIGIN", setting);
+        const QUrl service = mapServiceOrigin();
+        qunsetenv("VANTOREL_MAP_SERVICE_ORIGIN");
+        QCOMPARE(service, origin.isEmpty() ? QUrl(m_sim->origin()) : QUrl(origin));
+    }
+
     void providerChoiceAndTheGoogleFallback()
     {
         FakeClock clock;

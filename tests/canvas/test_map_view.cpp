@@ -12,6 +12,8 @@
 
 #include <QAccessible>
 #include <QNetworkAccessManager>
+#include <QPainter>
+#include <QPixmap>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
@@ -650,6 +652,91 @@ Rectangle {
                 QVERIFY2(painted, qPrintable(QStringLiteral("a clear block at %1, %2").arg(left).arg(part.top())));
             }
         }
+    }
+
+    // The circles' image copied onto a window image in bands, on the pool's threads too, gives
+    // the very pixels one painter gives over the whole of it, with the window's clip, pixel
+    // ratio and opacity, unscaled or scaled either way. (Scaled under a clip of several
+    // rectangles Qt takes another path, which may pick a neighbouring image pixel: the scene
+    // graph's clip here is the map's rectangle.)
+    void circleImageCopiedInBandsMatchesOnePainter_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QRegion>("clip");
+        QTest::addColumn<qreal>("opacity");
+        QTest::addColumn<int>("helpers");
+        const QRegion none;
+        const QRegion rectangle(10, 20, 350, 230);
+        const QRegion two = QRegion(10, 20, 250, 150) + QRegion(180, 140, 200, 150);
+        QTest::newRow("unscaled, on the pool") << 1.0 << qreal(1) << none << qreal(1) << 3;
+        QTest::newRow("zooming in, clipped, on the pool") << 1.09 << qreal(1) << rectangle << qreal(1) << 3;
+        QTest::newRow("zooming out, half opaque, alone") << 0.917 << qreal(1) << none << qreal(0.5) << 0;
+        QTest::newRow("twice the pixels, clipped") << 1.05 << qreal(2) << rectangle << qreal(1) << 3;
+        QTest::newRow("a fractional ratio, unscaled, clipped twice") << 1.0 << qreal(1.25) << two << qreal(1) << 2;
+    }
+
+    void circleImageCopiedInBandsMatchesOnePainter()
+    {
+        QFETCH(double, scale);
+        QFETCH(qreal, ratio);
+        QFETCH(QRegion, clip);
+        QFETCH(qreal, opacity);
+        QFETCH(int, helpers);
+        const MapCamera camera({-27.47, 153.02}, 13.0, QSizeF(400, 300));
+        const int quarter = MapCircleLayer::quarterLevelFor(camera);
+        const QPointF anchor = MapCamera::mercator(camera.centre());
+        QList<MapCircle> circles;
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> across(-0.012, 0.012);
+        for (int n = 0; n < 40; ++n)
+            circles.append({{-27.47 + across(random), 153.02 + across(random)},
+                            60.0 + 10 * n,
+                            QColor(0x1E, 0x88, 0xE5, 31 + 4 * n),
+                            QColor(0xD0, 0x10, 0x10 + 5 * n),
+                            2});
+        const auto shapes = cutCircles(circles, quarter, anchor, true);
+        const QTransform toScreen = MapCircleLayer::toScreen(camera, quarter, anchor);
+        const QRectF covered = toScreen.inverted().mapRect(QRectF(0, 0, 400, 300)).adjusted(-60, -40, 60, 40);
+        const auto image = paintCircleImage(*shapes, covered, 13.0, ratio);
+        QVERIFY(!image->parts.empty());
+        // Image pixels to the window's, scaled about the middle as a zoom does.
+        const QTransform toWindow = image->toLevel * toScreen * QTransform::fromTranslate(-200, -150)
+            * QTransform::fromScale(scale, scale) * QTransform::fromTranslate(200, 150);
+
+        // A window already drawn on, so blending shows.
+        QImage window(int(std::ceil(400 * ratio)), int(std::ceil(300 * ratio)), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < window.height(); ++y)
+            for (int x = 0; x < window.width(); ++x)
+                window.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+        window.setDevicePixelRatio(ratio);
+        const auto drawOn = [&](QPaintDevice& device) {
+            QPainter painter(&device);
+            if (!clip.isEmpty())
+                painter.setClipRegion(clip);
+            painter.setTransform(toWindow);
+            painter.setOpacity(opacity);
+            drawCircleImage(painter, *image, clip, helpers);
+        };
+        // One painter over the whole: a device that is not an image is drawn on directly.
+        QPixmap whole = QPixmap::fromImage(window);
+        whole.setDevicePixelRatio(ratio);
+        drawOn(whole);
+        QImage banded = window;
+        drawOn(banded);
+        const QImage expected = whole.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(banded.size(), expected.size());
+        QVERIFY(banded != window); // the circles are on it
+        int differing = 0;
+        QPoint first(-1, -1);
+        for (int y = 0; y < banded.height(); ++y)
+            for (int x = 0; x < banded.width(); ++x)
+                if (banded.pixel(x, y) != expected.pixel(x, y) && differing++ == 0)
+                    first = QPoint(x, y);
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2, %3")
+                                                .arg(differing)
+                                                .arg(first.x())
+                                                .arg(first.y())));
     }
 
     // Where the scene graph draws geometry, a circle is triangles with a colour per corner: a

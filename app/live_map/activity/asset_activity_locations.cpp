@@ -3,6 +3,7 @@
 #include "config.h"
 #include "core/clock.h"
 #include "core/one_shot.h"
+#include "live_map/canvas/map_basemap.h"
 #include "live_map/client/live_map_exception.h"
 
 #include <QHash>
@@ -189,16 +190,6 @@ void asset_activity_locations::capMapServiceBody(QNetworkReply* reply)
         if (received > maximumBody)
             reply->abort();
     });
-}
-
-QUrl asset_activity_locations::mapServiceOrigin()
-{
-    for (const char* name : {"VANTOREL_MAP_SERVICE_ORIGIN", "VANTOREL_MAP_TILE_ORIGIN"}) {
-        const QUrl url(qEnvironmentVariable(name).trimmed());
-        if (url.isValid() && url.scheme() == u"https" && !url.host().isEmpty())
-            return url;
-    }
-    return QUrl(QStringLiteral("https://api.mapbox.com"));
 }
 
 struct NativeAssetActivityLocationRepository::State

@@ -34,6 +34,14 @@ QUrl mapTileServiceOrigin()
     return QUrl(QStringLiteral("https://api.mapbox.com"));
 }
 
+QUrl mapServiceOrigin()
+{
+    const QUrl url(qEnvironmentVariable("VANTOREL_MAP_SERVICE_ORIGIN").trimmed());
+    if (url.isValid() && url.scheme() == u"https" && !url.host().isEmpty())
+        return url;
+    return mapTileServiceOrigin();
+}
+
 MapBasemap::MapBasemap(QObject* parent)
     : QObject(parent)
     , m_tileOrigin(mapTileServiceOrigin())

@@ -28,6 +28,9 @@ QString mapboxTileTemplate(const QUrl& origin, const QString& style, const QStri
 /// The tile service: the Mapbox host, or VANTOREL_MAP_TILE_ORIGIN (the demo and the tests point it
 /// at the simulator).
 QUrl mapTileServiceOrigin();
+/// The map service for place and address searches: VANTOREL_MAP_SERVICE_ORIGIN when it is an
+/// https address, else the tile service.
+QUrl mapServiceOrigin();
 
 /// The map's basemap by provider: for Mapbox a raster tile layer on the map (512-pixel tiles, a
 /// zoom offset of -1, native up to 19, faded in over 100 ms) through a disk-cached provider that

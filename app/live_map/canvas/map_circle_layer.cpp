@@ -1,5 +1,6 @@
 #include "live_map/canvas/map_circle_layer.h"
 
+#include "core/pool_chunks.h"
 #include "core/pool_task.h"
 #include "live_map/canvas/software_painter_node.h"
 
@@ -201,6 +202,90 @@ void paintCircle(QPainter& painter, const MapCircleShapes::Painted& circle, bool
     }
 }
 
+// Rows a band of the image's copy holds: small enough that a helper held up by a busy
+// machine keeps the frame waiting for little.
+constexpr int imageBandRows = 32;
+// Pool threads that help copy the image, beside the UI thread.
+constexpr int imageHelpers = 3;
+
+void drawParts(QPainter& painter, const MapCircleImage& image, bool plain, const std::vector<std::size_t>* only)
+{
+    if (plain) {
+        // At the image's zoom: a plain copy onto whole pixels, which skips clear ones.
+        painter.drawImage(QPointF(), image.image);
+        return;
+    }
+    // Scaled, every pixel costs alike, clear or not: only the parts with circles.
+    if (!only) {
+        for (const QRect& part : image.parts)
+            painter.drawImage(QRectF(part), image.image, QRectF(part));
+        return;
+    }
+    for (const std::size_t n : *only)
+        painter.drawImage(QRectF(image.parts[n]), image.image, QRectF(image.parts[n]));
+}
+
+} // namespace
+
+void drawCircleImage(QPainter& painter, const MapCircleImage& image, const QRegion& clip, int helpers)
+{
+    const QTransform toDevice = painter.deviceTransform();
+    const bool plain = toDevice.type() <= QTransform::TxTranslate;
+    auto* target = painter.device() && painter.device()->devType() == QInternal::Image
+        ? static_cast<QImage*>(painter.device())
+        : nullptr;
+    // Bands write straight into the device's pixels, which the painter shares only when the
+    // image is its own.
+    if (!target || !target->isDetached() || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || painter.renderHints().testFlag(QPainter::SmoothPixmapTransform)) {
+        drawParts(painter, image, plain, nullptr);
+        return;
+    }
+    const qreal ratio = target->devicePixelRatio();
+    const QRegion deviceClip = clip.isEmpty() ? QRegion(target->rect())
+                                        : QTransform::fromScale(ratio, ratio).map(clip) & target->rect();
+    const QRect shown = toDevice.mapRect(QRectF(image.image.rect())).toAlignedRect() & deviceClip.boundingRect();
+    if (shown.isEmpty())
+        return;
+    // Each part's rows on the device, to give each band only the parts that reach it.
+    std::vector<QRect> partsOnDevice;
+    if (!plain) {
+        partsOnDevice.reserve(image.parts.size());
+        for (const QRect& part : image.parts)
+            partsOnDevice.push_back(toDevice.mapRect(QRectF(part)).toAlignedRect());
+    }
+    uchar* const bits = target->bits();
+    const qsizetype stride = target->bytesPerLine();
+    const int width = target->width();
+    const QImage::Format format = target->format();
+    const qreal opacity = painter.opacity();
+    const auto bands = std::size_t((shown.height() + imageBandRows - 1) / imageBandRows);
+    forEachChunk(bands, 1, helpers, [&](std::size_t first, std::size_t end) {
+        for (std::size_t n = first; n < end; ++n) {
+            const int top = shown.top() + int(n) * imageBandRows;
+            const int rows = std::min(imageBandRows, shown.bottom() + 1 - top);
+            const QRect band(shown.left(), top, shown.width(), rows);
+            std::vector<std::size_t> reaching;
+            if (!plain) {
+                for (std::size_t p = 0; p < partsOnDevice.size(); ++p)
+                    if (partsOnDevice[p].intersects(band))
+                        reaching.push_back(p);
+                if (reaching.empty())
+                    continue;
+            }
+            QImage rowsOfTarget(bits + qsizetype(top) * stride, width, rows, stride, format);
+            QPainter bandPainter(&rowsOfTarget);
+            const QTransform up = QTransform::fromTranslate(0, -top);
+            bandPainter.setClipRegion(deviceClip.translated(0, -top) & band.translated(0, -top));
+            bandPainter.setTransform(toDevice * up);
+            bandPainter.setOpacity(opacity);
+            drawParts(bandPainter, image, plain, &reaching);
+        }
+    });
+}
+
+namespace {
+
 // On the software scene graph: the kept image of the circles, then those it does not hold,
 // painted onto the window in one pass. Smoothed edges take the rasteriser several times
 // longer than the shapes' whole area, so the directly painted ones are hard while the camera
@@ -225,14 +310,8 @@ public:
         painter->save();
         if (image) {
             place(painter, state, imageToMap);
-            if (painter->deviceTransform().type() <= QTransform::TxTranslate) {
-                // At the image's zoom: a plain copy onto whole pixels, which skips clear ones.
-                painter->drawImage(QPointF(), image->image);
-            } else {
-                // Scaled, every pixel costs alike, clear or not: only the parts with circles.
-                for (const QRect& part : image->parts)
-                    painter->drawImage(QRectF(part), image->image, QRectF(part));
-            }
+            const QRegion* clip = state->clipRegion();
+            drawCircleImage(*painter, *image, clip ? *clip : QRegion(), imageHelpers);
         }
         place(painter, state, toMap);
         painter->setPen(Qt::NoPen);

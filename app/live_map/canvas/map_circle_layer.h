@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPolygonF>
 #include <QRectF>
+#include <QRegion>
 #include <QSGGeometry>
 #include <QTransform>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 class QObject;
+class QPainter;
 class QQuickWindow;
 class QSGNode;
 class QSGTransformNode;
@@ -87,6 +89,14 @@ struct MapCircleImage
 /// The runs of `MapCircleImage::partBlock` blocks of `image` that are not wholly clear.
 std::vector<QRect> paintedParts(const QImage& image);
 
+/// Draws `image` with `painter` where the painter's transform (from the image's pixels) puts it:
+/// whole when that is a plain shift, else only its painted parts, scaled. On an image device the
+/// rows are split into bands, drawn side by side on up to `helpers` pool threads that are free,
+/// so the copy, a blend of most of the window's pixels, is not left to one thread. `clip`, in
+/// the painter's pixels without its transform (a scene-graph node's clip; empty for none),
+/// limits it as the same clip set on the painter does.
+void drawCircleImage(QPainter& painter, const MapCircleImage& image, const QRegion& clip, int helpers);
+
 /// Paints the circles of `shapes` (cut for software) that lie inside `covered`, smoothed, at
 /// `zoom` and `ratio` device pixels a pixel.
 std::shared_ptr<const MapCircleImage> paintCircleImage(const MapCircleShapes& shapes, QRectF covered, double zoom,
@@ -108,9 +118,9 @@ public:
     /// area, overlapping ones more than the window, and each outline the rasteriser's set-up.
     /// So they are painted, smoothed, into one image off the UI thread at the camera's zoom,
     /// with this share of the view round it. A pan only moves the image, which costs a copy of
-    /// the window; a zoom scales it (several times dearer, and the outlines thicken or thin),
-    /// and it is painted again once the zoom has gone `imageZoomStep` from it or the camera
-    /// has settled. Circles it does not hold, and all of them before an image is ready, are
+    /// the window (drawn in bands beside the pool's threads); a zoom scales it (several times
+    /// dearer, and the outlines thicken or thin), and it is painted again once the zoom has
+    /// gone `imageZoomStep` from it or the camera has settled. Circles it does not hold, and all of them before an image is ready, are
     /// painted directly, hard-edged unless the camera has settled.
     static constexpr double imageMargin = 0.25;
     static constexpr double imageZoomStep = 0.125;

@@ -170,7 +170,7 @@ MapScreenControls::MapScreenControls(QObject* parent)
     : QObject(parent)
     , m_state(std::make_unique<MapControlsState>())
     , m_sheets(std::make_unique<MapClientSheetsState>())
-    , m_mapService(mapTileServiceOrigin())
+    , m_mapService(mapServiceOrigin())
 {
     connect(m_state.get(), &MapControlsState::actionRequested, this, &MapScreenControls::run);
     connect(m_sheets.get(), &MapClientSheetsState::fitRequested, this, [this](const QList<GeoPoint>& points) {
