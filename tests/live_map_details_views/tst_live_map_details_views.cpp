@@ -1314,7 +1314,7 @@ private slots:
         QCOMPARE(sim.control().requestCount(journal), reads);
 
         QVERIFY(click(harness, QStringLiteral("asset-inspector-activity")));
-        QVERIFY(waitForObject(harness, QStringLiteral("asset-activity-panel")));
+        QVERIFY(waitForObject(harness, QStringLiteral("native-asset-activity")));
         QVERIFY2(waitUntil([&] { return activity->feedShown(); }), qPrintable(activity->error()));
         QCOMPARE(sim.control().requestCount(journal), reads + 1);
         QCOMPARE(sim.control().lastRequest(journal).query.queryItemValue(QStringLiteral("asset_id")), tracked);
