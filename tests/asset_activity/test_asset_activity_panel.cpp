@@ -300,6 +300,45 @@ private slots:
         QVERIFY(!activity->attribution());
     }
 
+    // An account that changes while addresses are looked up ends the tab as a load's failure
+    // would: the host hears of it and nothing is left shown. Another asset turns addresses off.
+    void addressLookupFailures_data()
+    {
+        QTest::addColumn<bool>("accountChanged");
+        QTest::newRow("account changed") << true;
+        QTest::newRow("another asset") << false;
+    }
+
+    void addressLookupFailures()
+    {
+        QFETCH(bool, accountChanged);
+        const auto activity = shownPanel();
+        QVERIFY2(activity->feedShown(), qPrintable(activity->error()));
+        activity->toggleAddresses();
+        QVERIFY(activity->addressLookups() > 0);
+        if (!accountChanged) {
+            activity->setInputs(client().api.get(), asset(1), std::nullopt);
+            QVERIFY(!activity->showAddresses());
+            QCOMPARE(activity->addressLookups(), 0);
+            QVERIFY(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs));
+            QVERIFY(placeTexts(*activity).isEmpty());
+            QVERIFY(m_opened.errors.isEmpty());
+            return;
+        }
+        client().session.value = QStringLiteral("another-session");
+        for (int i = 0; i < 400 && activity->error().isEmpty(); ++i) {
+            waitUntil([&] { return !activity->error().isEmpty(); }, 25);
+            client().clock.advance(std::chrono::milliseconds(130));
+        }
+        QCOMPARE(activity->error(), asset_activity_locations::accountChanged.toString());
+        QVERIFY(!activity->feedShown());
+        QVERIFY(!activity->feed());
+        QCOMPARE(activity->addressLookups(), 0);
+        QCOMPARE(m_opened.errors.size(), 1);
+        QVERIFY(m_opened.errors.first().needsSignIn());
+        QVERIFY(activity->locationError().isEmpty());
+    }
+
     // Under asset control a paused tab keeps the addresses it found; shown again for the same
     // session they are there at once and are not asked for again.
     void embeddedTabKeepsItsAddresses()
