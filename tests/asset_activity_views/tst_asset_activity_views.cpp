@@ -366,10 +366,18 @@ private slots:
             const QVariantList places = state->rows().first().toMap().value(QStringLiteral("places")).toList();
             return places.isEmpty() ? QString() : places.first().toMap().value(QStringLiteral("text")).toString();
         };
-        for (int i = 0; i < 400 && placeText() == asset_activity_text::addressLoading.toString(); ++i) {
+        const auto loading = [&] {
+            for (const QVariant& row : state->rows())
+                for (const QVariant& place : row.toMap().value(QStringLiteral("places")).toList())
+                    if (place.toMap().value(QStringLiteral("text")) == asset_activity_text::addressLoading.toString())
+                        return true;
+            return false;
+        };
+        for (int i = 0; i < 800 && loading(); ++i) {
             waitUntil([] { return false; }, 25);
             m_client->clock.advance(std::chrono::milliseconds(130));
         }
+        QVERIFY(!loading());
         QVERIFY(placeText() != asset_activity_text::addressLoading.toString());
         QVERIFY(placeText() != asset_activity_text::addressUnavailable.toString());
         QVERIFY(harness.waitForFrame());
@@ -377,6 +385,11 @@ private slots:
         QVERIFY(line);
         QCOMPARE(line->property("text").toString(), placeText());
         QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-activity-attribution")));
+        // A stop is drawn in its kind's grey with its kind's icon.
+        QQuickItem* icon = harness.findVisibleInWindow(QStringLiteral("asset-activity-icon-") + first.value(QStringLiteral("id")).toString());
+        QVERIFY(icon);
+        QCOMPARE(icon->property("color").value<QColor>(), QColor(0x6B7785));
+        QCOMPARE(icon->property("name").toString(), QStringLiteral("local_parking"));
         QVERIFY(harness.findInWindow(QStringLiteral("asset-activity-show-addresses"))->property("selected").toBool());
         harness.saveScreenshot(QStringLiteral("asset-activity-addresses"));
         // Off again: no places and no credit.
