@@ -544,6 +544,22 @@ private slots:
         QTEST(assetActivityKindIcon(item.kind), "icon");
     }
 
+    void stationLine_data()
+    {
+        QTest::addColumn<double>("metres");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("149.5 rounds up") << 149.5 << "Nearby service station: Depot Fuel · 150 m away";
+        QTest::newRow("149.49 rounds down") << 149.49 << "Nearby service station: Depot Fuel · 149 m away";
+        QTest::newRow("half a metre") << 0.5 << "Nearby service station: Depot Fuel · 1 m away";
+        QTest::newRow("at the place") << 0.0 << "Nearby service station: Depot Fuel · 0 m away";
+    }
+
+    void stationLine()
+    {
+        QFETCH(double, metres);
+        QTEST(assetActivityStationLine({QStringLiteral("Depot Fuel"), metres}), "line");
+    }
+
     // The compact toolbar's texts follow the window and the kind filter without a load.
     void compactTexts()
     {

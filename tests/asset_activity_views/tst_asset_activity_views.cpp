@@ -431,6 +431,15 @@ private slots:
         harness.saveScreenshot(QStringLiteral("asset-activity-compact"));
         QVERIFY(harness.tap(QStringLiteral("asset-activity-period-1")));
         QCOMPARE(state->presetDays(), 1);
+        // While it loads, the refresh button waits.
+        QVERIFY(state->loading());
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* refresh = harness.findVisibleInWindow(QStringLiteral("asset-activity-refresh"));
+        QVERIFY(refresh);
+        QVERIFY(!refresh->isEnabled());
+        QVERIFY(waitUntil([&] { return !state->loading(); }, 90000));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(refresh->isEnabled());
     }
 
     void journalTitleShowsAsPlainText()

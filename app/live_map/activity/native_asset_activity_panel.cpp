@@ -90,6 +90,14 @@ QString assetActivityKindIcon(AssetActivityKind kind)
     return QString();
 }
 
+QString assetActivityStationLine(const AssetActivityStation& station)
+{
+    // std::round takes halves away from zero.
+    return QStringLiteral("Nearby service station: %1 · %2 m away")
+        .arg(station.name)
+        .arg(qint64(std::round(station.distanceMetres)));
+}
+
 NativeAssetActivityPanelState::NativeAssetActivityPanelState(Clock& clock, NativeAssetActivityPanelCallbacks callbacks,
                                                              QObject* parent)
     : QObject(parent)
@@ -547,10 +555,7 @@ QVariantList NativeAssetActivityPanelState::placeRows(const AssetActivityItem& i
             const ResolvedAssetActivityLocation& place = resolved->at(i);
             text = place.address.value_or(asset_activity_text::addressUnavailable.toString());
             if (item.kind == AssetActivityKind::refuel && place.station)
-                // std::round takes halves away from zero.
-                station = QStringLiteral("Nearby service station: %1 · %2 m away")
-                              .arg(place.station->name)
-                              .arg(qint64(std::round(place.station->distanceMetres)));
+                station = assetActivityStationLine(*place.station);
         }
         out.append(QVariantMap{{"key", item.id + u'-' + QString::number(i)},
                                {"label", places.at(i).label},

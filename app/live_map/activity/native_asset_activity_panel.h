@@ -44,6 +44,8 @@ inline constexpr QStringView addressUnavailable = u"Address unavailable";
 QColor assetActivityItemColour(const AssetActivityItem& item);
 /// The icon font's name of a kind's icon.
 QString assetActivityKindIcon(AssetActivityKind kind);
+/// "Nearby service station: " + name + " · " + whole metres (halves away from zero) + " m away".
+QString assetActivityStationLine(const AssetActivityStation& station);
 
 /// What the host hands the activity tab.
 struct NativeAssetActivityPanelCallbacks
