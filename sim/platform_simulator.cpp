@@ -463,4 +463,9 @@ bool PlatformSimulator::takeAnalysisPending()
     return true;
 }
 
+QString PlatformSimulator::mapPageToken() const
+{
+    return m_mapPageToken.value_or(mapboxToken(m_options.seed));
+}
+
 } // namespace vantorel::sim

@@ -132,6 +132,10 @@ public:
     /// The "default_limit_kmh" of the native context (100 unless set).
     double defaultSpeedLimit() const { return m_defaultSpeedLimit; }
     void setDefaultSpeedLimit(double kmh) { m_defaultSpeedLimit = kmh; }
+    /// The map-service token the map page and its script hand out: the seed's public token
+    /// unless a platform misconfigured with another one is played.
+    QString mapPageToken() const;
+    void setMapPageToken(std::optional<QString> token) { m_mapPageToken = std::move(token); }
 
     /// The request handling behind the HTTP server (public for the server class only).
     bool handleHttp(SimRequest request, QTcpSocket* socket);
@@ -177,6 +181,7 @@ private:
     std::string m_defectTitle;
     TripsScript m_tripsScript = TripsScript::recorded;
     double m_defaultSpeedLimit = 100;
+    std::optional<QString> m_mapPageToken;
 };
 
 } // namespace vantorel::sim

@@ -108,7 +108,7 @@ QString googleKey(quint32 seed)
 SimResponse mapPage(RequestContext& ctx)
 {
     ctx.sendCsrfCookie();
-    const QString token = mapboxToken(ctx.sim.options().seed);
+    const QString token = ctx.sim.mapPageToken();
     PageContent c;
     c.title = QStringLiteral("Live Map");
     c.currentApp = QStringLiteral("Live Map");
@@ -133,7 +133,7 @@ SimResponse mapScript(RequestContext& ctx)
 {
     const QString body = QStringLiteral("// Live map display\nwindow.mapboxgl = window.mapboxgl || {};\n"
                                         "mapboxgl.accessToken = '%1';\nvar GoogleApiKey = '%2';\n")
-                             .arg(mapboxToken(ctx.sim.options().seed), googleKey(ctx.sim.options().seed));
+                             .arg(ctx.sim.mapPageToken(), googleKey(ctx.sim.options().seed));
     return SimResponse::text(body.toUtf8(), "application/javascript; charset=utf-8");
 }
 

@@ -186,6 +186,11 @@ void SimControl::setDefaultSpeedLimit(double kmh)
     run([kmh](PlatformSimulator& s) { s.setDefaultSpeedLimit(kmh); });
 }
 
+void SimControl::setMapPageToken(std::optional<QString> token)
+{
+    run([token](PlatformSimulator& s) { s.setMapPageToken(token); });
+}
+
 int SimControl::longHistoryAssetId()
 {
     int id = 0;

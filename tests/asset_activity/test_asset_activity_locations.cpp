@@ -269,6 +269,40 @@ private slots:
         QVERIFY(waitUntil([&] { return sim().control().bodiesCutShort() == cut + 1; }, 5000));
     }
 
+    // A token the platform hands out that is not of the public form is never sent: every lookup
+    // answers nothing without a request, and a later lookup does not prepare it again.
+    void nonPublicTokenSendsNothing_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("a secret token") << "sk.eyJ1IjoidmFudG9yZWwifQ.secret";
+        QTest::newRow("public prefix, other characters") << "pk.eyJ1Ijoi+dmFudG9y/ZWwifQ==";
+        QTest::newRow("public prefix, nothing after the dot") << "pk.";
+    }
+
+    void nonPublicTokenSendsNothing()
+    {
+        QFETCH(QString, token);
+        sim().control().setMapPageToken(token);
+        const QString mapPage = QStringLiteral("/map/");
+        const auto repo = repository();
+        const QList<ResolvedAssetActivityLocation> first =
+            runOn(repo->resolve(item(AssetActivityKind::refuel, {place(-27.45, 153.05, {}, true)})));
+        QCOMPARE(first.size(), 1);
+        QVERIFY(!first[0].address);
+        QVERIFY(!first[0].station);
+        const int pageReads = count(mapPage);
+        QVERIFY(pageReads >= 1);
+        // Another position: still nothing asked, of the map service or of the platform.
+        sim().control().setMapPageToken(std::nullopt);
+        const QList<ResolvedAssetActivityLocation> second =
+            runOn(repo->resolve(item(AssetActivityKind::refuel, {place(-27.46, 153.06, {}, true)})));
+        QVERIFY(!second[0].address);
+        QVERIFY(!second[0].station);
+        QCOMPARE(count(reverse), 0);
+        QCOMPARE(count(stations), 0);
+        QCOMPARE(count(mapPage), pageReads);
+    }
+
     void changedSessionFailsTheNextLookup()
     {
         const auto repo = repository();

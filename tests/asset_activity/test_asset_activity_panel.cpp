@@ -1,6 +1,7 @@
 #include "asset_activity_tests.h"
 
 #include "support/core/fake_clock.h"
+#include "live_map/activity/asset_activity_locations.h"
 #include "live_map/activity/native_asset_activity_panel.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/sim_harness.h"
@@ -61,6 +62,43 @@ class AssetActivityPanelTest : public QObject
     }
 
     int journalReads() { return sim().control().requestCount(journalPath); }
+
+    /// The address texts of the shown rows, place by place.
+    static QStringList placeTexts(const NativeAssetActivityPanelState& activity)
+    {
+        QStringList texts;
+        for (const QVariant& row : activity.rows())
+            for (const QVariant& place : row.toMap().value(QStringLiteral("places")).toList())
+                texts.append(place.toMap().value(QStringLiteral("text")).toString());
+        return texts;
+    }
+
+    /// Until no shown place is still loading, moving the client's clock past the spacing of
+    /// the map-service requests.
+    bool settleAddresses(const NativeAssetActivityPanelState& activity)
+    {
+        for (int i = 0; i < 800; ++i) {
+            if (waitUntil([&] { return !placeTexts(activity).contains(asset_activity_text::addressLoading.toString()); }, 25))
+                return true;
+            client().clock.advance(std::chrono::milliseconds(130));
+        }
+        return false;
+    }
+
+    std::unique_ptr<NativeAssetActivityPanelState> shownPanel(bool embedded = false)
+    {
+        // The simulator's recorded trips and stops are of the last days.
+        m_clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        auto activity = panel();
+        activity->setMapService(QUrl(sim().origin()));
+        activity->preset(7);
+        activity->setEmbedded(embedded);
+        activity->setInputs(client().api.get(), asset(), std::nullopt);
+        activity->setActive(true);
+        if (!waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs))
+            qWarning("no feed: %s", qPrintable(activity->error()));
+        return activity;
+    }
 
 private slots:
     void init()
@@ -218,6 +256,116 @@ private slots:
         QVERIFY(m_opened.errors.isEmpty());
     }
 
+    // "Show addresses" looks up the places of the shown items; a kind filter looks up only its
+    // own items, starting again from an empty cache; turning it off drops them.
+    void showAddressesLooksUpTheShownItems()
+    {
+        const QString reverse = QString::fromLatin1(asset_activity_locations::reversePath);
+        const auto activity = shownPanel();
+        QVERIFY2(activity->feedShown(), qPrintable(activity->error()));
+        QVERIFY(placeTexts(*activity).isEmpty());
+        QVERIFY(!activity->attribution());
+        settlePostedWork();
+        QCOMPARE(sim().control().requestCount(reverse), 0);
+
+        activity->toggleAddresses();
+        QVERIFY(activity->showAddresses());
+        QVERIFY(placeTexts(*activity).contains(asset_activity_text::addressLoading.toString()));
+        QVERIFY(settleAddresses(*activity));
+        const QStringList texts = placeTexts(*activity);
+        const qsizetype found = std::count_if(texts.cbegin(), texts.cend(), [](const QString& t) {
+            return t != asset_activity_text::addressUnavailable.toString();
+        });
+        QVERIFY2(found > 0, qPrintable(texts.join(u'|')));
+        QVERIFY(activity->attribution());
+        const int lookedUp = sim().control().requestCount(reverse);
+        QVERIFY(lookedUp > 0);
+        QVERIFY(activity->locationError().isEmpty());
+
+        const QList<AssetActivityItem>& items = activity->feed()->items;
+        const qsizetype stops = std::count_if(items.cbegin(), items.cend(), [](const AssetActivityItem& i) {
+            return i.kind == AssetActivityKind::stop && !i.locations().isEmpty();
+        });
+        QVERIFY(stops > 0);
+        activity->chooseKind(QStringLiteral("stop"));
+        QCOMPARE(activity->addressLookups(), int(stops));
+        QVERIFY(settleAddresses(*activity));
+        // Resolved again with a new cache: the stops' places are asked for once more.
+        QVERIFY(sim().control().requestCount(reverse) > lookedUp);
+
+        activity->toggleAddresses();
+        QVERIFY(!activity->showAddresses());
+        QVERIFY(placeTexts(*activity).isEmpty());
+        QCOMPARE(activity->addressLookups(), 0);
+        QVERIFY(!activity->attribution());
+    }
+
+    // An account that changes while addresses are looked up ends the tab as a load's failure
+    // would: the host hears of it and nothing is left shown. Another asset turns addresses off.
+    void addressLookupFailures_data()
+    {
+        QTest::addColumn<bool>("accountChanged");
+        QTest::newRow("account changed") << true;
+        QTest::newRow("another asset") << false;
+    }
+
+    void addressLookupFailures()
+    {
+        QFETCH(bool, accountChanged);
+        const auto activity = shownPanel();
+        QVERIFY2(activity->feedShown(), qPrintable(activity->error()));
+        activity->toggleAddresses();
+        QVERIFY(activity->addressLookups() > 0);
+        if (!accountChanged) {
+            activity->setInputs(client().api.get(), asset(1), std::nullopt);
+            QVERIFY(!activity->showAddresses());
+            QCOMPARE(activity->addressLookups(), 0);
+            QVERIFY(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs));
+            QVERIFY(placeTexts(*activity).isEmpty());
+            QVERIFY(m_opened.errors.isEmpty());
+            return;
+        }
+        client().session.value = QStringLiteral("another-session");
+        for (int i = 0; i < 400 && activity->error().isEmpty(); ++i) {
+            waitUntil([&] { return !activity->error().isEmpty(); }, 25);
+            client().clock.advance(std::chrono::milliseconds(130));
+        }
+        QCOMPARE(activity->error(), asset_activity_locations::accountChanged.toString());
+        QVERIFY(!activity->feedShown());
+        QVERIFY(!activity->feed());
+        QCOMPARE(activity->addressLookups(), 0);
+        QCOMPARE(m_opened.errors.size(), 1);
+        QVERIFY(m_opened.errors.first().needsSignIn());
+        QVERIFY(activity->locationError().isEmpty());
+    }
+
+    // Under asset control a paused tab keeps the addresses it found; shown again for the same
+    // session they are there at once and are not asked for again.
+    void embeddedTabKeepsItsAddresses()
+    {
+        const QString reverse = QString::fromLatin1(asset_activity_locations::reversePath);
+        const auto activity = shownPanel(true);
+        QVERIFY2(activity->feedShown(), qPrintable(activity->error()));
+        activity->toggleAddresses();
+        QVERIFY(settleAddresses(*activity));
+        const QStringList texts = placeTexts(*activity);
+        QVERIFY(!texts.isEmpty());
+        const int lookups = activity->addressLookups();
+        const int asked = sim().control().requestCount(reverse);
+        const int reads = journalReads();
+
+        activity->setActive(false);
+        QVERIFY(placeTexts(*activity).isEmpty());
+        activity->setActive(true);
+        QVERIFY(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs));
+        QCOMPARE(placeTexts(*activity), texts);
+        QVERIFY(waitUntil([&] { return journalReads() == reads + 1 && !activity->loading(); }, feedTimeoutMs));
+        QVERIFY(settleAddresses(*activity));
+        QCOMPARE(activity->addressLookups(), lookups);
+        QCOMPARE(sim().control().requestCount(reverse), asked);
+        QVERIFY(m_opened.errors.isEmpty());
+    }
+
     // Without a host of its own the live map's tab reloads from nothing when shown again.
     void liveMapTabReloadsWhenShownAgain()
     {
@@ -357,6 +505,75 @@ private slots:
         QCOMPARE(activity->error(), m_opened.errors.first().message());
         QCOMPARE(activity->error(),
                  signIn ? asset_activity_text::signIn.toString() : asset_activity_text::echoMismatch.toString());
+    }
+
+    void itemColours_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("trip") << int(AssetActivityKind::trip) << "" << "#007ea3" << "route";
+        QTest::newRow("stop") << int(AssetActivityKind::stop) << "" << "#6b7785" << "local_parking";
+        QTest::newRow("refuel") << int(AssetActivityKind::refuel) << "" << "#b9770e" << "local_gas_station";
+        QTest::newRow("pre-start without status") << int(AssetActivityKind::prestart) << "" << "#4f57cf" << "fact_check";
+        QTest::newRow("pre-start passed") << int(AssetActivityKind::prestart) << "Passed" << "#1e8449" << "fact_check";
+        QTest::newRow("pre-start failed, in capitals") << int(AssetActivityKind::prestart) << "FAILED" << "#c0392b"
+                                                       << "fact_check";
+        QTest::newRow("pre-start fail and pass") << int(AssetActivityKind::prestart) << "Pass, 1 fail" << "#c0392b"
+                                                 << "fact_check";
+        QTest::newRow("pre-start breach") << int(AssetActivityKind::prestart) << "Passed (breach)" << "#c0392b"
+                                          << "fact_check";
+        QTest::newRow("pre-start pending") << int(AssetActivityKind::prestart) << "Pending" << "#4f57cf" << "fact_check";
+        QTest::newRow("defect") << int(AssetActivityKind::defect) << "Passed" << "#c0392b" << "report_problem";
+        QTest::newRow("work order") << int(AssetActivityKind::workorder) << "" << "#d9622b" << "build";
+        QTest::newRow("service") << int(AssetActivityKind::service) << "" << "#138a8a" << "event_available";
+        QTest::newRow("driver id") << int(AssetActivityKind::driverid) << "" << "#4f57cf" << "badge";
+        QTest::newRow("alert") << int(AssetActivityKind::alert) << "" << "#c0392b" << "notifications";
+    }
+
+    void itemColours()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, status);
+        AssetActivityItem item;
+        item.kind = AssetActivityKind(kind);
+        if (!status.isEmpty())
+            item.status = status;
+        QTEST(assetActivityItemColour(item).name(), "colour");
+        QTEST(assetActivityKindIcon(item.kind), "icon");
+    }
+
+    void stationLine_data()
+    {
+        QTest::addColumn<double>("metres");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("149.5 rounds up") << 149.5 << "Nearby service station: Depot Fuel · 150 m away";
+        QTest::newRow("149.49 rounds down") << 149.49 << "Nearby service station: Depot Fuel · 149 m away";
+        QTest::newRow("half a metre") << 0.5 << "Nearby service station: Depot Fuel · 1 m away";
+        QTest::newRow("at the place") << 0.0 << "Nearby service station: Depot Fuel · 0 m away";
+    }
+
+    void stationLine()
+    {
+        QFETCH(double, metres);
+        QTEST(assetActivityStationLine({QStringLiteral("Depot Fuel"), metres}), "line");
+    }
+
+    // The compact toolbar's texts follow the window and the kind filter without a load.
+    void compactTexts()
+    {
+        const auto activity = panel();
+        activity->preset(1);
+        QCOMPARE(activity->compactCaption(), QStringLiteral("04/03/2026 · Local time"));
+        QCOMPARE(activity->periodName(), QStringLiteral("Today"));
+        QCOMPARE(activity->filterTooltip(), QStringLiteral("Activity filter: All"));
+        activity->preset(7);
+        activity->chooseKind(QStringLiteral("defect"));
+        QCOMPARE(activity->compactCaption(), QStringLiteral("26/02/2026 – 04/03/2026 · Local time · Defects"));
+        QCOMPARE(activity->periodName(), QStringLiteral("7 days"));
+        QCOMPARE(activity->filterTooltip(), QStringLiteral("Activity filter: Defects"));
+        QVERIFY(activity->caption().startsWith(QStringLiteral("26/02/2026 00:00 – 04/03/2026 23:59 · Chronological")));
     }
 
     void dayLabels_data()

@@ -72,6 +72,50 @@ private slots:
         QCOMPARE(control().requestCount(placesPath(depot)), 1);
     }
 
+    // A coordinate's line is known by the coordinate to six decimals: a move within the sixth
+    // keeps the line but drops its address until asked again; a move beyond it is a new line
+    // that looks its address up at once.
+    void coordinateLines_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<bool>("sameLine");
+        QTest::newRow("within the sixth decimal") << 12.3456784 << true;
+        QTest::newRow("beyond it") << 12.3457 << false;
+    }
+
+    void coordinateLines()
+    {
+        QFETCH(double, latitude);
+        QFETCH(bool, sameLine);
+        const QPointF first(12.3456781, 45.6);
+        QCOMPARE(coordinate_address::key(first.x(), first.y()), QStringLiteral("coord-12.345678,45.600000"));
+        QCOMPARE(coordinate_address::assetId(first.x(), first.y()), QStringLiteral("coord-12.345678-45.600000"));
+        QCOMPARE(coordinate_address::key(latitude, 45.6) == coordinate_address::key(first.x(), first.y()), sameLine);
+
+        const auto address = line();
+        coordinate_address::configure(*address, first.x(), first.y(), m_token);
+        QVERIFY(waitUntil([&] { return !address->loading(); }));
+        QVERIFY2(address->address(), "no address");
+        const QPointF moved(latitude, 45.6);
+        if (sameLine) {
+            // The host keeps the line of the same key and hands it the new coordinate.
+            coordinate_address::configure(*address, moved.x(), moved.y(), m_token);
+            QVERIFY(!address->address());
+            QVERIFY(!address->loading());
+            QCOMPARE(address->text(), QStringLiteral("12.34568, 45.60000"));
+            QCOMPARE(address->buttonTooltip(), QStringLiteral("Update address"));
+            settlePostedWork();
+            QCOMPARE(control().requestCount(placesPath(moved)), 0);
+            return;
+        }
+        const auto another = line();
+        coordinate_address::configure(*another, moved.x(), moved.y(), m_token);
+        QVERIFY(another->loading());
+        QVERIFY(waitUntil([&] { return !another->loading(); }));
+        QVERIFY(another->address());
+        QCOMPARE(control().requestCount(placesPath(moved)), 1);
+    }
+
     void noPositionAsksNothing()
     {
         const auto address = line();

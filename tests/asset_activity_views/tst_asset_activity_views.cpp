@@ -335,6 +335,113 @@ private slots:
         harness.saveScreenshot(QStringLiteral("asset-address"));
     }
 
+    /// The last seven days of an asset with recorded trips and stops, shown.
+    std::unique_ptr<NativeAssetActivityPanelState> weekShown()
+    {
+        m_clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        auto state = std::make_unique<NativeAssetActivityPanelState>(m_clock, NativeAssetActivityPanelCallbacks{});
+        state->setMapService(QUrl(m_sim->origin()));
+        state->preset(7);
+        state->setInputs(m_client->api.get(), asset(false), std::nullopt);
+        state->setActive(true);
+        if (!waitUntil([&] { return state->feedShown(); }, 90000))
+            qWarning("no feed: %s", qPrintable(state->error()));
+        return state;
+    }
+
+    // "Show addresses" puts each place's address under its item, the refuel's station above
+    // it, and the map service's credit below the list.
+    void activityAddresses()
+    {
+        const auto state = weekShown();
+        QVERIFY2(state->feedShown(), qPrintable(state->error()));
+        state->chooseKind(QStringLiteral("stop"));
+        QmlHarness harness(QSize(440, 1400));
+        QVERIFY(harness.loadInline(activityView, {{"state", QVariant::fromValue<QObject*>(state.get())}}));
+        QVERIFY(harness.tap(QStringLiteral("asset-activity-show-addresses")));
+        QVERIFY(state->showAddresses());
+        const QVariantMap first = state->rows().first().toMap();
+        const QString key = first.value(QStringLiteral("id")).toString() + QStringLiteral("-0");
+        const auto placeText = [&] {
+            const QVariantList places = state->rows().first().toMap().value(QStringLiteral("places")).toList();
+            return places.isEmpty() ? QString() : places.first().toMap().value(QStringLiteral("text")).toString();
+        };
+        const auto loading = [&] {
+            for (const QVariant& row : state->rows())
+                for (const QVariant& place : row.toMap().value(QStringLiteral("places")).toList())
+                    if (place.toMap().value(QStringLiteral("text")) == asset_activity_text::addressLoading.toString())
+                        return true;
+            return false;
+        };
+        for (int i = 0; i < 800 && loading(); ++i) {
+            waitUntil([] { return false; }, 25);
+            m_client->clock.advance(std::chrono::milliseconds(130));
+        }
+        QVERIFY(!loading());
+        QVERIFY(placeText() != asset_activity_text::addressLoading.toString());
+        QVERIFY(placeText() != asset_activity_text::addressUnavailable.toString());
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* line = harness.findVisibleInWindow(QStringLiteral("asset-activity-address-text-") + key);
+        QVERIFY(line);
+        QCOMPARE(line->property("text").toString(), placeText());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-activity-attribution")));
+        // A stop is drawn in its kind's grey with its kind's icon.
+        QQuickItem* icon = harness.findVisibleInWindow(QStringLiteral("asset-activity-icon-") + first.value(QStringLiteral("id")).toString());
+        QVERIFY(icon);
+        QCOMPARE(icon->property("color").value<QColor>(), QColor(0x6B7785));
+        QCOMPARE(icon->property("name").toString(), QStringLiteral("local_parking"));
+        QVERIFY(harness.findInWindow(QStringLiteral("asset-activity-show-addresses"))->property("selected").toBool());
+        harness.saveScreenshot(QStringLiteral("asset-activity-addresses"));
+        // Off again: no places and no credit.
+        QVERIFY(harness.tap(QStringLiteral("asset-activity-show-addresses")));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-activity-address-text-") + key));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-activity-attribution")));
+    }
+
+    // The compact toolbar: the period and the kind filter in menus, 48 points high, the caption
+    // shortened to the dates and the kind.
+    void activityCompact()
+    {
+        const auto state = weekShown();
+        QVERIFY2(state->feedShown(), qPrintable(state->error()));
+        state->setCompact(true);
+        QmlHarness harness(QSize(360, 1000));
+        QVERIFY(harness.loadInline(activityView, {{"state", QVariant::fromValue<QObject*>(state.get())}}));
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-activity-compact-toolbar")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-activity-type")));
+        for (const QString& name : {QStringLiteral("asset-activity-period"), QStringLiteral("asset-activity-filter")})
+            QVERIFY(harness.findVisibleInWindow(name)->height() >= 48);
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-activity-filter-badge")));
+
+        QVERIFY(harness.tap(QStringLiteral("asset-activity-filter")));
+        QTRY_VERIFY(harness.findVisibleInWindow(QStringLiteral("asset-activity-filter-stop")));
+        QVERIFY(harness.tap(QStringLiteral("asset-activity-filter-stop")));
+        QCOMPARE(state->kind(), std::optional(AssetActivityKind::stop));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-activity-filter-badge")));
+        QCOMPARE(harness.findVisibleInWindow(QStringLiteral("asset-activity-caption"))->property("text").toString(),
+                 state->compactCaption());
+        QVERIFY(state->compactCaption().endsWith(QStringLiteral(" · Local time · Stops")));
+
+        QVERIFY(harness.tap(QStringLiteral("asset-activity-period")));
+        QTRY_VERIFY(harness.findVisibleInWindow(QStringLiteral("asset-activity-period-1")));
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-activity-period-7"))->property("checked").toBool());
+        QTRY_VERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-activity-filter-stop")));
+        harness.saveScreenshot(QStringLiteral("asset-activity-compact"));
+        QVERIFY(harness.tap(QStringLiteral("asset-activity-period-1")));
+        QCOMPARE(state->presetDays(), 1);
+        // While it loads, the refresh button waits.
+        QVERIFY(state->loading());
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* refresh = harness.findVisibleInWindow(QStringLiteral("asset-activity-refresh"));
+        QVERIFY(refresh);
+        QVERIFY(!refresh->isEnabled());
+        QVERIFY(waitUntil([&] { return !state->loading(); }, 90000));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(refresh->isEnabled());
+    }
+
     void journalTitleShowsAsPlainText()
     {
         // A defect a driver titled with image tags: shown as typed, nothing fetched.

@@ -132,6 +132,8 @@ struct DetailsFixture
         services.clock = &map.clock;
         services.launcher = &launcher;
         services.api = api;
+        // No lookup leaves the machine.
+        services.mapService = QUrl(QStringLiteral("https://map-service.invalid"));
         services.immobilisation = [this](std::optional<QString>) -> std::shared_ptr<ImmobilisationBackend> {
             return immobilisation;
         };
@@ -786,6 +788,49 @@ private slots:
         QCOMPARE(f.details.clientLine(), line);
     }
 
+    // A record without an address of its own gets the looked-up line, coordinates first and
+    // the retry button once the lookup fails; a record with one shows it as it is.
+    void addressLineWithoutARecordedAddress_data()
+    {
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<bool>("lookedUp");
+        QTest::newRow("none") << "" << true;
+        QTest::newRow("blank") << "   " << true;
+        QTest::newRow("recorded") << "1 Quay St, Brisbane" << false;
+    }
+
+    void addressLineWithoutARecordedAddress()
+    {
+        QFETCH(QString, recorded);
+        QFETCH(bool, lookedUp);
+        Json extra{{"client_id", "5"}};
+        if (!recorded.isEmpty())
+            extra["address"] = recorded.toStdString();
+        DetailsFixture f(QSizeF(1280, 800), nullptr, {}, extra);
+        QVERIFY(f.details.shown());
+        QVERIFY(waitUntil([&] { return (f.details.addressLine() != nullptr) == lookedUp; }));
+        QmlHarness harness(QSize(440, 900));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* line = harness.findVisibleInWindow(QStringLiteral("asset-address-1"));
+        QVERIFY(line);
+        if (!lookedUp) {
+            QCOMPARE(line->property("text").toString(), recorded);
+            return;
+        }
+        AssetAddressState* address = f.details.addressLine();
+        QVERIFY(waitUntil([&] { return address->failed(); }, 20000));
+        QVERIFY(harness.waitForFrame());
+        static const QRegularExpression coordinates(
+            QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]+\\.[0-9]{5}, -?[0-9]+\\.[0-9]{5}")));
+        QQuickItem* text = QmlHarness::findBelow(line, QStringLiteral("asset-address-text"));
+        QVERIFY(text);
+        QVERIFY2(coordinates.match(text->property("text").toString()).hasMatch(), qPrintable(text->property("text").toString()));
+        QQuickItem* retry = QmlHarness::findBelow(line, QStringLiteral("asset-address-refresh"));
+        QVERIFY(retry && retry->isVisible());
+        QCOMPARE(address->buttonTooltip(), QStringLiteral("Retry address lookup"));
+    }
+
     // The Bluetooth page lists the tags the asset carries with their readers; a reader's place
     // is located on the map, and the page's state lives as long as the asset is shown.
     void bluetoothPageListsTheTags()
@@ -1314,10 +1359,29 @@ private slots:
         QCOMPARE(sim.control().requestCount(journal), reads);
 
         QVERIFY(click(harness, QStringLiteral("asset-inspector-activity")));
-        QVERIFY(waitForObject(harness, QStringLiteral("asset-activity-panel")));
+        QVERIFY(waitForObject(harness, QStringLiteral("native-asset-activity")));
         QVERIFY2(waitUntil([&] { return activity->feedShown(); }), qPrintable(activity->error()));
         QCOMPARE(sim.control().requestCount(journal), reads + 1);
         QCOMPARE(sim.control().lastRequest(journal).query.queryItemValue(QStringLiteral("asset_id")), tracked);
+        // Another window taking the focus leaves the app in the foreground: the list stays and
+        // nothing is read again. Hidden, the tab drops it; back in front, it reads it afresh.
+        f.map.setApp(Qt::ApplicationInactive);
+        settlePostedWork();
+        QCOMPARE(f.map.lifecycle.state(), AppLifecycle::State::inactive);
+        QVERIFY(activity->isActive());
+        QVERIFY(activity->feedShown());
+        f.map.setApp(Qt::ApplicationActive);
+        settlePostedWork();
+        QVERIFY(activity->feedShown());
+        QCOMPARE(sim.control().requestCount(journal), reads + 1);
+        f.map.setApp(Qt::ApplicationHidden, false);
+        settlePostedWork();
+        QVERIFY(f.map.lifecycle.isInBackground());
+        QVERIFY(!activity->isActive());
+        QVERIFY(!activity->feedShown());
+        f.map.setApp(Qt::ApplicationActive);
+        QVERIFY2(waitUntil([&] { return activity->feedShown(); }), qPrintable(activity->error()));
+        QCOMPARE(sim.control().requestCount(journal), reads + 2);
         const QList<AssetActivityItem>& items = activity->feed()->items;
         qsizetype trip = -1;
         for (qsizetype i = 0; i < items.size() && trip < 0; ++i)

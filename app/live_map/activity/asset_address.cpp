@@ -24,6 +24,22 @@ QString shortest(double value)
 
 } // namespace
 
+QString coordinate_address::key(double latitude, double longitude)
+{
+    return QStringLiteral("coord-%1,%2").arg(latitude, 0, 'f', 6).arg(longitude, 0, 'f', 6);
+}
+
+QString coordinate_address::assetId(double latitude, double longitude)
+{
+    return QStringLiteral("coord-%1-%2").arg(latitude, 0, 'f', 6).arg(longitude, 0, 'f', 6);
+}
+
+void coordinate_address::configure(AssetAddressState& line, double latitude, double longitude,
+                                   const QString& accessToken)
+{
+    line.configure(assetId(latitude, longitude), QPointF(latitude, longitude), accessToken);
+}
+
 AssetAddressState::AssetAddressState(Clock& clock, QUrl service, QNetworkAccessManager* client, QObject* parent)
     : QObject(parent)
     , m_clock(clock)

@@ -79,4 +79,16 @@ private:
     bool m_failed = false;
 };
 
+/// The address line of a bare coordinate: an asset line whose id is made of the coordinate to
+/// six decimals, so a coordinate that moves within the sixth decimal keeps its line (and, like
+/// any move, drops the address found), and one that moves further gets a new line.
+namespace coordinate_address {
+/// The element key of the line: "coord-" + latitude + "," + longitude, six decimals each.
+QString key(double latitude, double longitude);
+/// The line's asset id: "coord-" + latitude + "-" + longitude, six decimals each.
+QString assetId(double latitude, double longitude);
+/// Configures `line` for the coordinate.
+void configure(AssetAddressState& line, double latitude, double longitude, const QString& accessToken);
+} // namespace coordinate_address
+
 } // namespace vantorel

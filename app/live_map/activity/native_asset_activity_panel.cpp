@@ -7,8 +7,11 @@
 
 #include <QLocale>
 
-#include <array>
+#include <QSet>
 #include <QVariantMap>
+
+#include <array>
+#include <cmath>
 
 namespace vantorel {
 
@@ -31,6 +34,70 @@ QString clockText(HistoryTimeUs time)
 
 } // namespace
 
+QColor assetActivityItemColour(const AssetActivityItem& item)
+{
+    switch (item.kind) {
+    case AssetActivityKind::trip:
+        return QColor(0x007EA3);
+    case AssetActivityKind::stop:
+        return QColor(0x6B7785);
+    case AssetActivityKind::refuel:
+        return QColor(0xB9770E);
+    case AssetActivityKind::prestart: {
+        const QString status = item.status.value_or(QString()).toLower();
+        if (status.contains(u"fail") || status.contains(u"breach"))
+            return QColor(0xC0392B);
+        if (status.contains(u"pass"))
+            return QColor(0x1E8449);
+        return QColor(0x4F57CF);
+    }
+    case AssetActivityKind::defect:
+        return QColor(0xC0392B);
+    case AssetActivityKind::workorder:
+        return QColor(0xD9622B);
+    case AssetActivityKind::service:
+        return QColor(0x138A8A);
+    case AssetActivityKind::driverid:
+        return QColor(0x4F57CF);
+    case AssetActivityKind::alert:
+        return QColor(0xC0392B);
+    }
+    return QColor(0x4F57CF);
+}
+
+QString assetActivityKindIcon(AssetActivityKind kind)
+{
+    switch (kind) {
+    case AssetActivityKind::trip:
+        return QStringLiteral("route");
+    case AssetActivityKind::stop:
+        return QStringLiteral("local_parking");
+    case AssetActivityKind::refuel:
+        return QStringLiteral("local_gas_station");
+    case AssetActivityKind::prestart:
+        return QStringLiteral("fact_check");
+    case AssetActivityKind::defect:
+        return QStringLiteral("report_problem");
+    case AssetActivityKind::workorder:
+        return QStringLiteral("build");
+    case AssetActivityKind::service:
+        return QStringLiteral("event_available");
+    case AssetActivityKind::driverid:
+        return QStringLiteral("badge");
+    case AssetActivityKind::alert:
+        return QStringLiteral("notifications");
+    }
+    return QString();
+}
+
+QString assetActivityStationLine(const AssetActivityStation& station)
+{
+    // std::round takes halves away from zero.
+    return QStringLiteral("Nearby service station: %1 · %2 m away")
+        .arg(station.name)
+        .arg(qint64(std::round(station.distanceMetres)));
+}
+
 NativeAssetActivityPanelState::NativeAssetActivityPanelState(Clock& clock, NativeAssetActivityPanelCallbacks callbacks,
                                                              QObject* parent)
     : QObject(parent)
@@ -46,7 +113,10 @@ NativeAssetActivityPanelState::NativeAssetActivityPanelState(Clock& clock, Nativ
     });
 }
 
-NativeAssetActivityPanelState::~NativeAssetActivityPanelState() = default;
+NativeAssetActivityPanelState::~NativeAssetActivityPanelState()
+{
+    clearLocations();
+}
 
 void NativeAssetActivityPanelState::setInputs(LiveMapApi* api, const LiveMapAsset& asset,
                                               std::optional<QString> websiteUserId)
@@ -55,6 +125,7 @@ void NativeAssetActivityPanelState::setInputs(LiveMapApi* api, const LiveMapAsse
     if (!PanelInputs::update(m_inputs, api, asset, std::move(websiteUserId)))
         return;
     invalidate();
+    m_showAddresses = false;
     emit changed();
     if (m_load.active())
         load(false);
@@ -65,14 +136,22 @@ void NativeAssetActivityPanelState::setActive(bool active)
     if (!m_load.setActive(active))
         return;
     if (!active) {
-        // Hidden: what runs is dropped; what was shown stays (out of sight when embedded).
+        if (!m_embedded) {
+            invalidate();
+            emit changed();
+            return;
+        }
+        // Paused: what runs is dropped; the list, its session and the addresses found stay out
+        // of sight until the session is read again.
         m_tripPoll->stop();
         m_api.reset();
         m_load.drop();
-        if (m_embedded) {
-            m_pickError.clear();
-            m_sessionVerified = false;
-        }
+        m_pickError.clear();
+        m_sessionVerified = false;
+        ++m_locationGeneration;
+        m_locationRepository.reset();
+        for (auto it = m_locationStates.begin(); it != m_locationStates.end();)
+            it = it.value()->resolved ? std::next(it) : m_locationStates.erase(it);
         emit changed();
         return;
     }
@@ -126,6 +205,7 @@ QCoro::Task<> NativeAssetActivityPanelState::resumeEmbedded(quint64 generation, 
 
 void NativeAssetActivityPanelState::invalidate()
 {
+    clearLocations();
     m_load.reset();
     m_pickError.clear();
     m_tripPoll->stop();
@@ -208,6 +288,7 @@ void NativeAssetActivityPanelState::load(bool refresh, bool quiet)
     const quint64 generation = m_load.start();
     m_pickError.clear();
     if (!keep) {
+        clearLocations();
         m_feed.reset();
         m_session.reset();
     }
@@ -233,20 +314,7 @@ QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs
             if (quiet && pinned != m_session)
                 throw LiveMapException(asset_activity_text::accountChanged.toString());
         }
-        LiveMapApi::SessionReader session = [api]() -> QCoro::Task<std::optional<QString>> {
-            if (!api)
-                co_return std::nullopt;
-            QString value;
-            try {
-                auto reading = api->readSession();
-                value = co_await reading;
-            } catch (const LiveMapException& error) {
-                // No session: the activity client says so in its own words.
-                if (!error.needsSignIn())
-                    throw;
-            }
-            co_return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
-        };
+        LiveMapApi::SessionReader session = sessionReader(api);
         if (!api)
             co_return;
         m_api = std::make_unique<NativeAssetActivityApi>(*api, std::move(session), inputs.websiteUserId,
@@ -268,6 +336,7 @@ QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs
         m_sessionVerified = true;
         m_load.finish();
         emit changed();
+        syncLocations();
         scheduleTripPoll(generation);
         co_return;
     } catch (...) {
@@ -280,6 +349,7 @@ QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs
         co_return;
     m_pickError.clear();
     if (m_embedded) {
+        clearLocations();
         m_feed.reset();
         m_session.reset();
     }
@@ -312,6 +382,7 @@ QCoro::Task<> NativeAssetActivityPanelState::pollTrips(quint64 generation)
             co_return;
         m_feed = std::move(feed);
         emit changed();
+        syncLocations();
         scheduleTripPoll(generation);
         co_return;
     } catch (...) {
@@ -369,7 +440,9 @@ void NativeAssetActivityPanelState::chooseKind(const QString& name)
             return;
     }
     m_kind = kind;
+    clearLocations();
     emit changed();
+    syncLocations();
 }
 
 QVariantList NativeAssetActivityPanelState::kindPills() const
@@ -383,6 +456,7 @@ QVariantList NativeAssetActivityPanelState::kindPills() const
     }
     QVariantList pills{QVariantMap{{"name", QStringLiteral("all")},
                                    {"text", all ? QStringLiteral("All %1").arg(all) : QStringLiteral("All")},
+                                   {"icon", QString()},
                                    {"count", all},
                                    {"selected", !m_kind}}};
     for (int k = 0; k < int(counts.size()); ++k) {
@@ -391,6 +465,7 @@ QVariantList NativeAssetActivityPanelState::kindPills() const
             continue;
         pills.append(QVariantMap{{"name", assetActivityKindName(kind)},
                                  {"text", assetActivityKindLabel(kind) + u' ' + QString::number(counts[std::size_t(k)])},
+                                 {"icon", assetActivityKindIcon(kind)},
                                  {"count", counts[std::size_t(k)]},
                                  {"selected", m_kind == kind}});
     }
@@ -425,15 +500,24 @@ QVariantList NativeAssetActivityPanelState::rows() const
         if (item.end)
             times += QStringLiteral(" – ") + timestampText(*item.end);
         const bool actionable = item.kind != AssetActivityKind::prestart || item.prestartId().has_value();
+        const bool prestartTime = item.kind == AssetActivityKind::defect && item.metadata.is_object()
+                                  && item.metadata.value("time_basis", Json()) == "prestart_start";
         rows.append(QVariantMap{{"id", item.id},
                                 {"index", index},
                                 {"day", day == lastDay ? QString() : day},
                                 {"clock", clockText(item.start)},
+                                {"endClock", item.end ? QStringLiteral("– ") + clockText(*item.end) : QString()},
                                 {"title", item.title},
                                 {"subtitle", item.subtitle},
                                 {"times", times},
                                 {"kind", assetActivityKindName(item.kind)},
-                                {"actionable", actionable}});
+                                {"icon", assetActivityKindIcon(item.kind)},
+                                {"colour", assetActivityItemColour(item)},
+                                {"status", item.status.value_or(QString())},
+                                {"preview", item.source == AssetActivitySource::calculatedPreview},
+                                {"prestartTime", prestartTime},
+                                {"actionable", actionable},
+                                {"places", m_showAddresses ? placeRows(item) : QVariantList()}});
         lastDay = day;
     }
     return rows;
@@ -451,6 +535,225 @@ void NativeAssetActivityPanelState::activate(int index)
     }
     if (m_callbacks.onOpenHistory)
         m_callbacks.onOpenHistory(QDateTime::fromMSecsSinceEpoch(item.start / 1000, Qt::UTC));
+}
+
+QVariantList NativeAssetActivityPanelState::placeRows(const AssetActivityItem& item) const
+{
+    QVariantList out;
+    const QList<AssetActivityLocation> places = item.locations();
+    const std::shared_ptr<LocationState> state = m_locationStates.value(item.id);
+    const QList<ResolvedAssetActivityLocation>* resolved = state && state->resolved ? &*state->resolved : nullptr;
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        QString station;
+        QString text;
+        if (!resolved) {
+            text = (m_locationError.isEmpty() ? asset_activity_text::addressLoading : asset_activity_text::addressUnavailable)
+                       .toString();
+        } else if (i >= resolved->size()) {
+            text = asset_activity_text::addressUnavailable.toString();
+        } else {
+            const ResolvedAssetActivityLocation& place = resolved->at(i);
+            text = place.address.value_or(asset_activity_text::addressUnavailable.toString());
+            if (item.kind == AssetActivityKind::refuel && place.station)
+                station = assetActivityStationLine(*place.station);
+        }
+        out.append(QVariantMap{{"key", item.id + u'-' + QString::number(i)},
+                               {"label", places.at(i).label},
+                               {"text", text},
+                               {"station", station}});
+    }
+    return out;
+}
+
+bool NativeAssetActivityPanelState::attribution() const
+{
+    if (!m_showAddresses || !feedShown())
+        return false;
+    for (const AssetActivityItem& item : m_feed->items) {
+        if (m_kind && item.kind != *m_kind)
+            continue;
+        for (const AssetActivityLocation& place : item.locations())
+            if (place.hasPosition())
+                return true;
+    }
+    return false;
+}
+
+void NativeAssetActivityPanelState::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    emit changed();
+}
+
+QString NativeAssetActivityPanelState::kindLabel() const
+{
+    return m_kind ? assetActivityKindLabel(*m_kind) : QString();
+}
+
+QString NativeAssetActivityPanelState::compactCaption() const
+{
+    if (!m_window)
+        return QString();
+    const QDate start = m_window->start().toLocalTime().date();
+    const QDate end = m_window->end().toLocalTime().date();
+    const QString format = QStringLiteral("dd/MM/yyyy");
+    QString caption = start.toString(format);
+    if (end != start)
+        caption += QStringLiteral(" – ") + end.toString(format);
+    caption += QStringLiteral(" · Local time");
+    if (m_kind)
+        caption += QStringLiteral(" · ") + kindLabel();
+    return caption;
+}
+
+QString NativeAssetActivityPanelState::periodName() const
+{
+    if (m_presetDays == 1)
+        return QStringLiteral("Today");
+    if (m_presetDays == 7)
+        return QStringLiteral("7 days");
+    return QStringLiteral("Dates");
+}
+
+QString NativeAssetActivityPanelState::filterTooltip() const
+{
+    return QStringLiteral("Activity filter: ") + (m_kind ? kindLabel() : QStringLiteral("All"));
+}
+
+void NativeAssetActivityPanelState::toggleAddresses()
+{
+    m_showAddresses = !m_showAddresses;
+    clearLocations();
+    emit changed();
+    syncLocations();
+}
+
+void NativeAssetActivityPanelState::retryAddresses()
+{
+    clearLocations();
+    emit changed();
+    syncLocations();
+}
+
+void NativeAssetActivityPanelState::clearLocations()
+{
+    ++m_locationGeneration;
+    // Dropping the repository cancels its requests; lookups still running fail at their next check.
+    m_locationRepository.reset();
+    m_locationStates.clear();
+    m_locationError.clear();
+}
+
+LiveMapApi::SessionReader NativeAssetActivityPanelState::sessionReader(QPointer<LiveMapApi> api) const
+{
+    return [api]() -> QCoro::Task<std::optional<QString>> {
+        if (!api)
+            co_return std::nullopt;
+        QString value;
+        try {
+            auto reading = api->readSession();
+            value = co_await reading;
+        } catch (const LiveMapException& error) {
+            // No session: the activity client and the lookups say so in their own words.
+            if (!error.needsSignIn())
+                throw;
+        }
+        co_return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+    };
+}
+
+void NativeAssetActivityPanelState::syncLocations()
+{
+    if (!m_load.active() || !m_showAddresses || !feedShown() || !m_locationError.isEmpty() || !m_inputs
+        || !m_inputs->api)
+        return;
+    const quint64 generation = m_locationGeneration;
+    if (!m_locationRepository) {
+        AssetActivityLocationOptions options;
+        options.service = m_mapService;
+        options.expectedWebsiteUserId = m_inputs->websiteUserId;
+        const QPointer<NativeAssetActivityPanelState> self(this);
+        m_locationRepository = std::make_unique<NativeAssetActivityLocationRepository>(
+            *m_inputs->api, sessionReader(m_inputs->api),
+            [self, generation] {
+                return self && self->m_load.active() && self->m_showAddresses
+                       && self->m_locationGeneration == generation;
+            },
+            options);
+    }
+    QSet<QString> ids;
+    for (const AssetActivityItem& item : m_feed->items)
+        ids.insert(item.id);
+    for (auto it = m_locationStates.begin(); it != m_locationStates.end();)
+        it = ids.contains(it.key()) ? std::next(it) : m_locationStates.erase(it);
+    // Started once the list is walked: a lookup that fails at once clears what is walked here.
+    QList<std::pair<AssetActivityItem, std::shared_ptr<LocationState>>> started;
+    for (const AssetActivityItem& item : m_feed->items) {
+        if (m_kind && item.kind != *m_kind)
+            continue;
+        QList<AssetActivityLocation> places = item.locations();
+        if (places.isEmpty())
+            continue;
+        if (const std::shared_ptr<LocationState> known = m_locationStates.value(item.id);
+            known && known->locations == places)
+            continue;
+        auto state = std::make_shared<LocationState>(LocationState{std::move(places), std::nullopt});
+        m_locationStates.insert(item.id, state);
+        started.append({item, state});
+    }
+    for (auto& [item, state] : started) {
+        if (m_locationGeneration != generation)
+            break;
+        auto resolving = resolveLocations(std::move(item), std::move(state), generation);
+        Q_UNUSED(resolving);
+    }
+}
+
+QCoro::Task<> NativeAssetActivityPanelState::resolveLocations(AssetActivityItem item,
+                                                              std::shared_ptr<LocationState> state,
+                                                              quint64 generation)
+{
+    const QPointer<NativeAssetActivityPanelState> self(this);
+    const QString id = item.id;
+    const auto current = [self, state, generation, id] {
+        return self && self->m_load.active() && self->m_showAddresses && self->m_locationGeneration == generation
+               && self->m_locationStates.value(id) == state;
+    };
+    if (!current() || !m_locationRepository)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        auto resolving = m_locationRepository->resolve(std::move(item));
+        QList<ResolvedAssetActivityLocation> resolved = co_await resolving;
+        if (!current())
+            co_return;
+        state->resolved = std::move(resolved);
+        emit changed();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!current())
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LiveMapException& error) {
+        if (m_callbacks.onRequestError)
+            m_callbacks.onRequestError(error);
+        if (!current())
+            co_return;
+        // An account or visibility failure ends the whole tab, as a load's would.
+        invalidate();
+        m_load.fail(error.message());
+        emit changed();
+        co_return;
+    } catch (...) {
+    }
+    clearLocations();
+    m_locationError = asset_activity_text::addressesFailed.toString();
+    emit changed();
 }
 
 } // namespace vantorel

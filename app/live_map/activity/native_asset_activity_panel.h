@@ -1,12 +1,15 @@
 #pragma once
 
+#include "live_map/activity/asset_activity_locations.h"
 #include "live_map/activity/asset_date_range_picker.h"
 #include "live_map/activity/native_asset_activity_api.h"
 #include "live_map/client/asset_history_window.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/panel_load.h"
 
+#include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -31,7 +34,18 @@ inline constexpr QStringView loadFailed = u"Could not load asset activity. Pleas
 inline constexpr QStringView empty = u"No activity in this date range.";
 inline constexpr QStringView pickedRangeTooLong = u"Choose a range of up to 31 calendar days.";
 inline constexpr QStringView accountUnverified = u"Could not verify your account. Reopen asset activity.";
+inline constexpr QStringView addressesFailed = u"Addresses could not load. Please try again.";
+inline constexpr QStringView addressLoading = u"Loading address…";
+inline constexpr QStringView addressUnavailable = u"Address unavailable";
 } // namespace asset_activity_text
+
+/// The colour an item is drawn in (light theme): by kind, a pre-start by its status, where a
+/// failure or breach outranks a pass.
+QColor assetActivityItemColour(const AssetActivityItem& item);
+/// The icon font's name of a kind's icon.
+QString assetActivityKindIcon(AssetActivityKind kind);
+/// "Nearby service station: " + name + " · " + whole metres (halves away from zero) + " m away".
+QString assetActivityStationLine(const AssetActivityStation& station);
 
 /// What the host hands the activity tab.
 struct NativeAssetActivityPanelCallbacks
@@ -61,13 +75,27 @@ class NativeAssetActivityPanelState : public QObject
     Q_PROPERTY(bool feedShown READ feedShown NOTIFY changed)
     Q_PROPERTY(QString caption READ caption NOTIFY changed)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
-    /// [{id, index, day, title, subtitle, times, kind, actionable}] of the chosen kind in feed
-    /// order; `index` is the item's place in the feed; `day` is set on the first row of each
-    /// day, else empty.
+    /// [{id, index, day, clock, endClock, title, subtitle, times, kind, icon, colour, status,
+    /// preview, prestartTime, actionable, places}] of the chosen kind in feed order; `index` is
+    /// the item's place in the feed; `day` is set on the first row of each day, else empty;
+    /// `places` ([{label, text, station}]) only while addresses are shown.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
-    /// [{name, text, count, selected}]: "all" first, then every kind with items or chosen, in the
-    /// kinds' order; counts are of the whole shown feed.
+    /// [{name, text, icon, count, selected}]: "all" first, then every kind with items or chosen,
+    /// in the kinds' order; counts are of the whole shown feed.
     Q_PROPERTY(QVariantList kindPills READ kindPills NOTIFY changed)
+    Q_PROPERTY(bool showAddresses READ showAddresses NOTIFY changed)
+    /// The shown feed's trip summaries are still being prepared.
+    Q_PROPERTY(bool tripsPending READ tripsPending NOTIFY changed)
+    Q_PROPERTY(QString locationError READ locationError NOTIFY changed)
+    /// The map service's credit, while addresses are shown for an item with a position.
+    Q_PROPERTY(bool attribution READ attribution NOTIFY changed)
+    Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY changed)
+    /// The compact toolbar's caption: the dates, "Local time" and the chosen kind.
+    Q_PROPERTY(QString compactCaption READ compactCaption NOTIFY changed)
+    /// "Today", "7 days" or "Dates".
+    Q_PROPERTY(QString periodName READ periodName NOTIFY changed)
+    /// "Activity filter: " and the chosen kind's label, or "All".
+    Q_PROPERTY(QString filterTooltip READ filterTooltip NOTIFY changed)
     /// 1 or 7 for a preset, 0 for a picked range.
     Q_PROPERTY(int presetDays READ presetDays NOTIFY changed)
     Q_PROPERTY(vantorel::AssetDateRangePicker* picker READ picker CONSTANT)
@@ -85,6 +113,8 @@ public:
     void setEmbedded(bool embedded);
     /// The app left the foreground: an embedded tab drops even a list it keeps out of sight.
     void leaveForeground();
+    /// The map service the address lookups go to; its setting when never set.
+    void setMapService(QUrl origin) { m_mapService = std::move(origin); }
     bool isActive() const { return m_load.active(); }
 
     bool loading() const { return m_load.loading(); }
@@ -103,6 +133,22 @@ public:
     std::optional<AssetActivityKind> kind() const { return m_kind; }
     /// A kind's name, or "all" for every kind; an unknown name is ignored.
     Q_INVOKABLE void chooseKind(const QString& name);
+    bool showAddresses() const { return m_showAddresses; }
+    bool tripsPending() const { return feedShown() && m_feed->tripsPending; }
+    QString locationError() const { return m_locationError; }
+    bool attribution() const;
+    bool compact() const { return m_compact; }
+    void setCompact(bool compact);
+    QString compactCaption() const;
+    QString periodName() const;
+    QString filterTooltip() const;
+    /// "Show addresses": on or off, starting from an empty address cache either way.
+    Q_INVOKABLE void toggleAddresses();
+    /// "Retry addresses".
+    Q_INVOKABLE void retryAddresses();
+    /// Address lookups of the shown items that are running or done.
+    int addressLookups() const { return int(m_locationStates.size()); }
+
     /// A follow-up of the trip summaries waits for its 3 s.
     bool tripPollScheduled() const;
     AssetDateRangePicker* picker() const { return m_picker; }
@@ -130,7 +176,21 @@ signals:
     void changed();
 
 private:
+    /// One item's places as they were asked for, and what came back (none while it runs).
+    struct LocationState
+    {
+        QList<AssetActivityLocation> locations;
+        std::optional<QList<ResolvedAssetActivityLocation>> resolved;
+    };
+
     AssetHistoryWindow recent(int days) const;
+    QString kindLabel() const;
+    QVariantList placeRows(const AssetActivityItem& item) const;
+    void clearLocations();
+    /// Looks up the places of the shown items of the chosen kind that have none asked for yet.
+    void syncLocations();
+    QCoro::Task<> resolveLocations(AssetActivityItem item, std::shared_ptr<LocationState> state, quint64 generation);
+    LiveMapApi::SessionReader sessionReader(QPointer<LiveMapApi> api) const;
     QDate todayDate() const;
     void choose(quint64 generation, const AssetDateRange& range);
     /// While the feed's trip summaries are being prepared, reads them again 3 s after each feed.
@@ -157,6 +217,14 @@ private:
     bool m_sessionVerified = true;
     std::unique_ptr<NativeAssetActivityApi> m_api;
     PanelLoad m_load;
+    bool m_compact = false;
+    bool m_showAddresses = false;
+    std::optional<QUrl> m_mapService;
+    /// Bumped whenever the address state is cleared or paused.
+    quint64 m_locationGeneration = 0;
+    std::unique_ptr<NativeAssetActivityLocationRepository> m_locationRepository;
+    QHash<QString, std::shared_ptr<LocationState>> m_locationStates;
+    QString m_locationError;
 };
 
 } // namespace vantorel

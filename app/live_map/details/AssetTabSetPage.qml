@@ -53,13 +53,25 @@ ColumnLayout {
             }
             Text {
                 objectName: "asset-address-" + page.details.assetId
-                visible: text !== ""
+                visible: page.details.addressLine === null && text !== ""
                 Layout.fillWidth: true
                 text: page.details.locationLine
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: page.VN.small.pixelSize
                 color: page.VN.muted
+            }
+            // No address on the record: looked up from the position.
+            Loader {
+                objectName: "asset-address-line"
+                active: page.details.addressLine !== null
+                visible: active
+                Layout.fillWidth: true
+                sourceComponent: AssetAddress {
+                    objectName: "asset-address-" + page.details.assetId
+                    address: page.details.addressLine
+                    pixelSize: page.VN.small.pixelSize
+                }
             }
         }
     }

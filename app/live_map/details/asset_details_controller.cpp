@@ -238,6 +238,7 @@ void AssetDetailsController::screenChanged()
     }
     updateCameras();
     updateTracker();
+    updateAddressLine();
     syncShareContext();
     updateBeaconDetails(sameAsset, sameRecord);
     updateReceiver(sameAsset);
@@ -649,6 +650,8 @@ void AssetDetailsController::makePanels()
         }
     };
     m_activity = new NativeAssetActivityPanelState(*m_services.clock, std::move(activity), this);
+    if (m_services.mapService)
+        m_activity->setMapService(*m_services.mapService);
     NativeCamerasPanelCallbacks cameras;
     cameras.onError = failureReporter();
     const QString id = m_asset->assetId();
@@ -659,6 +662,32 @@ void AssetDetailsController::makePanels()
     };
     m_camerasPanel = new NativeCamerasPanelState(std::move(cameras), this);
     m_insightsPanel = new NativeAssetInsightsPanelState(*m_services.clock, this);
+}
+
+void AssetDetailsController::updateAddressLine()
+{
+    LiveMapScreenState* screen = m_services.screen;
+    const LiveMapBootstrap* bootstrap =
+        screen && screen->data().preparedBootstrap() ? &*screen->data().preparedBootstrap() : nullptr;
+    const bool recorded = m_asset && !m_asset->address().value_or(QString()).trimmed().isEmpty();
+    if (!m_asset || m_asset->bluetoothOnly() || recorded || !bootstrap || !m_services.clock) {
+        if (m_addressLine) {
+            m_addressLine->deleteLater();
+            m_addressLine = nullptr;
+            emit changed();
+        }
+        return;
+    }
+    const bool made = !m_addressLine;
+    if (made)
+        m_addressLine = new AssetAddressState(
+            *m_services.clock, m_services.mapService.value_or(asset_activity_locations::mapServiceOrigin()), nullptr, this);
+    std::optional<QPointF> position;
+    if (m_asset->hasPosition())
+        position = QPointF(*m_asset->latitude(), *m_asset->longitude());
+    m_addressLine->configure(m_asset->assetId(), position, bootstrap->mapboxToken);
+    if (made)
+        emit changed();
 }
 
 void AssetDetailsController::updatePanels()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/generation.h"
+#include "live_map/activity/asset_address.h"
 #include "live_map/activity/native_asset_activity_panel.h"
 #include "live_map/activity/native_asset_insights_panel.h"
 #include "live_map/client/live_map_asset.h"
@@ -58,6 +59,8 @@ struct AssetDetailsServices
     /// Makes the history of a request as a page's item, which closes its page through the given
     /// callback; none, or a null item: history opens only as a workspace tab.
     std::function<QQuickItem*(const NativeHistoryTabRequest&, std::function<void()> close, QQmlEngine&)> historyPage;
+    /// The map service of the address lookups; none: its setting.
+    std::optional<QUrl> mapService;
 };
 
 /// The details of the live map's selected asset: the header with its actions, the recent
@@ -91,6 +94,9 @@ class AssetDetailsController : public QObject
     // The overview and Bluetooth pages.
     Q_PROPERTY(QString assetName READ assetName NOTIFY changed)
     Q_PROPERTY(QString locationLine READ locationLine NOTIFY changed)
+    /// The looked-up address line, while the record has no address of its own and the map's
+    /// bootstrap is ready; else null and locationLine is the line.
+    Q_PROPERTY(vantorel::AssetAddressState* addressLine READ addressLine NOTIFY changed)
     /// The photo's address as the platform sent it, and the platform origin it resolves against.
     Q_PROPERTY(QString photoAddress READ photoAddress NOTIFY changed)
     Q_PROPERTY(QUrl photoBase READ photoBase NOTIFY changed)
@@ -155,6 +161,7 @@ public:
     bool sheetOpen() const { return m_sheet && !m_sheet->isDisposed(); }
     QString assetName() const { return m_asset ? m_asset->name() : QString(); }
     QString locationLine() const;
+    AssetAddressState* addressLine() const { return m_addressLine; }
     QString photoAddress() const { return m_asset ? m_asset->imageUrl().value_or(QString()) : QString(); }
     QUrl photoBase() const;
     QVariantList beacons() const;
@@ -267,6 +274,7 @@ private:
     void makePanels();
     void clearSightings();
     void updateTracker();
+    void updateAddressLine();
     /// The asset with its client set to the one the map pairs it with.
     LiveMapAsset mergedAsset() const;
     void syncShareContext();
@@ -310,6 +318,7 @@ private:
     LiveGaugesPanelState* m_gauges = nullptr;
     NativeCameraSupport* m_cameras = nullptr;
     AssetTrackerSupport* m_tracker = nullptr;
+    AssetAddressState* m_addressLine = nullptr;
     QPointer<AssetShareSheetState> m_shareSheet;
     struct ShareContext
     {
