@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "desktop/native_tab_scopes.h"
+#include "live_map/canvas/map_basemap.h"
 #include "live_map/canvas/map_markers.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
@@ -681,7 +682,7 @@ void AssetDetailsController::updateAddressLine()
     const bool made = !m_addressLine;
     if (made)
         m_addressLine = new AssetAddressState(
-            *m_services.clock, m_services.mapService.value_or(asset_activity_locations::mapServiceOrigin()), nullptr, this);
+            *m_services.clock, m_services.mapService.value_or(mapServiceOrigin()), nullptr, this);
     std::optional<QPointF> position;
     if (m_asset->hasPosition())
         position = QPointF(*m_asset->latitude(), *m_asset->longitude());
