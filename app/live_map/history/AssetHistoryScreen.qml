@@ -20,6 +20,8 @@ Rectangle {
     readonly property alias mapOverlaySlot: mapOverlaySlot
     readonly property alias map: map
     readonly property alias replay: replayLink
+    readonly property alias bookmarks: bookmarkFlow
+    readonly property alias exports: exportMenu
     property real textScale: 1
 
     objectName: "history-screen"
@@ -208,8 +210,19 @@ Rectangle {
                 Loader {
                     active: layout.wide
                     anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
-                    sourceComponent: HistoryEventsToggle {
-                        controls: eventControls
+                    sourceComponent: Row {
+                        spacing: 8
+
+                        HistoryEventsToggle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            controls: eventControls
+                        }
+                        HistoryBookmarksButton {
+                            flow: bookmarkFlow
+                        }
+                        HistoryExportButton {
+                            exports: exportMenu
+                        }
                     }
                 }
                 Rectangle {
@@ -335,14 +348,29 @@ Rectangle {
                 Loader {
                     objectName: "history-actions"
                     active: !layout.wide
-                    sourceComponent: HistoryRangePill {
-                        controls: root.screen.dateControls
+                    sourceComponent: Row {
+                        spacing: 8
+
+                        HistoryRangePill {
+                            controls: root.screen.dateControls
+                        }
+                        HistoryExportButton {
+                            exports: exportMenu
+                        }
                     }
                 }
                 Loader {
                     active: !layout.wide
-                    sourceComponent: HistoryEventsToggle {
-                        controls: eventControls
+                    sourceComponent: Row {
+                        spacing: 8
+
+                        HistoryEventsToggle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            controls: eventControls
+                        }
+                        HistoryBookmarksButton {
+                            flow: bookmarkFlow
+                        }
                     }
                 }
                 Loader {
@@ -460,6 +488,8 @@ Rectangle {
     }
 
     HistoryPanelArea {
+        id: panelArea
+
         parent: layout.wide ? widePanelSlot : narrowPanelSlot
         anchors.fill: parent
         screen: root.screen
@@ -478,6 +508,12 @@ Rectangle {
     }
     HistoryDayPickerPopup {
         picker: root.screen.dateControls.dayPicker
+    }
+    HistoryBookmarksDialog {
+        flow: bookmarkFlow
+    }
+    HistoryExportEmailDialog {
+        exports: exportMenu
     }
     HistoryMessageBar {
         messages: root.screen.messageBar
@@ -501,6 +537,17 @@ Rectangle {
             id: eventControls
 
             link: replayLink
+        }
+        HistoryBookmarkFlow {
+            id: bookmarkFlow
+
+            link: replayLink
+        }
+        HistoryExportMenu {
+            id: exportMenu
+
+            link: replayLink
+            tripsStops: panelArea.tripsStops
         }
         Loader {
             width: parent.width
