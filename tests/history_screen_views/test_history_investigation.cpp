@@ -1,4 +1,5 @@
 #include "live_map/history/history_bookmark_flow.h"
+#include "live_map/history/history_compare_flow.h"
 #include "live_map/history/history_export_menu.h"
 
 #include "engine/in_process_messenger.h"
@@ -46,6 +47,7 @@ struct InvestigationFixture
     HistoryReplayLink link;
     HistoryBookmarkFlow bookmarks;
     HistoryExportMenu exports;
+    HistoryCompareFlow compare;
 
     explicit InvestigationFixture(SimulatorFixture& sim, std::optional<QDate> day = std::nullopt)
         : h(sim)
@@ -61,6 +63,7 @@ struct InvestigationFixture
         link.setScreen(h.state.get());
         bookmarks.setLink(&link);
         exports.setLink(&link);
+        compare.setLink(&link);
         exports.setMessenger(&messenger.appEnd());
         exports.setDocumentsFolder(documents.path());
     }
@@ -413,6 +416,55 @@ private slots:
         QCOMPARE(f.h.requests(exportPath), reports);
     }
 
+    // ---- compare --------------------------------------------------------------------------------
+
+    // The picker opens over the loaded history; its choice opens the comparison screen of both
+    // windows, unless another history load started meanwhile.
+    void compareOpensTheChosenWindow_data()
+    {
+        QTest::addColumn<bool>("reloaded");
+        QTest::newRow("opens") << false;
+        QTest::newRow("another load meanwhile") << true;
+    }
+
+    void compareOpensTheChosenWindow()
+    {
+        QFETCH(bool, reloaded);
+        InvestigationFixture f(*m_sim);
+        QVERIFY(!f.compare.enabled());
+        QVERIFY(f.loaded());
+        QVERIFY(f.compare.enabled());
+        f.replay().controller()->play();
+        f.compare.compare();
+        QVERIFY(!f.replay().controller()->isPlaying());
+        QVERIFY(f.compare.picker());
+        QCOMPARE(f.compare.picker()->start(), historyTime(f.screen().window().start()));
+        if (reloaded)
+            f.screen().reload();
+        QVERIFY(f.compare.picker()->submit());
+        QVERIFY(!f.compare.picker());
+        if (reloaded) {
+            QVERIFY(!f.compare.comparison());
+            return;
+        }
+        HistoryComparisonScreenState* comparison = f.compare.comparison();
+        QVERIFY(comparison);
+        QCOMPARE(comparison->leftCursor(), historyTime(f.screen().window().start()));
+        QVERIFY(comparison->leftRecords() && !comparison->leftRecords()->isEmpty());
+        QVERIFY(waitUntil([&] { return !comparison->loading(); }, 30000));
+        QVERIFY(!comparison->error());
+        QVERIFY(comparison->rightRecords());
+        QCOMPARE(comparison->rightRecords()->size(), comparison->leftRecords()->size());
+        f.compare.closeComparison();
+        QVERIFY(!f.compare.comparison());
+        // A second comparison can be opened after the first closed.
+        f.compare.compare();
+        QVERIFY(f.compare.picker());
+        f.compare.picker()->cancel();
+        QVERIFY(!f.compare.picker());
+        QVERIFY(!f.compare.comparison());
+    }
+
     // ---- views ----------------------------------------------------------------------------------
 
     void theBookmarksAndEmailDialogsAreDrawn()
@@ -425,13 +477,17 @@ private slots:
         QVERIFY(harness.loadInline("import QtQuick\nimport QtQuick.Controls\nimport Vantorel.LiveMapHistory\n"
                                    "Rectangle { id: root; color: \"#20262D\"\n"
                                    "  required property var flow\n  required property var exports\n"
+                                   "  required property var compare\n"
                                    "  Row { x: 12; y: 12; spacing: 8\n"
                                    "    HistoryBookmarksButton { flow: root.flow }\n"
-                                   "    HistoryExportButton { exports: root.exports } }\n"
+                                   "    HistoryExportButton { exports: root.exports }\n"
+                                   "    HistoryCompareButton { flow: root.compare } }\n"
+                                   "  HistoryCompareOverlay { anchors.fill: parent; flow: root.compare }\n"
                                    "  HistoryBookmarksDialog { flow: root.flow }\n"
                                    "  HistoryExportEmailDialog { exports: root.exports } }",
                                    {{"flow", QVariant::fromValue<QObject*>(&f.bookmarks)},
-                                    {"exports", QVariant::fromValue<QObject*>(&f.exports)}}));
+                                    {"exports", QVariant::fromValue<QObject*>(&f.exports)},
+                                    {"compare", QVariant::fromValue<QObject*>(&f.compare)}}));
         QQuickItem* button = harness.findInWindow(QStringLiteral("history-bookmarks"));
         QVERIFY(button);
         QTest::mouseClick(harness.window(), Qt::LeftButton, {},
@@ -468,6 +524,21 @@ private slots:
         f.exports.cancelEmail();
         QVERIFY(waitUntil([&] { return !harness.findVisibleInWindow(QStringLiteral("history-export-email-dialog")); }));
         QVERIFY(!f.exports.exporting());
+
+        // Compare: the picker, then the comparison over everything until its Back.
+        QQuickItem* compare = harness.findInWindow(QStringLiteral("history-compare"));
+        QVERIFY(compare);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                          compare->mapToScene(QPointF(compare->width() / 2, compare->height() / 2)).toPoint());
+        QVERIFY(f.compare.picker());
+        QVERIFY(waitUntil([&] { return harness.window()->findChildren<QQuickItem*>().size() > 0 && f.compare.picker(); }));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(f.compare.picker()->submit());
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("history-comparison")); }));
+        QVERIFY(waitUntil([&] { return !f.compare.comparison()->loading(); }, 30000));
+        QVERIFY(harness.waitForFrame());
+        f.compare.closeComparison();
+        QVERIFY(waitUntil([&] { return !harness.findVisibleInWindow(QStringLiteral("history-comparison")); }));
     }
 
     // A history tab opened with the app's store keeps bookmarks; one opened without keeps none.

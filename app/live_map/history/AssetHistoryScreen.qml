@@ -22,6 +22,7 @@ Rectangle {
     readonly property alias replay: replayLink
     readonly property alias bookmarks: bookmarkFlow
     readonly property alias exports: exportMenu
+    readonly property alias compare: compareFlow
     property real textScale: 1
 
     objectName: "history-screen"
@@ -220,6 +221,9 @@ Rectangle {
                         HistoryBookmarksButton {
                             flow: bookmarkFlow
                         }
+                        HistoryCompareButton {
+                            flow: compareFlow
+                        }
                         HistoryExportButton {
                             exports: exportMenu
                         }
@@ -371,6 +375,9 @@ Rectangle {
                         HistoryBookmarksButton {
                             flow: bookmarkFlow
                         }
+                        HistoryCompareButton {
+                            flow: compareFlow
+                        }
                     }
                 }
                 Loader {
@@ -518,6 +525,11 @@ Rectangle {
     HistoryMessageBar {
         messages: root.screen.messageBar
     }
+    HistoryCompareOverlay {
+        anchors.fill: parent
+        z: 10
+        flow: compareFlow
+    }
 
     Item {
         id: replaySlot
@@ -540,6 +552,11 @@ Rectangle {
         }
         HistoryBookmarkFlow {
             id: bookmarkFlow
+
+            link: replayLink
+        }
+        HistoryCompareFlow {
+            id: compareFlow
 
             link: replayLink
         }
