@@ -13,53 +13,16 @@ namespace {
 
 QString assetText(const Json& asset, const char* member)
 {
-    const Json* value = jsonMember(asset, member);
-    return value && value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString();
+    return jsonString(asset.value(member, Json())).value_or(QString());
 }
 
 } // namespace
 
 HistoryBookmarkFlow::HistoryBookmarkFlow(QObject* parent)
-    : QObject(parent)
+    : HistoryLinkedState(parent)
 { }
 
-HistoryBookmarkFlow::~HistoryBookmarkFlow()
-{
-    disconnect(m_screenConnection);
-}
-
-void HistoryBookmarkFlow::setLink(HistoryReplayLink* link)
-{
-    if (m_link == link)
-        return;
-    if (m_link)
-        disconnect(m_link, nullptr, this, nullptr);
-    disconnect(m_screenConnection);
-    m_link = link;
-    if (link) {
-        connect(link, &HistoryReplayLink::changed, this, &HistoryBookmarkFlow::screenChanged);
-        connect(link, &HistoryReplayLink::linksChanged, this, [this] {
-            disconnect(m_screenConnection);
-            if (AssetHistoryScreenState* s = screen())
-                m_screenConnection = connect(s, &AssetHistoryScreenState::changed, this,
-                                             &HistoryBookmarkFlow::screenChanged);
-            emit changed();
-        });
-        if (AssetHistoryScreenState* s = screen())
-            m_screenConnection = connect(s, &AssetHistoryScreenState::changed, this, &HistoryBookmarkFlow::screenChanged);
-    }
-    emit changed();
-}
-
-AssetHistoryScreenState* HistoryBookmarkFlow::screen() const
-{
-    return m_link ? m_link->screen() : nullptr;
-}
-
-HistoryScreenReplay* HistoryBookmarkFlow::replay() const
-{
-    return m_link ? m_link->replay() : nullptr;
-}
+HistoryBookmarkFlow::~HistoryBookmarkFlow() = default;
 
 bool HistoryBookmarkFlow::screenMounted() const
 {
@@ -122,6 +85,16 @@ void HistoryBookmarkFlow::setBusy(bool busy)
         return;
     m_busy = busy;
     emit changed();
+}
+
+void HistoryBookmarkFlow::end(const QPointer<HistoryBookmarkFlow>& self, const std::exception_ptr& failure)
+{
+    if (!self)
+        return;
+    if (failure)
+        self->fail(failure);
+    if (self->screenMounted())
+        self->setBusy(false);
 }
 
 void HistoryBookmarkFlow::fail(const std::exception_ptr& failure)
@@ -190,6 +163,7 @@ void HistoryBookmarkFlow::showBookmarks()
 QCoro::Task<> HistoryBookmarkFlow::runList()
 {
     QPointer<HistoryBookmarkFlow> self(this);
+    std::exception_ptr failure;
     try {
         auto first = verifiedAccount();
         const QString account = co_await first;
@@ -213,50 +187,42 @@ QCoro::Task<> HistoryBookmarkFlow::runList()
         emit changed();
         co_return;
     } catch (...) {
-        if (self)
-            fail(std::current_exception());
+        failure = std::current_exception();
     }
-    if (self && screenMounted())
-        setBusy(false);
+    end(self, failure);
 }
 
 void HistoryBookmarkFlow::closeList()
 {
-    if (!m_listOpen)
-        return;
-    m_listOpen = false;
-    closeEditor();
-    emit changed();
-    auto after = afterList(std::nullopt, false);
-    Q_UNUSED(after)
+    if (m_listOpen)
+        endList(std::nullopt, false);
 }
 
 void HistoryBookmarkFlow::bookmarkCurrentTime()
 {
-    if (!m_listOpen || !addEnabled())
-        return;
-    m_listOpen = false;
-    closeEditor();
-    emit changed();
-    auto after = afterList(std::nullopt, true);
-    Q_UNUSED(after)
+    if (m_listOpen && addEnabled())
+        endList(std::nullopt, true);
 }
 
 void HistoryBookmarkFlow::openBookmark(const QString& id)
 {
-    const std::optional<HistoryBookmark> chosen = find(id);
-    if (!m_listOpen || !chosen)
-        return;
+    if (const std::optional<HistoryBookmark> chosen = find(id); m_listOpen && chosen)
+        endList(chosen, false);
+}
+
+void HistoryBookmarkFlow::endList(std::optional<HistoryBookmark> chosen, bool add)
+{
     m_listOpen = false;
     closeEditor();
     emit changed();
-    auto after = afterList(chosen, false);
+    auto after = afterList(std::move(chosen), add);
     Q_UNUSED(after)
 }
 
 QCoro::Task<> HistoryBookmarkFlow::afterList(std::optional<HistoryBookmark> chosen, bool add)
 {
     QPointer<HistoryBookmarkFlow> self(this);
+    std::exception_ptr failure;
     AssetHistoryScreenState* s = screen();
     if (!s || !s->mounted() || (!chosen && !add)) {
         if (s && s->mounted())
@@ -297,14 +263,12 @@ QCoro::Task<> HistoryBookmarkFlow::afterList(std::optional<HistoryBookmark> chos
         }
         jump(*chosen);
     } catch (...) {
-        if (self)
-            fail(std::current_exception());
+        failure = std::current_exception();
     }
-    if (self && screenMounted())
-        setBusy(false);
+    end(self, failure);
 }
 
-void HistoryBookmarkFlow::screenChanged()
+void HistoryBookmarkFlow::linkedChanged()
 {
     if (m_pendingJump) {
         AssetHistoryScreenState* s = screen();
@@ -326,7 +290,6 @@ void HistoryBookmarkFlow::screenChanged()
             }
         }
     }
-    emit changed();
 }
 
 void HistoryBookmarkFlow::jump(const HistoryBookmark& bookmark)
@@ -414,6 +377,7 @@ void HistoryBookmarkFlow::saveBookmarkAt(std::optional<HistoryTimeUs> time)
 QCoro::Task<> HistoryBookmarkFlow::runSave(HistoryTimeUs time)
 {
     QPointer<HistoryBookmarkFlow> self(this);
+    std::exception_ptr failure;
     try {
         auto check = verifiedAccount();
         const QString account = co_await check;
@@ -422,11 +386,9 @@ QCoro::Task<> HistoryBookmarkFlow::runSave(HistoryTimeUs time)
         openEditor(std::nullopt, time, EditorPurpose::add, account);
         co_return;
     } catch (...) {
-        if (self)
-            fail(std::current_exception());
+        failure = std::current_exception();
     }
-    if (self && screenMounted())
-        setBusy(false);
+    end(self, failure);
 }
 
 void HistoryBookmarkFlow::openEditor(std::optional<HistoryBookmark> bookmark, HistoryTimeUs time,
@@ -462,6 +424,7 @@ QCoro::Task<> HistoryBookmarkFlow::afterEditor(EditorPurpose purpose, QString ac
                                                std::optional<HistoryBookmark> result)
 {
     QPointer<HistoryBookmarkFlow> self(this);
+    std::exception_ptr failure;
     if (purpose == EditorPurpose::edit) {
         if (result && screenMounted() && m_listOpen) {
             auto change = changeFromList(result, QString());
@@ -482,11 +445,9 @@ QCoro::Task<> HistoryBookmarkFlow::afterEditor(EditorPurpose purpose, QString ac
             }
         }
     } catch (...) {
-        if (self)
-            fail(std::current_exception());
+        failure = std::current_exception();
     }
-    if (self && screenMounted())
-        setBusy(false);
+    end(self, failure);
 }
 
 } // namespace vantorel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "live_map/history/history_replay_link.h"
+#include "live_map/history/history_linked_state.h"
 #include "live_map/history_replay/history_bookmark_editor_state.h"
 #include "live_map/history_replay/history_bookmarks.h"
 
@@ -22,11 +22,10 @@ namespace vantorel {
 /// the current moment through the bookmark editor, and the account every step is checked
 /// against, pinned by the first check for the life of this object. One flow runs at a time;
 /// results that land after the screen closed or loaded another history are dropped.
-class HistoryBookmarkFlow : public QObject
+class HistoryBookmarkFlow : public HistoryLinkedState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vantorel::HistoryReplayLink* link READ link WRITE setLink NOTIFY changed)
     /// A store and an account resolver were given: the screen keeps bookmarks.
     Q_PROPERTY(bool available READ available NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -47,9 +46,6 @@ public:
 
     explicit HistoryBookmarkFlow(QObject* parent = nullptr);
     ~HistoryBookmarkFlow() override;
-
-    HistoryReplayLink* link() const { return m_link; }
-    void setLink(HistoryReplayLink* link);
 
     bool available() const;
     bool busy() const { return m_busy; }
@@ -82,8 +78,8 @@ public:
     /// sentence to show.
     QCoro::Task<QString> verifiedAccount();
 
-signals:
-    void changed();
+protected:
+    void linkedChanged() override;
 
 private:
     enum class EditorPurpose { add, edit };
@@ -93,17 +89,18 @@ private:
         quint64 generation = 0;
     };
 
-    AssetHistoryScreenState* screen() const;
-    HistoryScreenReplay* replay() const;
     bool screenMounted() const;
     std::optional<HistoryTimeUs> currentTime() const;
     std::optional<HistoryBookmark> find(const QString& id) const;
     void setBusy(bool busy);
     void fail(const std::exception_ptr& failure);
+    /// A flow's end: its failure shown, and the flow no longer busy, unless the flow is gone.
+    static void end(const QPointer<HistoryBookmarkFlow>& self, const std::exception_ptr& failure);
     void openEditor(std::optional<HistoryBookmark> bookmark, HistoryTimeUs time, EditorPurpose purpose,
                     QString account);
     void closeEditor();
-    void screenChanged();
+    /// The list closes with the bookmark chosen, the add asked for, or neither.
+    void endList(std::optional<HistoryBookmark> chosen, bool add);
     void jump(const HistoryBookmark& bookmark);
 
     QCoro::Task<> runList();
@@ -113,8 +110,6 @@ private:
     QCoro::Task<> changeFromList(std::optional<HistoryBookmark> edited, QString removedId);
     QCoro::Task<QList<HistoryBookmark>> load(const QString& account);
 
-    QPointer<HistoryReplayLink> m_link;
-    QMetaObject::Connection m_screenConnection;
     bool m_busy = false;
     bool m_listOpen = false;
     QString m_listAccount;

@@ -7,40 +7,13 @@
 namespace vantorel {
 
 HistoryCompareFlow::HistoryCompareFlow(QObject* parent)
-    : QObject(parent)
+    : HistoryLinkedState(parent)
 { }
 
 HistoryCompareFlow::~HistoryCompareFlow()
 {
-    disconnect(m_screenConnection);
     if (m_comparison)
         m_comparison->dispose();
-}
-
-void HistoryCompareFlow::setLink(HistoryReplayLink* link)
-{
-    if (m_link == link)
-        return;
-    if (m_link)
-        disconnect(m_link, nullptr, this, nullptr);
-    m_link = link;
-    const auto follow = [this] {
-        disconnect(m_screenConnection);
-        if (AssetHistoryScreenState* s = screen())
-            m_screenConnection = connect(s, &AssetHistoryScreenState::changed, this, &HistoryCompareFlow::changed);
-    };
-    if (link)
-        connect(link, &HistoryReplayLink::linksChanged, this, [this, follow] {
-            follow();
-            emit changed();
-        });
-    follow();
-    emit changed();
-}
-
-AssetHistoryScreenState* HistoryCompareFlow::screen() const
-{
-    return m_link ? m_link->screen() : nullptr;
 }
 
 bool HistoryCompareFlow::enabled() const
@@ -54,7 +27,7 @@ void HistoryCompareFlow::compare()
     AssetHistoryScreenState* s = screen();
     if (!s || !s->mounted() || !s->history() || m_picker || m_comparison)
         return;
-    if (HistoryScreenReplay* r = m_link->replay(); r && r->controller())
+    if (HistoryScreenReplay* r = replay(); r && r->controller())
         r->controller()->pause();
     const AssetHistoryWindow window = s->window();
     // The screen knows only its own asset: the picker offers other windows of it.
@@ -69,16 +42,17 @@ void HistoryCompareFlow::compare()
 
 void HistoryCompareFlow::picked(bool compared, quint64 loadGeneration)
 {
-    std::optional<HistoryComparisonSelection> selection = m_picker ? m_picker->result() : std::nullopt;
+    if (!m_picker)
+        return;
     // The picker emits from inside its own call: it goes once that call is over.
-    if (m_picker)
-        m_picker.release()->deleteLater();
+    HistoryComparisonPickerState* picker = m_picker.release();
+    picker->deleteLater();
     AssetHistoryScreenState* s = screen();
-    if (compared && selection && s && s->mounted() && s->history() && s->loadGeneration() == loadGeneration
+    if (compared && picker->result() && s && s->mounted() && s->history() && s->loadGeneration() == loadGeneration
         && s->screen().api && s->clock()) {
         const AssetHistoryWindow window = s->window();
         HistoryComparisonInputs inputs(LiveMapAsset::fromJson(s->screen().assetId, s->screen().assetData),
-                                       std::move(*selection));
+                                       *picker->result());
         inputs.api = s->screen().api;
         inputs.windowStart = historyTime(window.start());
         inputs.windowEnd = historyTime(window.end());

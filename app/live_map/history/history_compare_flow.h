@@ -1,6 +1,6 @@
 #pragma once
 
-#include "live_map/history/history_replay_link.h"
+#include "live_map/history/history_linked_state.h"
 #include "live_map/history_replay/history_comparison.h"
 #include "live_map/history_replay/history_comparison_picker_state.h"
 
@@ -15,11 +15,10 @@ namespace vantorel {
 /// "Compare" on the history screen: the comparison picker over the loaded history, then the
 /// comparison screen of the chosen asset and window until it is closed. A choice that comes back
 /// after the screen closed or loaded another history opens nothing.
-class HistoryCompareFlow : public QObject
+class HistoryCompareFlow : public HistoryLinkedState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vantorel::HistoryReplayLink* link READ link WRITE setLink NOTIFY changed)
     /// A history with at least one record is loaded.
     Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
     Q_PROPERTY(vantorel::HistoryComparisonPickerState* picker READ picker NOTIFY changed)
@@ -28,9 +27,6 @@ class HistoryCompareFlow : public QObject
 public:
     explicit HistoryCompareFlow(QObject* parent = nullptr);
     ~HistoryCompareFlow() override;
-
-    HistoryReplayLink* link() const { return m_link; }
-    void setLink(HistoryReplayLink* link);
 
     bool enabled() const;
     HistoryComparisonPickerState* picker() const { return m_picker.get(); }
@@ -41,15 +37,9 @@ public:
     /// The comparison screen's Back.
     Q_INVOKABLE void closeComparison();
 
-signals:
-    void changed();
-
 private:
-    AssetHistoryScreenState* screen() const;
     void picked(bool compared, quint64 loadGeneration);
 
-    QPointer<HistoryReplayLink> m_link;
-    QMetaObject::Connection m_screenConnection;
     std::unique_ptr<HistoryComparisonPickerState> m_picker;
     std::unique_ptr<HistoryComparisonScreenState> m_comparison;
 };

@@ -32,41 +32,16 @@ std::optional<Format> formatNamed(const QString& name)
 
 QString assetText(const Json& asset, const char* member)
 {
-    const Json* value = jsonMember(asset, member);
-    return value && value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString();
+    return jsonString(asset.value(member, Json())).value_or(QString());
 }
 
 } // namespace
 
 HistoryExportMenu::HistoryExportMenu(QObject* parent)
-    : QObject(parent)
+    : HistoryLinkedState(parent)
 { }
 
-HistoryExportMenu::~HistoryExportMenu()
-{
-    disconnect(m_screenConnection);
-}
-
-void HistoryExportMenu::setLink(HistoryReplayLink* link)
-{
-    if (m_link == link)
-        return;
-    if (m_link)
-        disconnect(m_link, nullptr, this, nullptr);
-    m_link = link;
-    const auto follow = [this] {
-        disconnect(m_screenConnection);
-        if (AssetHistoryScreenState* s = screen())
-            m_screenConnection = connect(s, &AssetHistoryScreenState::changed, this, &HistoryExportMenu::changed);
-    };
-    if (link)
-        connect(link, &HistoryReplayLink::linksChanged, this, [this, follow] {
-            follow();
-            emit changed();
-        });
-    follow();
-    emit changed();
-}
+HistoryExportMenu::~HistoryExportMenu() = default;
 
 void HistoryExportMenu::setTripsStops(HistoryTripsStopsContent* content)
 {
@@ -74,11 +49,6 @@ void HistoryExportMenu::setTripsStops(HistoryTripsStopsContent* content)
         return;
     m_tripsStops = content;
     emit changed();
-}
-
-AssetHistoryScreenState* HistoryExportMenu::screen() const
-{
-    return m_link ? m_link->screen() : nullptr;
 }
 
 bool HistoryExportMenu::exporting() const
@@ -158,7 +128,7 @@ void HistoryExportMenu::exportAs(const QString& name)
     std::optional<HistoryExportRequest> request = gather(*format);
     if (!request)
         return;
-    if (HistoryScreenReplay* r = m_link->replay(); r && r->controller())
+    if (HistoryScreenReplay* r = replay(); r && r->controller())
         r->controller()->pause();
     m_attachment = Format::pdf;
     if (*format == Format::email) {
@@ -197,7 +167,6 @@ void HistoryExportMenu::cancelEmail()
 
 QCoro::Task<> HistoryExportMenu::run(HistoryExportRequest request, quint64 loadGeneration)
 {
-    QPointer<HistoryExportMenu> self(this);
     QPointer<AssetHistoryScreenState> s(screen());
     const auto sameHistory = [s, loadGeneration] {
         return s && s->mounted() && s->history() && s->loadGeneration() == loadGeneration && s->active()
@@ -235,7 +204,6 @@ QCoro::Task<> HistoryExportMenu::run(HistoryExportRequest request, quint64 loadG
         s->messageBar()->show(*result, true);
     }
     s->finishExport(token);
-    Q_UNUSED(self)
 }
 
 } // namespace vantorel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "live_map/history/history_replay_link.h"
+#include "live_map/history/history_linked_state.h"
 #include "live_map/history/history_trips_stops_content.h"
 #include "live_map/history_replay/history_exports.h"
 
@@ -23,11 +23,10 @@ class BinaryMessenger;
 /// report of the loaded history. The choices are taken when an entry is picked; an export runs
 /// under the screen's export generation, so a new load, the tab going inactive, an expired
 /// sign-in or the screen closing drops its result without a message.
-class HistoryExportMenu : public QObject
+class HistoryExportMenu : public HistoryLinkedState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vantorel::HistoryReplayLink* link READ link WRITE setLink NOTIFY changed)
     /// The trips-and-stops view's content, whose report, switches and addresses an export from
     /// that view uses.
     Q_PROPERTY(vantorel::HistoryTripsStopsContent* tripsStops READ tripsStops WRITE setTripsStops NOTIFY changed)
@@ -42,8 +41,6 @@ public:
     explicit HistoryExportMenu(QObject* parent = nullptr);
     ~HistoryExportMenu() override;
 
-    HistoryReplayLink* link() const { return m_link; }
-    void setLink(HistoryReplayLink* link);
     HistoryTripsStopsContent* tripsStops() const { return m_tripsStops; }
     void setTripsStops(HistoryTripsStopsContent* content);
     /// The host's file channel; none: the process-wide one.
@@ -73,16 +70,10 @@ public:
     /// The request an export picked now would send (the e-mail's recipients aside).
     std::optional<HistoryExportRequest> gather(HistoryExportRequest::Format format) const;
 
-signals:
-    void changed();
-
 private:
-    AssetHistoryScreenState* screen() const;
     QCoro::Task<> run(HistoryExportRequest request, quint64 loadGeneration);
 
-    QPointer<HistoryReplayLink> m_link;
     QPointer<HistoryTripsStopsContent> m_tripsStops;
-    QMetaObject::Connection m_screenConnection;
     engine::BinaryMessenger* m_messenger = nullptr;
     QString m_documents;
     /// The e-mail dialog's pending export and the history it was picked on.
