@@ -416,6 +416,26 @@ private slots:
         QCOMPARE(f.h.requests(exportPath), reports);
     }
 
+    // A report whose request finds the sign-in gone says so and marks the screen's sign-in as
+    // expired, which stops further exports.
+    void anExpiredSignInEndsTheExport()
+    {
+        InvestigationFixture f(*m_sim);
+        QVERIFY(f.loaded());
+        QVERIFY(f.h.settled());
+        const int reports = f.h.requests(exportPath);
+        QVERIFY(m_sim->control().expireSession(f.h.client.cookies.sessionId));
+        f.exports.exportAs(u"pdf"_qs);
+        QVERIFY(waitUntil([&] { return !f.exports.exporting(); }, 30000));
+        QVERIFY(f.message().startsWith(u"Could not export: "_qs));
+        QVERIFY(f.screen().sessionExpired());
+        QCOMPARE(f.h.expiries, 1);
+        QCOMPARE(f.h.requests(exportPath), reports);
+        f.exports.exportAs(u"csv"_qs);
+        QVERIFY(!f.exports.exporting());
+        QVERIFY(QDir(f.documents.path()).isEmpty());
+    }
+
     // ---- compare --------------------------------------------------------------------------------
 
     // The picker opens over the loaded history; its choice opens the comparison screen of both
