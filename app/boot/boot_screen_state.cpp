@@ -13,6 +13,7 @@
 #include "kiosk/kiosk_session.h"
 #include "launcher/launcher_screen_state.h"
 #include "launcher/launcher_texts.h"
+#include "live_map/history_replay/history_bookmarks.h"
 #include "live_map/sync/map_view_preferences_store.h"
 #include "live_map/sync/native_preferences_sync.h"
 #include "native_hub/native_device_alerts.h"

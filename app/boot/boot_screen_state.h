@@ -40,6 +40,7 @@ class Route;
 class AssetCache;
 class CacheDatabase;
 class HandsetIdentity;
+class HistoryBookmarksStore;
 class KioskIdentity;
 class LauncherScreenState;
 class MapViewPreferencesStore;
@@ -188,6 +189,8 @@ public:
     /// The app's one map view store, made on first use; each account's views and favourites go
     /// through the sync engine kept for it.
     MapViewPreferencesStore& mapPreferences();
+    /// The app's one bookmarks store, over each account's sync engine.
+    HistoryBookmarksStore& historyBookmarks();
 
     // ---- native areas behind the account check ----
     void setVerifiedWorkspaceAccount(const SavedTabsAccount& account);
@@ -410,6 +413,7 @@ private:
     Generation m_assistantGeneration;
 
     std::unique_ptr<MapViewPreferencesStore> m_mapPreferences;
+    std::unique_ptr<HistoryBookmarksStore> m_historyBookmarks;
 
     // Saved tabs and start-up tabs.
     std::unique_ptr<SavedTabsStore> m_savedTabsStore;

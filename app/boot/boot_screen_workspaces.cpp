@@ -10,6 +10,7 @@
 #include "live_map/client/area_client_session.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/client/native_history_session.h"
+#include "live_map/history_replay/history_bookmarks.h"
 #include "live_map/sync/map_view_preferences_store.h"
 #include "native_hub/native_hub_api.h"
 #include "webview/web_settings_screen.h"
@@ -224,6 +225,22 @@ MapViewPreferencesStore& BootScreenState::mapPreferences()
     return *m_mapPreferences;
 }
 
+HistoryBookmarksStore& BootScreenState::historyBookmarks()
+{
+    if (!m_historyBookmarks) {
+        QPointer<BootScreenState> self(this);
+        // The engine is looked up at every operation, as for the map views.
+        m_historyBookmarks = std::make_unique<HistoryBookmarksStore>(
+            m_services.supportDirectory, [this, self](const QString& accountNamespace) -> NativePreferencesSync* {
+                if (!self)
+                    return nullptr;
+                MapSyncEngine* sync = m_account->mapSyncFor(accountNamespace);
+                return sync ? sync->engine() : nullptr;
+            });
+    }
+    return *m_historyBookmarks;
+}
+
 // ---- openers of map and history tabs ----
 
 WebWorkspaceMapHost BootScreenState::mapHost()
@@ -256,6 +273,7 @@ WebWorkspaceMapHost BootScreenState::mapHost()
         Q_UNUSED(open)
     };
     host.viewStore = &mapPreferences();
+    host.bookmarkStore = &historyBookmarks();
     host.lifecycle = m_services.lifecycle;
     host.assetControlAvailable = [this, self] {
         return alive(self) && nativeAreaAvailable(QStringLiteral("assetControl"));

@@ -27,6 +27,7 @@ class QQuickItem;
 namespace vantorel {
 
 class AppLifecycle;
+class HistoryBookmarksStore;
 class LiveMapApi;
 class MapViewPreferencesStore;
 class MapViewScope;
@@ -90,6 +91,8 @@ struct WebWorkspaceMapHost
     std::function<QCoro::Task<MapViewScope>()> resolveAccount;
     /// Not owned; the app's one map view store.
     MapViewPreferencesStore* viewStore = nullptr;
+    /// Not owned; the app's one history bookmarks store.
+    HistoryBookmarksStore* bookmarkStore = nullptr;
     /// Not owned; none counts the app as in the foreground.
     AppLifecycle* lifecycle = nullptr;
     /// Opens an asset-control client for the map's category and site assignment.

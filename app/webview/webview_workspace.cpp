@@ -121,6 +121,7 @@ QObject* WebviewWorkspace::buildLiveMap(const std::optional<NativeMapTabRequest>
     config.onSessionExpired = host.onSessionExpired;
     config.resolveAccount = host.resolveAccount;
     config.viewStore = host.viewStore;
+    config.bookmarkStore = host.bookmarkStore;
     if (host.createAssetControlRepository && host.assetControlAvailable && host.assetControlAvailable()) {
         config.createAssetControlRepository = host.createAssetControlRepository;
         config.onOpenAssetSettings = host.onOpenAssetSettings;
@@ -151,6 +152,8 @@ QObject* WebviewWorkspace::buildHistory(const NativeHistoryTabRequest& request) 
     config.services.clock = m_clock ? m_clock : &Clock::system();
     config.services.lifecycle = host.lifecycle;
     config.services.frames = m_mapFrames.get();
+    config.bookmarkStore = host.bookmarkStore;
+    config.bookmarkAccount = historyBookmarkAccount(host.resolveAccount);
     return HistoryTabItem::create(std::move(config), *m_engine);
 }
 

@@ -34,6 +34,7 @@ namespace vantorel::testing {
 
 std::unique_ptr<QObject> makeBeaconLocationHistoryViewsTest();
 std::unique_ptr<QObject> makeHistoryEventControlsTest();
+std::unique_ptr<QObject> makeHistoryInvestigationTest();
 
 namespace {
 
@@ -898,6 +899,10 @@ int main(int argc, char** argv)
     {
         const std::unique_ptr<QObject> events = vantorel::testing::makeHistoryEventControlsTest();
         failed += QTest::qExec(events.get(), argc, argv) != 0 ? 1 : 0;
+    }
+    {
+        const std::unique_ptr<QObject> investigation = vantorel::testing::makeHistoryInvestigationTest();
+        failed += QTest::qExec(investigation.get(), argc, argv) != 0 ? 1 : 0;
     }
     return failed;
 }

@@ -367,6 +367,45 @@ private slots:
         QVERIFY(waitUntil([&] { return !sheet->working() && sheet->links().value(0).revoked; }));
         QCOMPARE(sim.control().requestCount(QStringLiteral("/share-link/revoke/")), 1);
 
+        // Links of every state: one active with views, one past its expiry, the revoked one.
+        sim.control().run([&](sim::PlatformSimulator& s) {
+            sim::SimShareLink expired = s.shareLinks().links().first();
+            expired.token = sim::ShareLinkLedger::newToken();
+            expired.label = QStringLiteral("Last week");
+            expired.revoked = false;
+            expired.expiresMs = s.clock().nowMs() - 3600 * 1000;
+            expired.viewCount = 1;
+            sim::SimShareLink active = expired;
+            active.token = sim::ShareLinkLedger::newToken();
+            active.label = QStringLiteral("Customer");
+            active.expiresMs = s.clock().nowMs() + 7 * 24 * 3600 * 1000LL;
+            active.viewCount = 3;
+            s.shareLinks().links().prepend(expired);
+            s.shareLinks().links().prepend(active);
+        });
+        sheet->refresh();
+        QVERIFY(waitUntil([&] { return !sheet->working() && sheet->links().size() == 3; }));
+        QStringList states;
+        for (const AssetShareLink& link : sheet->links())
+            states.append(AssetShareSheetState::linkState(link));
+        QCOMPARE(states, (QStringList{u"Active · 3 views"_qs, u"Expired · 1 view"_qs, u"Revoked · 0 views"_qs}));
+        QVERIFY(waitUntil([&] { return harness.findInWindow(QStringLiteral("asset-share-link-") + token) != nullptr; }));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("share-sheet"));
+
+        // In the background the sheet forgets the links; back in front it shows the notice until
+        // a refresh.
+        f.map.setApp(Qt::ApplicationHidden, false);
+        QVERIFY(sheet->links().isEmpty());
+        f.map.setApp(Qt::ApplicationActive);
+        QVERIFY(waitUntil([&] { return f.details.shareContextCurrent(); }));
+        QVERIFY(sheet->links().isEmpty());
+        QVERIFY(!sheet->loaded());
+        QCOMPARE(sheet->message(), AssetShareSheetState::hiddenNotice);
+        QVERIFY(waitUntil([&] { return harness.findInWindow(QStringLiteral("asset-share-link-") + token) == nullptr; }));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("share-sheet-hidden"));
+
         // Another selection: the open sheet is out of its context and forgets the links.
         f.map.screen->select(other);
         QVERIFY(!f.details.shareContextCurrent());

@@ -102,6 +102,8 @@ void AssetDetailsController::setWorkspace(QObject* workspace)
                 config.services.clock = screen.clock;
                 config.services.lifecycle = screen.lifecycle;
                 config.services.frames = screen.frames;
+                config.bookmarkStore = owner->config().bookmarkStore;
+                config.bookmarkAccount = historyBookmarkAccount(owner->config().resolveAccount);
                 return HistoryTabItem::create(std::move(config), engine);
             };
         }

@@ -20,6 +20,9 @@ Rectangle {
     readonly property alias mapOverlaySlot: mapOverlaySlot
     readonly property alias map: map
     readonly property alias replay: replayLink
+    readonly property alias bookmarks: bookmarkFlow
+    readonly property alias exports: exportMenu
+    readonly property alias compare: compareFlow
     property real textScale: 1
 
     objectName: "history-screen"
@@ -208,8 +211,22 @@ Rectangle {
                 Loader {
                     active: layout.wide
                     anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
-                    sourceComponent: HistoryEventsToggle {
-                        controls: eventControls
+                    sourceComponent: Row {
+                        spacing: 8
+
+                        HistoryEventsToggle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            controls: eventControls
+                        }
+                        HistoryBookmarksButton {
+                            flow: bookmarkFlow
+                        }
+                        HistoryCompareButton {
+                            flow: compareFlow
+                        }
+                        HistoryExportButton {
+                            exports: exportMenu
+                        }
                     }
                 }
                 Rectangle {
@@ -335,14 +352,32 @@ Rectangle {
                 Loader {
                     objectName: "history-actions"
                     active: !layout.wide
-                    sourceComponent: HistoryRangePill {
-                        controls: root.screen.dateControls
+                    sourceComponent: Row {
+                        spacing: 8
+
+                        HistoryRangePill {
+                            controls: root.screen.dateControls
+                        }
+                        HistoryExportButton {
+                            exports: exportMenu
+                        }
                     }
                 }
                 Loader {
                     active: !layout.wide
-                    sourceComponent: HistoryEventsToggle {
-                        controls: eventControls
+                    sourceComponent: Row {
+                        spacing: 8
+
+                        HistoryEventsToggle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            controls: eventControls
+                        }
+                        HistoryBookmarksButton {
+                            flow: bookmarkFlow
+                        }
+                        HistoryCompareButton {
+                            flow: compareFlow
+                        }
                     }
                 }
                 Loader {
@@ -460,6 +495,8 @@ Rectangle {
     }
 
     HistoryPanelArea {
+        id: panelArea
+
         parent: layout.wide ? widePanelSlot : narrowPanelSlot
         anchors.fill: parent
         screen: root.screen
@@ -479,8 +516,19 @@ Rectangle {
     HistoryDayPickerPopup {
         picker: root.screen.dateControls.dayPicker
     }
+    HistoryBookmarksDialog {
+        flow: bookmarkFlow
+    }
+    HistoryExportEmailDialog {
+        exports: exportMenu
+    }
     HistoryMessageBar {
         messages: root.screen.messageBar
+    }
+    HistoryCompareOverlay {
+        anchors.fill: parent
+        z: 10
+        flow: compareFlow
     }
 
     Item {
@@ -501,6 +549,22 @@ Rectangle {
             id: eventControls
 
             link: replayLink
+        }
+        HistoryBookmarkFlow {
+            id: bookmarkFlow
+
+            link: replayLink
+        }
+        HistoryCompareFlow {
+            id: compareFlow
+
+            link: replayLink
+        }
+        HistoryExportMenu {
+            id: exportMenu
+
+            link: replayLink
+            tripsStops: panelArea.tripsStops
         }
         Loader {
             width: parent.width

@@ -14,6 +14,8 @@ Item {
     required property string label
     // The screen's replay, through which a view selects on the map.
     property var link: null
+    // The trips-and-stops content, whose report an export from that view sends.
+    readonly property alias tripsStops: tripsStops
 
     objectName: "history-panel-area"
     clip: true

@@ -528,6 +528,24 @@ void AssetHistoryScreenState::syncActivity()
     emit changed();
 }
 
+// ---- exports ----------------------------------------------------------------------------------
+
+Generation::Token AssetHistoryScreenState::beginExport()
+{
+    const Generation::Token token = m_exportGeneration.next();
+    m_exporting = true;
+    emit changed();
+    return token;
+}
+
+void AssetHistoryScreenState::finishExport(const Generation::Token& token)
+{
+    if (!m_mounted || !token.isCurrent() || !m_exporting)
+        return;
+    m_exporting = false;
+    emit changed();
+}
+
 // ---- sign-in, tiles, report locations ---------------------------------------------------------
 
 void AssetHistoryScreenState::reportAuthExpired()

@@ -24,6 +24,7 @@ namespace vantorel {
 
 class AppLifecycle;
 class Clock;
+class HistoryBookmarksStore;
 class LiveMapApi;
 class PostFrameCallbacks;
 class Timer;
@@ -44,6 +45,10 @@ struct AssetHistoryScreen
     std::optional<QDateTime> initialCursor;
     std::optional<AssetHistoryWindow> initialWindow;
     HistoryPanelType initialPanel = HistoryPanelType::Gauges;
+    /// The app's one bookmarks store (not owned), and the account namespace bookmarks go under;
+    /// without either the screen keeps no bookmarks.
+    HistoryBookmarksStore* bookmarkStore = nullptr;
+    std::function<QCoro::Task<std::optional<QString>>()> bookmarkAccount;
 
     std::function<void()> onSessionExpired;
     std::function<void(HistoryPanelType)> onPanelChanged;
@@ -191,6 +196,12 @@ public:
     bool tileFailureShown() const { return m_tileFailureShown; }
     /// An expired sign-in: the host is told once for the life of this state.
     void reportAuthExpired();
+
+    /// An export starts: the flag is set and earlier exports stop being current.
+    Generation::Token beginExport();
+    /// The export of `token` ended; the flag clears only while it is still current.
+    void finishExport(const Generation::Token& token);
+    bool exporting() const { return m_exporting; }
 
     quint64 loadGeneration() const { return m_loadGeneration.value(); }
     quint64 analysisGeneration() const { return m_analysisGeneration.value(); }

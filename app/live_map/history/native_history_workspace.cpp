@@ -1,8 +1,23 @@
 #include "live_map/history/native_history_workspace.h"
 
 #include "live_map/client/live_map_api.h"
+#include "live_map/sync/map_view_preferences.h"
 
 namespace vantorel {
+
+std::function<QCoro::Task<std::optional<QString>>()>
+historyBookmarkAccount(std::function<QCoro::Task<MapViewScope>()> resolveAccount)
+{
+    if (!resolveAccount)
+        return {};
+    return [resolveAccount = std::move(resolveAccount)]() -> QCoro::Task<std::optional<QString>> {
+        // The resolver is copied into the frame: the function object may go while it waits.
+        const auto resolve = resolveAccount;
+        auto resolving = resolve();
+        const MapViewScope scope = co_await resolving;
+        co_return scope.accountNamespace();
+    };
+}
 
 AssetHistoryScreen NativeHistoryWorkspace::screenFor(const NativeHistoryTabRequest& request)
 {
@@ -41,6 +56,8 @@ NativeHistoryWorkspace::NativeHistoryWorkspace(NativeHistoryWorkspaceConfig conf
     screen.onPanelChanged = [this](HistoryPanelType panel) { store(m_request.withPanel(panel)); };
     screen.onSessionExpired = [this] { tellExpiry(); };
     screen.onClose = m_config.onClose;
+    screen.bookmarkStore = m_config.bookmarkStore;
+    screen.bookmarkAccount = m_config.bookmarkAccount;
     m_screen = std::make_unique<AssetHistoryScreenState>(std::move(screen), m_config.services);
     m_screen->start();
 }

@@ -6,13 +6,21 @@
 
 #include <QObject>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace vantorel {
 
+class HistoryBookmarksStore;
 class LiveMapApi;
+class MapViewScope;
+
+/// The bookmarks' account check over a map account resolver: the verified account's namespace.
+std::function<QCoro::Task<std::optional<QString>>()>
+historyBookmarkAccount(std::function<QCoro::Task<MapViewScope>()> resolveAccount);
 
 /// What a history tab is opened with; all given by its workspace.
 struct NativeHistoryWorkspaceConfig
@@ -26,6 +34,10 @@ struct NativeHistoryWorkspaceConfig
     std::function<void()> onSessionExpired;
     std::function<void()> onClose;
     AssetHistoryScreenServices services;
+    /// The app's one bookmarks store (not owned) and the account check of its namespace; the
+    /// screen keeps no bookmarks without both.
+    HistoryBookmarksStore* bookmarkStore = nullptr;
+    std::function<QCoro::Task<std::optional<QString>>()> bookmarkAccount;
 };
 
 /// The body of one history tab: the tab's own platform client, scoped to the asset's client,

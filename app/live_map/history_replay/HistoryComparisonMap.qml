@@ -12,11 +12,18 @@ Item {
 
     clip: true
 
+    function attach() {
+        if (root.mapState)
+            root.mapState.map = map
+    }
+
     MapView {
         id: map
 
         anchors.fill: parent
-        Component.onCompleted: root.mapState.map = map
+        // Handed over after the load that made this map: the state's change would otherwise
+        // re-run the bindings that are creating it.
+        Component.onCompleted: Qt.callLater(root.attach)
     }
 
     Rectangle {

@@ -14,6 +14,7 @@ class QQmlEngine;
 
 namespace vantorel {
 
+class HistoryBookmarksStore;
 class LiveMapApi;
 class LiveMapApiControllerClient;
 
@@ -27,6 +28,8 @@ struct LiveMapWorkspaceConfig
     std::function<void()> onExit;
     std::function<QCoro::Task<MapViewScope>()> resolveAccount;
     MapViewPreferencesStore* viewStore = nullptr;
+    /// Not owned; the app's one history bookmarks store, for the histories the map opens.
+    HistoryBookmarksStore* bookmarkStore = nullptr;
     std::optional<NativeMapTabRequest> request;
     LiveMapScreenServices services;
     /// Present only where the account may use asset control.

@@ -1,0 +1,79 @@
+#include "live_map/history/history_compare_flow.h"
+
+#include "live_map/history/asset_history_screen.h"
+#include "live_map/history_replay/history_replay_controller.h"
+#include "live_map/history_replay/history_screen_replay.h"
+
+namespace vantorel {
+
+HistoryCompareFlow::HistoryCompareFlow(QObject* parent)
+    : HistoryLinkedState(parent)
+{ }
+
+HistoryCompareFlow::~HistoryCompareFlow()
+{
+    if (m_comparison)
+        m_comparison->dispose();
+}
+
+bool HistoryCompareFlow::enabled() const
+{
+    AssetHistoryScreenState* s = screen();
+    return s && s->history() && !s->history()->records().isEmpty();
+}
+
+void HistoryCompareFlow::compare()
+{
+    AssetHistoryScreenState* s = screen();
+    if (!s || !s->mounted() || !s->history() || m_picker || m_comparison)
+        return;
+    if (HistoryScreenReplay* r = replay(); r && r->controller())
+        r->controller()->pause();
+    const AssetHistoryWindow window = s->window();
+    // The screen knows only its own asset: the picker offers other windows of it.
+    m_picker = std::make_unique<HistoryComparisonPickerState>(
+        LiveMapAsset::fromJson(s->screen().assetId, s->screen().assetData), historyTime(window.start()),
+        historyTime(window.end()), historyTime(s->now()), QList<LiveMapAsset>{}, std::nullopt, s->zone());
+    const quint64 generation = s->loadGeneration();
+    connect(m_picker.get(), &HistoryComparisonPickerState::finished, this,
+            [this, generation](bool compared) { picked(compared, generation); });
+    emit changed();
+}
+
+void HistoryCompareFlow::picked(bool compared, quint64 loadGeneration)
+{
+    if (!m_picker)
+        return;
+    // The picker emits from inside its own call: it goes once that call is over.
+    HistoryComparisonPickerState* picker = m_picker.release();
+    picker->deleteLater();
+    AssetHistoryScreenState* s = screen();
+    if (compared && picker->result() && s && s->mounted() && s->history() && s->loadGeneration() == loadGeneration
+        && s->screen().api && s->clock()) {
+        const AssetHistoryWindow window = s->window();
+        HistoryComparisonInputs inputs(LiveMapAsset::fromJson(s->screen().assetId, s->screen().assetData),
+                                       *picker->result());
+        inputs.api = s->screen().api;
+        inputs.windowStart = historyTime(window.start());
+        inputs.windowEnd = historyTime(window.end());
+        inputs.history = std::make_shared<const AssetHistory>(*s->history());
+        QPointer<AssetHistoryScreenState> owner(s);
+        inputs.onAuthExpired = [owner] {
+            if (owner)
+                owner->reportAuthExpired();
+        };
+        m_comparison = std::make_unique<HistoryComparisonScreenState>(std::move(inputs), *s->clock(), nullptr, s->zone());
+    }
+    emit changed();
+}
+
+void HistoryCompareFlow::closeComparison()
+{
+    if (!m_comparison)
+        return;
+    m_comparison->dispose();
+    m_comparison.release()->deleteLater();
+    emit changed();
+}
+
+} // namespace vantorel

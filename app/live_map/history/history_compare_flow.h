@@ -1,0 +1,47 @@
+#pragma once
+
+#include "live_map/history/history_linked_state.h"
+#include "live_map/history_replay/history_comparison.h"
+#include "live_map/history_replay/history_comparison_picker_state.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace vantorel {
+
+/// "Compare" on the history screen: the comparison picker over the loaded history, then the
+/// comparison screen of the chosen asset and window until it is closed. A choice that comes back
+/// after the screen closed or loaded another history opens nothing.
+class HistoryCompareFlow : public HistoryLinkedState
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// A history with at least one record is loaded.
+    Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
+    Q_PROPERTY(vantorel::HistoryComparisonPickerState* picker READ picker NOTIFY changed)
+    Q_PROPERTY(vantorel::HistoryComparisonScreenState* comparison READ comparison NOTIFY changed)
+
+public:
+    explicit HistoryCompareFlow(QObject* parent = nullptr);
+    ~HistoryCompareFlow() override;
+
+    bool enabled() const;
+    HistoryComparisonPickerState* picker() const { return m_picker.get(); }
+    HistoryComparisonScreenState* comparison() const { return m_comparison.get(); }
+
+    /// Pauses the replay and opens the picker.
+    Q_INVOKABLE void compare();
+    /// The comparison screen's Back.
+    Q_INVOKABLE void closeComparison();
+
+private:
+    void picked(bool compared, quint64 loadGeneration);
+
+    std::unique_ptr<HistoryComparisonPickerState> m_picker;
+    std::unique_ptr<HistoryComparisonScreenState> m_comparison;
+};
+
+} // namespace vantorel
