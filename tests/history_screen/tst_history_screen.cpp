@@ -397,6 +397,58 @@ private slots:
         QVERIFY(h.state->tileFailureShown());
         QCOMPARE(changes, after);
     }
+
+    void theMapTokenDecidesTheTiles_data()
+    {
+        QTest::addColumn<QString>("hostToken"); // "-": the host gives none
+        QTest::addColumn<int>("mapPageStatus"); // 0: the page answers
+        QTest::addColumn<QString>("expected");  // "bootstrap": the map page's own; empty: no tiles
+        QTest::newRow("the host's public token, no page read") << "pk.host-token_1.a" << 0 << "pk.host-token_1.a";
+        QTest::newRow("a host's secret token is never sent") << "sk.secret" << 0 << "";
+        QTest::newRow("a public token with a line feed after it") << "pk.abc\n" << 0 << "";
+        QTest::newRow("a public token with a prefix") << "xpk.abc" << 0 << "";
+        QTest::newRow("without one, the map page's") << "-" << 0 << "bootstrap";
+        QTest::newRow("a map page that fails: no tiles, the notice") << "-" << 500 << "";
+    }
+
+    void theMapTokenDecidesTheTiles()
+    {
+        QFETCH(QString, hostToken);
+        QFETCH(int, mapPageStatus);
+        QFETCH(QString, expected);
+        const QString mapPage = QStringLiteral("/map/");
+        HistoryHarness h(sim());
+        if (mapPageStatus)
+            sim().control().failEndpoint(mapPage, mapPageStatus, 5);
+        if (hostToken != u"-")
+            h.screen.mapToken = hostToken;
+        QString bootstrapToken;
+        if (expected == u"bootstrap") {
+            SimClient probe(sim(), QStringLiteral("dispatch"));
+            Pending<LiveMapBootstrap> read(probe.api->bootstrap({}));
+            bootstrapToken = read.get(30000).mapboxToken;
+            QVERIFY(bootstrapToken.startsWith(u"pk."));
+            expected = bootstrapToken;
+        }
+        const int pagesBefore = h.requests(mapPage);
+        h.start();
+        QVERIFY(h.settled());
+        if (expected.isEmpty()) {
+            QVERIFY(waitUntil([&] {
+                h.frame();
+                return h.state->tileFailureShown();
+            }));
+            QVERIFY(h.state->tileToken().isEmpty());
+        } else {
+            QVERIFY(waitUntil([&] { return h.state->tileToken() == expected; }));
+            h.frame();
+            QVERIFY(!h.state->tileFailureShown());
+        }
+        // The history itself loads whatever the tiles do.
+        QVERIFY(h.state->loaded());
+        QCOMPARE(h.requests(mapPage) > pagesBefore, hostToken == u"-");
+        QCOMPARE(h.expiries, 0);
+    }
 };
 
 /// The start-up day and the opening cursor, against replies the test writes.
@@ -552,50 +604,96 @@ private slots:
     }
 
     // The data list over the whole width, entered from the data list view, and what leaves it.
-    void theDataListsFullWidth_data()
+    void theFullScreenModes_data()
     {
+        QTest::addColumn<QString>("mode"); // "list": the data list's full width; "graph": the graph's
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("expanded");
         QTest::addColumn<QString>("panel");
-        QTest::newRow("the data list chosen again keeps it") << "data list" << true << "dataList";
-        QTest::newRow("another view leaves it") << "gauges" << false << "gauges";
-        QTest::newRow("a reload keeps it") << "reload" << true << "dataList";
-        QTest::newRow("toggled again") << "toggle" << false << "dataList";
-        QTest::newRow("a back action leaves it, not the screen") << "back" << false << "dataList";
+        QTest::newRow("the data list chosen again keeps it") << "list" << "same view" << true << "dataList";
+        QTest::newRow("another view leaves the list's") << "list" << "gauges" << false << "gauges";
+        QTest::newRow("a reload keeps the list's") << "list" << "reload" << true << "dataList";
+        QTest::newRow("the list's toggled again") << "list" << "toggle" << false << "dataList";
+        QTest::newRow("the app bar's collapse leaves the list's") << "list" << "collapse" << false << "dataList";
+        QTest::newRow("a back action leaves the list's, not the screen") << "list" << "back" << false << "dataList";
+        QTest::newRow("the graph chosen again keeps it") << "graph" << "same view" << true << "usageGraph";
+        QTest::newRow("another view leaves the graph's") << "graph" << "gauges" << false << "gauges";
+        QTest::newRow("the data list leaves the graph's") << "graph" << "data list" << false << "dataList";
+        QTest::newRow("a reload keeps the graph's") << "graph" << "reload" << true << "usageGraph";
+        QTest::newRow("another day keeps the graph's") << "graph" << "day" << true << "usageGraph";
+        QTest::newRow("the graph's toggled again") << "graph" << "toggle" << false << "usageGraph";
+        QTest::newRow("the app bar's collapse leaves the graph's") << "graph" << "collapse" << false << "usageGraph";
+        QTest::newRow("a back action leaves the graph's, not the screen") << "graph" << "back" << false << "usageGraph";
     }
 
-    void theDataListsFullWidth()
+    void theFullScreenModes()
     {
+        QFETCH(QString, mode);
         QFETCH(QString, action);
         QFETCH(bool, expanded);
         QFETCH(QString, panel);
+        const bool graph = mode == u"graph";
+        const HistoryPanelType view = graph ? HistoryPanelType::UsageGraph : HistoryPanelType::DataList;
         HistoryHarness h(sim());
         h.start();
         QVERIFY(h.settled());
-        QVERIFY(!h.state->dataListExpanded());
-        h.state->selectPanel(HistoryPanelType::DataList);
-        h.state->toggleDataListExpanded();
-        QVERIFY(h.state->dataListExpanded());
-        if (action == u"data list") {
-            h.state->selectPanel(HistoryPanelType::DataList);
+        const auto on = [&] { return graph ? h.state->graphExpanded() : h.state->dataListExpanded(); };
+        const auto toggle = [&] {
+            if (graph)
+                h.state->toggleGraphExpanded();
+            else
+                h.state->toggleDataListExpanded();
+        };
+        h.state->selectPanel(view);
+        QVERIFY(!on());
+        toggle();
+        QVERIFY(on());
+        if (action == u"same view") {
+            h.state->selectPanel(view);
         } else if (action == u"gauges") {
             h.state->selectPanel(HistoryPanelType::Gauges);
-        } else if (action == u"reload") {
-            h.state->reload();
+        } else if (action == u"data list") {
+            h.state->selectPanel(HistoryPanelType::DataList);
+        } else if (action == u"reload" || action == u"day") {
+            if (action == u"reload")
+                h.state->reload();
+            else
+                h.state->load(h.today().addDays(-1));
             QVERIFY(h.settled());
             QVERIFY(h.state->loaded());
         } else if (action == u"toggle") {
-            h.state->toggleDataListExpanded();
+            toggle();
+        } else if (action == u"collapse") {
+            h.state->collapseFullScreen();
         } else {
             QVERIFY(!h.state->takeBackAction());
         }
-        QCOMPARE(h.state->dataListExpanded(), expanded);
+        QCOMPARE(on(), expanded);
         QCOMPARE(h.state->panelName(), panel);
+        QVERIFY(!h.state->graphExpanded() || !h.state->dataListExpanded());
         // While it is on, a back action only leaves it.
         QCOMPARE(h.state->takeBackAction(), !expanded);
-        QVERIFY(!h.state->dataListExpanded());
+        QVERIFY(!on());
         QVERIFY(h.state->takeBackAction());
         QCOMPARE(h.state->panelName(), panel);
+    }
+
+    void withBothExpandedBackAndCollapseGoInTheirOrders()
+    {
+        HistoryHarness h(sim());
+        h.start();
+        QVERIFY(h.settled());
+        h.state->selectPanel(HistoryPanelType::UsageGraph);
+        h.state->toggleGraphExpanded();
+        h.state->toggleDataListExpanded();
+        // A back action gives up the graph first; the app bar's button the data list first.
+        QVERIFY(!h.state->takeBackAction());
+        QVERIFY(!h.state->graphExpanded());
+        QVERIFY(h.state->dataListExpanded());
+        h.state->toggleGraphExpanded();
+        h.state->collapseFullScreen();
+        QVERIFY(h.state->graphExpanded());
+        QVERIFY(!h.state->dataListExpanded());
     }
 
     void messageBar_data()

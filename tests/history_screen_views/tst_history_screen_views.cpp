@@ -19,6 +19,7 @@
 #include <cmath>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 void qml_register_types_Vantorel_Navigation();
@@ -184,8 +185,12 @@ private slots:
         qml_register_types_Vantorel_LiveMapHistoryGraph();
         m_sim = std::make_unique<SimulatorFixture>();
         m_sim->useAsAppPlatform();
-        // Address lookups go to the simulator's map service.
+        // Address lookups go to the simulator's map service, and so do the basemap's tiles, which
+        // are kept in a cache of the test's own.
         qputenv("VANTOREL_MAP_SERVICE_ORIGIN", m_sim->origin().toUtf8());
+        qputenv("VANTOREL_MAP_TILE_ORIGIN", m_sim->origin().toUtf8());
+        QVERIFY(m_cache.isValid());
+        qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
     }
 
     void init()
@@ -194,7 +199,103 @@ private slots:
         m_sim->control().setAnalysisPending(0);
     }
 
-    void cleanupTestCase() { m_sim.reset(); }
+    void cleanupTestCase()
+    {
+        m_sim.reset();
+        qunsetenv("VANTOREL_MAP_TILE_ORIGIN");
+    }
+
+    void theMapDrawsItsBasemapTiles()
+    {
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        auto* map = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
+        QVERIFY(map);
+        // The tab gives no token: the screen's own read of the map page brings it, and the
+        // simulator's tile service answers only that token with the map page as Referer.
+        QVERIFY(waitUntil([&] { return map->loadedTileCount() >= 1 && map->pendingTileCount() == 0; }, 30000));
+        f.h.frame();
+        QVERIFY(!workspace.screen()->tileFailureShown());
+        QVERIFY(workspace.screen()->tileToken().startsWith(u"pk."));
+    }
+
+    void theFullScreenModesHideTheMap_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("mode"); // "graph" or "list"
+        QTest::addColumn<QString>("collapseTip");
+        QTest::newRow("the graph, wide") << 1280 << "graph" << "Return to map and history";
+        QTest::newRow("the graph, narrow") << 420 << "graph" << "Return to map and history";
+        QTest::newRow("the data list, wide with the rail") << 1280 << "list" << "Return to map and data list";
+        QTest::newRow("the data list, wide with the selector") << 900 << "list" << "Return to map and data list";
+        QTest::newRow("the data list, narrow") << 420 << "list" << "Return to map and data list";
+    }
+
+    void theFullScreenModesHideTheMap()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, mode);
+        QFETCH(QString, collapseTip);
+        const bool graph = mode == u"graph";
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(
+            QStringLiteral("Truck 7"), graph ? HistoryPanelType::UsageGraph : HistoryPanelType::DataList));
+        QmlHarness harness(QSize(width, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        f.h.frame();
+        QQuickItem* map = harness.findInWindow(QStringLiteral("history-map"));
+        QQuickItem* area = harness.findInWindow(QStringLiteral("history-panel-area"));
+        QVERIFY(map && area);
+        QVERIFY(map->isVisible());
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-collapse"))->isVisible());
+        QVERIFY(harness.findInWindow(QStringLiteral("history-close"))->isVisible());
+        const double areaWidth = area->width();
+
+        if (graph) {
+            screen.toggleGraphExpanded();
+        } else {
+            // The data list's own button.
+            QVERIFY(tap(harness, QStringLiteral("history-data-expand")));
+            QVERIFY(screen.dataListExpanded());
+            QCOMPARE(harness.findInWindow(QStringLiteral("history-data-expand"))->property("text").toString(),
+                     QStringLiteral("Return to map"));
+        }
+        QVERIFY(harness.waitForFrame());
+        // The map is kept, hidden and out of reach of the keyboard and the pointer.
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-map")), map);
+        QVERIFY(!map->isVisible());
+        QVERIFY(!map->isEnabled());
+        QVERIFY(area->width() > areaWidth || width < 720);
+        if (graph) {
+            QCOMPARE(harness.findInWindow(QStringLiteral("history-title"))->property("text").toString(),
+                     QStringLiteral("Usage graph"));
+            QVERIFY(!harness.findInWindow(QStringLiteral("history-title-label"))->isVisible());
+            QCOMPARE(area->width(), double(width - 16));
+            QVERIFY(!harness.findInWindow(QStringLiteral("history-replay-slot"))->isVisible());
+        } else {
+            const double rail = width >= 1100 ? 176 : 0;
+            QCOMPARE(area->width(), width - rail);
+        }
+        QQuickItem* collapse = harness.findInWindow(QStringLiteral("history-collapse"));
+        QVERIFY(collapse->isVisible());
+        QCOMPARE(collapse->property("tip").toString(), collapseTip);
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-close"))->isVisible());
+        harness.saveScreenshot(QStringLiteral("history-%1-expanded-%2").arg(mode).arg(width));
+
+        QVERIFY(tap(harness, QStringLiteral("history-collapse")));
+        QVERIFY(!screen.graphExpanded());
+        QVERIFY(!screen.dataListExpanded());
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(map->isVisible());
+        QVERIFY(map->isEnabled());
+        QCOMPARE(area->width(), areaWidth);
+        if (!graph)
+            QCOMPARE(harness.findInWindow(QStringLiteral("history-data-expand"))->property("text").toString(),
+                     QStringLiteral("Full width"));
+    }
 
     void narrowLayoutWithViewTabs()
     {
@@ -770,6 +871,9 @@ private slots:
     {
         prepareUnaddressedTrips();
         WorkspaceFixture f(*m_sim);
+        // The map page is refused from the start (the screen's own read for its tiles would
+        // otherwise leave the page's token cached for the lookups).
+        m_sim->control().failEndpoint(QStringLiteral("/map/"), 403, 20);
         NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::TripsAndStops));
         QmlHarness harness(QSize(1280, 800));
         HistoryTripsStopsContent* content = openTripsStops(workspace, harness);
@@ -781,7 +885,6 @@ private slots:
 
         // The lookup's map page is refused: no more lookups, and the sign-in stands.
         const int before = m_sim->control().requestCount(reverseLookups);
-        m_sim->control().failEndpoint(QStringLiteral("/map/"), 403, 5);
         QVERIFY(tap(harness, stopKey + QStringLiteral("-toggle")));
         QVERIFY(waitUntil([&] { return content->lookupsDenied(); }, 20000));
         m_sim->control().clearFaults();
@@ -879,6 +982,7 @@ private:
     }
 
     std::unique_ptr<SimulatorFixture> m_sim;
+    QTemporaryDir m_cache;
 };
 
 } // namespace vantorel::testing

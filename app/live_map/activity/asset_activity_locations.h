@@ -94,8 +94,6 @@ std::optional<AssetActivityStation> stationFromReply(const Json& reply, double l
 std::optional<std::array<double, 4>> stationBox(double latitude, double longitude);
 /// `VANTOREL_MAP_SERVICE_ORIGIN` when it is an https address, else the map tile origin setting.
 QUrl mapServiceOrigin();
-/// The service's public-token form, the whole text: "pk." and letters, digits, ".", "_" or "-".
-bool isPublicMapToken(const QString& token);
 /// A GET of `path` at the service with the token in the query: JSON asked for, no redirect followed.
 QNetworkRequest mapServiceRequest(const QUrl& service, const QString& path, QUrlQuery query, const QString& token);
 /// Aborts `reply` as soon as more than 1 MiB of its body has come in.

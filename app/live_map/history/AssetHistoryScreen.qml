@@ -37,6 +37,8 @@ Rectangle {
         textScale: root.textScale
         panel: root.screen.panelName
         assetLabel: root.screen.assetLabel
+        graphExpanded: root.screen.graphExpanded
+        dataListExpanded: root.screen.dataListExpanded
     }
 
     // ---- app bar -------------------------------------------------------------------------------
@@ -47,11 +49,22 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 52
 
+        // While the graph or the data list fills the screen, this gives the map back.
+        HistoryIconButton {
+            id: collapseButton
+
+            objectName: "history-collapse"
+            visible: layout.collapseText !== ""
+            anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
+            icon: "close_fullscreen"
+            tip: layout.collapseText
+            onClicked: root.screen.collapseFullScreen()
+        }
         Rectangle {
             id: closeButton
 
             objectName: "history-close"
-            visible: root.screen.closable
+            visible: root.screen.closable && !collapseButton.visible
             anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
             width: closeRow.implicitWidth + 16
             height: 36
@@ -93,7 +106,7 @@ Rectangle {
             id: title
 
             anchors {
-                left: closeButton.visible ? closeButton.right : parent.left
+                left: collapseButton.visible ? collapseButton.right : closeButton.visible ? closeButton.right : parent.left
                 leftMargin: 12
                 right: refresh.left
                 rightMargin: 12
@@ -179,12 +192,21 @@ Rectangle {
 
         anchors { left: parent.left; right: parent.right; top: appBar.bottom; bottom: parent.bottom }
 
+        // The expanded graph fills the body; the layouts stay behind it, hidden.
+        Item {
+            id: graphBody
+
+            objectName: "history-graph-expanded"
+            visible: root.screen.graphExpanded
+            anchors { fill: parent; margins: 8 }
+        }
+
         // The wide workspace.
         Item {
             id: wide
 
             objectName: "history-analysis-workspace"
-            visible: layout.wide
+            visible: layout.wide && !root.screen.graphExpanded
             anchors.fill: parent
 
             Rectangle {
@@ -245,8 +267,11 @@ Rectangle {
                 id: inspector
 
                 objectName: "history-desktop-inspector"
-                anchors { left: railLoader.right; top: toolbar.bottom; topMargin: 3; bottom: parent.bottom }
-                width: layout.inspectorWidth
+                anchors {
+                    left: railLoader.right; top: toolbar.bottom; topMargin: 3
+                    bottom: layout.dataListFullWidth ? wideReplaySlot.top : parent.bottom
+                }
+                width: layout.dataListFullWidth ? wide.width - railLoader.width : layout.inspectorWidth
 
                 Loader {
                     id: selectorLoader
@@ -281,6 +306,7 @@ Rectangle {
             Rectangle {
                 id: divider
 
+                visible: !layout.dataListFullWidth
                 anchors { left: inspector.right; top: toolbar.bottom; bottom: parent.bottom }
                 width: 1
                 color: "#33FFFFFF"
@@ -289,12 +315,16 @@ Rectangle {
                 id: wideMapSlot
 
                 objectName: "history-desktop-map"
+                visible: !layout.dataListFullWidth
                 anchors { left: divider.right; right: parent.right; top: toolbar.bottom; topMargin: 3; bottom: wideReplaySlot.top }
             }
             Item {
                 id: wideReplaySlot
 
-                anchors { left: divider.right; right: parent.right; bottom: parent.bottom }
+                anchors {
+                    left: layout.dataListFullWidth ? railLoader.right : divider.right
+                    right: parent.right; bottom: parent.bottom
+                }
                 height: replaySlot.implicitHeight
             }
         }
@@ -304,7 +334,7 @@ Rectangle {
             id: narrow
 
             objectName: "history-narrow"
-            visible: !layout.wide
+            visible: !layout.wide && !root.screen.graphExpanded
             anchors.fill: parent
 
             Column {
@@ -381,6 +411,7 @@ Rectangle {
                 Item {
                     id: narrowMapSlot
 
+                    visible: !layout.dataListFullWidth
                     x: 0
                     y: 0
                     width: narrowContent.landscape ? narrowContent.width * 6 / 11 : narrowContent.width
@@ -389,8 +420,8 @@ Rectangle {
                 Item {
                     id: narrowPanelSlot
 
-                    x: narrowContent.landscape ? narrowMapSlot.width : 0
-                    y: narrowContent.landscape ? 0 : narrowMapSlot.height
+                    x: layout.dataListFullWidth || !narrowContent.landscape ? 0 : narrowMapSlot.width
+                    y: layout.dataListFullWidth || narrowContent.landscape ? 0 : narrowMapSlot.height
                     width: narrowContent.width - x
                     height: narrowContent.height - y
                 }
@@ -411,6 +442,8 @@ Rectangle {
         parent: layout.wide ? wideMapSlot : narrowMapSlot
         anchors.fill: parent
         clip: true
+        // Hidden behind the graph or the data list, the map keeps its camera and takes no input.
+        enabled: !layout.mapHidden
 
         MapView {
             id: map
@@ -418,6 +451,14 @@ Rectangle {
             objectName: "history-map"
             anchors.fill: parent
             backgroundColor: "#2B3138"
+        }
+        MapBasemap {
+            map: map
+            tileToken: root.screen.tileToken
+            platformOrigin: root.screen.platformOrigin
+            darkTheme: root.screen.darkMap
+            satellite: root.screen.satellite
+            mapboxStyle: root.screen.mapboxStyle
         }
         HistoryMapLink {
             id: mapLink
@@ -460,7 +501,7 @@ Rectangle {
     }
 
     HistoryPanelArea {
-        parent: layout.wide ? widePanelSlot : narrowPanelSlot
+        parent: root.screen.graphExpanded ? graphBody : layout.wide ? widePanelSlot : narrowPanelSlot
         anchors.fill: parent
         screen: root.screen
         label: layout.panelLabel

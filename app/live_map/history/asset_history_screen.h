@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimeZone>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -44,6 +45,11 @@ struct AssetHistoryScreen
     std::optional<QDateTime> initialCursor;
     std::optional<AssetHistoryWindow> initialWindow;
     HistoryPanelType initialPanel = HistoryPanelType::Gauges;
+    /// The map token of the host's map bootstrap; without one the screen reads the bootstrap.
+    std::optional<QString> mapToken;
+    bool darkMap = false;
+    bool satellite = false;
+    QString mapboxStyle;
 
     std::function<void()> onSessionExpired;
     std::function<void(HistoryPanelType)> onPanelChanged;
@@ -77,11 +83,17 @@ class AssetHistoryScreenState : public QObject
     Q_PROPERTY(int recordCount READ recordCount NOTIFY changed)
     Q_PROPERTY(bool active READ active NOTIFY changed)
     Q_PROPERTY(bool tileFailureShown READ tileFailureShown NOTIFY changed)
+    Q_PROPERTY(QString tileToken READ tileToken NOTIFY changed)
+    Q_PROPERTY(QUrl platformOrigin READ platformOrigin CONSTANT)
+    Q_PROPERTY(bool darkMap READ darkMap CONSTANT)
+    Q_PROPERTY(bool satellite READ satellite CONSTANT)
+    Q_PROPERTY(QString mapboxStyle READ mapboxStyle CONSTANT)
     Q_PROPERTY(bool analysisLoading READ analysisLoading NOTIFY changed)
     Q_PROPERTY(QString analysisError READ analysisErrorText NOTIFY changed)
     Q_PROPERTY(QString speedLimitText READ speedLimitText NOTIFY changed)
     Q_PROPERTY(QString panelName READ panelName NOTIFY changed)
     Q_PROPERTY(bool dataListExpanded READ dataListExpanded NOTIFY changed)
+    Q_PROPERTY(bool graphExpanded READ graphExpanded NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(QString assetLabel READ assetLabel CONSTANT)
     Q_PROPERTY(bool closable READ closable CONSTANT)
@@ -161,7 +173,17 @@ public:
     /// leaves it, and a reload keeps it.
     bool dataListExpanded() const { return m_dataListExpanded; }
     Q_INVOKABLE void toggleDataListExpanded();
-    /// A back action: true when the screen may go; otherwise it leaves the full width instead.
+    /// The usage graph over the whole body, the map hidden behind it; choosing any other view
+    /// or replaying a range leaves it, and a reload keeps it.
+    bool graphExpanded() const { return m_graphExpanded; }
+    /// Pauses the replay (`replayPauseRequested`), then flips the graph's full screen.
+    Q_INVOKABLE void toggleGraphExpanded();
+    /// Leaves the graph's full screen without pausing the replay.
+    Q_INVOKABLE void collapseGraph();
+    /// The app bar's collapse button: the data list's full width first, else the graph's.
+    Q_INVOKABLE void collapseFullScreen();
+    /// A back action: true when the screen may go; otherwise it leaves the graph's full screen,
+    /// else the data list's full width.
     Q_INVOKABLE bool takeBackAction();
     /// The analysis section a view reads: "trips", "speeding", "driver_behaviour" or none.
     static std::optional<QString> sectionOf(HistoryPanelType panel);
@@ -187,7 +209,15 @@ public:
     Q_INVOKABLE void setTickerEnabled(bool enabled);
     bool sessionExpired() const { return m_sessionExpired; }
     /// The tile client's failure callback: one notice after the frame.
-    void reportTileFailure();
+    Q_INVOKABLE void reportTileFailure();
+    /// The map token the basemap's tiles are asked with: the host's or the bootstrap's, and only
+    /// of the public form; empty until it is known and when there is none (no tiles are asked).
+    QString tileToken() const { return m_tileToken; }
+    /// The origin the tiles' Referer names.
+    QUrl platformOrigin() const;
+    bool darkMap() const { return m_screen.darkMap; }
+    bool satellite() const { return m_screen.satellite; }
+    QString mapboxStyle() const { return m_screen.mapboxStyle; }
     bool tileFailureShown() const { return m_tileFailureShown; }
     /// An expired sign-in: the host is told once for the life of this state.
     void reportAuthExpired();
@@ -201,11 +231,15 @@ signals:
     void changed();
     /// Fit the map to the history (after the frame that shows it).
     void fitRequested();
+    /// The replay pauses: the graph is about to fill the screen or give it back.
+    void replayPauseRequested();
 
 private:
     QCoro::Task<> fetchHistory(Generation::Token token, AssetHistoryWindow window);
     QCoro::Task<> fetchAnalysis(Generation::Token token, QString section, std::optional<double> limit);
     QCoro::Task<> fetchContext();
+    QCoro::Task<> fetchMapToken();
+    void useMapToken(const QString& token);
     void historyArrived(AssetHistory history, const AssetHistoryWindow& window);
     void onLifecycleChanged();
     void syncActivity();
@@ -235,9 +269,11 @@ private:
     bool m_exporting = false;
     bool m_sessionExpired = false;
     bool m_tileFailureShown = false;
+    QString m_tileToken;
 
     HistoryPanelType m_panel = HistoryPanelType::Gauges;
     bool m_dataListExpanded = false;
+    bool m_graphExpanded = false;
     std::optional<Json> m_context;
     Json m_analysis = Json::object();
     std::optional<QString> m_analysisError;

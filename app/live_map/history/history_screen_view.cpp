@@ -53,12 +53,31 @@ bool HistoryScreenLayout::toolbarOneRow() const
 
 QString HistoryScreenLayout::titleLabel() const
 {
-    return history_layout::title(false, m_windowWidth, m_assetLabel).label;
+    return history_layout::title(m_graphExpanded, m_windowWidth, m_assetLabel).label;
 }
 
 QString HistoryScreenLayout::titleText() const
 {
-    return history_layout::title(false, m_windowWidth, m_assetLabel).text;
+    return history_layout::title(m_graphExpanded, m_windowWidth, m_assetLabel).text;
+}
+
+bool HistoryScreenLayout::dataListFullWidth() const
+{
+    return m_dataListExpanded && panelOf(m_panel) == HistoryPanelType::DataList;
+}
+
+bool HistoryScreenLayout::mapHidden() const
+{
+    return m_graphExpanded || dataListFullWidth();
+}
+
+QString HistoryScreenLayout::collapseText() const
+{
+    if (m_dataListExpanded)
+        return QStringLiteral("Return to map and data list");
+    if (m_graphExpanded)
+        return QStringLiteral("Return to map and history");
+    return QString();
 }
 
 QString HistoryScreenLayout::panelLabel() const
@@ -119,6 +138,7 @@ void HistoryMapLink::connectBoth()
         return;
     m_connections << connect(m_screen, &AssetHistoryScreenState::changed, this, &HistoryMapLink::draw);
     m_connections << connect(m_screen, &AssetHistoryScreenState::fitRequested, this, &HistoryMapLink::fit);
+    m_connections << connect(m_map, &MapView::tileFailed, m_screen, &AssetHistoryScreenState::reportTileFailure);
     // A fit asked for before the map has a size waits for it.
     const auto fitWhenSized = [this] {
         if (m_fitPending)
@@ -181,6 +201,63 @@ void HistoryMapLink::fit()
     m_fitPending = m_map->size().isEmpty();
     if (!m_fitPending)
         m_map->fitPoints(historyRoutePoints(*m_screen->history()), QMarginsF(48, 48, 48, 48), 17, false);
+}
+
+// ---- the data list's full width ---------------------------------------------------------------
+
+HistoryDataListWidth::HistoryDataListWidth(QObject* parent)
+    : QObject(parent)
+{ }
+
+HistoryDataListWidth::~HistoryDataListWidth()
+{
+    release();
+}
+
+void HistoryDataListWidth::setScreen(AssetHistoryScreenState* screen)
+{
+    if (m_screen == screen)
+        return;
+    release();
+    m_screen = screen;
+    link();
+    emit linksChanged();
+}
+
+void HistoryDataListWidth::setList(HistoryDataListState* list)
+{
+    if (m_list == list)
+        return;
+    release();
+    m_list = list;
+    link();
+    emit linksChanged();
+}
+
+void HistoryDataListWidth::release()
+{
+    QObject::disconnect(m_following);
+    // A list left behind flips its own width again.
+    if (m_list)
+        m_list->onToggleExpanded = nullptr;
+}
+
+void HistoryDataListWidth::link()
+{
+    if (!m_screen || !m_list)
+        return;
+    m_list->onToggleExpanded = [screen = m_screen] {
+        if (screen)
+            screen->toggleDataListExpanded();
+    };
+    m_following = connect(m_screen, &AssetHistoryScreenState::changed, this, &HistoryDataListWidth::follow);
+    follow();
+}
+
+void HistoryDataListWidth::follow()
+{
+    if (m_screen && m_list)
+        m_list->setExpanded(m_screen->dataListExpanded());
 }
 
 } // namespace vantorel

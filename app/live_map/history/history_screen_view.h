@@ -4,6 +4,7 @@
 #include "live_map/history/asset_history.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_speeding.h"
+#include "live_map/history_graph/history_data_list.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -18,7 +19,8 @@ namespace vantorel {
 
 /// The history screen's frame for its view: what the space of this layout pass gives (narrow
 /// or wide, the rail, the inspector's width, the roomy narrow form, the app bar's title) and
-/// the views the rail, the selector and the tabs offer.
+/// the views the rail, the selector and the tabs offer; the full-screen graph and the full-width
+/// data list.
 class HistoryScreenLayout : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,8 @@ class HistoryScreenLayout : public QObject
     Q_PROPERTY(double textScale MEMBER m_textScale NOTIFY changed)
     Q_PROPERTY(QString panel MEMBER m_panel NOTIFY changed)
     Q_PROPERTY(QString assetLabel MEMBER m_assetLabel NOTIFY changed)
+    Q_PROPERTY(bool graphExpanded MEMBER m_graphExpanded NOTIFY changed)
+    Q_PROPERTY(bool dataListExpanded MEMBER m_dataListExpanded NOTIFY changed)
     Q_PROPERTY(bool wide READ wide NOTIFY changed)
     Q_PROPERTY(bool rail READ rail NOTIFY changed)
     Q_PROPERTY(double railWidth READ railWidth CONSTANT)
@@ -41,6 +45,12 @@ class HistoryScreenLayout : public QObject
     Q_PROPERTY(QString panelIcon READ panelIcon NOTIFY changed)
     /// Each view as {name, label, icon}, in the order they are offered.
     Q_PROPERTY(QVariantList views READ views CONSTANT)
+    /// The data list over the whole width (the divider and the map hidden).
+    Q_PROPERTY(bool dataListFullWidth READ dataListFullWidth NOTIFY changed)
+    /// The map is kept but hidden behind the expanded graph or the full-width data list.
+    Q_PROPERTY(bool mapHidden READ mapHidden NOTIFY changed)
+    /// The app bar's collapse button's tooltip; empty when nothing is expanded.
+    Q_PROPERTY(QString collapseText READ collapseText NOTIFY changed)
 
 public:
     explicit HistoryScreenLayout(QObject* parent = nullptr);
@@ -56,6 +66,9 @@ public:
     QString panelLabel() const;
     QString panelIcon() const;
     QVariantList views() const;
+    bool dataListFullWidth() const;
+    bool mapHidden() const;
+    QString collapseText() const;
 
 signals:
     void changed();
@@ -67,11 +80,13 @@ private:
     double m_textScale = 1;
     QString m_panel = QStringLiteral("gauges");
     QString m_assetLabel;
+    bool m_graphExpanded = false;
+    bool m_dataListExpanded = false;
 };
 
 /// Draws a history screen's route and the speeding stretches of its analysis on its map and fits
 /// the camera when the screen asks: the lines are set again only when the history or the speeding
-/// section is replaced.
+/// section is replaced. The map's tile failures go to the screen's one notice.
 class HistoryMapLink : public QObject
 {
     Q_OBJECT
@@ -114,6 +129,38 @@ private:
     int m_lineCount = 0;
     int m_stretchLineCount = 0;
     bool m_fitPending = false;
+};
+
+/// The data list's "Full width" button over the screen's full width: the button flips the
+/// screen's, and the list shows the screen's, so a view change or a map tap that leaves full width
+/// also turns the button back.
+class HistoryDataListWidth : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vantorel::AssetHistoryScreenState* screen READ screen WRITE setScreen NOTIFY linksChanged)
+    Q_PROPERTY(vantorel::HistoryDataListState* list READ list WRITE setList NOTIFY linksChanged)
+
+public:
+    explicit HistoryDataListWidth(QObject* parent = nullptr);
+    ~HistoryDataListWidth() override;
+
+    AssetHistoryScreenState* screen() const { return m_screen; }
+    void setScreen(AssetHistoryScreenState* screen);
+    HistoryDataListState* list() const { return m_list; }
+    void setList(HistoryDataListState* list);
+
+signals:
+    void linksChanged();
+
+private:
+    void release();
+    void link();
+    void follow();
+
+    QPointer<AssetHistoryScreenState> m_screen;
+    QPointer<HistoryDataListState> m_list;
+    QMetaObject::Connection m_following;
 };
 
 } // namespace vantorel
