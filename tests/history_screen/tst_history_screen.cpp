@@ -1,3 +1,4 @@
+#include "desktop/workspace_format_exception.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/native_history_workspace.h"
 
@@ -676,6 +677,50 @@ private slots:
         QVERIFY(!on());
         QVERIFY(h.state->takeBackAction());
         QCOMPARE(h.state->panelName(), panel);
+    }
+
+    void prestartRequests_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("clientId"); // empty: none
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("prestartId");
+        QTest::addColumn<QString>("expected"); // "none", "refused", else the request's label (the id after "Asset #")
+        QTest::newRow("control characters become blanks") << "UTE\u000112 " << "" << true << "77" << "UTE 12";
+        QTest::newRow("nothing left but control characters") << "\u0001\u007f" << "" << true << "77" << "Asset #";
+        QTest::newRow("a long label is cut") << QString(600, u'a') << "" << true << "77" << QString(512, u'a');
+        QTest::newRow("with the screen's client") << "Truck" << "5" << true << "77" << "Truck";
+        QTest::newRow("the largest id") << "Truck" << "" << true << "2147483647" << "Truck";
+        QTest::newRow("not while inactive") << "Truck" << "" << false << "77" << "none";
+        QTest::newRow("an id with a leading zero") << "Truck" << "" << true << "077" << "refused";
+        QTest::newRow("an id past the largest") << "Truck" << "" << true << "2147483648" << "refused";
+    }
+
+    void prestartRequests()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, clientId);
+        QFETCH(bool, active);
+        QFETCH(QString, prestartId);
+        QFETCH(QString, expected);
+        HistoryHarness h(sim());
+        h.screen.assetLabel = label;
+        if (!clientId.isEmpty())
+            h.screen.clientId = clientId;
+        h.start(active);
+        QCOMPARE(h.state->active(), active);
+        if (expected == u"refused") {
+            QVERIFY_THROWS_EXCEPTION(WorkspaceFormatException, h.state->prestartRequest(prestartId));
+            return;
+        }
+        const std::optional<NativePrestartTabRequest> request = h.state->prestartRequest(prestartId);
+        QCOMPARE(request.has_value(), expected != u"none");
+        if (!request)
+            return;
+        QCOMPARE(request->assetLabel(), expected == u"Asset #" ? expected + h.screen.assetId : expected);
+        QCOMPARE(request->assetId(), h.screen.assetId);
+        QCOMPARE(request->prestartId(), prestartId);
+        QCOMPARE(request->clientId(), clientId.isEmpty() ? std::nullopt : std::optional<QString>(clientId));
     }
 
     void withBothExpandedBackAndCollapseGoInTheirOrders()

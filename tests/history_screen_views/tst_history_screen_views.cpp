@@ -221,6 +221,60 @@ private slots:
         QVERIFY(workspace.screen()->tileToken().startsWith(u"pk."));
     }
 
+    void prestartAnswersOpenInTheWorkspace_data()
+    {
+        QTest::addColumn<QString>("workspace"); // "opens", "refuses" or "none"
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a workspace that opens the tab") << "opens" << true << "";
+        QTest::newRow("a workspace that refuses it") << "refuses" << false
+                                                      << "Pre-start answers are unavailable in this workspace.";
+        QTest::newRow("no workspace: nothing to push") << "none" << false << "";
+    }
+
+    void prestartAnswersOpenInTheWorkspace()
+    {
+        QFETCH(QString, workspace);
+        QFETCH(bool, opened);
+        QFETCH(QString, message);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace host(f.config(QStringLiteral("Truck 7")));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, host));
+        auto* view = qobject_cast<QQuickItem*>(harness.root());
+        QVERIFY(view);
+        // The tab's scopes around the screen, as the shell wraps a tab's content.
+        NativeTabScopeItem scopes;
+        scopes.setSize(QSizeF(1280, 800));
+        scopes.setParentItem(harness.window()->contentItem());
+        view->setParentItem(&scopes);
+        QList<NativePrestartTabRequest> asked;
+        if (workspace != u"none") {
+            NativePrestartTabsScope scope;
+            scope.onOpen = std::make_shared<const std::function<bool(const NativePrestartTabRequest&)>>(
+                [&, accept = workspace == u"opens"](const NativePrestartTabRequest& request) {
+                    asked.append(request);
+                    return accept;
+                });
+            scopes.setPrestartScope(std::make_shared<const NativePrestartTabsScope>(scope));
+        }
+        auto* answers = harness.root()->findChild<HistoryPrestartAnswers*>();
+        QVERIFY(answers);
+        QCOMPARE(answers->open(QStringLiteral("77")), opened);
+        QCOMPARE(asked.size(), workspace == u"none" ? 0 : 1);
+        if (!asked.isEmpty()) {
+            QCOMPARE(asked.first().prestartId(), QStringLiteral("77"));
+            QCOMPARE(asked.first().assetLabel(), QStringLiteral("Truck 7"));
+        }
+        HistoryMessageBar& bar = *host.screen()->messageBar();
+        QCOMPARE(bar.shown(), !message.isEmpty());
+        QCOMPARE(bar.text(), message);
+        // An id the request refuses asks nothing.
+        QVERIFY(!answers->open(QStringLiteral("077")));
+        QCOMPARE(asked.size(), workspace == u"none" ? 0 : 1);
+        view->setParentItem(harness.window()->contentItem());
+    }
+
     void theFullScreenModesHideTheMap_data()
     {
         QTest::addColumn<int>("width");

@@ -20,6 +20,8 @@ Rectangle {
     readonly property alias mapOverlaySlot: mapOverlaySlot
     readonly property alias map: map
     readonly property alias replay: replayLink
+    // Opens a pre-start's answers, for the operator sign-ins of the views.
+    readonly property alias prestartAnswers: prestartAnswers
     property real textScale: 1
 
     objectName: "history-screen"
@@ -508,6 +510,12 @@ Rectangle {
         link: replayLink
     }
 
+    HistoryPrestartAnswers {
+        id: prestartAnswers
+
+        screen: root.screen
+        host: root
+    }
     HistoryRangeDialog {
         controls: root.screen.dateControls
     }

@@ -1,6 +1,7 @@
 #include "live_map/history/asset_history_screen.h"
 
 #include "core/clock.h"
+#include "core/validation.h"
 #include "live_map/canvas/map_basemap.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_api.h"
@@ -163,6 +164,17 @@ QString AssetHistoryScreenState::assetLabel() const
 {
     const QString label = m_screen.assetLabel.trimmed();
     return label.isEmpty() ? QStringLiteral("Asset ") + m_screen.assetId : label;
+}
+
+std::optional<NativePrestartTabRequest> AssetHistoryScreenState::prestartRequest(const QString& prestartId) const
+{
+    if (!m_mounted || !m_active)
+        return std::nullopt;
+    constexpr qsizetype labelUnits = 512;
+    QString label = validation::leadingUtf16Units(validation::controlCharactersAsSpaces(assetLabel()).trimmed(), labelUnits);
+    if (label.isEmpty())
+        label = QStringLiteral("Asset #") + m_screen.assetId;
+    return NativePrestartTabRequest(prestartId, m_screen.assetId, label, m_screen.clientId);
 }
 
 void AssetHistoryScreenState::close()

@@ -125,6 +125,11 @@ public:
     void historyMessage(const QString& text);
     /// A short message after the one showing.
     void replayUnavailable(const QString& text);
+    /// What opens a pre-start's answers: the asset, its label without control characters (at
+    /// most 512 units; "Asset #" and the id when nothing is left), the screen's client and the
+    /// pre-start. None while the screen is not active; throws WorkspaceFormatException for an id
+    /// the request refuses.
+    std::optional<NativePrestartTabRequest> prestartRequest(const QString& prestartId) const;
 
     // ---- loading -------------------------------------------------------------------------
     /// Loads again; with a day, that day's window replaces the window shown.

@@ -1,5 +1,7 @@
 #include "live_map/history/history_screen_view.h"
 
+#include "desktop/native_tab_scopes.h"
+#include "desktop/workspace_format_exception.h"
 #include "live_map/canvas/map_view.h"
 #include "live_map/history/asset_history_layout.h"
 #include "live_map/history/asset_history_screen.h"
@@ -258,6 +260,33 @@ void HistoryDataListWidth::follow()
 {
     if (m_screen && m_list)
         m_list->setExpanded(m_screen->dataListExpanded());
+}
+
+// ---- pre-start answers ---------------------------------------------------------------------------
+
+HistoryPrestartAnswers::HistoryPrestartAnswers(QObject* parent)
+    : QObject(parent)
+{ }
+
+bool HistoryPrestartAnswers::open(const QString& prestartId)
+{
+    if (!m_screen || !m_host)
+        return false;
+    std::optional<NativePrestartTabRequest> request;
+    try {
+        request = m_screen->prestartRequest(prestartId);
+    } catch (const WorkspaceFormatException&) {
+        return false;
+    }
+    if (!request)
+        return false;
+    const std::shared_ptr<const NativePrestartTabsScope> scope = NativePrestartTabsScope::maybeOf(m_host);
+    if (!scope)
+        return false;
+    if (scope->open(*request))
+        return true;
+    m_screen->historyMessage(QString::fromLatin1(refusedText));
+    return false;
 }
 
 } // namespace vantorel

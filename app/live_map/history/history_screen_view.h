@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -161,6 +162,32 @@ private:
     QPointer<AssetHistoryScreenState> m_screen;
     QPointer<HistoryDataListState> m_list;
     QMetaObject::Connection m_following;
+};
+
+/// Opens a pre-start's answers from the history screen: as a pre-start tab of the workspace
+/// around `host`, and when the workspace refuses, the screen says so. Outside a workspace there
+/// is no pre-start screen to push, so nothing opens.
+class HistoryPrestartAnswers : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vantorel::AssetHistoryScreenState* screen MEMBER m_screen NOTIFY linksChanged)
+    Q_PROPERTY(QQuickItem* host MEMBER m_host NOTIFY linksChanged)
+
+public:
+    static constexpr auto refusedText = "Pre-start answers are unavailable in this workspace.";
+
+    explicit HistoryPrestartAnswers(QObject* parent = nullptr);
+
+    /// Whether a workspace took the request.
+    Q_INVOKABLE bool open(const QString& prestartId);
+
+signals:
+    void linksChanged();
+
+private:
+    QPointer<AssetHistoryScreenState> m_screen;
+    QPointer<QQuickItem> m_host;
 };
 
 } // namespace vantorel
