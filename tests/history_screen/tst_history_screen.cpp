@@ -96,6 +96,45 @@ private slots:
         QCOMPARE(h.windows.first().start(), window.start());
     }
 
+    void aLateRangeReplyIsDropped_data()
+    {
+        QTest::addColumn<bool>("rangeFirst"); // a slow range then a day, else a slow day then a range
+        QTest::newRow("a slow range, then a day") << true;
+        QTest::newRow("a slow day, then a range") << false;
+    }
+
+    void aLateRangeReplyIsDropped()
+    {
+        QFETCH(bool, rangeFirst);
+        HistoryHarness h(sim());
+        const QDate yesterday = h.today().addDays(-1);
+        const AssetHistoryWindow range =
+            AssetHistoryWindow::range(h.today().addDays(-3).startOfDay(brisbane), yesterday.startOfDay(brisbane));
+        if (rangeFirst)
+            h.screen.initialWindow = AssetHistoryWindow::range(h.today().addDays(-6).startOfDay(brisbane),
+                                                               h.clock.now());
+        sim().control().delayEndpoint(tripsPath, 1500, 1);
+        h.start();
+        if (rangeFirst)
+            h.state->load(yesterday);
+        else
+            h.state->loadWindow(range);
+        QVERIFY(h.settled(60000));
+        const AssetHistoryWindow shown = rangeFirst ? AssetHistoryWindow::forDay(yesterday, brisbane) : range;
+        const int loaded = h.state->recordCount();
+        QVERIFY(loaded > 0);
+        // The slow first reply lands last and changes nothing.
+        h.letSlowRepliesLand(1700);
+        QCOMPARE(h.state->hasRangeWindow(), !rangeFirst);
+        QCOMPARE(h.state->recordCount(), loaded);
+        QVERIFY(h.state->history()->records().first().time >= historyTime(shown.start()));
+        QVERIFY(h.state->history()->records().last().time <= historyTime(shown.end()));
+        h.frame();
+        QCOMPARE(h.windows.size(), 1);
+        QCOMPARE(h.windows.first().start(), shown.start());
+        QCOMPARE(h.windows.first().end(), shown.end());
+    }
+
     void retryAfterAFailure()
     {
         HistoryHarness h(sim());
