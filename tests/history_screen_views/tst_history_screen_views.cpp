@@ -275,6 +275,60 @@ private slots:
         view->setParentItem(harness.window()->contentItem());
     }
 
+    void theDataListSplitFollowsItsDivider_data()
+    {
+        // 1190 wide with the rail leaves a split of 1014, so 1000 to share: 0.36 to 0.72.
+        QTest::addColumn<double>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("to");
+        QTest::newRow("Right from 0.70 stops at the highest") << 0.70 << int(Qt::Key_Right) << 0.72;
+        QTest::newRow("Right at the highest stays") << 0.72 << int(Qt::Key_Right) << 0.72;
+        QTest::newRow("Left from 0.38 stops at the lowest") << 0.38 << int(Qt::Key_Left) << 0.36;
+        QTest::newRow("Left a step") << 0.50 << int(Qt::Key_Left) << 0.46;
+        QTest::newRow("Home resets") << 0.40 << int(Qt::Key_Home) << 0.66;
+        QTest::newRow("another key changes nothing") << 0.50 << int(Qt::Key_Up) << 0.50;
+    }
+
+    void theDataListSplitFollowsItsDivider()
+    {
+        QFETCH(double, from);
+        QFETCH(int, key);
+        QFETCH(double, to);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::DataList));
+        QmlHarness harness(QSize(1190, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        screen.setDataListShare(from);
+        f.h.frame();
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* divider = waitForItem(harness, QStringLiteral("history-data-list-divider"));
+        QVERIFY(divider);
+        QCOMPARE(divider->width(), 14.0);
+        divider->forceActiveFocus();
+        QVERIFY(divider->hasActiveFocus());
+        QTest::keyClick(harness.window(), Qt::Key(key));
+        QVERIFY(qAbs(screen.dataListShare() - to) < 1e-9);
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* list = harness.findInWindow(QStringLiteral("history-desktop-inspector"));
+        QQuickItem* map = harness.findInWindow(QStringLiteral("history-desktop-map"));
+        QVERIFY(qAbs(list->width() - 1000 * to) < 0.5);
+        QVERIFY(qAbs(map->width() - (1000 - 1000 * to)) < 0.5);
+        QCOMPARE(map->x(), divider->x() + 14);
+        if (key == Qt::Key_Home)
+            harness.saveScreenshot(QStringLiteral("history-data-list-split"));
+
+        // A narrower window holds the share within its own limits and leaves the one set.
+        auto* view = qobject_cast<QQuickItem*>(harness.root());
+        view->setWidth(800);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(list->width() <= 786 - 280 + 0.5);
+        QVERIFY(qAbs(screen.dataListShare() - to) < 1e-9);
+        view->setWidth(1190);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(qAbs(list->width() - 1000 * to) < 0.5);
+    }
+
     void theFullScreenModesHideTheMap_data()
     {
         QTest::addColumn<int>("width");

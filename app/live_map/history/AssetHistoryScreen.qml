@@ -41,6 +41,7 @@ Rectangle {
         assetLabel: root.screen.assetLabel
         graphExpanded: root.screen.graphExpanded
         dataListExpanded: root.screen.dataListExpanded
+        dataListShare: root.screen.dataListShare
     }
 
     // ---- app bar -------------------------------------------------------------------------------
@@ -271,9 +272,9 @@ Rectangle {
                 objectName: "history-desktop-inspector"
                 anchors {
                     left: railLoader.right; top: toolbar.bottom; topMargin: 3
-                    bottom: layout.dataListFullWidth ? wideReplaySlot.top : parent.bottom
+                    bottom: layout.dataListWorkspace ? wideReplaySlot.top : parent.bottom
                 }
-                width: layout.dataListFullWidth ? wide.width - railLoader.width : layout.inspectorWidth
+                width: layout.dataListWorkspace ? layout.dataListWidth : layout.inspectorWidth
 
                 Loader {
                     id: selectorLoader
@@ -308,23 +309,88 @@ Rectangle {
             Rectangle {
                 id: divider
 
-                visible: !layout.dataListFullWidth
+                visible: !layout.dataListWorkspace
                 anchors { left: inspector.right; top: toolbar.bottom; bottom: parent.bottom }
-                width: 1
+                width: visible ? 1 : 0
                 color: "#33FFFFFF"
+            }
+            // The data list's divider: arrow keys step the split, Home and a double tap reset it,
+            // a drag moves it.
+            Rectangle {
+                id: listDivider
+
+                readonly property string shownText: Math.round(layout.dataListShown * 100) + "%"
+
+                objectName: "history-data-list-divider"
+                visible: layout.dataListWorkspace && !layout.dataListFullWidth
+                anchors { left: inspector.right; top: toolbar.bottom; topMargin: 3; bottom: wideReplaySlot.top }
+                width: visible ? 14 : 0
+                activeFocusOnTab: visible
+                color: activeFocus ? Qt.rgba(root.VN.accent.r, root.VN.accent.g, root.VN.accent.b, 0.25) : "transparent"
+                Accessible.role: Accessible.Slider
+                Accessible.name: "Data list width"
+                Accessible.description: listDivider.shownText
+
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 3
+                    height: 42
+                    radius: 1.5
+                    color: root.VN.muted
+                }
+                Keys.onPressed: (event) => {
+                    const key = event.key === Qt.Key_Left ? "left" : event.key === Qt.Key_Right ? "right"
+                        : event.key === Qt.Key_Home ? "home" : ""
+                    if (key === "")
+                        return
+                    root.screen.setDataListShare(layout.dataListShareForKey(key))
+                    event.accepted = true
+                }
+                HoverHandler {
+                    id: dividerHover
+
+                    cursorShape: Qt.SplitHCursor
+                }
+                TapHandler {
+                    onTapped: listDivider.forceActiveFocus()
+                    onDoubleTapped: root.screen.setDataListShare(layout.dataListShareForKey("home"))
+                }
+                DragHandler {
+                    id: dividerDrag
+
+                    property real lastX: 0
+
+                    target: null
+                    xAxis.enabled: true
+                    yAxis.enabled: false
+                    onActiveChanged: {
+                        lastX = 0
+                        if (active)
+                            listDivider.forceActiveFocus()
+                    }
+                    onTranslationChanged: {
+                        const dx = translation.x - lastX
+                        lastX = translation.x
+                        root.screen.setDataListShare(layout.dataListShareDragged(dx))
+                    }
+                }
+                HistoryToolTip {
+                    visible: dividerHover.hovered && !dividerDrag.active
+                    text: "Resize data list · Arrow keys adjust · Home resets"
+                }
             }
             Item {
                 id: wideMapSlot
 
                 objectName: "history-desktop-map"
                 visible: !layout.dataListFullWidth
-                anchors { left: divider.right; right: parent.right; top: toolbar.bottom; topMargin: 3; bottom: wideReplaySlot.top }
+                anchors { left: layout.dataListWorkspace ? listDivider.right : divider.right; right: parent.right; top: toolbar.bottom; topMargin: 3; bottom: wideReplaySlot.top }
             }
             Item {
                 id: wideReplaySlot
 
                 anchors {
-                    left: layout.dataListFullWidth ? railLoader.right : divider.right
+                    left: layout.dataListWorkspace ? railLoader.right : divider.right
                     right: parent.right; bottom: parent.bottom
                 }
                 height: replaySlot.implicitHeight

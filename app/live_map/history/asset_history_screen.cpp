@@ -520,6 +520,14 @@ void AssetHistoryScreenState::toggleGraphExpanded()
     emit changed();
 }
 
+void AssetHistoryScreenState::setDataListShare(double share)
+{
+    if (!m_mounted || share == m_dataListShare)
+        return;
+    m_dataListShare = share;
+    emit changed();
+}
+
 void AssetHistoryScreenState::collapseGraph()
 {
     if (!m_mounted || !m_graphExpanded)

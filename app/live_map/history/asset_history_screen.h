@@ -5,6 +5,7 @@
 #include "desktop/native_tab_requests.h"
 #include "live_map/client/asset_history_window.h"
 #include "live_map/history/asset_history.h"
+#include "live_map/history/asset_history_layout.h"
 #include "live_map/history/history_date_controls.h"
 #include "live_map/history/history_message_bar.h"
 
@@ -94,6 +95,7 @@ class AssetHistoryScreenState : public QObject
     Q_PROPERTY(QString panelName READ panelName NOTIFY changed)
     Q_PROPERTY(bool dataListExpanded READ dataListExpanded NOTIFY changed)
     Q_PROPERTY(bool graphExpanded READ graphExpanded NOTIFY changed)
+    Q_PROPERTY(double dataListShare READ dataListShare NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(QString assetLabel READ assetLabel CONSTANT)
     Q_PROPERTY(bool closable READ closable CONSTANT)
@@ -187,6 +189,11 @@ public:
     Q_INVOKABLE void collapseGraph();
     /// The app bar's collapse button: the data list's full width first, else the graph's.
     Q_INVOKABLE void collapseFullScreen();
+    /// The data list's share of its split with the map, as last set; each layout holds it within
+    /// the limits of its own width, and nothing narrower rewrites it.
+    double dataListShare() const { return m_dataListShare; }
+    /// The share the divider asks for, already within the split's limits.
+    Q_INVOKABLE void setDataListShare(double share);
     /// A back action: true when the screen may go; otherwise it leaves the graph's full screen,
     /// else the data list's full width.
     Q_INVOKABLE bool takeBackAction();
@@ -279,6 +286,7 @@ private:
     HistoryPanelType m_panel = HistoryPanelType::Gauges;
     bool m_dataListExpanded = false;
     bool m_graphExpanded = false;
+    double m_dataListShare = history_layout::defaultDataListShare;
     std::optional<Json> m_context;
     Json m_analysis = Json::object();
     std::optional<QString> m_analysisError;

@@ -73,6 +73,61 @@ bool HistoryScreenLayout::mapHidden() const
     return m_graphExpanded || dataListFullWidth();
 }
 
+bool HistoryScreenLayout::dataListWorkspace() const
+{
+    return wide() && panelOf(m_panel) == HistoryPanelType::DataList;
+}
+
+history_layout::DataListSplit HistoryScreenLayout::split() const
+{
+    const double width = m_bodyWidth - (rail() ? history_layout::railPixels : 0);
+    return history_layout::dataListSplit(width, m_textScale, m_dataListShare);
+}
+
+double HistoryScreenLayout::dataListWidth() const
+{
+    const history_layout::DataListSplit s = split();
+    return dataListFullWidth() ? s.available + history_layout::dividerPixels : s.listWidth;
+}
+
+double HistoryScreenLayout::dataListMapWidth() const
+{
+    return split().mapWidth;
+}
+
+double HistoryScreenLayout::dataListShown() const
+{
+    return split().share;
+}
+
+bool HistoryScreenLayout::dataListCanIncrease() const
+{
+    return split().canIncrease();
+}
+
+bool HistoryScreenLayout::dataListCanDecrease() const
+{
+    return split().canDecrease();
+}
+
+double HistoryScreenLayout::dataListShareForKey(const QString& key) const
+{
+    const history_layout::DataListSplit s = split();
+    if (key == u"left")
+        return s.clamped(s.share - history_layout::dataListStep);
+    if (key == u"right")
+        return s.clamped(s.share + history_layout::dataListStep);
+    if (key == u"home")
+        return s.clamped(history_layout::defaultDataListShare);
+    return s.share;
+}
+
+double HistoryScreenLayout::dataListShareDragged(double dx) const
+{
+    const history_layout::DataListSplit s = split();
+    return s.available > 0 ? s.clamped(s.share + dx / s.available) : s.share;
+}
+
 QString HistoryScreenLayout::collapseText() const
 {
     if (m_dataListExpanded)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live_map/canvas/map_view.h"
+#include "live_map/history/asset_history_layout.h"
 #include "live_map/history/asset_history.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_speeding.h"
@@ -34,6 +35,7 @@ class HistoryScreenLayout : public QObject
     Q_PROPERTY(QString assetLabel MEMBER m_assetLabel NOTIFY changed)
     Q_PROPERTY(bool graphExpanded MEMBER m_graphExpanded NOTIFY changed)
     Q_PROPERTY(bool dataListExpanded MEMBER m_dataListExpanded NOTIFY changed)
+    Q_PROPERTY(double dataListShare MEMBER m_dataListShare NOTIFY changed)
     Q_PROPERTY(bool wide READ wide NOTIFY changed)
     Q_PROPERTY(bool rail READ rail NOTIFY changed)
     Q_PROPERTY(double railWidth READ railWidth CONSTANT)
@@ -52,6 +54,14 @@ class HistoryScreenLayout : public QObject
     Q_PROPERTY(bool mapHidden READ mapHidden NOTIFY changed)
     /// The app bar's collapse button's tooltip; empty when nothing is expanded.
     Q_PROPERTY(QString collapseText READ collapseText NOTIFY changed)
+    /// The wide data list view: the list and the map split by the divider, the replay below both.
+    Q_PROPERTY(bool dataListWorkspace READ dataListWorkspace NOTIFY changed)
+    /// The split beside the rail: the list's and the map's widths and the share held.
+    Q_PROPERTY(double dataListWidth READ dataListWidth NOTIFY changed)
+    Q_PROPERTY(double dataListMapWidth READ dataListMapWidth NOTIFY changed)
+    Q_PROPERTY(double dataListShown READ dataListShown NOTIFY changed)
+    Q_PROPERTY(bool dataListCanIncrease READ dataListCanIncrease NOTIFY changed)
+    Q_PROPERTY(bool dataListCanDecrease READ dataListCanDecrease NOTIFY changed)
 
 public:
     explicit HistoryScreenLayout(QObject* parent = nullptr);
@@ -70,6 +80,17 @@ public:
     bool dataListFullWidth() const;
     bool mapHidden() const;
     QString collapseText() const;
+    bool dataListWorkspace() const;
+    double dataListWidth() const;
+    double dataListMapWidth() const;
+    double dataListShown() const;
+    bool dataListCanIncrease() const;
+    bool dataListCanDecrease() const;
+    /// The share a divider key asks for: "left" and "right" a step less or more, "home" the
+    /// default; within the split's limits.
+    Q_INVOKABLE double dataListShareForKey(const QString& key) const;
+    /// The share after a drag of `dx` pixels (unchanged when the split has no width).
+    Q_INVOKABLE double dataListShareDragged(double dx) const;
 
 signals:
     void changed();
@@ -83,6 +104,9 @@ private:
     QString m_assetLabel;
     bool m_graphExpanded = false;
     bool m_dataListExpanded = false;
+    double m_dataListShare = history_layout::defaultDataListShare;
+
+    history_layout::DataListSplit split() const;
 };
 
 /// Draws a history screen's route and the speeding stretches of its analysis on its map and fits
