@@ -7,6 +7,7 @@
 #include "live_map/client/live_map_controller.h"
 #include "live_map/controls/map_controls_state.h"
 #include "live_map/details/asset_details_controller.h"
+#include "live_map/canvas/map_view.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_tab_item.h"
 #include "live_map/history/native_history_workspace.h"
@@ -341,6 +342,11 @@ private slots:
         AssetHistoryScreenState* shown = historyItem->workspace()->screen();
         QCOMPARE(shown->screen().assetId, id);
         QTRY_VERIFY2_WITH_TIMEOUT(!shown->loading() && shown->loaded(), qPrintable(shown->errorText()), 30000);
+        // The page's map draws its basemap with the token the screen read for itself.
+        auto* historyMap = qobject_cast<MapView*>(m_harness->findInWindow(QStringLiteral("history-map")));
+        QVERIFY(historyMap);
+        QTRY_VERIFY_WITH_TIMEOUT(historyMap->loadedTileCount() >= 1 && historyMap->pendingTileCount() == 0, 30000);
+        QVERIFY(!shown->tileFailureShown());
         QVERIFY(m_harness->waitForFrame());
         m_harness->saveScreenshot(QStringLiteral("e2e-asset-history-page"));
         QVERIFY(tap(QStringLiteral("history-close")));

@@ -120,6 +120,37 @@ private slots:
         QVERIFY(!r.controller().isPlaying());
     }
 
+    void theGraphsFullScreenAndTheReplay()
+    {
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        r.h.state->selectPanel(HistoryPanelType::UsageGraph);
+        // Filling the screen with the graph, and giving it back, both pause.
+        r.controller().play();
+        r.h.state->toggleGraphExpanded();
+        QVERIFY(r.h.state->graphExpanded());
+        QVERIFY(!r.controller().isPlaying());
+        r.controller().play();
+        r.h.state->toggleGraphExpanded();
+        QVERIFY(!r.h.state->graphExpanded());
+        QVERIFY(!r.controller().isPlaying());
+        // The app bar's collapse gives the map back without pausing.
+        r.h.state->toggleGraphExpanded();
+        r.controller().play();
+        r.h.state->collapseFullScreen();
+        QVERIFY(!r.h.state->graphExpanded());
+        QVERIFY(r.controller().isPlaying());
+        // An interval that plays leaves the graph for the map; one that cannot play keeps it.
+        r.h.state->toggleGraphExpanded();
+        const QDateTime after = historyDateTime(r.history().records().last().time).addSecs(3600);
+        r.replay->replayRange(AssetHistoryWindow::range(after, after.addSecs(600)));
+        QVERIFY(r.h.state->graphExpanded());
+        const QDateTime first = historyDateTime(r.history().records().first().time);
+        r.replay->replayRange(AssetHistoryWindow::range(first, first.addSecs(3600)));
+        QVERIFY(r.controller().isPlaying());
+        QVERIFY(!r.h.state->graphExpanded());
+    }
+
     void selectionEndStates_data()
     {
         QTest::addColumn<bool>("withTrip");

@@ -1,3 +1,4 @@
+#include "desktop/workspace_format_exception.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/native_history_workspace.h"
 
@@ -93,6 +94,45 @@ private slots:
         h.frame();
         QCOMPARE(h.windows.size(), 1); // the superseded load reports nothing
         QCOMPARE(h.windows.first().start(), window.start());
+    }
+
+    void aLateRangeReplyIsDropped_data()
+    {
+        QTest::addColumn<bool>("rangeFirst"); // a slow range then a day, else a slow day then a range
+        QTest::newRow("a slow range, then a day") << true;
+        QTest::newRow("a slow day, then a range") << false;
+    }
+
+    void aLateRangeReplyIsDropped()
+    {
+        QFETCH(bool, rangeFirst);
+        HistoryHarness h(sim());
+        const QDate yesterday = h.today().addDays(-1);
+        const AssetHistoryWindow range =
+            AssetHistoryWindow::range(h.today().addDays(-3).startOfDay(brisbane), yesterday.startOfDay(brisbane));
+        if (rangeFirst)
+            h.screen.initialWindow = AssetHistoryWindow::range(h.today().addDays(-6).startOfDay(brisbane),
+                                                               h.clock.now());
+        sim().control().delayEndpoint(tripsPath, 1500, 1);
+        h.start();
+        if (rangeFirst)
+            h.state->load(yesterday);
+        else
+            h.state->loadWindow(range);
+        QVERIFY(h.settled(60000));
+        const AssetHistoryWindow shown = rangeFirst ? AssetHistoryWindow::forDay(yesterday, brisbane) : range;
+        const int loaded = h.state->recordCount();
+        QVERIFY(loaded > 0);
+        // The slow first reply lands last and changes nothing.
+        h.letSlowRepliesLand(1700);
+        QCOMPARE(h.state->hasRangeWindow(), !rangeFirst);
+        QCOMPARE(h.state->recordCount(), loaded);
+        QVERIFY(h.state->history()->records().first().time >= historyTime(shown.start()));
+        QVERIFY(h.state->history()->records().last().time <= historyTime(shown.end()));
+        h.frame();
+        QCOMPARE(h.windows.size(), 1);
+        QCOMPARE(h.windows.first().start(), shown.start());
+        QCOMPARE(h.windows.first().end(), shown.end());
     }
 
     void retryAfterAFailure()
@@ -397,6 +437,58 @@ private slots:
         QVERIFY(h.state->tileFailureShown());
         QCOMPARE(changes, after);
     }
+
+    void theMapTokenDecidesTheTiles_data()
+    {
+        QTest::addColumn<QString>("hostToken"); // "-": the host gives none
+        QTest::addColumn<int>("mapPageStatus"); // 0: the page answers
+        QTest::addColumn<QString>("expected");  // "bootstrap": the map page's own; empty: no tiles
+        QTest::newRow("the host's public token, no page read") << "pk.host-token_1.a" << 0 << "pk.host-token_1.a";
+        QTest::newRow("a host's secret token is never sent") << "sk.secret" << 0 << "";
+        QTest::newRow("a public token with a line feed after it") << "pk.abc\n" << 0 << "";
+        QTest::newRow("a public token with a prefix") << "xpk.abc" << 0 << "";
+        QTest::newRow("without one, the map page's") << "-" << 0 << "bootstrap";
+        QTest::newRow("a map page that fails: no tiles, the notice") << "-" << 500 << "";
+    }
+
+    void theMapTokenDecidesTheTiles()
+    {
+        QFETCH(QString, hostToken);
+        QFETCH(int, mapPageStatus);
+        QFETCH(QString, expected);
+        const QString mapPage = QStringLiteral("/map/");
+        HistoryHarness h(sim());
+        if (mapPageStatus)
+            sim().control().failEndpoint(mapPage, mapPageStatus, 5);
+        if (hostToken != u"-")
+            h.screen.mapToken = hostToken;
+        QString bootstrapToken;
+        if (expected == u"bootstrap") {
+            SimClient probe(sim(), QStringLiteral("dispatch"));
+            Pending<LiveMapBootstrap> read(probe.api->bootstrap({}));
+            bootstrapToken = read.get(30000).mapboxToken;
+            QVERIFY(bootstrapToken.startsWith(u"pk."));
+            expected = bootstrapToken;
+        }
+        const int pagesBefore = h.requests(mapPage);
+        h.start();
+        QVERIFY(h.settled());
+        if (expected.isEmpty()) {
+            QVERIFY(waitUntil([&] {
+                h.frame();
+                return h.state->tileFailureShown();
+            }));
+            QVERIFY(h.state->tileToken().isEmpty());
+        } else {
+            QVERIFY(waitUntil([&] { return h.state->tileToken() == expected; }));
+            h.frame();
+            QVERIFY(!h.state->tileFailureShown());
+        }
+        // The history itself loads whatever the tiles do.
+        QVERIFY(h.state->loaded());
+        QCOMPARE(h.requests(mapPage) > pagesBefore, hostToken == u"-");
+        QCOMPARE(h.expiries, 0);
+    }
 };
 
 /// The start-up day and the opening cursor, against replies the test writes.
@@ -552,50 +644,140 @@ private slots:
     }
 
     // The data list over the whole width, entered from the data list view, and what leaves it.
-    void theDataListsFullWidth_data()
+    void theFullScreenModes_data()
     {
+        QTest::addColumn<QString>("mode"); // "list": the data list's full width; "graph": the graph's
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("expanded");
         QTest::addColumn<QString>("panel");
-        QTest::newRow("the data list chosen again keeps it") << "data list" << true << "dataList";
-        QTest::newRow("another view leaves it") << "gauges" << false << "gauges";
-        QTest::newRow("a reload keeps it") << "reload" << true << "dataList";
-        QTest::newRow("toggled again") << "toggle" << false << "dataList";
-        QTest::newRow("a back action leaves it, not the screen") << "back" << false << "dataList";
+        QTest::newRow("the data list chosen again keeps it") << "list" << "same view" << true << "dataList";
+        QTest::newRow("another view leaves the list's") << "list" << "gauges" << false << "gauges";
+        QTest::newRow("a reload keeps the list's") << "list" << "reload" << true << "dataList";
+        QTest::newRow("the list's toggled again") << "list" << "toggle" << false << "dataList";
+        QTest::newRow("the app bar's collapse leaves the list's") << "list" << "collapse" << false << "dataList";
+        QTest::newRow("a back action leaves the list's, not the screen") << "list" << "back" << false << "dataList";
+        QTest::newRow("the graph chosen again keeps it") << "graph" << "same view" << true << "usageGraph";
+        QTest::newRow("another view leaves the graph's") << "graph" << "gauges" << false << "gauges";
+        QTest::newRow("the data list leaves the graph's") << "graph" << "data list" << false << "dataList";
+        QTest::newRow("a reload keeps the graph's") << "graph" << "reload" << true << "usageGraph";
+        QTest::newRow("another day keeps the graph's") << "graph" << "day" << true << "usageGraph";
+        QTest::newRow("the graph's toggled again") << "graph" << "toggle" << false << "usageGraph";
+        QTest::newRow("the app bar's collapse leaves the graph's") << "graph" << "collapse" << false << "usageGraph";
+        QTest::newRow("a back action leaves the graph's, not the screen") << "graph" << "back" << false << "usageGraph";
     }
 
-    void theDataListsFullWidth()
+    void theFullScreenModes()
     {
+        QFETCH(QString, mode);
         QFETCH(QString, action);
         QFETCH(bool, expanded);
         QFETCH(QString, panel);
+        const bool graph = mode == u"graph";
+        const HistoryPanelType view = graph ? HistoryPanelType::UsageGraph : HistoryPanelType::DataList;
         HistoryHarness h(sim());
         h.start();
         QVERIFY(h.settled());
-        QVERIFY(!h.state->dataListExpanded());
-        h.state->selectPanel(HistoryPanelType::DataList);
-        h.state->toggleDataListExpanded();
-        QVERIFY(h.state->dataListExpanded());
-        if (action == u"data list") {
-            h.state->selectPanel(HistoryPanelType::DataList);
+        const auto on = [&] { return graph ? h.state->graphExpanded() : h.state->dataListExpanded(); };
+        const auto toggle = [&] {
+            if (graph)
+                h.state->toggleGraphExpanded();
+            else
+                h.state->toggleDataListExpanded();
+        };
+        h.state->selectPanel(view);
+        QVERIFY(!on());
+        toggle();
+        QVERIFY(on());
+        if (action == u"same view") {
+            h.state->selectPanel(view);
         } else if (action == u"gauges") {
             h.state->selectPanel(HistoryPanelType::Gauges);
-        } else if (action == u"reload") {
-            h.state->reload();
+        } else if (action == u"data list") {
+            h.state->selectPanel(HistoryPanelType::DataList);
+        } else if (action == u"reload" || action == u"day") {
+            if (action == u"reload")
+                h.state->reload();
+            else
+                h.state->load(h.today().addDays(-1));
             QVERIFY(h.settled());
             QVERIFY(h.state->loaded());
         } else if (action == u"toggle") {
-            h.state->toggleDataListExpanded();
+            toggle();
+        } else if (action == u"collapse") {
+            h.state->collapseFullScreen();
         } else {
             QVERIFY(!h.state->takeBackAction());
         }
-        QCOMPARE(h.state->dataListExpanded(), expanded);
+        QCOMPARE(on(), expanded);
         QCOMPARE(h.state->panelName(), panel);
+        QVERIFY(!h.state->graphExpanded() || !h.state->dataListExpanded());
         // While it is on, a back action only leaves it.
         QCOMPARE(h.state->takeBackAction(), !expanded);
-        QVERIFY(!h.state->dataListExpanded());
+        QVERIFY(!on());
         QVERIFY(h.state->takeBackAction());
         QCOMPARE(h.state->panelName(), panel);
+    }
+
+    void prestartRequests_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("clientId"); // empty: none
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("prestartId");
+        QTest::addColumn<QString>("expected"); // "none", "refused", else the request's label (the id after "Asset #")
+        QTest::newRow("control characters become blanks") << "UTE\u000112 " << "" << true << "77" << "UTE 12";
+        QTest::newRow("nothing left but control characters") << "\u0001\u007f" << "" << true << "77" << "Asset #";
+        QTest::newRow("a long label is cut") << QString(600, u'a') << "" << true << "77" << QString(512, u'a');
+        QTest::newRow("with the screen's client") << "Truck" << "5" << true << "77" << "Truck";
+        QTest::newRow("the largest id") << "Truck" << "" << true << "2147483647" << "Truck";
+        QTest::newRow("not while inactive") << "Truck" << "" << false << "77" << "none";
+        QTest::newRow("an id with a leading zero") << "Truck" << "" << true << "077" << "refused";
+        QTest::newRow("an id past the largest") << "Truck" << "" << true << "2147483648" << "refused";
+    }
+
+    void prestartRequests()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, clientId);
+        QFETCH(bool, active);
+        QFETCH(QString, prestartId);
+        QFETCH(QString, expected);
+        HistoryHarness h(sim());
+        h.screen.assetLabel = label;
+        if (!clientId.isEmpty())
+            h.screen.clientId = clientId;
+        h.start(active);
+        QCOMPARE(h.state->active(), active);
+        if (expected == u"refused") {
+            QVERIFY_THROWS_EXCEPTION(WorkspaceFormatException, h.state->prestartRequest(prestartId));
+            return;
+        }
+        const std::optional<NativePrestartTabRequest> request = h.state->prestartRequest(prestartId);
+        QCOMPARE(request.has_value(), expected != u"none");
+        if (!request)
+            return;
+        QCOMPARE(request->assetLabel(), expected == u"Asset #" ? expected + h.screen.assetId : expected);
+        QCOMPARE(request->assetId(), h.screen.assetId);
+        QCOMPARE(request->prestartId(), prestartId);
+        QCOMPARE(request->clientId(), clientId.isEmpty() ? std::nullopt : std::optional<QString>(clientId));
+    }
+
+    void withBothExpandedBackAndCollapseGoInTheirOrders()
+    {
+        HistoryHarness h(sim());
+        h.start();
+        QVERIFY(h.settled());
+        h.state->selectPanel(HistoryPanelType::UsageGraph);
+        h.state->toggleGraphExpanded();
+        h.state->toggleDataListExpanded();
+        // A back action gives up the graph first; the app bar's button the data list first.
+        QVERIFY(!h.state->takeBackAction());
+        QVERIFY(!h.state->graphExpanded());
+        QVERIFY(h.state->dataListExpanded());
+        h.state->toggleGraphExpanded();
+        h.state->collapseFullScreen();
+        QVERIFY(h.state->graphExpanded());
+        QVERIFY(!h.state->dataListExpanded());
     }
 
     void messageBar_data()

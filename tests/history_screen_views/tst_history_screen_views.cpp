@@ -19,6 +19,7 @@
 #include <cmath>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 void qml_register_types_Vantorel_Navigation();
@@ -185,8 +186,12 @@ private slots:
         qml_register_types_Vantorel_LiveMapHistoryGraph();
         m_sim = std::make_unique<SimulatorFixture>();
         m_sim->useAsAppPlatform();
-        // Address lookups go to the simulator's map service.
+        // Address lookups go to the simulator's map service, and so do the basemap's tiles, which
+        // are kept in a cache of the test's own.
         qputenv("VANTOREL_MAP_SERVICE_ORIGIN", m_sim->origin().toUtf8());
+        qputenv("VANTOREL_MAP_TILE_ORIGIN", m_sim->origin().toUtf8());
+        QVERIFY(m_cache.isValid());
+        qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
     }
 
     void init()
@@ -195,7 +200,211 @@ private slots:
         m_sim->control().setAnalysisPending(0);
     }
 
-    void cleanupTestCase() { m_sim.reset(); }
+    void cleanupTestCase()
+    {
+        m_sim.reset();
+        qunsetenv("VANTOREL_MAP_TILE_ORIGIN");
+    }
+
+    void theMapDrawsItsBasemapTiles()
+    {
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        auto* map = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
+        QVERIFY(map);
+        // The tab gives no token: the screen's own read of the map page brings it, and the
+        // simulator's tile service answers only that token with the map page as Referer.
+        QVERIFY(waitUntil([&] { return map->loadedTileCount() >= 1 && map->pendingTileCount() == 0; }, 30000));
+        f.h.frame();
+        QVERIFY(!workspace.screen()->tileFailureShown());
+        QVERIFY(workspace.screen()->tileToken().startsWith(u"pk."));
+    }
+
+    void prestartAnswersOpenInTheWorkspace_data()
+    {
+        QTest::addColumn<QString>("workspace"); // "opens", "refuses" or "none"
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a workspace that opens the tab") << "opens" << true << "";
+        QTest::newRow("a workspace that refuses it") << "refuses" << false
+                                                      << "Pre-start answers are unavailable in this workspace.";
+        QTest::newRow("no workspace: nothing to push") << "none" << false << "";
+    }
+
+    void prestartAnswersOpenInTheWorkspace()
+    {
+        QFETCH(QString, workspace);
+        QFETCH(bool, opened);
+        QFETCH(QString, message);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace host(f.config(QStringLiteral("Truck 7")));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, host));
+        auto* view = qobject_cast<QQuickItem*>(harness.root());
+        QVERIFY(view);
+        // The tab's scopes around the screen, as the shell wraps a tab's content.
+        NativeTabScopeItem scopes;
+        scopes.setSize(QSizeF(1280, 800));
+        scopes.setParentItem(harness.window()->contentItem());
+        view->setParentItem(&scopes);
+        QList<NativePrestartTabRequest> asked;
+        if (workspace != u"none") {
+            NativePrestartTabsScope scope;
+            scope.onOpen = std::make_shared<const std::function<bool(const NativePrestartTabRequest&)>>(
+                [&, accept = workspace == u"opens"](const NativePrestartTabRequest& request) {
+                    asked.append(request);
+                    return accept;
+                });
+            scopes.setPrestartScope(std::make_shared<const NativePrestartTabsScope>(scope));
+        }
+        auto* answers = harness.root()->findChild<HistoryPrestartAnswers*>();
+        QVERIFY(answers);
+        QCOMPARE(answers->open(QStringLiteral("77")), opened);
+        QCOMPARE(asked.size(), workspace == u"none" ? 0 : 1);
+        if (!asked.isEmpty()) {
+            QCOMPARE(asked.first().prestartId(), QStringLiteral("77"));
+            QCOMPARE(asked.first().assetLabel(), QStringLiteral("Truck 7"));
+        }
+        HistoryMessageBar& bar = *host.screen()->messageBar();
+        QCOMPARE(bar.shown(), !message.isEmpty());
+        QCOMPARE(bar.text(), message);
+        // An id the request refuses asks nothing.
+        QVERIFY(!answers->open(QStringLiteral("077")));
+        QCOMPARE(asked.size(), workspace == u"none" ? 0 : 1);
+        view->setParentItem(harness.window()->contentItem());
+    }
+
+    void theDataListSplitFollowsItsDivider_data()
+    {
+        // 1190 wide with the rail leaves a split of 1014, so 1000 to share: 0.36 to 0.72.
+        QTest::addColumn<double>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("to");
+        QTest::newRow("Right from 0.70 stops at the highest") << 0.70 << int(Qt::Key_Right) << 0.72;
+        QTest::newRow("Right at the highest stays") << 0.72 << int(Qt::Key_Right) << 0.72;
+        QTest::newRow("Left from 0.38 stops at the lowest") << 0.38 << int(Qt::Key_Left) << 0.36;
+        QTest::newRow("Left a step") << 0.50 << int(Qt::Key_Left) << 0.46;
+        QTest::newRow("Home resets") << 0.40 << int(Qt::Key_Home) << 0.66;
+        QTest::newRow("another key changes nothing") << 0.50 << int(Qt::Key_Up) << 0.50;
+    }
+
+    void theDataListSplitFollowsItsDivider()
+    {
+        QFETCH(double, from);
+        QFETCH(int, key);
+        QFETCH(double, to);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::DataList));
+        QmlHarness harness(QSize(1190, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        screen.setDataListShare(from);
+        f.h.frame();
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* divider = waitForItem(harness, QStringLiteral("history-data-list-divider"));
+        QVERIFY(divider);
+        QCOMPARE(divider->width(), 14.0);
+        divider->forceActiveFocus();
+        QVERIFY(divider->hasActiveFocus());
+        QTest::keyClick(harness.window(), Qt::Key(key));
+        QVERIFY(qAbs(screen.dataListShare() - to) < 1e-9);
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* list = harness.findInWindow(QStringLiteral("history-desktop-inspector"));
+        QQuickItem* map = harness.findInWindow(QStringLiteral("history-desktop-map"));
+        QVERIFY(qAbs(list->width() - 1000 * to) < 0.5);
+        QVERIFY(qAbs(map->width() - (1000 - 1000 * to)) < 0.5);
+        QCOMPARE(map->x(), divider->x() + 14);
+        if (key == Qt::Key_Home)
+            harness.saveScreenshot(QStringLiteral("history-data-list-split"));
+
+        // A narrower window holds the share within its own limits and leaves the one set.
+        auto* view = qobject_cast<QQuickItem*>(harness.root());
+        view->setWidth(800);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(list->width() <= 786 - 280 + 0.5);
+        QVERIFY(qAbs(screen.dataListShare() - to) < 1e-9);
+        view->setWidth(1190);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(qAbs(list->width() - 1000 * to) < 0.5);
+    }
+
+    void theFullScreenModesHideTheMap_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("mode"); // "graph" or "list"
+        QTest::addColumn<QString>("collapseTip");
+        QTest::newRow("the graph, wide") << 1280 << "graph" << "Return to map and history";
+        QTest::newRow("the graph, narrow") << 420 << "graph" << "Return to map and history";
+        QTest::newRow("the data list, wide with the rail") << 1280 << "list" << "Return to map and data list";
+        QTest::newRow("the data list, wide with the selector") << 900 << "list" << "Return to map and data list";
+        QTest::newRow("the data list, narrow") << 420 << "list" << "Return to map and data list";
+    }
+
+    void theFullScreenModesHideTheMap()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, mode);
+        QFETCH(QString, collapseTip);
+        const bool graph = mode == u"graph";
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(
+            QStringLiteral("Truck 7"), graph ? HistoryPanelType::UsageGraph : HistoryPanelType::DataList));
+        QmlHarness harness(QSize(width, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        f.h.frame();
+        QQuickItem* map = harness.findInWindow(QStringLiteral("history-map"));
+        QQuickItem* area = harness.findInWindow(QStringLiteral("history-panel-area"));
+        QVERIFY(map && area);
+        QVERIFY(map->isVisible());
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-collapse"))->isVisible());
+        QVERIFY(harness.findInWindow(QStringLiteral("history-close"))->isVisible());
+        const double areaWidth = area->width();
+
+        if (graph) {
+            screen.toggleGraphExpanded();
+        } else {
+            // The data list's own button.
+            QVERIFY(tap(harness, QStringLiteral("history-data-expand")));
+            QVERIFY(screen.dataListExpanded());
+            QCOMPARE(harness.findInWindow(QStringLiteral("history-data-expand"))->property("text").toString(),
+                     QStringLiteral("Return to map"));
+        }
+        QVERIFY(harness.waitForFrame());
+        // The map is kept, hidden and out of reach of the keyboard and the pointer.
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-map")), map);
+        QVERIFY(!map->isVisible());
+        QVERIFY(!map->isEnabled());
+        QVERIFY(area->width() > areaWidth || width < 720);
+        if (graph) {
+            QCOMPARE(harness.findInWindow(QStringLiteral("history-title"))->property("text").toString(),
+                     QStringLiteral("Usage graph"));
+            QVERIFY(!harness.findInWindow(QStringLiteral("history-title-label"))->isVisible());
+            QCOMPARE(area->width(), double(width - 16));
+            QVERIFY(!harness.findInWindow(QStringLiteral("history-replay-slot"))->isVisible());
+        } else {
+            const double rail = width >= 1100 ? 176 : 0;
+            QCOMPARE(area->width(), width - rail);
+        }
+        QQuickItem* collapse = harness.findInWindow(QStringLiteral("history-collapse"));
+        QVERIFY(collapse->isVisible());
+        QCOMPARE(collapse->property("tip").toString(), collapseTip);
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-close"))->isVisible());
+        harness.saveScreenshot(QStringLiteral("history-%1-expanded-%2").arg(mode).arg(width));
+
+        QVERIFY(tap(harness, QStringLiteral("history-collapse")));
+        QVERIFY(!screen.graphExpanded());
+        QVERIFY(!screen.dataListExpanded());
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(map->isVisible());
+        QVERIFY(map->isEnabled());
+        QCOMPARE(area->width(), areaWidth);
+        if (!graph)
+            QCOMPARE(harness.findInWindow(QStringLiteral("history-data-expand"))->property("text").toString(),
+                     QStringLiteral("Full width"));
+    }
 
     void narrowLayoutWithViewTabs()
     {
@@ -771,6 +980,9 @@ private slots:
     {
         prepareUnaddressedTrips();
         WorkspaceFixture f(*m_sim);
+        // The map page is refused from the start (the screen's own read for its tiles would
+        // otherwise leave the page's token cached for the lookups).
+        m_sim->control().failEndpoint(QStringLiteral("/map/"), 403, 20);
         NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::TripsAndStops));
         QmlHarness harness(QSize(1280, 800));
         HistoryTripsStopsContent* content = openTripsStops(workspace, harness);
@@ -782,7 +994,6 @@ private slots:
 
         // The lookup's map page is refused: no more lookups, and the sign-in stands.
         const int before = m_sim->control().requestCount(reverseLookups);
-        m_sim->control().failEndpoint(QStringLiteral("/map/"), 403, 5);
         QVERIFY(tap(harness, stopKey + QStringLiteral("-toggle")));
         QVERIFY(waitUntil([&] { return content->lookupsDenied(); }, 20000));
         m_sim->control().clearFaults();
@@ -880,6 +1091,7 @@ private:
     }
 
     std::unique_ptr<SimulatorFixture> m_sim;
+    QTemporaryDir m_cache;
 };
 
 } // namespace vantorel::testing

@@ -12,7 +12,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include <array>
@@ -161,12 +160,6 @@ std::optional<AssetActivityStation> asset_activity_locations::stationFromReply(c
         kept = AssetActivityStation{*name, distance};
     }
     return kept;
-}
-
-bool asset_activity_locations::isPublicMapToken(const QString& token)
-{
-    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("pk\\.[A-Za-z0-9._-]+")));
-    return form.match(token).hasMatch();
 }
 
 QNetworkRequest asset_activity_locations::mapServiceRequest(const QUrl& service, const QString& path, QUrlQuery query,

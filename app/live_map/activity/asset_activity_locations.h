@@ -92,8 +92,6 @@ std::optional<QString> addressFromReply(const Json& reply);
 std::optional<AssetActivityStation> stationFromReply(const Json& reply, double latitude, double longitude);
 /// The search box around a place: west, south, east, north; none near a pole or across ±180.
 std::optional<std::array<double, 4>> stationBox(double latitude, double longitude);
-/// The service's public-token form, the whole text: "pk." and letters, digits, ".", "_" or "-".
-bool isPublicMapToken(const QString& token);
 /// A GET of `path` at the service with the token in the query: JSON asked for, no redirect followed.
 QNetworkRequest mapServiceRequest(const QUrl& service, const QString& path, QUrlQuery query, const QString& token);
 /// Aborts `reply` as soon as more than 1 MiB of its body has come in.

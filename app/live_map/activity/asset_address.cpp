@@ -1,6 +1,7 @@
 #include "live_map/activity/asset_address.h"
 
 #include "live_map/activity/asset_activity_locations.h"
+#include "live_map/canvas/map_basemap.h"
 
 #include "core/clock.h"
 #include "core/json.h"
@@ -124,7 +125,7 @@ QCoro::Task<> AssetAddressState::run(quint64 generation, QString assetId, QPoint
         return self && m_generation == generation && m_assetId == assetId && m_position == position && m_token == token;
     };
     std::optional<QString> found;
-    if (asset_activity_locations::isPublicMapToken(token) && m_client) {
+    if (isPublicMapToken(token) && m_client) {
         // The client may go with the line while the request runs.
         const QPointer<QNetworkReply> reply = m_client->get(asset_activity_locations::mapServiceRequest(
             m_service,

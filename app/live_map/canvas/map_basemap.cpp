@@ -4,6 +4,8 @@
 #include "live_map/canvas/cached_tile_provider.h"
 #include "live_map/canvas/map_tile_client.h"
 
+#include <QRegularExpression>
+
 namespace vantorel {
 
 QString mapboxStyleFor(bool satellite, const QString& chosenStyle, bool darkTheme)
@@ -21,6 +23,12 @@ QString mapboxTileTemplate(const QUrl& origin, const QString& style, const QStri
         origin.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
     return base + QStringLiteral("/styles/v1/mapbox/") + style + QStringLiteral("/tiles/512/{z}/{x}/{y}?access_token=")
         + QString::fromLatin1(QUrl::toPercentEncoding(token));
+}
+
+bool isPublicMapToken(const QString& token)
+{
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("pk\\.[A-Za-z0-9._-]+")));
+    return form.match(token).hasMatch();
 }
 
 QUrl mapTileServiceOrigin()

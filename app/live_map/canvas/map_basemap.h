@@ -25,6 +25,9 @@ class Timer;
 QString mapboxStyleFor(bool satellite, const QString& chosenStyle, bool darkTheme);
 /// The raster tile address template of a style at the tile service `origin`, with the map token.
 QString mapboxTileTemplate(const QUrl& origin, const QString& style, const QString& token);
+/// A map token of the service's public (browser) form, the whole text: "pk." and letters, digits,
+/// ".", "_" or "-". A token of any other form is never sent to a tile or search server.
+bool isPublicMapToken(const QString& token);
 /// The tile service: the Mapbox host, or VANTOREL_MAP_TILE_ORIGIN (the demo and the tests point it
 /// at the simulator).
 QUrl mapTileServiceOrigin();

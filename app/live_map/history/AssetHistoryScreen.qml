@@ -23,6 +23,8 @@ Rectangle {
     readonly property alias bookmarks: bookmarkFlow
     readonly property alias exports: exportMenu
     readonly property alias compare: compareFlow
+    // Opens a pre-start's answers, for the operator sign-ins of the views.
+    readonly property alias prestartAnswers: prestartAnswers
     property real textScale: 1
 
     objectName: "history-screen"
@@ -40,6 +42,9 @@ Rectangle {
         textScale: root.textScale
         panel: root.screen.panelName
         assetLabel: root.screen.assetLabel
+        graphExpanded: root.screen.graphExpanded
+        dataListExpanded: root.screen.dataListExpanded
+        dataListShare: root.screen.dataListShare
     }
 
     // ---- app bar -------------------------------------------------------------------------------
@@ -50,11 +55,22 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 52
 
+        // While the graph or the data list fills the screen, this gives the map back.
+        HistoryIconButton {
+            id: collapseButton
+
+            objectName: "history-collapse"
+            visible: layout.collapseText !== ""
+            anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
+            icon: "close_fullscreen"
+            tip: layout.collapseText
+            onClicked: root.screen.collapseFullScreen()
+        }
         Rectangle {
             id: closeButton
 
             objectName: "history-close"
-            visible: root.screen.closable
+            visible: root.screen.closable && !collapseButton.visible
             anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
             width: closeRow.implicitWidth + 16
             height: 36
@@ -96,7 +112,7 @@ Rectangle {
             id: title
 
             anchors {
-                left: closeButton.visible ? closeButton.right : parent.left
+                left: collapseButton.visible ? collapseButton.right : closeButton.visible ? closeButton.right : parent.left
                 leftMargin: 12
                 right: refresh.left
                 rightMargin: 12
@@ -182,12 +198,21 @@ Rectangle {
 
         anchors { left: parent.left; right: parent.right; top: appBar.bottom; bottom: parent.bottom }
 
+        // The expanded graph fills the body; the layouts stay behind it, hidden.
+        Item {
+            id: graphBody
+
+            objectName: "history-graph-expanded"
+            visible: root.screen.graphExpanded
+            anchors { fill: parent; margins: 8 }
+        }
+
         // The wide workspace.
         Item {
             id: wide
 
             objectName: "history-analysis-workspace"
-            visible: layout.wide
+            visible: layout.wide && !root.screen.graphExpanded
             anchors.fill: parent
 
             Rectangle {
@@ -262,8 +287,11 @@ Rectangle {
                 id: inspector
 
                 objectName: "history-desktop-inspector"
-                anchors { left: railLoader.right; top: toolbar.bottom; topMargin: 3; bottom: parent.bottom }
-                width: layout.inspectorWidth
+                anchors {
+                    left: railLoader.right; top: toolbar.bottom; topMargin: 3
+                    bottom: layout.dataListWorkspace ? wideReplaySlot.top : parent.bottom
+                }
+                width: layout.dataListWorkspace ? layout.dataListWidth : layout.inspectorWidth
 
                 Loader {
                     id: selectorLoader
@@ -298,20 +326,90 @@ Rectangle {
             Rectangle {
                 id: divider
 
+                visible: !layout.dataListWorkspace
                 anchors { left: inspector.right; top: toolbar.bottom; bottom: parent.bottom }
-                width: 1
+                width: visible ? 1 : 0
                 color: "#33FFFFFF"
+            }
+            // The data list's divider: arrow keys step the split, Home and a double tap reset it,
+            // a drag moves it.
+            Rectangle {
+                id: listDivider
+
+                readonly property string shownText: Math.round(layout.dataListShown * 100) + "%"
+
+                objectName: "history-data-list-divider"
+                visible: layout.dataListWorkspace && !layout.dataListFullWidth
+                anchors { left: inspector.right; top: toolbar.bottom; topMargin: 3; bottom: wideReplaySlot.top }
+                width: visible ? 14 : 0
+                activeFocusOnTab: visible
+                color: activeFocus ? Qt.rgba(root.VN.accent.r, root.VN.accent.g, root.VN.accent.b, 0.25) : "transparent"
+                Accessible.role: Accessible.Slider
+                Accessible.name: "Data list width"
+                Accessible.description: listDivider.shownText
+
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 3
+                    height: 42
+                    radius: 1.5
+                    color: root.VN.muted
+                }
+                Keys.onPressed: (event) => {
+                    const key = event.key === Qt.Key_Left ? "left" : event.key === Qt.Key_Right ? "right"
+                        : event.key === Qt.Key_Home ? "home" : ""
+                    if (key === "")
+                        return
+                    root.screen.setDataListShare(layout.dataListShareForKey(key))
+                    event.accepted = true
+                }
+                HoverHandler {
+                    id: dividerHover
+
+                    cursorShape: Qt.SplitHCursor
+                }
+                TapHandler {
+                    onTapped: listDivider.forceActiveFocus()
+                    onDoubleTapped: root.screen.setDataListShare(layout.dataListShareForKey("home"))
+                }
+                DragHandler {
+                    id: dividerDrag
+
+                    property real lastX: 0
+
+                    target: null
+                    xAxis.enabled: true
+                    yAxis.enabled: false
+                    onActiveChanged: {
+                        lastX = 0
+                        if (active)
+                            listDivider.forceActiveFocus()
+                    }
+                    onTranslationChanged: {
+                        const dx = translation.x - lastX
+                        lastX = translation.x
+                        root.screen.setDataListShare(layout.dataListShareDragged(dx))
+                    }
+                }
+                HistoryToolTip {
+                    visible: dividerHover.hovered && !dividerDrag.active
+                    text: "Resize data list · Arrow keys adjust · Home resets"
+                }
             }
             Item {
                 id: wideMapSlot
 
                 objectName: "history-desktop-map"
-                anchors { left: divider.right; right: parent.right; top: toolbar.bottom; topMargin: 3; bottom: wideReplaySlot.top }
+                visible: !layout.dataListFullWidth
+                anchors { left: layout.dataListWorkspace ? listDivider.right : divider.right; right: parent.right; top: toolbar.bottom; topMargin: 3; bottom: wideReplaySlot.top }
             }
             Item {
                 id: wideReplaySlot
 
-                anchors { left: divider.right; right: parent.right; bottom: parent.bottom }
+                anchors {
+                    left: layout.dataListWorkspace ? railLoader.right : divider.right
+                    right: parent.right; bottom: parent.bottom
+                }
                 height: replaySlot.implicitHeight
             }
         }
@@ -321,7 +419,7 @@ Rectangle {
             id: narrow
 
             objectName: "history-narrow"
-            visible: !layout.wide
+            visible: !layout.wide && !root.screen.graphExpanded
             anchors.fill: parent
 
             Column {
@@ -416,6 +514,7 @@ Rectangle {
                 Item {
                     id: narrowMapSlot
 
+                    visible: !layout.dataListFullWidth
                     x: 0
                     y: 0
                     width: narrowContent.landscape ? narrowContent.width * 6 / 11 : narrowContent.width
@@ -424,8 +523,8 @@ Rectangle {
                 Item {
                     id: narrowPanelSlot
 
-                    x: narrowContent.landscape ? narrowMapSlot.width : 0
-                    y: narrowContent.landscape ? 0 : narrowMapSlot.height
+                    x: layout.dataListFullWidth || !narrowContent.landscape ? 0 : narrowMapSlot.width
+                    y: layout.dataListFullWidth || narrowContent.landscape ? 0 : narrowMapSlot.height
                     width: narrowContent.width - x
                     height: narrowContent.height - y
                 }
@@ -446,6 +545,8 @@ Rectangle {
         parent: layout.wide ? wideMapSlot : narrowMapSlot
         anchors.fill: parent
         clip: true
+        // Hidden behind the graph or the data list, the map keeps its camera and takes no input.
+        enabled: !layout.mapHidden
 
         MapView {
             id: map
@@ -453,6 +554,14 @@ Rectangle {
             objectName: "history-map"
             anchors.fill: parent
             backgroundColor: "#2B3138"
+        }
+        MapBasemap {
+            map: map
+            tileToken: root.screen.tileToken
+            platformOrigin: root.screen.platformOrigin
+            darkTheme: root.screen.darkMap
+            satellite: root.screen.satellite
+            mapboxStyle: root.screen.mapboxStyle
         }
         HistoryMapLink {
             id: mapLink
@@ -497,13 +606,19 @@ Rectangle {
     HistoryPanelArea {
         id: panelArea
 
-        parent: layout.wide ? widePanelSlot : narrowPanelSlot
+        parent: root.screen.graphExpanded ? graphBody : layout.wide ? widePanelSlot : narrowPanelSlot
         anchors.fill: parent
         screen: root.screen
         label: layout.panelLabel
         link: replayLink
     }
 
+    HistoryPrestartAnswers {
+        id: prestartAnswers
+
+        screen: root.screen
+        host: root
+    }
     HistoryRangeDialog {
         controls: root.screen.dateControls
     }

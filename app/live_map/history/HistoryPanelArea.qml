@@ -133,6 +133,10 @@ Item {
 
         screen: area.screen
     }
+    HistoryDataListWidth {
+        screen: area.screen
+        list: graphPanels.dataList
+    }
     Loader {
         anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
         active: area.screen.loaded && area.screen.panelName === "usageGraph"

@@ -1,6 +1,8 @@
 #include "live_map/history/asset_history_screen.h"
 
 #include "core/clock.h"
+#include "core/validation.h"
+#include "live_map/canvas/map_basemap.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/history/history_date_controls.h"
@@ -125,6 +127,10 @@ void AssetHistoryScreenState::start()
     m_pendingCursor = m_screen.initialCursor;
     load();
     fetchContext();
+    if (m_screen.mapToken)
+        useMapToken(*m_screen.mapToken);
+    else
+        fetchMapToken();
 }
 
 void AssetHistoryScreenState::dispose()
@@ -158,6 +164,17 @@ QString AssetHistoryScreenState::assetLabel() const
 {
     const QString label = m_screen.assetLabel.trimmed();
     return label.isEmpty() ? QStringLiteral("Asset ") + m_screen.assetId : label;
+}
+
+std::optional<NativePrestartTabRequest> AssetHistoryScreenState::prestartRequest(const QString& prestartId) const
+{
+    if (!m_mounted || !m_active)
+        return std::nullopt;
+    constexpr qsizetype labelUnits = 512;
+    QString label = validation::leadingUtf16Units(validation::controlCharactersAsSpaces(assetLabel()).trimmed(), labelUnits);
+    if (label.isEmpty())
+        label = QStringLiteral("Asset #") + m_screen.assetId;
+    return NativePrestartTabRequest(prestartId, m_screen.assetId, label, m_screen.clientId);
 }
 
 void AssetHistoryScreenState::close()
@@ -406,6 +423,45 @@ QCoro::Task<> AssetHistoryScreenState::fetchContext()
     }
 }
 
+QCoro::Task<> AssetHistoryScreenState::fetchMapToken()
+{
+    QPointer<AssetHistoryScreenState> self(this);
+    try {
+        auto read = m_screen.api->bootstrap({});
+        const LiveMapBootstrap bootstrap = co_await read;
+        if (self && m_mounted)
+            useMapToken(bootstrap.mapboxToken);
+    } catch (const LiveMapException& failure) {
+        if (!self || !m_mounted)
+            co_return;
+        if (failure.needsSignIn())
+            reportAuthExpired();
+        else
+            reportTileFailure();
+    } catch (const std::exception&) {
+        if (self && m_mounted)
+            reportTileFailure();
+    }
+}
+
+void AssetHistoryScreenState::useMapToken(const QString& token)
+{
+    // A token of another form would carry a secret into every tile address.
+    if (!isPublicMapToken(token)) {
+        reportTileFailure();
+        return;
+    }
+    if (token == m_tileToken)
+        return;
+    m_tileToken = token;
+    emit changed();
+}
+
+QUrl AssetHistoryScreenState::platformOrigin() const
+{
+    return m_screen.api->origin();
+}
+
 void AssetHistoryScreenState::selectPanelNamed(const QString& name)
 {
     if (const std::optional<HistoryPanelType> panel = historyPanelFromName(name))
@@ -419,12 +475,15 @@ void AssetHistoryScreenState::selectPanel(HistoryPanelType panel)
     // The view chosen again asks for its section anew and keeps its address lookups.
     const bool newView = panel != m_panel;
     const bool leavesFullWidth = m_dataListExpanded && panel != HistoryPanelType::DataList;
-    if (newView || leavesFullWidth) {
+    const bool leavesGraph = m_graphExpanded && panel != HistoryPanelType::UsageGraph;
+    if (newView || leavesFullWidth || leavesGraph) {
         if (newView)
             clearReportLocations();
         m_panel = panel;
         if (leavesFullWidth)
             m_dataListExpanded = false;
+        if (leavesGraph)
+            m_graphExpanded = false;
         emit changed();
         if (newView && m_screen.onPanelChanged)
             m_screen.onPanelChanged(panel);
@@ -452,8 +511,46 @@ void AssetHistoryScreenState::toggleDataListExpanded()
     emit changed();
 }
 
+void AssetHistoryScreenState::toggleGraphExpanded()
+{
+    if (!m_mounted)
+        return;
+    emit replayPauseRequested();
+    m_graphExpanded = !m_graphExpanded;
+    emit changed();
+}
+
+void AssetHistoryScreenState::setDataListShare(double share)
+{
+    if (!m_mounted || share == m_dataListShare)
+        return;
+    m_dataListShare = share;
+    emit changed();
+}
+
+void AssetHistoryScreenState::collapseGraph()
+{
+    if (!m_mounted || !m_graphExpanded)
+        return;
+    m_graphExpanded = false;
+    emit changed();
+}
+
+void AssetHistoryScreenState::collapseFullScreen()
+{
+    if (m_dataListExpanded)
+        toggleDataListExpanded();
+    else
+        collapseGraph();
+}
+
 bool AssetHistoryScreenState::takeBackAction()
 {
+    if (m_graphExpanded) {
+        m_graphExpanded = false;
+        emit changed();
+        return false;
+    }
     if (!m_dataListExpanded)
         return true;
     m_dataListExpanded = false;

@@ -5,6 +5,7 @@
 #include "desktop/native_tab_requests.h"
 #include "live_map/client/asset_history_window.h"
 #include "live_map/history/asset_history.h"
+#include "live_map/history/asset_history_layout.h"
 #include "live_map/history/history_date_controls.h"
 #include "live_map/history/history_message_bar.h"
 
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimeZone>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -49,6 +51,11 @@ struct AssetHistoryScreen
     /// without either the screen keeps no bookmarks.
     HistoryBookmarksStore* bookmarkStore = nullptr;
     std::function<QCoro::Task<std::optional<QString>>()> bookmarkAccount;
+    /// The map token of the host's map bootstrap; without one the screen reads the bootstrap.
+    std::optional<QString> mapToken;
+    bool darkMap = false;
+    bool satellite = false;
+    QString mapboxStyle;
 
     std::function<void()> onSessionExpired;
     std::function<void(HistoryPanelType)> onPanelChanged;
@@ -82,11 +89,18 @@ class AssetHistoryScreenState : public QObject
     Q_PROPERTY(int recordCount READ recordCount NOTIFY changed)
     Q_PROPERTY(bool active READ active NOTIFY changed)
     Q_PROPERTY(bool tileFailureShown READ tileFailureShown NOTIFY changed)
+    Q_PROPERTY(QString tileToken READ tileToken NOTIFY changed)
+    Q_PROPERTY(QUrl platformOrigin READ platformOrigin CONSTANT)
+    Q_PROPERTY(bool darkMap READ darkMap CONSTANT)
+    Q_PROPERTY(bool satellite READ satellite CONSTANT)
+    Q_PROPERTY(QString mapboxStyle READ mapboxStyle CONSTANT)
     Q_PROPERTY(bool analysisLoading READ analysisLoading NOTIFY changed)
     Q_PROPERTY(QString analysisError READ analysisErrorText NOTIFY changed)
     Q_PROPERTY(QString speedLimitText READ speedLimitText NOTIFY changed)
     Q_PROPERTY(QString panelName READ panelName NOTIFY changed)
     Q_PROPERTY(bool dataListExpanded READ dataListExpanded NOTIFY changed)
+    Q_PROPERTY(bool graphExpanded READ graphExpanded NOTIFY changed)
+    Q_PROPERTY(double dataListShare READ dataListShare NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(QString assetLabel READ assetLabel CONSTANT)
     Q_PROPERTY(bool closable READ closable CONSTANT)
@@ -118,6 +132,11 @@ public:
     void historyMessage(const QString& text);
     /// A short message after the one showing.
     void replayUnavailable(const QString& text);
+    /// What opens a pre-start's answers: the asset, its label without control characters (at
+    /// most 512 units; "Asset #" and the id when nothing is left), the screen's client and the
+    /// pre-start. None while the screen is not active; throws WorkspaceFormatException for an id
+    /// the request refuses.
+    std::optional<NativePrestartTabRequest> prestartRequest(const QString& prestartId) const;
 
     // ---- loading -------------------------------------------------------------------------
     /// Loads again; with a day, that day's window replaces the window shown.
@@ -166,7 +185,22 @@ public:
     /// leaves it, and a reload keeps it.
     bool dataListExpanded() const { return m_dataListExpanded; }
     Q_INVOKABLE void toggleDataListExpanded();
-    /// A back action: true when the screen may go; otherwise it leaves the full width instead.
+    /// The usage graph over the whole body, the map hidden behind it; choosing any other view
+    /// or replaying a range leaves it, and a reload keeps it.
+    bool graphExpanded() const { return m_graphExpanded; }
+    /// Pauses the replay (`replayPauseRequested`), then flips the graph's full screen.
+    Q_INVOKABLE void toggleGraphExpanded();
+    /// Leaves the graph's full screen without pausing the replay.
+    Q_INVOKABLE void collapseGraph();
+    /// The app bar's collapse button: the data list's full width first, else the graph's.
+    Q_INVOKABLE void collapseFullScreen();
+    /// The data list's share of its split with the map, as last set; each layout holds it within
+    /// the limits of its own width, and nothing narrower rewrites it.
+    double dataListShare() const { return m_dataListShare; }
+    /// The share the divider asks for, already within the split's limits.
+    Q_INVOKABLE void setDataListShare(double share);
+    /// A back action: true when the screen may go; otherwise it leaves the graph's full screen,
+    /// else the data list's full width.
     Q_INVOKABLE bool takeBackAction();
     /// The analysis section a view reads: "trips", "speeding", "driver_behaviour" or none.
     static std::optional<QString> sectionOf(HistoryPanelType panel);
@@ -192,7 +226,15 @@ public:
     Q_INVOKABLE void setTickerEnabled(bool enabled);
     bool sessionExpired() const { return m_sessionExpired; }
     /// The tile client's failure callback: one notice after the frame.
-    void reportTileFailure();
+    Q_INVOKABLE void reportTileFailure();
+    /// The map token the basemap's tiles are asked with: the host's or the bootstrap's, and only
+    /// of the public form; empty until it is known and when there is none (no tiles are asked).
+    QString tileToken() const { return m_tileToken; }
+    /// The origin the tiles' Referer names.
+    QUrl platformOrigin() const;
+    bool darkMap() const { return m_screen.darkMap; }
+    bool satellite() const { return m_screen.satellite; }
+    QString mapboxStyle() const { return m_screen.mapboxStyle; }
     bool tileFailureShown() const { return m_tileFailureShown; }
     /// An expired sign-in: the host is told once for the life of this state.
     void reportAuthExpired();
@@ -212,11 +254,15 @@ signals:
     void changed();
     /// Fit the map to the history (after the frame that shows it).
     void fitRequested();
+    /// The replay pauses: the graph is about to fill the screen or give it back.
+    void replayPauseRequested();
 
 private:
     QCoro::Task<> fetchHistory(Generation::Token token, AssetHistoryWindow window);
     QCoro::Task<> fetchAnalysis(Generation::Token token, QString section, std::optional<double> limit);
     QCoro::Task<> fetchContext();
+    QCoro::Task<> fetchMapToken();
+    void useMapToken(const QString& token);
     void historyArrived(AssetHistory history, const AssetHistoryWindow& window);
     void onLifecycleChanged();
     void syncActivity();
@@ -246,9 +292,12 @@ private:
     bool m_exporting = false;
     bool m_sessionExpired = false;
     bool m_tileFailureShown = false;
+    QString m_tileToken;
 
     HistoryPanelType m_panel = HistoryPanelType::Gauges;
     bool m_dataListExpanded = false;
+    bool m_graphExpanded = false;
+    double m_dataListShare = history_layout::defaultDataListShare;
     std::optional<Json> m_context;
     Json m_analysis = Json::object();
     std::optional<QString> m_analysisError;

@@ -1,5 +1,7 @@
 #include "live_map/history/history_screen_view.h"
 
+#include "desktop/native_tab_scopes.h"
+#include "desktop/workspace_format_exception.h"
 #include "live_map/canvas/map_view.h"
 #include "live_map/history/asset_history_layout.h"
 #include "live_map/history/asset_history_screen.h"
@@ -53,12 +55,86 @@ bool HistoryScreenLayout::toolbarOneRow() const
 
 QString HistoryScreenLayout::titleLabel() const
 {
-    return history_layout::title(false, m_windowWidth, m_assetLabel).label;
+    return history_layout::title(m_graphExpanded, m_windowWidth, m_assetLabel).label;
 }
 
 QString HistoryScreenLayout::titleText() const
 {
-    return history_layout::title(false, m_windowWidth, m_assetLabel).text;
+    return history_layout::title(m_graphExpanded, m_windowWidth, m_assetLabel).text;
+}
+
+bool HistoryScreenLayout::dataListFullWidth() const
+{
+    return m_dataListExpanded && panelOf(m_panel) == HistoryPanelType::DataList;
+}
+
+bool HistoryScreenLayout::mapHidden() const
+{
+    return m_graphExpanded || dataListFullWidth();
+}
+
+bool HistoryScreenLayout::dataListWorkspace() const
+{
+    return wide() && panelOf(m_panel) == HistoryPanelType::DataList;
+}
+
+history_layout::DataListSplit HistoryScreenLayout::split() const
+{
+    const double width = m_bodyWidth - (rail() ? history_layout::railPixels : 0);
+    return history_layout::dataListSplit(width, m_textScale, m_dataListShare);
+}
+
+double HistoryScreenLayout::dataListWidth() const
+{
+    const history_layout::DataListSplit s = split();
+    return dataListFullWidth() ? s.available + history_layout::dividerPixels : s.listWidth;
+}
+
+double HistoryScreenLayout::dataListMapWidth() const
+{
+    return split().mapWidth;
+}
+
+double HistoryScreenLayout::dataListShown() const
+{
+    return split().share;
+}
+
+bool HistoryScreenLayout::dataListCanIncrease() const
+{
+    return split().canIncrease();
+}
+
+bool HistoryScreenLayout::dataListCanDecrease() const
+{
+    return split().canDecrease();
+}
+
+double HistoryScreenLayout::dataListShareForKey(const QString& key) const
+{
+    const history_layout::DataListSplit s = split();
+    if (key == u"left")
+        return s.clamped(s.share - history_layout::dataListStep);
+    if (key == u"right")
+        return s.clamped(s.share + history_layout::dataListStep);
+    if (key == u"home")
+        return s.clamped(history_layout::defaultDataListShare);
+    return s.share;
+}
+
+double HistoryScreenLayout::dataListShareDragged(double dx) const
+{
+    const history_layout::DataListSplit s = split();
+    return s.available > 0 ? s.clamped(s.share + dx / s.available) : s.share;
+}
+
+QString HistoryScreenLayout::collapseText() const
+{
+    if (m_dataListExpanded)
+        return QStringLiteral("Return to map and data list");
+    if (m_graphExpanded)
+        return QStringLiteral("Return to map and history");
+    return QString();
 }
 
 QString HistoryScreenLayout::panelLabel() const
@@ -119,6 +195,7 @@ void HistoryMapLink::connectBoth()
         return;
     m_connections << connect(m_screen, &AssetHistoryScreenState::changed, this, &HistoryMapLink::draw);
     m_connections << connect(m_screen, &AssetHistoryScreenState::fitRequested, this, &HistoryMapLink::fit);
+    m_connections << connect(m_map, &MapView::tileFailed, m_screen, &AssetHistoryScreenState::reportTileFailure);
     // A fit asked for before the map has a size waits for it.
     const auto fitWhenSized = [this] {
         if (m_fitPending)
@@ -181,6 +258,90 @@ void HistoryMapLink::fit()
     m_fitPending = m_map->size().isEmpty();
     if (!m_fitPending)
         m_map->fitPoints(historyRoutePoints(*m_screen->history()), QMarginsF(48, 48, 48, 48), 17, false);
+}
+
+// ---- the data list's full width ---------------------------------------------------------------
+
+HistoryDataListWidth::HistoryDataListWidth(QObject* parent)
+    : QObject(parent)
+{ }
+
+HistoryDataListWidth::~HistoryDataListWidth()
+{
+    release();
+}
+
+void HistoryDataListWidth::setScreen(AssetHistoryScreenState* screen)
+{
+    if (m_screen == screen)
+        return;
+    release();
+    m_screen = screen;
+    link();
+    emit linksChanged();
+}
+
+void HistoryDataListWidth::setList(HistoryDataListState* list)
+{
+    if (m_list == list)
+        return;
+    release();
+    m_list = list;
+    link();
+    emit linksChanged();
+}
+
+void HistoryDataListWidth::release()
+{
+    QObject::disconnect(m_following);
+    // A list left behind flips its own width again.
+    if (m_list)
+        m_list->onToggleExpanded = nullptr;
+}
+
+void HistoryDataListWidth::link()
+{
+    if (!m_screen || !m_list)
+        return;
+    m_list->onToggleExpanded = [screen = m_screen] {
+        if (screen)
+            screen->toggleDataListExpanded();
+    };
+    m_following = connect(m_screen, &AssetHistoryScreenState::changed, this, &HistoryDataListWidth::follow);
+    follow();
+}
+
+void HistoryDataListWidth::follow()
+{
+    if (m_screen && m_list)
+        m_list->setExpanded(m_screen->dataListExpanded());
+}
+
+// ---- pre-start answers ---------------------------------------------------------------------------
+
+HistoryPrestartAnswers::HistoryPrestartAnswers(QObject* parent)
+    : QObject(parent)
+{ }
+
+bool HistoryPrestartAnswers::open(const QString& prestartId)
+{
+    if (!m_screen || !m_host)
+        return false;
+    std::optional<NativePrestartTabRequest> request;
+    try {
+        request = m_screen->prestartRequest(prestartId);
+    } catch (const WorkspaceFormatException&) {
+        return false;
+    }
+    if (!request)
+        return false;
+    const std::shared_ptr<const NativePrestartTabsScope> scope = NativePrestartTabsScope::maybeOf(m_host);
+    if (!scope)
+        return false;
+    if (scope->open(*request))
+        return true;
+    m_screen->historyMessage(QString::fromLatin1(refusedText));
+    return false;
 }
 
 } // namespace vantorel

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "live_map/canvas/map_view.h"
+#include "live_map/history/asset_history_layout.h"
 #include "live_map/history/asset_history.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_speeding.h"
+#include "live_map/history_graph/history_data_list.h"
 
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -18,7 +21,8 @@ namespace vantorel {
 
 /// The history screen's frame for its view: what the space of this layout pass gives (narrow
 /// or wide, the rail, the inspector's width, the roomy narrow form, the app bar's title) and
-/// the views the rail, the selector and the tabs offer.
+/// the views the rail, the selector and the tabs offer; the full-screen graph and the full-width
+/// data list.
 class HistoryScreenLayout : public QObject
 {
     Q_OBJECT
@@ -29,6 +33,9 @@ class HistoryScreenLayout : public QObject
     Q_PROPERTY(double textScale MEMBER m_textScale NOTIFY changed)
     Q_PROPERTY(QString panel MEMBER m_panel NOTIFY changed)
     Q_PROPERTY(QString assetLabel MEMBER m_assetLabel NOTIFY changed)
+    Q_PROPERTY(bool graphExpanded MEMBER m_graphExpanded NOTIFY changed)
+    Q_PROPERTY(bool dataListExpanded MEMBER m_dataListExpanded NOTIFY changed)
+    Q_PROPERTY(double dataListShare MEMBER m_dataListShare NOTIFY changed)
     Q_PROPERTY(bool wide READ wide NOTIFY changed)
     Q_PROPERTY(bool rail READ rail NOTIFY changed)
     Q_PROPERTY(double railWidth READ railWidth CONSTANT)
@@ -41,6 +48,20 @@ class HistoryScreenLayout : public QObject
     Q_PROPERTY(QString panelIcon READ panelIcon NOTIFY changed)
     /// Each view as {name, label, icon}, in the order they are offered.
     Q_PROPERTY(QVariantList views READ views CONSTANT)
+    /// The data list over the whole width (the divider and the map hidden).
+    Q_PROPERTY(bool dataListFullWidth READ dataListFullWidth NOTIFY changed)
+    /// The map is kept but hidden behind the expanded graph or the full-width data list.
+    Q_PROPERTY(bool mapHidden READ mapHidden NOTIFY changed)
+    /// The app bar's collapse button's tooltip; empty when nothing is expanded.
+    Q_PROPERTY(QString collapseText READ collapseText NOTIFY changed)
+    /// The wide data list view: the list and the map split by the divider, the replay below both.
+    Q_PROPERTY(bool dataListWorkspace READ dataListWorkspace NOTIFY changed)
+    /// The split beside the rail: the list's and the map's widths and the share held.
+    Q_PROPERTY(double dataListWidth READ dataListWidth NOTIFY changed)
+    Q_PROPERTY(double dataListMapWidth READ dataListMapWidth NOTIFY changed)
+    Q_PROPERTY(double dataListShown READ dataListShown NOTIFY changed)
+    Q_PROPERTY(bool dataListCanIncrease READ dataListCanIncrease NOTIFY changed)
+    Q_PROPERTY(bool dataListCanDecrease READ dataListCanDecrease NOTIFY changed)
 
 public:
     explicit HistoryScreenLayout(QObject* parent = nullptr);
@@ -56,6 +77,20 @@ public:
     QString panelLabel() const;
     QString panelIcon() const;
     QVariantList views() const;
+    bool dataListFullWidth() const;
+    bool mapHidden() const;
+    QString collapseText() const;
+    bool dataListWorkspace() const;
+    double dataListWidth() const;
+    double dataListMapWidth() const;
+    double dataListShown() const;
+    bool dataListCanIncrease() const;
+    bool dataListCanDecrease() const;
+    /// The share a divider key asks for: "left" and "right" a step less or more, "home" the
+    /// default; within the split's limits.
+    Q_INVOKABLE double dataListShareForKey(const QString& key) const;
+    /// The share after a drag of `dx` pixels (unchanged when the split has no width).
+    Q_INVOKABLE double dataListShareDragged(double dx) const;
 
 signals:
     void changed();
@@ -67,11 +102,16 @@ private:
     double m_textScale = 1;
     QString m_panel = QStringLiteral("gauges");
     QString m_assetLabel;
+    bool m_graphExpanded = false;
+    bool m_dataListExpanded = false;
+    double m_dataListShare = history_layout::defaultDataListShare;
+
+    history_layout::DataListSplit split() const;
 };
 
 /// Draws a history screen's route and the speeding stretches of its analysis on its map and fits
 /// the camera when the screen asks: the lines are set again only when the history or the speeding
-/// section is replaced.
+/// section is replaced. The map's tile failures go to the screen's one notice.
 class HistoryMapLink : public QObject
 {
     Q_OBJECT
@@ -114,6 +154,64 @@ private:
     int m_lineCount = 0;
     int m_stretchLineCount = 0;
     bool m_fitPending = false;
+};
+
+/// The data list's "Full width" button over the screen's full width: the button flips the
+/// screen's, and the list shows the screen's, so a view change or a map tap that leaves full width
+/// also turns the button back.
+class HistoryDataListWidth : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vantorel::AssetHistoryScreenState* screen READ screen WRITE setScreen NOTIFY linksChanged)
+    Q_PROPERTY(vantorel::HistoryDataListState* list READ list WRITE setList NOTIFY linksChanged)
+
+public:
+    explicit HistoryDataListWidth(QObject* parent = nullptr);
+    ~HistoryDataListWidth() override;
+
+    AssetHistoryScreenState* screen() const { return m_screen; }
+    void setScreen(AssetHistoryScreenState* screen);
+    HistoryDataListState* list() const { return m_list; }
+    void setList(HistoryDataListState* list);
+
+signals:
+    void linksChanged();
+
+private:
+    void release();
+    void link();
+    void follow();
+
+    QPointer<AssetHistoryScreenState> m_screen;
+    QPointer<HistoryDataListState> m_list;
+    QMetaObject::Connection m_following;
+};
+
+/// Opens a pre-start's answers from the history screen: as a pre-start tab of the workspace
+/// around `host`, and when the workspace refuses, the screen says so. Outside a workspace there
+/// is no pre-start screen to push, so nothing opens.
+class HistoryPrestartAnswers : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vantorel::AssetHistoryScreenState* screen MEMBER m_screen NOTIFY linksChanged)
+    Q_PROPERTY(QQuickItem* host MEMBER m_host NOTIFY linksChanged)
+
+public:
+    static constexpr auto refusedText = "Pre-start answers are unavailable in this workspace.";
+
+    explicit HistoryPrestartAnswers(QObject* parent = nullptr);
+
+    /// Whether a workspace took the request.
+    Q_INVOKABLE bool open(const QString& prestartId);
+
+signals:
+    void linksChanged();
+
+private:
+    QPointer<AssetHistoryScreenState> m_screen;
+    QPointer<QQuickItem> m_host;
 };
 
 } // namespace vantorel

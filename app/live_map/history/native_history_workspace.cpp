@@ -30,6 +30,9 @@ AssetHistoryScreen NativeHistoryWorkspace::screenFor(const NativeHistoryTabReque
     if (request.initialWindow)
         screen.initialWindow = AssetHistoryWindow(request.initialWindow->first, request.initialWindow->second);
     screen.initialPanel = request.initialPanelType();
+    screen.darkMap = request.darkMap;
+    screen.satellite = request.satellite;
+    screen.mapboxStyle = request.mapboxStyle.value_or(QString());
     return screen;
 }
 

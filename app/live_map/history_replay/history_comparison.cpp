@@ -8,7 +8,6 @@
 #include "live_map/client/live_map_exception.h"
 #include "platform/app_lifecycle.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -69,13 +68,6 @@ QList<QList<GeoPoint>> comparisonSegmentsFor(const QList<AssetHistoryRecord>& re
     }
     close();
     return segments;
-}
-
-bool isPublicMapToken(const QString& token)
-{
-    static const QRegularExpression publicToken(
-        QRegularExpression::anchoredPattern(QStringLiteral("pk\\.[A-Za-z0-9._-]+")));
-    return publicToken.match(token).hasMatch();
 }
 
 // ---- one side's map ------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/generation.h"
+#include "live_map/canvas/map_basemap.h"
 #include "live_map/canvas/map_camera.h"
 #include "live_map/canvas/map_view.h"
 #include "live_map/history/asset_history.h"
@@ -38,8 +39,6 @@ const AssetHistoryRecord* comparisonRecordAtOrBefore(const QList<AssetHistoryRec
 /// The track's lines: a gap of more than 300 s or a record without a position starts a new line,
 /// and a line of a single point is dropped.
 QList<QList<GeoPoint>> comparisonSegmentsFor(const QList<AssetHistoryRecord>& records);
-/// A map service token of the public (browser) form; any other is never sent to a tile server.
-bool isPublicMapToken(const QString& token);
 
 /// What both comparison maps draw with, handed down by the history screen.
 struct HistoryComparisonBasemap

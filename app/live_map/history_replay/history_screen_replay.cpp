@@ -47,6 +47,7 @@ HistoryScreenReplay::HistoryScreenReplay(AssetHistoryScreenState* screen, Clock*
     , m_zone(screen->zone())
 {
     connect(screen, &AssetHistoryScreenState::changed, this, &HistoryScreenReplay::screenChanged);
+    connect(screen, &AssetHistoryScreenState::replayPauseRequested, this, &HistoryScreenReplay::pause);
     m_wasActive = screen->active();
     screenChanged();
 }
@@ -234,6 +235,9 @@ void HistoryScreenReplay::replayRange(const AssetHistoryWindow& window)
                                   QStringLiteral("Selected interval"))) {
         m_selectedTrip.reset();
         emit changed();
+        // The range plays on the map, so the graph gives the screen back.
+        if (m_screen)
+            m_screen->collapseGraph();
         m_controller->play();
         return;
     }
