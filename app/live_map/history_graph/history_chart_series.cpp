@@ -182,43 +182,29 @@ HistoryChartSeriesList history_chart::canSeries(const QList<AssetHistoryCanRecor
         std::vector<int> previous;
         std::vector<int> current;
         for (std::size_t r = first; r < end; ++r) {
-            const Json& map = records[qsizetype(r)].fields;
-            if (!map.is_object())
-                continue;
             current.clear();
             std::size_t place = 0;
-            for (auto it = map.begin(); it != map.end(); ++it, ++place) {
-                const std::string& name = it.key();
+            records[qsizetype(r)].forEachField([&](const AssetHistoryCanField& entry) {
+                const std::string_view name = entry.name();
                 int slot;
                 // A record usually repeats the previous one's names.
                 if (place < previous.size() && chunk.names[std::size_t(previous[place])] == name) {
                     slot = previous[place];
                 } else {
-                    const auto [found, added] = slotOf.try_emplace(name, int(chunk.names.size()));
+                    const auto [found, added] = slotOf.try_emplace(std::string(name), int(chunk.names.size()));
                     if (added) {
-                        chunk.names.push_back(name);
+                        chunk.names.emplace_back(name);
                         chunk.fields.emplace_back();
-                        info.push_back(infoOf(name));
+                        info.push_back(infoOf(chunk.names.back()));
                     }
                     slot = found->second;
                 }
+                ++place;
                 current.push_back(slot);
                 CanChunk::Field& field = chunk.fields[std::size_t(slot)];
-                // One walk over the entry's few members instead of a look-up for each.
-                const Json* measure = nullptr;
-                const Json* value = nullptr;
-                const Json* raw = nullptr;
-                if (it.value().is_object()) {
-                    for (auto e = it.value().begin(); e != it.value().end(); ++e) {
-                        const std::string& k = e.key();
-                        if (k == "value")
-                            value = &*e;
-                        else if (k == "measure")
-                            measure = &*e;
-                        else if (k == "raw")
-                            raw = &*e;
-                    }
-                }
+                const Json* measure = entry.measure();
+                const Json* value = entry.value();
+                const Json* raw = entry.raw();
                 std::string measureText;
                 if (measure && !measure->is_null())
                     measureText = measure->is_string() ? measure->get_ref<const std::string&>() : measure->dump();
@@ -235,7 +221,7 @@ HistoryChartSeriesList history_chart::canSeries(const QList<AssetHistoryCanRecor
                 }
                 field.indexes.push_back(quint32(r));
                 field.values.push_back(number);
-            }
+            });
             std::swap(previous, current);
         }
     });
