@@ -460,6 +460,7 @@ int main(int argc, char** argv)
     status |= vantorel::testing::runHistoryChartSeriesTests(argc, argv);
     status |= vantorel::testing::runHistoryDataListTests(argc, argv);
     status |= vantorel::testing::runHistoryUsageGraphTests(argc, argv);
+    status |= vantorel::testing::runHistoryGraphScreenTests(argc, argv);
     return status;
 }
 

@@ -46,6 +46,9 @@ struct AssetHistoryScreen
     HistoryPanelType initialPanel = HistoryPanelType::Gauges;
 
     std::function<void()> onSessionExpired;
+    /// The signed-in account's namespace, which keys the account's own documents on this
+    /// device (the data list's columns); none, or an empty callback, when the host has none.
+    std::function<QCoro::Task<std::optional<QString>>()> bookmarkAccount;
     std::function<void(HistoryPanelType)> onPanelChanged;
     std::function<void(const AssetHistoryWindow&)> onWindowChanged;
     std::function<void()> onClose;
