@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+Q_DECLARE_METATYPE(vantorel::Json)
+
 namespace vantorel::testing {
 
 namespace {
@@ -387,6 +389,53 @@ private slots:
         // Every raw id reads back as its column.
         for (const HistoryDataColumn& column : columns.mid(12))
             QCOMPARE(historyDataColumnFromId(column.id), std::optional<HistoryDataColumn>(column));
+    }
+
+    // Records mostly repeat the keys of the one before; every path of every record is still a
+    // column, once, however the shapes change from one record to the next.
+    void rawColumnsOfChangingShapes_data()
+    {
+        QTest::addColumn<QList<Json>>("properties");
+        QTest::newRow("the same keys each time")
+            << QList<Json>{Json{{"a", 1}, {"b", {{"c", 1}}}}, Json{{"a", 2}, {"b", {{"c", 2}}}}};
+        QTest::newRow("a value turns into an object")
+            << QList<Json>{Json{{"a", 1}, {"b", 2}}, Json{{"a", {{"x", 1}}}, {"b", 2}}};
+        QTest::newRow("an object turns flat, then nests elsewhere")
+            << QList<Json>{Json{{"a", {{"x", 1}}}, {"b", 2}}, Json{{"a", 1}, {"x", 3}}, Json{{"b", {{"x", 1}}}}};
+        QTest::newRow("fewer keys, then more")
+            << QList<Json>{Json{{"a", 1}, {"b", 1}, {"c", 1}}, Json{{"a", 1}}, Json{{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}}};
+        QTest::newRow("the same key one level up")
+            << QList<Json>{Json{{"a", {{"b", 1}}}}, Json{{"a", 1}, {"b", 1}}};
+        QTest::newRow("the same keys under another parent")
+            << QList<Json>{Json{{"a", {{"k", 1}}}, {"b", 1}}, Json{{"a", 1}, {"b", {{"k", 1}}}}};
+    }
+
+    void rawColumnsOfChangingShapes()
+    {
+        QFETCH(QList<Json>, properties);
+        const AssetHistory history = historyWith(properties);
+        QStringList expected;
+        const auto walk = [&](const auto& self, const Json& object, QStringList path) -> void {
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                QStringList keys = path;
+                keys.append(QString::fromStdString(it.key()));
+                expected.append(historyDataRawColumnId(keys));
+                if (it->is_object())
+                    self(self, *it, keys);
+            }
+        };
+        for (const AssetHistoryRecord& record : history.records())
+            walk(walk, record.properties(), {});
+        expected.removeDuplicates();
+        expected.sort();
+        QStringList ids;
+        for (const HistoryDataColumn& column : historyDataColumns(history).mid(historyDataBuiltInColumns().size()))
+            ids.append(column.id);
+        const qsizetype count = ids.size();
+        ids.removeDuplicates();
+        QCOMPARE(ids.size(), count);
+        ids.sort();
+        QCOMPARE(ids, expected);
     }
 
     void sorting_data()

@@ -234,22 +234,48 @@ QList<HistoryDataColumn> historyDataColumns(const AssetHistory& history)
     std::vector<Run> runs((std::size_t(records.size()) + chunkSize - 1) / chunkSize);
     forEachChunk(std::size_t(records.size()), chunkSize, 3, [&](std::size_t first, std::size_t end) {
         Run& run = runs[first / chunkSize];
-        const auto collect = [&](const auto& self, QByteArrayView text, const QByteArray& parent, int depth) -> void {
+        // A record mostly repeats the keys of the one before in the same order: while it does,
+        // its paths were seen already and are neither built nor looked up.
+        struct Place
+        {
+            int depth;
+            QByteArray key;
+        };
+        std::vector<Place> places;
+        std::size_t at = 0;
+        bool same = true;
+        QByteArray path;
+        const auto collect = [&](const auto& self, QByteArrayView text, int depth) -> void {
             forEachMember(text, [&](QByteArrayView key, QByteArrayView value) {
-                QByteArray path = parent;
+                const qsizetype parent = path.size();
                 if (depth > 0)
                     path.append('\0');
                 path.append(key);
-                if (!run.seen.contains(path)) {
-                    run.seen.insert(path);
-                    run.order.append(path);
+                if (same && at < places.size() && places[at].depth == depth && places[at].key == key) {
+                    ++at;
+                } else {
+                    if (same) {
+                        same = false;
+                        places.resize(at);
+                    }
+                    places.push_back({depth, key.toByteArray()});
+                    if (!run.seen.contains(path)) {
+                        run.seen.insert(path);
+                        run.order.append(path);
+                    }
                 }
                 if (!value.isEmpty() && value.front() == '{' && depth + 1 < maxPathKeys)
-                    self(self, value, path, depth + 1);
+                    self(self, value, depth + 1);
+                path.truncate(parent);
             });
         };
-        for (std::size_t i = first; i < end; ++i)
-            collect(collect, records[qsizetype(i)].propertiesText(), QByteArray(), 0);
+        for (std::size_t i = first; i < end; ++i) {
+            at = 0;
+            same = true;
+            collect(collect, records[qsizetype(i)].propertiesText(), 0);
+            if (same)
+                places.resize(at);
+        }
     });
     QSet<QByteArray> seen;
     QList<HistoryDataColumn> raw;
