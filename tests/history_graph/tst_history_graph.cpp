@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <numeric>
+
 Q_DECLARE_METATYPE(vantorel::Json)
 
 namespace vantorel::testing {
@@ -462,6 +465,53 @@ private slots:
                                                   Json{{"speed", 50}}});
         QCOMPARE(minutesOf(historyDataSortedRecords(history.records(), *historyDataColumnFromId(column), descending)),
                  minutes);
+    }
+
+    // However the keys are sorted, the order is the stable sort of the keys as compared one by
+    // one: gaps last in both directions, equal keys in record order.
+    void sortOrderIsTheStableSortOfTheKeys_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QList<Json>>("values"); // of the column's property; null: absent
+        const QString raw = historyDataRawColumnId({QStringLiteral("v")});
+        const QString device = QStringLiteral("deviceTime");
+        const QList<Json> numbers{3, nullptr, -1, 3, "2.5", 1e2, Json::parse("-0"), 0, 18446744073709551615ull,
+                                  -12.75, " 7 ", 1.5e-3};
+        const QList<Json> mixed{true, 1, false, nullptr, 0, true, 1.0, "x y"};
+        const QList<Json> flagsAndNumbers{true, 1, false, nullptr, 0, true, 1.0};
+        const QList<Json> times{"9000-01-01T00:00:00.000001Z", "9000-01-01T00:00:00.000002Z",
+                                "9000-01-01T00:00:00.000001Z", nullptr, "2024-05-01T10:00:00Z", "1900-01-01T00:00:00Z"};
+        QTest::newRow("numbers with gaps") << raw << numbers;
+        QTest::newRow("numbers and flags") << raw << flagsAndNumbers;
+        QTest::newRow("with a text") << raw << mixed;
+        QTest::newRow("device times a microsecond apart") << device << times;
+    }
+
+    void sortOrderIsTheStableSortOfTheKeys()
+    {
+        QFETCH(QString, column);
+        QFETCH(QList<Json>, values);
+        const char* name = column == u"deviceTime" ? "record_time_device" : "v";
+        QList<Json> properties;
+        for (const Json& value : values)
+            properties.append(value.is_null() ? Json::object() : Json{{name, value}});
+        const AssetHistory history = historyWith(properties);
+        const HistoryDataColumn sortedBy = *historyDataColumnFromId(column);
+        for (const bool descending : {false, true}) {
+            std::vector<HistoryDataSortValue> keys;
+            for (const AssetHistoryRecord& record : history.records())
+                keys.push_back(historyDataSortValue(sortedBy, record));
+            QList<qsizetype> expected(history.records().size());
+            std::iota(expected.begin(), expected.end(), 0);
+            std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
+                const HistoryDataSortValue& x = keys[std::size_t(a)];
+                const HistoryDataSortValue& y = keys[std::size_t(b)];
+                if (x.kind == HistoryDataSortValue::Kind::none || y.kind == HistoryDataSortValue::Kind::none)
+                    return y.kind == HistoryDataSortValue::Kind::none && x.kind != HistoryDataSortValue::Kind::none;
+                return descending ? historyDataCompare(x, y) > 0 : historyDataCompare(x, y) < 0;
+            });
+            QCOMPARE(historyDataSortedOrder(history.records(), sortedBy, descending), expected);
+        }
     }
 
     void coordinatesSortAsText()
