@@ -485,6 +485,11 @@ private slots:
         QTest::newRow("numbers and flags") << raw << flagsAndNumbers;
         QTest::newRow("with a text") << raw << mixed;
         QTest::newRow("device times a microsecond apart") << device << times;
+        // Enough records to sort in runs side by side: equal texts must keep their order across runs.
+        QList<Json> manyTexts;
+        for (int i = 0; i < 10000; ++i)
+            manyTexts.append(i % 7 == 0 ? Json(nullptr) : i % 5 == 0 ? Json(i % 3) : Json("t" + std::to_string(i * 37 % 11)));
+        QTest::newRow("many texts with ties") << raw << manyTexts;
     }
 
     void sortOrderIsTheStableSortOfTheKeys()

@@ -475,14 +475,26 @@ QList<qsizetype> historyDataSortedOrder(const QList<AssetHistoryRecord>& records
         return order;
     }
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    const auto earlier = [&](qsizetype a, qsizetype b) {
         const HistoryDataSortValue& x = keys[std::size_t(a)];
         const HistoryDataSortValue& y = keys[std::size_t(b)];
         if (x.kind == Kind::none || y.kind == Kind::none)
             return x.kind != Kind::none && y.kind == Kind::none;
         const int compared = historyDataCompare(x, y);
         return descending ? compared > 0 : compared < 0;
+    };
+    // Texts compare slowly: runs of the order are sorted side by side, then merged in order,
+    // each merge keeping equal keys of the earlier run first, which is the stable sort.
+    constexpr std::size_t runs = 4;
+    const std::size_t size = std::size_t(order.size());
+    const std::size_t run = std::max<std::size_t>(4096, (size + runs - 1) / runs);
+    forEachChunk(size, run, int(runs - 1), [&](std::size_t first, std::size_t end) {
+        std::stable_sort(order.begin() + qsizetype(first), order.begin() + qsizetype(end), earlier);
     });
+    for (std::size_t width = run; width < size; width *= 2)
+        for (std::size_t first = 0; first + width < size; first += 2 * width)
+            std::inplace_merge(order.begin() + qsizetype(first), order.begin() + qsizetype(first + width),
+                               order.begin() + qsizetype(std::min(size, first + 2 * width)), earlier);
     return order;
 }
 
