@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <future>
 #include <string>
 #include <unordered_map>
 
@@ -397,11 +398,15 @@ HistoryChartStatistics HistoryChartSeries::computeStatistics(qsizetype first, qs
 
 QList<HistoryChartPoint> HistoryChartSeries::drawingPoints(int width, HistoryTimeUs start, qint64 duration) const
 {
-    if (m_drawingCache.size() > cacheLimit)
-        m_drawingCache.clear();
-    for (const DrawingEntry& entry : std::as_const(m_drawingCache))
-        if (entry.duration == duration && entry.start == start && entry.width == width)
-            return entry.points;
+    // The least recently used entry goes first: a drag asks for a new window every frame, and
+    // the overview's unchanged one must stay.
+    for (qsizetype i = 0; i < m_drawingCache.size(); ++i) {
+        const DrawingEntry& entry = m_drawingCache.at(i);
+        if (entry.duration == duration && entry.start == start && entry.width == width) {
+            m_drawingCache.move(i, m_drawingCache.size() - 1);
+            return m_drawingCache.last().points;
+        }
+    }
 
     const qsizetype first = lowerBound(start);
     const qsizetype end = upperBound(start + duration);
@@ -430,26 +435,35 @@ QList<HistoryChartPoint> HistoryChartSeries::drawingPoints(int width, HistoryTim
         walk([&](HistoryChartPoint p) { reducer.add(p); });
         reducer.close();
     }
+    if (m_drawingCache.size() >= cacheLimit)
+        m_drawingCache.removeFirst();
     m_drawingCache.append({duration, start, width, out});
     return out;
 }
 
 HistoryChartStatistics HistoryChartSeries::statistics(HistoryTimeUs start, HistoryTimeUs end) const
 {
-    if (m_statisticsCache.size() > cacheLimit)
-        m_statisticsCache.clear();
-    for (const StatisticsEntry& entry : std::as_const(m_statisticsCache))
-        if (entry.start == start && entry.end == end)
-            return entry.statistics;
+    for (qsizetype i = 0; i < m_statisticsCache.size(); ++i) {
+        if (m_statisticsCache.at(i).start == start && m_statisticsCache.at(i).end == end) {
+            m_statisticsCache.move(i, m_statisticsCache.size() - 1);
+            return m_statisticsCache.last().statistics;
+        }
+    }
     const HistoryChartStatistics computed =
         end < start ? HistoryChartStatistics{} : computeStatistics(lowerBound(start), upperBound(end));
+    if (m_statisticsCache.size() >= cacheLimit)
+        m_statisticsCache.removeFirst();
     m_statisticsCache.append({start, end, computed});
     return computed;
 }
 
 HistoryChartSeriesList historySeries(const AssetHistory& history)
 {
-    return history_chart::recordSeries(history.records()) + history_chart::canSeries(history.canRecords());
+    // The CAN series are read beside the records' series: neither needs the other.
+    auto can = std::async(std::launch::async, [&history] { return history_chart::canSeries(history.canRecords()); });
+    HistoryChartSeriesList series = history_chart::recordSeries(history.records());
+    series += can.get();
+    return series;
 }
 
 QList<HistoryChartPoint> historyChartBuckets(const QList<HistoryChartPoint>& points, int width, HistoryTimeUs start,
