@@ -452,6 +452,24 @@ private slots:
         }
     }
 
+    void canRecordsWithEveryTextValueDifferent()
+    {
+        // More distinct texts than a reading thread remembers: each still reads back as sent.
+        Json can = Json::array();
+        for (int i = 0; i < 12000; ++i)
+            can.push_back({{"record_time", "2024-05-01T10:00:00Z"},
+                           {"can_data_decoded", {{"fields", {{"Code", {{"value", "v" + std::to_string(i)}}},
+                                                             {"Note", {{"value", "n" + std::to_string(i % 5000)}}}}}}}});
+        const AssetHistory history = AssetHistory::fromBytes(encodeJson(reply(Json::array(), {{"canbus_records", can}})));
+        QCOMPARE(history.canRecords().size(), 12000);
+        for (qsizetype i = 0; i < 12000; ++i) {
+            const Json expected = can.at(std::size_t(i)).at("can_data_decoded").at("fields");
+            if (history.canRecords().at(i).fields() != expected)
+                QFAIL(qPrintable(QStringLiteral("record %1: %2").arg(i).arg(
+                    QString::fromUtf8(encodeJson(history.canRecords().at(i).fields())))));
+        }
+    }
+
     void canRecordsOfTwoHistoriesKeepTheirOwnNames()
     {
         // Enough records for every reading thread, the same places named otherwise in each.

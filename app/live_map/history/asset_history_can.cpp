@@ -116,6 +116,9 @@ struct LocalInterning
         if (const auto found = texts.find(key); found != texts.end())
             return found->second;
         const quint32 id = shared.text(value);
+        // Kept small: text values may all differ, and this outlives the read on its thread.
+        if (texts.size() >= 4096)
+            texts.clear();
         texts.emplace(std::move(key), id);
         return id;
     }
