@@ -435,7 +435,7 @@ QList<HistoryChartPoint> HistoryChartSeries::drawingPoints(int width, HistoryTim
         walk([&](HistoryChartPoint p) { reducer.add(p); });
         reducer.close();
     }
-    if (m_drawingCache.size() >= cacheLimit)
+    if (m_drawingCache.size() > cacheLimit)
         m_drawingCache.removeFirst();
     m_drawingCache.append({duration, start, width, out});
     return out;
@@ -451,7 +451,7 @@ HistoryChartStatistics HistoryChartSeries::statistics(HistoryTimeUs start, Histo
     }
     const HistoryChartStatistics computed =
         end < start ? HistoryChartStatistics{} : computeStatistics(lowerBound(start), upperBound(end));
-    if (m_statisticsCache.size() >= cacheLimit)
+    if (m_statisticsCache.size() > cacheLimit)
         m_statisticsCache.removeFirst();
     m_statisticsCache.append({start, end, computed});
     return computed;
