@@ -1,6 +1,6 @@
 // The usage graph and the raw data table of a loaded history of 1, 31 and 92 days (a record every
 // 10 s with the ten numeric keys, about 800,000 at 92 days; a CAN record every 40 s with 40
-// decoded fields, about 200,000 at 92 days, where it carries 10 fields). Arguments: days and CAN
+// decoded fields, about 200,000 at 92 days). Arguments: days and CAN
 // fields, to measure one span only. Each figure is printed on a line of its own, as the
 // wall time and the processor time of every thread of the process (the series are built on a few
 // threads), the best of a few runs.
@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,10 +64,10 @@ QByteArray iso(qint64 seconds)
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate).toLatin1();
 }
 
-QByteArray reply(int days, int canFields)
+QByteArray reply(int days, int canFields, bool withRecords = true)
 {
     QByteArray out;
-    const int records = days * 86400 / recordStep;
+    const int records = withRecords ? days * 86400 / recordStep : 0;
     const int cans = days * 86400 / canStep;
     out.reserve(qsizetype(records) * 420 + qsizetype(cans) * canFields * 48);
     out.append(R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[)");
@@ -136,8 +138,26 @@ QByteArray reply(int days, int canFields)
     return out;
 }
 
+std::size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+/// The heap a loaded history's CAN records hold, a decoded field.
+void canMemory(int days, int canFields)
+{
+    const QByteArray text = reply(days, canFields, false);
+    const std::size_t before = heapInUse();
+    const AssetHistory history = AssetHistory::fromBytes(text);
+    const std::size_t held = heapInUse() - before;
+    const double fields = double(history.canRecords().size()) * canFields;
+    std::printf("%d days: the CAN records held: %.1f MB, %.0f bytes a decoded field (%lld records of %d fields)\n", days,
+                double(held) / 1e6, double(held) / fields, qlonglong(history.canRecords().size()), canFields);
+}
+
 void runSpan(int days, int canFields)
 {
+    canMemory(days, canFields);
     const AssetHistory history = AssetHistory::fromBytes(reply(days, canFields));
     std::printf("%d days: %lld records, %lld CAN records with %d decoded fields\n", days,
                 qlonglong(history.records().size()), qlonglong(history.canRecords().size()), canFields);
@@ -168,7 +188,10 @@ void runSpan(int days, int canFields)
     // their statistics, and the overview's samples (512 over the full window, cached).
     const std::shared_ptr<const HistoryChartSeries> plots[3] = {series[0], series[1], series.last()};
     const qint64 span = full.span() / 3;
+    // The overview was drawn when the graph was shown, before any drag.
+    plots[0]->drawingPoints(512, full.start, full.span());
     std::vector<double> frames;
+    std::vector<double> frameCpu;
     for (int frame = 0; frame < 120; ++frame) {
         const HistoryTimeUs start = full.start + span / 2 + qint64(frame) * span / 240;
         const Timing one = best(1, [&] {
@@ -179,10 +202,12 @@ void runSpan(int days, int canFields)
             plots[0]->drawingPoints(512, full.start, full.span());
         });
         frames.push_back(one.wallMs);
+        frameCpu.push_back(one.cpuMs);
     }
     std::sort(frames.begin(), frames.end());
-    std::printf("%d days: one drag frame (three plots, their statistics and the overview): median %.2f ms, slowest %.2f ms wall (limit 8 ms)\n",
-                days, frames[frames.size() / 2], frames.back());
+    std::sort(frameCpu.begin(), frameCpu.end());
+    std::printf("%d days: one drag frame (three plots, their statistics and the overview): median %.2f ms, slowest %.2f ms wall; processor median %.2f ms, slowest %.2f ms (limit 8 ms)\n",
+                days, frames[frames.size() / 2], frames.back(), frameCpu[frameCpu.size() / 2], frameCpu.back());
     series.clear();
 
     qsizetype columnCount = 0;
@@ -231,9 +256,7 @@ void runSpan(int days, int canFields)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // Each decoded CAN field is a tree of its own in the model (about 850 bytes a field): the
-    // 92-day history's 200,000 CAN records would take about 7 GB with 40 fields, so it carries 10.
-    QList<std::pair<int, int>> spans{{1, 40}, {31, 40}, {92, 10}};
+    QList<std::pair<int, int>> spans{{1, 40}, {31, 40}, {92, 40}};
     if (argc > 1)
         spans = {{QByteArray(argv[1]).toInt(), argc > 2 ? QByteArray(argv[2]).toInt() : 40}};
     for (const auto& [days, fields] : spans)

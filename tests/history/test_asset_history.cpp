@@ -341,9 +341,169 @@ private slots:
         QFETCH(QByteArray, fields);
         const Json can{{"5", {{"record_time", "2024-05-01T10:00:00Z"}, {"can_data_decoded", decodeJson(decoded)}}}};
         for (const AssetHistory& history : readBoth(reply(Json::array(), {{"canbus_records", can}}))) {
-            QVERIFY(history.canRecords().first().fields == decodeJson(fields));
+            QVERIFY(history.canRecords().first().fields() == decodeJson(fields));
             QVERIFY(history.canRecords().first().asGaugePayload().at("5").at("record_time")
                     == Json("2024-05-01T10:00:00Z"));
+        }
+    }
+
+    // The CAN records' fields are kept compactly; every reader must still see what was sent:
+    // the same values of the same types, names in order, and the record whole.
+    void canRecordsReadBackAsSent_data()
+    {
+        QTest::addColumn<QByteArray>("records"); // a JSON list, read as text and as a tree
+        QTest::newRow("typed entries of every kind")
+            << QByteArray(R"j([{"id":"1","record_time":"2024-05-01T10:00:00Z","receive_time":"2024-05-01T10:00:01Z",)j"
+                          R"j("can_data_decoded":{"fields":{)j"
+                          R"j("Engine Speed":{"value":900,"measure":"rpm","is_fault":false},)j"
+                          R"j("Coolant":{"value":-40,"measure":"°C","raw":0,"is_fault":true},)j"
+                          R"j("Fuel Level":{"value":55.0,"measure":"%","raw":"0x37"},)j"
+                          R"j("Load":{"value":null},"Flag":{"value":true,"raw":false},)j"
+                          R"j("Voltage":{"value":"n/a","measure":" V "},"Odometer":{"value":18446744073709551615},)j"
+                          R"j("Empty":{}}}},)j"
+                          R"j({"id":"2","record_time":"2024-05-01T10:00:40Z",)j"
+                          R"j("can_data_decoded":{"fields":{"Engine Speed":{"value":901.5,"measure":"rpm","is_fault":false},)j"
+                          R"j("Coolant":{"value":86,"measure":"°C","raw":86,"is_fault":false}}}}])j");
+        QTest::newRow("names out of order, changing from record to record")
+            << QByteArray(R"j([{"record_time":"2024-05-01T10:00:00Z","can_data_decoded":{"fields":{)j"
+                          R"j("B":{"value":1},"A":{"value":2},"A very long field name indeed":{"value":3}}}},)j"
+                          R"j({"record_time":"2024-05-01T10:00:01Z","can_data_decoded":{"fields":{)j"
+                          R"j("C":{"value":4},"A":{"value":"5"},"B":{"value":6,"measure":"u"}}}},)j"
+                          R"j({"record_time":"2024-05-01T10:00:02Z","can_data_decoded":{"fields":{)j"
+                          R"j("A":{"value":7},"C":{"value":8}}}}])j");
+        QTest::newRow("entries of other shapes")
+            << QByteArray(R"j([{"record_time":"2024-05-01T10:00:00Z","can_data_decoded":{"fields":{)j"
+                          R"j("Object":{"value":{"a":[1,2.5]},"measure":"x"},"List":{"value":[1]},)j"
+                          R"j("Number measure":{"value":1,"measure":7},"Text fault":{"value":1,"is_fault":"yes"},)j"
+                          R"j("Extra member":{"value":1,"unit":"kPa","raw":[0]},)j"
+                          R"j("Not a map":42,"Text":"12 V","Null":null}}}])j");
+        QTest::newRow("decoded as text, with a description")
+            << QByteArray(R"j([{"id":7,"record_time":"2024-05-01T10:00:00Z","can_data_decoded":)j"
+                          + encodeJson(Json(R"j({"description":"Engine","fields":{"RPM":{"value":780,"measure":"rpm"},)j"
+                                            R"j("Température":{"value":"é"}}})j"))
+                          + "}]");
+        QTest::newRow("nothing to read as fields")
+            << QByteArray("[{\"record_time\":\"2024-05-01T10:00:00Z\",\"can_data_decoded\":\"{fields\"},"
+                          R"j({"record_time":"2024-05-01T10:00:01Z","can_data_decoded":"[1]"},)j"
+                          R"j({"record_time":"2024-05-01T10:00:02Z","can_data_decoded":{"fields":[1],"other":2}},)j"
+                          R"j({"record_time":"2024-05-01T10:00:03Z","can_data_decoded":7},)j"
+                          R"j({"record_time":"2024-05-01T10:00:04Z","asset_id":3}])j");
+    }
+
+    void canRecordsReadBackAsSent()
+    {
+        QFETCH(QByteArray, records);
+        const Json sent = decodeJson(records);
+        const QByteArray text = "{\"data\":{\"device_records_geojson\":{\"type\":\"FeatureCollection\",\"features\":[]},"
+                                "\"canbus_records\":" + records + "}}";
+        const auto decodedOf = [](const Json& record) {
+            const Json* decoded = jsonMember(record, "can_data_decoded");
+            if (decoded && decoded->is_string()) {
+                try {
+                    return decodeJson(QByteArray::fromStdString(decoded->get<std::string>()));
+                } catch (const JsonDecodeError&) {
+                    return Json();
+                }
+            }
+            return decoded ? *decoded : Json();
+        };
+        for (const AssetHistory& history : {AssetHistory::fromJson(decodeJson(text)), AssetHistory::fromBytes(text)}) {
+            QCOMPARE(history.canRecords().size(), qsizetype(sent.size()));
+            for (qsizetype i = 0; i < history.canRecords().size(); ++i) {
+                const AssetHistoryCanRecord& record = history.canRecords().at(i);
+                const Json& original = sent.at(std::size_t(i));
+                const Json decoded = decodedOf(original);
+                const Json* sentFields = decoded.is_object() ? jsonMember(decoded, "fields") : nullptr;
+                const Json fields = sentFields && sentFields->is_object() ? *sentFields : Json::object();
+                // Canonical texts tell 1 from 1.0 and a negative integer from an unsigned one.
+                QCOMPARE(canonicalJson(record.fields()), canonicalJson(fields));
+                QCOMPARE(record.fieldCount(), qsizetype(fields.size()));
+
+                auto it = fields.begin();
+                record.forEachField([&](const AssetHistoryCanField& field) {
+                    QVERIFY(it != fields.end());
+                    QCOMPARE(QByteArray::fromStdString(std::string(field.name())), QByteArray::fromStdString(it.key()));
+                    QCOMPARE(canonicalJson(field.entry()), canonicalJson(it.value()));
+                    const Json* value = it->is_object() ? jsonMember(*it, "value") : nullptr;
+                    QCOMPARE(bool(field.value()), bool(value));
+                    if (value)
+                        QCOMPARE(canonicalJson(*field.value()), canonicalJson(*value));
+                    ++it;
+                });
+                QVERIFY(it == fields.end());
+                for (auto entry = fields.begin(); entry != fields.end(); ++entry) {
+                    const std::optional<Json> found = record.field(entry.key());
+                    QVERIFY(found);
+                    QCOMPARE(canonicalJson(*found), canonicalJson(entry.value()));
+                }
+                QVERIFY(!record.field("No such field"));
+
+                // The record whole; a decoded text stays a text holding the same JSON.
+                Json raw = record.raw();
+                Json expected = original;
+                if (const Json* d = jsonMember(original, "can_data_decoded"); d && d->is_string() && sentFields) {
+                    QVERIFY(raw.at("can_data_decoded").is_string());
+                    raw["can_data_decoded"] = decodedOf(raw);
+                    expected["can_data_decoded"] = decoded;
+                }
+                QCOMPARE(canonicalJson(raw), canonicalJson(expected));
+                QCOMPARE(canonicalJson(record.asGaugePayload().at(record.id.toStdString())), canonicalJson(record.raw()));
+            }
+        }
+    }
+
+    void canRecordsWithEveryTextValueDifferent()
+    {
+        // More distinct texts than a reading thread remembers: each still reads back as sent.
+        Json can = Json::array();
+        for (int i = 0; i < 12000; ++i)
+            can.push_back({{"record_time", "2024-05-01T10:00:00Z"},
+                           {"can_data_decoded", {{"fields", {{"Code", {{"value", "v" + std::to_string(i)}}},
+                                                             {"Note", {{"value", "n" + std::to_string(i % 5000)}}}}}}}});
+        const AssetHistory history = AssetHistory::fromBytes(encodeJson(reply(Json::array(), {{"canbus_records", can}})));
+        QCOMPARE(history.canRecords().size(), 12000);
+        for (qsizetype i = 0; i < 12000; ++i) {
+            const Json expected = can.at(std::size_t(i)).at("can_data_decoded").at("fields");
+            if (history.canRecords().at(i).fields() != expected)
+                QFAIL(qPrintable(QStringLiteral("record %1: %2").arg(i).arg(
+                    QString::fromUtf8(encodeJson(history.canRecords().at(i).fields())))));
+        }
+    }
+
+    void canRecordsOfTwoHistoriesKeepTheirOwnNames()
+    {
+        // Enough records for every reading thread, the same places named otherwise in each.
+        const auto text = [](const char* prefix, const char* measure) {
+            Json can = Json::array();
+            for (int i = 0; i < 3000; ++i) {
+                Json fields = Json::object();
+                for (int f = 0; f < 3; ++f)
+                    fields[prefix + std::to_string(f)] = {{"value", i * 3 + f}, {"measure", measure}};
+                can.push_back({{"record_time", "2024-05-01T10:00:00Z"}, {"can_data_decoded", {{"fields", fields}}}});
+            }
+            return encodeJson(reply(Json::array(), {{"canbus_records", can}}));
+        };
+        const AssetHistory first = AssetHistory::fromBytes(text("First ", "a"));
+        const AssetHistory second = AssetHistory::fromBytes(text("Second ", "b"));
+        struct Read
+        {
+            const AssetHistory* history;
+            const char* prefix;
+            const char* measure;
+        };
+        for (const Read& read : {Read{&first, "First ", "a"}, Read{&second, "Second ", "b"}}) {
+            const AssetHistory* history = read.history;
+            const std::string prefix = read.prefix;
+            const char* measure = read.measure;
+            QCOMPARE(history->canRecords().size(), 3000);
+            for (qsizetype i = 0; i < 3000; ++i) {
+                Json fields = Json::object();
+                for (int f = 0; f < 3; ++f)
+                    fields[prefix + std::to_string(f)] = {{"value", i * 3 + f}, {"measure", measure}};
+                if (history->canRecords().at(i).fields() != fields)
+                    QFAIL(qPrintable(QStringLiteral("record %1: %2").arg(i).arg(
+                        QString::fromUtf8(encodeJson(history->canRecords().at(i).fields())))));
+            }
         }
     }
 

@@ -123,10 +123,12 @@ private slots:
     {
         QFETCH(QByteArray, fields);
         QFETCH(double, litres);
-        const Json decoded = decodeJson(fields);
+        const std::optional<AssetHistoryCanRecord> record = AssetHistoryCanRecord::fromJson(
+            {{"record_time", "2024-05-01T10:00:00Z"}, {"can_data_decoded", {{"fields", decodeJson(fields)}}}}, "1");
+        QVERIFY(record);
         std::optional<double> read;
         for (const char* name : {"Fuel Level (L)", "Fuel Level (OEM)", "Fuel Level (Real)", "OBD Fuel Level, L"})
-            if (const std::optional<double> v = history_refuels::fieldValue(decoded, name); v && *v > 0) {
+            if (const std::optional<double> v = history_refuels::fieldValue(*record, name); v && *v > 0) {
                 read = v;
                 break;
             }

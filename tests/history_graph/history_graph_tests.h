@@ -6,5 +6,6 @@ namespace vantorel::testing {
 int runHistoryChartSeriesTests(int argc, char** argv);
 int runHistoryDataListTests(int argc, char** argv);
 int runHistoryUsageGraphTests(int argc, char** argv);
+int runHistoryGraphScreenTests(int argc, char** argv);
 
 } // namespace vantorel::testing

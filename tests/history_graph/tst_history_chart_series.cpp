@@ -416,6 +416,24 @@ private slots:
         }
     }
 
+    void aWindowAskedEveryFrameStaysCachedThroughADrag()
+    {
+        // The overview asks for the same window every frame while the plot's window moves on:
+        // it must be drawn once, not again whenever the moving windows fill the cache.
+        QList<Json> properties;
+        for (int i = 0; i < 50; ++i)
+            properties.append(Json{{"altitude", i}});
+        const auto series = historySeries(historyWith(properties)).first();
+        const QList<HistoryChartPoint> overview = series->drawingPoints(512, t0, 49 * minute);
+        for (int frame = 0; frame < 20; ++frame) {
+            series->drawingPoints(300, t0 + frame * minute, 10 * minute);
+            series->statistics(t0 + frame * minute, t0 + (frame + 10) * minute);
+            const QList<HistoryChartPoint> again = series->drawingPoints(512, t0, 49 * minute);
+            QCOMPARE(again, overview);
+            QVERIFY2(again.constData() == overview.constData(), qPrintable(QStringLiteral("drawn again at frame %1").arg(frame)));
+        }
+    }
+
     void fullWindow()
     {
         const AssetHistory history =

@@ -10,6 +10,11 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <numeric>
+
+Q_DECLARE_METATYPE(vantorel::Json)
+
 namespace vantorel::testing {
 
 namespace {
@@ -389,6 +394,53 @@ private slots:
             QCOMPARE(historyDataColumnFromId(column.id), std::optional<HistoryDataColumn>(column));
     }
 
+    // Records mostly repeat the keys of the one before; every path of every record is still a
+    // column, once, however the shapes change from one record to the next.
+    void rawColumnsOfChangingShapes_data()
+    {
+        QTest::addColumn<QList<Json>>("properties");
+        QTest::newRow("the same keys each time")
+            << QList<Json>{Json{{"a", 1}, {"b", {{"c", 1}}}}, Json{{"a", 2}, {"b", {{"c", 2}}}}};
+        QTest::newRow("a value turns into an object")
+            << QList<Json>{Json{{"a", 1}, {"b", 2}}, Json{{"a", {{"x", 1}}}, {"b", 2}}};
+        QTest::newRow("an object turns flat, then nests elsewhere")
+            << QList<Json>{Json{{"a", {{"x", 1}}}, {"b", 2}}, Json{{"a", 1}, {"x", 3}}, Json{{"b", {{"x", 1}}}}};
+        QTest::newRow("fewer keys, then more")
+            << QList<Json>{Json{{"a", 1}, {"b", 1}, {"c", 1}}, Json{{"a", 1}}, Json{{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}}};
+        QTest::newRow("the same key one level up")
+            << QList<Json>{Json{{"a", {{"b", 1}}}}, Json{{"a", 1}, {"b", 1}}};
+        QTest::newRow("the same keys under another parent")
+            << QList<Json>{Json{{"a", {{"k", 1}}}, {"b", 1}}, Json{{"a", 1}, {"b", {{"k", 1}}}}};
+    }
+
+    void rawColumnsOfChangingShapes()
+    {
+        QFETCH(QList<Json>, properties);
+        const AssetHistory history = historyWith(properties);
+        QStringList expected;
+        const auto walk = [&](const auto& self, const Json& object, QStringList path) -> void {
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                QStringList keys = path;
+                keys.append(QString::fromStdString(it.key()));
+                expected.append(historyDataRawColumnId(keys));
+                if (it->is_object())
+                    self(self, *it, keys);
+            }
+        };
+        for (const AssetHistoryRecord& record : history.records())
+            walk(walk, record.properties(), {});
+        expected.removeDuplicates();
+        expected.sort();
+        QStringList ids;
+        for (const HistoryDataColumn& column : historyDataColumns(history).mid(historyDataBuiltInColumns().size()))
+            ids.append(column.id);
+        const qsizetype count = ids.size();
+        ids.removeDuplicates();
+        QCOMPARE(ids.size(), count);
+        ids.sort();
+        QCOMPARE(ids, expected);
+    }
+
     void sorting_data()
     {
         QTest::addColumn<QString>("column");
@@ -413,6 +465,58 @@ private slots:
                                                   Json{{"speed", 50}}});
         QCOMPARE(minutesOf(historyDataSortedRecords(history.records(), *historyDataColumnFromId(column), descending)),
                  minutes);
+    }
+
+    // However the keys are sorted, the order is the stable sort of the keys as compared one by
+    // one: gaps last in both directions, equal keys in record order.
+    void sortOrderIsTheStableSortOfTheKeys_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QList<Json>>("values"); // of the column's property; null: absent
+        const QString raw = historyDataRawColumnId({QStringLiteral("v")});
+        const QString device = QStringLiteral("deviceTime");
+        const QList<Json> numbers{3, nullptr, -1, 3, "2.5", 1e2, Json::parse("-0"), 0, 18446744073709551615ull,
+                                  -12.75, " 7 ", 1.5e-3};
+        const QList<Json> mixed{true, 1, false, nullptr, 0, true, 1.0, "x y"};
+        const QList<Json> flagsAndNumbers{true, 1, false, nullptr, 0, true, 1.0};
+        const QList<Json> times{"9000-01-01T00:00:00.000001Z", "9000-01-01T00:00:00.000002Z",
+                                "9000-01-01T00:00:00.000001Z", nullptr, "2024-05-01T10:00:00Z", "1900-01-01T00:00:00Z"};
+        QTest::newRow("numbers with gaps") << raw << numbers;
+        QTest::newRow("numbers and flags") << raw << flagsAndNumbers;
+        QTest::newRow("with a text") << raw << mixed;
+        QTest::newRow("device times a microsecond apart") << device << times;
+        // Enough records to sort in runs side by side: equal texts must keep their order across runs.
+        QList<Json> manyTexts;
+        for (int i = 0; i < 10000; ++i)
+            manyTexts.append(i % 7 == 0 ? Json(nullptr) : i % 5 == 0 ? Json(i % 3) : Json("t" + std::to_string(i * 37 % 11)));
+        QTest::newRow("many texts with ties") << raw << manyTexts;
+    }
+
+    void sortOrderIsTheStableSortOfTheKeys()
+    {
+        QFETCH(QString, column);
+        QFETCH(QList<Json>, values);
+        const char* name = column == u"deviceTime" ? "record_time_device" : "v";
+        QList<Json> properties;
+        for (const Json& value : values)
+            properties.append(value.is_null() ? Json::object() : Json{{name, value}});
+        const AssetHistory history = historyWith(properties);
+        const HistoryDataColumn sortedBy = *historyDataColumnFromId(column);
+        for (const bool descending : {false, true}) {
+            std::vector<HistoryDataSortValue> keys;
+            for (const AssetHistoryRecord& record : history.records())
+                keys.push_back(historyDataSortValue(sortedBy, record));
+            QList<qsizetype> expected(history.records().size());
+            std::iota(expected.begin(), expected.end(), 0);
+            std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
+                const HistoryDataSortValue& x = keys[std::size_t(a)];
+                const HistoryDataSortValue& y = keys[std::size_t(b)];
+                if (x.kind == HistoryDataSortValue::Kind::none || y.kind == HistoryDataSortValue::Kind::none)
+                    return y.kind == HistoryDataSortValue::Kind::none && x.kind != HistoryDataSortValue::Kind::none;
+                return descending ? historyDataCompare(x, y) > 0 : historyDataCompare(x, y) < 0;
+            });
+            QCOMPARE(historyDataSortedOrder(history.records(), sortedBy, descending), expected);
+        }
     }
 
     void coordinatesSortAsText()
@@ -460,6 +564,7 @@ int main(int argc, char** argv)
     status |= vantorel::testing::runHistoryChartSeriesTests(argc, argv);
     status |= vantorel::testing::runHistoryDataListTests(argc, argv);
     status |= vantorel::testing::runHistoryUsageGraphTests(argc, argv);
+    status |= vantorel::testing::runHistoryGraphScreenTests(argc, argv);
     return status;
 }
 

@@ -94,7 +94,7 @@ constexpr std::string_view recordsPath[] = {"data", "device_records_geojson", "f
 
 QList<AssetHistoryCanRecord> readCanRecords(const WireValue& value)
 {
-    // Gathered first and made on a few threads: a long history has thousands, each a tree.
+    // Gathered first and made on a few threads: a long history has hundreds of thousands.
     std::vector<std::pair<QString, WireValue>> items;
     if (value.kind() == WireValue::Kind::object) {
         value.forEachMember([&](std::string_view name, const WireValue& item) { items.emplace_back(jsonQString(name), item); });
@@ -103,10 +103,10 @@ QList<AssetHistoryCanRecord> readCanRecords(const WireValue& value)
         value.forEachItem([&](const WireValue& item) { items.emplace_back(QString::number(index++), item); });
     }
     std::vector<std::optional<AssetHistoryCanRecord>> made(items.size());
+    AssetHistoryCanStoreBuilder store;
     forEachChunk(items.size(), 256, 5, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i)
-            if (items[i].second.kind() == WireValue::Kind::object)
-                made[i] = AssetHistoryCanRecord::fromJson(items[i].second.toJson(), items[i].first);
+            made[i] = AssetHistoryCanRecord::fromWire(items[i].second, items[i].first, store);
     });
     QList<AssetHistoryCanRecord> out;
     for (std::optional<AssetHistoryCanRecord>& record : made)
@@ -134,41 +134,7 @@ QList<AssetHistoryOperatorEvent> readOperatorEvents(const WireValue& value)
 
 } // namespace
 
-// ---- CAN records, operators, the logbook and idle settings ----------------------------------
-
-Json AssetHistoryCanRecord::asGaugePayload() const
-{
-    Json payload = Json::object();
-    payload[id.toStdString()] = raw;
-    return payload;
-}
-
-std::optional<AssetHistoryCanRecord> AssetHistoryCanRecord::fromJson(Json object, const QString& fallbackId)
-{
-    if (!object.is_object())
-        return std::nullopt;
-    const std::optional<HistoryTimeUs> time = timestamp(jsonMember(object, "record_time"));
-    if (!time)
-        return std::nullopt;
-    AssetHistoryCanRecord record;
-    record.id = textOf(jsonMember(object, "id")).value_or(fallbackId);
-    record.time = *time;
-    // Read where it lies unless it came as text: a long history has thousands of these.
-    std::optional<Json> parsed;
-    const Json* decoded = jsonMember(object, "can_data_decoded");
-    if (decoded && decoded->is_string()) {
-        try {
-            parsed = decodeJson(QByteArray::fromStdString(decoded->get_ref<const std::string&>()));
-        } catch (const JsonDecodeError&) {
-        }
-        decoded = parsed ? &*parsed : nullptr;
-    }
-    if (decoded && decoded->is_object())
-        if (const Json* fields = jsonMember(*decoded, "fields"); fields && fields->is_object())
-            record.fields = *fields;
-    record.raw = std::move(object);
-    return record;
-}
+// ---- operators, the logbook and idle settings ----------------------------------
 
 QString AssetHistoryOperatorEvent::identity() const
 {

@@ -4,6 +4,7 @@
 #include "core/wire_json.h"
 #include "live_map/client/asset_history_window.h"
 #include "live_map/gauges/live_gauge_state.h"
+#include "live_map/history/asset_history_can.h"
 #include "live_map/history/asset_history_record.h"
 #include "live_map/history/asset_history_trip.h"
 
@@ -18,22 +19,6 @@
 namespace vantorel {
 
 class HistoryRouteGeometry;
-
-/// One CAN bus record.
-class AssetHistoryCanRecord
-{
-public:
-    QString id;
-    HistoryTimeUs time = 0;
-    Json raw;
-    /// The decoded "fields" object, or an empty object.
-    Json fields = Json::object();
-
-    /// A one-entry map from id to the raw record: one CAN payload for the gauge state.
-    Json asGaugePayload() const;
-    /// None when "record_time" does not read.
-    static std::optional<AssetHistoryCanRecord> fromJson(Json object, const QString& fallbackId);
-};
 
 /// An operator's sign-in on the asset, by pre-start or by driver id.
 class AssetHistoryOperatorEvent

@@ -47,8 +47,9 @@ struct AssetHistoryScreen
     std::optional<QDateTime> initialCursor;
     std::optional<AssetHistoryWindow> initialWindow;
     HistoryPanelType initialPanel = HistoryPanelType::Gauges;
-    /// The app's one bookmarks store (not owned), and the account namespace bookmarks go under;
-    /// without either the screen keeps no bookmarks.
+    /// The app's one bookmarks store (not owned), and the signed-in account's namespace, which
+    /// keys the account's own documents on this device (the bookmarks, the data list's columns);
+    /// without the store the screen keeps no bookmarks, without the account nothing of either.
     HistoryBookmarksStore* bookmarkStore = nullptr;
     std::function<QCoro::Task<std::optional<QString>>()> bookmarkAccount;
     /// The map token of the host's map bootstrap; without one the screen reads the bootstrap.

@@ -26,7 +26,7 @@ double roundLitres(double value)
     return QString::number(value, 'f', 2).toDouble();
 }
 
-std::optional<double> firstLitres(const Json& fields)
+std::optional<double> firstLitres(const AssetHistoryCanRecord& fields)
 {
     for (const char* name : {"Fuel Level (L)", "Fuel Level (OEM)", "Fuel Level (Real)", "OBD Fuel Level, L"})
         if (const std::optional<double> v = history_refuels::fieldValue(fields, name); v && *v > 0)
@@ -34,7 +34,7 @@ std::optional<double> firstLitres(const Json& fields)
     return std::nullopt;
 }
 
-std::optional<double> percentage(const Json& fields, const char* name)
+std::optional<double> percentage(const AssetHistoryCanRecord& fields, const char* name)
 {
     const std::optional<double> v = history_refuels::fieldValue(fields, name);
     return v && *v > 0 && *v <= 100 ? v : std::nullopt;
@@ -44,17 +44,16 @@ std::optional<double> percentage(const Json& fields, const char* name)
 
 namespace history_refuels {
 
-std::optional<double> fieldValue(const Json& fields, const char* name)
+std::optional<double> fieldValue(const AssetHistoryCanRecord& record, const char* name)
 {
     static const QRegularExpression prefix(
         QStringLiteral("\\A[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?"));
-    if (!fields.is_object())
-        return std::nullopt;
-    const auto entry = fields.find(name);
-    if (entry == fields.end() || !entry->is_object())
-        return std::nullopt;
-    const auto value = entry->find("value");
-    if (value == entry->end())
+    std::optional<Json> value;
+    record.visitField(name, [&](const AssetHistoryCanField& field) {
+        if (field.value())
+            value = *field.value();
+    });
+    if (!value)
         return std::nullopt;
     double read = 0;
     if (value->is_number()) {
@@ -83,13 +82,13 @@ HistoryRefuelIndex::HistoryRefuelIndex(const AssetHistory& history)
     std::vector<FuelReading> readings;
     std::vector<double> estimates;
     for (const AssetHistoryCanRecord& can : history.canRecords()) {
-        const std::optional<double> litres = firstLitres(can.fields);
+        const std::optional<double> litres = firstLitres(can);
         if (!litres)
             continue;
         readings.push_back({can.time, *litres, &can});
         if (qsizetype(estimates.size()) < maxEstimates) {
-            const std::optional<double> a = percentage(can.fields, "Fuel Level");
-            const std::optional<double> b = percentage(can.fields, "OBD fuel level");
+            const std::optional<double> a = percentage(can, "Fuel Level");
+            const std::optional<double> b = percentage(can, "OBD fuel level");
             // Two percentages that may disagree give no estimate.
             if (bool(a) != bool(b)) {
                 const double percent = a ? *a : *b;

@@ -43,7 +43,7 @@ private:
 
 namespace history_refuels {
 /// A CAN field's "value": a number, or the number that starts its text; none otherwise.
-std::optional<double> fieldValue(const Json& fields, const char* name);
+std::optional<double> fieldValue(const AssetHistoryCanRecord& record, const char* name);
 } // namespace history_refuels
 
 } // namespace vantorel

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <future>
 #include <string>
 #include <unordered_map>
 
@@ -182,43 +183,29 @@ HistoryChartSeriesList history_chart::canSeries(const QList<AssetHistoryCanRecor
         std::vector<int> previous;
         std::vector<int> current;
         for (std::size_t r = first; r < end; ++r) {
-            const Json& map = records[qsizetype(r)].fields;
-            if (!map.is_object())
-                continue;
             current.clear();
             std::size_t place = 0;
-            for (auto it = map.begin(); it != map.end(); ++it, ++place) {
-                const std::string& name = it.key();
+            records[qsizetype(r)].forEachField([&](const AssetHistoryCanField& entry) {
+                const std::string_view name = entry.name();
                 int slot;
                 // A record usually repeats the previous one's names.
                 if (place < previous.size() && chunk.names[std::size_t(previous[place])] == name) {
                     slot = previous[place];
                 } else {
-                    const auto [found, added] = slotOf.try_emplace(name, int(chunk.names.size()));
+                    const auto [found, added] = slotOf.try_emplace(std::string(name), int(chunk.names.size()));
                     if (added) {
-                        chunk.names.push_back(name);
+                        chunk.names.emplace_back(name);
                         chunk.fields.emplace_back();
-                        info.push_back(infoOf(name));
+                        info.push_back(infoOf(chunk.names.back()));
                     }
                     slot = found->second;
                 }
+                ++place;
                 current.push_back(slot);
                 CanChunk::Field& field = chunk.fields[std::size_t(slot)];
-                // One walk over the entry's few members instead of a look-up for each.
-                const Json* measure = nullptr;
-                const Json* value = nullptr;
-                const Json* raw = nullptr;
-                if (it.value().is_object()) {
-                    for (auto e = it.value().begin(); e != it.value().end(); ++e) {
-                        const std::string& k = e.key();
-                        if (k == "value")
-                            value = &*e;
-                        else if (k == "measure")
-                            measure = &*e;
-                        else if (k == "raw")
-                            raw = &*e;
-                    }
-                }
+                const Json* measure = entry.measure();
+                const Json* value = entry.value();
+                const Json* raw = entry.raw();
                 std::string measureText;
                 if (measure && !measure->is_null())
                     measureText = measure->is_string() ? measure->get_ref<const std::string&>() : measure->dump();
@@ -235,7 +222,7 @@ HistoryChartSeriesList history_chart::canSeries(const QList<AssetHistoryCanRecor
                 }
                 field.indexes.push_back(quint32(r));
                 field.values.push_back(number);
-            }
+            });
             std::swap(previous, current);
         }
     });
@@ -411,11 +398,15 @@ HistoryChartStatistics HistoryChartSeries::computeStatistics(qsizetype first, qs
 
 QList<HistoryChartPoint> HistoryChartSeries::drawingPoints(int width, HistoryTimeUs start, qint64 duration) const
 {
-    if (m_drawingCache.size() > cacheLimit)
-        m_drawingCache.clear();
-    for (const DrawingEntry& entry : std::as_const(m_drawingCache))
-        if (entry.duration == duration && entry.start == start && entry.width == width)
-            return entry.points;
+    // The least recently used entry goes first: a drag asks for a new window every frame, and
+    // the overview's unchanged one must stay.
+    for (qsizetype i = 0; i < m_drawingCache.size(); ++i) {
+        const DrawingEntry& entry = m_drawingCache.at(i);
+        if (entry.duration == duration && entry.start == start && entry.width == width) {
+            m_drawingCache.move(i, m_drawingCache.size() - 1);
+            return m_drawingCache.last().points;
+        }
+    }
 
     const qsizetype first = lowerBound(start);
     const qsizetype end = upperBound(start + duration);
@@ -444,26 +435,35 @@ QList<HistoryChartPoint> HistoryChartSeries::drawingPoints(int width, HistoryTim
         walk([&](HistoryChartPoint p) { reducer.add(p); });
         reducer.close();
     }
+    if (m_drawingCache.size() > cacheLimit)
+        m_drawingCache.removeFirst();
     m_drawingCache.append({duration, start, width, out});
     return out;
 }
 
 HistoryChartStatistics HistoryChartSeries::statistics(HistoryTimeUs start, HistoryTimeUs end) const
 {
-    if (m_statisticsCache.size() > cacheLimit)
-        m_statisticsCache.clear();
-    for (const StatisticsEntry& entry : std::as_const(m_statisticsCache))
-        if (entry.start == start && entry.end == end)
-            return entry.statistics;
+    for (qsizetype i = 0; i < m_statisticsCache.size(); ++i) {
+        if (m_statisticsCache.at(i).start == start && m_statisticsCache.at(i).end == end) {
+            m_statisticsCache.move(i, m_statisticsCache.size() - 1);
+            return m_statisticsCache.last().statistics;
+        }
+    }
     const HistoryChartStatistics computed =
         end < start ? HistoryChartStatistics{} : computeStatistics(lowerBound(start), upperBound(end));
+    if (m_statisticsCache.size() > cacheLimit)
+        m_statisticsCache.removeFirst();
     m_statisticsCache.append({start, end, computed});
     return computed;
 }
 
 HistoryChartSeriesList historySeries(const AssetHistory& history)
 {
-    return history_chart::recordSeries(history.records()) + history_chart::canSeries(history.canRecords());
+    // The CAN series are read beside the records' series: neither needs the other.
+    auto can = std::async(std::launch::async, [&history] { return history_chart::canSeries(history.canRecords()); });
+    HistoryChartSeriesList series = history_chart::recordSeries(history.records());
+    series += can.get();
+    return series;
 }
 
 QList<HistoryChartPoint> historyChartBuckets(const QList<HistoryChartPoint>& points, int width, HistoryTimeUs start,

@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <numeric>
 
@@ -234,22 +237,48 @@ QList<HistoryDataColumn> historyDataColumns(const AssetHistory& history)
     std::vector<Run> runs((std::size_t(records.size()) + chunkSize - 1) / chunkSize);
     forEachChunk(std::size_t(records.size()), chunkSize, 3, [&](std::size_t first, std::size_t end) {
         Run& run = runs[first / chunkSize];
-        const auto collect = [&](const auto& self, QByteArrayView text, const QByteArray& parent, int depth) -> void {
+        // A record mostly repeats the keys of the one before in the same order: while it does,
+        // its paths were seen already and are neither built nor looked up.
+        struct Place
+        {
+            int depth;
+            QByteArray key;
+        };
+        std::vector<Place> places;
+        std::size_t at = 0;
+        bool same = true;
+        QByteArray path;
+        const auto collect = [&](const auto& self, QByteArrayView text, int depth) -> void {
             forEachMember(text, [&](QByteArrayView key, QByteArrayView value) {
-                QByteArray path = parent;
+                const qsizetype parent = path.size();
                 if (depth > 0)
                     path.append('\0');
                 path.append(key);
-                if (!run.seen.contains(path)) {
-                    run.seen.insert(path);
-                    run.order.append(path);
+                if (same && at < places.size() && places[at].depth == depth && places[at].key == key) {
+                    ++at;
+                } else {
+                    if (same) {
+                        same = false;
+                        places.resize(at);
+                    }
+                    places.push_back({depth, key.toByteArray()});
+                    if (!run.seen.contains(path)) {
+                        run.seen.insert(path);
+                        run.order.append(path);
+                    }
                 }
                 if (!value.isEmpty() && value.front() == '{' && depth + 1 < maxPathKeys)
-                    self(self, value, path, depth + 1);
+                    self(self, value, depth + 1);
+                path.truncate(parent);
             });
         };
-        for (std::size_t i = first; i < end; ++i)
-            collect(collect, records[qsizetype(i)].propertiesText(), QByteArray(), 0);
+        for (std::size_t i = first; i < end; ++i) {
+            at = 0;
+            same = true;
+            collect(collect, records[qsizetype(i)].propertiesText(), 0);
+            if (same)
+                places.resize(at);
+        }
     });
     QSet<QByteArray> seen;
     QList<HistoryDataColumn> raw;
@@ -275,26 +304,52 @@ QList<HistoryDataColumn> historyDataColumns(const AssetHistory& history)
     return historyDataBuiltInColumns() + raw;
 }
 
+namespace {
+
+/// A raw column's value in a record's properties text, its keys given as UTF-8; none when the
+/// text may write a key with escapes (the caller reads the decoded properties then).
+std::optional<HistoryDataSortValue> rawSortValue(const QByteArray& text, const std::vector<std::string>& keys)
+{
+    if (text.contains('\\'))
+        return std::nullopt;
+    QByteArrayView current(text);
+    for (const std::string& key : keys) {
+        const std::optional<QByteArrayView> found = history_properties::member(current, key);
+        if (!found)
+            return none();
+        current = *found;
+    }
+    // A plain number is read as it lies; the text is strict JSON already.
+    if (!current.isEmpty() && (std::isdigit(uchar(current.front())) || current.front() == '-')
+        && !(current.front() == '-' && (current.size() < 2 || !std::isdigit(uchar(current[1]))))) {
+        double n = 0;
+        const auto [end, error] = std::from_chars(current.data(), current.data() + current.size(), n);
+        if (error == std::errc() && end == current.data() + current.size())
+            return std::isfinite(n) ? number(n) : none();
+    }
+    try {
+        const Json value = decodeJson(current);
+        return history_data_columns::sortable(&value);
+    } catch (const JsonDecodeError&) {
+        return none();
+    }
+}
+
+std::vector<std::string> utf8Keys(const QStringList& path)
+{
+    std::vector<std::string> keys;
+    for (const QString& key : path)
+        keys.push_back(key.toStdString());
+    return keys;
+}
+
+} // namespace
+
 HistoryDataSortValue historyDataSortValue(const HistoryDataColumn& column, const AssetHistoryRecord& record)
 {
     if (column.rawPath) {
-        const QByteArray& text = record.propertiesText();
-        // Read in place unless a key may be written with escapes.
-        if (!text.contains('\\')) {
-            QByteArrayView current(text);
-            for (const QString& key : *column.rawPath) {
-                const std::optional<QByteArrayView> found = history_properties::member(current, key.toStdString());
-                if (!found)
-                    return none();
-                current = *found;
-            }
-            try {
-                const Json value = decodeJson(current);
-                return history_data_columns::sortable(&value);
-            } catch (const JsonDecodeError&) {
-                return none();
-            }
-        }
+        if (std::optional<HistoryDataSortValue> value = rawSortValue(record.propertiesText(), utf8Keys(*column.rawPath)))
+            return *value;
         const Json properties = record.properties();
         return history_data_columns::sortable(rawValue(properties, *column.rawPath));
     }
@@ -370,20 +425,76 @@ QList<qsizetype> historyDataSortedOrder(const QList<AssetHistoryRecord>& records
 {
     // Every key made once, on a few threads, before the stable index sort.
     std::vector<HistoryDataSortValue> keys(std::size_t(records.size()));
+    const std::vector<std::string> rawKeys = column.rawPath ? utf8Keys(*column.rawPath) : std::vector<std::string>();
+    std::atomic<bool> plain = true;
     forEachChunk(keys.size(), 2048, 3, [&](std::size_t first, std::size_t end) {
-        for (std::size_t i = first; i < end; ++i)
-            keys[i] = historyDataSortValue(column, records[qsizetype(i)]);
+        bool texts = false;
+        for (std::size_t i = first; i < end; ++i) {
+            std::optional<HistoryDataSortValue> raw;
+            if (column.rawPath)
+                raw = rawSortValue(records[qsizetype(i)].propertiesText(), rawKeys);
+            keys[i] = raw ? std::move(*raw) : historyDataSortValue(column, records[qsizetype(i)]);
+            texts = texts || keys[i].kind == Kind::text;
+        }
+        if (texts)
+            plain = false;
     });
     QList<qsizetype> order(records.size());
+    if (plain) {
+        // Without texts every key is a few numbers: a plain sort of those with the index last
+        // is the stable sort, and reads memory in order.
+        struct Item
+        {
+            bool none;
+            int rank;
+            double value;
+            HistoryTimeUs time;
+            qsizetype index;
+        };
+        std::vector<Item> items(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const HistoryDataSortValue& key = keys[i];
+            items[i] = {key.kind == Kind::none, kindRank(key.kind),
+                        key.kind == Kind::number ? key.number : key.kind == Kind::flag ? double(key.flag) : 0,
+                        key.kind == Kind::dateTime ? key.time : 0, qsizetype(i)};
+        }
+        const auto before = [descending](const auto& x, const auto& y) { return descending ? y < x : x < y; };
+        std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+            if (a.none != b.none)
+                return b.none; // none last whichever the direction
+            if (a.rank != b.rank)
+                return before(a.rank, b.rank);
+            if (a.value != b.value)
+                return before(a.value, b.value);
+            if (a.time != b.time)
+                return before(a.time, b.time);
+            return a.index < b.index;
+        });
+        for (std::size_t i = 0; i < items.size(); ++i)
+            order[qsizetype(i)] = items[i].index;
+        return order;
+    }
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    const auto earlier = [&](qsizetype a, qsizetype b) {
         const HistoryDataSortValue& x = keys[std::size_t(a)];
         const HistoryDataSortValue& y = keys[std::size_t(b)];
         if (x.kind == Kind::none || y.kind == Kind::none)
             return x.kind != Kind::none && y.kind == Kind::none;
         const int compared = historyDataCompare(x, y);
         return descending ? compared > 0 : compared < 0;
+    };
+    // Texts compare slowly: runs of the order are sorted side by side, then merged in order,
+    // each merge keeping equal keys of the earlier run first, which is the stable sort.
+    constexpr std::size_t runs = 4;
+    const std::size_t size = std::size_t(order.size());
+    const std::size_t run = std::max<std::size_t>(4096, (size + runs - 1) / runs);
+    forEachChunk(size, run, int(runs - 1), [&](std::size_t first, std::size_t end) {
+        std::stable_sort(order.begin() + qsizetype(first), order.begin() + qsizetype(end), earlier);
     });
+    for (std::size_t width = run; width < size; width *= 2)
+        for (std::size_t first = 0; first + width < size; first += 2 * width)
+            std::inplace_merge(order.begin() + qsizetype(first), order.begin() + qsizetype(first + width),
+                               order.begin() + qsizetype(std::min(size, first + 2 * width)), earlier);
     return order;
 }
 

@@ -436,13 +436,13 @@ void HistoryDataListState::ensureSearchText()
     m_searchStarts.push_back(m_searchText.size());
 }
 
-const QList<AssetHistoryRecord>& HistoryDataListState::sortedRecords()
+HistoryDataRows HistoryDataListState::sortedRecords()
 {
     const QList<AssetHistoryRecord>& records = source();
     const QString query = m_query.trimmed().toLower();
     const SortKey key{records.constData(), records.size(), query, m_sortColumn, m_descending};
     if (m_sortKey && *m_sortKey == key)
-        return m_sorted;
+        return HistoryDataRows(records, m_sorted);
 
     // Each record's position in the history: copies share their properties text.
     const QList<AssetHistoryRecord>& all = m_history.records();
@@ -496,11 +496,11 @@ const QList<AssetHistoryRecord>& HistoryDataListState::sortedRecords()
         const qsizetype position = positions[std::size_t(i)];
         if (!hit.empty() && (position < 0 || !hit[std::size_t(position)]))
             continue;
-        m_sorted.append(records[i]);
+        m_sorted.push_back(i);
         m_sortedSource.push_back(position);
     }
     m_sortKey = key;
-    return m_sorted;
+    return HistoryDataRows(records, m_sorted);
 }
 
 qsizetype HistoryDataListState::sourceIndex(qsizetype row)
@@ -544,7 +544,7 @@ int HistoryDataListState::selectedRow()
 {
     if (!m_selected)
         return -1;
-    const QList<AssetHistoryRecord>& rows = sortedRecords();
+    const HistoryDataRows rows = sortedRecords();
     for (qsizetype i = 0; i < rows.size(); ++i)
         if (rows[i].time == m_selected->time && rows[i].propertiesText().constData()
                                                     == m_selected->propertiesText().constData())
@@ -614,7 +614,7 @@ void HistoryDataListState::finishResize()
 
 void HistoryDataListState::selectRow(int row)
 {
-    const QList<AssetHistoryRecord>& rows = sortedRecords();
+    const HistoryDataRows rows = sortedRecords();
     if (row < 0 || row >= rows.size())
         return;
     const AssetHistoryRecord record = rows[row];
@@ -624,7 +624,7 @@ void HistoryDataListState::selectRow(int row)
 
 QString HistoryDataListState::cellText(int row, const QString& columnId)
 {
-    const QList<AssetHistoryRecord>& rows = sortedRecords();
+    const HistoryDataRows rows = sortedRecords();
     const std::optional<HistoryDataColumn> column = columnFor(columnId);
     if (row < 0 || row >= rows.size())
         return {};
@@ -639,7 +639,7 @@ QString HistoryDataListState::columnLabel(const QString& columnId) const
 
 QString HistoryDataListState::recordJson(int row)
 {
-    const QList<AssetHistoryRecord>& rows = sortedRecords();
+    const HistoryDataRows rows = sortedRecords();
     return row >= 0 && row < rows.size() ? history_data_text::recordJson(rows[row]) : QString();
 }
 

@@ -41,6 +41,24 @@ QString searchable(const AssetHistoryRecord& record, const QTimeZone& zone);
 
 class HistoryDataListState;
 
+/// The table's rows in order, read in place from the list of records they sort: a search that
+/// keeps most of a long history copies no record.
+class HistoryDataRows
+{
+public:
+    HistoryDataRows(const QList<AssetHistoryRecord>& records, const std::vector<qsizetype>& rows)
+        : m_records(&records), m_rows(&rows)
+    {
+    }
+    qsizetype size() const { return qsizetype(m_rows->size()); }
+    bool isEmpty() const { return m_rows->empty(); }
+    const AssetHistoryRecord& operator[](qsizetype row) const { return (*m_records)[(*m_rows)[std::size_t(row)]]; }
+
+private:
+    const QList<AssetHistoryRecord>* m_records;
+    const std::vector<qsizetype>* m_rows;
+};
+
 /// The sorted rows of the data table: one row per record, its cells in the visible columns.
 class HistoryDataRowsModel : public QAbstractListModel
 {
@@ -115,8 +133,9 @@ public:
     bool descending() const { return m_descending; }
     HistoryDataColumn sortColumn() const;
 
-    /// The filtered and sorted records (sorted again only when the source, query or sort changed).
-    const QList<AssetHistoryRecord>& sortedRecords();
+    /// The filtered and sorted records (sorted again only when the source, query or sort
+    /// changed); valid until the records shown change.
+    HistoryDataRows sortedRecords();
     /// How many sorts have run (a new query with the same sort runs none).
     int sortRuns() const { return m_sortRuns; }
     QString statusText();
@@ -214,7 +233,7 @@ private:
     };
     std::optional<OrderKey> m_orderKey;
     QList<qsizetype> m_order;
-    QList<AssetHistoryRecord> m_sorted;
+    std::vector<qsizetype> m_sorted; // places in the records shown
     std::vector<qsizetype> m_sortedSource;
     int m_sortRuns = 0;
     HistoryDataRowsModel* m_rows;

@@ -10,6 +10,12 @@ HistoryGraphPanels::HistoryGraphPanels(QObject* parent)
     : QObject(parent)
 {
     m_graph.onSelectRecord = [this](const AssetHistoryRecord& record) { select(record); };
+    m_supportDirectory = [] { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); };
+}
+
+void HistoryGraphPanels::setSupportDirectory(HistoryDataPreferencesStore::SupportDirectory directory)
+{
+    m_supportDirectory = std::move(directory);
 }
 
 QObject* HistoryGraphPanels::screen() const
@@ -38,9 +44,10 @@ void HistoryGraphPanels::follow()
     const AssetHistory& history = *m_screen->history();
     m_graph.setHistory(history);
     if (!m_list) {
-        // No account reader reaches this screen yet: the list keeps its default columns.
-        m_list = new HistoryDataListState(
-            history, {}, [] { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }, this);
+        // The screen's account reader is asked once, when the list starts, and again before
+        // each save; without one the list keeps its default columns and saves nothing.
+        HistoryDataListState::NamespaceReader readNamespace = m_screen->screen().bookmarkAccount;
+        m_list = new HistoryDataListState(history, std::move(readNamespace), m_supportDirectory, this);
         m_list->onSelectRecord = [this](const AssetHistoryRecord& record) { select(record); };
         m_list->start();
         emit panelsChanged();

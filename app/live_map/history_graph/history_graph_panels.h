@@ -29,6 +29,9 @@ public:
     void setScreen(QObject* screen);
     HistoryUsageGraphState* usageGraph() { return &m_graph; }
     HistoryDataListState* dataList() { return m_list; }
+    /// Where the data list keeps its column preferences (the application-support directory
+    /// unless set before the first history arrives).
+    void setSupportDirectory(HistoryDataPreferencesStore::SupportDirectory directory);
 
 signals:
     void screenChanged();
@@ -41,6 +44,7 @@ private:
     QPointer<AssetHistoryScreenState> m_screen;
     HistoryUsageGraphState m_graph;
     HistoryDataListState* m_list = nullptr;
+    HistoryDataPreferencesStore::SupportDirectory m_supportDirectory;
 };
 
 } // namespace vantorel
