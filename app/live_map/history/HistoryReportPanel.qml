@@ -147,13 +147,24 @@ Item {
                 Accessible.name: button.entry.text
                 Accessible.onPressAction: panel.panelState.activate(button.entry.index)
 
-                Text {
+                Row {
                     id: buttonText
                     anchors.centerIn: parent
-                    text: button.entry.text
-                    textFormat: Text.PlainText
-                    color: panel.VN.accent
-                    font.pixelSize: panel.VN.body.pixelSize
+                    spacing: 6
+
+                    VNIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: button.entry.icon
+                        size: button.outlined ? 18 : 16
+                        color: panel.VN.accent
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: button.entry.text
+                        textFormat: Text.PlainText
+                        color: panel.VN.accent
+                        font.pixelSize: panel.VN.body.pixelSize
+                    }
                 }
                 TapHandler { onTapped: panel.panelState.activate(button.entry.index) }
             }
@@ -239,10 +250,11 @@ Item {
                 Label { width: parent.width; text: trip.entry.title; font.weight: Font.DemiBold }
                 Label { width: parent.width; text: trip.entry.subtitle }
             }
-            Label {
+            VNIcon {
                 id: arrow
                 anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
-                text: trip.entry.expanded ? "▴" : "▾"
+                name: trip.entry.expanded ? "expand_less" : "expand_more"
+                color: panel.VN.ink
             }
             TapHandler { onTapped: panel.panelState.toggleTrip(trip.entry.identity) }
         }
@@ -278,16 +290,15 @@ Item {
                     sourceComponent: Band { chip: tile.entry.band }
                 }
             }
-            Text {
+            VNIcon {
                 id: pin
                 objectName: tile.entry.key + "-pin"
                 anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
                 visible: tile.entry.linked
                 width: visible ? 18 : 0
-                text: "⌖"
-                textFormat: Text.PlainText
+                name: "place"
+                size: 18
                 color: panel.VN.accent
-                font.pixelSize: 18
             }
             TapHandler {
                 enabled: tile.entry.linked

@@ -228,7 +228,7 @@ void HistoryReportPanelState::speedingReport(const Json& section)
     add({{"kind", "button"},
          {"key", "history-speeding-only-toggle"},
          {"text", m_inputs.speedingOnly ? "Show everything" : "Show only speeding"},
-         {"icon", m_inputs.speedingOnly ? "layers" : "filter"}},
+         {"icon", m_inputs.speedingOnly ? "layers" : "filter_list"}},
         [this] {
             if (m_callbacks.toggleSpeedingOnly)
                 m_callbacks.toggleSpeedingOnly();
@@ -267,7 +267,7 @@ void HistoryReportPanelState::speedingReport(const Json& section)
             if (start) {
                 const AssetHistoryRecord record = *start;
                 add({{"kind", "link"}, {"key", "history-speeding-trip-start:" + identity}, {"text", "Show trip start"},
-                     {"icon", "pin"}},
+                     {"icon", "place"}},
                     [this, record] {
                         if (m_callbacks.selectRecord)
                             m_callbacks.selectRecord(record);
