@@ -1,3 +1,5 @@
+#include "live_map/history/history_can_logs_panel.h"
+#include "live_map/history/history_panels.h"
 #include "live_map/history/history_report_panel.h"
 #include "live_map/history/history_trips_stops_panel.h"
 #include "sim/platform_simulator.h"
@@ -78,12 +80,17 @@ std::shared_ptr<const HistoryTripsStopsReport> report(const std::string& startAd
     return std::make_shared<const HistoryTripsStopsReport>(history(QStringLiteral("...sssss.......sssss.")), &trips);
 }
 
-// Under a theme host, so the platform's dark theme reaches the panel.
-const QByteArray reportView("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapHistoryTrips\n"
-                            "Item { id: root; property var panelState\n"
-                            "VNThemeHost { anchors.fill: parent\n"
-                            "Rectangle { anchors.fill: parent; color: VN.surface\n"
-                            "HistoryReportPanel { anchors.fill: parent; panelState: root.panelState } } } }");
+/// The panel `type` under a theme host, so the platform's dark theme reaches it.
+QByteArray hosted(const QByteArray& type)
+{
+    return "import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapHistoryTrips\n"
+           "Item { id: root; property var panelState\n"
+           "VNThemeHost { anchors.fill: parent\n"
+           "Rectangle { anchors.fill: parent; color: VN.surface\n"
+        + type + " { anchors.fill: parent; panelState: root.panelState } } } }";
+}
+
+const QByteArray reportView = hosted("HistoryReportPanel");
 
 /// A day of the simulator's long recorded history with its analysis sections, read the way the
 /// client reads the replies.
@@ -226,6 +233,51 @@ private slots:
             const Json& event = day.analysis["driver_behaviour"]["events"][0];
             QCOMPARE(selected, QStringList{QString::number(event["record_id"].get<qint64>())});
         }
+    }
+
+    void canbusLogs_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+
+    void canbusLogs()
+    {
+        QFETCH(QString, theme);
+        platformTheme().set(theme == QLatin1String("light") ? VNTheme::light : VNTheme::dark);
+        static const RecordedDay day = recordedDay();
+        QVERIFY(day.history.canRecords().size() > 1);
+        HistoryCanLogsPanelState state;
+        state.setZone(QTimeZone("Australia/Brisbane"));
+        state.setHistory(day.history);
+        QStringList selected;
+        state.setOnSelect([&](const AssetHistoryRecord& r) { selected.append(r.id.value_or("")); });
+        QmlHarness harness(QSize(420, 760));
+        QVERIFY(harness.loadInline(hosted("HistoryCanLogsPanel"), {{"panelState", QVariant::fromValue<QObject*>(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        const AssetHistoryCanRecord& first = day.history.canRecords().first();
+        const QString card = "history-can-record:" + first.id;
+        QVERIFY(harness.findVisibleInWindow(card));
+        QVERIFY(harness.tap(card));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow(card + "-nearest"));
+        harness.saveScreenshot(theme == QLatin1String("light") ? QStringLiteral("history-canbus-logs")
+                                                                : QStringLiteral("history-canbus-logs-dark"));
+        QVERIFY(harness.tap(card + "-nearest"));
+        const AssetHistoryRecord* nearest = history_panels::nearest(day.history.records(), first.time);
+        QVERIFY(nearest);
+        QCOMPARE(selected, QStringList{nearest->id.value_or("")});
+        // Typing in the search narrows the list to the messages that hold the text.
+        QQuickItem* search = harness.findVisibleInWindow("history-can-search");
+        QVERIFY(search);
+        search->forceActiveFocus();
+        for (const char c : std::string("no such field"))
+            QTest::keyClick(harness.window(), c);
+        QCOMPARE(state.query(), QStringLiteral("no such field"));
+        QCOMPARE(state.rowCount(), 0);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow("history-can-empty"));
     }
 
     void reportTextsArePlain()
