@@ -60,5 +60,6 @@ int main(int argc, char** argv)
     return vantorel::testing::runTestClasses(
         {vantorel::makeHistoryTripLocationsTest, vantorel::makeHistoryTripsStopsReportTest,
          vantorel::makeHistoryTripsStopsPanelTest, vantorel::makeHistoryTripLocationRepositoryTest,
-         vantorel::makeHistoryReportPanelTest, vantorel::makeHistoryCanLogsPanelTest}, argc, argv);
+         vantorel::makeHistoryReportPanelTest, vantorel::makeHistoryCanLogsPanelTest,
+         vantorel::makeHistoryGaugesPanelTest}, argc, argv);
 }
