@@ -433,9 +433,12 @@ json RecordedHistory::section(const QString& name, qint64 startMs, qint64 endMs,
         json trips = json::array();
         double timeOver = 0;
         float peak = 0;
+        double peakOver = 0;
+        qint64 assessed = 0;
         for (const RecordedTrip& trip : m_parts.trips) {
             if (trip.first < first || trip.last >= last)
                 continue;
+            ++assessed;
             json stretches = json::array();
             for (int i = trip.first; i <= trip.last; ++i) {
                 const double limit = limitKmh > 0 ? limitKmh : point(i).limitKmh;
@@ -466,6 +469,7 @@ json RecordedHistory::section(const QString& name, qint64 startMs, qint64 endMs,
                                      {"end_record_id", recordId(end)}});
                 timeOver += double(point(end).ms - point(i).ms) / 1000;
                 peak = std::max(peak, point(top).speedKmh);
+                peakOver = std::max(peakOver, std::round(over));
                 i = end;
             }
             if (stretches.empty())
@@ -486,7 +490,13 @@ json RecordedHistory::section(const QString& name, qint64 startMs, qint64 endMs,
                 {"band_colours", {{"minor", "#f0ad4e"}, {"major", "#dc3545"}}},
                 {"band_order", {"minor", "major"}},
                 {"summary",
-                 {{"speeding_trips", trips.size()}, {"time_over_s", std::round(timeOver)}, {"peak_speed", peak}}},
+                 {{"trips_total", assessed},
+                  {"speeding_trips", trips.size()},
+                  {"time_over_s", std::round(timeOver)},
+                  {"peak_speed", peak},
+                  {"peak_over", peakOver},
+                  {"speeding_pct", assessed > 0 ? json(std::round(100.0 * double(trips.size()) / double(assessed)))
+                                                : json(nullptr)}}},
                 {"trips", trips},
                 {"truncated", false}};
     }

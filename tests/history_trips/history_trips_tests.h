@@ -16,6 +16,9 @@ std::unique_ptr<QObject> makeHistoryTripLocationsTest();
 std::unique_ptr<QObject> makeHistoryTripsStopsReportTest();
 std::unique_ptr<QObject> makeHistoryTripsStopsPanelTest();
 std::unique_ptr<QObject> makeHistoryTripLocationRepositoryTest();
+std::unique_ptr<QObject> makeHistoryReportPanelTest();
+std::unique_ptr<QObject> makeHistoryCanLogsPanelTest();
+std::unique_ptr<QObject> makeHistoryGaugesPanelTest();
 
 namespace trips_fixture {
 /// 2024-05-01 10:00 UTC plus `minutes`, as ISO 8601 with "Z".

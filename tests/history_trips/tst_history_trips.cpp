@@ -59,5 +59,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
         {vantorel::makeHistoryTripLocationsTest, vantorel::makeHistoryTripsStopsReportTest,
-         vantorel::makeHistoryTripsStopsPanelTest, vantorel::makeHistoryTripLocationRepositoryTest}, argc, argv);
+         vantorel::makeHistoryTripsStopsPanelTest, vantorel::makeHistoryTripLocationRepositoryTest,
+         vantorel::makeHistoryReportPanelTest, vantorel::makeHistoryCanLogsPanelTest,
+         vantorel::makeHistoryGaugesPanelTest}, argc, argv);
 }

@@ -1,4 +1,10 @@
+#include "live_map/history/history_can_logs_panel.h"
+#include "live_map/history/history_panels.h"
+#include "live_map/history/history_report_panel.h"
 #include "live_map/history/history_trips_stops_panel.h"
+#include "sim/platform_simulator.h"
+#include "sim/recorded_history.h"
+#include "support/sim/simulator_fixture.h"
 #include "prestart/ui/prestart_theme.h"
 #include "support/qml/qml_harness.h"
 
@@ -74,6 +80,44 @@ std::shared_ptr<const HistoryTripsStopsReport> report(const std::string& startAd
     return std::make_shared<const HistoryTripsStopsReport>(history(QStringLiteral("...sssss.......sssss.")), &trips);
 }
 
+/// The panel `type` under a theme host, so the platform's dark theme reaches it.
+QByteArray hosted(const QByteArray& type)
+{
+    return "import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapHistoryTrips\n"
+           "Item { id: root; property var panelState\n"
+           "VNThemeHost { anchors.fill: parent\n"
+           "Rectangle { anchors.fill: parent; color: VN.surface\n"
+        + type + " { anchors.fill: parent; panelState: root.panelState } } } }";
+}
+
+const QByteArray reportView = hosted("HistoryReportPanel");
+
+/// A day of the simulator's long recorded history with its analysis sections, read the way the
+/// client reads the replies.
+struct RecordedDay
+{
+    AssetHistory history;
+    Json analysis;
+};
+
+RecordedDay recordedDay()
+{
+    SimulatorFixture fixture;
+    QByteArray reply;
+    Json analysis = Json::object();
+    fixture.control().run([&](sim::PlatformSimulator& s) {
+        const sim::FleetAsset* asset = s.fleet().asset(sim::longHistoryAssetId(s.fleet()));
+        const sim::RecordedHistory& recorded = s.recordedHistory(*asset);
+        // The day before today: whole shifts, so trips with speeding and harsh braking.
+        const qint64 end = s.clock().nowMs() - 86'400'000;
+        const qint64 start = end - 86'400'000;
+        reply = recorded.reply(asset->id, start, end, s.fleet().address(*asset));
+        for (const char* name : {"speeding", "driver_behaviour"})
+            analysis[name] = recorded.section(QString::fromLatin1(name), start, end, 0);
+    });
+    return {AssetHistory::fromBytes(reply), analysis};
+}
+
 const QByteArray view("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapHistoryTrips\n"
                       "Rectangle { id: root; color: VN.surface; property var panelState\n"
                       "HistoryTripsStopsPanel { anchors.fill: parent; panelState: root.panelState } }");
@@ -122,6 +166,148 @@ private slots:
             QVERIFY2(harness.findInWindow(chip) && harness.findInWindow(chip)->isVisible(), chip);
         QFETCH(QString, screenshot);
         harness.saveScreenshot(screenshot);
+    }
+
+    void reports_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("screenshot");
+
+        QTest::newRow("speeding") << int(HistoryReportType::speeding) << "light" << "history-speeding-report";
+        QTest::newRow("driver behaviour") << int(HistoryReportType::driverBehaviour) << "light"
+                                          << "history-driver-behaviour";
+        QTest::newRow("speeding dark") << int(HistoryReportType::speeding) << "dark" << "history-speeding-report-dark";
+    }
+
+    void reports()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, theme);
+        platformTheme().set(theme == QLatin1String("light") ? VNTheme::light : VNTheme::dark);
+        static const RecordedDay day = recordedDay();
+        QVERIFY(!day.history.records().isEmpty());
+        HistoryReportPanelState state;
+        QStringList selected;
+        QList<Json> stretches;
+        state.setCallbacks({.selectRecord = [&](const AssetHistoryRecord& r) { selected.append(r.id.value_or("")); },
+                            .showSpeedingStretch = [&](const Json& s) { stretches.append(s); }});
+        HistoryReportPanelState::Inputs inputs;
+        inputs.type = HistoryReportType(type);
+        inputs.history = day.history;
+        inputs.analysis = day.analysis;
+        inputs.zone = QTimeZone("Australia/Brisbane");
+        state.setInputs(inputs);
+        QString tile;
+        if (inputs.type == HistoryReportType::speeding) {
+            const Json& trip = day.analysis["speeding"]["trips"].at(0);
+            const QString identity = QString::fromStdString(trip["trip_type"].get<std::string>() + ":"
+                                                            + trip["start"].get<std::string>() + ":"
+                                                            + trip["end"].get<std::string>());
+            state.toggleTrip(identity);
+            tile = "history-speeding-stretch:" + identity + ":0";
+            // The simulator's summary fills every figure but the limit, which road limits leave out.
+            for (const QVariant& item : state.items())
+                if (item.toMap().value("key").toString() == u"history-speeding-summary")
+                    for (const QVariant& row : item.toMap().value("rows").toList())
+                        if (row.toMap().value("label").toString() != u"Limit")
+                            QVERIFY2(!row.toMap().value("value").toString().startsWith(u'—')
+                                         && !row.toMap().value("value").toString().isEmpty(),
+                                     qPrintable(row.toMap().value("label").toString()));
+        } else {
+            tile = QStringLiteral("history-driver-event:0");
+        }
+        QmlHarness harness(QSize(420, 900));
+        QVERIFY(harness.loadInline(reportView, {{"panelState", QVariant::fromValue<QObject*>(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY2(harness.findVisibleInWindow(tile), qPrintable(tile));
+        QVERIFY(harness.findVisibleInWindow(tile + "-pin"));
+        QFETCH(QString, screenshot);
+        harness.saveScreenshot(screenshot);
+        // The simulator's record ids name the reply's records, so a tapped event selects its own.
+        QVERIFY(harness.tap(tile));
+        if (inputs.type == HistoryReportType::speeding) {
+            QCOMPARE(stretches.size(), 1);
+            QVERIFY(stretches[0] == day.analysis["speeding"]["trips"][0]["stretches"][0]);
+        } else {
+            const Json& event = day.analysis["driver_behaviour"]["events"][0];
+            QCOMPARE(selected, QStringList{QString::number(event["record_id"].get<qint64>())});
+        }
+    }
+
+    void canbusLogs_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+
+    void canbusLogs()
+    {
+        QFETCH(QString, theme);
+        platformTheme().set(theme == QLatin1String("light") ? VNTheme::light : VNTheme::dark);
+        static const RecordedDay day = recordedDay();
+        QVERIFY(day.history.canRecords().size() > 1);
+        HistoryCanLogsPanelState state;
+        state.setZone(QTimeZone("Australia/Brisbane"));
+        state.setHistory(day.history);
+        QStringList selected;
+        state.setOnSelect([&](const AssetHistoryRecord& r) { selected.append(r.id.value_or("")); });
+        QmlHarness harness(QSize(420, 760));
+        QVERIFY(harness.loadInline(hosted("HistoryCanLogsPanel"), {{"panelState", QVariant::fromValue<QObject*>(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        const AssetHistoryCanRecord& first = day.history.canRecords().first();
+        const QString card = "history-can-record:" + first.id;
+        QVERIFY(harness.findVisibleInWindow(card));
+        QVERIFY(harness.tap(card));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow(card + "-nearest"));
+        harness.saveScreenshot(theme == QLatin1String("light") ? QStringLiteral("history-canbus-logs")
+                                                                : QStringLiteral("history-canbus-logs-dark"));
+        QVERIFY(harness.tap(card + "-nearest"));
+        const AssetHistoryRecord* nearest = history_panels::nearest(day.history.records(), first.time);
+        QVERIFY(nearest);
+        QCOMPARE(selected, QStringList{nearest->id.value_or("")});
+        // Typing in the search narrows the list to the messages that hold the text.
+        QQuickItem* search = harness.findVisibleInWindow("history-can-search");
+        QVERIFY(search);
+        search->forceActiveFocus();
+        for (const char c : std::string("no such field"))
+            QTest::keyClick(harness.window(), c);
+        QCOMPARE(state.query(), QStringLiteral("no such field"));
+        QCOMPARE(state.rowCount(), 0);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow("history-can-empty"));
+    }
+
+    void reportTextsArePlain()
+    {
+        const QString name = QStringLiteral("<b>Sam</b> <img src=\"image://probe/a.png\">");
+        const Json section{{"state", "ready"},
+                           {"drivers", {{{"name", name.toStdString()}}}},
+                           {"events", {{{"label", name.toStdString()}}}}};
+        HistoryReportPanelState state;
+        HistoryReportPanelState::Inputs inputs;
+        inputs.type = HistoryReportType::driverBehaviour;
+        inputs.analysis = Json{{"driver_behaviour", section}};
+        state.setInputs(inputs);
+        QmlHarness harness(QSize(420, 760));
+        auto* probe = new ImageProbe;
+        harness.engine().addImageProvider(QStringLiteral("probe"), probe);
+        QVERIFY(harness.loadInline(reportView, {{"panelState", QVariant::fromValue<QObject*>(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        int literal = 0;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->property("text").toString() == name && item->property("textFormat").toInt() == 0)
+                ++literal;
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(harness.window()->contentItem());
+        // The driver's name and the event's label.
+        QCOMPARE(literal, 2);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(probe->requests.load(), 0);
     }
 
     void chipsAndCardsReachTheState()

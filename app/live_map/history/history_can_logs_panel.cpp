@@ -1,0 +1,180 @@
+#include "live_map/history/history_can_logs_panel.h"
+
+#include "core/json.h"
+#include "live_map/history/history_panels.h"
+#include "live_map/history/history_record_fields.h"
+#include "live_map/history/history_trip_metrics.h"
+
+namespace vantorel {
+
+namespace history_panels {
+
+QString searchText(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::object: {
+        QStringList entries;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            entries.append(QString::fromStdString(it.key()) + QStringLiteral(": ") + searchText(it.value()));
+        return u'{' + entries.join(QStringLiteral(", ")) + u'}';
+    }
+    case Json::value_t::array: {
+        QStringList items;
+        for (const Json& item : value)
+            items.append(searchText(item));
+        return u'[' + items.join(QStringLiteral(", ")) + u']';
+    }
+    case Json::value_t::string:
+        return QString::fromStdString(value.get<std::string>());
+    default:
+        // Numbers, booleans and null as JSON writes them: shortest exact, "12.0" for a whole fraction.
+        return QString::fromStdString(value.dump());
+    }
+}
+
+Json decodedMap(const Json* value)
+{
+    if (!value)
+        return Json::object();
+    if (value->is_string()) {
+        try {
+            const Json parsed = decodeJson(QByteArray::fromStdString(value->get<std::string>()));
+            return parsed.is_object() ? parsed : Json::object();
+        } catch (const JsonDecodeError&) {
+            return Json::object();
+        }
+    }
+    return value->is_object() ? *value : Json::object();
+}
+
+} // namespace history_panels
+
+HistoryCanLogsPanelState::HistoryCanLogsPanelState(QObject* parent)
+    : QAbstractListModel(parent)
+{ }
+
+void HistoryCanLogsPanelState::setHistory(AssetHistory history)
+{
+    m_history = std::move(history);
+    m_searchTexts.clear();
+    m_expanded.clear();
+    rebuild();
+}
+
+void HistoryCanLogsPanelState::setZone(const QTimeZone& zone)
+{
+    m_zone = zone;
+    if (!m_matches.isEmpty())
+        emit dataChanged(index(0), index(int(m_matches.size()) - 1), {TitleRole});
+}
+
+void HistoryCanLogsPanelState::setQuery(const QString& query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    rebuild();
+}
+
+QString HistoryCanLogsPanelState::emptyText() const
+{
+    if (!m_matches.isEmpty())
+        return QString();
+    return m_history.canRecords().isEmpty() ? QStringLiteral("No CANBUS records in this range.")
+                                            : QStringLiteral("No CANBUS records match this search.");
+}
+
+void HistoryCanLogsPanelState::rebuild()
+{
+    beginResetModel();
+    m_matches.clear();
+    const QList<AssetHistoryCanRecord>& records = m_history.canRecords();
+    const QString needle = m_query.trimmed().toLower();
+    if (!needle.isEmpty() && m_searchTexts.size() != records.size()) {
+        m_searchTexts.clear();
+        m_searchTexts.reserve(records.size());
+        for (const AssetHistoryCanRecord& record : records)
+            m_searchTexts.append(history_panels::searchText(record.raw).toLower());
+    }
+    for (qsizetype i = 0; i < records.size(); ++i)
+        if (needle.isEmpty() || m_searchTexts[i].contains(needle))
+            m_matches.append(i);
+    endResetModel();
+    emit changed();
+}
+
+const AssetHistoryCanRecord& HistoryCanLogsPanelState::recordAt(int row) const
+{
+    return m_history.canRecords()[m_matches[row]];
+}
+
+int HistoryCanLogsPanelState::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_matches.size());
+}
+
+QVariant HistoryCanLogsPanelState::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_matches.size())
+        return {};
+    const AssetHistoryCanRecord& record = recordAt(index.row());
+    const QString key = QStringLiteral("history-can-record:") + record.id;
+    switch (role) {
+    case KeyRole:
+        return key;
+    case TitleRole:
+        return history_panels::dateTime(record.time, m_zone);
+    case SubtitleRole: {
+        const Json decoded = history_panels::decodedMap(
+            record.raw.is_object() && record.raw.contains("can_data_decoded") ? &record.raw["can_data_decoded"] : nullptr);
+        const QString description
+            = history_panels::text(decoded.contains("description") ? &decoded["description"] : nullptr);
+        return description.isEmpty() ? QString::number(record.fields.size()) + QStringLiteral(" decoded fields")
+                                     : description;
+    }
+    case ExpandedRole:
+        return m_expanded.contains(key);
+    case FieldsRole: {
+        QVariantList fields;
+        for (auto it = record.fields.begin(); it != record.fields.end(); ++it) {
+            const Json entry = it.value().is_object() ? it.value() : Json::object();
+            fields.append(QVariantMap{{"name", QString::fromStdString(it.key())},
+                                      {"text", history_fields::canFieldText(entry)},
+                                      {"fault", history_fields::canFieldFault(entry)}});
+        }
+        return fields;
+    }
+    case NoFieldsRole:
+        return record.fields.empty();
+    case NearestRole:
+        return history_panels::nearest(m_history.records(), record.time) != nullptr;
+    }
+    return {};
+}
+
+QHash<int, QByteArray> HistoryCanLogsPanelState::roleNames() const
+{
+    return {{KeyRole, "key"},           {TitleRole, "title"},     {SubtitleRole, "subtitle"}, {ExpandedRole, "expanded"},
+            {FieldsRole, "fields"},     {NoFieldsRole, "noFields"}, {NearestRole, "hasNearest"}};
+}
+
+void HistoryCanLogsPanelState::toggleExpanded(int row)
+{
+    if (row < 0 || row >= m_matches.size())
+        return;
+    const QString key = QStringLiteral("history-can-record:") + recordAt(row).id;
+    if (!m_expanded.remove(key))
+        m_expanded.insert(key);
+    emit dataChanged(index(row), index(row), {ExpandedRole});
+}
+
+void HistoryCanLogsPanelState::showNearest(int row)
+{
+    if (row < 0 || row >= m_matches.size())
+        return;
+    const AssetHistoryRecord* nearest = history_panels::nearest(m_history.records(), recordAt(row).time);
+    if (nearest && m_onSelect)
+        m_onSelect(*nearest);
+}
+
+} // namespace vantorel

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/json.h"
+#include "live_map/history/asset_history.h"
+
+#include <QAbstractListModel>
+#include <QSet>
+#include <QTimeZone>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace vantorel {
+
+namespace history_panels {
+/// A value as the CAN search reads it: maps as "{key: value, …}", lists as "[…]", texts without
+/// quotes, numbers in their shortest exact form (a fraction keeps ".0"), null as "null".
+QString searchText(const Json& value);
+/// A text parsed as JSON, or the value itself, when that is an object; else an empty object.
+Json decodedMap(const Json* value);
+} // namespace history_panels
+
+/// The CANBUS log panel's state: the loaded history's CAN messages that match the search, as
+/// cards in history order. The list is a model, so only the cards on screen are ever made.
+class HistoryCanLogsPanelState : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the history screen")
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
+    /// The message of an empty list, else empty.
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+
+public:
+    enum Role { KeyRole = Qt::UserRole + 1, TitleRole, SubtitleRole, ExpandedRole, FieldsRole, NoFieldsRole, NearestRole };
+
+    explicit HistoryCanLogsPanelState(QObject* parent = nullptr);
+
+    void setHistory(AssetHistory history);
+    void setZone(const QTimeZone& zone);
+    void setOnSelect(std::function<void(const AssetHistoryRecord&)> onSelect) { m_onSelect = std::move(onSelect); }
+
+    QString query() const { return m_query; }
+    void setQuery(const QString& query);
+    QString emptyText() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    Q_INVOKABLE void toggleExpanded(int row);
+    /// Selects the history record nearest the message of `row`.
+    Q_INVOKABLE void showNearest(int row);
+
+signals:
+    void changed();
+
+private:
+    const AssetHistoryCanRecord& recordAt(int row) const;
+    void rebuild();
+
+    AssetHistory m_history;
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    std::function<void(const AssetHistoryRecord&)> m_onSelect;
+    QString m_query;
+    /// Lower-cased search texts of the CAN records, made on the first search of a history.
+    QStringList m_searchTexts;
+    QList<qsizetype> m_matches;
+    QSet<QString> m_expanded;
+};
+
+} // namespace vantorel

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/json.h"
+#include "live_map/gauges/live_gauge_state.h"
+#include "live_map/history/asset_history.h"
+
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+namespace vantorel {
+
+namespace history_panels {
+/// How many of the ascending `times` lie at or before `time`.
+qsizetype upperBound(const QList<HistoryTimeUs>& times, HistoryTimeUs time);
+} // namespace history_panels
+
+/// The historical gauges at the replay time. The replay of the history into a gauge state runs
+/// only when a record or a CAN message enters or leaves the part at or before the replay time,
+/// so moving between two records costs two binary searches.
+class HistoryGaugesPanelState
+{
+public:
+    /// `assetData` is the live asset's data map, handed to the replay.
+    void build(const AssetHistory& history, const Json& assetData, std::optional<HistoryTimeUs> time);
+
+    /// "No historical readings in this range." without a replay time, else empty.
+    QString emptyText() const;
+    /// "Readings at …. Move the replay timeline…", or empty without a replay time.
+    QString readingsHint(const QTimeZone& zone) const;
+    /// "No gauge readings at or before this time." when a time shows no gauge, else empty.
+    QString noGaugesText() const;
+    static QString footnote();
+
+    const QList<GaugeValue>& visible() const { return m_visible; }
+    /// The cached state, or null before the first build with a time.
+    const LiveGaugeState* gaugeState() const { return m_gaugeState ? &*m_gaugeState : nullptr; }
+    /// How many times the history was replayed into a gauge state.
+    int replays() const { return m_replays; }
+
+private:
+    const AssetHistoryRecord* m_records = nullptr;
+    qsizetype m_recordCount = -1;
+    const AssetHistoryCanRecord* m_can = nullptr;
+    Json m_analogueInputs;
+    QList<HistoryTimeUs> m_recordTimes;
+    QList<HistoryTimeUs> m_canTimes;
+    qsizetype m_recordBound = -1;
+    qsizetype m_canBound = -1;
+    std::optional<LiveGaugeState> m_gaugeState;
+    std::optional<HistoryTimeUs> m_time;
+    QList<GaugeValue> m_visible;
+    int m_replays = 0;
+};
+
+} // namespace vantorel
