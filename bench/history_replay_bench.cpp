@@ -237,10 +237,11 @@ public:
                 std::printf("\n");
             }
             if (name.rfind("csvFile/", 0) == 0) {
+                const std::string fixture = name.substr(8, name.find("/iterations") - 8);
                 const double bytes = run.counters.at("file_bytes");
                 const double rate = bytes / (wall / 1000.0) / 1e6;
-                std::printf("CSV file of %s: %.0f bytes (save limit 52428800: %s), %.0f MB/s | goal > 100 MB/s: %s\n",
-                            name.c_str() + 8, bytes, bytes <= 52428800 ? "fits" : "OVER", rate,
+                std::printf("CSV file of %s (days/keys): %.0f bytes (save limit 52428800: %s), %.0f MB/s | goal > 100 MB/s: %s\n",
+                            fixture.c_str(), bytes, bytes <= 52428800 ? "fits" : "OVER", rate,
                             rate > 100 ? "met" : "NOT MET");
             }
         }
