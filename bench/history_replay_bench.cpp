@@ -25,6 +25,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include <map>
 #include <memory>
 #include <utility>
@@ -185,6 +189,68 @@ BENCHMARK(eventIndex)->Args({1, 8})->Args({31, 8})->Args({92, 8})->Unit(benchmar
 BENCHMARK(replayTick)->Args({92, 8})->Unit(benchmark::kMicrosecond);
 BENCHMARK(csvFile)->Args({1, 80})->Args({31, 80})->Args({92, 8})->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// After the table, one line per figure the area is held to: wall and processor time (the
+// event index also reads on pool threads, which the processor time of the caller leaves out),
+// against the goal when it has one.
+class FigureReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                m_runs.push_back(run);
+    }
+
+    void printFigures() const
+    {
+        struct Goal
+        {
+            const char* name;
+            const char* figure;
+            double goal;
+        };
+        static const Goal goals[] = {
+            {"bookmarks/0", "bookmarks load, 5,000 in a group", 50},
+            {"bookmarks/1", "bookmarks put, 5,000 in a group", 50},
+            {"timeline/1/8", "timeline at 1 day", 0},
+            {"timeline/31/8", "timeline at 31 days", 0},
+            {"timeline/92/8", "timeline at 92 days", 150},
+            {"eventIndex/1/8", "event index at 1 day", 0},
+            {"eventIndex/31/8", "event index at 31 days", 0},
+            {"eventIndex/92/8", "event index at 92 days", 80},
+            {"replayTick/92/8", "one replay tick at 92 days", 0.02},
+        };
+        std::printf("\n");
+        for (const Run& run : m_runs) {
+            const std::string name = run.benchmark_name();
+            const double toMs = 1000.0 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double wall = run.GetAdjustedRealTime() * toMs;
+            const double cpu = run.GetAdjustedCPUTime() * toMs;
+            for (const Goal& goal : goals) {
+                if (name != goal.name)
+                    continue;
+                std::printf("%s: %.4g ms wall, %.4g ms processor", goal.figure, wall, cpu);
+                if (goal.goal > 0)
+                    std::printf(" | goal < %g ms: %s", goal.goal, wall < goal.goal ? "met" : "NOT MET");
+                std::printf("\n");
+            }
+            if (name.rfind("csvFile/", 0) == 0) {
+                const std::string fixture = name.substr(8, name.find("/iterations") - 8);
+                const double bytes = run.counters.at("file_bytes");
+                const double rate = bytes / (wall / 1000.0) / 1e6;
+                std::printf("CSV file of %s (days/keys): %.0f bytes (save limit 52428800: %s), %.0f MB/s | goal > 100 MB/s: %s\n",
+                            fixture.c_str(), bytes, bytes <= 52428800 ? "fits" : "OVER", rate,
+                            rate > 100 ? "met" : "NOT MET");
+            }
+        }
+    }
+
+private:
+    std::vector<Run> m_runs;
+};
+
 } // namespace
 } // namespace vantorel
 
@@ -192,7 +258,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    vantorel::FigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printFigures();
     benchmark::Shutdown();
     return 0;
 }

@@ -161,6 +161,32 @@ private slots:
         QCOMPARE(HistoryBookmark::fromJson(offset).time(), exact.time());
     }
 
+    void timesRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("time");
+        const qint64 second = 1000000;
+        QTest::newRow("milliseconds") << "2024-05-01T08:30:00.000Z" << utc(2024, 5, 1, 8, 30);
+        QTest::newRow("microseconds") << "2024-05-01T08:30:00.000123Z" << utc(2024, 5, 1, 8, 30, 123);
+        QTest::newRow("six fraction digits") << "2024-05-01T08:30:07.123456Z" << utc(2024, 5, 1, 8, 30, 7 * second + 123456);
+        QTest::newRow("four fraction digits") << "2024-05-01T08:30:00.1234Z" << utc(2024, 5, 1, 8, 30, 123400);
+        QTest::newRow("offset") << "2024-05-01T08:30:00.000+10:00" << utc(2024, 4, 30, 22, 30);
+        QTest::newRow("day past the month's end") << "2024-02-30T00:00:00.000Z" << utc(2024, 3, 1);
+        QTest::newRow("month 13") << "2024-13-01T08:30:00.000Z" << utc(2025, 1, 1, 8, 30);
+        QTest::newRow("second 60") << "2024-05-01T08:30:60.000Z" << utc(2024, 5, 1, 8, 31);
+        QTest::newRow("epoch") << "1970-01-01T00:00:00.000Z" << qint64(0);
+        QTest::newRow("last of 3000") << "3000-12-31T23:59:59.999999Z" << utc(3001, 1, 1) - 1;
+    }
+
+    void timesRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, time);
+        OrderedJson json = bookmark("b1").toJson();
+        json["time"] = text.toStdString();
+        QCOMPARE(HistoryBookmark::fromJson(json).time(), time);
+    }
+
     void readingRefuses_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -175,6 +201,8 @@ private slots:
                                               << "Invalid history bookmark time.";
         QTest::newRow("not a date") << QByteArray("{\"id\":\"b\",\"asset_id\":\"42\",\"asset_label\":\"U\",\"time\":\"yesterdayZ\",\"title\":\"T\",\"note\":\"\"}")
                                     << "Invalid history bookmark time.";
+        QTest::newRow("written shape, a letter") << QByteArray("{\"id\":\"b\",\"asset_id\":\"42\",\"asset_label\":\"U\",\"time\":\"2024-05-01T08:3x:00.000Z\",\"title\":\"T\",\"note\":\"\"}")
+                                                 << "Invalid history bookmark time.";
     }
 
     void readingRefuses()

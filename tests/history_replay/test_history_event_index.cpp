@@ -50,6 +50,9 @@ private slots:
         row("fix status null", {{"fix_status", nullptr}}, true, {});
         row("no position", Json::object(), false, {"noGps"});
         row("speeding without a position", {{"event_reason", "51"}}, false, {"speeding", "noGps"});
+        row("idle and no fix in one record", {{"fix_status", 1}, {"idle_status", true}}, true, {"stops", "noGps"});
+        row("idle without a position", {{"idle_status", true}}, false, {"stops", "noGps"});
+        row("idle status nested is not", {{"state", {{"idle_status", true}, {"fix_status", 0}}}}, true, {});
     }
 
     void recordKinds()
@@ -85,6 +88,29 @@ private slots:
         QCOMPARE(index.count(Filter::ignition), 1);
         QCOMPARE(index.count(Filter::stops), 3);
         QCOMPARE(index.count(Filter::speeding), 0);
+    }
+
+    void aLongHistoryFlipsAcrossItsChunks()
+    {
+        // Long enough to be read in several pieces; the ignition turns at a piece's first record
+        // and in the middle of one.
+        QList<Json> features;
+        const int count = 40000;
+        for (int i = 0; i < count; ++i) {
+            const bool on = (i >= 16384 && i < 30000);
+            Json properties = {{"ignition_input_status", on}};
+            if (i % 10000 == 7)
+                properties["fix_status"] = 0;
+            features.append(feature(t0 + qint64(i) * 10 * second, northOf(i % 100), properties));
+        }
+        const AssetHistory history = historyOf(features);
+        const HistoryEventIndex index(history);
+        QCOMPARE(names(index.filtersOf(history.records().at(16384))), QStringList{"ignition"});
+        QCOMPARE(names(index.filtersOf(history.records().at(30000))), QStringList{"ignition"});
+        QVERIFY(index.filtersOf(history.records().at(16383)).isEmpty());
+        QCOMPARE(names(index.filtersOf(history.records().at(20007))), QStringList{"noGps"});
+        QCOMPARE(index.count(Filter::ignition), 2);
+        QCOMPARE(index.count(Filter::noGps), 4);
     }
 
     void firstRecordIsNoIgnitionEventByItsFlag()

@@ -324,6 +324,41 @@ private slots:
         QVERIFY(m_host->saved.value(0).second.startsWith("\xEF\xBB\xBF\"Time\""));
     }
 
+    void aFetchedHistoryIsSavedAsCsvThroughTheLinuxHost()
+    {
+        // A window of one instant on one of the platform's ten-minute marks, one where the
+        // asset's line is moving: it answers one record, at the asset's own position.
+        const QDateTime instant(QDate(2024, 5, 1), QTime(0, 20), QTimeZone::utc());
+        const QString assetId = QString::number(m_fixture->control().assetIdsOfClient(1).at(1));
+        const AssetHistory fetched =
+            run(m_client->api->fetchHistoryRange<AssetHistory>({}, assetId, AssetHistoryWindow(instant, instant)));
+        QCOMPARE(fetched.records().size(), 1);
+
+        QTemporaryDir chosenFolder;
+        const QString chosen = QDir(chosenFolder.path()).filePath(QStringLiteral("records.csv"));
+        engine::InProcessMessenger messenger;
+        const host::MapFilesService service(messenger.hostEnd(), [] { return nullptr; }, nullptr,
+                                            [&](const QString&, auto answer) { answer(chosen); });
+        HistoryExports exports(*m_client->api, m_client->clock, {}, m_documents.path(), &messenger.appEnd());
+        HistoryExportRequest request = requestFor(Format::csv);
+        request.assetId = assetId;
+        request.history = fetched;
+        QCOMPARE(run(exports.exportHistory(request)), QStringLiteral("Saved records.csv"));
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        // The mark of a byte order, the columns with the properties by name, text cells quoted,
+        // lines ended by CR LF with none after the last; the time in the request's UTC+10.
+        QCOMPARE(bytes,
+                 QByteArray("\xEF\xBB\xBF\"Time\",\"Event\",\"Latitude\",\"Longitude\",\"address\",\"heading\","
+                            "\"ignition_input_status\",\"movement_trip_status\",\"record_time\",\"record_time_device\","
+                            "\"speed\"\r\n"
+                            "\"2024-05-01T10:20:00.000\",\"\",\"-27.33940236866368\",\"152.9598635897806\","
+                            "\"Kessels Road, Brisbane QLD\",\"184\",\"true\",\"true\",\"2024-05-01T00:20:00Z\","
+                            "\"2024-05-01T00:20:00Z\",\"42.0\""));
+        QVERIFY(QDir(m_documents.path()).isEmpty());
+    }
+
 private:
     // The export reads the reply before it sleeps: the next due timer is then its wait.
     bool passWaitStarted()

@@ -80,8 +80,60 @@ HistoryTimeUs endOfYear3000()
     return end;
 }
 
-// The groups of the file, each list checked whole; any break makes the file unreadable.
-OrderedJson groupsOf(const std::optional<OrderedJson>& payload)
+// The time as the store writes it, "2024-05-01T08:30:00.000Z" with three or six fraction
+// digits, read without the general grammar; none for any other shape or a field out of range.
+std::optional<HistoryTimeUs> writtenTime(QStringView text)
+{
+    if (text.size() != 24 && text.size() != 27)
+        return std::nullopt;
+    const auto digits = [&](qsizetype at, qsizetype count) -> int {
+        int value = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + int(c - u'0');
+        }
+        return value;
+    };
+    const qsizetype fraction = text.size() - 21;
+    if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' || text[16] != u':'
+        || text[19] != u'.' || text.back() != u'Z')
+        return std::nullopt;
+    const int year = digits(0, 4);
+    const int month = digits(5, 2);
+    const int day = digits(8, 2);
+    const int hour = digits(11, 2);
+    const int minute = digits(14, 2);
+    const int second = digits(17, 2);
+    const int part = digits(20, fraction);
+    // A field with a non-digit reads as -1.
+    if (year < 1970 || year > 3000 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23
+        || minute < 0 || minute > 59 || second < 0 || second > 59 || part < 0)
+        return std::nullopt;
+    // Days past the month's end roll over, as the general reading has them.
+    const qint64 days = QDate(year, month, 1).toJulianDay() - QDate(1970, 1, 1).toJulianDay() + day - 1;
+    const qint64 seconds = days * 86400 + (hour * 60 + minute) * 60 + second;
+    return seconds * 1000000 + (fraction == 3 ? part * 1000 : part);
+}
+
+HistoryTimeUs bookmarkTime(const QString& text)
+{
+    if (const std::optional<HistoryTimeUs> written = writtenTime(text))
+        return *written;
+    static const QRegularExpression zone =
+        validation::wholeStringPattern(QStringLiteral(".*(Z|[+-]\\d\\d:\\d\\d)"), QRegularExpression::DotMatchesEverythingOption);
+    const std::optional<IsoDateTime> parsed =
+        zone.match(text).hasMatch() ? parseIsoDateTime(text) : std::nullopt;
+    if (!parsed || !parsed->zoned)
+        throw LiveMapFormatError(QStringLiteral("Invalid history bookmark time."));
+    return historyTime(parsed->time) + parsed->microsecond;
+}
+
+// The groups of the file, each list checked whole; any break makes the file unreadable. The
+// bookmarks of group `wanted`, read while checking, go to `bookmarks`: each is read once.
+OrderedJson groupsOf(std::optional<OrderedJson>&& payload, const std::string& wanted = {},
+                     QList<HistoryBookmark>* bookmarks = nullptr)
 {
     if (!payload)
         return OrderedJson::object();
@@ -89,19 +141,34 @@ OrderedJson groupsOf(const std::optional<OrderedJson>& payload)
         const OrderedJson& list = it.value();
         if (!list.is_array() || list.size() > std::size_t(HistoryBookmarksStore::maxPerGroup))
             refuse(unreadable);
+        QList<HistoryBookmark>* out = bookmarks && it.key() == wanted ? bookmarks : nullptr;
+        if (out)
+            out->reserve(qsizetype(list.size()));
         QSet<QString> ids;
+        ids.reserve(qsizetype(list.size()));
         for (const OrderedJson& item : list) {
             try {
-                const HistoryBookmark bookmark = HistoryBookmark::fromJson(item);
+                HistoryBookmark bookmark = HistoryBookmark::fromJson(item);
                 if (ids.contains(bookmark.id()))
                     refuse(unreadable);
                 ids.insert(bookmark.id());
+                if (out)
+                    out->append(std::move(bookmark));
             } catch (const LiveMapFormatError&) {
                 refuse(unreadable);
             }
         }
     }
-    return *payload;
+    return std::move(*payload);
+}
+
+// The group's list, taken out of `groups` (an empty one when it has none).
+OrderedJson takeGroup(OrderedJson& groups, const std::string& group)
+{
+    const auto found = groups.find(group);
+    if (found == groups.end())
+        return OrderedJson::array();
+    return std::move(*found);
 }
 
 QString memberText(const OrderedJson& item, const char* name)
@@ -199,17 +266,11 @@ HistoryBookmark HistoryBookmark::fromJson(const OrderedJson& json)
         if (!member || !member->is_string())
             throw LiveMapFormatError(invalidBookmark);
     }
-    const QString timeText = memberText(json, "time");
-    static const QRegularExpression zone =
-        validation::wholeStringPattern(QStringLiteral(".*(Z|[+-]\\d\\d:\\d\\d)"), QRegularExpression::DotMatchesEverythingOption);
-    const std::optional<IsoDateTime> parsed =
-        zone.match(timeText).hasMatch() ? parseIsoDateTime(timeText) : std::nullopt;
-    if (!parsed || !parsed->zoned)
-        throw LiveMapFormatError(QStringLiteral("Invalid history bookmark time."));
+    const HistoryTimeUs time = bookmarkTime(memberText(json, "time"));
     return {memberText(json, "id"),
             memberText(json, "asset_id"),
             memberText(json, "asset_label"),
-            historyTime(parsed->time) + parsed->microsecond,
+            time,
             memberText(json, "title"),
             memberText(json, "note")};
 }
@@ -308,12 +369,11 @@ QCoro::Task<QList<HistoryBookmark>> HistoryBookmarksStore::load(QString accountN
     try {
         auto reading = m_documents.runInChain(account, [&]() -> QCoro::Task<> {
             makeFolder(*documents, account);
-            const OrderedJson groups = groupsOf(documents->readNow(account));
-            for (const OrderedJson& item : groups.value(group.toStdString(), OrderedJson::array())) {
-                HistoryBookmark bookmark = HistoryBookmark::fromJson(item);
+            QList<HistoryBookmark> inGroup;
+            groupsOf(documents->readNow(account), group.toStdString(), &inGroup);
+            for (HistoryBookmark& bookmark : inGroup)
                 if (bookmark.assetId() == assetId)
                     stored.append(std::move(bookmark));
-            }
             co_return;
         });
         co_await reading;
@@ -364,7 +424,7 @@ QCoro::Task<QList<HistoryBookmark>> HistoryBookmarksStore::load(QString accountN
             engine.checkOpen();
             OrderedJson kept = OrderedJson::array();
             QSet<QString> keptIds;
-            for (const OrderedJson& item : groups.value(group.toStdString(), OrderedJson::array())) {
+            for (OrderedJson& item : takeGroup(groups, group.toStdString())) {
                 if (memberText(item, "asset_id") == assetId) {
                     // A bookmark the account refused is never in the synced set: it stays here.
                     const HistoryBookmark bookmark = HistoryBookmark::fromJson(item);
@@ -372,7 +432,7 @@ QCoro::Task<QList<HistoryBookmark>> HistoryBookmarksStore::load(QString accountN
                         continue;
                 }
                 keptIds.insert(memberText(item, "id"));
-                kept.push_back(item);
+                kept.push_back(std::move(item));
             }
             for (const HistoryBookmark& bookmark : std::as_const(synced))
                 if (!keptIds.contains(bookmark.id()))
@@ -400,15 +460,17 @@ QCoro::Task<> HistoryBookmarksStore::put(QString accountNamespace, HistoryBookma
             makeFolder(*documents, account);
             OrderedJson groups = groupsOf(documents->readNow(account));
             OrderedJson list = OrderedJson::array();
-            for (const OrderedJson& item : groups.value(group.toStdString(), OrderedJson::array()))
+            for (OrderedJson& item : takeGroup(groups, group.toStdString()))
                 if (memberText(item, "id") != bookmark.id())
-                    list.push_back(item);
+                    list.push_back(std::move(item));
             if (list.size() >= std::size_t(maxPerGroup))
                 refuse(tooMany);
             list.push_back(bookmark.toJson());
             groups[group.toStdString()] = std::move(list);
-            documents->checkFits(account, groups);
             if (engine.bound) {
+                // The engine is told only of a change the file can hold; without one the write
+                // itself refuses an oversized file before touching it.
+                documents->checkFits(account, groups);
                 engine.checkOpen();
                 auto applying =
                     engine.sync->applyChanges({history_bookmarks::syncItem(accountNamespace, bookmark, clientId)});
@@ -439,17 +501,17 @@ QCoro::Task<> HistoryBookmarksStore::remove(QString accountNamespace, QString bo
             OrderedJson groups = groupsOf(documents->readNow(account));
             std::optional<HistoryBookmark> found;
             OrderedJson list = OrderedJson::array();
-            for (const OrderedJson& item : groups.value(group.toStdString(), OrderedJson::array())) {
+            for (OrderedJson& item : takeGroup(groups, group.toStdString())) {
                 if (memberText(item, "id") != bookmarkId) {
-                    list.push_back(item);
+                    list.push_back(std::move(item));
                     continue;
                 }
                 if (!found)
                     found = HistoryBookmark::fromJson(item);
             }
             groups[group.toStdString()] = std::move(list);
-            documents->checkFits(account, groups);
             if (engine.bound) {
+                documents->checkFits(account, groups);
                 engine.checkOpen();
                 // A legacy id goes out under its version-5 UUID, an unknown id as given.
                 const QString key = found ? history_bookmarks::syncItem(accountNamespace, *found, clientId).key

@@ -1,5 +1,6 @@
 #include "live_map/history_replay/history_event_index.h"
 
+#include "core/pool_chunks.h"
 #include "live_map/history_replay/history_properties_scan.h"
 
 #include <algorithm>
@@ -98,17 +99,57 @@ QList<HistoryEventFilter> historyEventFilters()
             HistoryEventFilter::noGps};
 }
 
-bool historyRecordHasGpsFix(const AssetHistoryRecord& record)
+namespace {
+
+// "fix_status" as a text or a number of the same digits: "0", "1" and "5" are no fix.
+bool fixStatusHasFix(const std::optional<QByteArrayView>& status)
 {
-    if (!record.hasPosition())
-        return false;
-    const auto status = property(record, "fix_status");
     if (!status)
         return true;
-    // A text and a number of the same digits mean the same status.
     const QByteArrayView digits =
         status->size() >= 2 && status->front() == '"' ? status->sliced(1, status->size() - 2) : *status;
     return digits != "0" && digits != "1" && digits != "5";
+}
+
+// The kinds of record `i`; `mask` holds what the history's stops already marked.
+quint8 kindsOf(const QList<AssetHistoryRecord>& records, qsizetype i, quint8 mask)
+{
+    const AssetHistoryRecord& record = records.at(i);
+    const auto& reason = record.eventReason;
+    if (reason == u"1" || reason == u"3" || (i > 0 && records.at(i - 1).ignition != record.ignition))
+        mask |= bit(HistoryEventFilter::ignition);
+    if (reason == u"51")
+        mask |= bit(HistoryEventFilter::speeding);
+
+    // One reading of the properties for the two members asked of every record, ended as soon
+    // as neither is still wanted.
+    const QByteArrayView text = record.propertiesText();
+    const bool stopReason = stoppedByReason(reason);
+    const bool wantIdle = !(mask & bit(HistoryEventFilter::stops)) && !stopReason;
+    const bool wantFix = record.hasPosition();
+    std::optional<QByteArrayView> idle;
+    std::optional<QByteArrayView> fix;
+    if (wantIdle || wantFix) {
+        history_properties::forEachMember(text, [&](QByteArrayView key, QByteArrayView value) {
+            if (wantIdle && !idle && key == "idle_status")
+                idle = value;
+            else if (wantFix && !fix && key == "fix_status")
+                fix = value;
+            return (wantIdle && !idle) || (wantFix && !fix);
+        });
+    }
+    if (stopReason || (idle && *idle == "true"))
+        mask |= bit(HistoryEventFilter::stops);
+    if (!wantFix || !fixStatusHasFix(fix))
+        mask |= bit(HistoryEventFilter::noGps);
+    return mask;
+}
+
+} // namespace
+
+bool historyRecordHasGpsFix(const AssetHistoryRecord& record)
+{
+    return record.hasPosition() && fixStatusHasFix(property(record, "fix_status"));
 }
 
 HistoryEventIndex::HistoryEventIndex(const AssetHistory& history)
@@ -122,25 +163,16 @@ HistoryEventIndex::HistoryEventIndex(const AssetHistory& history)
         for (qsizetype k = 0; k < stop.records().size(); ++k)
             m_masks[std::size_t(stop.records().arrayIndex(k))] |= bit(HistoryEventFilter::stops);
 
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const AssetHistoryRecord& record = records.at(i);
-        quint8 mask = m_masks[std::size_t(i)];
-        const auto& reason = record.eventReason;
-        if (reason == u"1" || reason == u"3" || (i > 0 && records.at(i - 1).ignition != record.ignition))
-            mask |= bit(HistoryEventFilter::ignition);
-        if (!(mask & bit(HistoryEventFilter::stops))) {
-            const auto idle = property(record, "idle_status");
-            if ((idle && *idle == "true") || stoppedByReason(reason))
-                mask |= bit(HistoryEventFilter::stops);
-        }
-        if (reason == u"51")
-            mask |= bit(HistoryEventFilter::speeding);
-        if (!historyRecordHasGpsFix(record))
-            mask |= bit(HistoryEventFilter::noGps);
-        m_masks[std::size_t(i)] = mask;
-        for (HistoryEventFilter filter : historyEventFilters()) {
-            if (mask & bit(filter))
-                ++m_counts[int(filter)];
+    // Each record's kinds depend on it and the one before only: a long history is read in
+    // chunks on the pool's free threads.
+    forEachChunk(std::size_t(records.size()), 16384, 3, [&](std::size_t first, std::size_t end) {
+        for (qsizetype i = qsizetype(first); i < qsizetype(end); ++i)
+            m_masks[std::size_t(i)] = kindsOf(records, i, m_masks[std::size_t(i)]);
+    });
+    for (const quint8 mask : m_masks) {
+        for (int kind = 0; kind < 4; ++kind) {
+            if (mask & (1u << unsigned(kind)))
+                ++m_counts[kind];
         }
     }
 }

@@ -4,12 +4,14 @@
 
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace vantorel::history_properties {
 
 /// The members of a record's properties as kept (one compact JSON object), read in place:
 /// `visit(key, value)` gets each top-level key as written between its quotes and the value's
-/// own text. False when the text is not one object.
+/// own text. False when the text is not one object. A `visit` that returns a bool ends the
+/// reading with false (the answer is then true).
 template <typename Visit>
 bool forEachMember(QByteArrayView text, Visit&& visit);
 
@@ -98,7 +100,12 @@ bool forEachMember(QByteArrayView text, Visit&& visit)
         const qsizetype end = valueEnd(text, i);
         if (end < 0)
             return false;
-        visit(key, text.sliced(i, end - i));
+        if constexpr (std::is_same_v<std::invoke_result_t<Visit&, QByteArrayView, QByteArrayView>, bool>) {
+            if (!visit(key, text.sliced(i, end - i)))
+                return true;
+        } else {
+            visit(key, text.sliced(i, end - i));
+        }
         i = end;
         skip();
         if (i < text.size() && text[i] == ',') {
@@ -115,9 +122,11 @@ inline std::optional<QByteArrayView> member(QByteArrayView text, std::string_vie
 {
     std::optional<QByteArrayView> found;
     const QByteArrayView wanted(key.data(), qsizetype(key.size()));
+    // The first of repeated keys is the one read.
     forEachMember(text, [&](QByteArrayView name, QByteArrayView value) {
-        if (!found && name == wanted)
+        if (name == wanted)
             found = value;
+        return !found;
     });
     return found;
 }
