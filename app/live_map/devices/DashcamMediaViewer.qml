@@ -177,8 +177,10 @@ ColumnLayout {
         modal: true
         focus: true
         closePolicy: Popup.CloseOnEscape
-        visible: viewerView.viewer !== null && viewerView.viewer.fullscreen && viewerView.viewer.active
-                 && viewerView.viewer.loaded
+        // Opened and closed by the state; Escape closes it here and tells the state.
+        readonly property bool wanted: viewerView.viewer !== null && viewerView.viewer.fullscreen
+                                       && viewerView.viewer.active && viewerView.viewer.loaded
+        onWantedChanged: layer.wanted ? layer.open() : layer.close()
         onClosed: if (viewerView.viewer) viewerView.viewer.closeFullscreen()
         Overlay.modal: Rectangle { color: "black" }
         background: Rectangle { color: "black" }
@@ -202,9 +204,8 @@ ColumnLayout {
                 }
                 ToolButton {
                     objectName: "dashcam-fullscreen-close"
-                    icon.name: "close"
                     text: "Close full screen"
-                    display: AbstractButton.IconOnly
+                    contentItem: VNIcon { name: "close"; size: 22; color: "white" }
                     ToolTip.visible: hovered
                     ToolTip.text: "Close full screen"
                     onClicked: layer.close()

@@ -304,8 +304,7 @@ ColumnLayout {
                             Layout.fillWidth: true
                             implicitHeight: tapRow.implicitHeight
                             Accessible.name: row.modelData.title
-                            Accessible.expandable: true
-                            Accessible.expanded: row.modelData.open
+                            Accessible.description: row.modelData.open ? "Expanded" : "Collapsed"
                             onClicked: panel.cameras.toggleMedia(row.modelData.id)
                             contentItem: Item {}
                             background: RowLayout {
