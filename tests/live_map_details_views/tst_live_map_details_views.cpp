@@ -1369,6 +1369,20 @@ private slots:
         harness.saveScreenshot(QStringLiteral("dashcam-fullscreen"));
         QVERIFY(click(harness, QStringLiteral("dashcam-fullscreen-close")));
         QVERIFY(waitUntil([&] { return !cameras->viewer()->fullscreen(); }));
+        // Escape closes it too, and it opens again after that.
+        QVERIFY(click(harness, QStringLiteral("dashcam-fullscreen-open")));
+        QVERIFY(waitUntil([&] { return cameras->viewer()->fullscreen(); }));
+        QVERIFY(harness.waitForFrame());
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return !cameras->viewer()->fullscreen(); }));
+        QVERIFY(click(harness, QStringLiteral("dashcam-fullscreen-open")));
+        QVERIFY(waitUntil([&] { return cameras->viewer()->fullscreen(); }));
+        QVERIFY(waitUntil([&] {
+            QQuickItem* layer = harness.findVisibleInWindow(QStringLiteral("dashcam-fullscreen"));
+            return layer != nullptr;
+        }));
+        QVERIFY(click(harness, QStringLiteral("dashcam-fullscreen-close")));
+        QVERIFY(waitUntil([&] { return !cameras->viewer()->fullscreen(); }));
         const QString file = cameras->viewer()->file();
         QVERIFY(QFileInfo::exists(file));
 
@@ -1382,6 +1396,7 @@ private slots:
         // Another inspector tab lets go of the file.
         QVERIFY(click(harness, QStringLiteral("asset-inspector-activity")));
         QVERIFY(waitUntil([&] { return !QFileInfo::exists(file); }));
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(u'\n')));
     }
 
     // The Insights page reads the last 7 days once its tab is in front and shows both sections
