@@ -4,7 +4,12 @@
 #include "sim/route_values.h"
 #include "sim/routes.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <algorithm>
@@ -19,6 +24,34 @@ using namespace route_values;
 
 constexpr qint64 maxCameraId = std::numeric_limits<qint64>::max();
 
+/// A decodable 640 × 360 JPEG, its colours drawn from the asset id, made once per asset. Where
+/// no JPEG writer is at hand, a file with the JPEG markers around filler.
+QByteArray cameraPhotoBytes(int assetId)
+{
+    static QHash<int, QByteArray> made;
+    static QMutex guard;
+    QMutexLocker lock(&guard);
+    if (const auto found = made.constFind(assetId); found != made.cend())
+        return *found;
+    QImage image(640, 360, QImage::Format_RGB32);
+    const int hue = (assetId * 37) % 360;
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor row = QColor::fromHsv(hue, 120, 90 + y * 120 / image.height());
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, (x / 80 + y / 90) % 2 ? row.rgb() : row.darker(115).rgb());
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPEG", 80)) {
+        bytes = QByteArray::fromHex("ffd8ffe000104a46494600010100000100010000");
+        bytes += QByteArray(20 * 1024, char(assetId % 251));
+        bytes += QByteArray::fromHex("ffd9");
+    }
+    made.insert(assetId, bytes);
+    return bytes;
+}
+
 /// A dashcam file of the demo store: every tracked asset has a photo (media id = asset id
 /// times 100 plus 1) and a clip (plus 2).
 QByteArray mediaBytes(int assetId, bool video)
@@ -28,9 +61,7 @@ QByteArray mediaBytes(int assetId, bool video)
         bytes = QByteArray::fromHex("00000020") + "ftypisom" + QByteArray::fromHex("00000200") + "isomiso2mp41";
         bytes += QByteArray(300 * 1024, char(assetId % 251));
     } else {
-        bytes = QByteArray::fromHex("ffd8ffe000104a46494600010100000100010000");
-        bytes += QByteArray(20 * 1024, char(assetId % 251));
-        bytes += QByteArray::fromHex("ffd9");
+        bytes = cameraPhotoBytes(assetId);
     }
     return bytes;
 }

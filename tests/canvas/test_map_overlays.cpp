@@ -280,6 +280,22 @@ private slots:
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, tagAt.toPoint());
         QCOMPARE(tagTaps.size(), 1);
         QCOMPARE(tagTaps.first().at(0).toStringList(), (QStringList{"11", "12"}));
+        harness.saveScreenshot("map-bluetooth-markers");
+
+        // Every sighting once all are shown; the chosen one stays the larger.
+        sightings->setProperty("sightings",
+                               QVariantList{QVariantMap{{"id", "s1"}, {"latitude", -27.48}, {"longitude", 153.0}},
+                                            QVariantMap{{"id", "s2"}, {"latitude", -27.476}, {"longitude", 153.012}},
+                                            QVariantMap{{"id", "s3"}, {"latitude", -27.471}, {"longitude", 153.021}}});
+        sightings->setProperty("showAll", true);
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* chosen = testing::drawnItem(qobject_cast<QQuickItem*>(harness.root()), "sighting-s1");
+        QQuickItem* other = testing::drawnItem(qobject_cast<QQuickItem*>(harness.root()), "sighting-s3");
+        QVERIFY(chosen && other);
+        QVERIFY(chosen->width() > other->width());
+        const QPointF otherAt = map->project(-27.471, 153.021);
+        QCOMPARE(other->x() + other->width() / 2, otherAt.x());
+        harness.saveScreenshot("map-beacon-sightings");
 
         harness.root()->setProperty("circlePlacing", true);
         QVERIFY(harness.waitForFrame());

@@ -1444,13 +1444,62 @@ private slots:
         QVERIFY(!cameras->library()->items.isEmpty());
         const DashcamMedia first = cameras->library()->items.first();
         QSignalSpy pins(&f.details, &AssetDetailsController::placePinned);
-        QVERIFY(click(harness, QStringLiteral("asset-camera-place-") + first.id));
-        QCOMPARE(pins.size(), 1);
+        // The open capture: its photo downloaded and shown, its place handed to the map.
+        QCOMPARE(first.type, DashcamMediaType::photo);
+        QVERIFY(click(harness, QStringLiteral("dashcam-capture-") + first.id));
+        QVERIFY(waitUntil([&] { return cameras->viewer() && cameras->viewer()->loaded(); }));
+        // Image's status: 1 ready, 2 loading, 3 error.
+        QObject* photo = waitForObject(harness, QStringLiteral("dashcam-photo"));
+        QVERIFY(photo);
+        QVERIFY(waitUntil([&] { return photo->property("status").toInt() != 2 && photo->property("status").toInt() != 0; }));
+        QCOMPARE(photo->property("status").toInt(), 1);
+        QVERIFY(click(harness, QStringLiteral("dashcam-show-location")));
+        QVERIFY(waitUntil([&] { return pins.size() == 1; }));
         QVERIFY(pins.at(0).at(0).toString().startsWith(QStringLiteral("Camera capture point · ")));
         QCOMPARE(pins.at(0).at(1).toDouble(), *first.latitude);
         QCOMPARE(pins.at(0).at(2).toDouble(), *first.longitude);
         QVERIFY(harness.waitForFrame());
         harness.saveScreenshot(QStringLiteral("asset-inspector-cameras"));
+        harness.saveScreenshot(QStringLiteral("asset-cameras-library"));
+
+        QVERIFY(click(harness, QStringLiteral("dashcam-fullscreen-open")));
+        QVERIFY(waitUntil([&] { return cameras->viewer()->fullscreen(); }));
+        QVERIFY(waitForObject(harness, QStringLiteral("dashcam-fullscreen")));
+        QObject* large = waitForObject(harness, QStringLiteral("dashcam-fullscreen-photo"));
+        QVERIFY(large);
+        QVERIFY(waitUntil([&] { return large->property("status").toInt() == 1; }));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("dashcam-fullscreen"));
+        QVERIFY(click(harness, QStringLiteral("dashcam-fullscreen-close")));
+        QVERIFY(waitUntil([&] { return !cameras->viewer()->fullscreen(); }));
+        // Escape closes it too, and it opens again after that.
+        QVERIFY(click(harness, QStringLiteral("dashcam-fullscreen-open")));
+        QVERIFY(waitUntil([&] { return cameras->viewer()->fullscreen(); }));
+        QVERIFY(harness.waitForFrame());
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return !cameras->viewer()->fullscreen(); }));
+        QVERIFY(click(harness, QStringLiteral("dashcam-fullscreen-open")));
+        QVERIFY(waitUntil([&] { return cameras->viewer()->fullscreen(); }));
+        QVERIFY(waitUntil([&] {
+            QQuickItem* layer = harness.findVisibleInWindow(QStringLiteral("dashcam-fullscreen"));
+            return layer != nullptr;
+        }));
+        QVERIFY(click(harness, QStringLiteral("dashcam-fullscreen-close")));
+        QVERIFY(waitUntil([&] { return !cameras->viewer()->fullscreen(); }));
+        const QString file = cameras->viewer()->file();
+        QVERIFY(QFileInfo::exists(file));
+
+        // The clip form; opening it leaves the open capture alone.
+        QVERIFY(click(harness, QStringLiteral("dashcam-request-video")));
+        QVERIFY(waitForObject(harness, QStringLiteral("dashcam-capture-form")));
+        QVERIFY(waitForObject(harness, QStringLiteral("dashcam-request-start")));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("asset-camera-capture-form"));
+
+        // Another inspector tab lets go of the file.
+        QVERIFY(click(harness, QStringLiteral("asset-inspector-activity")));
+        QVERIFY(waitUntil([&] { return !QFileInfo::exists(file); }));
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(u'\n')));
     }
 
     // The Insights page reads the last 7 days once its tab is in front and shows both sections

@@ -50,10 +50,36 @@ private slots:
         QCOMPARE(markers.size(), 2);
         QCOMPARE(markers[0].point, yard);
         QCOMPARE(markers[0].assetIds, (QStringList{"11", "14"}));
-        QCOMPARE(markers[0].label, QStringLiteral("R11"));
+        QCOMPARE(markers[0].label, QStringLiteral("2 Bluetooth assets"));
         QVERIFY(markers[0].selected);
         QCOMPARE(markers[1].assetIds, QStringList{"12"});
+        QCOMPARE(markers[1].label, QStringLiteral("Asset 12"));
         QVERIFY(!markers[1].selected);
+    }
+
+    // One asset's marker is titled by its name, or its reference when it has no name.
+    void tagMarkerTitles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("named") << "Generator 4" << "Generator 4";
+        QTest::newRow("no name") << "" << "R15";
+    }
+
+    void tagMarkerTitles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        Json data{{"name", name.toStdString()},
+                  {"reference", "R15"},
+                  {"bluetooth_beacons",
+                   Json::array({{{"id", 5},
+                                 {"asset_id", "15"},
+                                 {"name", "Tag"},
+                                 {"position", {{"latitude", -27.40}, {"longitude", 153.00}, {"observed_at", "2024-03-05T09:00:00Z"}}}}})}};
+        const QList<BluetoothTagMarker> markers = bluetoothTagMarkers({LiveMapAsset::fromJson("15", data)}, std::nullopt);
+        QCOMPARE(markers.size(), 1);
+        QCOMPARE(markers[0].label, title);
     }
 
     void sightingsShown_data()

@@ -985,15 +985,221 @@ private slots:
         QCOMPARE(rows.size(), 20);
         QCOMPARE(rows.first().toMap().value(QStringLiteral("id")).toString(),
                  QString::number(asset.toLongLong() * 100 + 1));
-        QVERIFY(rows.first().toMap().value(QStringLiteral("placed")).toBool());
         QCOMPARE(sim().control().lastRequest(path).query.queryItemValue(QStringLiteral("asset_id")), asset);
 
-        const DashcamMedia& first = panel.library()->items.first();
-        panel.showCapturePoint(0);
-        QCOMPARE(points, (QList<std::pair<double, double>>{{*first.latitude, *first.longitude}}));
-        panel.showCapturePoint(int(rows.size()));
-        panel.showCapturePoint(-1);
+        const DashcamMedia first = panel.library()->items.first();
+        // Only the open capture's place is shown, once the context has been checked.
+        panel.showLocation(first.id);
+        settlePostedWork();
+        QVERIFY(points.isEmpty());
+        panel.toggleMedia(first.id);
+        QCOMPARE(panel.expandedMediaId(), first.id);
+        QVERIFY(panel.preview().value(QStringLiteral("placed")).toBool());
+        panel.showLocation(first.id);
+        QTRY_COMPARE_WITH_TIMEOUT(points.size(), 1, 20000);
+        QCOMPARE(points.first(), std::make_pair(*first.latitude, *first.longitude));
+        // A closed row shows nothing.
+        panel.toggleMedia(first.id);
+        panel.showLocation(first.id);
+        settlePostedWork();
         QCOMPARE(points.size(), 1);
+    }
+
+    // Pages forward and back by the platform's cursors; a filter goes back to the first page.
+    void camerasPanelPagesAndFilters()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        const QString asset = freshAsset();
+        NativeCamerasPanelState panel({});
+        const QString path = QStringLiteral("/map-view/native-dashcam/");
+        const auto sentCursor = [&] {
+            return sim().control().lastRequest(path).query.queryItemValue(QStringLiteral("cursor"), QUrl::FullyDecoded);
+        };
+        panel.setInputs(client.api.get(), assetOf(asset), QStringLiteral("2"));
+        panel.setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        QCOMPARE(panel.pageText(), QStringLiteral("Page 1"));
+        QVERIFY(panel.showPaging());
+        QVERIFY(!panel.canPrevious());
+        QVERIFY(panel.canNext());
+        const QString secondCursor = *panel.library()->nextCursor;
+
+        panel.nextPage();
+        QVERIFY(panel.loading());
+        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        QCOMPARE(sentCursor(), secondCursor);
+        QCOMPARE(panel.pageText(), QStringLiteral("Page 2"));
+        panel.nextPage();
+        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        QCOMPARE(panel.pageText(), QStringLiteral("Page 3"));
+        QCOMPARE(panel.rows().size(), 5);
+        QVERIFY(!panel.canNext());
+        panel.previousPage();
+        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        QCOMPARE(panel.pageText(), QStringLiteral("Page 2"));
+        QCOMPARE(sentCursor(), secondCursor);
+        QCOMPARE(panel.rows().first().toMap().value("id").toString(), QString::number(asset.toLongLong() * 100 + 21));
+
+        panel.setFilters(QStringLiteral("video"), QStringLiteral("2"));
+        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        QCOMPARE(panel.pageText(), QStringLiteral("Page 1"));
+        const sim::SimRequest sent = sim().control().lastRequest(path);
+        QVERIFY(!sent.query.hasQueryItem(QStringLiteral("cursor")));
+        QCOMPARE(sent.query.queryItemValue(QStringLiteral("type")), QStringLiteral("video"));
+        QCOMPARE(sent.query.queryItemValue(QStringLiteral("source")), QStringLiteral("2"));
+        QVERIFY(!panel.rows().isEmpty());
+        for (const QVariant& row : panel.rows())
+            QCOMPARE(row.toMap().value("title").toString(), QStringLiteral("Rear · Video clip"));
+        // Hidden and shown again: the same filters are read afresh.
+        panel.setActive(false);
+        QVERIFY(!panel.library());
+        panel.setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        QCOMPARE(sim().control().lastRequest(path).query.queryItemValue(QStringLiteral("type")), QStringLiteral("video"));
+    }
+
+    // A page whose cursor expired: the panel says so and "Try again" reads the first page.
+    void camerasPanelExpiredPage()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        int reported = 0;
+        NativeCamerasPanelCallbacks callbacks;
+        callbacks.onError = [&](const LiveMapException&) { ++reported; };
+        NativeCamerasPanelState panel(std::move(callbacks));
+        panel.setInputs(client.api.get(), assetOf(freshAsset()), QStringLiteral("2"));
+        panel.setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        setLedger([](sim::DeviceLedger& ledger) { ledger.cameraCursorsExpired = true; });
+        panel.nextPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.loading(), 20000);
+        setLedger([](sim::DeviceLedger& ledger) { ledger.cameraCursorsExpired = false; });
+        QCOMPARE(panel.error(), dashcam_text::pageExpired.toString());
+        QCOMPARE(panel.card().value("title").toString(), QStringLiteral("Camera library unavailable"));
+        QCOMPARE(reported, 1);
+        QVERIFY(!panel.cursor());
+        QVERIFY(!panel.pollArmed());
+        panel.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        QCOMPARE(panel.pageText(), QStringLiteral("Page 1"));
+        QCOMPARE(panel.error(), QString());
+    }
+
+    // A snapshot request is listed at once; a second while it waits is the platform's duplicate,
+    // counted once.
+    void camerasPanelCaptureAndDuplicate()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        NativeCamerasPanelState panel({});
+        panel.setInputs(client.api.get(), assetOf(freshAsset()), QStringLiteral("2"));
+        panel.setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        QVERIFY(panel.canRequest());
+        const int before = captureCount();
+        panel.openCapture(QStringLiteral("photo"));
+        QCOMPARE(panel.captureForm().value("title").toString(), QStringLiteral("Request a snapshot"));
+        panel.submitCapture();
+        QVERIFY(panel.submitting());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.submitting(), 20000);
+        QCOMPARE(panel.notice(), capture_text::queued.toString());
+        QVERIFY(panel.requestsView());
+        QVERIFY(panel.captureForm().isEmpty());
+        QCOMPARE(panel.requestsTabLabel(), QStringLiteral("Requests (1)"));
+        const QVariantMap listed = panel.requestRows().first().toMap();
+        QCOMPARE(listed.value("title").toString(), QStringLiteral("Front · Snapshot"));
+        QCOMPARE(listed.value("progress").toString(), QStringLiteral("Waiting for camera"));
+        QCOMPARE(captureCount(), before + 1);
+
+        panel.openCapture(QStringLiteral("photo"));
+        QVERIFY(panel.notice().isEmpty());
+        panel.submitCapture();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.submitting(), 20000);
+        QCOMPARE(panel.notice(), capture_text::waiting.toString());
+        QCOMPARE(panel.requestRows().size(), 1);
+        QCOMPARE(captureCount(), before + 1);
+        // The platform's copy replaces the panel's own on the next read.
+        panel.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.refreshing(), 20000);
+        QCOMPARE(panel.library()->requests.size(), 1);
+        QCOMPARE(panel.requestRows().size(), 1);
+    }
+
+    // A changed camera assignment refuses the request: the panel lets go and says why.
+    void camerasPanelCaptureRefused()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        NativeCamerasPanelState panel({});
+        panel.setInputs(client.api.get(), assetOf(freshAsset()), QStringLiteral("2"));
+        panel.setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        panel.openCapture(QStringLiteral("video"));
+        QCOMPARE(panel.captureForm().value("clip").toBool(), true);
+        setLedger([](sim::DeviceLedger& ledger) { ++ledger.cameraAssignment; });
+        panel.submitCapture();
+        QVERIFY2(panel.submitting(), qPrintable(panel.form().formError().value_or(QString())));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.submitting(), 20000);
+        QCOMPARE(panel.card().value("title").toString(), QStringLiteral("Camera library unavailable"));
+        QVERIFY(!panel.error().isEmpty());
+        QVERIFY(!panel.library());
+        QVERIFY(panel.captureForm().isEmpty());
+        QVERIFY(!panel.pollArmed());
+        panel.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        QCOMPARE(panel.error(), QString());
+    }
+
+    // The poll reads the library again while it is shown and stops when hidden.
+    void camerasPanelPolls()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        NativeCamerasPanelState panel({});
+        panel.setPollInterval(200);
+        const QString path = QStringLiteral("/map-view/native-dashcam/");
+        panel.setInputs(client.api.get(), assetOf(freshAsset()), QStringLiteral("2"));
+        panel.setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        QVERIFY(panel.pollArmed());
+        const int before = sim().control().requestCount(path);
+        QTRY_VERIFY_WITH_TIMEOUT(sim().control().requestCount(path) > before, 20000);
+        panel.setActive(false);
+        QVERIFY(!panel.pollArmed());
+    }
+
+    // An open received photo is downloaded into a private folder, which goes when the row closes.
+    void camerasPanelViewerKeepsNoFile()
+    {
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        NativeCamerasPanelState panel({});
+        panel.setInputs(client.api.get(), assetOf(freshAsset()), QStringLiteral("2"));
+        panel.setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        const DashcamMedia photo = panel.library()->items.first();
+        QCOMPARE(photo.type, DashcamMediaType::photo);
+        panel.toggleMedia(photo.id);
+        QVERIFY(panel.viewer());
+        panel.viewer()->setShown(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.viewer()->loaded(), 20000);
+        const QString file = panel.viewer()->file();
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(QFileInfo(QFileInfo(file).path()).permissions() & 0x0077, QFileDevice::Permissions());
+        panel.toggleMedia(photo.id);
+        QVERIFY(!panel.viewer());
+        QVERIFY(!QFileInfo::exists(QFileInfo(file).path()));
+
+        // Hidden while it downloads: the download is dropped with its folder and no failure.
+        panel.toggleMedia(photo.id);
+        panel.viewer()->setShown(true);
+        QVERIFY(panel.viewer()->loading());
+        panel.setActive(false);
+        QVERIFY(!panel.viewer());
+        panel.setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        QCOMPARE(panel.error(), QString());
     }
 
     // Hidden while the read runs, its answer is dropped; a missing sign-in is reported and shown.
@@ -1027,7 +1233,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(reported.has_value(), 20000);
         QVERIFY(reported->needsSignIn());
         QVERIFY(!panel.loading());
-        QCOMPARE(panel.error(), dashcam_text::signIn.toString());
+        QCOMPARE(panel.error(), dashcam_text::panelSignIn.toString());
         QVERIFY(!panel.library());
     }
 };

@@ -2,17 +2,24 @@
 #include "live_map/devices/beacon_enrollment.h"
 #include "live_map/devices/beacon_history.h"
 #include "live_map/devices/beacon_tools.h"
+#include "live_map/devices/ruptela_session.h"
 
 #include "live_map/task_runner.h"
 #include "support/core/fake_clock.h"
 #include "support/qml/qml_harness.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QQmlAbstractUrlInterceptor>
+#include <QQmlEngine>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QQuickItem>
 #include <QTest>
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapDevices();
+void qml_register_types_Vantorel_Navigation();
 
 namespace vantorel::testing {
 
@@ -69,6 +76,26 @@ BeaconHistoryRecord historyRecord()
     return record;
 }
 
+// Serves every https image from one local file.
+class LocalImages final : public QQmlAbstractUrlInterceptor
+{
+public:
+    QUrl file;
+
+    QUrl intercept(const QUrl& url, DataType) override
+    {
+        return url.scheme() == QLatin1String("https") ? file : url;
+    }
+};
+
+// A bridge that is never reached: the banner only reads the session's target and state.
+class IdleTransport final : public RuptelaTransport
+{
+public:
+    QCoro::Task<> disconnect(QString) override { co_return; }
+    QCoro::Task<engine::EncodableValue> getState() override { co_return engine::EncodableValue(); }
+};
+
 } // namespace
 
 class DevicesViewsTest : public QObject
@@ -80,6 +107,7 @@ private slots:
     {
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_LiveMapDevices();
+        qml_register_types_Vantorel_Navigation();
     }
 
     void bluetoothTab()
@@ -204,6 +232,63 @@ private slots:
         QQuickItem* placeholder = harness.findInWindow("asset-photo-placeholder");
         QVERIFY(placeholder);
         QVERIFY(placeholder->isVisible());
+        QVERIFY(harness.problems().isEmpty());
+    }
+
+    // The thumbnail opens the full-window preview of the photo.
+    void photoPreview()
+    {
+        QTemporaryDir folder;
+        QImage image(800, 600, QImage::Format_RGB32);
+        image.fill(QColor(70, 110, 150));
+        QVERIFY(image.save(folder.filePath(QStringLiteral("photo.png"))));
+        LocalImages images;
+        images.file = QUrl::fromLocalFile(folder.filePath(QStringLiteral("photo.png")));
+        QmlHarness harness(QSize(480, 640));
+        harness.engine().addUrlInterceptor(&images);
+        const auto detach = qScopeGuard([&] { harness.engine().removeUrlInterceptor(&images); });
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapDevices\nItem { AssetPhoto { objectName: \"photo\"; x: 20; y: 20; size: 72; label: \"EX-12 Excavator\"; base: \"https://fleet.example.test\"; address: \"/media/ex-12.jpg\"; preview: true } }"));
+        QQuickItem* thumbnail = harness.findInWindow("asset-photo-thumbnail");
+        QVERIFY(thumbnail);
+        QTRY_COMPARE(thumbnail->property("status").toInt(), 1);
+        QVERIFY(harness.tap("photo"));
+        QObject* preview = harness.findInWindow("asset-photo-preview");
+        if (!preview)
+            preview = harness.find("asset-photo-preview");
+        QVERIFY(preview);
+        QTRY_VERIFY(preview->property("opened").toBool());
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("asset-photo-preview"));
+        QVERIFY(harness.problems().isEmpty());
+    }
+
+    // With a target the strip sits above the app and names the tracker's asset and state; a tap
+    // asks for the tracker page. Without one the content fills the window.
+    void trackerBanner()
+    {
+        RuptelaSession session(std::make_unique<IdleTransport>());
+        QmlHarness harness(QSize(480, 300));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.Navigation\nRuptelaConnectionBanner { id: banner; width: 480; height: 300; property int taps: 0; onTapped: taps += 1; Rectangle { objectName: \"app-content\"; color: \"#dde3ea\" } }",
+                                   {{"session", QVariant::fromValue<QObject*>(&session)}}));
+        QQuickItem* content = harness.findInWindow("app-content");
+        QVERIFY(content);
+        QCOMPARE(content->mapToScene(QPointF(0, 0)).y(), 0.0);
+        RuptelaTarget target;
+        target.ownerKey = QStringLiteral("owner-1");
+        target.assetId = QStringLiteral("12");
+        target.assetName = QStringLiteral("Prime mover 12");
+        target.imei = QStringLiteral("356307042441013");
+        target.canRead = true;
+        session.setOwner(QStringLiteral("owner-1"));
+        session.follow(target, QStringLiteral("s1"), {});
+        QVERIFY(session.bannerVisible());
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* strip = harness.findVisibleInWindow("ruptela-session-banner");
+        QVERIFY(strip);
+        QCOMPARE(content->mapToScene(QPointF(0, 0)).y(), strip->height());
+        QVERIFY(harness.tap("ruptela-session-banner"));
+        QCOMPARE(harness.root()->property("taps").toInt(), 1);
+        harness.saveScreenshot(QStringLiteral("ruptela-banner"));
         QVERIFY(harness.problems().isEmpty());
     }
 

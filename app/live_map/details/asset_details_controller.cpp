@@ -11,6 +11,7 @@
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/devices/dashcam_player.h"
 #include "live_map/devices/dashcam_support.h"
 #include "live_map/screen/live_map_screen_state.h"
 #include "live_map/screen/live_map_workspace.h"
@@ -663,6 +664,7 @@ void AssetDetailsController::makePanels()
         if (self)
             self->capturePoint(id, client, latitude, longitude);
     };
+    cameras.players = mediaDashcamPlayers();
     m_camerasPanel = new NativeCamerasPanelState(std::move(cameras), this);
     m_insightsPanel = new NativeAssetInsightsPanelState(*m_services.clock, this);
 }

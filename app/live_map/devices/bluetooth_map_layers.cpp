@@ -36,6 +36,15 @@ void place(QList<BluetoothTagMarker>& markers, GeoPoint point, const QString& as
     markers.append({point, {assetId}, label, selected});
 }
 
+// A marker of several assets is titled by their count.
+QList<BluetoothTagMarker> titled(QList<BluetoothTagMarker> markers)
+{
+    for (BluetoothTagMarker& marker : markers)
+        if (marker.assetIds.size() > 1)
+            marker.label = QStringLiteral("%1 Bluetooth assets").arg(marker.assetIds.size());
+    return markers;
+}
+
 } // namespace
 
 QList<BluetoothTagMarker> bluetoothTagMarkers(const QList<LiveMapAsset>& assets,
@@ -46,10 +55,10 @@ QList<BluetoothTagMarker> bluetoothTagMarkers(const QList<LiveMapAsset>& assets,
         const TaggedTool* tag = asset.locatedBeacon();
         if (!tag || !tag->position())
             continue;
-        const QString label = asset.reference().isEmpty() ? asset.name() : asset.reference();
+        const QString label = asset.name().isEmpty() ? asset.reference() : asset.name();
         place(markers, *tag->position(), asset.assetId(), label, selectedId);
     }
-    return markers;
+    return titled(std::move(markers));
 }
 
 QList<BeaconMapSighting> shownBeaconSightings(const QList<BeaconMapSighting>& sightings,
@@ -76,7 +85,7 @@ QList<BluetoothTagMarker> BluetoothAssetMarkers::tagMarkers() const
         if (const std::optional<GeoPoint> point = pointOf(asset); point && !assetId.isEmpty())
             place(markers, *point, assetId, asset.value(QStringLiteral("label")).toString(), selected);
     }
-    return markers;
+    return titled(std::move(markers));
 }
 
 QVariantList BluetoothAssetMarkers::markers() const

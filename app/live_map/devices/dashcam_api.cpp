@@ -323,7 +323,8 @@ QCoro::Task<QString> NativeDashcamApi::downloadMedia(LiveMapAsset asset, Dashcam
 
 QCoro::Task<std::optional<DashcamReadContext>> readDashcamContext(QPointer<LiveMapApi> api,
                                                                   std::optional<QString> websiteUserId,
-                                                                  std::function<bool()> stale)
+                                                                  std::function<bool()> stale,
+                                                                  QStringView noSession)
 {
     if (!api)
         co_return std::nullopt;
@@ -333,7 +334,7 @@ QCoro::Task<std::optional<DashcamReadContext>> readDashcamContext(QPointer<LiveM
     if (stale() || !api)
         co_return std::nullopt;
     if (context.session.isEmpty())
-        throw LiveMapException(dashcam_text::signIn.toString(), {.needsSignIn = true});
+        throw LiveMapException(noSession.toString(), {.needsSignIn = true});
     if (websiteUserId) {
         context.websiteUserId = *websiteUserId;
     } else {

@@ -53,12 +53,13 @@ struct DashcamReadContext
     QString websiteUserId;
 };
 
-/// Reads the session (LiveMapException "Sign in again to view Cameras." without one) and takes
+/// Reads the session (LiveMapException `noSession`, needing sign-in, without one) and takes
 /// `websiteUserId`, else asks the platform for the signed-in user; none once `stale` says so or
 /// the client went away.
 QCoro::Task<std::optional<DashcamReadContext>> readDashcamContext(QPointer<LiveMapApi> api,
                                                                   std::optional<QString> websiteUserId,
-                                                                  std::function<bool()> stale);
+                                                                  std::function<bool()> stale,
+                                                                  QStringView noSession = dashcam_text::signIn);
 
 class DashcamRepository
 {

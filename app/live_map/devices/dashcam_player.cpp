@@ -1,0 +1,124 @@
+#include "live_map/devices/dashcam_player.h"
+
+#include <QMediaPlayer>
+#include <QPainter>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <QCoro/QCoroSignal>
+
+namespace vantorel {
+
+DashcamVideoOutput::DashcamVideoOutput(QQuickItem* parent)
+    : QQuickPaintedItem(parent)
+{
+}
+
+void DashcamVideoOutput::setSource(QObject* source)
+{
+    auto* frames = qobject_cast<DashcamFrames*>(source);
+    if (frames == m_source)
+        return;
+    if (m_source)
+        m_source->disconnect(this);
+    m_source = frames;
+    if (m_source)
+        connect(m_source, &DashcamFrames::frameChanged, this, [this] { update(); });
+    update();
+    emit sourceChanged();
+}
+
+void DashcamVideoOutput::paint(QPainter* painter)
+{
+    if (!m_source || m_source->frame().isNull())
+        return;
+    const QImage& frame = m_source->frame();
+    const QSizeF fitted = QSizeF(frame.size()).scaled(size(), Qt::KeepAspectRatio);
+    const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(target, frame);
+}
+
+MediaDashcamPlayer::MediaDashcamPlayer(const QString& path, QObject* parent)
+    : DashcamPlayer(parent)
+    , m_path(path)
+    , m_player(new QMediaPlayer(this))
+    , m_sink(new QVideoSink(this))
+{
+    m_player->setVideoSink(m_sink);
+    m_player->setLoops(1);
+    connect(m_sink, &QVideoSink::videoFrameChanged, this,
+            [this](const QVideoFrame& frame) { m_frames.setFrame(frame.toImage()); });
+    connect(m_player, &QMediaPlayer::positionChanged, this, &DashcamPlayer::changed);
+    connect(m_player, &QMediaPlayer::durationChanged, this, &DashcamPlayer::changed);
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &DashcamPlayer::changed);
+}
+
+MediaDashcamPlayer::~MediaDashcamPlayer() = default;
+
+QCoro::Task<> MediaDashcamPlayer::initialise()
+{
+    QPointer<MediaDashcamPlayer> self(this);
+    m_player->setSource(QUrl::fromLocalFile(m_path));
+    while (self && m_player) {
+        const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
+        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+            co_return;
+        if (status == QMediaPlayer::InvalidMedia || m_player->error() != QMediaPlayer::NoError)
+            throw std::runtime_error("the clip cannot be played");
+        co_await qCoro(m_player, &QMediaPlayer::mediaStatusChanged);
+    }
+}
+
+void MediaDashcamPlayer::play()
+{
+    if (m_player)
+        m_player->play();
+}
+
+void MediaDashcamPlayer::pause()
+{
+    if (m_player)
+        m_player->pause();
+}
+
+void MediaDashcamPlayer::seek(qint64 positionMs)
+{
+    if (m_player)
+        m_player->setPosition(positionMs);
+}
+
+bool MediaDashcamPlayer::playing() const
+{
+    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+qint64 MediaDashcamPlayer::positionMs() const
+{
+    return m_player ? m_player->position() : 0;
+}
+
+qint64 MediaDashcamPlayer::durationMs() const
+{
+    return m_player ? m_player->duration() : 0;
+}
+
+void MediaDashcamPlayer::dispose()
+{
+    if (!m_player)
+        return;
+    m_player->stop();
+    m_player->setSource(QUrl());
+    // Deleted later: a wait on its status may still be running.
+    m_player->deleteLater();
+    m_player = nullptr;
+    m_frames.setFrame(QImage());
+}
+
+DashcamPlayerFactory mediaDashcamPlayers()
+{
+    return [](const QString& path) -> std::unique_ptr<DashcamPlayer> { return std::make_unique<MediaDashcamPlayer>(path); };
+}
+
+} // namespace vantorel
