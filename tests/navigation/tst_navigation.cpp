@@ -17,6 +17,7 @@
 
 void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Desktop();
+void qml_register_types_Vantorel_Theme();
 
 using namespace vantorel;
 
@@ -94,6 +95,8 @@ private slots:
     {
         qml_register_types_Vantorel_Navigation();
         qml_register_types_Vantorel_Desktop();
+        // The app's layers draw the tracker banner in the theme.
+        qml_register_types_Vantorel_Theme();
     }
 
     void stackChangesNotifyObservers_data();

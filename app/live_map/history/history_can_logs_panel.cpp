@@ -94,7 +94,7 @@ void HistoryCanLogsPanelState::rebuild()
         m_searchTexts.clear();
         m_searchTexts.reserve(records.size());
         for (const AssetHistoryCanRecord& record : records)
-            m_searchTexts.append(history_panels::searchText(record.raw).toLower());
+            m_searchTexts.append(history_panels::searchText(record.raw()).toLower());
     }
     for (qsizetype i = 0; i < records.size(); ++i)
         if (needle.isEmpty() || m_searchTexts[i].contains(needle))
@@ -125,18 +125,20 @@ QVariant HistoryCanLogsPanelState::data(const QModelIndex& index, int role) cons
     case TitleRole:
         return history_panels::dateTime(record.time, m_zone);
     case SubtitleRole: {
+        const Json raw = record.raw();
         const Json decoded = history_panels::decodedMap(
-            record.raw.is_object() && record.raw.contains("can_data_decoded") ? &record.raw["can_data_decoded"] : nullptr);
+            raw.is_object() && raw.contains("can_data_decoded") ? &raw["can_data_decoded"] : nullptr);
         const QString description
             = history_panels::text(decoded.contains("description") ? &decoded["description"] : nullptr);
-        return description.isEmpty() ? QString::number(record.fields.size()) + QStringLiteral(" decoded fields")
+        return description.isEmpty() ? QString::number(record.fields().size()) + QStringLiteral(" decoded fields")
                                      : description;
     }
     case ExpandedRole:
         return m_expanded.contains(key);
     case FieldsRole: {
         QVariantList fields;
-        for (auto it = record.fields.begin(); it != record.fields.end(); ++it) {
+        const Json all = record.fields();
+        for (auto it = all.begin(); it != all.end(); ++it) {
             const Json entry = it.value().is_object() ? it.value() : Json::object();
             fields.append(QVariantMap{{"name", QString::fromStdString(it.key())},
                                       {"text", history_fields::canFieldText(entry)},
@@ -145,7 +147,7 @@ QVariant HistoryCanLogsPanelState::data(const QModelIndex& index, int role) cons
         return fields;
     }
     case NoFieldsRole:
-        return record.fields.empty();
+        return record.fields().empty();
     case NearestRole:
         return history_panels::nearest(m_history.records(), record.time) != nullptr;
     }
