@@ -16,6 +16,7 @@
 #include "live_map/fleet/map_fleet_stats_panel.h"
 #include "live_map/fleet/map_fleet_tree_view.h"
 #include "live_map/fleet_panel/fleet_asset_list_model.h"
+#include "live_map/fleet_panel/fleet_asset_menu.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/screen/live_map_workspace.h"
 #include "live_map/sync/map_view_preferences_store.h"
@@ -155,7 +156,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("list-asset-") + id), 5000);
 
         // A tap on its tile selects it.
-        QVERIFY(tap(QStringLiteral("map-asset-name-") + id));
+        QVERIFY(tapInList(QStringLiteral("map-asset-name-") + id));
         QTRY_COMPARE_WITH_TIMEOUT(again.selection().selectedId, std::optional<QString>(id), 5000);
         again.closeDetails();
         QTRY_VERIFY_WITH_TIMEOUT(!again.selection().selectedId, 5000);
@@ -168,7 +169,7 @@ private slots:
 
         // The asset menu's "Set categories…" adds a category the platform then holds.
         const QList<int> before = categoriesOf(id);
-        QVERIFY(tap(QStringLiteral("map-asset-actions-") + id));
+        QVERIFY(tapInList(QStringLiteral("map-asset-actions-") + id));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("fleet-asset-menu-categories")), 5000);
         m_harness->saveScreenshot(QStringLiteral("e2e-fleet-asset-menu"));
         auto* picker = pickerFromMenu<MapCategoryPickerState>(QStringLiteral("categories"),
@@ -230,7 +231,7 @@ private slots:
         const int category = groupKey.mid(groupKey.indexOf(u':') + 1).toInt();
         const QList<int> before = categoriesOf(id);
         QVERIFY(showRow(row));
-        QQuickItem* photo = m_harness->findVisibleInWindow(QStringLiteral("map-asset-thumbnail-") + id);
+        QQuickItem* photo = inList(QStringLiteral("map-asset-thumbnail-") + id);
         QQuickItem* header = m_harness->findVisibleInWindow(QStringLiteral("group-header-") + groupKey);
         QQuickItem* overlay = m_harness->findInWindow(QStringLiteral("map-category-drop-overlay-") + groupKey);
         QVERIFY(photo && header && overlay);
@@ -255,7 +256,7 @@ private slots:
         // "Change site…" moves the asset to another of its client's sites.
         const int siteBefore = siteOf(id);
         QVERIFY(showRow(rowOf(rows, id)));
-        QVERIFY(tap(QStringLiteral("map-asset-actions-") + id));
+        QVERIFY(tapInList(QStringLiteral("map-asset-actions-") + id));
         auto* picker = pickerFromMenu<MapSitePickerState>(QStringLiteral("site"), QStringLiteral("site-picker"));
         QVERIFY(picker);
         int index = -1;
@@ -729,6 +730,61 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!map.filters().statsMode, 5000);
     }
 
+    // "Asset settings" is in an asset's menu only for someone asset control offers the page to;
+    // chosen, it hands the workspace that asset's own settings page. It signs in as others, so it
+    // runs last.
+    void anAssetsSettingsOpenFromItsMenu()
+    {
+        const auto firstAsset = [this](FleetPanelState& panel) {
+            const FleetAssetListModel& rows = *panel.rows();
+            for (int i = 0; i < rows.rowCount(); ++i)
+                if (rows.index(i, 0).data(FleetAssetListModel::KindRole).toString() == QLatin1String("asset"))
+                    return std::pair{i, rows.index(i, 0).data(FleetAssetListModel::KeyRole).toString()};
+            return std::pair{-1, QString()};
+        };
+        // Signed in as `user`, on the map of `client` when given, with the first tile's menu open.
+        const auto openMenu = [&](const QString& user, const std::optional<QString>& client) -> QString {
+            m_session = signInOverHttp(*m_sim, user).sessionId;
+            *m_account = MapViewScope(QUrl(m_sim->origin()), qint64(m_sim->account(user).websiteUserId));
+            const bool opened = openMap();
+            if (!opened && client)
+                screen().chooseClient(*client);
+            FleetPanelState* panel = fleetPanel();
+            if (!panel
+                || !QTest::qWaitFor(
+                    [&] {
+                        return screen().active() && screen().data().connected() && !screen().data().assets().isEmpty()
+                            && panel->categoryActionsEnabled();
+                    },
+                    30000))
+                return {};
+            const auto [row, id] = firstAsset(*panel);
+            if (row < 0 || !showRow(row) || !tapInList(QStringLiteral("map-asset-actions-") + id)
+                || !QTest::qWaitFor([&] { return visible(QStringLiteral("fleet-asset-menu-details")); }, 10000))
+                return {};
+            return id;
+        };
+        m_settingsOpened.clear();
+
+        // A dispatcher's menu has no settings entry.
+        QString id = openMenu(QStringLiteral("dispatch"), std::nullopt);
+        QVERIFY(!id.isEmpty());
+        const std::optional<QString> client = screen().assetById(id)->clientId();
+        QVERIFY(client);
+        QVERIFY(!visible(QStringLiteral("fleet-asset-menu-settings")));
+
+        // An administrator's has, and it opens the asset's page.
+        id = openMenu(QStringLiteral("admin"), client);
+        QVERIFY(!id.isEmpty());
+        const int reads = requests(QStringLiteral("/native-asset-control/assets/") + id + u'/');
+        QVERIFY(tap(QStringLiteral("fleet-asset-menu-settings")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_settingsOpened.size(), 1, 10000);
+        QCOMPARE(m_settingsOpened.first(), QUrl(QStringLiteral("/asset_settings/?asset_id=") + id));
+        // Looked up again when chosen: the permission may have gone while the menu showed.
+        QCOMPARE(requests(QStringLiteral("/native-asset-control/assets/") + id + u'/'), reads + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!fleetPanel()->assetMenu()->isOpen(), 5000);
+    }
+
 private:
     /// Selects, by a tap on its tile, a listed asset whose tracker takes immobiliser commands
     /// (the one selected already, if any) and returns its details once shown.
@@ -751,7 +807,7 @@ private:
             for (int candidate : commandable)
                 if (id.isEmpty() && (row = rowOf(*panel->rows(), QString::number(candidate))) >= 0)
                     id = QString::number(candidate);
-            if (id.isEmpty() || !showRow(row) || !tap(QStringLiteral("map-asset-name-") + id)
+            if (id.isEmpty() || !showRow(row) || !tapInList(QStringLiteral("map-asset-name-") + id)
                 || !QTest::qWaitFor([&] { return map.selection().selectedId == id; }, 5000))
                 return nullptr;
         }
@@ -789,6 +845,12 @@ private:
                                                        [this] { return readSession(std::optional<QString>(m_session)); });
             co_return std::make_unique<NativeAssetControlApi>(std::move(client),
                                                               QString::number(m_account->websiteUserId()));
+        };
+        // Recorded: opening the page in the workspace is the boot screen's.
+        config.onOpenAssetSettings = [this](QUrl address, std::function<bool()> isCurrent) -> QCoro::Task<> {
+            if (isCurrent())
+                m_settingsOpened.append(address);
+            return []() -> QCoro::Task<> { co_return; }();
         };
         config.viewStore = m_store.get();
         config.services.clock = &Clock::system();
@@ -882,6 +944,37 @@ private:
                 return i;
         }
         return -1;
+    }
+
+    /// The copy of a list item named `name` that the fleet list shows: an asset of several
+    /// categories has a tile in each group, and the list keeps tiles just outside its viewport
+    /// made and visible, so the first one found may lie where a click cannot reach it.
+    QQuickItem* inList(const QString& name) const
+    {
+        QQuickItem* list = m_harness->findVisibleInWindow(QStringLiteral("fleetAssetList"));
+        if (!list)
+            return nullptr;
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        QList<QQuickItem*> pending = list->childItems();
+        while (!pending.isEmpty()) {
+            QQuickItem* next = pending.takeFirst();
+            if (!next->isVisible())
+                continue;
+            if (next->objectName() == name && shown.contains(centreOf(next)))
+                return next;
+            pending.append(next->childItems());
+        }
+        return nullptr;
+    }
+
+    /// Clicks the shown copy of the list item `name` once there is one.
+    bool tapInList(const QString& name)
+    {
+        QQuickItem* item = nullptr;
+        if (!QTest::qWaitFor([&] { return (item = inList(name)) != nullptr; }, 5000))
+            return false;
+        QTest::mouseClick(m_harness->window(), Qt::LeftButton, {}, centreOf(item));
+        return true;
     }
 
     /// Scrolls the fleet list so its row `row` is in the middle.
@@ -1008,6 +1101,7 @@ private:
     std::unique_ptr<SimulatorFixture> m_sim;
     std::optional<QString> m_session;
     std::unique_ptr<MapViewScope> m_account;
+    QList<QUrl> m_settingsOpened;
     std::unique_ptr<MapViewPreferencesStore> m_store;
     WindowFrameSource m_frames;
     PostFrameCallbacks m_afterFrame;

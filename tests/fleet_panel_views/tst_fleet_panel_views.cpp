@@ -1,4 +1,7 @@
+#include "engine/in_process_messenger.h"
+#include "engine/method_channel.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/controls/map_screen_controls.h"
 #include "live_map/client/map_favourites.h"
 #include "live_map/fleet_panel/fleet_asset_menu.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
@@ -659,6 +662,94 @@ private slots:
             settlePostedWork();
         }
         VantorelConfig::overrideForTesting(std::nullopt, std::nullopt);
+    }
+
+    // Grouping by distance asks the device for its position once, through the map's controls;
+    // the groups and the tiles' distances follow the position found. A failed request shows its
+    // sentence above the groups, which keep the earlier position, and "Retry location" asks again.
+    void distanceGroupsFollowTheDevicePosition()
+    {
+        ViewFixture f;
+        QVERIFY(f.panel);
+        engine::InProcessMessenger messenger;
+        engine::MethodChannel host(QString::fromLatin1(MapHostChannel::channelName), &messenger.hostEnd());
+        int asked = 0;
+        std::shared_ptr<engine::MethodResult> pending;
+        host.setMethodCallHandler([&](const engine::MethodCall&, std::shared_ptr<engine::MethodResult> result) {
+            ++asked;
+            pending = result;
+        });
+        const auto answer = [&](double latitude, double longitude, double accuracy) {
+            std::exchange(pending, nullptr)
+                ->success(engine::EncodableValue(engine::EncodableMap{
+                    {engine::EncodableValue("latitude"), engine::EncodableValue(latitude)},
+                    {engine::EncodableValue("longitude"), engine::EncodableValue(longitude)},
+                    {engine::EncodableValue("accuracy"), engine::EncodableValue(accuracy)}}));
+        };
+        MapScreenControls controls;
+        controls.setHostChannel(MapHostChannel(&messenger.appEnd()));
+        controls.setScreen(f.h.screen.get());
+        const auto rows = [&] {
+            QStringList out;
+            const FleetAssetListModel& model = *f.panel->rows();
+            for (int i = 0; i < model.rowCount(); ++i) {
+                const QModelIndex at = model.index(i, 0);
+                const QString kind = at.data(FleetAssetListModel::KindRole).toString();
+                out.append(kind == QLatin1String("header") ? at.data(FleetAssetListModel::TitleRole).toString()
+                               : kind == QLatin1String("asset") ? at.data(FleetAssetListModel::KeyRole).toString()
+                                                                : kind);
+            }
+            return out;
+        };
+
+        f.panel->setGrouping(QStringLiteral("distance"));
+        QTRY_COMPARE(asked, 1);
+        // No position yet: one flat list, and the refresh waits for the request.
+        QVERIFY(f.panel->locating());
+        QCOMPARE(rows(), (QStringList{"3", "4", "1", "2"}));
+        QVERIFY(f.qml.waitForFrame());
+        QQuickItem* refresh = f.item(QStringLiteral("fleet-distance-refresh"));
+        QVERIFY(refresh && refresh->isVisible());
+        QVERIFY(!refresh->isEnabled());
+
+        // About 111 m north of asset 1, 15.6 km and 31 km from assets 2 and 3.
+        answer(-27.399, 153.0, 12);
+        QTRY_VERIFY(!f.panel->locating());
+        const QStringList grouped{QStringLiteral("100–200 m"), "1", QStringLiteral("10–50 km"), "2", "3",
+                                  "No GPS position", "4"};
+        QCOMPARE(rows(), grouped);
+        QVERIFY(f.qml.waitForFrame());
+        QCOMPARE(f.item(QStringLiteral("map-asset-metadata-1"))->property("text").toString(),
+                 QStringLiteral("111 m away · Ignition trip · just now"));
+        QCOMPARE(f.panel->distanceLocationTooltip(),
+                 QStringLiteral("Refresh my location\nStraight-line distance to each asset’s last known GPS "
+                                "position.\nMy location updated just now · accuracy ±12 m"));
+        QTRY_VERIFY(f.item(QStringLiteral("fleet-distance-refresh"))->isEnabled());
+        verifyPlainText(qobject_cast<QQuickItem*>(f.qml.root()));
+        f.qml.saveScreenshot(QStringLiteral("fleet-grouped"));
+
+        // The host fails: its sentence leads, the groups stay where they were.
+        QVERIFY(f.click(QStringLiteral("fleet-distance-refresh")));
+        QTRY_COMPARE(asked, 2);
+        pending->error(QStringLiteral("location_failed"));
+        pending.reset();
+        QTRY_VERIFY(!f.panel->locating());
+        QCOMPARE(rows(), QStringList{"distanceError"} + grouped);
+        QVERIFY(f.qml.waitForFrame());
+        QCOMPARE(f.item(QStringLiteral("fleet-distance-error-text"))->property("text").toString(),
+                 QStringLiteral("Could not find your position. Try again."));
+        QVERIFY(f.item(QStringLiteral("fleet-distance-previous-location"))->isVisible());
+        f.qml.saveScreenshot(QStringLiteral("fleet-grouped-location-error"));
+
+        // Retried from next to asset 3.
+        QVERIFY(f.click(QStringLiteral("fleet-distance-retry")));
+        QTRY_COMPARE(asked, 3);
+        answer(-27.6, 153.2, 5);
+        QTRY_VERIFY(!f.panel->locating());
+        QCOMPARE(rows(), (QStringList{QStringLiteral("Under 50 m"), "3", QStringLiteral("10–50 km"), "2", "1",
+                                      "No GPS position", "4"}));
+        QVERIFY(!f.panel->previousLocationKept());
+        controls.setScreen(nullptr);
     }
 
     // Typing searches the simulator's account in place of the list; a tapped client narrows

@@ -217,6 +217,7 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
     if (screen == m_screen)
         return;
     disconnect(m_screenConnection);
+    disconnect(m_locationRequests);
     disconnect(m_toolsConnection);
     disconnect(m_editorRequests);
     disconnect(m_streetViewRequests);
@@ -234,7 +235,6 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
         emit placeChanged();
     }
     m_screen = screen;
-    m_myLocation.reset();
     m_layerLoads = {};
     m_layerScope.reset();
     if (screen) {
@@ -242,6 +242,8 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
             read();
             readScreenOverlays();
         });
+        m_locationRequests = connect(screen, &LiveMapScreenState::myLocationRequested, this,
+                                     [this] { requestMyLocation(); });
         m_streetViewRequests = connect(screen, &LiveMapScreenState::streetViewRequested, this,
                                        [this](double latitude, double longitude) {
                                            streetViewAt({latitude, longitude});
@@ -270,6 +272,11 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
     readScreenOverlays();
     read();
     emit screenChanged();
+}
+
+bool MapScreenControls::locating() const
+{
+    return m_screen && m_screen->tools().locating;
 }
 
 void MapScreenControls::setSyncIndicatorPresent(bool present)
@@ -301,10 +308,10 @@ void MapScreenControls::read()
     const LiveMapScreenState& screen = *m_screen;
     m_state->setToolbar(mapToolbarInputsOf(screen, m_syncIndicatorPresent));
     MapOptionsInputs options = mapOptionsInputsOf(screen);
-    options.locating = m_locating;
+    options.locating = screen.tools().locating;
     m_state->setOptions(options);
     MapControlsInputs controls = mapControlsInputsOf(screen);
-    controls.locating = m_locating;
+    controls.locating = screen.tools().locating;
     controls.placeShown = m_place.has_value();
     m_state->setControls(controls);
     m_state->setLegend(mapLegendStatuses(screen.assets(), QDateTime::currentMSecsSinceEpoch()), screen.view().layers,
@@ -783,8 +790,8 @@ void MapScreenControls::readScreenOverlays()
         if (const std::optional<QPointF>& first = m_screen->tools().placementPoint)
             next.placementPoint = QVariantMap{{"latitude", first->x()}, {"longitude", first->y()}};
         next.trailMinutes = m_screen->view().trailMinutes;
-        if (m_myLocation)
-            next.myLocation = QVariantMap{{"latitude", m_myLocation->latitude}, {"longitude", m_myLocation->longitude}};
+        if (const std::optional<GeoPoint>& found = m_screen->tools().myLocation)
+            next.myLocation = QVariantMap{{"latitude", found->latitude}, {"longitude", found->longitude}};
         next.hidden = m_screen->allClientFavourites() || m_screen->clientSwitching() || m_screen->assetsLoading();
         for (const QList<GeoPoint>& segment : m_screen->fleet().trail) {
             QVariantList points;
@@ -1125,33 +1132,41 @@ QCoro::Task<> MapScreenControls::fullScreen()
         emit m_screen->mapMessage(*reply.message);
 }
 
+QCoro::Task<std::optional<GeoPoint>> MapScreenControls::requestMyLocation()
+{
+    const QPointer<LiveMapScreenState> asking(m_screen);
+    if (!asking || !asking->beginLocating())
+        co_return std::nullopt;
+    const MapHostChannel host = m_host;
+    const MapLocationReply reply = co_await host.requestLocation();
+    // The answer belongs to the screen that asked, even when the controls moved on meanwhile.
+    if (!asking)
+        co_return std::nullopt;
+    std::optional<GeoPoint> point;
+    std::optional<double> accuracy;
+    if (reply.position) {
+        point = reply.position->point;
+        accuracy = reply.position->accuracy;
+    }
+    asking->endLocating(point, accuracy, point ? std::nullopt : reply.error);
+    co_return point;
+}
+
 QCoro::Task<> MapScreenControls::findMe()
 {
-    if (m_locating || !m_screen || !m_screen->active())
-        co_return;
     QPointer<MapScreenControls> self(this);
     const QPointer<LiveMapScreenState> asking(m_screen);
-    m_locating = true;
-    read();
-    const MapLocationReply reply = co_await m_host.requestLocation();
-    if (!self)
+    auto locating = requestMyLocation();
+    const std::optional<GeoPoint> point = co_await locating;
+    if (!self || !asking || m_screen != asking || !asking->active())
         co_return;
-    m_locating = false;
-    // A position is kept even when the map went inactive meanwhile; a failure keeps the last one.
-    if (reply.position && asking && m_screen == asking) {
-        m_myLocation = reply.position->point;
-        readScreenOverlays();
-    }
-    read();
-    if (!m_screen || !m_screen->active())
-        co_return;
-    if (!reply.position) {
-        if (reply.error)
-            emit m_screen->mapMessage(*reply.error);
+    if (!point) {
+        if (const std::optional<QString>& error = asking->tools().myLocationError)
+            emit asking->mapMessage(*error);
         co_return;
     }
-    m_screen->stopFollowing();
-    emit m_screen->moveRequested(reply.position->point.latitude, reply.position->point.longitude, 15);
+    asking->stopFollowing();
+    emit asking->moveRequested(point->latitude, point->longitude, 15);
 }
 
 QVariantList MapScreenControls::attributionLinks() const

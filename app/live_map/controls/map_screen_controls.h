@@ -108,7 +108,7 @@ public:
     void setUrlLauncher(UrlLauncher* launcher) { m_launcher = launcher; }
     void setExternalHosts(const MapExternalHosts& hosts) { m_hosts = hosts; }
     void setHostChannel(const MapHostChannel& channel) { m_host = channel; }
-    bool locating() const { return m_locating; }
+    bool locating() const;
     /// The overlays' loads for the tool service's scope: one at a time, in panel order.
     const MapClientLayerLoads& layerLoads() const { return m_layerLoads; }
 
@@ -215,6 +215,8 @@ private:
     bool launch(const QUrl& url);
     QCoro::Task<> fullScreen();
     QCoro::Task<> findMe();
+    /// The host's device position, kept on the screen that asked; none when there is none.
+    QCoro::Task<std::optional<GeoPoint>> requestMyLocation();
     void syncLayers();
     void readOverlays();
     void readScreenOverlays();
@@ -246,8 +248,6 @@ private:
     MapExternalHosts m_hosts = MapExternalHosts::fromEnvironment();
     MapHostChannel m_host;
     bool m_syncIndicatorPresent = false;
-    bool m_locating = false;
-    std::optional<GeoPoint> m_myLocation;
     MapClientLayerLoads m_layerLoads;
     std::optional<QString> m_layerScope;
     QMetaObject::Connection m_toolsConnection;
@@ -274,6 +274,7 @@ private:
         QString googleKey;
         bool operator==(const Basemap&) const = default;
     } m_basemap;
+    QMetaObject::Connection m_locationRequests;
     QMetaObject::Connection m_streetViewRequests;
     QMetaObject::Connection m_directionsRequests;
     std::unique_ptr<MapPlaceSearchSheet> m_placeSearch;

@@ -323,7 +323,40 @@ Rectangle {
                 }
             }
 
-            Item { width: Math.max(0, parent.width - 2 * 96 - viewButton.width - 16); height: 1 }
+            Item {
+                width: Math.max(0, parent.width - 2 * 96 - viewButton.width - 16
+                                   - (distanceRefresh.visible ? distanceRefresh.width + 8 : 0))
+                height: 1
+            }
+
+            // A new device position for the distance groups.
+            ToolButton {
+                id: distanceRefresh
+                objectName: "fleet-distance-refresh"
+                visible: fleetState.distanceRefreshShown && !fleetState.statsMode
+                width: 40
+                height: 48
+                enabled: !fleetState.locating
+                Accessible.name: fleetState.locating ? "Finding your location…" : "Refresh my location"
+                ToolTip.text: fleetState.distanceLocationTooltip
+                ToolTip.visible: hovered
+                onClicked: fleetState.requestMyLocation()
+
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: 18
+                    height: 18
+                    visible: fleetState.locating
+                    running: visible
+                }
+                VNIcon {
+                    anchors.centerIn: parent
+                    visible: !fleetState.locating
+                    name: "refresh"
+                    size: 18
+                    color: panel.VN.ink
+                }
+            }
 
             ToolButton {
                 id: viewButton
@@ -811,6 +844,7 @@ Rectangle {
             width: ListView.view.width
             height: row.kind === "header" ? 40 : row.kind === "asset" ? tile.implicitHeight + 20
                     : emptyFavourites.visible ? emptyFavourites.implicitHeight + 32
+                    : row.kind === "distanceError" ? distanceError.implicitHeight + 24
                     : message.implicitHeight + 24
 
             // Group header: collapse, category filter and fit.
@@ -1192,14 +1226,49 @@ Rectangle {
                 }
             }
 
-            // Distance error and empty state.
-            Text {
-                id: message
-                visible: (row.kind === "empty" && !fleetState.emptyFavourites) || row.kind === "distanceError"
+            // Why the distances lack a position, above the groups.
+            Column {
+                id: distanceError
+                objectName: "fleet-distance-error-block"
+                visible: row.kind === "distanceError"
                 anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter
                           margins: 16 }
-                text: row.kind === "empty" ? fleetState.emptyText
-                      : row.kind === "distanceError" ? row.title : ""
+                spacing: 6
+
+                Text {
+                    objectName: "fleet-distance-error-text"
+                    width: parent.width
+                    text: row.kind === "distanceError" ? row.title : ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    color: panel.VN.ink
+                }
+                Text {
+                    objectName: "fleet-distance-previous-location"
+                    visible: fleetState.previousLocationKept
+                    width: parent.width
+                    text: "Distances still use your previous location."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    color: panel.VN.muted
+                }
+                Button {
+                    objectName: "fleet-distance-retry"
+                    text: "Retry location"
+                    enabled: !fleetState.locating
+                    onClicked: fleetState.requestMyLocation()
+                }
+            }
+
+            // The empty state.
+            Text {
+                id: message
+                visible: row.kind === "empty" && !fleetState.emptyFavourites
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter
+                          margins: 16 }
+                text: row.kind === "empty" ? fleetState.emptyText : ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter

@@ -312,11 +312,14 @@ void FleetPanelState::rebuild()
     input.metadata = lookups->sources().metadata;
     input.categoryFilter = filters.categoryFilterId;
     input.collapsedGroups = filters.collapsedGroups;
+    input.myLocation = screen.tools().myLocation;
+    input.myLocationError = screen.tools().myLocationError;
     FleetTileContext context;
     context.nowMs = nowMs;
     context.blinkOn = screen.blinkOn();
     context.showClient = screen.allClientFavourites() || screen.data().showingAllClients();
     context.distanceGrouping = input.grouping == MapAssetGrouping::distance;
+    context.myLocation = input.myLocation;
     context.highlighted = screen.selection().selection;
     if (screen.selection().selectedId)
         context.highlighted.insert(*screen.selection().selectedId);
@@ -444,6 +447,46 @@ void FleetPanelState::setGrouping(const QString& name)
     if (wire == m_screen->filters().grouping)
         return;
     m_screen->changeFleetFilters([&wire](LiveMapScreenFilters& f, LiveMapScreenSelection&) { f.grouping = wire; });
+    if (m_screen && MapAssetGrouping::fromWire(wire) == MapAssetGrouping::distance)
+        m_screen->requestMyLocation();
+}
+
+bool FleetPanelState::distanceRefreshShown() const
+{
+    return m_screen && !showTable() && !showTree()
+        && MapAssetGrouping::fromWire(m_screen->filters().grouping) == MapAssetGrouping::distance;
+}
+
+bool FleetPanelState::locating() const
+{
+    return m_screen && m_screen->tools().locating;
+}
+
+bool FleetPanelState::previousLocationKept() const
+{
+    return m_screen && m_screen->tools().myLocationError && m_screen->tools().myLocation;
+}
+
+void FleetPanelState::requestMyLocation()
+{
+    if (m_screen)
+        m_screen->requestMyLocation();
+}
+
+QStringList FleetPanelState::distanceLocationLines(bool withAction) const
+{
+    QStringList lines;
+    if (withAction)
+        lines.append(locating() ? QStringLiteral("Finding your location…") : QStringLiteral("Refresh my location"));
+    lines.append(QStringLiteral("Straight-line distance to each asset’s last known GPS position."));
+    if (!m_screen || !m_screen->tools().myLocation)
+        return lines;
+    const LiveMapScreenTools& tools = m_screen->tools();
+    QString updated = QStringLiteral("My location updated ") + fleetAge(tools.myLocationAtMs, m_screen->clock().nowMs());
+    if (tools.myLocationAccuracy)
+        updated += QStringLiteral(" · accuracy ±") + formatMapAssetDistance(*tools.myLocationAccuracy);
+    lines.append(updated);
+    return lines;
 }
 
 QVariantList FleetPanelState::sortOptions() const

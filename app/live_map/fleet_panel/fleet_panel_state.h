@@ -64,6 +64,11 @@ class FleetPanelState : public QObject
     /// The list's orders and groupings for the view menu: "id", "label", "selected".
     Q_PROPERTY(QVariantList sortOptions READ sortOptions NOTIFY changed)
     Q_PROPERTY(QVariantList groupingOptions READ groupingOptions NOTIFY changed)
+    // The distance grouping's position: its refresh control and the error block over the list.
+    Q_PROPERTY(bool distanceRefreshShown READ distanceRefreshShown NOTIFY changed)
+    Q_PROPERTY(bool locating READ locating NOTIFY changed)
+    Q_PROPERTY(QString distanceLocationTooltip READ distanceLocationTooltip NOTIFY changed)
+    Q_PROPERTY(bool previousLocationKept READ previousLocationKept NOTIFY changed)
     Q_PROPERTY(QVariantList quickStatusChips READ quickStatusChips NOTIFY changed)
     Q_PROPERTY(QString categoryChip READ categoryChip NOTIFY changed)
     Q_PROPERTY(QString treeChip READ treeChip NOTIFY changed)
@@ -212,7 +217,18 @@ public:
     QList<LiveMapAsset> inTreeScope(const QList<LiveMapAsset>& assets) const;
 
     Q_INVOKABLE void setSearchText(const QString& text);
+    /// A grouping by its name; distance also asks for the device position.
     Q_INVOKABLE void setGrouping(const QString& name);
+    /// The list presentation grouped by distance: its header offers a new position.
+    bool distanceRefreshShown() const;
+    bool locating() const;
+    /// What the position's refresh control says: the action, what distances mean and, once a
+    /// position is known, how old it is and how exact.
+    QString distanceLocationTooltip() const { return distanceLocationLines(true).join(u'\n'); }
+    /// A failed request leaves the earlier position in use.
+    bool previousLocationKept() const;
+    /// The position's refresh control and the error block's "Retry location".
+    Q_INVOKABLE void requestMyLocation();
     QVariantList sortOptions() const;
     QVariantList groupingOptions() const;
     /// The list order by its name; an unknown name changes nothing.
@@ -282,10 +298,11 @@ signals:
     void mapOptionsRequested();
     void savedViewsRequested();
     void fleetRefreshRequested();
-    void locationRequested();
 
 private:
     void rebuild();
+    /// The tooltip's lines, with or without the action's own.
+    QStringList distanceLocationLines(bool withAction) const;
     /// The status-type filter path: dropped while the map is not live or switches client.
     bool updateStatusFilters(const std::function<void(LiveMapScreenFilters&, LiveMapScreenSelection&)>& change);
     void afterFilterChange();

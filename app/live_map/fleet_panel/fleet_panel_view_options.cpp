@@ -113,9 +113,6 @@ void FleetPanelState::openViewOptions()
         if (!self)
             return;
         self->setGrouping(grouping.wireName());
-        // Distances need the device's position.
-        if (grouping == MapAssetGrouping::distance)
-            emit self->locationRequested();
     };
     config.sort = MapAssetSort::fromName(screen.filters().assetSort).value_or(MapAssetSort::reference);
     config.onSort = [self](MapAssetSort sort) {
@@ -145,10 +142,12 @@ void FleetPanelState::openViewOptions()
         : data.connected()                            ? QStringLiteral("Live")
         : data.error()                                ? QStringLiteral("Reconnect to update your fleet")
                                                       : QStringLiteral("Connecting…");
-    config.onRefreshLocation = [self] {
-        if (self)
-            emit self->locationRequested();
-    };
+    if (!screen.tools().locating)
+        config.onRefreshLocation = [self] {
+            if (self && self->m_screen)
+                self->m_screen->requestMyLocation();
+        };
+    config.locationLine = distanceLocationLines(false).join(u'\n');
     if (m_viewOptions)
         m_viewOptions->deleteLater();
     m_viewOptions = new MapFleetViewOptionsState(std::move(config), this);

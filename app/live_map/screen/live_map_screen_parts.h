@@ -215,6 +215,13 @@ struct LiveMapScreenTools
     bool blinkOn = true;
     bool blinkWanted = false;
     qint64 ageTick = 0;
+    /// The device position "My location" and distance grouping use; a failed request keeps the
+    /// last one beside its sentence.
+    bool locating = false;
+    std::optional<GeoPoint> myLocation;
+    std::optional<double> myLocationAccuracy;
+    std::optional<qint64> myLocationAtMs;
+    std::optional<QString> myLocationError;
 };
 
 /// The fleet as the panels read it, and the recent trail.

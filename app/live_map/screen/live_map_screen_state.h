@@ -509,6 +509,15 @@ public:
         emit immobilisationReset();
     }
 
+    // ---- the device position ----------------------------------------------------------------
+    /// Asks whoever serves the host's location (the map's controls) for the device position;
+    /// nothing while a request runs or the screen is not active.
+    void requestMyLocation();
+    /// A request starts: false, changing nothing, while one runs or the screen is not active.
+    bool beginLocating();
+    /// The request's answer: a position replaces the last one; a failure keeps it and says why.
+    void endLocating(std::optional<GeoPoint> point, std::optional<double> accuracy, std::optional<QString> error);
+
     // ---- display and tiles ------------------------------------------------------------------
     void setKeepAwake(bool on);
     void setBlinkWanted(bool wanted);
@@ -538,6 +547,8 @@ signals:
     void streetViewRequested(double latitude, double longitude);
     /// The fleet search field is to scroll into view and take the focus.
     void searchFocusRequested();
+    /// The device position is asked for (see requestMyLocation).
+    void myLocationRequested();
     void historyRequested(const QString& assetId, vantorel::HistoryPanelType panel);
     void immobilisationReset();
     /// The selected asset's immobilisation is to be checked again (after a refresh).

@@ -1,6 +1,7 @@
 // The drawing tools of the live map screen: the launchers that start them and close each other,
 // and the map and marker taps, hovers and drags that feed them.
 
+#include "core/clock.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/screen/live_map_screen_state.h"
 
@@ -247,6 +248,40 @@ QString LiveMapScreenState::circleSelectionHint() const
     return QString::number(m_tools.circleHits)
         + (m_tools.circleHits == 1 ? QStringLiteral(" asset") : QStringLiteral(" assets")) + QStringLiteral(" added · ")
         + QString::number(m_selection.selection.size()) + QStringLiteral(" selected");
+}
+
+// ---- the device position ---------------------------------------------------------------------
+
+void LiveMapScreenState::requestMyLocation()
+{
+    if (!m_released && !m_tools.locating && m_scope.active)
+        emit myLocationRequested();
+}
+
+bool LiveMapScreenState::beginLocating()
+{
+    if (m_released || m_tools.locating || !m_scope.active)
+        return false;
+    viewChanged();
+    m_tools.locating = true;
+    m_tools.myLocationError.reset();
+    emitChanged();
+    return true;
+}
+
+void LiveMapScreenState::endLocating(std::optional<GeoPoint> point, std::optional<double> accuracy,
+                                     std::optional<QString> error)
+{
+    if (m_released)
+        return;
+    m_tools.locating = false;
+    m_tools.myLocationError = std::move(error);
+    if (point) {
+        m_tools.myLocation = point;
+        m_tools.myLocationAccuracy = accuracy;
+        m_tools.myLocationAtMs = m_services.clock->nowMs();
+    }
+    emitChanged();
 }
 
 } // namespace vantorel
