@@ -15,6 +15,17 @@ namespace {
 
 using Setup = std::function<void(LiveMapScreenState&)>;
 
+/// Assets 1 and 2 about 15 km apart on a shown, laid out map.
+void showTwoAssets(ScreenHarness& h)
+{
+    h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), h.clock.nowMs(), -27.4, 153.0),
+                                                 screenAsset(QStringLiteral("2"), h.clock.nowMs(), -27.5, 153.1)};
+    h.start();
+    h.show();
+    h.screen->mapLaidOut();
+    h.frame();
+}
+
 } // namespace
 
 } // namespace vantorel::testing
@@ -209,12 +220,7 @@ private slots:
         QFETCH(Setup, close);
         QFETCH(bool, centred);
         ScreenHarness h;
-        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), h.clock.nowMs(), -27.4, 153.0),
-                                                     screenAsset(QStringLiteral("2"), h.clock.nowMs(), -27.5, 153.1)};
-        h.start();
-        h.show();
-        h.screen->mapLaidOut();
-        h.frame();
+        showTwoAssets(h);
         h.screen->hideFleetSidebar();
         h.screen->cameraMoved(-27.0, 152.0, 11, true);
         h.screen->toggleFollow(QStringLiteral("1"));
@@ -252,12 +258,7 @@ private slots:
         QFETCH(QStringList, selections);
         QFETCH(QVariantList, centre);
         ScreenHarness h;
-        h.client.standingFleet = QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), h.clock.nowMs(), -27.4, 153.0),
-                                                     screenAsset(QStringLiteral("2"), h.clock.nowMs(), -27.5, 153.1)};
-        h.start();
-        h.show();
-        h.screen->mapLaidOut();
-        h.frame();
+        showTwoAssets(h);
         h.screen->cameraMoved(-27.0, 152.0, 11, true);
         if (!followed.isEmpty()) {
             h.screen->toggleFollow(followed);
