@@ -27,7 +27,7 @@ struct GraphScreen
         : harness(sim)
     {
         if (account)
-            harness.screen.bookmarkAccount = [account] { return accountOf(account); };
+            harness.screen.documentAccount = [account] { return accountOf(account); };
         panels.setSupportDirectory([directory] { return directory; });
         harness.start();
     }

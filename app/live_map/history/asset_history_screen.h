@@ -47,11 +47,13 @@ struct AssetHistoryScreen
     std::optional<QDateTime> initialCursor;
     std::optional<AssetHistoryWindow> initialWindow;
     HistoryPanelType initialPanel = HistoryPanelType::Gauges;
-    /// The app's one bookmarks store (not owned), and the signed-in account's namespace, which
-    /// keys the account's own documents on this device (the bookmarks, the data list's columns);
-    /// without the store the screen keeps no bookmarks, without the account nothing of either.
+    /// The app's one bookmarks store (not owned), and the account namespace bookmarks go under;
+    /// without either the screen keeps no bookmarks.
     HistoryBookmarksStore* bookmarkStore = nullptr;
     std::function<QCoro::Task<std::optional<QString>>()> bookmarkAccount;
+    /// The signed-in account's namespace, which keys the account's own documents on this
+    /// device (the data list's columns); none, or an empty callback, when the host has none.
+    std::function<QCoro::Task<std::optional<QString>>()> documentAccount;
     /// The map token of the host's map bootstrap; without one the screen reads the bootstrap.
     std::optional<QString> mapToken;
     bool darkMap = false;

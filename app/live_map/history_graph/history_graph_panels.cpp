@@ -46,7 +46,7 @@ void HistoryGraphPanels::follow()
     if (!m_list) {
         // The screen's account reader is asked once, when the list starts, and again before
         // each save; without one the list keeps its default columns and saves nothing.
-        HistoryDataListState::NamespaceReader readNamespace = m_screen->screen().bookmarkAccount;
+        HistoryDataListState::NamespaceReader readNamespace = m_screen->screen().documentAccount;
         m_list = new HistoryDataListState(history, std::move(readNamespace), m_supportDirectory, this);
         m_list->onSelectRecord = [this](const AssetHistoryRecord& record) { select(record); };
         m_list->start();
