@@ -9,6 +9,7 @@
 #include "live_map/task_runner.h"
 #include "sim/platform_simulator.h"
 #include "support/core/fake_clock.h"
+#include "support/qml/image_probe.h"
 #include "support/qml/qml_harness.h"
 
 #include <QGuiApplication>
@@ -46,27 +47,6 @@ const QByteArray tableView("import QtQuick\nimport Vantorel.Theme\nimport Vantor
                            "Rectangle { id: root; color: VN.surface; property var state\n"
                            "AssetUtilisationTable { width: root.width; rows: root.state.utilisationRows;"
                            " columns: root.state.utilisationColumns } }");
-
-/// Counts the images asked of it: markup asks for its images while the text is laid out.
-class ImageProbe final : public QQuickImageProvider
-{
-public:
-    ImageProbe()
-        : QQuickImageProvider(QQuickImageProvider::Image)
-    { }
-
-    QImage requestImage(const QString&, QSize* size, const QSize&) override
-    {
-        ++requests;
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        if (size)
-            *size = image.size();
-        return image;
-    }
-
-    std::atomic<int> requests = 0;
-};
 
 QStringList drawnTexts(QQuickItem* root)
 {

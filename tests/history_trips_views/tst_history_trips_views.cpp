@@ -6,6 +6,7 @@
 #include "sim/recorded_history.h"
 #include "support/sim/simulator_fixture.h"
 #include "prestart/ui/prestart_theme.h"
+#include "support/qml/image_probe.h"
 #include "support/qml/qml_harness.h"
 
 #include <QGuiApplication>
@@ -22,28 +23,6 @@ void qml_register_types_Vantorel_LiveMapHistoryTrips();
 namespace vantorel::testing {
 
 namespace {
-
-/// Counts the images asked of it. Markup loads such images while the text is laid out, so once
-/// a frame is drawn every image the text would ever ask for has been asked for.
-class ImageProbe final : public QQuickImageProvider
-{
-public:
-    ImageProbe()
-        : QQuickImageProvider(QQuickImageProvider::Image)
-    { }
-
-    QImage requestImage(const QString&, QSize* size, const QSize&) override
-    {
-        ++requests;
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        if (size)
-            *size = image.size();
-        return image;
-    }
-
-    std::atomic<int> requests = 0;
-};
 
 const QDateTime base = QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00Z"), Qt::ISODate);
 
