@@ -299,6 +299,23 @@ private slots:
         QVERIFY(f.exports.enabled());
     }
 
+    // A day before the recording: nothing to export and nothing to compare.
+    void anEmptyHistoryOffersNoExportOrComparison()
+    {
+        InvestigationFixture f(*m_sim, QDateTime::fromMSecsSinceEpoch(historyHarnessStart(), brisbane).date().addDays(-120));
+        QVERIFY(waitUntil([&] { return !f.screen().loading() && f.screen().history(); }, 30000));
+        QVERIFY(f.records().isEmpty());
+        QVERIFY(f.screen().history()->stops().isEmpty());
+        QVERIFY(!f.exports.enabled());
+        QVERIFY(!f.compare.enabled());
+        // A day of the recording offers both.
+        f.screen().load(QDateTime::fromMSecsSinceEpoch(historyHarnessStart(), brisbane).date().addDays(-1));
+        QVERIFY(f.loaded());
+        QVERIFY(!f.records().isEmpty());
+        QVERIFY(f.exports.enabled());
+        QVERIFY(f.compare.enabled());
+    }
+
     void csvRecordsAreSavedWithoutThePlatform()
     {
         InvestigationFixture f(*m_sim);
@@ -483,6 +500,48 @@ private slots:
         f.compare.picker()->cancel();
         QVERIFY(!f.compare.picker());
         QVERIFY(!f.compare.comparison());
+    }
+
+    // The comparison's clock stops with the tab hidden, the app in the background or no longer
+    // the active application, and does not start again by itself when the tab comes back.
+    void theComparisonPausesWithTheTab_data()
+    {
+        QTest::addColumn<int>("leave");
+        QTest::newRow("tab hidden") << 0;
+        QTest::newRow("app in the background") << 1;
+        QTest::newRow("app not the active one") << 2;
+    }
+
+    void theComparisonPausesWithTheTab()
+    {
+        QFETCH(int, leave);
+        InvestigationFixture f(*m_sim);
+        QVERIFY(f.loaded());
+        f.compare.compare();
+        QVERIFY(f.compare.picker() && f.compare.picker()->submit());
+        HistoryComparisonScreenState* comparison = f.compare.comparison();
+        QVERIFY(comparison);
+        QVERIFY(waitUntil([&] { return !comparison->loading(); }, 30000));
+        comparison->play();
+        QVERIFY(comparison->playing());
+        LifecycleInputs inactive;
+        inactive.application = Qt::ApplicationInactive;
+        inactive.windowShown = true;
+        switch (leave) {
+        case 0: f.screen().setTickerEnabled(false); break;
+        case 1: f.h.setBackground(true); break;
+        default: f.h.lifecycleSource.setInputs(inactive); break;
+        }
+        QVERIFY(!comparison->playing());
+        switch (leave) {
+        case 0: f.screen().setTickerEnabled(true); break;
+        default: f.h.setBackground(false); break;
+        }
+        f.h.clock.advance(std::chrono::milliseconds(5 * HistoryComparisonScreenState::tickMs));
+        QVERIFY(!comparison->playing());
+        comparison->play();
+        QVERIFY(comparison->playing());
+        f.compare.closeComparison();
     }
 
     // ---- views ----------------------------------------------------------------------------------

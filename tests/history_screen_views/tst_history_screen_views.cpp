@@ -1,6 +1,8 @@
+#include "live_map/history/history_bookmark_flow.h"
 #include "live_map/history/history_date_controls.h"
 #include "live_map/history/history_replay_link.h"
 #include "live_map/history_replay/history_replay_controller.h"
+#include "live_map/history_replay/history_screen_replay.h"
 #include "live_map/history/history_route_card.h"
 #include "live_map/history/history_route_geometry.h"
 #include "live_map/history/history_screen_view.h"
@@ -9,6 +11,8 @@
 #include "live_map/history/history_trips_stops_content.h"
 #include "live_map/activity/asset_activity_locations.h"
 #include "live_map/history/native_history_workspace.h"
+#include "live_map/history_replay/history_bookmarks.h"
+#include "live_map/sync/map_view_preferences.h"
 
 #include "core/en_au_format.h"
 #include "desktop/native_tab_scopes.h"
@@ -710,6 +714,63 @@ private slots:
         QCOMPARE(screen.panelName(), QStringLiteral("gauges"));
         screen.clearSelection();
         QVERIFY(gone(harness, QStringLiteral("history-route-inspector")));
+    }
+
+    // The card's "Bookmark" marks the replay's moment through the editor and is off while a
+    // bookmark flow runs; a tab without a bookmark store offers none.
+    void theRouteCardBookmarksTheReplayTime()
+    {
+        WorkspaceFixture f(*m_sim);
+        {
+            NativeHistoryWorkspace plain(f.config(QStringLiteral("Truck 7"), HistoryPanelType::Trips));
+            QmlHarness harness(QSize(1280, 800));
+            QVERIFY(loadScreen(harness, plain));
+            plain.screen()->selectRecord(1);
+            QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+            QQuickItem* hidden = harness.findInWindow(QStringLiteral("history-route-inspector-bookmark"));
+            QVERIFY(hidden);
+            QVERIFY(!hidden->isVisible());
+        }
+        QTemporaryDir support;
+        HistoryBookmarksStore store([&] { return support.path(); });
+        const QString account = MapViewScope(QUrl(f.sim.origin()), 1).accountNamespace();
+        NativeHistoryWorkspaceConfig config = f.config(QStringLiteral("Truck 7"), HistoryPanelType::Trips);
+        config.bookmarkStore = &store;
+        config.bookmarkAccount = [account]() -> QCoro::Task<std::optional<QString>> {
+            co_return std::optional<QString>(account);
+        };
+        NativeHistoryWorkspace workspace(std::move(config));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        auto* flow = harness.root()->findChild<HistoryBookmarkFlow*>();
+        QVERIFY(flow);
+        const QList<AssetHistoryRecord>& records = screen.history()->records();
+        QVERIFY(records.size() > 3);
+        const qsizetype index = records.size() / 2;
+        // Through the replay, whose time then is the record's.
+        auto* link = harness.root()->findChild<HistoryReplayLink*>();
+        QVERIFY(link && link->replay());
+        QVERIFY(waitUntil([&] { return link->replay()->controller() != nullptr; }));
+        link->replay()->select(index);
+        QCOMPARE(link->replay()->controller()->currentTime(), std::optional<HistoryTimeUs>(records.at(index).time));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+        QQuickItem* button = waitForItem(harness, QStringLiteral("history-route-inspector-bookmark"));
+        QVERIFY(button);
+        QVERIFY(button->property("enabled_").toBool());
+        QVERIFY(tap(harness, QStringLiteral("history-route-inspector-bookmark")));
+        QVERIFY(waitUntil([&] { return flow->editor() != nullptr; }));
+        QVERIFY(flow->busy());
+        QVERIFY(!button->property("enabled_").toBool());
+        QVERIFY(waitForItem(harness, QStringLiteral("history-bookmark-editor")));
+        QVERIFY(flow->editor()->save());
+        QVERIFY(waitUntil([&] { return !flow->busy(); }));
+        QVERIFY(button->property("enabled_").toBool());
+        const QList<HistoryBookmark> stored = run(store.load(account, workspace.screen()->screen().assetId, std::nullopt));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().time(), records.at(index).time);
+        QCOMPARE(stored.first().title(), u"Location note"_qs);
+
     }
 
     void theSpeedingStretchesOverTheRoute()

@@ -158,6 +158,7 @@ public:
     const QTimeZone& zone() const { return m_services.zone; }
     /// The clock the screen's timers run on; the replay's tick runs on it too.
     Clock* clock() const { return m_services.clock; }
+    AppLifecycle* lifecycle() const { return m_services.lifecycle; }
 
     bool loading() const { return m_loading; }
     const std::optional<QString>& error() const { return m_error; }

@@ -62,9 +62,19 @@ void HistoryCompareFlow::picked(bool compared, quint64 loadGeneration)
             if (owner)
                 owner->reportAuthExpired();
         };
-        m_comparison = std::make_unique<HistoryComparisonScreenState>(std::move(inputs), *s->clock(), nullptr, s->zone());
+        m_comparison =
+            std::make_unique<HistoryComparisonScreenState>(std::move(inputs), *s->clock(), s->lifecycle(), s->zone());
+        m_comparison->setTickerEnabled(s->active());
     }
     emit changed();
+}
+
+void HistoryCompareFlow::linkedChanged()
+{
+    if (!m_comparison)
+        return;
+    AssetHistoryScreenState* s = screen();
+    m_comparison->setTickerEnabled(s && s->active());
 }
 
 void HistoryCompareFlow::closeComparison()

@@ -37,6 +37,10 @@ public:
     /// The comparison screen's Back.
     Q_INVOKABLE void closeComparison();
 
+protected:
+    /// The comparison pauses with the tab: hidden, or the app in the background.
+    void linkedChanged() override;
+
 private:
     void picked(bool compared, quint64 loadGeneration);
 
