@@ -1,4 +1,5 @@
 #include "live_map/history/history_bookmark_flow.h"
+#include "live_map/history/history_compare_flow.h"
 #include "live_map/history/history_date_controls.h"
 #include "live_map/history/history_replay_link.h"
 #include "live_map/history_replay/history_replay_controller.h"
@@ -66,15 +67,18 @@ struct WorkspaceFixture
         , h(fixture)
     { }
 
+    /// `as`: the user the tab's client signs in as (the screen harness's by default).
     NativeHistoryWorkspaceConfig config(const QString& label, HistoryPanelType panel = HistoryPanelType::Gauges,
-                                        std::optional<QDate> day = std::nullopt)
+                                        std::optional<QDate> day = std::nullopt, SimClient* as = nullptr,
+                                        std::optional<QString> clientId = std::nullopt)
     {
         NativeHistoryTabRequest::Options options;
         options.initialPanel = panel;
-        NativeHistoryTabRequest request(h.screen.assetId, label, std::nullopt, day.value_or(h.today()), options);
+        NativeHistoryTabRequest request(h.screen.assetId, label, std::move(clientId), day.value_or(h.today()), options);
+        SimClient* user = as ? as : &h.client;
         return NativeHistoryWorkspaceConfig{
-            [this](std::optional<QString>) {
-                return std::make_unique<LiveMapApi>(QUrl(sim.origin()), h.client.session.reader(),
+            [this, user](std::optional<QString>) {
+                return std::make_unique<LiveMapApi>(QUrl(sim.origin()), user->session.reader(),
                                                     LiveMapApiOptions{&h.client.clock});
             },
             std::move(request),
@@ -771,6 +775,71 @@ private slots:
         QCOMPARE(stored.first().time(), records.at(index).time);
         QCOMPARE(stored.first().title(), u"Location note"_qs);
 
+    }
+
+    // "Compare" in a history tab offers the fleet's other assets, unless the fleet list fails or
+    // a superuser's map is on another client; either way other dates of this asset stay on offer.
+    void compareOffersTheFleetsOtherAssets_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<QString>("note"); // empty: the fleet is offered
+        QTest::newRow("the fleet") << "dispatch" << false << QString();
+        QTest::newRow("the fleet list fails") << "dispatch" << true
+                                              << QString::fromLatin1(NativeHistoryWorkspace::fleetFailedNote);
+        QTest::newRow("a superuser's map on another client")
+            << "admin" << false << QString::fromLatin1(NativeHistoryWorkspace::otherClientNote);
+    }
+
+    void compareOffersTheFleetsOtherAssets()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, failing);
+        QFETCH(QString, note);
+        WorkspaceFixture f(*m_sim);
+        SimClient as(*m_sim, user);
+        const int assetId = f.h.screen.assetId.toInt();
+        int client = 0;
+        m_sim->control().run([&](sim::PlatformSimulator& sim) { client = sim.fleet().asset(assetId)->clientId; });
+        NativeHistoryWorkspace workspace(
+            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Trips, std::nullopt, &as,
+                     user == u"admin" ? std::optional<QString>(QString::number(client)) : std::nullopt));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        HistoryReplayLink link;
+        link.setScreen(&screen);
+        HistoryCompareFlow flow;
+        flow.setLink(&link);
+        QVERIFY(flow.enabled());
+        if (failing)
+            m_sim->control().failEndpoint(QStringLiteral("/map-view/last-location/"), 500);
+        flow.compare();
+        QVERIFY(waitUntil([&] { return flow.picker() != nullptr; }, 30000));
+        HistoryComparisonPickerState& picker = *flow.picker();
+        if (!note.isEmpty()) {
+            QVERIFY(picker.matchingIds().isEmpty());
+            QVERIFY(!picker.searchShown());
+            QCOMPARE(picker.availabilityMessage(), note);
+            picker.cancel();
+            m_sim->control().clearFaults();
+            return;
+        }
+        QStringList fleet;
+        for (const LiveMapAsset& asset : run(as.api->fetchAssets(RequestContext{})))
+            if (asset.assetId() != f.h.screen.assetId)
+                fleet.append(asset.assetId());
+        QVERIFY(!fleet.isEmpty());
+        QCOMPARE(picker.matchingIds(), fleet);
+        QVERIFY(picker.searchShown());
+        // Another asset over the same window loads beside this one.
+        picker.choose(fleet.first());
+        QVERIFY(picker.submit());
+        HistoryComparisonScreenState* comparison = flow.comparison();
+        QVERIFY(comparison);
+        QVERIFY(waitUntil([&] { return !comparison->loading(); }, 30000));
+        QVERIFY(!comparison->error());
+        QCOMPARE(m_sim->control().lastRequest(tripsPath).query.queryItemValue(QStringLiteral("asset_id")), fleet.first());
+        flow.closeComparison();
     }
 
     void theSpeedingStretchesOverTheRoute()
