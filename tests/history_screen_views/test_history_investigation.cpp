@@ -4,6 +4,8 @@
 
 #include "engine/in_process_messenger.h"
 #include "live_map/history/history_replay_link.h"
+#include "live_map/history/history_trips_stops_content.h"
+#include "live_map/history/history_trips_stops_panel.h"
 #include "live_map/history/native_history_workspace.h"
 #include "live_map/history_replay/history_bookmarks.h"
 #include "live_map/history_replay/history_event_index.h"
@@ -398,6 +400,43 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY(file.readAll().startsWith("%PDF-1."));
         }
+    }
+
+    // Only the trips-and-stops view's own report carries its stops-only and unit switches; from
+    // any other view the report lists every row in kilometres.
+    void theReportsSwitchesCountOnlyFromItsView_data()
+    {
+        QTest::addColumn<bool>("fromTheView");
+        QTest::newRow("the trips-and-stops view") << true;
+        QTest::newRow("another view") << false;
+    }
+
+    void theReportsSwitchesCountOnlyFromItsView()
+    {
+        QFETCH(bool, fromTheView);
+        InvestigationFixture f(*m_sim);
+        HistoryTripsStopsContent content;
+        content.setScreen(&f.screen());
+        content.setLink(&f.link);
+        f.exports.setTripsStops(&content);
+        QVERIFY(f.loaded());
+        QVERIFY(f.h.settled());
+        f.screen().selectPanel(HistoryPanelType::TripsAndStops);
+        QVERIFY(waitUntil([&] { return content.report() != nullptr; }, 30000));
+        content.panel()->setStopsOnly(true);
+        content.panel()->setUseKilometres(false);
+        if (!fromTheView)
+            f.screen().selectPanel(HistoryPanelType::Gauges);
+        const int reports = f.h.requests(exportPath);
+        f.exports.exportAs(u"pdf"_qs);
+        QVERIFY(waitUntil([&] { return !f.exports.exporting(); }, 30000));
+        QCOMPARE(f.h.requests(exportPath), reports + 1);
+        const Json body = Json::parse(m_sim->control().lastRequest(exportPath).body.toStdString());
+        QCOMPARE(body["stops_only"].get<bool>(), fromTheView);
+        QCOMPARE(QString::fromStdString(body["distance_unit"].get<std::string>()),
+                 fromTheView ? u"mi"_qs : u"km"_qs);
+        QVERIFY(f.message().startsWith(u"Saved "_qs));
+        f.exports.setTripsStops(nullptr);
     }
 
     // Leaving the tab while a report waits drops it: nothing is asked of the platform, no message,
