@@ -6,6 +6,8 @@
 #include "desktop/native_areas.h"
 #include "desktop/workspace_format_exception.h"
 #include "launcher/launcher_screen_state.h"
+#include "live_map/history/native_history_workspace.h"
+#include "live_map/history_replay/history_bookmarks.h"
 #include "live_map/sync/native_preferences_sync.h"
 #include "live_map/sync/native_preferences_sync_indicator.h"
 #include "maintenance/maintenance_access.h"
@@ -20,12 +22,14 @@
 #include "support/unanswered_saved_tabs_dialogs.h"
 #include "support/wait_until.h"
 
+#include <QDir>
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUuid>
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -73,6 +77,20 @@ QCoro::Task<std::optional<SavedTabSet>> nameAndSave(std::optional<QString> selec
     dialog.setSetName(name);
     dialog.save();
     co_return dialog.result();
+}
+
+/// A superuser's boot with the asset-control area opened, which makes the web workspace.
+bool openAsSuperuser(BootFixture& f)
+{
+    f.storeSignedIn();
+    f.prepared.account.isSuperuser = true;
+    BootScreenState& boot = f.make();
+    f.frame();
+    if (!finish(boot.refreshNativeWorkspaceAccess()))
+        return false;
+    auto area = boot.openNativeArea(QStringLiteral("assetControl"));
+    f.frame();
+    return finish(std::move(area)) && f.workspace;
 }
 
 } // namespace
@@ -876,15 +894,7 @@ private slots:
         QFETCH(QString, opened);
         QFETCH(QString, message);
         BootFixture f;
-        f.storeSignedIn();
-        f.prepared.account.isSuperuser = true;
-        BootScreenState& boot = f.make();
-        f.frame();
-        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
-        auto area = boot.openNativeArea(QStringLiteral("assetControl"));
-        f.frame();
-        QVERIFY(finish(std::move(area)));
-        QVERIFY(f.workspace);
+        QVERIFY(openAsSuperuser(f));
         QVERIFY(f.workspace->config.map.onOpenAssetSettings);
         const QStringList before = f.workspace->calls;
         const int checksBefore = f.resolver->calls;
@@ -901,6 +911,28 @@ private slots:
         QCOMPARE(f.messages.text(), message);
         // The account is checked again only on the way to a page that may open.
         QCOMPARE(f.resolver->calls, checksBefore + (opened.isEmpty() ? 0 : 1));
+    }
+
+    // Every history tab the workspace opens keeps its bookmarks in the app's one store, in the
+    // support folder, under the account the boot screen verifies.
+    void theMapHostCarriesTheAppsBookmarkStore()
+    {
+        BootFixture f;
+        QVERIFY(openAsSuperuser(f));
+        HistoryBookmarksStore* store = f.workspace->config.map.bookmarkStore;
+        QVERIFY(store);
+        QVERIFY(f.workspace->config.map.resolveAccount);
+        auto checked = historyBookmarkAccount(f.workspace->config.map.resolveAccount)();
+        f.frame();
+        const std::optional<QString> account = finish(std::move(checked));
+        QVERIFY(account && !account->trimmed().isEmpty());
+        const HistoryBookmark mark(QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("12"),
+                                   QStringLiteral("Truck 12"), 1'700'000'000'000'000, QStringLiteral("Gate"), QString());
+        finish(store->put(*account, mark, std::nullopt));
+        QVERIFY(!QDir(f.support.path()).isEmpty());
+        const QList<HistoryBookmark> loaded = finish(store->load(*account, QStringLiteral("12"), std::nullopt));
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.first().title(), QStringLiteral("Gate"));
     }
 
     // The page is pushed once however often it is asked for; a set opened from it reopens in

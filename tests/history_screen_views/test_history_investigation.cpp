@@ -4,6 +4,8 @@
 
 #include "engine/in_process_messenger.h"
 #include "live_map/history/history_replay_link.h"
+#include "live_map/history/history_trips_stops_content.h"
+#include "live_map/history/history_trips_stops_panel.h"
 #include "live_map/history/native_history_workspace.h"
 #include "live_map/history_replay/history_bookmarks.h"
 #include "live_map/history_replay/history_event_index.h"
@@ -299,6 +301,23 @@ private slots:
         QVERIFY(f.exports.enabled());
     }
 
+    // A day before the recording: nothing to export and nothing to compare.
+    void anEmptyHistoryOffersNoExportOrComparison()
+    {
+        InvestigationFixture f(*m_sim, QDateTime::fromMSecsSinceEpoch(historyHarnessStart(), brisbane).date().addDays(-120));
+        QVERIFY(waitUntil([&] { return !f.screen().loading() && f.screen().history(); }, 30000));
+        QVERIFY(f.records().isEmpty());
+        QVERIFY(f.screen().history()->stops().isEmpty());
+        QVERIFY(!f.exports.enabled());
+        QVERIFY(!f.compare.enabled());
+        // A day of the recording offers both.
+        f.screen().load(QDateTime::fromMSecsSinceEpoch(historyHarnessStart(), brisbane).date().addDays(-1));
+        QVERIFY(f.loaded());
+        QVERIFY(!f.records().isEmpty());
+        QVERIFY(f.exports.enabled());
+        QVERIFY(f.compare.enabled());
+    }
+
     void csvRecordsAreSavedWithoutThePlatform()
     {
         InvestigationFixture f(*m_sim);
@@ -381,6 +400,43 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY(file.readAll().startsWith("%PDF-1."));
         }
+    }
+
+    // Only the trips-and-stops view's own report carries its stops-only and unit switches; from
+    // any other view the report lists every row in kilometres.
+    void theReportsSwitchesCountOnlyFromItsView_data()
+    {
+        QTest::addColumn<bool>("fromTheView");
+        QTest::newRow("the trips-and-stops view") << true;
+        QTest::newRow("another view") << false;
+    }
+
+    void theReportsSwitchesCountOnlyFromItsView()
+    {
+        QFETCH(bool, fromTheView);
+        InvestigationFixture f(*m_sim);
+        HistoryTripsStopsContent content;
+        content.setScreen(&f.screen());
+        content.setLink(&f.link);
+        f.exports.setTripsStops(&content);
+        QVERIFY(f.loaded());
+        QVERIFY(f.h.settled());
+        f.screen().selectPanel(HistoryPanelType::TripsAndStops);
+        QVERIFY(waitUntil([&] { return content.report() != nullptr; }, 30000));
+        content.panel()->setStopsOnly(true);
+        content.panel()->setUseKilometres(false);
+        if (!fromTheView)
+            f.screen().selectPanel(HistoryPanelType::Gauges);
+        const int reports = f.h.requests(exportPath);
+        f.exports.exportAs(u"pdf"_qs);
+        QVERIFY(waitUntil([&] { return !f.exports.exporting(); }, 30000));
+        QCOMPARE(f.h.requests(exportPath), reports + 1);
+        const Json body = Json::parse(m_sim->control().lastRequest(exportPath).body.toStdString());
+        QCOMPARE(body["stops_only"].get<bool>(), fromTheView);
+        QCOMPARE(QString::fromStdString(body["distance_unit"].get<std::string>()),
+                 fromTheView ? u"mi"_qs : u"km"_qs);
+        QVERIFY(f.message().startsWith(u"Saved "_qs));
+        f.exports.setTripsStops(nullptr);
     }
 
     // Leaving the tab while a report waits drops it: nothing is asked of the platform, no message,
@@ -483,6 +539,48 @@ private slots:
         f.compare.picker()->cancel();
         QVERIFY(!f.compare.picker());
         QVERIFY(!f.compare.comparison());
+    }
+
+    // The comparison's clock stops with the tab hidden, the app in the background or no longer
+    // the active application, and does not start again by itself when the tab comes back.
+    void theComparisonPausesWithTheTab_data()
+    {
+        QTest::addColumn<int>("leave");
+        QTest::newRow("tab hidden") << 0;
+        QTest::newRow("app in the background") << 1;
+        QTest::newRow("app not the active one") << 2;
+    }
+
+    void theComparisonPausesWithTheTab()
+    {
+        QFETCH(int, leave);
+        InvestigationFixture f(*m_sim);
+        QVERIFY(f.loaded());
+        f.compare.compare();
+        QVERIFY(f.compare.picker() && f.compare.picker()->submit());
+        HistoryComparisonScreenState* comparison = f.compare.comparison();
+        QVERIFY(comparison);
+        QVERIFY(waitUntil([&] { return !comparison->loading(); }, 30000));
+        comparison->play();
+        QVERIFY(comparison->playing());
+        LifecycleInputs inactive;
+        inactive.application = Qt::ApplicationInactive;
+        inactive.windowShown = true;
+        switch (leave) {
+        case 0: f.screen().setTickerEnabled(false); break;
+        case 1: f.h.setBackground(true); break;
+        default: f.h.lifecycleSource.setInputs(inactive); break;
+        }
+        QVERIFY(!comparison->playing());
+        switch (leave) {
+        case 0: f.screen().setTickerEnabled(true); break;
+        default: f.h.setBackground(false); break;
+        }
+        f.h.clock.advance(std::chrono::milliseconds(5 * HistoryComparisonScreenState::tickMs));
+        QVERIFY(!comparison->playing());
+        comparison->play();
+        QVERIFY(comparison->playing());
+        f.compare.closeComparison();
     }
 
     // ---- views ----------------------------------------------------------------------------------

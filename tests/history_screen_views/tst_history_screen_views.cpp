@@ -1,6 +1,9 @@
+#include "live_map/history/history_bookmark_flow.h"
+#include "live_map/history/history_compare_flow.h"
 #include "live_map/history/history_date_controls.h"
 #include "live_map/history/history_replay_link.h"
 #include "live_map/history_replay/history_replay_controller.h"
+#include "live_map/history_replay/history_screen_replay.h"
 #include "live_map/history/history_route_card.h"
 #include "live_map/history/history_route_geometry.h"
 #include "live_map/history/history_screen_view.h"
@@ -9,6 +12,8 @@
 #include "live_map/history/history_trips_stops_content.h"
 #include "live_map/activity/asset_activity_locations.h"
 #include "live_map/history/native_history_workspace.h"
+#include "live_map/history_replay/history_bookmarks.h"
+#include "live_map/sync/map_view_preferences.h"
 
 #include "core/en_au_format.h"
 #include "desktop/native_tab_scopes.h"
@@ -62,15 +67,18 @@ struct WorkspaceFixture
         , h(fixture)
     { }
 
+    /// `as`: the user the tab's client signs in as (the screen harness's by default).
     NativeHistoryWorkspaceConfig config(const QString& label, HistoryPanelType panel = HistoryPanelType::Gauges,
-                                        std::optional<QDate> day = std::nullopt)
+                                        std::optional<QDate> day = std::nullopt, SimClient* as = nullptr,
+                                        std::optional<QString> clientId = std::nullopt)
     {
         NativeHistoryTabRequest::Options options;
         options.initialPanel = panel;
-        NativeHistoryTabRequest request(h.screen.assetId, label, std::nullopt, day.value_or(h.today()), options);
+        NativeHistoryTabRequest request(h.screen.assetId, label, std::move(clientId), day.value_or(h.today()), options);
+        SimClient* user = as ? as : &h.client;
         return NativeHistoryWorkspaceConfig{
-            [this](std::optional<QString>) {
-                return std::make_unique<LiveMapApi>(QUrl(sim.origin()), h.client.session.reader(),
+            [this, user](std::optional<QString>) {
+                return std::make_unique<LiveMapApi>(QUrl(sim.origin()), user->session.reader(),
                                                     LiveMapApiOptions{&h.client.clock});
             },
             std::move(request),
@@ -710,6 +718,128 @@ private slots:
         QCOMPARE(screen.panelName(), QStringLiteral("gauges"));
         screen.clearSelection();
         QVERIFY(gone(harness, QStringLiteral("history-route-inspector")));
+    }
+
+    // The card's "Bookmark" marks the replay's moment through the editor and is off while a
+    // bookmark flow runs; a tab without a bookmark store offers none.
+    void theRouteCardBookmarksTheReplayTime()
+    {
+        WorkspaceFixture f(*m_sim);
+        {
+            NativeHistoryWorkspace plain(f.config(QStringLiteral("Truck 7"), HistoryPanelType::Trips));
+            QmlHarness harness(QSize(1280, 800));
+            QVERIFY(loadScreen(harness, plain));
+            plain.screen()->selectRecord(1);
+            QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+            QQuickItem* hidden = harness.findInWindow(QStringLiteral("history-route-inspector-bookmark"));
+            QVERIFY(hidden);
+            QVERIFY(!hidden->isVisible());
+        }
+        QTemporaryDir support;
+        HistoryBookmarksStore store([&] { return support.path(); });
+        const QString account = MapViewScope(QUrl(f.sim.origin()), 1).accountNamespace();
+        NativeHistoryWorkspaceConfig config = f.config(QStringLiteral("Truck 7"), HistoryPanelType::Trips);
+        config.bookmarkStore = &store;
+        config.bookmarkAccount = [account]() -> QCoro::Task<std::optional<QString>> {
+            co_return std::optional<QString>(account);
+        };
+        NativeHistoryWorkspace workspace(std::move(config));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        auto* flow = harness.root()->findChild<HistoryBookmarkFlow*>();
+        QVERIFY(flow);
+        const QList<AssetHistoryRecord>& records = screen.history()->records();
+        QVERIFY(records.size() > 3);
+        const qsizetype index = records.size() / 2;
+        // Through the replay, whose time then is the record's.
+        auto* link = harness.root()->findChild<HistoryReplayLink*>();
+        QVERIFY(link && link->replay());
+        QVERIFY(waitUntil([&] { return link->replay()->controller() != nullptr; }));
+        link->replay()->select(index);
+        QCOMPARE(link->replay()->controller()->currentTime(), std::optional<HistoryTimeUs>(records.at(index).time));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+        QQuickItem* button = waitForItem(harness, QStringLiteral("history-route-inspector-bookmark"));
+        QVERIFY(button);
+        QVERIFY(button->property("enabled_").toBool());
+        QVERIFY(tap(harness, QStringLiteral("history-route-inspector-bookmark")));
+        QVERIFY(waitUntil([&] { return flow->editor() != nullptr; }));
+        QVERIFY(flow->busy());
+        QVERIFY(!button->property("enabled_").toBool());
+        QVERIFY(waitForItem(harness, QStringLiteral("history-bookmark-editor")));
+        QVERIFY(flow->editor()->save());
+        QVERIFY(waitUntil([&] { return !flow->busy(); }));
+        QVERIFY(button->property("enabled_").toBool());
+        const QList<HistoryBookmark> stored = run(store.load(account, workspace.screen()->screen().assetId, std::nullopt));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().time(), records.at(index).time);
+        QCOMPARE(stored.first().title(), u"Location note"_qs);
+
+    }
+
+    // "Compare" in a history tab offers the fleet's other assets, unless the fleet list fails or
+    // a superuser's map is on another client; either way other dates of this asset stay on offer.
+    void compareOffersTheFleetsOtherAssets_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<QString>("note"); // empty: the fleet is offered
+        QTest::newRow("the fleet") << "dispatch" << false << QString();
+        QTest::newRow("the fleet list fails") << "dispatch" << true
+                                              << QString::fromLatin1(NativeHistoryWorkspace::fleetFailedNote);
+        QTest::newRow("a superuser's map on another client")
+            << "admin" << false << QString::fromLatin1(NativeHistoryWorkspace::otherClientNote);
+    }
+
+    void compareOffersTheFleetsOtherAssets()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, failing);
+        QFETCH(QString, note);
+        WorkspaceFixture f(*m_sim);
+        SimClient as(*m_sim, user);
+        const int assetId = f.h.screen.assetId.toInt();
+        int client = 0;
+        m_sim->control().run([&](sim::PlatformSimulator& sim) { client = sim.fleet().asset(assetId)->clientId; });
+        NativeHistoryWorkspace workspace(
+            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Trips, std::nullopt, &as,
+                     user == u"admin" ? std::optional<QString>(QString::number(client)) : std::nullopt));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        HistoryReplayLink link;
+        link.setScreen(&screen);
+        HistoryCompareFlow flow;
+        flow.setLink(&link);
+        QVERIFY(flow.enabled());
+        if (failing)
+            m_sim->control().failEndpoint(QStringLiteral("/map-view/last-location/"), 500);
+        flow.compare();
+        QVERIFY(waitUntil([&] { return flow.picker() != nullptr; }, 30000));
+        HistoryComparisonPickerState& picker = *flow.picker();
+        if (!note.isEmpty()) {
+            QVERIFY(picker.matchingIds().isEmpty());
+            QVERIFY(!picker.searchShown());
+            QCOMPARE(picker.availabilityMessage(), note);
+            picker.cancel();
+            m_sim->control().clearFaults();
+            return;
+        }
+        QStringList fleet;
+        for (const LiveMapAsset& asset : run(as.api->fetchAssets(RequestContext{})))
+            if (asset.assetId() != f.h.screen.assetId)
+                fleet.append(asset.assetId());
+        QVERIFY(!fleet.isEmpty());
+        QCOMPARE(picker.matchingIds(), fleet);
+        QVERIFY(picker.searchShown());
+        // Another asset over the same window loads beside this one.
+        picker.choose(fleet.first());
+        QVERIFY(picker.submit());
+        HistoryComparisonScreenState* comparison = flow.comparison();
+        QVERIFY(comparison);
+        QVERIFY(waitUntil([&] { return !comparison->loading(); }, 30000));
+        QVERIFY(!comparison->error());
+        QCOMPARE(m_sim->control().lastRequest(tripsPath).query.queryItemValue(QStringLiteral("asset_id")), fleet.first());
+        flow.closeComparison();
     }
 
     void theSpeedingStretchesOverTheRoute()

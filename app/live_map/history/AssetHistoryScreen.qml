@@ -576,6 +576,7 @@ Rectangle {
         }
         HistoryRouteRecordCard {
             inspector: inspectorState
+            bookmarks: bookmarkFlow
         }
         Rectangle {
             objectName: "history-tile-failure"

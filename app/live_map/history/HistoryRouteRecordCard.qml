@@ -7,6 +7,8 @@ Rectangle {
     id: card
 
     required property var inspector
+    // The screen's bookmarks; none hides "Bookmark".
+    property HistoryBookmarkFlow bookmarks: null
 
     objectName: "history-route-inspector"
     visible: inspector.shown
@@ -52,11 +54,24 @@ Rectangle {
             color: "#FFD27F"
             font.pixelSize: 13
         }
-        HistoryTextButton {
-            objectName: "history-route-inspector-gauges"
-            label: "Gauges"
-            icon: "speed"
-            onClicked: card.inspector.showGauges()
+        Row {
+            spacing: 8
+
+            HistoryTextButton {
+                objectName: "history-route-inspector-gauges"
+                label: "Gauges"
+                icon: "speed"
+                onClicked: card.inspector.showGauges()
+            }
+            // At the replay's time, else the selected record's.
+            HistoryTextButton {
+                objectName: "history-route-inspector-bookmark"
+                label: "Bookmark"
+                icon: "bookmark_add"
+                visible: card.bookmarks !== null && card.bookmarks.available
+                enabled_: card.bookmarks !== null && !card.bookmarks.busy
+                onClicked: card.bookmarks.saveBookmark()
+            }
         }
     }
 }

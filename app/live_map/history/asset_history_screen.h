@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "desktop/native_tab_requests.h"
 #include "live_map/client/asset_history_window.h"
+#include "live_map/client/live_map_asset.h"
 #include "live_map/history/asset_history.h"
 #include "live_map/history/asset_history_layout.h"
 #include "live_map/history/history_date_controls.h"
@@ -30,6 +31,14 @@ class HistoryBookmarksStore;
 class LiveMapApi;
 class PostFrameCallbacks;
 class Timer;
+
+/// What "Compare" may offer besides other windows of the screen's own asset.
+struct HistoryComparisonCandidates
+{
+    QList<LiveMapAsset> assets;
+    /// Why no other asset is offered, when the host knows.
+    std::optional<QString> note;
+};
 
 /// What one history screen shows and reports to, all given by its host (a history tab or the
 /// live map). The host's callbacks may be empty.
@@ -59,6 +68,10 @@ struct AssetHistoryScreen
     bool darkMap = false;
     bool satellite = false;
     QString mapboxStyle;
+
+    /// The other assets "Compare" may offer; empty: other windows of this asset only. An answer
+    /// of none opens no picker; failures are answered, not thrown.
+    std::function<QCoro::Task<std::optional<HistoryComparisonCandidates>>()> comparisonCandidates;
 
     std::function<void()> onSessionExpired;
     std::function<void(HistoryPanelType)> onPanelChanged;
@@ -158,6 +171,7 @@ public:
     const QTimeZone& zone() const { return m_services.zone; }
     /// The clock the screen's timers run on; the replay's tick runs on it too.
     Clock* clock() const { return m_services.clock; }
+    AppLifecycle* lifecycle() const { return m_services.lifecycle; }
 
     bool loading() const { return m_loading; }
     const std::optional<QString>& error() const { return m_error; }

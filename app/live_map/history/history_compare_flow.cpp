@@ -25,18 +25,48 @@ bool HistoryCompareFlow::enabled() const
 void HistoryCompareFlow::compare()
 {
     AssetHistoryScreenState* s = screen();
-    if (!s || !s->mounted() || !s->history() || m_picker || m_comparison)
+    if (!s || !s->mounted() || !s->history() || m_picker || m_comparison || m_gathering)
         return;
     if (HistoryScreenReplay* r = replay(); r && r->controller())
         r->controller()->pause();
+    if (!s->screen().comparisonCandidates) {
+        openPicker({}, s->loadGeneration());
+        return;
+    }
+    m_gathering = true;
+    emit changed();
+    auto gathering = gatherCandidates(s->loadGeneration());
+    Q_UNUSED(gathering)
+}
+
+QCoro::Task<> HistoryCompareFlow::gatherCandidates(quint64 loadGeneration)
+{
+    QPointer<HistoryCompareFlow> self(this);
+    // A copy: the screen, and its description, may go while the host answers.
+    const auto candidates = screen()->screen().comparisonCandidates;
+    std::optional<HistoryComparisonCandidates> found;
+    auto asking = candidates();
+    found = co_await asking;
+    if (!self)
+        co_return;
+    m_gathering = false;
+    AssetHistoryScreenState* s = screen();
+    if (found && s && s->mounted() && s->history() && s->loadGeneration() == loadGeneration)
+        openPicker(std::move(*found), loadGeneration);
+    else
+        emit changed();
+}
+
+void HistoryCompareFlow::openPicker(HistoryComparisonCandidates candidates, quint64 loadGeneration)
+{
+    AssetHistoryScreenState* s = screen();
     const AssetHistoryWindow window = s->window();
-    // The screen knows only its own asset: the picker offers other windows of it.
     m_picker = std::make_unique<HistoryComparisonPickerState>(
         LiveMapAsset::fromJson(s->screen().assetId, s->screen().assetData), historyTime(window.start()),
-        historyTime(window.end()), historyTime(s->now()), QList<LiveMapAsset>{}, std::nullopt, s->zone());
-    const quint64 generation = s->loadGeneration();
+        historyTime(window.end()), historyTime(s->now()), std::move(candidates.assets), std::move(candidates.note),
+        s->zone());
     connect(m_picker.get(), &HistoryComparisonPickerState::finished, this,
-            [this, generation](bool compared) { picked(compared, generation); });
+            [this, loadGeneration](bool compared) { picked(compared, loadGeneration); });
     emit changed();
 }
 
@@ -62,9 +92,19 @@ void HistoryCompareFlow::picked(bool compared, quint64 loadGeneration)
             if (owner)
                 owner->reportAuthExpired();
         };
-        m_comparison = std::make_unique<HistoryComparisonScreenState>(std::move(inputs), *s->clock(), nullptr, s->zone());
+        m_comparison =
+            std::make_unique<HistoryComparisonScreenState>(std::move(inputs), *s->clock(), s->lifecycle(), s->zone());
+        m_comparison->setTickerEnabled(s->active());
     }
     emit changed();
+}
+
+void HistoryCompareFlow::linkedChanged()
+{
+    if (!m_comparison)
+        return;
+    AssetHistoryScreenState* s = screen();
+    m_comparison->setTickerEnabled(s && s->active());
 }
 
 void HistoryCompareFlow::closeComparison()

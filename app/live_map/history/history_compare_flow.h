@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_linked_state.h"
 #include "live_map/history_replay/history_comparison.h"
 #include "live_map/history_replay/history_comparison_picker_state.h"
@@ -7,6 +8,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
 
 #include <memory>
 
@@ -32,13 +35,22 @@ public:
     HistoryComparisonPickerState* picker() const { return m_picker.get(); }
     HistoryComparisonScreenState* comparison() const { return m_comparison.get(); }
 
-    /// Pauses the replay and opens the picker.
+    /// Pauses the replay and opens the picker, over the host's other assets when it has any.
     Q_INVOKABLE void compare();
     /// The comparison screen's Back.
     Q_INVOKABLE void closeComparison();
 
+protected:
+    /// The comparison pauses with the tab: hidden, or the app in the background.
+    void linkedChanged() override;
+
 private:
+    QCoro::Task<> gatherCandidates(quint64 loadGeneration);
+    void openPicker(HistoryComparisonCandidates candidates, quint64 loadGeneration);
     void picked(bool compared, quint64 loadGeneration);
+
+    /// The host is asked for its assets.
+    bool m_gathering = false;
 
     std::unique_ptr<HistoryComparisonPickerState> m_picker;
     std::unique_ptr<HistoryComparisonScreenState> m_comparison;

@@ -1,7 +1,11 @@
 #include "live_map/history/native_history_workspace.h"
 
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_bootstrap.h"
+#include "live_map/client/live_map_exception.h"
 #include "live_map/sync/map_view_preferences.h"
+
+#include <QPointer>
 
 namespace vantorel {
 
@@ -61,6 +65,7 @@ NativeHistoryWorkspace::NativeHistoryWorkspace(NativeHistoryWorkspaceConfig conf
     screen.onClose = m_config.onClose;
     screen.bookmarkStore = m_config.bookmarkStore;
     screen.bookmarkAccount = m_config.bookmarkAccount;
+    screen.comparisonCandidates = [this] { return comparisonCandidates(); };
     m_screen = std::make_unique<AssetHistoryScreenState>(std::move(screen), m_config.services);
     m_screen->start();
 }
@@ -87,6 +92,77 @@ void NativeHistoryWorkspace::openTagHistory()
     m_tagHistory = std::make_unique<BeaconLocationHistoryState>(std::move(settings), m_config.services.frames,
                                                                 m_config.services.zone);
     m_tagHistory->start();
+}
+
+QCoro::Task<std::optional<HistoryComparisonCandidates>> NativeHistoryWorkspace::comparisonCandidates()
+{
+    QPointer<NativeHistoryWorkspace> self(this);
+    const quint64 generation = m_screen->loadGeneration();
+    const auto current = [self, generation] {
+        return self && self->m_screen && self->m_screen->mounted() && self->m_screen->loadGeneration() == generation;
+    };
+    LiveMapApi* api = m_api.get();
+    const std::optional<QString> client = m_request.clientId();
+    // A superuser's map may have moved to another client; the fleet list is then someone else's.
+    const auto elsewhere = [&client](const LiveMapBootstrap& b) {
+        return b.isSuperuser && client && b.selectedClientId != client;
+    };
+    HistoryComparisonCandidates found;
+    bool signInNeeded = false;
+    try {
+        auto first = api->bootstrap(RequestContext{}, true);
+        const LiveMapBootstrap before = co_await first;
+        if (!current())
+            co_return std::nullopt;
+        if (elsewhere(before)) {
+            found.note = QString::fromLatin1(otherClientNote);
+        } else {
+            auto fetching = api->fetchAssets(RequestContext{});
+            QList<LiveMapAsset> assets = co_await fetching;
+            if (!current())
+                co_return std::nullopt;
+            auto second = api->bootstrap(RequestContext{}, true);
+            const LiveMapBootstrap after = co_await second;
+            if (!current())
+                co_return std::nullopt;
+            if (elsewhere(after) || after.selectedClientId != before.selectedClientId)
+                found.note = QString::fromLatin1(changedClientNote);
+            else
+                found.assets = std::move(assets);
+        }
+    } catch (const LiveMapException& error) {
+        signInNeeded = error.needsSignIn();
+        found.note = QString::fromLatin1(fleetFailedNote);
+    } catch (const std::exception&) {
+        found.note = QString::fromLatin1(fleetFailedNote);
+    }
+    if (!current())
+        co_return std::nullopt;
+    if (signInNeeded) {
+        m_screen->reportAuthExpired();
+        co_return std::nullopt;
+    }
+    bool refused = false;
+    try {
+        auto checking = api->verifySession();
+        co_await checking;
+    } catch (const LiveMapException& error) {
+        signInNeeded = error.needsSignIn();
+        refused = true;
+    } catch (const std::exception&) {
+        refused = true;
+    }
+    if (!current())
+        co_return std::nullopt;
+    if (signInNeeded) {
+        m_screen->reportAuthExpired();
+        co_return std::nullopt;
+    }
+    if (refused) {
+        m_screen->messageBar()->show(QString::fromLatin1(accountChanged), true);
+        co_return std::nullopt;
+    }
+    co_return found;
 }
 
 void NativeHistoryWorkspace::tellExpiry()

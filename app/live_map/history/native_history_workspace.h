@@ -68,10 +68,20 @@ public:
     /// The screen's description for a tab request.
     static AssetHistoryScreen screenFor(const NativeHistoryTabRequest& request);
 
+    static constexpr auto otherClientNote = "The live map is on another client. Compare another date for this "
+                                            "asset, or return to its client to choose another asset.";
+    static constexpr auto changedClientNote = "The live map changed clients. Compare another date for this "
+                                              "asset, or return to its client to choose another asset.";
+    static constexpr auto fleetFailedNote =
+        "The fleet list could not load. You can still compare another date for this asset.";
+    static constexpr auto accountChanged = "Your account changed. Reopen this history tab.";
+
 signals:
     void requestChanged();
 
 private:
+    /// The fleet's assets for "Compare", while the platform's selected client is the history's.
+    QCoro::Task<std::optional<HistoryComparisonCandidates>> comparisonCandidates();
     void store(NativeHistoryTabRequest request);
     void tellExpiry();
     void openTagHistory();
