@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 
 namespace vantorel::testing {
@@ -262,6 +263,139 @@ private slots:
         graph.setHistory(historyAt({t0}));
         QVERIFY(!graph.hasSeries());
         QVERIFY(!graph.controller());
+    }
+
+    void readingAtTheCursor_data()
+    {
+        QTest::addColumn<qint64>("cursor"); // seconds after t0, -1 for none
+        QTest::addColumn<qint64>("from");   // the visible window in seconds, -1 for the full one
+        QTest::addColumn<qint64>("to");
+        QTest::addColumn<QString>("expected");
+        // Speeds at 0, 10, 20 (none) and 40 s; 10:00:00 is t0 in the zone of the test.
+        QTest::newRow("no cursor") << qint64(-1) << qint64(-1) << qint64(-1) << QStringLiteral("No sample selected");
+        QTest::newRow("a tie goes to the earlier") << qint64(5) << qint64(-1) << qint64(-1)
+                                                  << QStringLiteral("01/05/2024 10:00:00 · 12 km/h");
+        QTest::newRow("nearer the later") << qint64(6) << qint64(-1) << qint64(-1)
+                                          << QStringLiteral("01/05/2024 10:00:10 · 12.3 km/h");
+        QTest::newRow("a record without the reading") << qint64(21) << qint64(-1) << qint64(-1)
+                                                      << QStringLiteral("01/05/2024 10:00:20 · No reading");
+        QTest::newRow("cursor before the window") << qint64(5) << qint64(10) << qint64(40)
+                                                  << QStringLiteral("No sample selected");
+        QTest::newRow("every sample after the cursor") << qint64(12) << qint64(12) << qint64(40)
+                                                       << QStringLiteral("01/05/2024 10:00:20 · No reading");
+        QTest::newRow("every sample before the cursor") << qint64(38) << qint64(5) << qint64(38)
+                                                        << QStringLiteral("01/05/2024 10:00:20 · No reading");
+        QTest::newRow("the window's end is a candidate") << qint64(39) << qint64(30) << qint64(40)
+                                                         << QStringLiteral("01/05/2024 10:00:40 · 7 km/h");
+        QTest::newRow("a window without samples") << qint64(25) << qint64(21) << qint64(39)
+                                                  << QStringLiteral("No sample selected");
+    }
+
+    void readingAtTheCursor()
+    {
+        QFETCH(qint64, cursor);
+        QFETCH(qint64, from);
+        QFETCH(qint64, to);
+        QFETCH(QString, expected);
+        HistoryUsageGraphState graph;
+        graph.setZone(QTimeZone(10 * 3600));
+        graph.setHistory(historyOf({feature(t0, std::nullopt, Json{{"speed", 12.0}}),
+                                    feature(t0 + 10 * second, std::nullopt, Json{{"speed", 12.34}}),
+                                    feature(t0 + 20 * second, std::nullopt, Json{{"altitude", 1}}),
+                                    feature(t0 + 40 * second, std::nullopt, Json{{"speed", 7}})}));
+        if (from >= 0)
+            graph.controller()->setWindow({t0 + from * second, t0 + to * second});
+        QSignalSpy changed(&graph, &HistoryUsageGraphState::readingsChanged);
+        if (cursor >= 0)
+            graph.setReplayTime(t0 + cursor * second);
+        QCOMPARE(changed.size(), cursor >= 0 ? 1 : 0);
+        QCOMPARE(graph.readingText(0), expected);
+        QCOMPARE(graph.readings(), QStringList{expected});
+    }
+
+    void formattedValue_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<bool>("sampled");
+        QTest::addColumn<double>("value"); // NaN for none
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole") << QStringLiteral("km/h") << true << 12.0 << QStringLiteral("12 km/h");
+        QTest::newRow("one decimal") << QStringLiteral("km/h") << true << 12.34 << QStringLiteral("12.3 km/h");
+        QTest::newRow("no unit, no blank") << QString() << true << 3.0 << QStringLiteral("3");
+        QTest::newRow("no value") << QStringLiteral("V") << true << std::numeric_limits<double>::quiet_NaN() << QStringLiteral("No reading");
+        QTest::newRow("no sample") << QStringLiteral("V") << false << std::numeric_limits<double>::quiet_NaN()
+                                   << QStringLiteral("No sample selected");
+    }
+
+    void formattedValue()
+    {
+        QFETCH(QString, unit);
+        QFETCH(bool, sampled);
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        const HistoryGraphReading reading{QStringLiteral("Fuel"), unit, sampled ? std::optional(t0) : std::nullopt, t0,
+                                          std::isnan(value) ? std::nullopt : std::optional(value)};
+        QCOMPARE(reading.formattedValue(), expected);
+    }
+
+    void compareAddsUntilNoneOrThreeAreLeft_data()
+    {
+        QTest::addColumn<int>("series");
+        QTest::addColumn<int>("plots");
+        QTest::newRow("two series") << 2 << 2;
+        QTest::newRow("five series") << 5 << 3;
+    }
+
+    void compareAddsUntilNoneOrThreeAreLeft()
+    {
+        QFETCH(int, series);
+        QFETCH(int, plots);
+        static const char* const keys[] = {"speed", "temperature", "altitude", "cellular_quality", "analogue_input_1"};
+        Json properties = Json::object();
+        for (int i = 0; i < series; ++i)
+            properties[keys[i]] = i + 1;
+        HistoryUsageGraphState graph;
+        graph.setHistory(historyOf({feature(t0, std::nullopt, properties), feature(t0 + minute, std::nullopt, properties)}));
+        // From the last series: each comparison is then one of those before it.
+        const QStringList expectedStart{graph.seriesNames().last()};
+        graph.setSelectedSeries(expectedStart);
+        QCOMPARE(graph.seriesNames().size(), series);
+        QStringList expected = expectedStart;
+        while (graph.canCompare()) {
+            graph.addComparison();
+            // The first series, in series order, not shown yet.
+            for (const QString& name : graph.seriesNames())
+                if (!expected.contains(name)) {
+                    expected.append(name);
+                    break;
+                }
+            QCOMPARE(graph.selectedSeries(), expected);
+        }
+        QCOMPARE(graph.selectedSeries().size(), plots);
+        graph.addComparison();
+        QCOMPARE(graph.selectedSeries().size(), plots);
+    }
+
+    void pickersAndRemoval()
+    {
+        HistoryUsageGraphState graph;
+        const Json all{{"speed", 1}, {"temperature", 2}, {"altitude", 3}, {"cellular_quality", 4}, {"analogue_input_1", 5}};
+        graph.setHistory(historyOf({feature(t0, std::nullopt, all), feature(t0 + minute, std::nullopt, all)}));
+        QCOMPARE(graph.selectedSeries(), QStringList{"GPS speed"});
+        graph.removePlot(0); // the only plot stays
+        QCOMPARE(graph.selectedSeries(), QStringList{"GPS speed"});
+        graph.setSelectedSeries({"GPS speed", "Altitude", "Analogue input 1"});
+        QCOMPARE(graph.pickerItems(1),
+                 (QStringList{"Device temperature", "Altitude", "Cellular signal"}));
+        graph.choosePlotSeries(1, "GPS speed"); // another plot's series is not offered
+        QCOMPARE(graph.selectedSeries()[1], QStringLiteral("Altitude"));
+        graph.choosePlotSeries(1, "Cellular signal");
+        QCOMPARE(graph.selectedSeries(), (QStringList{"GPS speed", "Cellular signal", "Analogue input 1"}));
+        graph.removePlot(0);
+        QCOMPARE(graph.selectedSeries(), (QStringList{"Cellular signal", "Analogue input 1"}));
+        QCOMPARE(graph.plotSeries(0)->name(), QStringLiteral("Cellular signal"));
+        graph.removePlot(1);
+        QCOMPARE(graph.selectedSeries(), QStringList{"Cellular signal"});
     }
 };
 

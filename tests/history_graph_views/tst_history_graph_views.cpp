@@ -143,7 +143,8 @@ private slots:
             state.setShowNavigator(true);
             state.controller()->setWindow({t0 + 20 * minute, t0 + 35 * minute});
         }
-        QmlHarness harness(QSize(900, 640));
+        // Three plots with their headers need the taller window.
+        QmlHarness harness(QSize(900, plots.size() > 1 ? 860 : 640));
         QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
                                    "HistoryUsageGraph {}\n",
                                    {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
@@ -180,6 +181,41 @@ private slots:
             QVERIFY2(drawn(chart, colours[i]) > 300, qPrintable(QString::number(drawn(chart, colours[i]))));
         }
         harness.saveScreenshot(screenshot);
+    }
+
+    void theReadingHeaderComparesAndRemoves()
+    {
+        HistoryUsageGraphState state;
+        state.setZone(QTimeZone(10 * 3600));
+        state.setHistory(graphHistory());
+        state.setReplayTime(t0 + 30 * minute);
+        QmlHarness harness(QSize(900, 860));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
+                                   "HistoryUsageGraph {}\n",
+                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.findInWindow("history-chart-cursor-0")->property("text").toString(),
+                 QStringLiteral("01/05/2024 10:30:00 · 30 km/h"));
+        QVERIFY(!harness.findVisibleInWindow("history-chart-remove-0"));
+        QVERIFY(harness.tap("history-chart-add-comparison"));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(state.selectedSeries(), (QStringList{"GPS speed", "External voltage"}));
+        QVERIFY(harness.findVisibleInWindow("history-chart-remove-0"));
+        QVERIFY(harness.findVisibleInWindow("history-chart-remove-1"));
+        QCOMPARE(harness.findInWindow("history-chart-cursor-1")->property("text").toString(),
+                 QStringLiteral("01/05/2024 10:30:00 · 12.6 V"));
+        // The reading follows the cursor.
+        state.setReplayTime(t0 + 31 * minute);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.findInWindow("history-chart-cursor-0")->property("text").toString(),
+                 state.readingText(0));
+        QVERIFY(harness.findInWindow("history-chart-cursor-0")->property("text").toString().startsWith("01/05/2024 10:31:00"));
+        QVERIFY(harness.tap("history-chart-remove-0"));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(state.selectedSeries(), QStringList{"External voltage"});
+        QCOMPARE(harness.findInWindow("history-chart-series")->property("currentText").toString(),
+                 QStringLiteral("External voltage"));
+        QVERIFY(!harness.findVisibleInWindow("history-chart-remove-0"));
     }
 
     void aDragAcrossAPlotZooms()

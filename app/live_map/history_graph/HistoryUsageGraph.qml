@@ -12,6 +12,7 @@ Item {
 
     required property HistoryUsageGraphState graphState
     readonly property var colours: [VN.brandAccent, "#DF9633", "#9D7BE8"]
+    readonly property real textScale: VN.body.pixelSize / 14
 
     Text {
         anchors.centerIn: parent
@@ -112,12 +113,94 @@ Item {
             objectName: "history-chart-reading-" + index
             width: ListView.view.width
             spacing: 4
-            Text {
-                text: plot.modelData
-                textFormat: Text.PlainText
-                color: VN.ink
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
+            // The reading header: the series picker, the reading at the cursor, then Compare
+            // (first plot only) and removal while more than one plot is shown.
+            GridLayout {
+                id: header
+                readonly property bool wide: width >= 680 * usage.textScale
+                width: parent.width
+                columns: wide ? 3 : 2
+                columnSpacing: 12
+                rowSpacing: 4
+                ComboBox {
+                    id: picker
+                    objectName: plot.index === 0 ? "history-chart-series" : "history-chart-series-" + plot.index
+                    Layout.fillWidth: !header.wide
+                    Layout.preferredWidth: header.wide ? Math.min(0.3 * header.width, 240) : -1
+                    Layout.topMargin: 12
+                    Layout.bottomMargin: 12
+                    flat: true
+                    model: { usage.graphState.selectedSeries; return usage.graphState.pickerItems(plot.index) }
+                    currentIndex: model.indexOf(plot.modelData)
+                    onActivated: (chosen) => usage.graphState.choosePlotSeries(plot.index, model[chosen])
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    contentItem: Text {
+                        leftPadding: 4
+                        text: picker.displayText
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                        color: VN.ink
+                        font: picker.font
+                    }
+                    delegate: ItemDelegate {
+                        required property string modelData
+                        width: picker.width
+                        contentItem: Text {
+                            text: modelData
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            color: VN.ink
+                        }
+                    }
+                    popup.background: Rectangle { color: VN.materialTheme.dark ? "#242930" : "white"; border.color: VN.border }
+                }
+                Text {
+                    id: reading
+                    objectName: "history-chart-cursor-" + plot.index
+                    Layout.fillWidth: true
+                    Layout.row: header.wide ? 0 : 1
+                    Layout.column: header.wide ? 1 : 0
+                    Layout.columnSpan: header.wide ? 1 : 2
+                    Layout.bottomMargin: header.wide ? 0 : 4
+                    text: usage.graphState.readings[plot.index] ?? ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: VN.ink
+                    font.pixelSize: 12
+                }
+                Flow {
+                    Layout.row: 0
+                    Layout.column: header.wide ? 2 : 1
+                    spacing: 4
+                    Button {
+                        objectName: "history-chart-add-comparison"
+                        visible: plot.index === 0 && usage.graphState.canCompare
+                        flat: true
+                        implicitWidth: Math.max(44, implicitContentWidth + leftPadding + rightPadding)
+                        implicitHeight: Math.max(44, implicitContentHeight + topPadding + bottomPadding)
+                        text: "Compare"
+                        contentItem: Row {
+                            spacing: 4
+                            Text { text: "+"; textFormat: Text.PlainText; color: VN.ink; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: "Compare"; textFormat: Text.PlainText; color: VN.ink; anchors.verticalCenter: parent.verticalCenter }
+                        }
+                        onClicked: usage.graphState.addComparison()
+                    }
+                    ToolButton {
+                        objectName: "history-chart-remove-" + plot.index
+                        visible: usage.graphState.selectedSeries.length > 1
+                        implicitWidth: 44
+                        implicitHeight: 44
+                        text: "✕"
+                        Accessible.name: "Remove " + plot.modelData + " graph"
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Remove " + plot.modelData + " graph"
+                        onClicked: usage.graphState.removePlot(plot.index)
+                    }
+                }
             }
             HistoryChartItem {
                 objectName: plot.index === 0 ? "history-usage-chart" : "history-usage-chart-" + plot.index
@@ -176,7 +259,7 @@ Item {
             Text {
                 objectName: "history-chart-statistics-" + plot.index
                 width: parent.width
-                text: usage.graphState.statisticsText(plot.index)
+                text: usage.graphState.statistics[plot.index] ?? ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: VN.muted

@@ -19,6 +19,20 @@
 
 namespace vantorel {
 
+/// A plot's reading at the cursor: the sample nearest it within the visible window.
+struct HistoryGraphReading
+{
+    QString seriesName;
+    QString unit;
+    std::optional<HistoryTimeUs> sampleTime;
+    std::optional<HistoryTimeUs> cursorTime;
+    std::optional<double> value;
+
+    /// "No sample selected", "No reading", or the value and its unit ("12 km/h", "12.3 km/h").
+    QString formattedValue() const;
+    bool operator==(const HistoryGraphReading&) const = default;
+};
+
 /// The usage graph panel of one history: its series, the plotted names (the first is the main
 /// graph, up to two comparisons), the shared window, the cursor and the drag-to-zoom selection.
 class HistoryUsageGraphState : public QObject
@@ -37,6 +51,10 @@ class HistoryUsageGraphState : public QObject
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY windowChanged)
     Q_PROPERTY(bool fullRange READ fullRange NOTIFY windowChanged)
     Q_PROPERTY(HistoryGraphWindowController* controller READ controller NOTIFY seriesChanged)
+    Q_PROPERTY(bool canCompare READ canCompare NOTIFY selectionChanged)
+    /// Per plot, its reading text and its statistics line.
+    Q_PROPERTY(QStringList readings READ readings NOTIFY readingsChanged)
+    Q_PROPERTY(QStringList statistics READ statistics NOTIFY readingsChanged)
 
 public:
     static constexpr int maxPlots = 3;
@@ -62,6 +80,22 @@ public:
     /// "Min 2 · Sample avg 3.2 · Max 4.5 km/h · 3 readings" over the visible window.
     Q_INVOKABLE QString statisticsText(int plot) const;
     Q_INVOKABLE bool plotHasReadings(int plot) const;
+    QStringList statistics() const;
+
+    /// The reading of plot `index` at the cursor, when the cursor lies in the visible window.
+    HistoryGraphReading reading(int plot) const;
+    /// Its text: the sample's date-time, " · " and the value, or only the value's text.
+    Q_INVOKABLE QString readingText(int plot) const;
+    QStringList readings() const;
+    /// Another plot is possible: fewer than three shown and a series left to show.
+    bool canCompare() const;
+    /// Adds a plot of the first series, in series order, not shown yet.
+    Q_INVOKABLE void addComparison();
+    /// Removes plot `index` while more than one is shown (plot 1 becomes primary after plot 0).
+    Q_INVOKABLE void removePlot(int index);
+    /// The series plot `index` may show: its own and those no plot shows, in series order.
+    Q_INVOKABLE QStringList pickerItems(int index) const;
+    Q_INVOKABLE void choosePlotSeries(int index, const QString& name);
     QString intervalText() const;
 
     /// The time at x of a plot `width` wide over the visible window (nearest microsecond).
@@ -117,6 +151,7 @@ signals:
     void windowChanged();
     void cursorChanged();
     void modeChanged();
+    void readingsChanged();
 
 private:
     struct ZoomSelection
