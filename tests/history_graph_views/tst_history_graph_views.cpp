@@ -34,6 +34,13 @@ AssetHistory graphHistory()
     return historyOf(features);
 }
 
+/// The usage graph over `state`.
+bool loadGraph(QmlHarness& harness, HistoryUsageGraphState& state)
+{
+    return harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\nHistoryUsageGraph {}\n",
+                              {{QStringLiteral("graphState"), QVariant::fromValue(&state)}});
+}
+
 QString texts(QQuickItem* item)
 {
     QString out;
@@ -145,9 +152,7 @@ private slots:
         }
         // Three plots with their headers need the taller window.
         QmlHarness harness(QSize(900, plots.size() > 1 ? 860 : 640));
-        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
-                                   "HistoryUsageGraph {}\n",
-                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(loadGraph(harness, state));
         QVERIFY(harness.waitForFrame());
         QVERIFY(harness.findInWindow("history-usage-chart"));
         QCOMPARE(harness.findInWindow("history-chart-visible-window")->property("text").toString(),
@@ -190,9 +195,7 @@ private slots:
         state.setHistory(graphHistory());
         state.setReplayTime(t0 + 30 * minute);
         QmlHarness harness(QSize(900, 860));
-        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
-                                   "HistoryUsageGraph {}\n",
-                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(loadGraph(harness, state));
         QVERIFY(harness.waitForFrame());
         QCOMPARE(harness.findInWindow("history-chart-cursor-0")->property("text").toString(),
                  QStringLiteral("01/05/2024 10:30:00 · 30 km/h"));
@@ -218,6 +221,38 @@ private slots:
         QVERIFY(!harness.findVisibleInWindow("history-chart-remove-0"));
     }
 
+    void theNavigatorTakesKeys()
+    {
+        HistoryUsageGraphState state;
+        state.setZone(QTimeZone(10 * 3600));
+        state.setHistory(graphHistory());
+        state.setShowNavigator(true);
+        state.controller()->setWindow({t0 + 20 * minute, t0 + 35 * minute});
+        QmlHarness harness(QSize(900, 640));
+        QVERIFY(loadGraph(harness, state));
+        QVERIFY(harness.waitForFrame());
+        const QString statistics = harness.findInWindow("history-chart-statistics-0")->property("text").toString();
+        QQuickItem* box = harness.findVisibleInWindow("history-chart-overview-selection");
+        QVERIFY(box);
+        QVERIFY(box->width() > 0);
+        box->forceActiveFocus();
+        QTest::keyClick(harness.window(), Qt::Key_Home);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(state.window(), (HistoryGraphWindow{t0, t0 + 15 * minute}));
+        QTest::keyClick(harness.window(), Qt::Key_Right); // an hour: 36 s a step
+        QCOMPARE(state.window(), (HistoryGraphWindow{t0 + 36 * second, t0 + 15 * minute + 36 * second}));
+        QQuickItem* end = harness.findInWindow("history-chart-overview-end");
+        end->forceActiveFocus();
+        QTest::keyClick(harness.window(), Qt::Key_End);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(state.window(), (HistoryGraphWindow{t0 + 36 * second, t0 + 60 * minute}));
+        // The box and the statistics line follow the window.
+        QVERIFY(harness.findInWindow("history-chart-overview-selection")->width() > box->width() - 1);
+        QVERIFY(harness.findInWindow("history-chart-statistics-0")->property("text").toString() != statistics);
+        QCOMPARE(harness.findInWindow("history-chart-statistics-0")->property("text").toString(), state.statisticsText(0));
+        QCOMPARE(state.controller()->history().size(), 5);
+    }
+
     void aDragAcrossAPlotZooms()
     {
         HistoryUsageGraphState state;
@@ -225,9 +260,7 @@ private slots:
         state.setHistory(graphHistory());
         state.setZoomMode(true);
         QmlHarness harness(QSize(900, 640));
-        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
-                                   "HistoryUsageGraph {}\n",
-                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(loadGraph(harness, state));
         QVERIFY(harness.waitForFrame());
         QQuickItem* chart = harness.findInWindow(QStringLiteral("history-usage-chart"));
         QVERIFY(chart);
@@ -251,9 +284,7 @@ private slots:
         state.setZone(QTimeZone(10 * 3600));
         state.setHistory(graphHistory());
         QmlHarness harness(QSize(900, 640));
-        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
-                                   "HistoryUsageGraph {}\n",
-                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(loadGraph(harness, state));
         QVERIFY(harness.waitForFrame());
         QVERIFY(harness.tap(QStringLiteral("history-chart-interval-button")));
         QVERIFY(harness.waitForFrame());
@@ -316,9 +347,7 @@ private slots:
         HistoryUsageGraphState state;
         state.setHistory(historyAt({t0, t0 + minute}));
         QmlHarness harness(QSize(600, 300));
-        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
-                                   "HistoryUsageGraph {}\n",
-                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(loadGraph(harness, state));
         QVERIFY(harness.waitForFrame());
         QVERIFY(texts(harness.window()->contentItem())
                     .contains(QStringLiteral("No numeric readings to graph in this range.")));

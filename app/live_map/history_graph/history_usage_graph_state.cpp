@@ -56,8 +56,7 @@ void HistoryUsageGraphState::setHistory(const AssetHistory& history)
     m_selectedTime.reset();
     m_zoom.reset();
     m_overviews.clear();
-    // A drag over the old history's overview ends without moving the new window.
-    m_overviewDrag.reset();
+    // A drag over the old history's overview ends with its strip, without moving the new window.
     makeController();
     emit seriesChanged();
     emit selectionChanged();
@@ -65,13 +64,26 @@ void HistoryUsageGraphState::setHistory(const AssetHistory& history)
     emit cursorChanged();
 }
 
+void HistoryUsageGraphState::setZone(QTimeZone zone)
+{
+    m_zone = std::move(zone);
+    if (m_overview)
+        m_overview->setZone(m_zone);
+    emit windowChanged();
+}
+
 void HistoryUsageGraphState::makeController()
 {
+    // The strip goes first: QML may still hold it until the next frame, never its controller.
+    if (m_overview)
+        m_overview->deleteLater();
+    m_overview = nullptr;
     m_controller.reset();
     m_full = historyGraphFullWindow(m_series, m_history);
     if (m_series.isEmpty() || !m_full)
         return;
     m_controller = std::make_unique<HistoryGraphWindowController>(*m_full);
+    m_overview = new HistoryGraphOverviewState(m_controller.get(), m_zone, this);
     connect(m_controller.get(), &HistoryGraphWindowController::changed, this, [this] {
         m_hoverTime.reset();
         m_zoom.reset();
@@ -382,27 +394,20 @@ QList<HistoryChartPoint> HistoryUsageGraphState::overviewSamples()
 
 void HistoryUsageGraphState::startOverviewDrag(double x)
 {
-    if (!m_controller)
-        return;
-    m_overviewDrag = OverviewDrag{m_controller->window(), x};
-    m_controller->beginGesture();
+    if (m_overview)
+        m_overview->beginBoxDrag(x);
 }
 
 void HistoryUsageGraphState::dragOverview(double x, double width)
 {
-    if (!m_controller || !m_overviewDrag || width <= 0 || !m_full)
-        return;
-    const qint64 shift = std::llround((x - m_overviewDrag->x) / width * double(m_full->span()));
-    const HistoryGraphWindow from = m_overviewDrag->window;
-    m_controller->previewWindow({from.start + shift, from.end + shift});
+    if (m_overview)
+        m_overview->dragBox(x, width);
 }
 
 void HistoryUsageGraphState::endOverviewDrag()
 {
-    if (!m_controller || !m_overviewDrag)
-        return;
-    m_overviewDrag.reset();
-    m_controller->commitGesture();
+    if (m_overview)
+        m_overview->endBoxDrag();
 }
 
 void HistoryUsageGraphState::zoomIn()

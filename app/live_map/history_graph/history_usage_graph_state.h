@@ -2,6 +2,7 @@
 
 #include "live_map/history/asset_history.h"
 #include "live_map/history_graph/history_chart_series.h"
+#include "live_map/history_graph/history_graph_overview.h"
 #include "live_map/history_graph/history_graph_interval.h"
 #include "live_map/history_graph/history_graph_window_controller.h"
 
@@ -52,6 +53,7 @@ class HistoryUsageGraphState : public QObject
     Q_PROPERTY(bool fullRange READ fullRange NOTIFY windowChanged)
     Q_PROPERTY(HistoryGraphWindowController* controller READ controller NOTIFY seriesChanged)
     Q_PROPERTY(bool canCompare READ canCompare NOTIFY selectionChanged)
+    Q_PROPERTY(HistoryGraphOverviewState* overview READ overview NOTIFY seriesChanged)
     /// Per plot, its reading text and its statistics line.
     Q_PROPERTY(QStringList readings READ readings NOTIFY readingsChanged)
     Q_PROPERTY(QStringList statistics READ statistics NOTIFY readingsChanged)
@@ -65,7 +67,7 @@ public:
     void setHistory(const AssetHistory& history);
     /// The history screen's replay position; a new one clears the picked time.
     void setReplayTime(std::optional<HistoryTimeUs> time);
-    void setZone(QTimeZone zone) { m_zone = std::move(zone); }
+    void setZone(QTimeZone zone);
 
     bool hasSeries() const { return !m_series.isEmpty(); }
     const HistoryChartSeriesList& series() const { return m_series; }
@@ -125,10 +127,12 @@ public:
     /// series until the history changes.
     QList<HistoryChartPoint> overviewSamples();
     std::optional<HistoryGraphWindow> fullWindow() const { return m_full; }
-    /// A drag of the whole window across an overview strip `width` wide: one undo step at its end.
-    Q_INVOKABLE void startOverviewDrag(double x);
-    Q_INVOKABLE void dragOverview(double x, double width);
-    Q_INVOKABLE void endOverviewDrag();
+    /// The overview strip over the current controller (null without one).
+    HistoryGraphOverviewState* overview() const { return m_overview; }
+    /// A drag of the whole window across an overview track `width` wide: one undo step at its end.
+    void startOverviewDrag(double x);
+    void dragOverview(double x, double width);
+    void endOverviewDrag();
     bool canUndo() const { return m_controller && m_controller->canGoBack(); }
     bool canRedo() const { return m_controller && m_controller->canGoForward(); }
     bool fullRange() const { return !m_controller || m_controller->isFullRange(); }
@@ -179,12 +183,7 @@ private:
     bool m_zoomMode = false;
     bool m_showNavigator = false;
     QHash<const HistoryChartSeries*, QList<HistoryChartPoint>> m_overviews;
-    struct OverviewDrag
-    {
-        HistoryGraphWindow window;
-        double x;
-    };
-    std::optional<OverviewDrag> m_overviewDrag;
+    QPointer<HistoryGraphOverviewState> m_overview;
     QPointer<HistoryGraphWindowController> m_intervalFor;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
 };
