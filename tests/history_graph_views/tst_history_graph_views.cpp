@@ -188,6 +188,44 @@ private slots:
         harness.saveScreenshot(screenshot);
     }
 
+    void aHeaderDragReordersTheColumns_data()
+    {
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("to the right lands after") << "time" << "coordinates" << QStringList{"speed", "coordinates", "time"};
+        QTest::newRow("to the left lands before") << "coordinates" << "time" << QStringList{"coordinates", "time", "speed"};
+        QTest::newRow("onto itself") << "speed" << "speed" << QStringList{"time", "speed", "coordinates"};
+    }
+
+    void aHeaderDragReordersTheColumns()
+    {
+        QFETCH(QString, dragged);
+        QFETCH(QString, target);
+        QFETCH(QStringList, expected);
+        QTemporaryDir base;
+        const AssetHistory history = graphHistory();
+        HistoryDataListState state(history, {}, [&] { return base.path(); });
+        state.changePreferences(HistoryDataPreferences({"time", "speed", "coordinates"}), false);
+        QmlHarness harness(QSize(900, 520));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\nHistoryDataList {}\n",
+                                   {{QStringLiteral("listState"), QVariant::fromValue(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* handle = harness.findInWindow("history-data-drag-" + dragged);
+        QQuickItem* cell = harness.findInWindow("history-data-column-" + target);
+        QVERIFY(handle && cell);
+        const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        const QPoint to = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint();
+        QTest::mousePress(harness.window(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(harness.window(), from + (to - from) * step / 10);
+            QVERIFY(harness.waitForFrame());
+        }
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, to);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(state.preferences().columns(), expected);
+    }
+
     void theReadingHeaderComparesAndRemoves()
     {
         HistoryUsageGraphState state;
