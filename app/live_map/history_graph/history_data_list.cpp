@@ -517,21 +517,29 @@ HistoryDataRows HistoryDataListState::sortedRecords()
                                             std::size_t(m_searchStarts[end] - m_searchStarts[first]));
             const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
             auto at = haystack.begin();
+            std::size_t next = first; // the first record the search has not passed
             while (true) {
                 const auto found = std::search(at, haystack.end(), searcher);
                 if (found == haystack.end())
                     break;
                 const qsizetype offset = m_searchStarts[first] + (found - haystack.begin());
-                const auto record = std::upper_bound(m_searchStarts.begin() + qsizetype(first),
-                                                     m_searchStarts.begin() + qsizetype(end) + 1, offset) - 1;
-                const std::size_t index = std::size_t(record - m_searchStarts.begin());
+                // Most queries hit record after record: the next one is then the one found.
+                std::size_t index = next;
+                if (m_searchStarts[index + 1] <= offset)
+                    index = std::size_t(std::upper_bound(m_searchStarts.begin() + qsizetype(next),
+                                                         m_searchStarts.begin() + qsizetype(end) + 1, offset)
+                                        - m_searchStarts.begin())
+                        - 1;
                 hit[index] = 1;
-                at = haystack.begin() + (m_searchStarts[index + 1] - m_searchStarts[first]);
+                next = index + 1;
+                at = haystack.begin() + (m_searchStarts[next] - m_searchStarts[first]);
             }
         });
     }
     m_sorted.clear();
     m_sortedSource.clear();
+    m_sorted.reserve(m_order.size());
+    m_sortedSource.reserve(m_order.size());
     for (const qsizetype i : std::as_const(m_order)) {
         const qsizetype position = positions[std::size_t(i)];
         if (!hit.empty() && (position < 0 || !hit[std::size_t(position)]))
