@@ -520,6 +520,40 @@ private slots:
             QCOMPARE(state.sortedRecords()[row].time, history.records()[state.sourceIndex(row)].time);
     }
 
+    void aLongSearchFindsEveryMatchingRecord_data()
+    {
+        QTest::addColumn<QString>("query");
+        // 20,000 records over three runs of the search: a tag in every 997th record, and in the
+        // records either side of a run's end; a speed in each record (most hold "1").
+        QTest::newRow("sparse") << QStringLiteral("Tag");
+        QTest::newRow("dense") << QStringLiteral("1");
+        QTest::newRow("none") << QStringLiteral("absent");
+    }
+
+    void aLongSearchFindsEveryMatchingRecord()
+    {
+        QFETCH(QString, query);
+        QList<Json> features;
+        for (int i = 0; i < 20000; ++i) {
+            Json properties{{"speed", i % 50}};
+            if (i % 997 == 5 || i == 8191 || i == 8192 || i == 19999)
+                properties["note"] = "TAG " + std::to_string(i);
+            features.append(feature(t0 + qint64(i) * second, std::nullopt, properties));
+        }
+        const AssetHistory history = historyOf(features);
+        HistoryDataListState state(history, {}, [] { return QString(); });
+        state.setZone(QTimeZone(10 * 3600));
+        state.setQuery(query);
+        QList<qsizetype> expected;
+        for (qsizetype i = 0; i < history.records().size(); ++i)
+            if (history_data_text::searchable(history.records()[i], state.zone()).contains(query.toLower()))
+                expected.append(i);
+        QList<qsizetype> found;
+        for (qsizetype row = 0; row < state.sortedRecords().size(); ++row)
+            found.append(state.sourceIndex(row));
+        QCOMPARE(found, expected);
+    }
+
     void sortingFollowsTheHeader()
     {
         const AssetHistory history = tableHistory();
