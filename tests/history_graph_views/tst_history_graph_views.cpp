@@ -357,21 +357,30 @@ private slots:
 
     void theDock()
     {
+        // The graph panel holds a usage graph, as on the history screen.
+        HistoryUsageGraphState state;
+        state.setZone(QTimeZone(10 * 3600));
+        state.setHistory(graphHistory());
+        state.setReplayTime(t0 + 30 * minute);
         QmlHarness harness(QSize(600, 700));
         QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
                                    "HistoryGraphDock {\n"
                                    "  property real reported: -1\n"
+                                   "  property HistoryUsageGraphState graph\n"
                                    "  fraction: 0.4; minMapHeight: 120; minGraphHeight: 160\n"
                                    "  onFractionReported: (value) => reported = value\n"
                                    "  Rectangle { parent: mapArea; anchors.fill: parent; color: '#5C7A99' }\n"
-                                   "  Rectangle { parent: graphArea; anchors.fill: parent; color: '#E8ECF1' }\n"
-                                   "}\n"));
+                                   "  Rectangle { parent: graphArea; anchors.fill: parent; color: 'white' }\n"
+                                   "  HistoryUsageGraph { parent: graphArea; anchors.fill: parent; z: 1; graphState: graph }\n"
+                                   "}\n",
+                                   {{QStringLiteral("graph"), QVariant::fromValue(&state)}}));
         QVERIFY(harness.waitForFrame());
         QQuickItem* graph = harness.findInWindow(QStringLiteral("history-graph-dock-graph"));
         QQuickItem* divider = harness.findInWindow(QStringLiteral("history-graph-dock-divider"));
         QVERIFY(graph && divider);
         QCOMPARE(graph->height(), (700 - 16) * 0.4);
         QCOMPARE(divider->height(), 16.0);
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("history-usage-chart")));
         harness.saveScreenshot(QStringLiteral("history-graph-dock"));
         divider->forceActiveFocus();
         QTest::keyClick(harness.window(), Qt::Key_Up);
