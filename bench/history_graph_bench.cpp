@@ -1,7 +1,9 @@
 // The usage graph and the raw data table of a loaded history of 1, 31 and 92 days (a record every
 // 10 s with the ten numeric keys, about 800,000 at 92 days; a CAN record every 40 s with 40
 // decoded fields, about 200,000 at 92 days). Arguments: days and CAN
-// fields, to measure one span only. Each figure is printed on a line of its own, as the
+// fields, to measure one span only; "frames" and days (31 unless given): the data list's rows
+// scrolled offscreen for 600 frames, a flick of four rows a frame and the scroll bar dragged
+// through the whole list. Each figure is printed on a line of its own, as the
 // wall time and the processor time of every thread of the process (the series are built on a few
 // threads), the best of a few runs.
 
@@ -10,18 +12,27 @@
 #include "live_map/history_graph/history_data_columns.h"
 #include "live_map/history_graph/history_data_list.h"
 
+#include "frame_times.h"
+#include "support/qml/qml_harness.h"
+
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickItem>
 
 #include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
+
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_LiveMapHistoryGraph();
 
 namespace vantorel {
 namespace {
@@ -250,12 +261,67 @@ void runSpan(int days, int canFields)
                 qPrintable(table.columnLabel(slowestColumn)), slowestSort);
 }
 
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + ' ' + five + ' ' + fifteen;
+}
+
+/// The data list of a loaded history in an offscreen window, its rows scrolled frame by frame.
+int rowFrames(int days)
+{
+    qml_register_types_Vantorel_Theme();
+    qml_register_types_Vantorel_LiveMapHistoryGraph();
+    std::printf("load average before: %s\n", loadAverage().c_str());
+    const AssetHistory history = AssetHistory::fromBytes(reply(days, 10));
+    HistoryDataListState state(history, {}, [] { return QString(); });
+    state.setZone(QTimeZone(10 * 3600));
+    testing::QmlHarness harness(QSize(1400, 900));
+    if (!harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\nHistoryDataList {}\n",
+                            {{QStringLiteral("listState"), QVariant::fromValue(&state)}})) {
+        std::fprintf(stderr, "the data list did not load: %s\n", qPrintable(harness.problems().join(u'\n')));
+        return 1;
+    }
+    QQuickItem* rows = harness.findInWindow(QStringLiteral("history-data-rows"));
+    if (!rows || !harness.waitForFrame()) {
+        std::fprintf(stderr, "the data list drew no frame\n");
+        return 1;
+    }
+    const double rowHeight = harness.root()->property("rowHeight").toDouble();
+    const double range = rows->property("contentHeight").toDouble() - rows->height();
+    const qsizetype count = history.records().size();
+    if (rowHeight <= 0 || range < rowHeight * double(count - 100)) {
+        std::fprintf(stderr, "the list holds %.0f px of rows, not %lld rows\n", range, qlonglong(count));
+        return 1;
+    }
+    std::printf("%d days: data list, %lld rows of %.0f px, %lld columns shown\n", days, qlonglong(count), rowHeight,
+                qlonglong(state.visibleColumns().size()));
+    std::printf("%d days: data list rows, flick of 4 rows a frame:        ", days);
+    bench::printFrameTimes(bench::timedFrames(*harness.window(), [&](int frame) {
+        rows->setProperty("contentY", 4 * rowHeight * (frame + 1));
+    }));
+    std::printf("\n%d days: data list rows, scroll bar through the list:  ", days);
+    bench::printFrameTimes(bench::timedFrames(*harness.window(), [&](int frame) {
+        rows->setProperty("contentY", range * (frame + 1) / 620.0);
+    }));
+    std::printf(" (60 fps is 16.7 ms)\nload average after: %s\n", loadAverage().c_str());
+    const QStringList problems = harness.problems();
+    for (const QString& problem : problems)
+        std::fprintf(stderr, "QML: %s\n", qPrintable(problem));
+    return problems.isEmpty() ? 0 : 1;
+}
+
 } // namespace
 } // namespace vantorel
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "frames")
+        return vantorel::rowFrames(argc > 2 ? QByteArray(argv[2]).toInt() : 31);
     QList<std::pair<int, int>> spans{{1, 40}, {31, 40}, {92, 40}};
     if (argc > 1)
         spans = {{QByteArray(argv[1]).toInt(), argc > 2 ? QByteArray(argv[2]).toInt() : 40}};

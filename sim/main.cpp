@@ -49,6 +49,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption googleKey(QStringLiteral("google-maps-key"),
                                        QStringLiteral("The map page carries a demo Google Maps browser key."));
     parser.addOption(googleKey);
+    const QCommandLineOption allReadings(
+        QStringLiteral("all-history-readings"),
+        QStringLiteral("The long history carries every tracker and CAN reading the usage graph reads."));
+    parser.addOption(allReadings);
     parser.process(app);
 
     SimOptions options;
@@ -72,6 +76,8 @@ int main(int argc, char* argv[])
         QElapsedTimer started;
         started.start();
         PlatformSimulator sim(options);
+        if (parser.isSet(allReadings))
+            sim.setHistoryReadings({.trackerFields = true, .canFields = true});
         sim.start();
         if (!options.caOut.isEmpty()) {
             // Only the certificate is written; its key stays in this process.

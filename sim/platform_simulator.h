@@ -132,6 +132,9 @@ public:
     /// The "default_limit_kmh" of the native context (100 unless set).
     double defaultSpeedLimit() const { return m_defaultSpeedLimit; }
     void setDefaultSpeedLimit(double kmh) { m_defaultSpeedLimit = kmh; }
+    /// What the recorded history's replies carry beyond the usual fields.
+    const RecordedReadings& historyReadings() const { return m_historyReadings; }
+    void setHistoryReadings(RecordedReadings readings) { m_historyReadings = readings; }
     /// The map-service token the map page and its script hand out: the seed's public token
     /// unless a platform misconfigured with another one is played.
     QString mapPageToken() const;
@@ -181,6 +184,7 @@ private:
     std::string m_defectTitle;
     TripsScript m_tripsScript = TripsScript::recorded;
     double m_defaultSpeedLimit = 100;
+    RecordedReadings m_historyReadings;
     std::optional<QString> m_mapPageToken;
 };
 

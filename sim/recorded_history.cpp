@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace vantorel::sim {
 
@@ -305,8 +306,52 @@ std::pair<int, int> RecordedHistory::span(qint64 startMs, qint64 endMs) const
     return {int(first - points.begin()), int(last - points.begin())};
 }
 
+namespace {
+
+/// The tracker's other readings of record `i`: the external voltage in millivolts, the rest in
+/// their own units, and a nested "io" object (deeper than a column path in one record of 500).
+void appendTrackerFields(QByteArray& out, const RecordedPoint& p, int i)
+{
+    out.append(R"(,"external_voltage":)");
+    out.append(QByteArray::number(p.ignition ? 13800 + i % 300 : 12500 - i % 200));
+    out.append(R"(,"battery_voltage":)");
+    appendNumber(out, 4.1 - (i % 40) * 0.005, 3);
+    out.append(R"(,"temperature":)");
+    appendNumber(out, 20 + (i % 150) * 0.1, 1);
+    out.append(R"(,"altitude":)");
+    out.append(QByteArray::number(12 + i % 90));
+    out.append(R"(,"cellular_quality":)");
+    out.append(QByteArray::number(55 + i % 45));
+    out.append(R"(,"io":{"din1":)");
+    out.append(p.ignition ? "1" : "0");
+    out.append(R"(,"dout":{"relay":)");
+    out.append(i % 11 == 0 ? "true" : "false");
+    out.append('}');
+    if (i % 500 == 0) {
+        constexpr int depth = 70;
+        out.append(R"(,"trace":)");
+        for (int level = 0; level < depth; ++level)
+            out.append(R"({"level":)");
+        out.append(QByteArray::number(i));
+        out.append(QByteArray(depth, '}'));
+    }
+    out.append('}');
+}
+
+/// Decoded fields beyond fuel and engine speed for CAN record `n`: the coolant temperature as
+/// text, now and then a no-data word or the -273 °C code instead, and a fault code.
+void addCanFields(json& fields, const RecordedCan& can, qint64 n)
+{
+    const double coolant = 70 + double(can.rpm % 300) / 10;
+    const std::string value = n % 13 == 5 ? "n/a" : n % 17 == 9 ? "-273" : QByteArray::number(coolant, 'f', 1).toStdString();
+    fields["Coolant Temperature"] = {{"value", value}, {"measure", "°C"}};
+    fields["Fault Code"] = {{"value", n % 29 == 0 ? "P0217" : "0"}, {"measure", ""}};
+}
+
+} // namespace
+
 QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, const QString& address,
-                                  const std::vector<AnalogueWire>& wires) const
+                                  const std::vector<AnalogueWire>& wires, const RecordedReadings& readings) const
 {
     const auto [first, last] = span(startMs, endMs);
     const QByteArray place = QByteArray::fromStdString(json(address.toStdString()).dump());
@@ -332,7 +377,9 @@ QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, con
         out.append(time);
         out.append(R"(","record_time_device":")");
         writeIso(p.ms - 1000, time);
-        out.append(time);
+        // Some trackers write their own clock without a zone.
+        const bool zoneless = readings.trackerFields && i % 7 == 3;
+        out.append(time, zoneless ? qsizetype(std::strlen(time)) - 1 : -1);
         out.append(R"(","speed":)");
         appendNumber(out, p.speedKmh, 1);
         out.append(R"(,"heading":)");
@@ -354,6 +401,8 @@ QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, con
             out.append(R"(":)");
             appendNumber(out, AssetJson::analogueReading(assetId, wire, p.runSeconds / 60), 1);
         }
+        if (readings.trackerFields)
+            appendTrackerFields(out, p, i);
         if (!p.ignition) {
             out.append(R"(,"address":)");
             out.append(place);
@@ -367,13 +416,16 @@ QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, con
                                            [](const RecordedCan& c, qint64 t) { return c.ms < t; });
     for (auto it = canFirst; it != m_parts.can.end() && it->ms <= endMs; ++it) {
         const std::string id = std::to_string(qint64(assetId) * 10'000'000 + (it - m_parts.can.begin()));
+        json decoded = {{"description", "Engine and fuel"},
+                        {"fields",
+                         {{"Fuel Level", {{"value", std::round(it->fuelPct * 10) / 10}, {"measure", "%"}}},
+                          {"Engine Speed", {{"value", it->rpm}, {"measure", "rpm"}}}}}};
+        const qint64 n = it - m_parts.can.begin();
+        if (readings.canFields)
+            addCanFields(decoded["fields"], *it, n);
         can[id] = {{"id", id},
                    {"record_time", iso(it->ms)},
-                   {"can_data_decoded",
-                    {{"description", "Engine and fuel"},
-                     {"fields",
-                      {{"Fuel Level", {{"value", std::round(it->fuelPct * 10) / 10}, {"measure", "%"}}},
-                       {"Engine Speed", {{"value", it->rpm}, {"measure", "rpm"}}}}}}}};
+                   {"can_data_decoded", readings.canFields && n % 4 == 1 ? json(decoded.dump()) : decoded}};
     }
     json operators = json::array();
     json logbook = json::array();

@@ -41,6 +41,19 @@ struct RecordedCan
     int rpm = 0;
 };
 
+/// What a reply carries beyond the tracker's usual fields; nothing unless a test asks.
+struct RecordedReadings
+{
+    /// The voltages (the external one in millivolts), temperature, altitude and signal; a nested
+    /// "io" object, in one record of 500 nested deeper than a column path may reach; in one
+    /// record of 7 a device time without a zone.
+    bool trackerFields = false;
+    /// Decoded CAN fields beyond fuel and engine speed: a coolant temperature written as text,
+    /// with now and then a no-data word or the -273 °C code, and a fault code; one record of 4
+    /// has its decoded fields as JSON text.
+    bool canFields = false;
+};
+
 /// A drive from an ignition on to its ignition off.
 struct RecordedTrip
 {
@@ -85,7 +98,7 @@ public:
     /// The "/map-view/trips/" reply for start..end (ends included), written as text: a long
     /// window is too large to build as a tree first. Each record reads the tracker's `wires`.
     QByteArray reply(int assetId, qint64 startMs, qint64 endMs, const QString& address,
-                     const std::vector<AnalogueWire>& wires = {}) const;
+                     const std::vector<AnalogueWire>& wires = {}, const RecordedReadings& readings = {}) const;
     /// The analysis section `name` ("trips", "speeding", "driver_behaviour") of start..end.
     nlohmann::json section(const QString& name, qint64 startMs, qint64 endMs, double limitKmh) const;
 

@@ -138,7 +138,8 @@ SimResponse trips(RequestContext& ctx)
     const RecordedHistory& recorded = ctx.sim.recordedHistory(*h.asset);
     const qint64 last = std::min(h.end, ctx.sim.clock().nowMs());
     return SimResponse::text(recorded.reply(h.asset->id, h.start, last, ctx.sim.fleet().address(*h.asset),
-                                            AssetJson(ctx.sim.fleet()).analogueWires(*h.asset)),
+                                            AssetJson(ctx.sim.fleet()).analogueWires(*h.asset),
+                                            ctx.sim.historyReadings()),
                              "application/json");
 }
 

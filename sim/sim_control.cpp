@@ -186,6 +186,11 @@ void SimControl::setDefaultSpeedLimit(double kmh)
     run([kmh](PlatformSimulator& s) { s.setDefaultSpeedLimit(kmh); });
 }
 
+void SimControl::setHistoryReadings(RecordedReadings readings)
+{
+    run([readings](PlatformSimulator& s) { s.setHistoryReadings(readings); });
+}
+
 void SimControl::setMapPageToken(std::optional<QString> token)
 {
     run([token](PlatformSimulator& s) { s.setMapPageToken(token); });

@@ -64,6 +64,8 @@ public:
     void setTripsScript(PlatformSimulator::TripsScript script);
     /// The "speeding"."default_limit_kmh" of the history context.
     void setDefaultSpeedLimit(double kmh);
+    /// The recorded history's replies carry these readings too.
+    void setHistoryReadings(RecordedReadings readings);
     /// The map page and its script hand out this map-service token; none restores the public one.
     void setMapPageToken(std::optional<QString> token);
     /// The asset whose recorded history reaches back 92 days.

@@ -5,6 +5,7 @@
 #include "live_map/history_graph/history_data_columns_dialog.h"
 #include "live_map/history_graph/history_data_list.h"
 #include "live_map/history_graph/history_data_preferences.h"
+#include "live_map/history_replay/history_csv_export.h"
 #include "live_map/task_runner.h"
 
 #include <QCryptographicHash>
@@ -21,6 +22,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(vantorel::HistoryDataPreferences)
+Q_DECLARE_METATYPE(vantorel::Json)
 
 namespace vantorel::testing {
 
@@ -439,6 +441,54 @@ private slots:
         QCOMPARE(text, text.toLower());
     }
 
+    void searchTextIsTheJoinedPartsLowerCased_data()
+    {
+        QTest::addColumn<Json>("properties");
+        QTest::newRow("ASCII with capitals") << Json{{"Speed", 3}, {"note", "MixedCase <B>Bold</B>"}};
+        QTest::newRow("accented capitals") << Json{{"driver", "ÉLODIE Ærø"}, {"speed", 3}};
+        QTest::newRow("a capital that lowers to two characters") << Json{{"place", "İSTANBUL"}};
+        QTest::newRow("an event and an address") << Json{{"event", "Harsh Braking"}, {"address", "1 Queen St, BRISBANE"}};
+    }
+
+    void searchTextIsTheJoinedPartsLowerCased()
+    {
+        QFETCH(Json, properties);
+        const AssetHistory history = historyOf({feature(t0 + 2500, northOf(1), properties)});
+        const AssetHistoryRecord& record = history.records()[0];
+        const QTimeZone zone("Australia/Sydney");
+        const QStringList parts{
+            history_data_text::dateText(record.time, zone), history_data_text::dateText(record.deviceTime(), zone),
+            record.eventLabel(), record.address().value_or(QString()), record.id.value_or(QString()),
+            history_csv::numberText(*record.latitude), history_csv::numberText(*record.longitude),
+            history_data_text::recordJson(record)};
+        QCOMPARE(history_data_text::searchable(record, zone), parts.join(u' ').toLower());
+        QCOMPARE(history_data_text::searchableUtf8(record, zone), parts.join(u' ').toLower().toUtf8());
+    }
+
+    void dateTexts_data()
+    {
+        QTest::addColumn<qint64>("time");
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole milliseconds") << qint64(1714521600123000) << QStringLiteral("UTC+10:00")
+                                            << QStringLiteral("2024-05-01 10:00:00.123");
+        QTest::newRow("with microseconds") << qint64(1714521600000042) << QStringLiteral("UTC+10:00")
+                                           << QStringLiteral("2024-05-01 10:00:00.000042");
+        // 2 a.m. on 6 October 2024 in Sydney is the first minute of daylight time.
+        QTest::newRow("daylight time") << qint64(1728144000000000) << QStringLiteral("Australia/Sydney")
+                                       << QStringLiteral("2024-10-06 03:00:00.000");
+        QTest::newRow("before the epoch") << qint64(-1500) << QStringLiteral("UTC")
+                                          << QStringLiteral("1969-12-31 23:59:59.998500");
+    }
+
+    void dateTexts()
+    {
+        QFETCH(qint64, time);
+        QFETCH(QString, zone);
+        QFETCH(QString, expected);
+        QCOMPARE(history_data_text::dateText(time, QTimeZone(zone.toUtf8())), expected);
+    }
+
     void searchAndStatus_data()
     {
         QTest::addColumn<QString>("query");
@@ -468,6 +518,40 @@ private slots:
         QCOMPARE(state.noMatch(), status.startsWith("0 "));
         for (qsizetype row = 0; row < state.sortedRecords().size(); ++row)
             QCOMPARE(state.sortedRecords()[row].time, history.records()[state.sourceIndex(row)].time);
+    }
+
+    void aLongSearchFindsEveryMatchingRecord_data()
+    {
+        QTest::addColumn<QString>("query");
+        // 20,000 records over three runs of the search: a tag in every 997th record, and in the
+        // records either side of a run's end; a speed in each record (most hold "1").
+        QTest::newRow("sparse") << QStringLiteral("Tag");
+        QTest::newRow("dense") << QStringLiteral("1");
+        QTest::newRow("none") << QStringLiteral("absent");
+    }
+
+    void aLongSearchFindsEveryMatchingRecord()
+    {
+        QFETCH(QString, query);
+        QList<Json> features;
+        for (int i = 0; i < 20000; ++i) {
+            Json properties{{"speed", i % 50}};
+            if (i % 997 == 5 || i == 8191 || i == 8192 || i == 19999)
+                properties["note"] = "TAG " + std::to_string(i);
+            features.append(feature(t0 + qint64(i) * second, std::nullopt, properties));
+        }
+        const AssetHistory history = historyOf(features);
+        HistoryDataListState state(history, {}, [] { return QString(); });
+        state.setZone(QTimeZone(10 * 3600));
+        state.setQuery(query);
+        QList<qsizetype> expected;
+        for (qsizetype i = 0; i < history.records().size(); ++i)
+            if (history_data_text::searchable(history.records()[i], state.zone()).contains(query.toLower()))
+                expected.append(i);
+        QList<qsizetype> found;
+        for (qsizetype row = 0; row < state.sortedRecords().size(); ++row)
+            found.append(state.sourceIndex(row));
+        QCOMPARE(found, expected);
     }
 
     void sortingFollowsTheHeader()

@@ -1,8 +1,10 @@
 #include "history_graph/history_graph_tests.h"
 #include "history_screen/history_harness.h"
 #include "live_map/history_graph/history_graph_panels.h"
+#include "live_map/history_replay/history_properties_scan.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +82,69 @@ private slots:
         });
         QVERIFY2(canField, qPrintable(names.join(u',')));
         QVERIFY(screen.panels.usageGraph()->plotHasReadings(0));
+    }
+
+    void everyReadingOfALoadedHistory()
+    {
+        m_sim.sim().control().setHistoryReadings({.trackerFields = true, .canFields = true});
+        const auto restore = qScopeGuard([&] { m_sim.sim().control().setHistoryReadings({}); });
+        QTemporaryDir dir;
+        GraphScreen screen(m_sim.sim(), QStringLiteral("https://fleet.example|7"), dir.path());
+        QVERIFY(screen.loaded());
+        HistoryUsageGraphState& graph = *screen.panels.usageGraph();
+        const QStringList names = graph.seriesNames();
+        for (const char* name : {"GPS speed", "External voltage", "Internal battery", "Device temperature", "Altitude",
+                                 "Cellular signal", "CAN · Coolant Temperature", "CAN · Fault Code"})
+            QVERIFY2(names.contains(QString::fromUtf8(name)), qPrintable(names.join(u',')));
+        const auto series = [&](const QString& name) {
+            for (const auto& one : graph.series())
+                if (one->name() == name)
+                    return one;
+            return std::shared_ptr<const HistoryChartSeries>();
+        };
+        // Millivolts read as volts.
+        const auto external = series(QStringLiteral("External voltage"));
+        QVERIFY(*external->minimum() > 12 && *external->maximum() < 14.2);
+        QCOMPARE(external->unit(), QStringLiteral("V"));
+        // The no-data word and the -273 °C code are gaps; the text values are read.
+        const auto coolant = series(QStringLiteral("CAN · Coolant Temperature"));
+        const qint64 canRecords = screen.harness.state->history()->canRecords().size();
+        QVERIFY(coolant->count() > canRecords / 2);
+        QVERIFY(coolant->count() < canRecords);
+        QVERIFY(*coolant->minimum() >= 70);
+        QCOMPARE(coolant->unit(), QStringLiteral("°C"));
+        // Fault codes are not numbers: only the zeros are values.
+        const auto faults = series(QStringLiteral("CAN · Fault Code"));
+        QCOMPARE(*faults->maximum(), 0.0);
+        QVERIFY(faults->count() < canRecords);
+
+        // The nested readings are columns; a nesting 70 deep stops at paths of 64 keys.
+        qsizetype deepest = 0;
+        bool relay = false;
+        for (const HistoryDataColumn& column : screen.panels.dataList()->available()) {
+            if (!column.rawPath)
+                continue;
+            deepest = std::max(deepest, column.rawPath->size());
+            relay = relay || *column.rawPath == QStringList{"io", "dout", "relay"};
+        }
+        QVERIFY(relay);
+        QCOMPARE(deepest, 64);
+
+        // A device time without a zone is read as UTC, like the others a second early.
+        HistoryDataListState& list = *screen.panels.dataList();
+        const auto device = std::find_if(list.available().begin(), list.available().end(),
+                                         [](const HistoryDataColumn& c) { return c.id == u"deviceTime"; });
+        QVERIFY(device != list.available().end());
+        qsizetype zoneless = 0;
+        for (const AssetHistoryRecord& record : screen.harness.state->history()->records()) {
+            const std::optional<QByteArrayView> raw =
+                history_properties::member(record.propertiesText(), "record_time_device");
+            QVERIFY(raw);
+            zoneless += raw->endsWith("Z\"") ? 0 : 1;
+            QCOMPARE(history_data_text::cellText(*device, record, list.zone()),
+                     history_data_text::dateText(record.time - 1000000, list.zone()));
+        }
+        QVERIFY(zoneless > 0);
     }
 
     void theDataListsColumnsAreKeptAcrossARestart()

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 
 namespace vantorel::testing {
@@ -263,6 +264,371 @@ private slots:
         QVERIFY(!graph.hasSeries());
         QVERIFY(!graph.controller());
     }
+
+    void readingAtTheCursor_data()
+    {
+        QTest::addColumn<qint64>("cursor"); // seconds after t0, -1 for none
+        QTest::addColumn<qint64>("from");   // the visible window in seconds, -1 for the full one
+        QTest::addColumn<qint64>("to");
+        QTest::addColumn<QString>("expected");
+        // Speeds at 0, 10, 20 (none) and 40 s; 10:00:00 is t0 in the zone of the test.
+        QTest::newRow("no cursor") << qint64(-1) << qint64(-1) << qint64(-1) << QStringLiteral("No sample selected");
+        QTest::newRow("a tie goes to the earlier") << qint64(5) << qint64(-1) << qint64(-1)
+                                                  << QStringLiteral("01/05/2024 10:00:00 · 12 km/h");
+        QTest::newRow("nearer the later") << qint64(6) << qint64(-1) << qint64(-1)
+                                          << QStringLiteral("01/05/2024 10:00:10 · 12.3 km/h");
+        QTest::newRow("a record without the reading") << qint64(21) << qint64(-1) << qint64(-1)
+                                                      << QStringLiteral("01/05/2024 10:00:20 · No reading");
+        QTest::newRow("cursor before the window") << qint64(5) << qint64(10) << qint64(40)
+                                                  << QStringLiteral("No sample selected");
+        QTest::newRow("every sample after the cursor") << qint64(12) << qint64(12) << qint64(40)
+                                                       << QStringLiteral("01/05/2024 10:00:20 · No reading");
+        QTest::newRow("every sample before the cursor") << qint64(38) << qint64(5) << qint64(38)
+                                                        << QStringLiteral("01/05/2024 10:00:20 · No reading");
+        QTest::newRow("the window's end is a candidate") << qint64(39) << qint64(30) << qint64(40)
+                                                         << QStringLiteral("01/05/2024 10:00:40 · 7 km/h");
+        QTest::newRow("a window without samples") << qint64(25) << qint64(21) << qint64(39)
+                                                  << QStringLiteral("No sample selected");
+    }
+
+    void readingAtTheCursor()
+    {
+        QFETCH(qint64, cursor);
+        QFETCH(qint64, from);
+        QFETCH(qint64, to);
+        QFETCH(QString, expected);
+        HistoryUsageGraphState graph;
+        graph.setZone(QTimeZone(10 * 3600));
+        graph.setHistory(historyOf({feature(t0, std::nullopt, Json{{"speed", 12.0}}),
+                                    feature(t0 + 10 * second, std::nullopt, Json{{"speed", 12.34}}),
+                                    feature(t0 + 20 * second, std::nullopt, Json{{"altitude", 1}}),
+                                    feature(t0 + 40 * second, std::nullopt, Json{{"speed", 7}})}));
+        if (from >= 0)
+            graph.controller()->setWindow({t0 + from * second, t0 + to * second});
+        QSignalSpy changed(&graph, &HistoryUsageGraphState::readingsChanged);
+        if (cursor >= 0)
+            graph.setReplayTime(t0 + cursor * second);
+        QCOMPARE(changed.size(), cursor >= 0 ? 1 : 0);
+        QCOMPARE(graph.readingText(0), expected);
+        QCOMPARE(graph.readings(), QStringList{expected});
+    }
+
+    void formattedValue_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<bool>("sampled");
+        QTest::addColumn<double>("value"); // NaN for none
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole") << QStringLiteral("km/h") << true << 12.0 << QStringLiteral("12 km/h");
+        QTest::newRow("one decimal") << QStringLiteral("km/h") << true << 12.34 << QStringLiteral("12.3 km/h");
+        QTest::newRow("no unit, no blank") << QString() << true << 3.0 << QStringLiteral("3");
+        QTest::newRow("no value") << QStringLiteral("V") << true << std::numeric_limits<double>::quiet_NaN() << QStringLiteral("No reading");
+        QTest::newRow("no sample") << QStringLiteral("V") << false << std::numeric_limits<double>::quiet_NaN()
+                                   << QStringLiteral("No sample selected");
+    }
+
+    void formattedValue()
+    {
+        QFETCH(QString, unit);
+        QFETCH(bool, sampled);
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        const HistoryGraphReading reading{QStringLiteral("Fuel"), unit, sampled ? std::optional(t0) : std::nullopt, t0,
+                                          std::isnan(value) ? std::nullopt : std::optional(value)};
+        QCOMPARE(reading.formattedValue(), expected);
+    }
+
+    void compareAddsUntilNoneOrThreeAreLeft_data()
+    {
+        QTest::addColumn<int>("series");
+        QTest::addColumn<int>("plots");
+        QTest::newRow("two series") << 2 << 2;
+        QTest::newRow("five series") << 5 << 3;
+    }
+
+    void compareAddsUntilNoneOrThreeAreLeft()
+    {
+        QFETCH(int, series);
+        QFETCH(int, plots);
+        static const char* const keys[] = {"speed", "temperature", "altitude", "cellular_quality", "analogue_input_1"};
+        Json properties = Json::object();
+        for (int i = 0; i < series; ++i)
+            properties[keys[i]] = i + 1;
+        HistoryUsageGraphState graph;
+        graph.setHistory(historyOf({feature(t0, std::nullopt, properties), feature(t0 + minute, std::nullopt, properties)}));
+        // From the last series: each comparison is then one of those before it.
+        const QStringList expectedStart{graph.seriesNames().last()};
+        graph.setSelectedSeries(expectedStart);
+        QCOMPARE(graph.seriesNames().size(), series);
+        QStringList expected = expectedStart;
+        while (graph.canCompare()) {
+            graph.addComparison();
+            // The first series, in series order, not shown yet.
+            for (const QString& name : graph.seriesNames())
+                if (!expected.contains(name)) {
+                    expected.append(name);
+                    break;
+                }
+            QCOMPARE(graph.selectedSeries(), expected);
+        }
+        QCOMPARE(graph.selectedSeries().size(), plots);
+        graph.addComparison();
+        QCOMPARE(graph.selectedSeries().size(), plots);
+    }
+
+    void pickersAndRemoval()
+    {
+        HistoryUsageGraphState graph;
+        const Json all{{"speed", 1}, {"temperature", 2}, {"altitude", 3}, {"cellular_quality", 4}, {"analogue_input_1", 5}};
+        graph.setHistory(historyOf({feature(t0, std::nullopt, all), feature(t0 + minute, std::nullopt, all)}));
+        QCOMPARE(graph.selectedSeries(), QStringList{"GPS speed"});
+        graph.removePlot(0); // the only plot stays
+        QCOMPARE(graph.selectedSeries(), QStringList{"GPS speed"});
+        graph.setSelectedSeries({"GPS speed", "Altitude", "Analogue input 1"});
+        QCOMPARE(graph.pickerItems(1),
+                 (QStringList{"Device temperature", "Altitude", "Cellular signal"}));
+        graph.choosePlotSeries(1, "GPS speed"); // another plot's series is not offered
+        QCOMPARE(graph.selectedSeries()[1], QStringLiteral("Altitude"));
+        graph.choosePlotSeries(1, "Cellular signal");
+        QCOMPARE(graph.selectedSeries(), (QStringList{"GPS speed", "Cellular signal", "Analogue input 1"}));
+        graph.removePlot(0);
+        QCOMPARE(graph.selectedSeries(), (QStringList{"Cellular signal", "Analogue input 1"}));
+        QCOMPARE(graph.plotSeries(0)->name(), QStringLiteral("Cellular signal"));
+        graph.removePlot(1);
+        QCOMPARE(graph.selectedSeries(), QStringList{"Cellular signal"});
+    }
+};
+
+/// The overview strip over a controller of its own: ranges and windows in microseconds after t0.
+class HistoryGraphOverviewTest : public QObject
+{
+    Q_OBJECT
+
+    using Target = HistoryGraphOverviewState::Target;
+
+private slots:
+    void theStep_data()
+    {
+        QTest::addColumn<qint64>("range");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<qint64>("step");
+        QTest::newRow("exactly a second") << second << false << second;
+        QTest::newRow("50 s: the minimum span, not 0.5 s") << 50 * second << true << second;
+        QTest::newRow("10 h: 6 minutes") << 10 * hour << true << 6 * minute;
+    }
+
+    void theStep()
+    {
+        QFETCH(qint64, range);
+        QFETCH(bool, enabled);
+        QFETCH(qint64, step);
+        HistoryGraphWindowController controller({t0, t0 + range});
+        HistoryGraphOverviewState strip(&controller, QTimeZone(10 * 3600));
+        QCOMPARE(strip.enabled(), enabled);
+        QCOMPARE(strip.step(), step);
+        if (enabled)
+            return;
+        // A disabled strip takes no key, press, drag or screen-reader step.
+        QSignalSpy changed(&controller, &HistoryGraphWindowController::changed);
+        QVERIFY(!strip.pressKey(Target::Box, Qt::Key_Home));
+        QCOMPARE(strip.pressTarget(strip.thumbX(true, 500), 500), -1);
+        strip.beginBoxDrag(0);
+        strip.dragBox(100, 452);
+        strip.endBoxDrag();
+        strip.beginThumbDrag();
+        strip.moveThumbs(0.5, 1);
+        strip.endThumbDrag();
+        strip.stepTarget(Target::StartHandle, 1);
+        QVERIFY(strip.steppedText(Target::EndHandle, -1).isEmpty());
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(controller.history().size(), 1);
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("to");
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("end");
+        // Over 10 h (a 6 minute step), from the window 4 h to 5 h unless the row says otherwise.
+        const int box = Target::Box, first = Target::StartHandle, last = Target::EndHandle;
+        QTest::newRow("box Right at the end") << box << int(Qt::Key_Right) << 9 * hour << 10 * hour << true << 9 * hour << 10 * hour;
+        QTest::newRow("box Left") << box << int(Qt::Key_Left) << 4 * hour << 5 * hour << true << 4 * hour - 6 * minute << 5 * hour - 6 * minute;
+        QTest::newRow("box Home keeps the span") << box << int(Qt::Key_Home) << 4 * hour << 5 * hour << true << qint64(0) << hour;
+        QTest::newRow("box End") << box << int(Qt::Key_End) << 4 * hour << 5 * hour << true << 9 * hour << 10 * hour;
+        QTest::newRow("box Up is not its key") << box << int(Qt::Key_Up) << 4 * hour << 5 * hour << false << 4 * hour << 5 * hour;
+        QTest::newRow("start End") << first << int(Qt::Key_End) << 4 * hour << 5 * hour << true << 5 * hour - second << 5 * hour;
+        QTest::newRow("start Home") << first << int(Qt::Key_Home) << 4 * hour << 5 * hour << true << qint64(0) << 5 * hour;
+        QTest::newRow("start Down") << first << int(Qt::Key_Down) << 4 * hour << 5 * hour << true << 4 * hour - 6 * minute << 5 * hour;
+        QTest::newRow("start Right stops short of the end") << first << int(Qt::Key_Right) << 4 * hour << 4 * hour + minute << true << 4 * hour + minute - second << 4 * hour + minute;
+        QTest::newRow("start Left at the full start") << first << int(Qt::Key_Left) << 2 * minute << hour << true << qint64(0) << hour;
+        QTest::newRow("end Home") << last << int(Qt::Key_Home) << 4 * hour << 5 * hour << true << 4 * hour << 4 * hour + second;
+        QTest::newRow("end End") << last << int(Qt::Key_End) << 4 * hour << 5 * hour << true << 4 * hour << 10 * hour;
+        QTest::newRow("end Up") << last << int(Qt::Key_Up) << 4 * hour << 5 * hour << true << 4 * hour << 5 * hour + 6 * minute;
+        QTest::newRow("end Right at the full end") << last << int(Qt::Key_Right) << 4 * hour << 10 * hour - minute << true << 4 * hour << 10 * hour;
+        QTest::newRow("a letter") << last << int(Qt::Key_A) << 4 * hour << 5 * hour << false << 4 * hour << 5 * hour;
+    }
+
+    void keys()
+    {
+        QFETCH(int, target);
+        QFETCH(int, key);
+        QFETCH(qint64, from);
+        QFETCH(qint64, to);
+        QFETCH(bool, handled);
+        QFETCH(qint64, start);
+        QFETCH(qint64, end);
+        HistoryGraphWindowController controller({t0, t0 + 10 * hour});
+        controller.setWindow({t0 + from, t0 + to});
+        HistoryGraphOverviewState strip(&controller, QTimeZone(10 * 3600));
+        QSignalSpy changed(&strip, &HistoryGraphOverviewState::changed);
+        const qsizetype steps = controller.history().size();
+        QCOMPARE(strip.pressKey(target, key), handled);
+        QCOMPARE(controller.window(), (HistoryGraphWindow{t0 + start, t0 + end}));
+        const bool moved = start != from || end != to;
+        QCOMPARE(changed.size(), moved ? 1 : 0);
+        QCOMPARE(controller.history().size(), steps + (moved ? 1 : 0));
+    }
+
+    void thumbsMeetAtTheMinimumSpan_data()
+    {
+        QTest::addColumn<bool>("endMoves");
+        QTest::newRow("end onto start") << true;
+        QTest::newRow("start onto end") << false;
+    }
+
+    void thumbsMeetAtTheMinimumSpan()
+    {
+        QFETCH(bool, endMoves);
+        HistoryGraphWindowController controller({t0, t0 + 10 * hour});
+        controller.setWindow({t0 + 2 * hour, t0 + 6 * hour});
+        HistoryGraphOverviewState strip(&controller, QTimeZone::utc());
+        strip.beginThumbDrag();
+        const double a = strip.startFraction(), b = strip.endFraction();
+        strip.moveThumbs(a, (a + b) / 2);
+        QCOMPARE(controller.window().end, t0 + 4 * hour);
+        if (endMoves)
+            strip.moveThumbs(a, a);
+        else
+            strip.moveThumbs(b, b);
+        const HistoryGraphWindow expected = endMoves ? HistoryGraphWindow{t0 + 2 * hour, t0 + 2 * hour + second}
+                                                     : HistoryGraphWindow{t0 + 6 * hour - second, t0 + 6 * hour};
+        QCOMPARE(controller.window(), expected);
+        QCOMPARE(controller.history().size(), 2);
+        strip.endThumbDrag();
+        QCOMPARE(controller.history().size(), 3);
+        QCOMPARE(controller.window(), expected);
+    }
+
+    void aBoxDragPreviewsAndCommitsOnce_data()
+    {
+        QTest::addColumn<double>("pixels");
+        QTest::newRow("100 px") << 100.0;
+        QTest::newRow("released where it began") << 0.0;
+    }
+
+    void aBoxDragPreviewsAndCommitsOnce()
+    {
+        QFETCH(double, pixels);
+        constexpr qint64 day = 24 * hour;
+        HistoryGraphWindowController controller({t0, t0 + day});
+        controller.setWindow({t0 + 2 * hour, t0 + 4 * hour});
+        HistoryGraphOverviewState strip(&controller, QTimeZone::utc());
+        const double width = 500; // a 452 px track
+        strip.beginBoxDrag(300);
+        strip.dragBox(300 + pixels / 2, width - 48);
+        strip.dragBox(300 + pixels, width - 48);
+        const qint64 shift = std::llround(pixels / 452 * double(day));
+        QCOMPARE(controller.window(), (HistoryGraphWindow{t0 + 2 * hour + shift, t0 + 4 * hour + shift}));
+        QCOMPARE(controller.history().size(), 2);
+        strip.endBoxDrag();
+        QCOMPARE(controller.history().size(), pixels == 0 ? 2 : 3);
+        // After the release the pointer moves nothing.
+        strip.dragBox(0, width - 48);
+        QCOMPARE(controller.window().start, t0 + 2 * hour + shift);
+    }
+
+    void aCancelledDragShowsTheWindowAgain()
+    {
+        HistoryGraphWindowController controller({t0, t0 + 10 * hour});
+        HistoryGraphOverviewState strip(&controller, QTimeZone::utc());
+        controller.setWindow({t0, t0 + hour});
+        strip.beginBoxDrag(0);
+        strip.dragBox(45, 450);
+        QCOMPARE(controller.window().start, t0 + hour);
+        strip.cancel();
+        QCOMPARE(controller.window(), (HistoryGraphWindow{t0, t0 + hour}));
+        strip.dragBox(90, 450);
+        QCOMPARE(controller.window(), (HistoryGraphWindow{t0, t0 + hour}));
+        QCOMPARE(controller.history().size(), 2);
+    }
+
+    void geometryAndPresses_data()
+    {
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("to");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("boxWidth");
+        QTest::addColumn<int>("focused");
+        // 10 h over a 500 px strip: a 452 px track from x = 24, 45.2 px an hour.
+        const double start = 24 + 2 * 45.2; // the start thumb of every row, at 2 h
+        QTest::newRow("30 px from both thumbs") << 2 * hour << 2 * hour + 600 * hour / 452 << start + 30 << 12.0 << -1;
+        QTest::newRow("10 px from the end, 40 from the start")
+            << 2 * hour << 2 * hour + 500 * hour / 452 << start + 40 << 2.0 << int(Target::EndHandle);
+        QTest::newRow("closer than 48 px: no box") << 2 * hour << 3 * hour << start + 45.2 - 10 << 0.0
+                                                    << int(Target::EndHandle);
+        QTest::newRow("a tie goes to the start") << 2 * hour << 3 * hour << start + 22.6 << 0.0 << int(Target::StartHandle);
+        QTest::newRow("a wide box") << 2 * hour << 8 * hour << start + 20 << 6 * 45.2 - 48 << int(Target::StartHandle);
+    }
+
+    void geometryAndPresses()
+    {
+        QFETCH(qint64, from);
+        QFETCH(qint64, to);
+        QFETCH(double, x);
+        QFETCH(double, boxWidth);
+        QFETCH(int, focused);
+        HistoryGraphWindowController controller({t0, t0 + 10 * hour});
+        controller.setWindow({t0 + from, t0 + to});
+        HistoryGraphOverviewState strip(&controller, QTimeZone::utc());
+        QCOMPARE(strip.pressTarget(x, 500), focused);
+        const QVariantList box = strip.box(500);
+        QVERIFY2(std::abs(box[1].toDouble() - boxWidth) < 1e-5, qPrintable(box[1].toString()));
+        const double gap = strip.thumbX(false, 500) - strip.thumbX(true, 500);
+        QVERIFY(std::abs(box[0].toDouble() - (strip.thumbX(true, 500) + std::min(gap / 2, 24.0))) < 1e-6);
+    }
+
+    void handlesStayInsideTheStrip()
+    {
+        HistoryGraphWindowController controller({t0, t0 + 10 * hour});
+        HistoryGraphOverviewState strip(&controller, QTimeZone::utc());
+        QCOMPARE(strip.handleX(true, 500), 0.0);
+        QCOMPARE(strip.handleX(false, 500), 452.0);
+        QCOMPARE(strip.handleX(false, 30), 0.0);
+    }
+
+    void screenReaderSteps()
+    {
+        HistoryGraphWindowController controller({t0, t0 + 10 * hour});
+        controller.setWindow({t0 + 9 * hour, t0 + 10 * hour});
+        HistoryGraphOverviewState strip(&controller, QTimeZone(10 * 3600));
+        QCOMPARE(strip.intervalText(), QStringLiteral("01/05/2024 19:00:00 to 01/05/2024 20:00:00"));
+        QCOMPARE(strip.startText(), QStringLiteral("01/05/2024 19:00:00"));
+        // At the end of the range the box and the end handle offer no increase.
+        QVERIFY(strip.steppedText(Target::Box, 1).isEmpty());
+        QVERIFY(strip.steppedText(Target::EndHandle, 1).isEmpty());
+        QCOMPARE(strip.steppedText(Target::Box, -1), QStringLiteral("01/05/2024 18:54:00 to 01/05/2024 19:54:00"));
+        QCOMPARE(strip.steppedText(Target::StartHandle, 1), QStringLiteral("01/05/2024 19:06:00"));
+        QCOMPARE(strip.steppedText(Target::EndHandle, -1), QStringLiteral("01/05/2024 19:54:00"));
+        strip.stepTarget(Target::Box, 1);
+        QCOMPARE(controller.history().size(), 2);
+        strip.stepTarget(Target::StartHandle, 1);
+        QCOMPARE(controller.window(), (HistoryGraphWindow{t0 + 9 * hour + 6 * minute, t0 + 10 * hour}));
+        QCOMPARE(controller.history().size(), 3);
+    }
 };
 
 class HistoryGraphDockTest : public QObject
@@ -366,8 +732,9 @@ private slots:
 int runHistoryUsageGraphTests(int argc, char** argv)
 {
     HistoryUsageGraphTest test;
+    HistoryGraphOverviewTest overview;
     HistoryGraphDockTest dock;
-    return QTest::qExec(&test, argc, argv) | QTest::qExec(&dock, argc, argv);
+    return QTest::qExec(&test, argc, argv) | QTest::qExec(&overview, argc, argv) | QTest::qExec(&dock, argc, argv);
 }
 
 } // namespace vantorel::testing

@@ -34,6 +34,13 @@ AssetHistory graphHistory()
     return historyOf(features);
 }
 
+/// The usage graph over `state`.
+bool loadGraph(QmlHarness& harness, HistoryUsageGraphState& state)
+{
+    return harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\nHistoryUsageGraph {}\n",
+                              {{QStringLiteral("graphState"), QVariant::fromValue(&state)}});
+}
+
 QString texts(QQuickItem* item)
 {
     QString out;
@@ -143,10 +150,9 @@ private slots:
             state.setShowNavigator(true);
             state.controller()->setWindow({t0 + 20 * minute, t0 + 35 * minute});
         }
-        QmlHarness harness(QSize(900, 640));
-        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
-                                   "HistoryUsageGraph {}\n",
-                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        // Three plots with their headers need the taller window.
+        QmlHarness harness(QSize(900, plots.size() > 1 ? 860 : 640));
+        QVERIFY(loadGraph(harness, state));
         QVERIFY(harness.waitForFrame());
         QVERIFY(harness.findInWindow("history-usage-chart"));
         QCOMPARE(harness.findInWindow("history-chart-visible-window")->property("text").toString(),
@@ -182,6 +188,109 @@ private slots:
         harness.saveScreenshot(screenshot);
     }
 
+    void aHeaderDragReordersTheColumns_data()
+    {
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("to the right lands after") << "time" << "coordinates" << QStringList{"speed", "coordinates", "time"};
+        QTest::newRow("to the left lands before") << "coordinates" << "time" << QStringList{"coordinates", "time", "speed"};
+        QTest::newRow("onto itself") << "speed" << "speed" << QStringList{"time", "speed", "coordinates"};
+    }
+
+    void aHeaderDragReordersTheColumns()
+    {
+        QFETCH(QString, dragged);
+        QFETCH(QString, target);
+        QFETCH(QStringList, expected);
+        QTemporaryDir base;
+        const AssetHistory history = graphHistory();
+        HistoryDataListState state(history, {}, [&] { return base.path(); });
+        state.changePreferences(HistoryDataPreferences({"time", "speed", "coordinates"}), false);
+        QmlHarness harness(QSize(900, 520));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\nHistoryDataList {}\n",
+                                   {{QStringLiteral("listState"), QVariant::fromValue(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* handle = harness.findInWindow("history-data-drag-" + dragged);
+        QQuickItem* cell = harness.findInWindow("history-data-column-" + target);
+        QVERIFY(handle && cell);
+        const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        const QPoint to = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint();
+        QTest::mousePress(harness.window(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(harness.window(), from + (to - from) * step / 10);
+            QVERIFY(harness.waitForFrame());
+        }
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, to);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(state.preferences().columns(), expected);
+    }
+
+    void theReadingHeaderComparesAndRemoves()
+    {
+        HistoryUsageGraphState state;
+        state.setZone(QTimeZone(10 * 3600));
+        state.setHistory(graphHistory());
+        state.setReplayTime(t0 + 30 * minute);
+        QmlHarness harness(QSize(900, 860));
+        QVERIFY(loadGraph(harness, state));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.findInWindow("history-chart-cursor-0")->property("text").toString(),
+                 QStringLiteral("01/05/2024 10:30:00 · 30 km/h"));
+        QVERIFY(!harness.findVisibleInWindow("history-chart-remove-0"));
+        QVERIFY(harness.tap("history-chart-add-comparison"));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(state.selectedSeries(), (QStringList{"GPS speed", "External voltage"}));
+        QVERIFY(harness.findVisibleInWindow("history-chart-remove-0"));
+        QVERIFY(harness.findVisibleInWindow("history-chart-remove-1"));
+        QCOMPARE(harness.findInWindow("history-chart-cursor-1")->property("text").toString(),
+                 QStringLiteral("01/05/2024 10:30:00 · 12.6 V"));
+        // The reading follows the cursor.
+        state.setReplayTime(t0 + 31 * minute);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.findInWindow("history-chart-cursor-0")->property("text").toString(),
+                 state.readingText(0));
+        QVERIFY(harness.findInWindow("history-chart-cursor-0")->property("text").toString().startsWith("01/05/2024 10:31:00"));
+        QVERIFY(harness.tap("history-chart-remove-0"));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(state.selectedSeries(), QStringList{"External voltage"});
+        QCOMPARE(harness.findInWindow("history-chart-series")->property("currentText").toString(),
+                 QStringLiteral("External voltage"));
+        QVERIFY(!harness.findVisibleInWindow("history-chart-remove-0"));
+    }
+
+    void theNavigatorTakesKeys()
+    {
+        HistoryUsageGraphState state;
+        state.setZone(QTimeZone(10 * 3600));
+        state.setHistory(graphHistory());
+        state.setShowNavigator(true);
+        state.controller()->setWindow({t0 + 20 * minute, t0 + 35 * minute});
+        QmlHarness harness(QSize(900, 640));
+        QVERIFY(loadGraph(harness, state));
+        QVERIFY(harness.waitForFrame());
+        const QString statistics = harness.findInWindow("history-chart-statistics-0")->property("text").toString();
+        QQuickItem* box = harness.findVisibleInWindow("history-chart-overview-selection");
+        QVERIFY(box);
+        QVERIFY(box->width() > 0);
+        box->forceActiveFocus();
+        QTest::keyClick(harness.window(), Qt::Key_Home);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(state.window(), (HistoryGraphWindow{t0, t0 + 15 * minute}));
+        QTest::keyClick(harness.window(), Qt::Key_Right); // an hour: 36 s a step
+        QCOMPARE(state.window(), (HistoryGraphWindow{t0 + 36 * second, t0 + 15 * minute + 36 * second}));
+        QQuickItem* end = harness.findInWindow("history-chart-overview-end");
+        end->forceActiveFocus();
+        QTest::keyClick(harness.window(), Qt::Key_End);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(state.window(), (HistoryGraphWindow{t0 + 36 * second, t0 + 60 * minute}));
+        // The box and the statistics line follow the window.
+        QVERIFY(harness.findInWindow("history-chart-overview-selection")->width() > box->width() - 1);
+        QVERIFY(harness.findInWindow("history-chart-statistics-0")->property("text").toString() != statistics);
+        QCOMPARE(harness.findInWindow("history-chart-statistics-0")->property("text").toString(), state.statisticsText(0));
+        QCOMPARE(state.controller()->history().size(), 5);
+    }
+
     void aDragAcrossAPlotZooms()
     {
         HistoryUsageGraphState state;
@@ -189,9 +298,7 @@ private slots:
         state.setHistory(graphHistory());
         state.setZoomMode(true);
         QmlHarness harness(QSize(900, 640));
-        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
-                                   "HistoryUsageGraph {}\n",
-                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(loadGraph(harness, state));
         QVERIFY(harness.waitForFrame());
         QQuickItem* chart = harness.findInWindow(QStringLiteral("history-usage-chart"));
         QVERIFY(chart);
@@ -215,9 +322,7 @@ private slots:
         state.setZone(QTimeZone(10 * 3600));
         state.setHistory(graphHistory());
         QmlHarness harness(QSize(900, 640));
-        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
-                                   "HistoryUsageGraph {}\n",
-                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(loadGraph(harness, state));
         QVERIFY(harness.waitForFrame());
         QVERIFY(harness.tap(QStringLiteral("history-chart-interval-button")));
         QVERIFY(harness.waitForFrame());
@@ -252,21 +357,30 @@ private slots:
 
     void theDock()
     {
+        // The graph panel holds a usage graph, as on the history screen.
+        HistoryUsageGraphState state;
+        state.setZone(QTimeZone(10 * 3600));
+        state.setHistory(graphHistory());
+        state.setReplayTime(t0 + 30 * minute);
         QmlHarness harness(QSize(600, 700));
         QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
                                    "HistoryGraphDock {\n"
                                    "  property real reported: -1\n"
+                                   "  property HistoryUsageGraphState graph\n"
                                    "  fraction: 0.4; minMapHeight: 120; minGraphHeight: 160\n"
                                    "  onFractionReported: (value) => reported = value\n"
                                    "  Rectangle { parent: mapArea; anchors.fill: parent; color: '#5C7A99' }\n"
-                                   "  Rectangle { parent: graphArea; anchors.fill: parent; color: '#E8ECF1' }\n"
-                                   "}\n"));
+                                   "  Rectangle { parent: graphArea; anchors.fill: parent; color: 'white' }\n"
+                                   "  HistoryUsageGraph { parent: graphArea; anchors.fill: parent; z: 1; graphState: graph }\n"
+                                   "}\n",
+                                   {{QStringLiteral("graph"), QVariant::fromValue(&state)}}));
         QVERIFY(harness.waitForFrame());
         QQuickItem* graph = harness.findInWindow(QStringLiteral("history-graph-dock-graph"));
         QQuickItem* divider = harness.findInWindow(QStringLiteral("history-graph-dock-divider"));
         QVERIFY(graph && divider);
         QCOMPARE(graph->height(), (700 - 16) * 0.4);
         QCOMPARE(divider->height(), 16.0);
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("history-usage-chart")));
         harness.saveScreenshot(QStringLiteral("history-graph-dock"));
         divider->forceActiveFocus();
         QTest::keyClick(harness.window(), Qt::Key_Up);
@@ -280,9 +394,7 @@ private slots:
         HistoryUsageGraphState state;
         state.setHistory(historyAt({t0, t0 + minute}));
         QmlHarness harness(QSize(600, 300));
-        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\n"
-                                   "HistoryUsageGraph {}\n",
-                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)}}));
+        QVERIFY(loadGraph(harness, state));
         QVERIFY(harness.waitForFrame());
         QVERIFY(texts(harness.window()->contentItem())
                     .contains(QStringLiteral("No numeric readings to graph in this range.")));

@@ -91,10 +91,11 @@ Item {
                             objectName: "history-data-column-" + modelData.id
                             width: modelData.width
                             height: 48
+                            z: mover.active ? 10 : 0
                             color: VN.field
                             Text {
                                 anchors.fill: parent
-                                anchors.leftMargin: 8
+                                anchors.leftMargin: 26
                                 anchors.rightMargin: 12
                                 verticalAlignment: Text.AlignVCenter
                                 text: headerCell.modelData.title
@@ -105,6 +106,79 @@ Item {
                                 font.weight: Font.DemiBold
                             }
                             TapHandler { onTapped: list.listState.sortBy(headerCell.modelData.id) }
+                            // Reordering: the handle carries the column to another header cell
+                            // of this table, which takes it while the drag hovers.
+                            Item {
+                                objectName: "history-data-drag-" + headerCell.modelData.id
+                                x: 4
+                                width: 20
+                                height: parent.height
+                                Text {
+                                    anchors.centerIn: parent
+                                    text: "⠿"
+                                    textFormat: Text.PlainText
+                                    color: VN.muted
+                                    font.pixelSize: 16
+                                }
+                                HoverHandler { id: handleHover; cursorShape: Qt.OpenHandCursor }
+                                ToolTip.visible: handleHover.hovered && !mover.active
+                                ToolTip.text: "Drag to reorder " + headerCell.modelData.label
+                                DragHandler {
+                                    id: mover
+                                    target: carried
+                                    onActiveChanged: {
+                                        if (!active)
+                                            carried.Drag.drop()
+                                    }
+                                }
+                                Rectangle {
+                                    id: carried
+                                    readonly property QtObject owner: list.listState
+                                    readonly property string column: headerCell.modelData.id
+                                    visible: mover.active
+                                    onVisibleChanged: if (!visible) { x = 0; y = 0 }
+                                    width: carriedLabel.implicitWidth + 24
+                                    height: 36
+                                    radius: 4
+                                    color: VN.materialTheme.dark ? "#242930" : "white"
+                                    border.color: VN.border
+                                    Drag.active: mover.active
+                                    Drag.keys: ["history-data-column"]
+                                    Drag.hotSpot.x: 0
+                                    Drag.hotSpot.y: 0
+                                    Text {
+                                        id: carriedLabel
+                                        anchors.centerIn: parent
+                                        text: headerCell.modelData.label
+                                        textFormat: Text.PlainText
+                                        color: VN.ink
+                                        font.pixelSize: 12
+                                    }
+                                }
+                            }
+                            DropArea {
+                                id: dropTarget
+                                property bool takes: false
+                                anchors.fill: parent
+                                keys: ["history-data-column"]
+                                onEntered: (drag) => {
+                                    takes = drag.source !== null && drag.source.owner === list.listState
+                                            && drag.source.column !== headerCell.modelData.id
+                                    drag.accepted = takes
+                                }
+                                onExited: takes = false
+                                onDropped: (drop) => {
+                                    // After the drop: the move makes the header cells again.
+                                    if (takes)
+                                        Qt.callLater(list.listState.moveColumn, drop.source.column, headerCell.modelData.id)
+                                    takes = false
+                                }
+                            }
+                            Rectangle {
+                                anchors.fill: parent
+                                visible: dropTarget.containsDrag && dropTarget.takes
+                                color: Qt.rgba(VN.brand.r, VN.brand.g, VN.brand.b, 0.2)
+                            }
                             Rectangle {
                                 objectName: "history-data-resize-" + headerCell.modelData.id
                                 anchors.right: parent.right

@@ -12,6 +12,7 @@ Item {
 
     required property HistoryUsageGraphState graphState
     readonly property var colours: [VN.brandAccent, "#DF9633", "#9D7BE8"]
+    readonly property real textScale: VN.body.pixelSize / 14
 
     Text {
         anchors.centerIn: parent
@@ -80,27 +81,123 @@ Item {
                 }
                 TapHandler { onTapped: usage.openInterval() }
             }
-            HistoryChartItem {
-                id: overview
-                objectName: "history-graph-overview"
-                visible: usage.graphState.showNavigator
+            // The navigator: the loaded range, the visible window as a box between two thumbs.
+            Column {
+                id: navigator
+                objectName: "history-chart-overview"
+                readonly property HistoryGraphOverviewState strip: usage.graphState.overview
+                readonly property bool live: strip !== null && strip.enabled
+                visible: usage.graphState.showNavigator && strip !== null
                 width: parent.width
-                height: visible ? 56 : 0
-                graph: usage.graphState
-                overview: true
-                lineColour: VN.brandAccent
-                gridColour: VN.border
-                Accessible.name: "Move graph interval"
-                DragHandler {
-                    target: null
-                    yAxis.enabled: false
-                    onActiveChanged: {
-                        if (active)
-                            usage.graphState.startOverviewDrag(centroid.pressPosition.x)
-                        else
-                            usage.graphState.endOverviewDrag()
+                spacing: 2
+                Text {
+                    text: "Overview · " + (usage.graphState.selectedSeries[0] ?? "")
+                    textFormat: Text.PlainText
+                    color: VN.muted
+                    font.pixelSize: 11
+                }
+                Item {
+                    id: track
+                    readonly property real trackWidth: Math.max(width - 48, 1)
+                    // Bound to the window so every geometry call below follows it.
+                    readonly property string shown: navigator.strip ? navigator.strip.intervalText : ""
+                    width: parent.width
+                    height: 64
+                    HistoryChartItem {
+                        id: overview
+                        objectName: "history-graph-overview"
+                        anchors.fill: parent
+                        anchors.leftMargin: 24
+                        anchors.rightMargin: 24
+                        anchors.topMargin: 8
+                        anchors.bottomMargin: 8
+                        clip: true
+                        graph: usage.graphState
+                        overview: true
+                        lineColour: VN.brandAccent
+                        gridColour: VN.border
                     }
-                    onCentroidChanged: if (active) usage.graphState.dragOverview(centroid.position.x, overview.width)
+                    RangeSlider {
+                        objectName: "history-chart-overview-range"
+                        anchors.fill: parent
+                        leftPadding: 24
+                        rightPadding: 24
+                        enabled: navigator.live
+                        focusPolicy: Qt.NoFocus
+                        Accessible.ignored: true
+                        from: 0
+                        to: 1
+                        first.value: navigator.strip ? navigator.strip.startFraction : 0
+                        second.value: navigator.strip ? navigator.strip.endFraction : 1
+                        first.onPressedChanged: first.pressed ? navigator.strip.beginThumbDrag() : navigator.strip.endThumbDrag()
+                        second.onPressedChanged: second.pressed ? navigator.strip.beginThumbDrag() : navigator.strip.endThumbDrag()
+                        first.onMoved: navigator.strip.moveThumbs(first.value, second.value)
+                        second.onMoved: navigator.strip.moveThumbs(first.value, second.value)
+                        // A press near a thumb focuses its handle; it sees the press before the slider.
+                        PointHandler {
+                            enabled: navigator.live
+                            onActiveChanged: {
+                                if (!active)
+                                    return
+                                const target = navigator.strip.pressTarget(point.pressPosition.x, track.width)
+                                if (target === HistoryGraphOverviewState.StartHandle)
+                                    startHandle.forceActiveFocus()
+                                else if (target === HistoryGraphOverviewState.EndHandle)
+                                    endHandle.forceActiveFocus()
+                            }
+                        }
+                    }
+                    // Declared before the box for the traversal order start, end, box; drawn above it.
+                    OverviewHandle {
+                        id: startHandle
+                        start: true
+                        strip: navigator.strip
+                        stripWidth: track.width
+                        shown: track.shown
+                        z: 2
+                    }
+                    OverviewHandle {
+                        id: endHandle
+                        start: false
+                        strip: navigator.strip
+                        stripWidth: track.width
+                        shown: track.shown
+                        z: 2
+                    }
+                    Item {
+                        id: box
+                        objectName: "history-chart-overview-selection"
+                        readonly property var geometry: { track.shown; return navigator.strip ? navigator.strip.box(track.width) : [0, 0] }
+                        x: geometry[0]
+                        width: geometry[1]
+                        y: 8
+                        z: 1
+                        height: parent.height - 16
+                        activeFocusOnTab: navigator.live
+                        Keys.onPressed: (event) => { event.accepted = navigator.live && navigator.strip.pressKey(HistoryGraphOverviewState.Box, event.key) }
+                        HoverHandler { cursorShape: navigator.live ? Qt.OpenHandCursor : Qt.ArrowCursor }
+                        DragHandler {
+                            target: null
+                            enabled: navigator.live
+                            yAxis.enabled: false
+                            onActiveChanged: {
+                                if (active) {
+                                    box.forceActiveFocus()
+                                    navigator.strip.beginBoxDrag(centroid.scenePressPosition.x)
+                                } else {
+                                    navigator.strip.endBoxDrag()
+                                }
+                            }
+                            onCentroidChanged: if (active) navigator.strip.dragBox(centroid.scenePosition.x, track.trackWidth)
+                            onCanceled: navigator.strip.cancel()
+                        }
+                        Accessible.role: Accessible.Slider
+                        Accessible.name: "Move visible graph interval"
+                        Accessible.description: track.shown
+                        Accessible.focusable: navigator.live
+                        Accessible.onIncreaseAction: navigator.strip.stepTarget(HistoryGraphOverviewState.Box, 1)
+                        Accessible.onDecreaseAction: navigator.strip.stepTarget(HistoryGraphOverviewState.Box, -1)
+                    }
                 }
             }
         }
@@ -112,12 +209,94 @@ Item {
             objectName: "history-chart-reading-" + index
             width: ListView.view.width
             spacing: 4
-            Text {
-                text: plot.modelData
-                textFormat: Text.PlainText
-                color: VN.ink
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
+            // The reading header: the series picker, the reading at the cursor, then Compare
+            // (first plot only) and removal while more than one plot is shown.
+            GridLayout {
+                id: header
+                readonly property bool wide: width >= 680 * usage.textScale
+                width: parent.width
+                columns: wide ? 3 : 2
+                columnSpacing: 12
+                rowSpacing: 4
+                ComboBox {
+                    id: picker
+                    objectName: plot.index === 0 ? "history-chart-series" : "history-chart-series-" + plot.index
+                    Layout.fillWidth: !header.wide
+                    Layout.preferredWidth: header.wide ? Math.min(0.3 * header.width, 240) : -1
+                    Layout.topMargin: 12
+                    Layout.bottomMargin: 12
+                    flat: true
+                    model: { usage.graphState.selectedSeries; return usage.graphState.pickerItems(plot.index) }
+                    currentIndex: model.indexOf(plot.modelData)
+                    onActivated: (chosen) => usage.graphState.choosePlotSeries(plot.index, model[chosen])
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    contentItem: Text {
+                        leftPadding: 4
+                        text: picker.displayText
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                        color: VN.ink
+                        font: picker.font
+                    }
+                    delegate: ItemDelegate {
+                        required property string modelData
+                        width: picker.width
+                        contentItem: Text {
+                            text: modelData
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            color: VN.ink
+                        }
+                    }
+                    popup.background: Rectangle { color: VN.materialTheme.dark ? "#242930" : "white"; border.color: VN.border }
+                }
+                Text {
+                    id: reading
+                    objectName: "history-chart-cursor-" + plot.index
+                    Layout.fillWidth: true
+                    Layout.row: header.wide ? 0 : 1
+                    Layout.column: header.wide ? 1 : 0
+                    Layout.columnSpan: header.wide ? 1 : 2
+                    Layout.bottomMargin: header.wide ? 0 : 4
+                    text: usage.graphState.readings[plot.index] ?? ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: VN.ink
+                    font.pixelSize: 12
+                }
+                Flow {
+                    Layout.row: 0
+                    Layout.column: header.wide ? 2 : 1
+                    spacing: 4
+                    Button {
+                        objectName: "history-chart-add-comparison"
+                        visible: plot.index === 0 && usage.graphState.canCompare
+                        flat: true
+                        implicitWidth: Math.max(44, implicitContentWidth + leftPadding + rightPadding)
+                        implicitHeight: Math.max(44, implicitContentHeight + topPadding + bottomPadding)
+                        text: "Compare"
+                        contentItem: Row {
+                            spacing: 4
+                            Text { text: "+"; textFormat: Text.PlainText; color: VN.ink; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: "Compare"; textFormat: Text.PlainText; color: VN.ink; anchors.verticalCenter: parent.verticalCenter }
+                        }
+                        onClicked: usage.graphState.addComparison()
+                    }
+                    ToolButton {
+                        objectName: "history-chart-remove-" + plot.index
+                        visible: usage.graphState.selectedSeries.length > 1
+                        implicitWidth: 44
+                        implicitHeight: 44
+                        text: "✕"
+                        Accessible.name: "Remove " + plot.modelData + " graph"
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Remove " + plot.modelData + " graph"
+                        onClicked: usage.graphState.removePlot(plot.index)
+                    }
+                }
             }
             HistoryChartItem {
                 objectName: plot.index === 0 ? "history-usage-chart" : "history-usage-chart-" + plot.index
@@ -169,14 +348,14 @@ Item {
             Text {
                 text: "No readings in this interval."
                 textFormat: Text.PlainText
-                visible: !usage.graphState.plotHasReadings(plot.index)
+                visible: { usage.graphState.statistics; return !usage.graphState.plotHasReadings(plot.index) }
                 color: VN.muted
                 font.pixelSize: 12
             }
             Text {
                 objectName: "history-chart-statistics-" + plot.index
                 width: parent.width
-                text: usage.graphState.statisticsText(plot.index)
+                text: usage.graphState.statistics[plot.index] ?? ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: VN.muted
@@ -184,6 +363,40 @@ Item {
                 ToolTip.text: "Minimum, sample average and maximum of recorded readings in the visible interval. Missing readings are left blank."
             }
         }
+    }
+
+    // A thumb's handle: focus, keys and the screen reader's steps for one edge of the window.
+    component OverviewHandle: Item {
+        id: handle
+        required property bool start
+        required property HistoryGraphOverviewState strip
+        required property real stripWidth
+        required property string shown
+        readonly property bool live: strip !== null && strip.enabled
+        readonly property int target: start ? HistoryGraphOverviewState.StartHandle : HistoryGraphOverviewState.EndHandle
+        objectName: start ? "history-chart-overview-start" : "history-chart-overview-end"
+        x: { shown; return strip ? strip.handleX(start, stripWidth) : 0 }
+        y: 8
+        width: 48
+        height: 48
+        activeFocusOnTab: live
+        Keys.onPressed: (event) => { event.accepted = handle.live && handle.strip.pressKey(handle.target, event.key) }
+        Rectangle {
+            anchors.centerIn: parent
+            width: 24
+            height: 24
+            radius: 12
+            color: "transparent"
+            border.width: 2
+            border.color: VN.brandAccent
+            visible: handle.activeFocus
+        }
+        Accessible.role: Accessible.Slider
+        Accessible.name: start ? "Visible interval start" : "Visible interval end"
+        Accessible.description: strip ? (start ? strip.startText : strip.endText) : ""
+        Accessible.focusable: live
+        Accessible.onIncreaseAction: strip.stepTarget(handle.target, 1)
+        Accessible.onDecreaseAction: strip.stepTarget(handle.target, -1)
     }
 
     function openInterval() {

@@ -370,6 +370,23 @@ qsizetype HistoryChartSeries::upperBound(HistoryTimeUs time) const
     return std::upper_bound(m_times->begin(), m_times->end(), time) - m_times->begin();
 }
 
+std::optional<HistoryChartPoint> HistoryChartSeries::nearestSample(HistoryTimeUs time, HistoryTimeUs start,
+                                                                  HistoryTimeUs end) const
+{
+    const qsizetype lo = lowerBound(start);
+    const qsizetype hi = upperBound(end);
+    if (lo >= hi)
+        return std::nullopt;
+    const qsizetype i = std::clamp(lowerBound(time), lo, hi);
+    if (i == lo)
+        return point(lo);
+    if (i == hi)
+        return point(hi - 1);
+    const HistoryChartPoint before = point(i - 1);
+    const HistoryChartPoint after = point(i);
+    return after.time - time < time - before.time ? after : before;
+}
+
 HistoryChartStatistics HistoryChartSeries::computeStatistics(qsizetype first, qsizetype end) const
 {
     std::size_t from = std::size_t(first);

@@ -72,6 +72,9 @@ public:
     QList<HistoryChartPoint> drawingPoints(int width, HistoryTimeUs start, qint64 duration) const;
     /// The valued points from `start` to `end`, ends included.
     HistoryChartStatistics statistics(HistoryTimeUs start, HistoryTimeUs end) const;
+    /// The point of [`start`, `end`] nearest `time` (the earlier on a tie; the window's first or
+    /// last when `time` lies outside its points), gaps included; none for a window without points.
+    std::optional<HistoryChartPoint> nearestSample(HistoryTimeUs time, HistoryTimeUs start, HistoryTimeUs end) const;
 
 private:
     /// The first index at or after `time`, and the first after it.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <numeric>
 #include <string_view>
@@ -42,14 +43,28 @@ QString reportedFlag(const Json& properties, const char* key)
 
 namespace history_data_text {
 
+namespace {
+
+/// `time` as YYYY-MM-DD, `separator`, HH:MM:SS.mmm into `text`; its length. Written by hand: a
+/// format string costs more than the zone lookup, and a search text needs three a record.
+int writeDateTime(char (&text)[40], const QDateTime& time, char separator)
+{
+    const QDate day = time.date();
+    const QTime clock = time.time();
+    return std::snprintf(text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d.%03d", day.year(), day.month(), day.day(),
+                         separator, clock.hour(), clock.minute(), clock.second(), clock.msec());
+}
+
+} // namespace
+
 QString dateText(HistoryTimeUs time, const QTimeZone& zone)
 {
-    const QDateTime local = historyDateTime(time).toTimeZone(zone);
-    QString text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    char text[40];
+    int size = writeDateTime(text, historyDateTime(time).toTimeZone(zone), ' ');
     const qint64 micros = ((time % 1000) + 1000) % 1000;
     if (micros != 0)
-        text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
-    return text;
+        size += std::snprintf(text + size, sizeof text - std::size_t(size), "%03d", int(micros));
+    return QString::fromLatin1(text, size);
 }
 
 QString numberText(double value)
@@ -106,33 +121,58 @@ QString cellText(const HistoryDataColumn& column, const AssetHistoryRecord& reco
     return dash;
 }
 
-QString recordJson(const AssetHistoryRecord& record)
+namespace {
+
+/// recordJson() as UTF-8.
+std::string recordJsonText(const AssetHistoryRecord& record)
 {
     OrderedJson json = OrderedJson::object();
     json["id"] = record.id ? OrderedJson(record.id->toStdString()) : OrderedJson(nullptr);
-    json["record_time"] =
-        historyDateTime(record.time).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
+    char time[40];
+    const int size = writeDateTime(time, historyDateTime(record.time), 'T');
+    json["record_time"] = std::string(time, std::size_t(size)) + 'Z';
     json["latitude"] = record.latitude ? OrderedJson(*record.latitude) : OrderedJson(nullptr);
     json["longitude"] = record.longitude ? OrderedJson(*record.longitude) : OrderedJson(nullptr);
-    json["properties"] = OrderedJson::parse(record.propertiesText().toStdString(), nullptr, false);
+    const QByteArray& properties = record.propertiesText();
+    json["properties"] = OrderedJson::parse(properties.cbegin(), properties.cend(), nullptr, false);
     if (json["properties"].is_discarded())
         json["properties"] = OrderedJson::object();
-    return QString::fromStdString(json.dump(2));
+    return json.dump(2);
+}
+
+} // namespace
+
+QString recordJson(const AssetHistoryRecord& record)
+{
+    return QString::fromStdString(recordJsonText(record));
+}
+
+QByteArray searchableUtf8(const AssetHistoryRecord& record, const QTimeZone& zone)
+{
+    const std::string json = recordJsonText(record);
+    QByteArray out;
+    out.reserve(qsizetype(json.size()) + 160);
+    for (const QString& part : {dateText(record.time, zone), dateText(record.deviceTime(), zone), record.eventLabel(),
+                                record.address().value_or(QString()), record.id.value_or(QString()),
+                                record.latitude ? history_csv::numberText(*record.latitude) : QString(),
+                                record.longitude ? history_csv::numberText(*record.longitude) : QString()}) {
+        out += part.toUtf8();
+        out += ' ';
+    }
+    out.append(json.data(), qsizetype(json.size()));
+    // Nearly every record is ASCII, lowered in place; any other goes through Unicode's rules.
+    for (char& c : out) {
+        if (uchar(c) >= 0x80)
+            return QString::fromUtf8(out).toLower().toUtf8();
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+    }
+    return out;
 }
 
 QString searchable(const AssetHistoryRecord& record, const QTimeZone& zone)
 {
-    const QStringList parts{
-        dateText(record.time, zone),
-        dateText(record.deviceTime(), zone),
-        record.eventLabel(),
-        record.address().value_or(QString()),
-        record.id.value_or(QString()),
-        record.latitude ? history_csv::numberText(*record.latitude) : QString(),
-        record.longitude ? history_csv::numberText(*record.longitude) : QString(),
-        recordJson(record),
-    };
-    return parts.join(u' ').toLower();
+    return QString::fromUtf8(searchableUtf8(record, zone));
 }
 
 } // namespace history_data_text
@@ -420,7 +460,7 @@ void HistoryDataListState::ensureSearchText()
     std::vector<QByteArray> texts(count);
     forEachChunk(count, 1024, 3, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i)
-            texts[i] = history_data_text::searchable(records[qsizetype(i)], m_zone).toUtf8();
+            texts[i] = history_data_text::searchableUtf8(records[qsizetype(i)], m_zone);
     });
     qsizetype size = 0;
     for (const QByteArray& text : texts)
@@ -477,21 +517,29 @@ HistoryDataRows HistoryDataListState::sortedRecords()
                                             std::size_t(m_searchStarts[end] - m_searchStarts[first]));
             const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
             auto at = haystack.begin();
+            std::size_t next = first; // the first record the search has not passed
             while (true) {
                 const auto found = std::search(at, haystack.end(), searcher);
                 if (found == haystack.end())
                     break;
                 const qsizetype offset = m_searchStarts[first] + (found - haystack.begin());
-                const auto record = std::upper_bound(m_searchStarts.begin() + qsizetype(first),
-                                                     m_searchStarts.begin() + qsizetype(end) + 1, offset) - 1;
-                const std::size_t index = std::size_t(record - m_searchStarts.begin());
+                // Most queries hit record after record: the next one is then the one found.
+                std::size_t index = next;
+                if (m_searchStarts[index + 1] <= offset)
+                    index = std::size_t(std::upper_bound(m_searchStarts.begin() + qsizetype(next),
+                                                         m_searchStarts.begin() + qsizetype(end) + 1, offset)
+                                        - m_searchStarts.begin())
+                        - 1;
                 hit[index] = 1;
-                at = haystack.begin() + (m_searchStarts[index + 1] - m_searchStarts[first]);
+                next = index + 1;
+                at = haystack.begin() + (m_searchStarts[next] - m_searchStarts[first]);
             }
         });
     }
     m_sorted.clear();
     m_sortedSource.clear();
+    m_sorted.reserve(m_order.size());
+    m_sortedSource.reserve(m_order.size());
     for (const qsizetype i : std::as_const(m_order)) {
         const qsizetype position = positions[std::size_t(i)];
         if (!hit.empty() && (position < 0 || !hit[std::size_t(position)]))

@@ -35,8 +35,11 @@ QString cellText(const HistoryDataColumn& column, const AssetHistoryRecord& reco
 /// The record as indented JSON: id, record_time (UTC, milliseconds), latitude, longitude and the
 /// properties as received.
 QString recordJson(const AssetHistoryRecord& record);
-/// The lower-case text a search looks in.
+/// The lower-case text a search looks in: the two times, event, address, id, coordinates and
+/// recordJson(), joined by blanks.
 QString searchable(const AssetHistoryRecord& record, const QTimeZone& zone);
+/// searchable() as UTF-8.
+QByteArray searchableUtf8(const AssetHistoryRecord& record, const QTimeZone& zone);
 } // namespace history_data_text
 
 class HistoryDataListState;

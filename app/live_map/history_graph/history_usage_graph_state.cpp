@@ -20,9 +20,22 @@ QString numberText(std::optional<double> value)
 
 } // namespace history_usage_graph
 
+QString HistoryGraphReading::formattedValue() const
+{
+    if (!sampleTime)
+        return QStringLiteral("No sample selected");
+    if (!value)
+        return QStringLiteral("No reading");
+    return (history_usage_graph::numberText(value) + u' ' + unit).trimmed();
+}
+
 HistoryUsageGraphState::HistoryUsageGraphState(QObject* parent)
     : QObject(parent)
-{ }
+{
+    for (const auto changed : {&HistoryUsageGraphState::seriesChanged, &HistoryUsageGraphState::selectionChanged,
+                               &HistoryUsageGraphState::windowChanged, &HistoryUsageGraphState::cursorChanged})
+        connect(this, changed, this, &HistoryUsageGraphState::readingsChanged);
+}
 
 void HistoryUsageGraphState::setHistory(const AssetHistory& history)
 {
@@ -43,8 +56,7 @@ void HistoryUsageGraphState::setHistory(const AssetHistory& history)
     m_selectedTime.reset();
     m_zoom.reset();
     m_overviews.clear();
-    // A drag over the old history's overview ends without moving the new window.
-    m_overviewDrag.reset();
+    // A drag over the old history's overview ends with its strip, without moving the new window.
     makeController();
     emit seriesChanged();
     emit selectionChanged();
@@ -52,13 +64,26 @@ void HistoryUsageGraphState::setHistory(const AssetHistory& history)
     emit cursorChanged();
 }
 
+void HistoryUsageGraphState::setZone(QTimeZone zone)
+{
+    m_zone = std::move(zone);
+    if (m_overview)
+        m_overview->setZone(m_zone);
+    emit windowChanged();
+}
+
 void HistoryUsageGraphState::makeController()
 {
+    // The strip goes first: QML may still hold it until the next frame, never its controller.
+    if (m_overview)
+        m_overview->deleteLater();
+    m_overview = nullptr;
     m_controller.reset();
     m_full = historyGraphFullWindow(m_series, m_history);
     if (m_series.isEmpty() || !m_full)
         return;
     m_controller = std::make_unique<HistoryGraphWindowController>(*m_full);
+    m_overview = new HistoryGraphOverviewState(m_controller.get(), m_zone, this);
     connect(m_controller.get(), &HistoryGraphWindowController::changed, this, [this] {
         m_hoverTime.reset();
         m_zoom.reset();
@@ -132,13 +157,95 @@ bool HistoryUsageGraphState::plotHasReadings(int plot) const
     return series && series->statistics(w.start, w.end).count > 0;
 }
 
+QStringList HistoryUsageGraphState::statistics() const
+{
+    QStringList out;
+    for (int i = 0; i < m_selected.size(); ++i)
+        out.append(statisticsText(i));
+    return out;
+}
+
+HistoryGraphReading HistoryUsageGraphState::reading(int plot) const
+{
+    const auto series = plotSeries(plot);
+    if (!series)
+        return {};
+    HistoryGraphReading out{series->name(), series->unit(), std::nullopt, cursorTime(), std::nullopt};
+    const HistoryGraphWindow w = window();
+    if (!out.cursorTime || *out.cursorTime < w.start || *out.cursorTime > w.end)
+        return out;
+    if (const auto sample = series->nearestSample(*out.cursorTime, w.start, w.end)) {
+        out.sampleTime = sample->time;
+        if (sample->hasValue())
+            out.value = sample->value;
+    }
+    return out;
+}
+
+QString HistoryUsageGraphState::readingText(int plot) const
+{
+    const HistoryGraphReading found = reading(plot);
+    if (!found.sampleTime)
+        return found.formattedValue();
+    return history_graph::dateTimeText(*found.sampleTime, m_zone) + QStringLiteral(" · ") + found.formattedValue();
+}
+
+QStringList HistoryUsageGraphState::readings() const
+{
+    QStringList out;
+    for (int i = 0; i < m_selected.size(); ++i)
+        out.append(readingText(i));
+    return out;
+}
+
+bool HistoryUsageGraphState::canCompare() const
+{
+    return m_selected.size() < maxPlots && m_selected.size() < m_series.size();
+}
+
+void HistoryUsageGraphState::addComparison()
+{
+    if (!canCompare())
+        return;
+    for (const auto& series : std::as_const(m_series))
+        if (!m_selected.contains(series->name())) {
+            m_selected.append(series->name());
+            emit selectionChanged();
+            return;
+        }
+}
+
+void HistoryUsageGraphState::removePlot(int index)
+{
+    if (m_selected.size() < 2 || index < 0 || index >= m_selected.size())
+        return;
+    m_selected.removeAt(index);
+    emit selectionChanged();
+}
+
+QStringList HistoryUsageGraphState::pickerItems(int index) const
+{
+    QStringList out;
+    for (const auto& series : std::as_const(m_series))
+        if ((index >= 0 && index < m_selected.size() && series->name() == m_selected[index])
+            || !m_selected.contains(series->name()))
+            out.append(series->name());
+    return out;
+}
+
+void HistoryUsageGraphState::choosePlotSeries(int index, const QString& name)
+{
+    if (index < 0 || index >= m_selected.size() || !pickerItems(index).contains(name) || m_selected[index] == name)
+        return;
+    m_selected[index] = name;
+    emit selectionChanged();
+}
+
 QString HistoryUsageGraphState::intervalText() const
 {
     const HistoryGraphWindow w = window();
-    const auto text = [&](HistoryTimeUs time) {
-        return historyDateTime(time).toTimeZone(m_zone).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    };
-    return text(w.start) + QStringLiteral(" – ") + text(w.end);
+    return history_graph::dateTimeText(w.start, m_zone) + QStringLiteral(" – ")
+        + history_graph::dateTimeText(w.end, m_zone);
 }
 
 HistoryTimeUs HistoryUsageGraphState::timeAt(double x, double width) const
@@ -287,27 +394,20 @@ QList<HistoryChartPoint> HistoryUsageGraphState::overviewSamples()
 
 void HistoryUsageGraphState::startOverviewDrag(double x)
 {
-    if (!m_controller)
-        return;
-    m_overviewDrag = OverviewDrag{m_controller->window(), x};
-    m_controller->beginGesture();
+    if (m_overview)
+        m_overview->beginBoxDrag(x);
 }
 
 void HistoryUsageGraphState::dragOverview(double x, double width)
 {
-    if (!m_controller || !m_overviewDrag || width <= 0 || !m_full)
-        return;
-    const qint64 shift = std::llround((x - m_overviewDrag->x) / width * double(m_full->span()));
-    const HistoryGraphWindow from = m_overviewDrag->window;
-    m_controller->previewWindow({from.start + shift, from.end + shift});
+    if (m_overview)
+        m_overview->dragBox(x, width);
 }
 
 void HistoryUsageGraphState::endOverviewDrag()
 {
-    if (!m_controller || !m_overviewDrag)
-        return;
-    m_overviewDrag.reset();
-    m_controller->commitGesture();
+    if (m_overview)
+        m_overview->endBoxDrag();
 }
 
 void HistoryUsageGraphState::zoomIn()

@@ -2,6 +2,7 @@
 
 #include "live_map/history/asset_history.h"
 #include "live_map/history_graph/history_chart_series.h"
+#include "live_map/history_graph/history_graph_overview.h"
 #include "live_map/history_graph/history_graph_interval.h"
 #include "live_map/history_graph/history_graph_window_controller.h"
 
@@ -18,6 +19,20 @@
 #include <optional>
 
 namespace vantorel {
+
+/// A plot's reading at the cursor: the sample nearest it within the visible window.
+struct HistoryGraphReading
+{
+    QString seriesName;
+    QString unit;
+    std::optional<HistoryTimeUs> sampleTime;
+    std::optional<HistoryTimeUs> cursorTime;
+    std::optional<double> value;
+
+    /// "No sample selected", "No reading", or the value and its unit ("12 km/h", "12.3 km/h").
+    QString formattedValue() const;
+    bool operator==(const HistoryGraphReading&) const = default;
+};
 
 /// The usage graph panel of one history: its series, the plotted names (the first is the main
 /// graph, up to two comparisons), the shared window, the cursor and the drag-to-zoom selection.
@@ -37,6 +52,11 @@ class HistoryUsageGraphState : public QObject
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY windowChanged)
     Q_PROPERTY(bool fullRange READ fullRange NOTIFY windowChanged)
     Q_PROPERTY(HistoryGraphWindowController* controller READ controller NOTIFY seriesChanged)
+    Q_PROPERTY(bool canCompare READ canCompare NOTIFY selectionChanged)
+    Q_PROPERTY(HistoryGraphOverviewState* overview READ overview NOTIFY seriesChanged)
+    /// Per plot, its reading text and its statistics line.
+    Q_PROPERTY(QStringList readings READ readings NOTIFY readingsChanged)
+    Q_PROPERTY(QStringList statistics READ statistics NOTIFY readingsChanged)
 
 public:
     static constexpr int maxPlots = 3;
@@ -47,7 +67,7 @@ public:
     void setHistory(const AssetHistory& history);
     /// The history screen's replay position; a new one clears the picked time.
     void setReplayTime(std::optional<HistoryTimeUs> time);
-    void setZone(QTimeZone zone) { m_zone = std::move(zone); }
+    void setZone(QTimeZone zone);
 
     bool hasSeries() const { return !m_series.isEmpty(); }
     const HistoryChartSeriesList& series() const { return m_series; }
@@ -62,6 +82,22 @@ public:
     /// "Min 2 · Sample avg 3.2 · Max 4.5 km/h · 3 readings" over the visible window.
     Q_INVOKABLE QString statisticsText(int plot) const;
     Q_INVOKABLE bool plotHasReadings(int plot) const;
+    QStringList statistics() const;
+
+    /// The reading of plot `index` at the cursor, when the cursor lies in the visible window.
+    HistoryGraphReading reading(int plot) const;
+    /// Its text: the sample's date-time, " · " and the value, or only the value's text.
+    Q_INVOKABLE QString readingText(int plot) const;
+    QStringList readings() const;
+    /// Another plot is possible: fewer than three shown and a series left to show.
+    bool canCompare() const;
+    /// Adds a plot of the first series, in series order, not shown yet.
+    Q_INVOKABLE void addComparison();
+    /// Removes plot `index` while more than one is shown (plot 1 becomes primary after plot 0).
+    Q_INVOKABLE void removePlot(int index);
+    /// The series plot `index` may show: its own and those no plot shows, in series order.
+    Q_INVOKABLE QStringList pickerItems(int index) const;
+    Q_INVOKABLE void choosePlotSeries(int index, const QString& name);
     QString intervalText() const;
 
     /// The time at x of a plot `width` wide over the visible window (nearest microsecond).
@@ -91,10 +127,12 @@ public:
     /// series until the history changes.
     QList<HistoryChartPoint> overviewSamples();
     std::optional<HistoryGraphWindow> fullWindow() const { return m_full; }
-    /// A drag of the whole window across an overview strip `width` wide: one undo step at its end.
-    Q_INVOKABLE void startOverviewDrag(double x);
-    Q_INVOKABLE void dragOverview(double x, double width);
-    Q_INVOKABLE void endOverviewDrag();
+    /// The overview strip over the current controller (null without one).
+    HistoryGraphOverviewState* overview() const { return m_overview; }
+    /// A drag of the whole window across an overview track `width` wide: one undo step at its end.
+    void startOverviewDrag(double x);
+    void dragOverview(double x, double width);
+    void endOverviewDrag();
     bool canUndo() const { return m_controller && m_controller->canGoBack(); }
     bool canRedo() const { return m_controller && m_controller->canGoForward(); }
     bool fullRange() const { return !m_controller || m_controller->isFullRange(); }
@@ -117,6 +155,7 @@ signals:
     void windowChanged();
     void cursorChanged();
     void modeChanged();
+    void readingsChanged();
 
 private:
     struct ZoomSelection
@@ -144,12 +183,7 @@ private:
     bool m_zoomMode = false;
     bool m_showNavigator = false;
     QHash<const HistoryChartSeries*, QList<HistoryChartPoint>> m_overviews;
-    struct OverviewDrag
-    {
-        HistoryGraphWindow window;
-        double x;
-    };
-    std::optional<OverviewDrag> m_overviewDrag;
+    QPointer<HistoryGraphOverviewState> m_overview;
     QPointer<HistoryGraphWindowController> m_intervalFor;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
 };
