@@ -33,8 +33,11 @@ function(vantorel_add_test)
   # see what another test binary (or clone) writes there at the same time.
   set(temp_dir "${CMAKE_BINARY_DIR}/test-temp/${T_NAME}")
   file(MAKE_DIRECTORY "${temp_dir}")
+  # The map hosts default to the real services: every test starts with them on a loopback port
+  # where nothing listens, so a test that forgets to point one at the simulator reaches no one.
+  set(map_hosts "VANTOREL_MAP_TILE_ORIGIN=https://127.0.0.1:1;VANTOREL_MAP_SERVICE_ORIGIN=https://127.0.0.1:1;VANTOREL_MAP_SCRIPT_ORIGIN=https://127.0.0.1:1")
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "TMPDIR=${temp_dir};XDG_RUNTIME_DIR=${runtime_dir};QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox --disable-background-networking --disable-component-update --disable-sync;VANTOREL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+    ENVIRONMENT "TMPDIR=${temp_dir};XDG_RUNTIME_DIR=${runtime_dir};QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox --disable-background-networking --disable-component-update --disable-sync;VANTOREL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;${map_hosts}")
   if(VANTOREL_SANITIZER_TEST_ENVIRONMENT)
     set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT ${VANTOREL_SANITIZER_TEST_ENVIRONMENT})
   endif()

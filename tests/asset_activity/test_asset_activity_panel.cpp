@@ -339,6 +339,47 @@ private slots:
         QVERIFY(activity->locationError().isEmpty());
     }
 
+    // A lookup that fails for a reason that is not the platform's keeps the timeline and says
+    // so once; nothing more is looked up until the person retries.
+    void anAddressFailureOfItsOwnKeepsTheTimeline()
+    {
+        const QString reverse = QString::fromLatin1(asset_activity_locations::reversePath);
+        const auto activity = shownPanel();
+        QVERIFY2(activity->feedShown(), qPrintable(activity->error()));
+        const int rows = int(activity->rows().size());
+        client().session.storeFailure = "credential store unreadable";
+        activity->toggleAddresses();
+        QVERIFY(activity->showAddresses());
+        QVERIFY(waitUntil([&] { return !activity->locationError().isEmpty(); }, 5000));
+        QCOMPARE(activity->locationError(), asset_activity_text::addressesFailed.toString());
+        QVERIFY(activity->feedShown());
+        QVERIFY(activity->error().isEmpty());
+        QCOMPARE(activity->rows().size(), rows);
+        const QStringList texts = placeTexts(*activity);
+        QVERIFY(!texts.isEmpty());
+        QCOMPARE(texts, QStringList(texts.size(), asset_activity_text::addressUnavailable.toString()));
+        QVERIFY(m_opened.errors.isEmpty());
+        QCOMPARE(activity->addressLookups(), 0);
+
+        // Mended, the store is not read again while the message stands.
+        client().session.storeFailure.reset();
+        const int reads = client().session.reads;
+        for (int i = 0; i < 10; ++i) {
+            settlePostedWork();
+            client().clock.advance(std::chrono::milliseconds(130));
+        }
+        QCOMPARE(client().session.reads, reads);
+        QCOMPARE(sim().control().requestCount(reverse), 0);
+
+        activity->retryAddresses();
+        QVERIFY(activity->locationError().isEmpty());
+        QVERIFY(activity->addressLookups() > 0);
+        QVERIFY(settleAddresses(*activity));
+        QVERIFY(sim().control().requestCount(reverse) > 0);
+        QVERIFY(activity->locationError().isEmpty());
+        QVERIFY(placeTexts(*activity) != texts);
+    }
+
     // Under asset control a paused tab keeps the addresses it found; shown again for the same
     // session they are there at once and are not asked for again.
     void embeddedTabKeepsItsAddresses()

@@ -379,6 +379,89 @@ private slots:
         QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-activity-attribution")));
     }
 
+    // A journal that failed leaves a notice over the items it could still show, with "Retry
+    // activity" below it and above the first item; the tap loads the window again.
+    void retryActivityStandsBelowTheNotices()
+    {
+        const QString journal = QStringLiteral("/map-view/native-asset-activity/");
+        m_sim->control().failEndpoint(journal, 500, 5);
+        const auto state = weekShown();
+        QVERIFY2(state->feedShown(), qPrintable(state->error()));
+        QCOMPARE(state->notices().size(), 1);
+        QVERIFY(!state->rows().isEmpty());
+        m_sim->control().clearFaults();
+        QmlHarness harness(QSize(440, 1400));
+        QVERIFY(harness.loadInline(activityView, {{"state", QVariant::fromValue<QObject*>(state.get())}}));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* notice = harness.findVisibleInWindow(QStringLiteral("asset-activity-notice-0"));
+        QQuickItem* retry = harness.findVisibleInWindow(QStringLiteral("asset-activity-retry"));
+        const QString firstId = state->rows().first().toMap().value(QStringLiteral("id")).toString();
+        QQuickItem* item = harness.findVisibleInWindow(QStringLiteral("asset-activity-item-") + firstId);
+        QVERIFY(notice && retry && item);
+        QCOMPARE(notice->property("text").toString(), state->notices().first());
+        QCOMPARE(retry->property("text").toString(), QStringLiteral("Retry activity"));
+        const auto top = [](QQuickItem* i) { return i->mapToScene(QPointF()).y(); };
+        QVERIFY(top(retry) >= top(notice) + notice->height());
+        QVERIFY(top(item) >= top(retry) + retry->height());
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-activity-error")));
+
+        const int reads = m_sim->control().requestCount(journal);
+        QVERIFY(harness.tap(QStringLiteral("asset-activity-retry")));
+        QVERIFY(waitUntil([&] { return m_sim->control().requestCount(journal) > reads && !state->loading(); }, 90000));
+        QVERIFY(state->feedShown());
+        QVERIFY(state->notices().isEmpty());
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-activity-retry")));
+    }
+
+    // An address failure that is not the platform's shows "Address unavailable" at each place
+    // and the message with "Retry addresses" above the list; the retry looks them up again.
+    void addressFailureStandsAboveTheList()
+    {
+        const auto state = weekShown();
+        QVERIFY2(state->feedShown(), qPrintable(state->error()));
+        state->chooseKind(QStringLiteral("stop"));
+        QmlHarness harness(QSize(440, 1400));
+        QVERIFY(harness.loadInline(activityView, {{"state", QVariant::fromValue<QObject*>(state.get())}}));
+        m_client->session.storeFailure = "credential store unreadable";
+        QVERIFY(harness.tap(QStringLiteral("asset-activity-show-addresses")));
+        QVERIFY(waitUntil([&] { return !state->locationError().isEmpty(); }, 5000));
+        QVERIFY(harness.waitForFrame());
+        const QString firstId = state->rows().first().toMap().value(QStringLiteral("id")).toString();
+        QQuickItem* message = harness.findVisibleInWindow(QStringLiteral("asset-activity-address-error"));
+        QQuickItem* retry = harness.findVisibleInWindow(QStringLiteral("asset-activity-retry-addresses"));
+        QQuickItem* item = harness.findVisibleInWindow(QStringLiteral("asset-activity-item-") + firstId);
+        QQuickItem* place = harness.findVisibleInWindow(QStringLiteral("asset-activity-address-text-") + firstId
+                                                        + QStringLiteral("-0"));
+        QVERIFY(message && retry && item && place);
+        QCOMPARE(message->property("text").toString(), QStringLiteral("Addresses could not load. Please try again."));
+        QCOMPARE(retry->property("text").toString(), QStringLiteral("Retry addresses"));
+        QCOMPARE(place->property("text").toString(), QStringLiteral("Address unavailable"));
+        const auto top = [](QQuickItem* i) { return i->mapToScene(QPointF()).y(); };
+        QVERIFY(top(retry) >= top(message) + message->height());
+        QVERIFY(top(item) >= top(retry) + retry->height());
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-activity-error")));
+
+        m_client->session.storeFailure.reset();
+        QVERIFY(harness.tap(QStringLiteral("asset-activity-retry-addresses")));
+        QVERIFY(state->locationError().isEmpty());
+        // The rows are made again as the addresses come, so the place is found afresh.
+        const auto placeText = [&] {
+            QQuickItem* line = harness.findVisibleInWindow(QStringLiteral("asset-activity-address-text-") + firstId
+                                                           + QStringLiteral("-0"));
+            return line ? line->property("text").toString() : QString();
+        };
+        for (int i = 0; i < 800 && (placeText().isEmpty() || placeText() == asset_activity_text::addressLoading.toString()); ++i) {
+            waitUntil([] { return false; }, 25);
+            m_client->clock.advance(std::chrono::milliseconds(130));
+        }
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-activity-address-error")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-activity-retry-addresses")));
+        QVERIFY2(placeText() != QStringLiteral("Address unavailable"), qPrintable(placeText()));
+        QVERIFY(placeText() != asset_activity_text::addressLoading.toString());
+    }
+
     // The compact toolbar: the period and the kind filter in menus, 48 points high, the caption
     // shortened to the dates and the kind.
     void activityCompact()

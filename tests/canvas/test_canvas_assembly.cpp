@@ -3,6 +3,7 @@
 #include "live_map/task_runner.h"
 #include "support/core/fake_clock.h"
 #include "support/qml/qml_harness.h"
+#include "support/saved_setting.h"
 #include "support/settle_posted_work.h"
 #include "support/sim/simulator_fixture.h"
 
@@ -43,6 +44,7 @@ class CanvasAssemblyTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<testing::SimulatorFixture> m_sim;
+    testing::SavedSetting m_tileOrigin;
     std::unique_ptr<QTemporaryDir> m_cache;
 
 private slots:
@@ -54,10 +56,12 @@ private slots:
         m_sim = std::make_unique<testing::SimulatorFixture>();
         m_sim->useAsAppPlatform();
         m_cache = std::make_unique<QTemporaryDir>();
+        m_tileOrigin = testing::SavedSetting("VANTOREL_MAP_TILE_ORIGIN");
         qputenv("VANTOREL_MAP_TILE_ORIGIN", m_sim->origin().toUtf8());
     }
 
-    void cleanupTestCase() { qunsetenv("VANTOREL_MAP_TILE_ORIGIN"); }
+    // Back to the run's own setting, so the classes after this one reach no real map host.
+    void cleanupTestCase() { m_tileOrigin.restore(); }
 
     void shortcuts_data()
     {
@@ -254,12 +258,13 @@ LiveMapCanvas {
     {
         QFETCH(QByteArray, setting);
         QFETCH(QString, origin);
+        const testing::SavedSetting before("VANTOREL_MAP_SERVICE_ORIGIN");
         if (setting.isNull())
             qunsetenv("VANTOREL_MAP_SERVICE_ORIGIN");
         else
             qputenv("VANTOREL_MAP_SERVICE_ORIGIN", setting);
         const QUrl service = mapServiceOrigin();
-        qunsetenv("VANTOREL_MAP_SERVICE_ORIGIN");
+        before.restore();
         QCOMPARE(service, origin.isEmpty() ? QUrl(m_sim->origin()) : QUrl(origin));
     }
 

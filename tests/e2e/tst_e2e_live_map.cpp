@@ -15,6 +15,7 @@
 #include "live_map/fleet/map_assignment_picker.h"
 #include "live_map/fleet/map_fleet_stats_panel.h"
 #include "live_map/fleet/map_fleet_tree_view.h"
+#include "live_map/fleet/map_watchlist_rule.h"
 #include "live_map/fleet_panel/fleet_asset_list_model.h"
 #include "live_map/fleet_panel/fleet_asset_menu.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
@@ -280,6 +281,82 @@ private slots:
         QVERIFY(messageSeen(messages, QStringLiteral("Site updated.")));
         QTRY_VERIFY_WITH_TIMEOUT(map.assetById(id) && map.assetById(id)->siteId() == std::optional<QString>(site),
                                  10000);
+    }
+
+    // Two assets picked in selection mode, then the selection block's "Set…" and "Set
+    // categories…": a category ticked for both is added to each on the platform and on the map
+    // after its reload.
+    void categoriesAreSetForTwoSelectedAssets()
+    {
+        FleetPanelState* panel = fleetPanel();
+        QVERIFY(panel);
+        LiveMapScreenState& map = screen();
+        QTRY_VERIFY_WITH_TIMEOUT(map.active() && panel->categoryActionsEnabled(), 20000);
+        const auto leave = qScopeGuard([panel] {
+            panel->clearAssetSelection();
+            panel->setSelecting(false);
+        });
+        QVERIFY(tap(QStringLiteral("map-fleet-select")));
+        QTRY_VERIFY_WITH_TIMEOUT(panel->selecting(), 5000);
+        QVERIFY(visible(QStringLiteral("map-selected-asset-actions")));
+        QVERIFY(!m_harness->findVisibleInWindow(QStringLiteral("map-selected-asset-actions"))->isEnabled());
+
+        QStringList ids;
+        FleetAssetListModel& rows = *panel->rows();
+        for (int i = 0; i < rows.rowCount() && ids.size() < 2; ++i) {
+            const QModelIndex tile = rows.index(i, 0);
+            const QString id = tile.data(FleetAssetListModel::KeyRole).toString();
+            if (tile.data(FleetAssetListModel::KindRole).toString() == QLatin1String("asset") && !ids.contains(id))
+                ids.append(id);
+        }
+        QCOMPARE(ids.size(), 2);
+        for (const QString& id : ids) {
+            QVERIFY(showRow(rowOf(rows, id)));
+            QVERIFY(tapInList(QStringLiteral("map-asset-name-") + id));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(panel->selectedCount(), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_harness->findVisibleInWindow(QStringLiteral("map-selected-asset-actions"))->isEnabled(), 5000);
+        QCOMPARE(panel->selectedActionsTooltip(), QStringLiteral("Set categories or site for selected assets"));
+
+        QVERIFY(tap(QStringLiteral("map-selected-asset-actions")));
+        QVERIFY(tap(QStringLiteral("map-set-selected-categories")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("category-picker-apply")), 10000);
+        QQuickItem* view = m_harness->findInWindow(QStringLiteral("category-picker"));
+        auto* picker = view ? qobject_cast<MapCategoryPickerState*>(view->property("picker").value<QObject*>()) : nullptr;
+        QVERIFY(picker);
+        QCOMPARE(panel->assignmentAssetIds().size(), 2);
+        // A category neither asset has, ticked beside what the picker starts with.
+        const QList<int> firstBefore = categoriesOf(ids.at(0));
+        const QList<int> secondBefore = categoriesOf(ids.at(1));
+        int index = -1;
+        QString added;
+        const QVariantList choices = picker->rows();
+        for (int i = 0; i < choices.size() && index < 0; ++i) {
+            const QString id = choices.at(i).toMap().value(QStringLiteral("id")).toString();
+            if (!firstBefore.contains(id.toInt()) && !secondBefore.contains(id.toInt())
+                && !choices.at(i).toMap().value(QStringLiteral("checked")).toBool()) {
+                index = i;
+                added = id;
+            }
+        }
+        QVERIFY2(index >= 0, "every category is on one of the two assets");
+        QVERIFY(tap(QStringLiteral("category-picker-check-") + QString::number(index)));
+        QTRY_VERIFY_WITH_TIMEOUT(picker->selected().contains(added), 5000);
+        m_harness->saveScreenshot(QStringLiteral("e2e-fleet-selection-categories"));
+        QVERIFY(tap(QStringLiteral("category-picker-apply")));
+        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("category-picker-apply")), 10000);
+        // Each keeps the categories only it had, and both have the one ticked.
+        const auto sorted = [](QList<int> held) {
+            std::sort(held.begin(), held.end());
+            return held;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(categoriesOf(ids.at(0))), sorted(firstBefore + QList<int>{added.toInt()}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(categoriesOf(ids.at(1))), sorted(secondBefore + QList<int>{added.toInt()}),
+                                  10000);
+        QVERIFY(waitForAssignmentAndReload(map, *panel));
+        for (const QString& id : ids)
+            QTRY_VERIFY_WITH_TIMEOUT(map.assetById(id) && map.assetById(id)->categoryIds().contains(added), 10000);
     }
 
     // The platform acts on an immobiliser command but its reply is lost: it received the command
@@ -731,8 +808,8 @@ private slots:
     }
 
     // "Asset settings" is in an asset's menu only for someone asset control offers the page to;
-    // chosen, it hands the workspace that asset's own settings page. It signs in as others, so it
-    // runs last.
+    // chosen, it hands the workspace that asset's own settings page. It signs in as others and
+    // leaves the dispatcher's map open again.
     void anAssetsSettingsOpenFromItsMenu()
     {
         const auto firstAsset = [this](FleetPanelState& panel) {
@@ -765,6 +842,14 @@ private slots:
             return id;
         };
         m_settingsOpened.clear();
+        // Signed in as the dispatcher again after, as every other test here is: an administrator
+        // left signed in has to choose a client, so the next test's restart found no map.
+        const auto asDispatcher = qScopeGuard([this] {
+            m_session = signInOverHttp(*m_sim, QStringLiteral("dispatch")).sessionId;
+            *m_account = MapViewScope(QUrl(m_sim->origin()),
+                                      qint64(m_sim->account(QStringLiteral("dispatch")).websiteUserId));
+            openMap();
+        });
 
         // A dispatcher's menu has no settings entry.
         QString id = openMenu(QStringLiteral("dispatch"), std::nullopt);
@@ -783,6 +868,62 @@ private slots:
         // Looked up again when chosen: the permission may have gone while the menu showed.
         QCOMPARE(requests(QStringLiteral("/native-asset-control/assets/") + id + u'/'), reads + 1);
         QTRY_VERIFY_WITH_TIMEOUT(!fleetPanel()->assetMenu()->isOpen(), 5000);
+    }
+
+    // The Status tab's "More filters" hold the watchlist button: a preset changed by hand and
+    // saved under a name narrows the fleet and is one of the account's map views after.
+    void aWatchlistFromTheStatusTabIsSavedAsAView()
+    {
+        LiveMapScreenState& map = screen();
+        FleetPanelState* panel = fleetPanel();
+        QVERIFY(panel);
+        QVERIFY(map.filters().watchlistRules.isEmpty());
+        QSignalSpy messages(&map, &LiveMapScreenState::mapMessage);
+        const auto clearRules = qScopeGuard([&map] {
+            map.changeFleetFilters(
+                [](LiveMapScreenFilters& filters, LiveMapScreenSelection&) { filters.watchlistRules.clear(); });
+        });
+        QVERIFY(tap(QStringLiteral("map-fleet-stats-tab")));
+        QTRY_VERIFY_WITH_TIMEOUT(map.filters().statsMode && visible(QStringLiteral("fleet-status-more-filters")), 5000);
+        QVERIFY(scrollIntoView(QStringLiteral("fleet-status-more-filters")));
+        QVERIFY(tap(QStringLiteral("fleet-status-more-filters")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("fleet-status-watchlist")), 5000);
+        QCOMPARE(panel->watchlistButtonText(), QStringLiteral("Watchlist"));
+        QVERIFY(scrollIntoView(QStringLiteral("fleet-status-watchlist")));
+        QVERIFY(tap(QStringLiteral("fleet-status-watchlist")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("watchlist-apply")), 10000);
+
+        QVERIFY(tap(QStringLiteral("watchlist-preset-idling")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("watchlist-number-0")), 5000);
+        QVERIFY(tap(QStringLiteral("watchlist-number-0")));
+        QTest::keySequence(m_harness->window(), QKeySequence::SelectAll);
+        for (const char key : QByteArrayLiteral("45"))
+            QTest::keyClick(m_harness->window(), key);
+        QVERIFY(tap(QStringLiteral("watchlist-save-view")));
+        QVERIFY(tap(QStringLiteral("watchlist-view-name")));
+        for (const char key : QByteArrayLiteral("Long idlers"))
+            QTest::keyClick(m_harness->window(), key);
+        QVERIFY(m_harness->waitForFrame());
+        m_harness->saveScreenshot(QStringLiteral("e2e-watchlist-editor"));
+        QVERIFY(tap(QStringLiteral("watchlist-apply")));
+        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("watchlist-apply")), 10000);
+
+        const QList<MapWatchlistRule> rules{
+            MapWatchlistRule(MapWatchlistField::idleMinutes, MapWatchlistOperator::gte, Json(45))};
+        QTRY_COMPARE_WITH_TIMEOUT(map.filters().watchlistRules, rules, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(messageSeen(messages, QStringLiteral("Watchlist saved to your map views.")), 10000);
+        QCOMPARE(panel->watchlistButtonText(), QStringLiteral("Watchlist · 1 rules"));
+        QVERIFY(tap(QStringLiteral("map-fleet-assets-tab")));
+        QTRY_VERIFY_WITH_TIMEOUT(!map.filters().statsMode, 5000);
+
+        QVERIFY(chooseFromMenu(QStringLiteral("map-menu-saved-views")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_controls->savedViewsSheet() && m_controls->savedViewsSheet()->loaded(), 10000);
+        const QVariantList views = m_controls->savedViewsSheet()->views();
+        QVERIFY(std::any_of(views.cbegin(), views.cend(), [](const QVariant& view) {
+            return view.toMap().value(QStringLiteral("name")).toString() == QLatin1String("Long idlers");
+        }));
+        QVERIFY(tap(QStringLiteral("map-saved-views-close")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_controls->savedViewsSheet(), 5000);
     }
 
 private:

@@ -317,6 +317,13 @@ private slots:
         QCOMPARE(harness.find(QStringLiteral("watchlist-value-error-1"))->property("text").toString(),
                  QStringLiteral("Enter a value from 0 to 1,000,000,000."));
         QVERIFY(harness.find(QStringLiteral("watchlist-on-0"))->property("checked").toBool());
+        // Each rule's choices show its own field and comparison.
+        QCOMPARE(harness.find(QStringLiteral("watchlist-field-0"))->property("displayText").toString(),
+                 QStringLiteral("Ignition"));
+        QCOMPARE(harness.find(QStringLiteral("watchlist-field-1"))->property("displayText").toString(),
+                 QStringLiteral("Idling for (minutes)"));
+        QCOMPARE(harness.find(QStringLiteral("watchlist-operator-1"))->property("displayText").toString(),
+                 QStringLiteral("at least"));
         harness.saveScreenshot(QStringLiteral("watchlist-editor"));
         QVERIFY(harness.tap(QStringLiteral("watchlist-apply")));
         QVERIFY(harness.waitForFrame());

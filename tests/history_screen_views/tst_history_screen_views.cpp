@@ -19,6 +19,7 @@
 #include "desktop/native_tab_scopes.h"
 #include "history_screen/history_harness.h"
 #include "support/qml/qml_harness.h"
+#include "support/saved_setting.h"
 
 #include <QGuiApplication>
 #include <cmath>
@@ -196,6 +197,8 @@ private slots:
         m_sim->useAsAppPlatform();
         // Address lookups go to the simulator's map service, and so do the basemap's tiles, which
         // are kept in a cache of the test's own.
+        m_serviceOrigin = SavedSetting("VANTOREL_MAP_SERVICE_ORIGIN");
+        m_tileOrigin = SavedSetting("VANTOREL_MAP_TILE_ORIGIN");
         qputenv("VANTOREL_MAP_SERVICE_ORIGIN", m_sim->origin().toUtf8());
         qputenv("VANTOREL_MAP_TILE_ORIGIN", m_sim->origin().toUtf8());
         QVERIFY(m_cache.isValid());
@@ -211,7 +214,8 @@ private slots:
     void cleanupTestCase()
     {
         m_sim.reset();
-        qunsetenv("VANTOREL_MAP_TILE_ORIGIN");
+        m_serviceOrigin.restore();
+        m_tileOrigin.restore();
     }
 
     void theMapDrawsItsBasemapTiles()
@@ -1222,6 +1226,8 @@ private:
 
     std::unique_ptr<SimulatorFixture> m_sim;
     QTemporaryDir m_cache;
+    SavedSetting m_serviceOrigin;
+    SavedSetting m_tileOrigin;
 };
 
 } // namespace vantorel::testing

@@ -13,6 +13,8 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace vantorel::testing {
 
@@ -22,6 +24,8 @@ struct SessionHolder
 {
     std::optional<QString> value;
     int reads = 0;
+    /// Set, reads fail with this error that is no platform failure, as a broken store's would.
+    std::optional<std::string> storeFailure;
 
     LiveMapApi::SessionReader reader()
     {
@@ -31,6 +35,8 @@ struct SessionHolder
     static QCoro::Task<std::optional<QString>> read(SessionHolder* holder)
     {
         ++holder->reads;
+        if (holder->storeFailure)
+            throw std::runtime_error(*holder->storeFailure);
         // A copy: QCoro moves from an lvalue handed to co_return.
         co_return std::optional<QString>(holder->value);
     }

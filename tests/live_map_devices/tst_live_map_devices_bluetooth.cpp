@@ -1,3 +1,5 @@
+#include "live_map/activity/asset_address.h"
+#include "live_map/client/live_map_bootstrap.h"
 #include "live_map/devices/beacon_observations.h"
 #include "live_map/devices/beacon_history.h"
 #include "live_map/devices/beacon_tools.h"
@@ -8,6 +10,7 @@
 #include "sim/fleet.h"
 #include "sim/platform_simulator.h"
 #include "support/core/fake_clock.h"
+#include "support/settle_posted_work.h"
 
 #include <GeographicLib/Geodesic.hpp>
 
@@ -995,6 +998,61 @@ private slots:
         QVERIFY(testing::waitUntil([&] { return !panel.isLoading(); }));
         QVERIFY(!panel.hasFailed());
         QCOMPARE(panel.shown().size(), tag.tagsOfReceiver);
+    }
+
+    // A selected sighting's place is looked up with the map's public token; without a token it
+    // stays its coordinates, and a token of another form sends nothing.
+    void aSelectedPlaceIsLookedUp_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("line");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("the map's token") << QStringLiteral("bootstrap") << true << true;
+        QTest::newRow("no token") << QString() << false << false;
+        QTest::newRow("a secret token") << QStringLiteral("sk.abc123") << true << false;
+    }
+
+    void aSelectedPlaceIsLookedUp()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, line);
+        QFETCH(bool, found);
+        SimClient client(sim(), QStringLiteral("dispatch"));
+        if (token == u"bootstrap")
+            token = testing::run(client.api->bootstrap({})).mapboxToken;
+        const GeoPoint depot{-27.46789, 153.02345};
+        const auto shortest = [](double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); };
+        const QString path = QStringLiteral("/geocoding/v5/mapbox.places/") + shortest(depot.longitude) + u','
+                             + shortest(depot.latitude) + QStringLiteral(".json");
+        // One simulator serves every row.
+        const int asked = sim().control().requestCount(path);
+        const BeaconHistoryRecord record{{}, {ToolReader(scan({{"asset_id", 7}, {"name", "Ute"}}, tenAm * 1000, depot))}};
+        BeaconHistoryHost host;
+        host.locate = [](GeoPoint) {};
+        BeaconHistoryState history([record]() -> QCoro::Task<BeaconHistoryRecord> { co_return record; }, host,
+                                   client.clock);
+        history.setMapAddress(QUrl(sim().origin()), token);
+        history.start();
+        QVERIFY(testing::waitUntil([&] { return !history.isLoading(); }));
+        QVERIFY(!history.placeAddress());
+        history.selectRow(history.rows().at(0).id);
+        QCOMPARE(history.rowList().at(0).toMap().value("place").toString(), QStringLiteral("-27.46789, 153.02345"));
+        QCOMPARE(history.placeAddress() != nullptr, line);
+        if (!line) {
+            testing::settlePostedWork();
+            QCOMPARE(sim().control().requestCount(path), asked);
+            return;
+        }
+        AssetAddressState* address = history.placeAddress();
+        QVERIFY(testing::waitUntil([&] { return !address->loading(); }));
+        QCOMPARE(address->address().has_value(), found);
+        QCOMPARE(sim().control().requestCount(path), asked + (found ? 1 : 0));
+        QCOMPARE(address->text() == QStringLiteral("-27.46789, 153.02345"), !found);
+        if (!found)
+            QCOMPARE(address->buttonTooltip(), QStringLiteral("Retry address lookup"));
+        // A selection the host moved elsewhere drops the line.
+        history.setHostState(QStringLiteral("elsewhere"), false);
+        QVERIFY(!history.placeAddress());
     }
 
     void historyWithPlacesAsksNothingMore()

@@ -15,10 +15,12 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QQuickItem>
+#include <QTcpServer>
 #include <QTest>
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapDevices();
+void qml_register_types_Vantorel_LiveMapActivity();
 void qml_register_types_Vantorel_Navigation();
 
 namespace vantorel::testing {
@@ -107,6 +109,7 @@ private slots:
     {
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_LiveMapDevices();
+        qml_register_types_Vantorel_LiveMapActivity();
         qml_register_types_Vantorel_Navigation();
     }
 
@@ -136,7 +139,23 @@ private slots:
         history->selectRow(history->rows()[0].id);
         QVERIFY(harness.waitForFrame());
         QVERIFY(harness.findInWindow("beacon-sighting-location-" + history->rows()[0].id));
+        QVERIFY(harness.findVisibleInWindow("beacon-sighting-place-" + history->rows()[0].id));
         harness.saveScreenshot(QStringLiteral("asset-bluetooth-tab"));
+        // With the map's token the place is an address line, on a service here that answers
+        // nothing, so it keeps the coordinates.
+        QTcpServer service;
+        QVERIFY(service.listen(QHostAddress::LocalHost));
+        details.setMapAddress(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(service.serverPort())),
+                              QStringLiteral("pk.test"));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* line = harness.findVisibleInWindow("beacon-sighting-address-" + history->rows()[0].id);
+        QVERIFY(line);
+        QVERIFY(!harness.findVisibleInWindow("beacon-sighting-place-" + history->rows()[0].id));
+        QCOMPARE(harness.findVisibleInWindow(QStringLiteral("asset-address-text"))->property("text").toString(),
+                 history->rowList()[0].toMap().value("place").toString());
+        details.setMapAddress(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(service.serverPort())), QString());
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow("beacon-sighting-place-" + history->rows()[0].id));
         QVERIFY(harness.problems().isEmpty());
     }
 

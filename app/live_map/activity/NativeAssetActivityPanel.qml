@@ -304,6 +304,8 @@ ColumnLayout {
         model: panel.activity.notices
         Text {
             required property string modelData
+            required property int index
+            objectName: "asset-activity-notice-" + index
             Layout.fillWidth: true
             text: modelData
             textFormat: Text.PlainText

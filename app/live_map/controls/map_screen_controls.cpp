@@ -218,6 +218,7 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
         return;
     disconnect(m_screenConnection);
     disconnect(m_locationRequests);
+    disconnect(m_watchlistRequests);
     disconnect(m_toolsConnection);
     disconnect(m_editorRequests);
     disconnect(m_streetViewRequests);
@@ -244,6 +245,8 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
         });
         m_locationRequests = connect(screen, &LiveMapScreenState::myLocationRequested, this,
                                      [this] { requestMyLocation(); });
+        m_watchlistRequests = connect(screen, &LiveMapScreenState::watchlistEditorRequested, this,
+                                      [this] { editWatchlist(); });
         m_streetViewRequests = connect(screen, &LiveMapScreenState::streetViewRequested, this,
                                        [this](double latitude, double longitude) {
                                            streetViewAt({latitude, longitude});

@@ -275,6 +275,7 @@ private:
         bool operator==(const Basemap&) const = default;
     } m_basemap;
     QMetaObject::Connection m_locationRequests;
+    QMetaObject::Connection m_watchlistRequests;
     QMetaObject::Connection m_streetViewRequests;
     QMetaObject::Connection m_directionsRequests;
     std::unique_ptr<MapPlaceSearchSheet> m_placeSearch;

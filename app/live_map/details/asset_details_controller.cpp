@@ -410,6 +410,14 @@ void AssetDetailsController::updateBeaconDetails(bool sameAsset, bool sameRecord
         m_beaconDetails = nullptr;
         emit beaconDetailsChanged();
     }
+    // The sightings' places are looked up with the map's token once its bootstrap is ready.
+    LiveMapScreenState* screen = m_services.screen;
+    const QString token = screen && screen->data().preparedBootstrap()
+                              ? screen->data().preparedBootstrap()->mapboxToken
+                              : QString();
+    const QUrl service = m_services.mapService.value_or(mapServiceOrigin());
+    if (m_beaconDetails)
+        m_beaconDetails->setMapAddress(service, token);
     if (!wanted || (m_beaconDetails && sameRecord))
         return;
     if (!m_beaconDetails) {
@@ -440,6 +448,7 @@ void AssetDetailsController::updateBeaconDetails(bool sameAsset, bool sameRecord
         };
         m_beaconDetails = new AssetBeaconDetailsState(*m_services.clock, AssetBeaconDetailsState::overApi(m_services.api),
                                                       std::move(host), this);
+        m_beaconDetails->setMapAddress(service, token);
         m_beaconDetails->setAsset(*m_asset, assetClient());
         m_beaconDetails->setHostState(m_chosenSightingId, m_showAllSightings);
         emit beaconDetailsChanged();

@@ -21,7 +21,6 @@ constexpr double headerGaps = 20;
 constexpr double sheetCollapsedExtent = 0.54;
 constexpr double sheetMaxExtent = 0.92;
 constexpr qsizetype labelUnits = 512;
-constexpr int maxSelectedForActions = 100;
 
 } // namespace
 
@@ -131,17 +130,6 @@ double assetSheetExpandTarget(double extent, double headerBottom, double screenH
         return sheetCollapsedExtent;
     const double target = screenHeight > 0 ? 1 - headerBottom / screenHeight - 0.02 : sheetMaxExtent;
     return std::clamp(target, sheetCollapsedExtent, sheetMaxExtent);
-}
-
-SelectedAssetActionsState selectedAssetActions(int selectedCount, bool categoryActionsAvailable, bool categoryBusy)
-{
-    SelectedAssetActionsState state;
-    state.enabled =
-        categoryActionsAvailable && !categoryBusy && selectedCount >= 1 && selectedCount <= maxSelectedForActions;
-    state.tooltip = selectedCount <= maxSelectedForActions
-        ? QStringLiteral("Set categories or site for selected assets")
-        : QStringLiteral("Select up to 100 assets to set categories or a site.");
-    return state;
 }
 
 } // namespace vantorel

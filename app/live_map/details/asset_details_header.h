@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/native_tab_requests.h"
+#include "live_map/fleet_panel/fleet_selection_actions.h"
 #include "live_map/screen/asset_navigation.h"
 #include "live_map/screen/map_directions.h"
 
@@ -92,14 +93,5 @@ bool assetSheetExpanded(double extent);
 /// Where the expand control moves the sheet: back to 0.54 when expanded, else under the map's
 /// header, within 0.54 to 0.92.
 double assetSheetExpandTarget(double extent, double headerBottom, double screenHeight);
-
-/// The "Set…" menu of the multi-selection.
-struct SelectedAssetActionsState
-{
-    bool enabled = false;
-    QString tooltip;
-};
-
-SelectedAssetActionsState selectedAssetActions(int selectedCount, bool categoryActionsAvailable, bool categoryBusy);
 
 } // namespace vantorel

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vantorel.Theme
 import Vantorel.LiveMapDevices
+import Vantorel.LiveMapActivity
 
 // The recent sightings of one tag under its readers.
 ColumnLayout {
@@ -187,11 +188,26 @@ ColumnLayout {
                         visible: row.modelData.place !== ""
                         Layout.fillWidth: true
                         spacing: 4
-                        Text {
-                            text: row.modelData.place
-                            textFormat: Text.PlainText
-                            font.pixelSize: view.VN.small.pixelSize
-                            color: view.VN.ink
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 4
+                            VNIcon { name: "location_on"; size: 16; color: view.VN.muted }
+                            Text {
+                                objectName: "beacon-sighting-place-" + row.modelData.id
+                                visible: !view.history.placeAddress
+                                Layout.fillWidth: true
+                                text: row.modelData.place
+                                textFormat: Text.PlainText
+                                font.pixelSize: view.VN.small.pixelSize
+                                color: view.VN.ink
+                            }
+                            Loader {
+                                objectName: "beacon-sighting-address-" + row.modelData.id
+                                active: !!view.history.placeAddress
+                                visible: active
+                                Layout.fillWidth: true
+                                sourceComponent: AssetAddress { address: view.history.placeAddress }
+                            }
                         }
                         RowLayout {
                             spacing: 6

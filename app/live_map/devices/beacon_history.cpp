@@ -1,5 +1,7 @@
 #include "live_map/devices/beacon_history.h"
 
+#include "live_map/activity/asset_address.h"
+
 #include <QLoggingCategory>
 #include <QVariantMap>
 
@@ -100,6 +102,7 @@ QCoro::Task<> BeaconHistoryState::run()
     } else {
         m_failed = true;
     }
+    syncPlaceAddress();
     emit changed();
 }
 
@@ -107,7 +110,46 @@ void BeaconHistoryState::setHostState(std::optional<QString> selectedSightingId,
 {
     m_hostSelectedId = std::move(selectedSightingId);
     m_showAll = showAll;
+    syncPlaceAddress();
     emit changed();
+}
+
+void BeaconHistoryState::setMapAddress(const QUrl& service, const QString& token)
+{
+    if (service == m_mapService && token == m_mapToken)
+        return;
+    m_mapService = service;
+    m_mapToken = token;
+    // A line made for another service is made again.
+    if (m_placeAddress)
+        m_placeAddress->deleteLater();
+    m_placeAddress = nullptr;
+    syncPlaceAddress();
+    emit changed();
+}
+
+QObject* BeaconHistoryState::placeAddressObject() const
+{
+    return m_placeAddress;
+}
+
+void BeaconHistoryState::syncPlaceAddress()
+{
+    std::optional<GeoPoint> place;
+    if (!m_mapToken.isEmpty() && m_record) {
+        if (const std::optional<BeaconHistoryRow> row = rowById(activeSelectedId()); row && row->sighting)
+            place = row->sighting->position;
+    }
+    if (!place) {
+        // Later, so the view lets go of it first.
+        if (m_placeAddress)
+            m_placeAddress->deleteLater();
+        m_placeAddress = nullptr;
+        return;
+    }
+    if (!m_placeAddress)
+        m_placeAddress = new AssetAddressState(m_clock, m_mapService, nullptr, this);
+    coordinate_address::configure(*m_placeAddress, place->latitude, place->longitude, m_mapToken);
 }
 
 QString BeaconHistoryState::activeSelectedId() const
@@ -243,6 +285,7 @@ void BeaconHistoryState::setGrouped(bool grouped)
     if (grouped == m_grouped)
         return;
     m_grouped = grouped;
+    syncPlaceAddress();
     emit changed();
     if (m_showAll && m_host.toggleAll)
         m_host.toggleAll(mapSightings(), true);
@@ -270,6 +313,7 @@ void BeaconHistoryState::selectRow(const QString& id)
     if (!row || !row->sighting)
         return;
     m_selectedId = id;
+    syncPlaceAddress();
     emit changed();
     if (!m_host.selectSighting) {
         if (m_host.locate)

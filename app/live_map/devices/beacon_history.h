@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QTimeZone>
+#include <QUrl>
 #include <QVariantList>
 
 #include <QtQml/qqmlregistration.h>
@@ -16,6 +17,8 @@
 #include <optional>
 
 namespace vantorel {
+
+class AssetAddressState;
 
 /// What a tag's history hands to its host; a hand-off left empty is not offered.
 struct BeaconHistoryHost
@@ -64,6 +67,8 @@ class BeaconHistoryState : public QObject
     Q_PROPERTY(QString scansChip READ scansChip NOTIFY changed)
     Q_PROPERTY(bool grouped READ isGrouped NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rowList NOTIFY changed)
+    /// The selected sighting's address line, while the map service's token is known.
+    Q_PROPERTY(QObject* placeAddress READ placeAddressObject NOTIFY changed)
 
 public:
     using Load = std::function<QCoro::Task<BeaconHistoryRecord>()>;
@@ -76,6 +81,10 @@ public:
     /// The host's selection and show-all state.
     void setHostState(std::optional<QString> selectedSightingId, bool showAll);
     void setTimeZone(const QTimeZone& zone) { m_zone = zone; }
+    /// The map service and its access token for the selected sighting's address; without a
+    /// token the place is its coordinates.
+    void setMapAddress(const QUrl& service, const QString& token);
+    AssetAddressState* placeAddress() const { return m_placeAddress; }
 
     bool isLoading() const { return m_started && !m_record && !m_failed; }
     bool hasFailed() const { return m_failed; }
@@ -109,6 +118,8 @@ signals:
 private:
     QCoro::Task<> run();
     std::optional<BeaconHistoryRow> rowById(const QString& id) const;
+    QObject* placeAddressObject() const;
+    void syncPlaceAddress();
 
     Load m_load;
     BeaconHistoryHost m_host;
@@ -123,6 +134,9 @@ private:
     QSet<QString> m_expanded;
     std::optional<QString> m_hostSelectedId;
     bool m_showAll = false;
+    QUrl m_mapService;
+    QString m_mapToken;
+    AssetAddressState* m_placeAddress = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

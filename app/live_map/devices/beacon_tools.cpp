@@ -407,6 +407,7 @@ void AssetBeaconDetailsState::setAsset(const LiveMapAsset& asset, std::optional<
         }
         auto* state = new BeaconHistoryState(m_loader(m_clientId, section.toolId, asset.assetId()), m_host, m_clock, this);
         state->setHostState(m_selectedSightingId, m_showAll);
+        state->setMapAddress(m_mapService, m_mapToken);
         kept.insert(section.toolId, {section.historyIdentity, state});
     }
     for (const auto& stale : std::as_const(m_histories))
@@ -421,6 +422,14 @@ void AssetBeaconDetailsState::setHostState(std::optional<QString> selectedSighti
     m_showAll = showAll;
     for (const auto& entry : std::as_const(m_histories))
         entry.second->setHostState(m_selectedSightingId, m_showAll);
+}
+
+void AssetBeaconDetailsState::setMapAddress(const QUrl& service, const QString& token)
+{
+    m_mapService = service;
+    m_mapToken = token;
+    for (const auto& entry : std::as_const(m_histories))
+        entry.second->setMapAddress(m_mapService, m_mapToken);
 }
 
 BeaconHistoryState* AssetBeaconDetailsState::history(const QString& toolId) const

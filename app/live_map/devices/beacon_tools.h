@@ -195,6 +195,8 @@ public:
 
     void setAsset(const LiveMapAsset& asset, std::optional<QString> clientId);
     void setHostState(std::optional<QString> selectedSightingId, bool showAll);
+    /// The map service and token the histories look a selected sighting's address up with.
+    void setMapAddress(const QUrl& service, const QString& token);
     /// [{heading, toolId, noSightings, rows: [{title, subtitle, trailing, bars, colour, label,
     /// tappable, controlId}], history: BeaconHistoryState}]
     QVariantList sectionList() const;
@@ -208,6 +210,8 @@ private:
     Clock& m_clock;
     HistoryLoader m_loader;
     BeaconHistoryHost m_host;
+    QUrl m_mapService;
+    QString m_mapToken;
     std::optional<LiveMapAsset> m_asset;
     std::optional<QString> m_clientId;
     QList<BeaconTagSection> m_sections;

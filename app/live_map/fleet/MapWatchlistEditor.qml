@@ -101,7 +101,8 @@ Item {
                                     model: dialog.editor.fields
                                     textRole: "label"
                                     valueRole: "value"
-                                    currentIndex: indexOfValue(ruleRow.modelData.field)
+                                    // Asked again once the choices are in: before, no value is found.
+                                    currentIndex: count > 0 ? indexOfValue(ruleRow.modelData.field) : -1
                                     Accessible.name: "Rule " + (ruleRow.index + 1)
                                     onActivated: dialog.editor.setField(ruleRow.index, currentValue)
                                 }
@@ -146,7 +147,7 @@ Item {
                                     model: ruleRow.modelData.operators
                                     textRole: "label"
                                     valueRole: "value"
-                                    currentIndex: indexOfValue(ruleRow.modelData.operator)
+                                    currentIndex: count > 0 ? indexOfValue(ruleRow.modelData.operator) : -1
                                     Accessible.name: "Comparison"
                                     onActivated: dialog.editor.setOperator(ruleRow.index, currentValue)
                                 }

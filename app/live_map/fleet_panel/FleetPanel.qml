@@ -598,6 +598,71 @@ Rectangle {
                 spacing: 4
 
                 Button {
+                    id: selectedActions
+                    objectName: "map-selected-asset-actions"
+                    visible: fleetState.selectedActionsShown
+                    enabled: fleetState.selectedActionsEnabled
+                    flat: true
+                    implicitHeight: Math.max(implicitContentHeight + topPadding + bottomPadding,
+                                             fleetState.selectedActionsHeight)
+                    hoverEnabled: true
+                    ToolTip.visible: hovered
+                    ToolTip.text: fleetState.selectedActionsTooltip
+                    Accessible.name: "Set…"
+                    Accessible.description: fleetState.selectedActionsTooltip
+                    onClicked: selectedActionsMenu.open()
+                    contentItem: Row {
+                        spacing: 6
+                        VNIcon {
+                            visible: !fleetState.categoryBusy
+                            name: "edit"
+                            size: 18
+                            color: panel.VN.ink
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        BusyIndicator {
+                            visible: fleetState.categoryBusy
+                            running: visible
+                            width: 18
+                            height: 18
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: "Set…"
+                            textFormat: Text.PlainText
+                            font.pixelSize: panel.VN.body.pixelSize
+                            font.weight: Font.Medium
+                            color: selectedActions.enabled ? panel.VN.ink : panel.VN.muted
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        VNIcon {
+                            name: "arrow_drop_down"
+                            size: 18
+                            color: panel.VN.ink
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+
+                    Menu {
+                        id: selectedActionsMenu
+                        objectName: "map-selected-asset-actions-menu"
+                        y: selectedActions.height
+
+                        MenuItem {
+                            objectName: "map-set-selected-categories"
+                            text: "Set categories…"
+                            height: 48
+                            onTriggered: fleetState.chooseSelectedAssetAction("categories")
+                        }
+                        MenuItem {
+                            objectName: "map-set-selected-site"
+                            text: "Set site…"
+                            height: 48
+                            onTriggered: fleetState.chooseSelectedAssetAction("site")
+                        }
+                    }
+                }
+                Button {
                     objectName: "map-select-assets-circle"
                     flat: true
                     text: "Select in circle"

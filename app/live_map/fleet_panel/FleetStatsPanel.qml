@@ -184,6 +184,28 @@ Flickable {
             width: parent.width
             text: "Status, power and watchlist filters apply to the map and the list."
         }
+        Button {
+            objectName: "fleet-status-watchlist"
+            visible: statsState.revision >= 0 && statsState.isExpanded("fleet-status-more-filters")
+            flat: true
+            text: stats.panel.watchlistButtonText
+            onClicked: stats.panel.editWatchlist()
+            contentItem: Row {
+                spacing: 6
+                VNIcon {
+                    name: "filter_alt"
+                    size: 18
+                    color: stats.VN.ink
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    text: stats.panel.watchlistButtonText
+                    textFormat: Text.PlainText
+                    color: stats.VN.ink
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
 
         SectionToggle {
             visible: statsState.showInsights

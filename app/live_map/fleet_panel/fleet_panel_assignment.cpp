@@ -2,6 +2,7 @@
 #include "live_map/fleet/map_assignment_flow.h"
 #include "live_map/fleet_panel/fleet_asset_menu.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
+#include "live_map/fleet_panel/fleet_selection_actions.h"
 #include "live_map/screen/live_map_screen_state.h"
 
 #include <QRegularExpression>
@@ -77,6 +78,49 @@ bool FleetPanelState::categoryActionsEnabled() const
 QStringList FleetPanelState::assignmentAssetIds() const
 {
     return m_assignment ? m_assignment->assetIds() : QStringList();
+}
+
+bool FleetPanelState::selectedActionsShown() const
+{
+    return m_screen && m_assignment && m_screen->categoryActionsAvailable();
+}
+
+bool FleetPanelState::selectedActionsEnabled() const
+{
+    return selectedAssetActions(selectedCount(), selectedActionsShown(), categoryBusy()).enabled;
+}
+
+QString FleetPanelState::selectedActionsTooltip() const
+{
+    return selectedAssetActions(selectedCount(), selectedActionsShown(), categoryBusy()).tooltip;
+}
+
+bool FleetPanelState::categoryBusy() const
+{
+    return m_assignment && m_assignment->busy();
+}
+
+void FleetPanelState::chooseSelectedAssetAction(const QString& value)
+{
+    if (!m_screen || !selectedActionsEnabled())
+        return;
+    // A copy: the selection may change while the picker is open.
+    QStringList ids = m_screen->selection().selection.values();
+    ids.sort();
+    auto running = value == u"site" ? setAssetSite(std::move(ids)) : setAssetCategories(std::move(ids));
+    Q_UNUSED(running);
+}
+
+QString FleetPanelState::watchlistButtonText() const
+{
+    const qsizetype rules = m_screen ? m_screen->filters().watchlistRules.size() : 0;
+    return rules > 0 ? QStringLiteral("Watchlist · %1 rules").arg(rules) : QStringLiteral("Watchlist");
+}
+
+void FleetPanelState::editWatchlist()
+{
+    if (m_screen)
+        m_screen->requestWatchlistEditor();
 }
 
 QString FleetPanelState::dragScopeKey() const

@@ -101,6 +101,17 @@ class FleetPanelState : public QObject
     Q_PROPERTY(QStringList assignmentAssetIds READ assignmentAssetIds NOTIFY changed)
     /// Drags carry it; a drop under another key is refused.
     Q_PROPERTY(QString dragScopeKey READ dragScopeKey NOTIFY changed)
+    /// The selection block's "Set…" menu: there while assignment is offered, enabled for 1 to
+    /// 100 selected assets while no flow runs.
+    Q_PROPERTY(bool selectedActionsShown READ selectedActionsShown NOTIFY changed)
+    Q_PROPERTY(bool selectedActionsEnabled READ selectedActionsEnabled NOTIFY changed)
+    Q_PROPERTY(QString selectedActionsTooltip READ selectedActionsTooltip NOTIFY changed)
+    Q_PROPERTY(bool categoryBusy READ categoryBusy NOTIFY changed)
+    /// The watchlist button: "Watchlist · N rules", else "Watchlist".
+    Q_PROPERTY(QString watchlistButtonText READ watchlistButtonText NOTIFY changed)
+    Q_PROPERTY(bool hasWatchlistRules READ hasWatchlistRules NOTIFY changed)
+    /// The menu's least height: 36 at the compact density, else 44.
+    Q_PROPERTY(double selectedActionsHeight READ selectedActionsHeight NOTIFY changed)
 
 public:
     explicit FleetPanelState(QObject* parent = nullptr);
@@ -177,6 +188,18 @@ public:
     bool assetActionsShown() const;
     bool categoryActionsEnabled() const;
     QStringList assignmentAssetIds() const;
+    bool selectedActionsShown() const;
+    bool selectedActionsEnabled() const;
+    QString selectedActionsTooltip() const;
+    bool categoryBusy() const;
+    double selectedActionsHeight() const { return m_screen ? m_screen->panelHeaderHeight() : 44; }
+    QString watchlistButtonText() const;
+    bool hasWatchlistRules() const { return m_screen && !m_screen->filters().watchlistRules.isEmpty(); }
+    /// Opens the watchlist editor through the map's controls.
+    Q_INVOKABLE void editWatchlist();
+    /// A "Set…" entry chosen: "site" opens the site picker for the selected assets, anything
+    /// else the category picker.
+    Q_INVOKABLE void chooseSelectedAssetAction(const QString& value);
     QString dragScopeKey() const;
     /// The asset's client as its tile shows it: its own, else its customer's or site's.
     std::optional<QString> assetClientId(const LiveMapAsset& asset) const;

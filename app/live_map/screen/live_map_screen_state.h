@@ -517,6 +517,9 @@ public:
     bool beginLocating();
     /// The request's answer: a position replaces the last one; a failure keeps it and says why.
     void endLocating(std::optional<GeoPoint> point, std::optional<double> accuracy, std::optional<QString> error);
+    /// Asks the map's controls to open the watchlist editor over the current rules; nothing
+    /// while the screen is not active.
+    void requestWatchlistEditor();
 
     // ---- display and tiles ------------------------------------------------------------------
     void setKeepAwake(bool on);
@@ -549,6 +552,8 @@ signals:
     void searchFocusRequested();
     /// The device position is asked for (see requestMyLocation).
     void myLocationRequested();
+    /// The watchlist editor is asked for (see requestWatchlistEditor).
+    void watchlistEditorRequested();
     void historyRequested(const QString& assetId, vantorel::HistoryPanelType panel);
     void immobilisationReset();
     /// The selected asset's immobilisation is to be checked again (after a refresh).

@@ -258,6 +258,12 @@ void LiveMapScreenState::requestMyLocation()
         emit myLocationRequested();
 }
 
+void LiveMapScreenState::requestWatchlistEditor()
+{
+    if (!m_released && m_scope.active)
+        emit watchlistEditorRequested();
+}
+
 bool LiveMapScreenState::beginLocating()
 {
     if (m_released || m_tools.locating || !m_scope.active)
