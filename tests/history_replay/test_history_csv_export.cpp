@@ -166,6 +166,36 @@ private slots:
                         "\"2024-05-01T10:00:00.000\",\"\",\"\",\"\",\"2\",\"1\",\"3\",\"2024-05-01T00:00:00Z\"");
     }
 
+    // A long history is written in pieces: every row in record order, and a key that only a
+    // late or an early record carries still has its column.
+    void aLongHistoryKeepsItsRowsAndKeysAcrossPieces()
+    {
+        QList<Json> features;
+        const int count = 9001;
+        for (int i = 0; i < count; ++i) {
+            Json properties{{"n", i}};
+            if (i == 0)
+                properties["early"] = "first";
+            if (i == 8500)
+                properties["late"] = "last";
+            features.append(feature(t0 + i * second, std::nullopt, properties));
+        }
+        const QByteArray bytes = history_csv::csv(historyOf(features), QTimeZone::utc());
+        const QList<QByteArray> lines = bytes.mid(3).split('\n');
+        QCOMPARE(lines.size(), count + 1);
+        QCOMPARE(lines.at(0), QByteArray("\"Time\",\"Event\",\"Latitude\",\"Longitude\",\"early\",\"late\",\"n\","
+                                         "\"record_time\"\r"));
+        for (int i = 0; i < count; ++i) {
+            const QByteArray early = i == 0 ? "first" : "";
+            const QByteArray late = i == 8500 ? "last" : "";
+            const QByteArray row = "\"" + history_csv::localTime(t0 + i * second, QTimeZone::utc()).toLatin1()
+                + "\",\"\",\"\",\"\",\"" + early + "\",\"" + late + "\",\"" + QByteArray::number(i) + "\",\""
+                + QByteArray::fromStdString(iso(t0 + i * second)) + "\"" + (i + 1 < count ? "\r" : "");
+            if (lines.at(i + 1) != row)
+                QFAIL(qPrintable(QStringLiteral("row %1: %2").arg(i).arg(QString::fromUtf8(lines.at(i + 1)))));
+        }
+    }
+
     void escapedTextsAndZoneChanges()
     {
         const QTimeZone sydney("Australia/Sydney");
