@@ -81,8 +81,9 @@ struct ComparisonScreen
     RecordingTiles tiles;
     std::unique_ptr<HistoryComparisonScreenState> state;
 
+    /// `adjust` changes the inputs before the screen is made.
     explicit ComparisonScreen(const QString& token, bool loadFails = false,
-                              std::function<void(HistoryComparisonBasemap&)> basemap = {})
+                              std::function<void(HistoryComparisonInputs&)> adjust = {})
     {
         HistoryComparisonInputs inputs(LiveMapAsset::fromJson(QStringLiteral("42"), Json{{"reference", "UTE-3"}}),
                                        {LiveMapAsset::fromJson(QStringLiteral("9"), Json{{"name", "<b>Tipper</b>"}})});
@@ -94,8 +95,6 @@ struct ComparisonScreen
         inputs.basemap.token = token;
         inputs.basemap.tileProvider = &tiles;
         inputs.basemap.tileOrigin = QUrl(QStringLiteral("https://tiles.invalid"));
-        if (basemap)
-            basemap(inputs.basemap);
         QList<Json> features;
         for (int i = 0; i <= 90; i += 3)
             features.append(feature(t0 + day + i * minute, northOf(i / 2.0), {{"speed", 30 + i}}));
@@ -105,6 +104,8 @@ struct ComparisonScreen
                 throw LiveMapException(QStringLiteral("The platform is busy."));
             return loadedHistory(right);
         };
+        if (adjust)
+            adjust(inputs);
         state = std::make_unique<HistoryComparisonScreenState>(inputs, clock, nullptr, QTimeZone(10 * 3600));
     }
 
@@ -683,10 +684,10 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(QString, chosen);
         QFETCH(QString, style);
-        ComparisonScreen comparison(QStringLiteral("pk.test-token"), false, [&](HistoryComparisonBasemap& basemap) {
-            basemap.satellite = satellite;
-            basemap.darkMap = dark;
-            basemap.mapboxStyle = chosen;
+        ComparisonScreen comparison(QStringLiteral("pk.test-token"), false, [&](HistoryComparisonInputs& inputs) {
+            inputs.basemap.satellite = satellite;
+            inputs.basemap.darkMap = dark;
+            inputs.basemap.mapboxStyle = chosen;
         });
         QmlHarness harness(QSize(1100, 800));
         QVERIFY(harness.loadInline(comparisonView, comparison.properties()));
@@ -697,6 +698,34 @@ private slots:
                                               + QStringLiteral("/tiles/512/{z}/{x}/{y}?access_token=pk.test-token"));
             QCOMPARE(map->attribution().endsWith(QStringLiteral(" \u00B7 \u00A9 Maxar")), satellite);
         }
+    }
+
+    // A side whose records carry no position: the map opens on the whole country, cannot fit,
+    // and says so; the other side is untouched.
+    void aSideWithoutPositionsSaysSo()
+    {
+        ComparisonScreen comparison(QStringLiteral("pk.test-token"), false, [](HistoryComparisonInputs& inputs) {
+            QList<Json> features;
+            for (int i = 0; i <= 90; i += 3)
+                features.append(feature(t0 + day + i * minute, std::nullopt, {{"speed", 30}}));
+            const AssetHistory unpositioned = historyOf(features);
+            inputs.fetchHistory = [unpositioned](const QString&, const AssetHistoryWindow&) {
+                return loadedHistory(unpositioned);
+            };
+        });
+        QmlHarness harness(QSize(1100, 800));
+        QVERIFY(harness.loadInline(comparisonView, comparison.properties()));
+        QTRY_VERIFY(comparison.state->rightMap() != nullptr);
+        QVERIFY(harness.waitForFrame());
+        HistoryComparisonMapState* right = comparison.state->rightMap();
+        QVERIFY(!right->fitEnabled());
+        QCOMPARE(right->initialCentre().latitude, -25.0);
+        QCOMPARE(right->initialCentre().longitude, 134.0);
+        QCOMPARE(right->initialZoom(), 4.0);
+        QTRY_VERIFY(harness.findInWindow("history-comparison-no-positions-comparison")->isVisible());
+        QVERIFY(!harness.findInWindow("history-comparison-fit-comparison")->isEnabled());
+        QVERIFY(!harness.findInWindow("history-comparison-no-positions-original")->isVisible());
+        QVERIFY(harness.findInWindow("history-comparison-fit-original")->isEnabled());
     }
 
     void aFailedComparisonShowsItsRetry()
