@@ -1,14 +1,20 @@
 // A loaded history of 1, 31 and 92 days (a record every 10 s: about 800,000 at 92 days) with a
 // working day of trips and halts: the activity timeline, the event index, one replay tick and the
-// CSV file with its size. The 92-day history carries a few property keys only; the 80-key rows are
-// run at 1 and 31 days, where the records' property texts still fit beside the other programs
-// that share the machine.
+// CSV file with its size, the UI thread's longest stall while an export is built and saved
+// through the Linux host, and the comparison geometry of two 400,000-record sides. The 92-day
+// history carries a few property keys only; the 80-key rows are run at 1, 9 and 31 days, where
+// the records' property texts still fit beside the other programs that share the machine.
 
 #include "core/digest.h"
+#include "engine/in_process_messenger.h"
+#include "host/linux/map_files_service.h"
+#include "live_map/client/live_map_api.h"
 #include "live_map/history/asset_history.h"
 #include "live_map/history_replay/history_bookmarks.h"
+#include "live_map/history_replay/history_comparison.h"
 #include "live_map/history_replay/history_csv_export.h"
 #include "live_map/history_replay/history_event_index.h"
+#include "live_map/history_replay/history_exports.h"
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history_replay/history_replay_timeline.h"
 #include "support/core/fake_clock.h"
@@ -17,14 +23,17 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -144,6 +153,93 @@ void csvFile(benchmark::State& state)
     state.counters["save_limit_bytes"] = 52428800;
 }
 
+// Whether the export saved its file; a refusal is an answer too (QCoro's waitFor would wait
+// for good on an exception).
+QCoro::Task<bool> savedBy(HistoryExports& exports, HistoryExportRequest request)
+{
+    try {
+        co_return (co_await exports.exportHistory(std::move(request))).has_value();
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+// A CSV export from the history screen's side, saved through the Linux host's channel into
+// a folder the dialog "chose" at once: the longest the UI thread went without running its
+// 1 ms timer while the file was built, handed over and written (or refused over the limit).
+void csvStall(benchmark::State& state)
+{
+    const AssetHistory& loaded = history(int(state.range(0)), int(state.range(1)));
+    FakeClock clock;
+    LiveMapApi api(QUrl(QStringLiteral("https://fleet.example.test")),
+                   []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    QTemporaryDir folder;
+    const QString chosen = QDir(folder.path()).filePath(QStringLiteral("records.csv"));
+    engine::InProcessMessenger messenger;
+    const host::MapFilesService service(messenger.hostEnd(), [] { return nullptr; }, nullptr,
+                                        [&](const QString&, auto answer) { answer(chosen); });
+    HistoryExports exports(api, clock, {}, folder.path(), &messenger.appEnd());
+    double longestMs = 0;
+    bool saved = false;
+    for (auto _ : state) {
+        HistoryExportRequest request;
+        request.history = loaded;
+        request.zone = QTimeZone(10 * 3600);
+        request.window = AssetHistoryWindow::forDay(QDate(2024, 5, 1), request.zone);
+        QElapsedTimer sinceTick;
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        ticks.setInterval(1);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longestMs = std::max(longestMs, double(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        ticks.start();
+        sinceTick.start();
+        saved = QCoro::waitFor(savedBy(exports, std::move(request)));
+        longestMs = std::max(longestMs, double(sinceTick.nsecsElapsed()) / 1e6);
+        ticks.stop();
+        QFile::remove(chosen);
+    }
+    state.counters["longest_stall_ms"] = longestMs;
+    state.counters["saved"] = saved ? 1 : 0;
+}
+
+// Both sides of a comparison of 400,000 records each: the positions and track lines of each
+// map, made again for a new records list and kept for the same one.
+void comparisonGeometry(benchmark::State& state)
+{
+    const QList<AssetHistoryRecord>& all = history(92, 8).records();
+    const qsizetype half = std::min<qsizetype>(400000, all.size() / 2);
+    const QList<AssetHistoryRecord> first = all.mid(0, half);
+    const QList<AssetHistoryRecord> second = all.mid(half, half);
+    HistoryComparisonMapState original(QStringLiteral("Original"), Qt::blue, {}, QTimeZone::utc());
+    HistoryComparisonMapState comparison(QStringLiteral("Comparison"), Qt::red, {}, QTimeZone::utc());
+    const bool sameList = state.range(0) == 1;
+    ComparisonRecords kept[2] = {std::make_shared<const QList<AssetHistoryRecord>>(first),
+                                 std::make_shared<const QList<AssetHistoryRecord>>(second)};
+    original.setRecords(kept[0]);
+    comparison.setRecords(kept[1]);
+    for (auto _ : state) {
+        if (sameList) {
+            original.setRecords(kept[0]);
+            comparison.setRecords(kept[1]);
+        } else {
+            // Another list of the same records: the geometry is built again.
+            original.setRecords(std::make_shared<const QList<AssetHistoryRecord>>(first));
+            comparison.setRecords(std::make_shared<const QList<AssetHistoryRecord>>(second));
+            state.PauseTiming();
+            // The fit waits for the frame after; without a map it does nothing.
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(original.lineCount() + comparison.lineCount());
+    }
+    state.counters["records_a_side"] = double(half);
+    state.counters["lines"] = double(original.lineCount() + comparison.lineCount());
+    state.SetLabel(sameList ? "same lists" : "new lists");
+}
+
 // A group holding the most bookmarks it takes, with no sync engine: every load and put reads
 // and writes the whole file.
 void bookmarks(benchmark::State& state)
@@ -188,6 +284,9 @@ BENCHMARK(timeline)->Args({1, 8})->Args({31, 8})->Args({92, 8})->Unit(benchmark:
 BENCHMARK(eventIndex)->Args({1, 8})->Args({31, 8})->Args({92, 8})->Unit(benchmark::kMillisecond);
 BENCHMARK(replayTick)->Args({92, 8})->Unit(benchmark::kMicrosecond);
 BENCHMARK(csvFile)->Args({1, 80})->Args({31, 80})->Args({92, 8})->Unit(benchmark::kMillisecond)->Iterations(1);
+// 9 days of 80 keys is the longest of these histories whose file the host still takes.
+BENCHMARK(csvStall)->Args({9, 80})->Args({31, 80})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(comparisonGeometry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // After the table, one line per figure the area is held to: wall and processor time (the
 // event index also reads on pool threads, which the processor time of the caller leaves out),
@@ -221,6 +320,8 @@ public:
             {"eventIndex/31/8", "event index at 31 days", 0},
             {"eventIndex/92/8", "event index at 92 days", 80},
             {"replayTick/92/8", "one replay tick at 92 days", 0.02},
+            {"comparisonGeometry/0", "comparison geometry, 2 x 400,000 records, new lists", 60},
+            {"comparisonGeometry/1", "comparison geometry, 2 x 400,000 records, same lists (kept)", 0},
         };
         std::printf("\n");
         for (const Run& run : m_runs) {
@@ -239,10 +340,20 @@ public:
             if (name.rfind("csvFile/", 0) == 0) {
                 const std::string fixture = name.substr(8, name.find("/iterations") - 8);
                 const double bytes = run.counters.at("file_bytes");
+                const double days = std::stod(fixture.substr(0, fixture.find('/')));
                 const double rate = bytes / (wall / 1000.0) / 1e6;
-                std::printf("CSV file of %s (days/keys): %.0f bytes (save limit 52428800: %s), %.0f MB/s | goal > 100 MB/s: %s\n",
-                            fixture.c_str(), bytes, bytes <= 52428800 ? "fits" : "OVER", rate,
-                            rate > 100 ? "met" : "NOT MET");
+                std::printf("CSV file of %s (days/keys): %.0f bytes (save limit 52428800: %s; the limit holds %.1f "
+                            "days of this history), %.0f MB/s | goal > 100 MB/s: %s\n",
+                            fixture.c_str(), bytes, bytes <= 52428800 ? "fits" : "OVER", 52428800 / (bytes / days),
+                            rate, rate > 100 ? "met" : "NOT MET");
+            }
+            if (name.rfind("csvStall/", 0) == 0) {
+                const std::string fixture = name.substr(9, name.find("/iterations") - 9);
+                const double stall = run.counters.at("longest_stall_ms");
+                std::printf("CSV export of %s (days/keys) through the Linux host (%s): longest UI-thread stall "
+                            "%.1f ms | goal < 16 ms: %s\n",
+                            fixture.c_str(), run.counters.at("saved") > 0 ? "saved" : "refused", stall,
+                            stall < 16 ? "met" : "NOT MET");
             }
         }
     }

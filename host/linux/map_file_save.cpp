@@ -1,9 +1,13 @@
 #include "host/linux/map_file_save.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QUuid>
 
 namespace vantorel::host {
@@ -91,11 +95,22 @@ void MapFileSave::save(const engine::MethodCall& call, std::shared_ptr<engine::M
                       result->success();
                       return;
                   }
-                  if (const std::optional<QString> failure = map_file_save::writeOver(*path, content)) {
-                      result->error(QStringLiteral("platform_failed"), *failure);
-                      return;
-                  }
-                  result->success(engine::EncodableValue(QFileInfo(*path).fileName()));
+                  // Tens of megabytes take longer than a frame to write: written on the pool,
+                  // answered on this thread.
+                  auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+                  QFuture<std::optional<QString>> written = promise->future();
+                  promise->start();
+                  QThreadPool::globalInstance()->start([promise, target = *path, content] {
+                      promise->addResult(map_file_save::writeOver(target, content));
+                      promise->finish();
+                  });
+                  written.then(QCoreApplication::instance(),
+                               [result, name = QFileInfo(*path).fileName()](std::optional<QString> failure) {
+                                   if (failure)
+                                       result->error(QStringLiteral("platform_failed"), *failure);
+                                   else
+                                       result->success(engine::EncodableValue(name));
+                               });
               });
 }
 

@@ -97,6 +97,105 @@ private slots:
                                 "\"'-x\",\"\",\"2024-05-01T00:01:00.000000Z\",\"-2.25\""));
     }
 
+    // A property's value as the platform sends it, and its cell: the texts are read from the
+    // reply itself, so escapes and number forms are those of the wire.
+    void propertyCells_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("cell");
+        QTest::newRow("comma") << QByteArray(R"("a,b")") << QByteArray(R"("a,b")");
+        QTest::newRow("line feed") << QByteArray("\"one\\ntwo\"") << QByteArray("\"one\ntwo\"");
+        QTest::newRow("carriage return and line feed") << QByteArray("\"a\\r\\nb\"") << QByteArray("\"a\r\nb\"");
+        QTest::newRow("escaped quotes doubled") << QByteArray("\"say \\\"hi\\\"\"") << QByteArray(R"("say ""hi""")");
+        QTest::newRow("backslash") << QByteArray("\"C:\\\\temp\"") << QByteArray("\"C:\\temp\"");
+        QTest::newRow("non-ASCII as sent") << QByteArray("\"caf\xC3\xA9 \xE6\x9D\xB1\"")
+                                           << QByteArray("\"caf\xC3\xA9 \xE6\x9D\xB1\"");
+        QTest::newRow("non-ASCII escaped") << QByteArray("\"caf\\u00e9\"") << QByteArray("\"caf\xC3\xA9\"");
+        QTest::newRow("surrogate pair escaped")
+            << QByteArray("\"\\ud83d\\ude9a\"") << QByteArray("\"\xF0\x9F\x9A\x9A\"");
+        QTest::newRow("formula with quotes") << QByteArray("\"=HYPERLINK(\\\"x\\\")\"")
+                                             << QByteArray("\"'=HYPERLINK(\"\"x\"\")\"");
+        QTest::newRow("escaped tab first") << QByteArray("\"\\tx\"") << QByteArray("\"'\tx\"");
+        QTest::newRow("escaped carriage return first") << QByteArray("\"\\rx\"") << QByteArray("\"'\rx\"");
+        QTest::newRow("negative decimal as text") << QByteArray(R"("-12.5")") << QByteArray(R"("-12.5")");
+        QTest::newRow("exponent as text is no plain decimal") << QByteArray(R"("-1e5")") << QByteArray(R"("'-1e5")");
+        QTest::newRow("a lone minus") << QByteArray(R"("-")") << QByteArray(R"("'-")");
+        QTest::newRow("empty text") << QByteArray(R"("")") << QByteArray(R"("")");
+        QTest::newRow("whole number") << QByteArray("42") << QByteArray(R"("42")");
+        QTest::newRow("negative whole number") << QByteArray("-7") << QByteArray(R"("-7")");
+        QTest::newRow("negative decimal") << QByteArray("-33.5") << QByteArray(R"("-33.5")");
+        QTest::newRow("trailing zeros") << QByteArray("2.50") << QByteArray(R"("2.5")");
+        QTest::newRow("exponent form") << QByteArray("1E5") << QByteArray(R"("100000.0")");
+        QTest::newRow("below the decimal range") << QByteArray("0.0000001") << QByteArray(R"("1e-7")");
+        QTest::newRow("shortest round trip") << QByteArray("0.30000000000000004")
+                                             << QByteArray(R"("0.30000000000000004")");
+        QTest::newRow("largest unsigned") << QByteArray("18446744073709551615")
+                                          << QByteArray(R"("18446744073709551615")");
+        QTest::newRow("true") << QByteArray("true") << QByteArray(R"("true")");
+        QTest::newRow("false") << QByteArray("false") << QByteArray(R"("false")");
+        QTest::newRow("null") << QByteArray("null") << QByteArray(R"("")");
+        QTest::newRow("object") << QByteArray(R"({"a":"x,y","b":[1,-2]})")
+                                << QByteArray(R"("{""a"":""x,y"",""b"":[1,-2]}")");
+        QTest::newRow("list") << QByteArray(R"(["=x", 2])") << QByteArray(R"("[""=x"",2]")");
+    }
+
+    void propertyCells()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, cell);
+        const QByteArray reply =
+            R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[{"type":"Feature",)"
+            R"("geometry":{"type":"Point","coordinates":[151.25,-33.875]},"properties":{"v":)"
+            + value + R"(,"record_time":"2024-05-01T00:00:00Z"}}]}}})";
+        const QByteArray bytes = history_csv::csv(AssetHistory::fromBytes(reply), QTimeZone(10 * 3600));
+        QCOMPARE(bytes,
+                 "\xEF\xBB\xBF\"Time\",\"Event\",\"Latitude\",\"Longitude\",\"record_time\",\"v\"\r\n"
+                 "\"2024-05-01T10:00:00.000\",\"\",\"-33.875\",\"151.25\",\"2024-05-01T00:00:00Z\","
+                     + cell);
+    }
+
+    // Keys the reply escapes sort one way as written and another way as texts: each value still
+    // lands under its own key.
+    void escapedKeysKeepTheirValues()
+    {
+        const QByteArray reply =
+            R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[{"type":"Feature",)"
+            "\"geometry\":null,\"properties\":{\"a!\":1,\"a\\n\":2,\"a\\\"\":3,\"record_time\":\"2024-05-01T00:00:00Z\"}}]}}}";
+        const QByteArray bytes = history_csv::csv(AssetHistory::fromBytes(reply), QTimeZone(10 * 3600));
+        QCOMPARE(bytes, "\xEF\xBB\xBF\"Time\",\"Event\",\"Latitude\",\"Longitude\",\"a\n\",\"a!\",\"a\"\"\",\"record_time\"\r\n"
+                        "\"2024-05-01T10:00:00.000\",\"\",\"\",\"\",\"2\",\"1\",\"3\",\"2024-05-01T00:00:00Z\"");
+    }
+
+    // A long history is written in pieces: every row in record order, and a key that only a
+    // late or an early record carries still has its column.
+    void aLongHistoryKeepsItsRowsAndKeysAcrossPieces()
+    {
+        QList<Json> features;
+        const int count = 9001;
+        for (int i = 0; i < count; ++i) {
+            Json properties{{"n", i}};
+            if (i == 0)
+                properties["early"] = "first";
+            if (i == 8500)
+                properties["late"] = "last";
+            features.append(feature(t0 + i * second, std::nullopt, properties));
+        }
+        const QByteArray bytes = history_csv::csv(historyOf(features), QTimeZone::utc());
+        const QList<QByteArray> lines = bytes.mid(3).split('\n');
+        QCOMPARE(lines.size(), count + 1);
+        QCOMPARE(lines.at(0), QByteArray("\"Time\",\"Event\",\"Latitude\",\"Longitude\",\"early\",\"late\",\"n\","
+                                         "\"record_time\"\r"));
+        for (int i = 0; i < count; ++i) {
+            const QByteArray early = i == 0 ? "first" : "";
+            const QByteArray late = i == 8500 ? "last" : "";
+            const QByteArray row = "\"" + history_csv::localTime(t0 + i * second, QTimeZone::utc()).toLatin1()
+                + "\",\"\",\"\",\"\",\"" + early + "\",\"" + late + "\",\"" + QByteArray::number(i) + "\",\""
+                + QByteArray::fromStdString(iso(t0 + i * second)) + "\"" + (i + 1 < count ? "\r" : "");
+            if (lines.at(i + 1) != row)
+                QFAIL(qPrintable(QStringLiteral("row %1: %2").arg(i).arg(QString::fromUtf8(lines.at(i + 1)))));
+        }
+    }
+
     void escapedTextsAndZoneChanges()
     {
         const QTimeZone sydney("Australia/Sydney");

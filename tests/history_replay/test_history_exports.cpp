@@ -1,10 +1,12 @@
 #include "replay_tests.h"
 
+#include "engine/channel_exceptions.h"
 #include "engine/in_process_messenger.h"
 #include "engine/method_channel.h"
 #include "history_replay/replay_fixture.h"
 #include "host/linux/map_files_service.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/history_replay/history_csv_export.h"
 #include "live_map/history_replay/history_exports.h"
 #include "live_map/sim_harness.h"
 #include "live_map/task_runner.h"
@@ -12,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -356,6 +359,53 @@ private slots:
                             "\"2024-05-01T10:20:00.000\",\"\",\"-27.33940236866368\",\"152.9598635897806\","
                             "\"Kessels Road, Brisbane QLD\",\"184\",\"true\",\"true\",\"2024-05-01T00:20:00Z\","
                             "\"2024-05-01T00:20:00Z\",\"42.0\""));
+        QVERIFY(QDir(m_documents.path()).isEmpty());
+    }
+
+    // The Linux host takes files of up to 52,428,800 bytes: a CSV file one byte longer is
+    // refused before any dialog, with the host's sentence, and nothing is written anywhere.
+    void aCsvFileOverTheHostsLimitIsRefused_data()
+    {
+        QTest::addColumn<qsizetype>("beyond");
+        QTest::newRow("at the limit") << qsizetype(0);
+        QTest::newRow("one byte over") << qsizetype(1);
+    }
+
+    void aCsvFileOverTheHostsLimitIsRefused()
+    {
+        QFETCH(qsizetype, beyond);
+        const qsizetype limit = 52428800;
+        auto historyWithNote = [](qsizetype length) {
+            return AssetHistory::fromBytes(
+                R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[{"type":"Feature",)"
+                R"("geometry":null,"properties":{"record_time":"2024-05-01T00:00:00Z","note":")"
+                + QByteArray(length, 'x') + R"("}}]}}})");
+        };
+        const qsizetype shortFile = history_csv::csv(historyWithNote(10), QTimeZone(10 * 3600)).size();
+        HistoryExportRequest request = requestFor(Format::csv);
+        request.history = historyWithNote(10 + limit - shortFile + beyond);
+
+        QTemporaryDir chosenFolder;
+        const QString chosen = QDir(chosenFolder.path()).filePath(QStringLiteral("records.csv"));
+        int dialogs = 0;
+        engine::InProcessMessenger messenger;
+        const host::MapFilesService service(messenger.hostEnd(), [] { return nullptr; }, nullptr,
+                                            [&](const QString&, auto answer) {
+                                                ++dialogs;
+                                                answer(chosen);
+                                            });
+        HistoryExports exports(*m_client->api, m_client->clock, {}, m_documents.path(), &messenger.appEnd());
+        if (beyond == 0) {
+            QCOMPARE(run(exports.exportHistory(request)), QStringLiteral("Saved records.csv"));
+            QCOMPARE(QFileInfo(chosen).size(), limit);
+            QCOMPARE(dialogs, 1);
+        } else {
+            const auto refused = failureOf<engine::PlatformException>(exports.exportHistory(request));
+            QCOMPARE(refused.code(), QStringLiteral("invalid_report"));
+            QCOMPARE(QString::fromUtf8(refused.what()), QStringLiteral("Invalid report file."));
+            QCOMPARE(dialogs, 0);
+            QVERIFY(!QFileInfo::exists(chosen));
+        }
         QVERIFY(QDir(m_documents.path()).isEmpty());
     }
 

@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapHistoryReplay();
@@ -79,7 +81,9 @@ struct ComparisonScreen
     RecordingTiles tiles;
     std::unique_ptr<HistoryComparisonScreenState> state;
 
-    explicit ComparisonScreen(const QString& token, bool loadFails = false)
+    /// `adjust` changes the inputs before the screen is made.
+    explicit ComparisonScreen(const QString& token, bool loadFails = false,
+                              std::function<void(HistoryComparisonInputs&)> adjust = {})
     {
         HistoryComparisonInputs inputs(LiveMapAsset::fromJson(QStringLiteral("42"), Json{{"reference", "UTE-3"}}),
                                        {LiveMapAsset::fromJson(QStringLiteral("9"), Json{{"name", "<b>Tipper</b>"}})});
@@ -100,6 +104,8 @@ struct ComparisonScreen
                 throw LiveMapException(QStringLiteral("The platform is busy."));
             return loadedHistory(right);
         };
+        if (adjust)
+            adjust(inputs);
         state = std::make_unique<HistoryComparisonScreenState>(inputs, clock, nullptr, QTimeZone(10 * 3600));
     }
 
@@ -288,6 +294,32 @@ private slots:
         QVERIFY(!replay.toolbar.rangeShown());
         QCOMPARE(replay.toolbar.endClock(), QStringLiteral("12:00:00"));
         QCOMPARE(replay.toolbar.bands().size(), 3);
+    }
+
+    // The track spans the range: bands are cut at its edges, a band wholly outside is not
+    // drawn, and what is inside fills the track in proportion. The trip runs 10:10 to 11:10.
+    void trackBandsInARange_data()
+    {
+        QTest::addColumn<int>("fromMinute");
+        QTest::addColumn<int>("toMinute");
+        QTest::addColumn<QList<double>>("edges");
+        QTest::newRow("inside the trip") << 20 << 40 << QList<double>{0, 1};
+        QTest::newRow("across the trip's end") << 40 << 100 << QList<double>{0, 0.5, 0.5, 1};
+        QTest::newRow("after the trip") << 80 << 120 << QList<double>{0, 1};
+        QTest::newRow("across the trip's start") << 0 << 40 << QList<double>{0, 0.25, 0.25, 1};
+    }
+
+    void trackBandsInARange()
+    {
+        QFETCH(int, fromMinute);
+        QFETCH(int, toMinute);
+        QFETCH(QList<double>, edges);
+        Replay replay;
+        QVERIFY(replay.controller.setRange(t0 + fromMinute * minute, t0 + toMinute * minute));
+        QList<double> drawn;
+        for (const QVariant& band : replay.toolbar.bands())
+            drawn << band.toMap().value("left").toDouble() << band.toMap().value("right").toDouble();
+        QCOMPARE(drawn, edges);
     }
 
     void menuTogglesReachTheController()
@@ -628,6 +660,72 @@ private slots:
         QVERIFY(harness.findInWindow("history-comparison-tiles-comparison")->isVisible());
         QVERIFY(comparison.state->leftMap()->tileTemplate().isEmpty());
         QCOMPARE(comparison.tiles.asked, QStringList());
+    }
+
+    // Both maps ask for the style the basemap names; satellite imagery wins over a chosen style
+    // and the dark theme, and its attribution names the imagery's source.
+    void basemapStyles_data()
+    {
+        QTest::addColumn<bool>("satellite");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("satellite over a chosen style and dark") << true << true << "outdoors-v12"
+                                                                << "satellite-streets-v12";
+        QTest::newRow("a chosen style over dark") << false << true << "outdoors-v12"
+                                                  << "outdoors-v12";
+        QTest::newRow("dark") << false << true << "" << "dark-v11";
+        QTest::newRow("streets") << false << false << "" << "streets-v12";
+    }
+
+    void basemapStyles()
+    {
+        QFETCH(bool, satellite);
+        QFETCH(bool, dark);
+        QFETCH(QString, chosen);
+        QFETCH(QString, style);
+        ComparisonScreen comparison(QStringLiteral("pk.test-token"), false, [&](HistoryComparisonInputs& inputs) {
+            inputs.basemap.satellite = satellite;
+            inputs.basemap.darkMap = dark;
+            inputs.basemap.mapboxStyle = chosen;
+        });
+        QmlHarness harness(QSize(1100, 800));
+        QVERIFY(harness.loadInline(comparisonView, comparison.properties()));
+        QTRY_VERIFY(comparison.state->rightMap() != nullptr);
+        for (HistoryComparisonMapState* map : {comparison.state->leftMap(), comparison.state->rightMap()}) {
+            QTRY_VERIFY(!map->tileTemplate().isEmpty());
+            QCOMPARE(map->tileTemplate(), QStringLiteral("https://tiles.invalid/styles/v1/mapbox/") + style
+                                              + QStringLiteral("/tiles/512/{z}/{x}/{y}?access_token=pk.test-token"));
+            QCOMPARE(map->attribution().endsWith(QStringLiteral(" \u00B7 \u00A9 Maxar")), satellite);
+        }
+    }
+
+    // A side whose records carry no position: the map opens on the whole country, cannot fit,
+    // and says so; the other side is untouched.
+    void aSideWithoutPositionsSaysSo()
+    {
+        ComparisonScreen comparison(QStringLiteral("pk.test-token"), false, [](HistoryComparisonInputs& inputs) {
+            QList<Json> features;
+            for (int i = 0; i <= 90; i += 3)
+                features.append(feature(t0 + day + i * minute, std::nullopt, {{"speed", 30}}));
+            const AssetHistory unpositioned = historyOf(features);
+            inputs.fetchHistory = [unpositioned](const QString&, const AssetHistoryWindow&) {
+                return loadedHistory(unpositioned);
+            };
+        });
+        QmlHarness harness(QSize(1100, 800));
+        QVERIFY(harness.loadInline(comparisonView, comparison.properties()));
+        QTRY_VERIFY(comparison.state->rightMap() != nullptr);
+        QVERIFY(harness.waitForFrame());
+        HistoryComparisonMapState* right = comparison.state->rightMap();
+        QVERIFY(!right->fitEnabled());
+        QCOMPARE(right->initialCentre().latitude, -25.0);
+        QCOMPARE(right->initialCentre().longitude, 134.0);
+        QCOMPARE(right->initialZoom(), 4.0);
+        QTRY_VERIFY(harness.findInWindow("history-comparison-no-positions-comparison")->isVisible());
+        QVERIFY(!harness.findInWindow("history-comparison-fit-comparison")->isEnabled());
+        QVERIFY(!harness.findInWindow("history-comparison-no-positions-original")->isVisible());
+        QVERIFY(harness.findInWindow("history-comparison-fit-original")->isEnabled());
     }
 
     void aFailedComparisonShowsItsRetry()

@@ -45,29 +45,53 @@ const AssetHistoryRecord* comparisonRecordAtOrBefore(const QList<AssetHistoryRec
     return after == records.cbegin() ? nullptr : &*(after - 1);
 }
 
-QList<QList<GeoPoint>> comparisonSegmentsFor(const QList<AssetHistoryRecord>& records)
+namespace {
+
+struct ComparisonGeometry
 {
-    QList<QList<GeoPoint>> segments;
-    QList<GeoPoint> current;
+    QList<GeoPoint> positions;
+    QList<QList<GeoPoint>> lines;
+};
+
+/// One pass over the records (each is large; the points are small): the positions, with the
+/// lines cut from them afterwards.
+ComparisonGeometry comparisonGeometryFor(const QList<AssetHistoryRecord>& records)
+{
+    ComparisonGeometry geometry;
+    QList<GeoPoint>& positions = geometry.positions;
+    positions.reserve(records.size());
+    QList<std::pair<qsizetype, qsizetype>> bounds;
+    qsizetype start = -1;
+    HistoryTimeUs last = 0;
     const auto close = [&] {
-        if (current.size() >= 2)
-            segments.append(std::move(current));
-        current = {};
+        if (start >= 0 && positions.size() - start >= 2)
+            bounds.append({start, positions.size()});
+        start = -1;
     };
-    const AssetHistoryRecord* previous = nullptr;
     for (const AssetHistoryRecord& record : records) {
         if (!record.hasPosition()) {
             close();
-            previous = nullptr;
             continue;
         }
-        if (previous && record.time - previous->time > trackGapUs)
+        if (start >= 0 && record.time - last > trackGapUs)
             close();
-        current.append({*record.latitude, *record.longitude});
-        previous = &record;
+        if (start < 0)
+            start = positions.size();
+        positions.append({*record.latitude, *record.longitude});
+        last = record.time;
     }
     close();
-    return segments;
+    geometry.lines.reserve(bounds.size());
+    for (const auto& [first, end] : bounds)
+        geometry.lines.append(positions.mid(first, end - first));
+    return geometry;
+}
+
+} // namespace
+
+QList<QList<GeoPoint>> comparisonSegmentsFor(const QList<AssetHistoryRecord>& records)
+{
+    return comparisonGeometryFor(records).lines;
 }
 
 // ---- one side's map ------------------------------------------------------------------------------
@@ -167,11 +191,9 @@ void HistoryComparisonMapState::updateGeometry()
     m_positions.clear();
     m_lines.clear();
     if (m_records) {
-        m_positions.reserve(m_records->size());
-        for (const AssetHistoryRecord& record : *m_records)
-            if (record.hasPosition())
-                m_positions.append({*record.latitude, *record.longitude});
-        m_lines = comparisonSegmentsFor(*m_records);
+        ComparisonGeometry geometry = comparisonGeometryFor(*m_records);
+        m_positions = std::move(geometry.positions);
+        m_lines = std::move(geometry.lines);
     }
     drawLines();
 }

@@ -1,16 +1,17 @@
 #include "live_map/history_replay/history_csv_export.h"
 
+#include "core/pool_chunks.h"
 #include "live_map/history_replay/history_properties_scan.h"
 
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
-#include <QStringList>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -18,25 +19,80 @@ namespace vantorel::history_csv {
 
 namespace {
 
-/// The text with each double quote doubled.
-void appendEscaped(QByteArray& out, QByteArrayView text)
+// Keys and short values are a few bytes: compared in place, not through a call.
+bool sameBytes(QByteArrayView a, QByteArrayView b)
 {
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '"') {
-            out.append(text.sliced(from, i + 1 - from));
-            out.append('"');
-            from = i + 1;
-        }
+    if (a.size() != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (p[i] != q[i])
+            return false;
     }
-    out.append(text.sliced(from));
+    return true;
 }
 
-void appendQuoted(QByteArray& out, QByteArrayView text)
+/// The file's bytes written through a raw pointer: a cell asks for room once for the most it
+/// can write, so the per-byte work is a store.
+class Sink
 {
-    out.append('"');
-    appendEscaped(out, text);
-    out.append('"');
+public:
+    explicit Sink(qsizetype reserve)
+    {
+        m_out.resize(std::max<qsizetype>(reserve, 64));
+        m_at = m_out.data();
+        m_end = m_at + m_out.size();
+    }
+
+    char* room(qsizetype bytes)
+    {
+        if (m_end - m_at < bytes)
+            grow(bytes);
+        return m_at;
+    }
+    void done(char* at) { m_at = at; }
+
+    QByteArray take()
+    {
+        m_out.resize(m_at - m_out.constData());
+        return std::move(m_out);
+    }
+
+private:
+    void grow(qsizetype bytes)
+    {
+        const qsizetype used = m_at - m_out.constData();
+        m_out.resize(std::max(m_out.size() * 2, used + bytes));
+        m_at = m_out.data() + used;
+        m_end = m_out.data() + m_out.size();
+    }
+
+    QByteArray m_out;
+    char* m_at = nullptr;
+    char* m_end = nullptr;
+};
+
+char* put(char* at, QByteArrayView text)
+{
+    std::memcpy(at, text.data(), std::size_t(text.size()));
+    return at + text.size();
+}
+
+/// The text with each double quote doubled: at most twice its size.
+char* putEscaped(char* at, QByteArrayView text)
+{
+    const char* from = text.data();
+    const char* const end = from + text.size();
+    while (from < end) {
+        const auto* quote = static_cast<const char*>(std::memchr(from, '"', std::size_t(end - from)));
+        if (!quote)
+            break;
+        at = put(at, QByteArrayView(from, quote + 1));
+        *at++ = '"';
+        from = quote + 1;
+    }
+    return put(at, QByteArrayView(from, end));
 }
 
 bool startsLikeFormula(QByteArrayView text)
@@ -65,62 +121,135 @@ bool plainDecimal(QByteArrayView text)
     return i > fraction && i == text.size();
 }
 
-void appendTextCell(QByteArray& out, QByteArrayView text)
+/// Room a text cell of `text` may take.
+qsizetype textCellRoom(QByteArrayView text)
 {
-    out.append('"');
+    return 2 * text.size() + 3;
+}
+
+char* putTextCell(char* at, QByteArrayView text)
+{
+    *at++ = '"';
     if (startsLikeFormula(text) && !plainDecimal(text))
-        out.append('\'');
-    appendEscaped(out, text);
-    out.append('"');
+        *at++ = '\'';
+    at = putEscaped(at, text);
+    *at++ = '"';
+    return at;
+}
+
+/// Number text needs at most this many bytes ("-0.00000" and 17 digits, or 17 digits,
+/// a point and "e-324").
+constexpr qsizetype numberRoom = 40;
+
+char* putNumberText(char* at, double value)
+{
+    if (value == 0)
+        return put(at, "0.0");
+    if (!std::isfinite(value))
+        return put(at, std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity"));
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    // "-d.ddde±XX": the significant digits and the power of ten of the first one.
+    const char* p = buffer;
+    if (*p == '-') {
+        *at++ = '-';
+        ++p;
+    }
+    char digits[24];
+    int count = 0;
+    for (; p < result.ptr && *p != 'e'; ++p) {
+        if (*p != '.')
+            digits[count++] = *p;
+    }
+    int exponent = 0;
+    std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, result.ptr, exponent);
+    const double magnitude = std::abs(value);
+    if (magnitude >= 1e-6 && magnitude < 1e21) {
+        const int point = exponent + 1;
+        if (point <= 0) {
+            at = put(at, "0.");
+            at = std::fill_n(at, -point, '0');
+            at = put(at, QByteArrayView(digits, count));
+        } else if (point >= count) {
+            at = put(at, QByteArrayView(digits, count));
+            at = std::fill_n(at, point - count, '0');
+            at = put(at, ".0");
+        } else {
+            at = put(at, QByteArrayView(digits, point));
+            *at++ = '.';
+            at = put(at, QByteArrayView(digits + point, count - point));
+        }
+    } else {
+        *at++ = digits[0];
+        if (count > 1) {
+            *at++ = '.';
+            at = put(at, QByteArrayView(digits + 1, count - 1));
+        }
+        at = put(at, exponent < 0 ? "e-" : "e+");
+        at = std::to_chars(at, at + 8, std::abs(exponent)).ptr;
+    }
+    return at;
 }
 
 /// A property value's text as its cell: numbers and flags bare, texts guarded, structures as
 /// their compact JSON.
-void appendPropertyCell(QByteArray& out, QByteArrayView value)
+void putPropertyCell(Sink& sink, QByteArrayView value)
 {
-    if (value.isEmpty() || value == "null") {
-        out.append("\"\"");
+    if (value.isEmpty() || sameBytes(value, "null")) {
+        sink.done(put(sink.room(2), "\"\""));
         return;
     }
     const char first = value.front();
     if (first == '"') {
         const QByteArrayView inner = value.sliced(1, value.size() - 2);
-        if (inner.contains('\\')) {
+        // Without an escape a JSON string holds no quote: the text is the cell as it stands.
+        if (std::memchr(inner.data(), '\\', std::size_t(inner.size()))) {
             const std::string text = decodeJson(value.toByteArray()).get<std::string>();
-            appendTextCell(out, QByteArrayView(text.data(), qsizetype(text.size())));
+            const QByteArrayView decoded(text.data(), qsizetype(text.size()));
+            sink.done(putTextCell(sink.room(textCellRoom(decoded)), decoded));
         } else {
-            appendTextCell(out, inner);
+            sink.done(putTextCell(sink.room(textCellRoom(inner)), inner));
         }
         return;
     }
     if (first == '{' || first == '[') {
-        appendTextCell(out, value);
+        sink.done(putTextCell(sink.room(textCellRoom(value)), value));
         return;
     }
-    if (first == 't' || first == 'f') {
-        appendQuoted(out, value);
-        return;
+    char* at = sink.room(std::max(value.size(), numberRoom) + 2);
+    *at++ = '"';
+    bool decimal = false;
+    if (first != 't' && first != 'f') {
+        for (const char c : value) {
+            if (c == '.' || c == 'e' || c == 'E') {
+                decimal = true;
+                break;
+            }
+        }
     }
-    if (value.contains('.') || value.contains('e') || value.contains('E')) {
+    if (decimal) {
         double number = 0;
         std::from_chars(value.data(), value.data() + value.size(), number);
-        out.append('"');
-        appendNumberText(out, number);
-        out.append('"');
-        return;
+        at = putNumberText(at, number);
+    } else {
+        at = put(at, value);
     }
-    appendQuoted(out, value);
+    *at++ = '"';
+    sink.done(at);
 }
 
 /// Local times of a zone, with its offset kept until its next transition.
 class LocalClock
 {
 public:
+    /// Room one time takes: "YYYY-MM-DDTHH:MM:SS.mmmuuu", with room for a long year.
+    static constexpr qsizetype room = 48;
+
     explicit LocalClock(const QTimeZone& zone)
         : m_zone(zone)
     { }
 
-    void append(QByteArray& out, HistoryTimeUs time)
+    char* put(char* at, HistoryTimeUs time)
     {
         const qint64 ms = time / 1000 - (time % 1000 < 0 ? 1 : 0);
         if (ms < m_validFrom || ms >= m_validUntil)
@@ -128,18 +257,45 @@ public:
         const qint64 local = ms + m_offsetMs;
         const qint64 days = local / 86400000 - (local % 86400000 < 0 ? 1 : 0);
         const qint64 msOfDay = local - days * 86400000;
-        const QDate date = QDate::fromJulianDay(days + 2440588);
-        char buffer[40];
+        if (days != m_day || m_dayText.isEmpty()) {
+            // The date changes once a day of records: printed once, copied after.
+            const QDate date = QDate::fromJulianDay(days + 2440588);
+            char buffer[32];
+            const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT", date.year(), date.month(), date.day());
+            m_dayText = QByteArray(buffer, n);
+            m_day = days;
+        }
+        at = vantorel::history_csv::put(at, m_dayText);
+        const int hours = int(msOfDay / 3600000);
+        const int minutes = int(msOfDay / 60000 % 60);
+        const int seconds = int(msOfDay / 1000 % 60);
+        const int millis = int(msOfDay % 1000);
+        at = twoDigits(at, hours);
+        *at++ = ':';
+        at = twoDigits(at, minutes);
+        *at++ = ':';
+        at = twoDigits(at, seconds);
+        *at++ = '.';
+        at = threeDigits(at, millis);
         const int micros = int(time - ms * 1000);
-        int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(), date.month(),
-                              date.day(), int(msOfDay / 3600000), int(msOfDay / 60000 % 60), int(msOfDay / 1000 % 60),
-                              int(msOfDay % 1000));
         if (micros != 0)
-            n += std::snprintf(buffer + n, sizeof buffer - std::size_t(n), "%03d", micros);
-        out.append(buffer, n);
+            at = threeDigits(at, micros);
+        return at;
     }
 
 private:
+    static char* twoDigits(char* at, int value)
+    {
+        *at++ = char('0' + value / 10);
+        *at++ = char('0' + value % 10);
+        return at;
+    }
+    static char* threeDigits(char* at, int value)
+    {
+        *at++ = char('0' + value / 100);
+        return twoDigits(at, value % 100);
+    }
+
     void refresh(qint64 ms)
     {
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
@@ -160,61 +316,34 @@ private:
     qint64 m_offsetMs = 0;
     qint64 m_validFrom = 0;
     qint64 m_validUntil = 0;
+    qint64 m_day = 0;
+    QByteArray m_dayText;
 };
+
+bool bytesBefore(QByteArrayView a, QByteArrayView b)
+{
+    const int order = std::memcmp(a.data(), b.data(), std::size_t(std::min(a.size(), b.size())));
+    return order < 0 || (order == 0 && a.size() < b.size());
+}
+
+/// The place of `key` in `sorted` (byte order): next to the last key found when the record's
+/// keys come in that order (as stored they nearly always do), else by a search.
+std::size_t findKey(const std::vector<QByteArrayView>& sorted, std::size_t next, QByteArrayView key)
+{
+    // A record without one or two of the keys its neighbours have still walks along.
+    for (std::size_t at = next; at < std::min(next + 3, sorted.size()); ++at) {
+        if (sameBytes(sorted[at], key))
+            return at;
+    }
+    return std::size_t(std::lower_bound(sorted.begin(), sorted.end(), key, bytesBefore) - sorted.begin());
+}
 
 } // namespace
 
 void appendNumberText(QByteArray& out, double value)
 {
-    if (value == 0) {
-        out.append("0.0");
-        return;
-    }
-    if (!std::isfinite(value)) {
-        out.append(std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity"));
-        return;
-    }
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    // "-d.ddde±XX": the significant digits and the power of ten of the first one.
-    const char* p = buffer;
-    if (*p == '-') {
-        out.append('-');
-        ++p;
-    }
-    char digits[24];
-    int count = 0;
-    for (; p < result.ptr && *p != 'e'; ++p) {
-        if (*p != '.')
-            digits[count++] = *p;
-    }
-    int exponent = 0;
-    std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, result.ptr, exponent);
-    const double magnitude = std::abs(value);
-    if (magnitude >= 1e-6 && magnitude < 1e21) {
-        const int point = exponent + 1;
-        if (point <= 0) {
-            out.append("0.");
-            out.append(QByteArray(-point, '0'));
-            out.append(digits, count);
-        } else if (point >= count) {
-            out.append(digits, count);
-            out.append(QByteArray(point - count, '0'));
-            out.append(".0");
-        } else {
-            out.append(digits, point);
-            out.append('.');
-            out.append(digits + point, count - point);
-        }
-    } else {
-        out.append(digits[0]);
-        if (count > 1) {
-            out.append('.');
-            out.append(digits + 1, count - 1);
-        }
-        out.append(exponent < 0 ? "e-" : "e+");
-        out.append(QByteArray::number(std::abs(exponent)));
-    }
+    char buffer[numberRoom];
+    out.append(buffer, putNumberText(buffer, value) - buffer);
 }
 
 QString numberText(double value)
@@ -226,15 +355,21 @@ QString numberText(double value)
 
 QString textCell(const QString& text)
 {
-    QByteArray out;
-    appendTextCell(out, text.toUtf8());
+    const QByteArray bytes = text.toUtf8();
+    QByteArray out(textCellRoom(bytes), Qt::Uninitialized);
+    out.truncate(putTextCell(out.data(), bytes) - out.constData());
     return QString::fromUtf8(out);
 }
 
 QString numberCell(const QString& digits)
 {
-    QByteArray out;
-    appendQuoted(out, digits.toUtf8());
+    const QByteArray bytes = digits.toUtf8();
+    QByteArray out(textCellRoom(bytes), Qt::Uninitialized);
+    char* at = out.data();
+    *at++ = '"';
+    at = putEscaped(at, bytes);
+    *at++ = '"';
+    out.truncate(at - out.constData());
     return QString::fromUtf8(out);
 }
 
@@ -252,78 +387,135 @@ QString localTime(HistoryTimeUs time, const QTimeZone& zone)
 QByteArray csv(const AssetHistory& history, const QTimeZone& zone)
 {
     const auto& records = history.records();
-    // The property keys as written (the stored texts keep them sorted by their bytes).
-    QSet<QByteArray> rawKeys;
-    qsizetype textBytes = 0;
-    for (const AssetHistoryRecord& record : records) {
-        textBytes += record.propertiesText().size();
-        history_properties::forEachMember(record.propertiesText(), [&](QByteArrayView key, QByteArrayView) {
-            if (!rawKeys.contains(key.toByteArray()))
-                rawKeys.insert(key.toByteArray());
-        });
+    const std::size_t count = std::size_t(records.size());
+    // A long history is written in chunks of rows on the pool's free threads, then joined.
+    constexpr std::size_t chunkRecords = 4096;
+    constexpr int helpers = 3;
+    const std::size_t chunks = (count + chunkRecords - 1) / chunkRecords;
+
+    // The property keys as written, in byte order, read in place from the records' texts.
+    std::vector<std::vector<QByteArrayView>> chunkKeys(chunks);
+    std::vector<qsizetype> chunkTextBytes(chunks);
+    forEachChunk(count, chunkRecords, helpers, [&](std::size_t first, std::size_t end) {
+        std::vector<QByteArrayView>& keys = chunkKeys[first / chunkRecords];
+        qsizetype textBytes = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            const QByteArray& text = records[qsizetype(i)].propertiesText();
+            textBytes += text.size();
+            std::size_t next = 0;
+            history_properties::forEachMember(text, [&](QByteArrayView key, QByteArrayView) {
+                next = findKey(keys, next, key);
+                if (next == keys.size() || !sameBytes(keys[next], key))
+                    keys.insert(keys.begin() + std::ptrdiff_t(next), key);
+                ++next;
+            });
+        }
+        chunkTextBytes[first / chunkRecords] = textBytes;
+    });
+    std::vector<QByteArrayView> rawKeys;
+    for (const std::vector<QByteArrayView>& keys : chunkKeys) {
+        std::vector<QByteArrayView> merged;
+        merged.reserve(rawKeys.size() + keys.size());
+        std::set_union(rawKeys.begin(), rawKeys.end(), keys.begin(), keys.end(), std::back_inserter(merged),
+                       bytesBefore);
+        rawKeys = std::move(merged);
     }
+
+    // Columns in code-unit order of the keys.
     struct Column
     {
-        QByteArray raw;
         QString key;
+        std::size_t raw;
     };
     std::vector<Column> columns;
-    for (const QByteArray& raw : std::as_const(rawKeys)) {
-        const QString key = raw.contains('\\') ? jsonQString(decodeJson(QByteArray('"' + raw + '"')).get<std::string>())
-                                               : QString::fromUtf8(raw);
-        columns.push_back({raw, key});
+    columns.reserve(rawKeys.size());
+    for (std::size_t i = 0; i < rawKeys.size(); ++i) {
+        const QByteArrayView raw = rawKeys[i];
+        const QString key = raw.contains('\\')
+            ? jsonQString(decodeJson(QByteArray('"' + raw.toByteArray() + '"')).get<std::string>())
+            : QString::fromUtf8(raw);
+        columns.push_back({key, i});
     }
-    // Columns in code-unit order of the keys; the walk over a record goes in byte order.
     std::sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) { return a.key < b.key; });
-    std::vector<int> byBytes(columns.size());
+    std::vector<std::size_t> columnOfRaw(rawKeys.size());
     for (std::size_t i = 0; i < columns.size(); ++i)
-        byBytes[i] = int(i);
-    std::sort(byBytes.begin(), byBytes.end(), [&](int a, int b) { return columns[a].raw < columns[b].raw; });
+        columnOfRaw[columns[i].raw] = i;
 
-    QByteArray out;
-    out.reserve(qsizetype(double(textBytes) * 1.4) + records.size() * 96 + 4096);
-    out.append("\xEF\xBB\xBF");
-    QStringList header{QStringLiteral("Time"), QStringLiteral("Event"), QStringLiteral("Latitude"),
-                       QStringLiteral("Longitude")};
+    QByteArray head("\xEF\xBB\xBF");
+    const QString fixed[] = {QStringLiteral("Time"), QStringLiteral("Event"), QStringLiteral("Latitude"),
+                             QStringLiteral("Longitude")};
+    bool firstCell = true;
+    auto appendHeader = [&](const QString& text) {
+        if (!firstCell)
+            head.append(',');
+        firstCell = false;
+        head.append(textCell(text).toUtf8());
+    };
+    for (const QString& text : fixed)
+        appendHeader(text);
     for (const Column& column : columns)
-        header.append(column.key);
-    for (qsizetype i = 0; i < header.size(); ++i) {
-        if (i > 0)
-            out.append(',');
-        out.append(textCell(header.at(i)).toUtf8());
-    }
+        appendHeader(column.key);
 
-    LocalClock clock(zone);
-    QHash<QString, QByteArray> eventCells;
-    std::vector<QByteArrayView> values(columns.size());
-    for (const AssetHistoryRecord& record : records) {
-        out.append("\r\n\"");
-        clock.append(out, record.time);
-        out.append("\",");
-        const QString label = record.eventLabel();
-        auto cell = eventCells.constFind(label);
-        if (cell == eventCells.constEnd())
-            cell = eventCells.insert(label, textCell(label).toUtf8());
-        out.append(*cell);
-        for (const std::optional<double>& coordinate : {record.latitude, record.longitude}) {
-            out.append(",\"");
-            if (coordinate)
-                appendNumberText(out, *coordinate);
-            out.append('"');
+    std::vector<QByteArray> parts(chunks);
+    forEachChunk(count, chunkRecords, helpers, [&](std::size_t first, std::size_t end) {
+        const std::size_t chunk = first / chunkRecords;
+        const double textBytes = double(chunkTextBytes[chunk]);
+        Sink sink(qsizetype(textBytes * 1.4) + qsizetype(end - first) * 96);
+        LocalClock clock(zone);
+        QHash<QString, QByteArray> eventCells;
+        std::vector<QByteArrayView> values(columns.size());
+        for (std::size_t i = first; i < end; ++i) {
+            const AssetHistoryRecord& record = records[qsizetype(i)];
+            char* at = sink.room(LocalClock::room + 8);
+            at = put(at, "\r\n\"");
+            at = clock.put(at, record.time);
+            at = put(at, "\",");
+            sink.done(at);
+            if (record.eventReason) {
+                const QString label = record.eventLabel();
+                auto cell = eventCells.constFind(label);
+                if (cell == eventCells.constEnd())
+                    cell = eventCells.insert(label, textCell(label).toUtf8());
+                sink.done(put(sink.room(cell->size()), *cell));
+            } else {
+                sink.done(put(sink.room(2), "\"\""));
+            }
+            at = sink.room(2 * numberRoom + 6);
+            for (const std::optional<double>& coordinate : {record.latitude, record.longitude}) {
+                at = put(at, ",\"");
+                if (coordinate)
+                    at = putNumberText(at, *coordinate);
+                *at++ = '"';
+            }
+            sink.done(at);
+            std::fill(values.begin(), values.end(), QByteArrayView());
+            std::size_t next = 0;
+            history_properties::forEachMember(record.propertiesText(),
+                                              [&](QByteArrayView key, QByteArrayView value) {
+                                                  next = findKey(rawKeys, next, key);
+                                                  // The first of repeated keys is the one written.
+                                                  QByteArrayView& slot = values[columnOfRaw[next]];
+                                                  if (!slot.data())
+                                                      slot = value;
+                                                  ++next;
+                                              });
+            for (const QByteArrayView& value : values) {
+                sink.done(put(sink.room(1), ","));
+                putPropertyCell(sink, value);
+            }
         }
-        std::fill(values.begin(), values.end(), QByteArrayView());
-        std::size_t next = 0;
-        history_properties::forEachMember(record.propertiesText(), [&](QByteArrayView key, QByteArrayView value) {
-            // Both run in byte order: a merge walk finds each key without hashing.
-            while (next < byBytes.size() && QByteArrayView(columns[byBytes[next]].raw) < key)
-                ++next;
-            if (next < byBytes.size() && QByteArrayView(columns[byBytes[next]].raw) == key)
-                values[std::size_t(byBytes[next++])] = value;
-        });
-        for (const QByteArrayView& value : values) {
-            out.append(',');
-            appendPropertyCell(out, value);
-        }
+        parts[chunk] = sink.take();
+    });
+
+    qsizetype size = head.size();
+    for (const QByteArray& part : parts)
+        size += part.size();
+    QByteArray out;
+    out.reserve(size);
+    out.append(head);
+    for (QByteArray& part : parts) {
+        out.append(part);
+        part = QByteArray();
     }
     return out;
 }
