@@ -1178,15 +1178,17 @@ private slots:
         settlePostedWork();
         QCOMPARE(sim().control().requestCount(path), before);
         shown.client.clock.advance(100ms);
-        QVERIFY(!panel.pollArmed());
         QTRY_COMPARE_WITH_TIMEOUT(sim().control().requestCount(path), before + 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!panel.refreshing(), 20000);
-        QVERIFY(panel.pollArmed());
+        // The new read arms the next poll.
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.refreshing() && panel.pollArmed(), 20000);
+        shown.client.clock.advance(20s);
+        QTRY_COMPARE_WITH_TIMEOUT(sim().control().requestCount(path), before + 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.refreshing() && panel.pollArmed(), 20000);
         panel.setActive(false);
         QVERIFY(!panel.pollArmed());
         shown.client.clock.advance(60s);
         settlePostedWork();
-        QCOMPARE(sim().control().requestCount(path), before + 1);
+        QCOMPARE(sim().control().requestCount(path), before + 2);
     }
 
     // An open received photo is downloaded into a private folder, which goes when the row closes.
