@@ -15,6 +15,7 @@
 #include "root/vantorel_app_state.h"
 #include "support/core/fake_clock.h"
 #include "support/qml/qml_harness.h"
+#include "support/tracker_target.h"
 
 #include <QCoroSignal>
 #include <QImage>
@@ -322,12 +323,7 @@ private slots:
                              {{QStringLiteral("appState"), QVariant::fromValue(&state)}}));
         QVERIFY(harness.waitForFrame());
         QVERIFY(!harness.findVisibleInWindow(QStringLiteral("ruptela-session-banner")));
-        RuptelaTarget target;
-        target.ownerKey = QStringLiteral("owner-1");
-        target.assetId = QStringLiteral("12");
-        target.assetName = QStringLiteral("Prime mover 12");
-        target.imei = QStringLiteral("356307042441013");
-        target.canRead = true;
+        const RuptelaTarget target = testing::primeMoverTracker();
         session->setOwner(QStringLiteral("owner-1"));
         session->follow(target, QStringLiteral("s1"), {});
         QVERIFY(harness.waitForFrame());

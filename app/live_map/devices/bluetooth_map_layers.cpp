@@ -73,6 +73,12 @@ size_t qHash(const PlaceKey& key, size_t seed = 0)
 class CardCollector
 {
 public:
+    explicit CardCollector(qsizetype places)
+    {
+        m_cards.reserve(places);
+        m_index.reserve(places);
+    }
+
     void add(GeoPoint point, const TagEntry& entry)
     {
         const PlaceKey key{point.latitude, point.longitude};
@@ -176,7 +182,7 @@ BluetoothTagMarker cardOf(Card card, qint64 nowMs)
 QList<BluetoothTagMarker> bluetoothTagMarkers(const QList<LiveMapAsset>& assets,
                                               const std::optional<QString>& selectedId, qint64 nowMs)
 {
-    CardCollector cards;
+    CardCollector cards(assets.size());
     for (const LiveMapAsset& asset : assets) {
         std::optional<GeoPoint> own;
         if (asset.hasPosition() && asset.latitude() && asset.longitude())
