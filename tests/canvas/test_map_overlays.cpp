@@ -321,6 +321,7 @@ private slots:
         // larger and names its reader in a chip above it.
         const auto numbered = [](const char* id, int number, double latitude, double longitude) {
             return QVariantMap{{"id", id}, {"number", number}, {"readerName", "Yard gate"},
+                               {"tooltip", QStringLiteral("#%1 · Yard gate").arg(number)},
                                {"latitude", latitude}, {"longitude", longitude}};
         };
         sightings->setProperty("sightings", QVariantList{numbered("s1", 1, -27.48, 153.0),
@@ -340,6 +341,11 @@ private slots:
         QVERIFY(chip->mapToScene(QPointF(0, chip->height())).y() <= chosen->mapToScene(QPointF(0, 0)).y());
         const QPointF otherAt = map->project(-27.471, 153.021);
         QCOMPARE(other->x() + other->width() / 2, otherAt.x());
+        QTest::mouseMove(harness.window(), otherAt.toPoint());
+        QObject* pinTip = harness.find(QStringLiteral("sightingTooltip"));
+        QVERIFY(pinTip);
+        QTRY_VERIFY(pinTip->property("opened").toBool());
+        QCOMPARE(pinTip->property("text").toString(), QStringLiteral("#3 · Yard gate"));
         harness.saveScreenshot("map-beacon-sightings");
 
         harness.root()->setProperty("circlePlacing", true);

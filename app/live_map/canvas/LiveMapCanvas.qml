@@ -476,15 +476,15 @@ Item {
                     font.bold: true
                 }
                 HoverHandler {
-                    id: pinHover
                     cursorShape: Qt.PointingHandCursor
+                    onHoveredChanged: {
+                        if (hovered)
+                            canvas.hoveredSighting = sighting
+                        else if (canvas.hoveredSighting === sighting)
+                            canvas.hoveredSighting = null
+                    }
                 }
                 TapHandler { onTapped: sightings.choose(sighting.modelData.id) }
-                MapPlainToolTip {
-                    delay: 250
-                    text: sighting.modelData.tooltip
-                    shown: pinHover.hovered
-                }
             }
             Rectangle {
                 objectName: "sightingChip"
@@ -509,5 +509,16 @@ Item {
                 }
             }
         }
+    }
+    // The pins' one tooltip, for the same reason as the cards'.
+    property Item hoveredSighting: null
+    MapPlainToolTip {
+        objectName: "sightingTooltip"
+        parent: canvas
+        delay: 250
+        x: canvas.hoveredSighting ? canvas.hoveredSighting.x + (canvas.hoveredSighting.width - width) / 2 : 0
+        y: canvas.hoveredSighting ? canvas.hoveredSighting.y - height - 4 : 0
+        text: canvas.hoveredSighting ? canvas.hoveredSighting.modelData.tooltip : ""
+        shown: canvas.hoveredSighting !== null
     }
 }
