@@ -4,8 +4,10 @@
 #include "engine/app_entry.h"
 #include "engine/binary_messenger.h"
 #include "live_map/client/camera_folders.h"
+#include "live_map/devices/ruptela_session.h"
 #include "platform/browser_environment.h"
 #include "root/app_entry_flow.h"
+#include "root/vantorel_app_state.h"
 #include "transport/app_network.h"
 
 #include <QCoreApplication>
@@ -48,8 +50,14 @@ int vantorel_app_main(QQmlApplicationEngine* engine, vantorel::engine::BinaryMes
     engine->addImportPath(QStringLiteral("qrc:/"));
     // The one network manager of the app lives as long as the engine that hosts every view.
     QNetworkAccessManager& network = app_network::install(*engine);
-    const int started =
-        runApplicationEntry(*engine, QCoreApplication::arguments().mid(1), AppEntryServices::standard(network));
+    AppEntryServices services = AppEntryServices::standard(network);
+    // The tracker link lives as long as the root, on the host's bridge when it serves one.
+    services.prepareRoot = [prepare = std::move(services.prepareRoot)](VantorelAppState& state) {
+        if (prepare)
+            prepare(state);
+        state.setTrackerLink(new RuptelaSession(std::make_unique<NativeRuptelaTransport>()));
+    };
+    const int started = runApplicationEntry(*engine, QCoreApplication::arguments().mid(1), std::move(services));
     new WebEnvironmentRelease(engine);
     return started;
 }

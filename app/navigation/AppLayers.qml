@@ -5,10 +5,13 @@ import Vantorel.Navigation
 // chrome, tracker banner and current pre-start shell. Dialogs and pushed routes are inside too.
 WindowsUpdateBarrier {
     default property alias content: innermost.data
+    // The app root's tracker-link session, or none.
+    property QtObject trackerLink: null
 
     data: [
         MacosWindowChrome {
             RuptelaConnectionBanner {
+                session: trackerLink
                 CurrentPrestartAppShell {
                     id: innermost
                 }

@@ -40,6 +40,7 @@ ApplicationWindow {
 
     AppLayers {
         anchors.fill: parent
+        trackerLink: root.appState.trackerLink
         Navigator {
             anchors.fill: parent
             stack: root.appState.routes

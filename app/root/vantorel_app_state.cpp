@@ -56,6 +56,15 @@ void VantorelAppState::setDeepLinks(std::unique_ptr<DeepLinkSource> links)
         m_deepLinks->setParent(this);
 }
 
+void VantorelAppState::setTrackerLink(QObject* session)
+{
+    if (m_trackerLink)
+        throw std::logic_error("the tracker link is set once");
+    m_trackerLink = session;
+    if (m_trackerLink)
+        m_trackerLink->setParent(this);
+}
+
 void VantorelAppState::attachUpdateLifecycle(WindowsUpdateLifecycle* lifecycle)
 {
     if (m_updateLifecycle)

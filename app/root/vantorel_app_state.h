@@ -30,6 +30,7 @@ class VantorelAppState : public QObject
     Q_PROPERTY(int unreadCount READ unreadCount WRITE setUnreadCount NOTIFY unreadCountChanged)
     Q_PROPERTY(QObject* bootScreen READ bootScreen WRITE setBootScreen NOTIFY bootScreenChanged)
     Q_PROPERTY(vantorel::DeepLinkSource* deepLinks READ deepLinks CONSTANT)
+    Q_PROPERTY(QObject* trackerLink READ trackerLink CONSTANT)
 
 public:
     explicit VantorelAppState(QObject* parent = nullptr);
@@ -52,6 +53,10 @@ public:
     /// Takes the links source for the life of the root; set once, before the root is shown.
     void setDeepLinks(std::unique_ptr<DeepLinkSource> links);
 
+    /// The tracker-link session the banner over the whole app shows, or none.
+    QObject* trackerLink() const { return m_trackerLink; }
+    /// Takes the session for the life of the root; set once, before the root is shown.
+    void setTrackerLink(QObject* session);
     /// Listens to the update lifecycle; may be attached once.
     void attachUpdateLifecycle(WindowsUpdateLifecycle* lifecycle);
 signals:
@@ -68,6 +73,7 @@ private:
     int m_unreadCount = 0;
     QPointer<QObject> m_bootScreen;
     DeepLinkSource* m_deepLinks = nullptr;
+    QObject* m_trackerLink = nullptr;
     QPointer<WindowsUpdateLifecycle> m_updateLifecycle;
     UpdateMessageTracker m_updateMessages;
 };

@@ -5,6 +5,7 @@
 
 #include "live_map/canvas/map_overlays.h"
 #include "live_map/canvas/map_view.h"
+#include "live_map/devices/bluetooth_map_layers.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -263,10 +264,24 @@ private slots:
         // A tag marker with two assets, and the chosen sighting, where the camera puts them.
         QObject* tags = harness.root()->property("tagMarkers").value<QObject*>();
         QObject* sightings = harness.root()->property("sightings").value<QObject*>();
-        QVERIFY(tags && sightings);
-        tags->setProperty("assets",
-                          QVariantList{QVariantMap{{"assetId", "11"}, {"latitude", -27.46}, {"longitude", 153.04}},
-                                       QVariantMap{{"assetId", "12"}, {"latitude", -27.46}, {"longitude", 153.04}}});
+        auto* tagCards = qobject_cast<BluetoothAssetMarkers*>(tags);
+        QVERIFY(tagCards && sightings);
+        // Two tag-only assets heard by one gate reader: one card for both, at the tag.
+        const auto tagged = [](const char* id, const char* observed) {
+            const Json reader{{"asset_id", 51}, {"name", "Yard gate"}, {"observed_at", observed}, {"rssi_dbm", -64}};
+            return LiveMapAsset::fromJson(
+                id, Json{{"name", std::string("Trailer ") + id},
+                         {"bluetooth_beacons",
+                          Json::array({{{"id", 5},
+                                        {"asset_id", id},
+                                        {"name", "Tag"},
+                                        {"readers", Json::array({reader})},
+                                        {"position",
+                                         {{"latitude", -27.46}, {"longitude", 153.04}, {"observed_at", observed},
+                                          {"reader_asset_id", 51}}}}})}});
+        };
+        tagCards->setAssets({tagged("11", "2024-03-05T08:40:00Z"), tagged("12", "2024-03-05T08:50:00Z")},
+                            std::nullopt, QDateTime::fromString("2024-03-05T09:00:00Z", Qt::ISODate).toMSecsSinceEpoch());
         sightings->setProperty("sightings",
                                QVariantList{QVariantMap{{"id", "s1"}, {"latitude", -27.48}, {"longitude", 153.0}}});
         sightings->setProperty("chosenId", "s1");
@@ -274,27 +289,63 @@ private slots:
         QQuickItem* tag = testing::drawnItem(qobject_cast<QQuickItem*>(harness.root()), "tagMarker-11");
         QQuickItem* sighting = testing::drawnItem(qobject_cast<QQuickItem*>(harness.root()), "sighting-s1");
         QVERIFY(tag && sighting);
+        // The stem's dot sits on the place; the card stands above it and takes the tap.
         const QPointF tagAt = map->project(-27.46, 153.04);
-        QCOMPARE(tag->x() + tag->width() / 2, tagAt.x());
+        QQuickItem* dot = testing::drawnItem(tag, "tagMarkerDot");
+        QQuickItem* card = testing::drawnItem(tag, "tagMarkerCard");
+        QVERIFY(dot && card);
+        const QPointF dotAt = dot->mapToScene(QPointF(dot->width() / 2, dot->height() / 2));
+        QVERIFY2(qAbs(dotAt.x() - tagAt.x()) < 0.01 && qAbs(dotAt.y() - tagAt.y()) < 0.01,
+                 qPrintable(QStringLiteral("dot at %1,%2; place at %3,%4")
+                                .arg(dotAt.x()).arg(dotAt.y()).arg(tagAt.x()).arg(tagAt.y())));
+        QCOMPARE(testing::drawnItem(tag, "tagMarkerTitle")->property("text").toString(), QStringLiteral("2 Bluetooth assets"));
+        QCOMPARE(testing::drawnItem(tag, "tagMarkerSecondLine")->property("text").toString(),
+                 QStringLiteral("Last seen 10m ago · Yard gate"));
         QSignalSpy tagTaps(tags, SIGNAL(tapped(QStringList, double, double)));
-        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, tagAt.toPoint());
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, tagAt.toPoint() + QPoint(0, 4));
+        QCOMPARE(tagTaps.size(), 0);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                          card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
         QCOMPARE(tagTaps.size(), 1);
         QCOMPARE(tagTaps.first().at(0).toStringList(), (QStringList{"11", "12"}));
+        // Resting on the card shows its tooltip, one line each.
+        QTest::mouseMove(harness.window(), card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
+        QObject* tip = harness.find(QStringLiteral("tagMarkerTooltip"));
+        QVERIFY(tip);
+        QTRY_VERIFY(tip->property("opened").toBool());
+        QCOMPARE(tip->property("text").toString(),
+                 QStringLiteral("2 Bluetooth assets\nLast seen 10m ago by Yard gate\n-64 dBm (Strong)"));
         harness.saveScreenshot("map-bluetooth-markers");
 
-        // Every sighting once all are shown; the chosen one stays the larger.
-        sightings->setProperty("sightings",
-                               QVariantList{QVariantMap{{"id", "s1"}, {"latitude", -27.48}, {"longitude", 153.0}},
-                                            QVariantMap{{"id", "s2"}, {"latitude", -27.476}, {"longitude", 153.012}},
-                                            QVariantMap{{"id", "s3"}, {"latitude", -27.471}, {"longitude", 153.021}}});
+        // Every sighting once all are shown, joined by the dashed path; the chosen one stays the
+        // larger and names its reader in a chip above it.
+        const auto numbered = [](const char* id, int number, double latitude, double longitude) {
+            return QVariantMap{{"id", id}, {"number", number}, {"readerName", "Yard gate"},
+                               {"tooltip", QStringLiteral("#%1 · Yard gate").arg(number)},
+                               {"latitude", latitude}, {"longitude", longitude}};
+        };
+        sightings->setProperty("sightings", QVariantList{numbered("s1", 1, -27.48, 153.0),
+                                                         numbered("s2", 2, -27.476, 153.012),
+                                                         numbered("s3", 3, -27.471, 153.021)});
         sightings->setProperty("showAll", true);
         QVERIFY(harness.waitForFrame());
         QQuickItem* chosen = testing::drawnItem(qobject_cast<QQuickItem*>(harness.root()), "sighting-s1");
         QQuickItem* other = testing::drawnItem(qobject_cast<QQuickItem*>(harness.root()), "sighting-s3");
         QVERIFY(chosen && other);
         QVERIFY(chosen->width() > other->width());
+        QQuickItem* path = testing::drawnItem(qobject_cast<QQuickItem*>(harness.root()), "sightingPath");
+        QVERIFY(path && path->isVisible());
+        QQuickItem* chip = testing::drawnItem(chosen, "sightingChip");
+        QVERIFY(chip && chip->isVisible());
+        QVERIFY(!testing::drawnItem(other, "sightingChip")->isVisible());
+        QVERIFY(chip->mapToScene(QPointF(0, chip->height())).y() <= chosen->mapToScene(QPointF(0, 0)).y());
         const QPointF otherAt = map->project(-27.471, 153.021);
         QCOMPARE(other->x() + other->width() / 2, otherAt.x());
+        QTest::mouseMove(harness.window(), otherAt.toPoint());
+        QObject* pinTip = harness.find(QStringLiteral("sightingTooltip"));
+        QVERIFY(pinTip);
+        QTRY_VERIFY(pinTip->property("opened").toBool());
+        QCOMPARE(pinTip->property("text").toString(), QStringLiteral("#3 · Yard gate"));
         harness.saveScreenshot("map-beacon-sightings");
 
         harness.root()->setProperty("circlePlacing", true);

@@ -302,6 +302,10 @@ private slots:
         QCOMPARE(serial->property("textFormat").toInt(), int(Qt::PlainText));
         // Two columns at this width.
         QCOMPARE(harness.find(QStringLiteral("asset-tracker-cells"))->property("columns").toInt(), 2);
+        if (superuser) {
+            QVERIFY(harness.waitForFrame());
+            harness.saveScreenshot(QStringLiteral("asset-tracker-details"));
+        }
     }
 
     // The header's share button shows once the tracker details offer sharing; the sheet lists,

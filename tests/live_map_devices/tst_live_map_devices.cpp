@@ -8,22 +8,72 @@ namespace vantorel {
 
 namespace {
 
-// An asset whose one tag was last seen at `tag` (none: no tag), with or without a GPS fix.
-LiveMapAsset taggedAsset(const QString& id, std::optional<GeoPoint> tag, bool gps = false)
+// 5 March 2024 09:10 UTC; readers marked "recent" stay fresh until 09:15.
+constexpr qint64 nowMs = 1709629800000;
+
+// A reader seen at `minute` past nine, at a place or none, in range now or not.
+Json reader(int id, const char* name, std::optional<GeoPoint> at, int minute, bool recent,
+            std::optional<int> rssi = std::nullopt)
 {
-    Json data{{"name", "Asset " + id.toStdString()}, {"reference", "R" + id.toStdString()}};
-    if (gps)
-        data["location"] = {{"latitude", -27.47}, {"longitude", 153.02}, {"receive_time", "2024-03-05T09:00:00Z"}};
-    if (tag)
-        data["bluetooth_beacons"] = Json::array({{{"id", 5},
-                                                  {"asset_id", id.toStdString()},
-                                                  {"name", "Tag"},
-                                                  {"position",
-                                                   {{"latitude", tag->latitude},
-                                                    {"longitude", tag->longitude},
-                                                    {"observed_at", "2024-03-05T09:00:00Z"}}}}});
+    Json value{{"asset_id", id}, {"name", name}, {"observed_at", QStringLiteral("2024-03-05T09:%1:00Z").arg(minute, 2, 10, QLatin1Char('0')).toStdString()}};
+    if (at) {
+        value["latitude"] = at->latitude;
+        value["longitude"] = at->longitude;
+    }
+    if (recent) {
+        value["state"] = "recent";
+        value["fresh_until"] = "2024-03-05T09:15:00Z";
+    }
+    if (rssi)
+        value["rssi_dbm"] = *rssi;
+    return value;
+}
+
+// A tag last placed at `at` at `minute` past nine by reader `by`, seen by `readers`.
+Json tag(int id, std::optional<GeoPoint> at, int minute, int by, Json readers)
+{
+    Json value{{"id", id}, {"name", "Tag " + std::to_string(id)}, {"readers", std::move(readers)}};
+    if (at)
+        value["position"] = {{"latitude", at->latitude},
+                             {"longitude", at->longitude},
+                             {"observed_at", QStringLiteral("2024-03-05T09:%1:00Z").arg(minute, 2, 10, QLatin1Char('0')).toStdString()},
+                             {"reader_asset_id", by}};
+    return value;
+}
+
+LiveMapAsset asset(const QString& id, Json tags, std::optional<GeoPoint> own = std::nullopt,
+                   const std::string& name = {})
+{
+    for (Json& entry : tags)
+        entry["asset_id"] = id.toStdString();
+    Json data{{"name", name.empty() ? "Asset " + id.toStdString() : name},
+              {"reference", "R" + id.toStdString()},
+              {"bluetooth_beacons", std::move(tags)}};
+    if (name == "-")
+        data["name"] = "";
+    if (own)
+        data["location"] = {{"latitude", own->latitude}, {"longitude", own->longitude},
+                            {"receive_time", "2024-03-05T09:00:00Z"}};
     return LiveMapAsset::fromJson(id, data);
 }
+
+// "latitude,longitude | ids | title | second line | current or stale | selected or -".
+QStringList described(const QList<BluetoothTagMarker>& markers)
+{
+    QStringList lines;
+    for (const BluetoothTagMarker& marker : markers)
+        lines.append(QStringLiteral("%1,%2 | %3 | %4 | %5 | %6 | %7")
+                         .arg(marker.point.latitude)
+                         .arg(marker.point.longitude)
+                         .arg(marker.assetIds.join(','), marker.title, marker.secondLine,
+                              marker.current ? QStringLiteral("current") : QStringLiteral("stale"),
+                              marker.selected ? QStringLiteral("selected") : QStringLiteral("-")));
+    return lines;
+}
+
+const GeoPoint yard{-27.4, 153.0};
+const GeoPoint shed{-27.5, 153.1};
+const GeoPoint gate{-27.6, 153.2};
 
 QVariantMap sightingAt(const QString& id, const QVariant& latitude)
 {
@@ -37,49 +87,99 @@ class LiveMapDevicesTest : public QObject
     Q_OBJECT
 
 private slots:
-    // Assets at one tag point share a marker in the order they come; an asset with a GPS fix is
-    // placed by its tag here too; an asset without a located tag has none.
+    // The edge cases of the tag cards, each a fleet, the selected asset and the cards it gives.
+    void tagMarkers_data()
+    {
+        QTest::addColumn<QList<int>>("fleet");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("cards");
+        QTest::newRow("a tag-only asset: its card at the tag")
+            << QList<int>{0} << ""
+            << QStringList{"-27.4,153 | 11 | Asset 11 | Last seen 10m ago · Gate | stale | -"};
+        QTest::newRow("a tag at the asset's own position: no card") << QList<int>{1} << "" << QStringList{};
+        QTest::newRow("two assets at one place share a card, the later reading leads")
+            << QList<int>{0, 2} << ""
+            << QStringList{"-27.4,153 | 11,12 | 2 Bluetooth assets | Last seen 5m ago · Shed | stale | -"};
+        QTest::newRow("one asset's two tags at one place: one asset")
+            << QList<int>{3} << "14"
+            << QStringList{"-27.4,153 | 14 | Asset 14 | Last seen 2m ago · Gate | stale | selected"};
+        QTest::newRow("not selected, only the located tag") << QList<int>{4} << ""
+            << QStringList{"-27.6,153.2 | 15 | Asset 15 | Last seen 1m ago · Gate | stale | -"};
+        QTest::newRow("selected, seen now by two readers: a card at each, none at the tag")
+            << QList<int>{4} << "15"
+            << QStringList{"-27.4,153 | 15 | Asset 15 | Gate | current | selected",
+                           "-27.5,153.1 | 15 | Asset 15 | Shed | current | selected"};
+        QTest::newRow("selected, no reader sees it now: its last position")
+            << QList<int>{5} << "16"
+            << QStringList{"-27.6,153.2 | 16 | Asset 16 | Last seen 10m ago · Gate | stale | selected"};
+        QTest::newRow("a current entry leads over a later stale one")
+            << QList<int>{4, 6} << "15"
+            << QStringList{"-27.4,153 | 15,17 | 2 Bluetooth assets | Gate | current | selected",
+                           "-27.5,153.1 | 15 | Asset 15 | Shed | current | selected"};
+        QTest::newRow("the reporting reader still sees it from then: current") << QList<int>{7} << ""
+            << QStringList{"-27.5,153.1 | 18 | Asset 18 | Gate | current | -"};
+        QTest::newRow("equal times: the stronger reading leads") << QList<int>{8, 9} << ""
+            << QStringList{"-27.5,153.1 | 19,20 | 2 Bluetooth assets | Last seen 4m ago · Shed | stale | -"};
+        QTest::newRow("no name: the reference") << QList<int>{10} << ""
+            << QStringList{"-27.4,153 | 21 | R21 | Last seen 10m ago · Gate | stale | -"};
+        QTest::newRow("no reader named: no second line") << QList<int>{11} << ""
+            << QStringList{"-27.4,153 | 22 | Asset 22 |  | stale | -"};
+    }
+
     void tagMarkers()
     {
-        const GeoPoint yard{-27.40, 153.00};
-        const GeoPoint shed{-27.41, 153.01};
+        QFETCH(QList<int>, fleet);
+        QFETCH(QString, selected);
+        QFETCH(QStringList, cards);
+        const Json gateReader = reader(51, "Gate", yard, 0, false);
+        const QList<LiveMapAsset> all{
+            asset("11", Json::array({tag(5, yard, 0, 51, Json::array({gateReader}))})),
+            asset("12", Json::array({tag(5, yard, 0, 51, Json::array({gateReader}))}), yard),
+            asset("12", Json::array({tag(6, yard, 5, 52, Json::array({reader(52, "Shed", shed, 5, false)}))})),
+            asset("14", Json::array({tag(7, yard, 0, 51, Json::array({gateReader})),
+                                     tag(8, yard, 8, 51, Json::array({reader(51, "Gate", yard, 8, false)}))})),
+            asset("15", Json::array({tag(9, gate, 0, 51,
+                                         Json::array({reader(51, "Gate", yard, 9, true),
+                                                      reader(52, "Shed", shed, 9, true)}))})),
+            asset("16", Json::array({tag(10, gate, 0, 51, Json::array({reader(51, "Gate", yard, 0, false)}))})),
+            asset("17", Json::array({tag(11, yard, 10, 53, Json::array({reader(53, "Dock", gate, 10, false)}))})),
+            asset("18", Json::array({tag(12, shed, 3, 51, Json::array({reader(51, "Gate", yard, 3, true)}))})),
+            asset("19", Json::array({tag(13, shed, 6, 51, Json::array({reader(51, "Gate", yard, 6, false, -80)}))})),
+            asset("20", Json::array({tag(14, shed, 6, 52, Json::array({reader(52, "Shed", shed, 6, false, -60)}))})),
+            asset("21", Json::array({tag(15, yard, 0, 51, Json::array({gateReader}))}), std::nullopt, "-"),
+            asset("22", Json::array({tag(16, yard, 0, 59, Json::array({gateReader}))})),
+        };
+        QList<LiveMapAsset> assets;
+        for (int index : fleet)
+            assets.append(all.at(index));
+        const std::optional<QString> chosen = selected.isEmpty() ? std::nullopt : std::optional(selected);
+        QCOMPARE(described(bluetoothTagMarkers(assets, chosen, nowMs)), cards);
+    }
+
+    // The card's tooltip: title, the reader line, then the signal when the reading has one.
+    void tagMarkerTooltips_data()
+    {
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<bool>("recent");
+        QTest::addColumn<int>("rssi");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("in range, strong") << 8 << true << -60 << "Asset 11\nIn range of Gate\n-60 dBm (Strong)";
+        QTest::newRow("last seen, weak") << 0 << false << -90 << "Asset 11\nLast seen 10m ago by Gate\n-90 dBm (Weak)";
+        QTest::newRow("last seen, no signal") << 0 << false << 0 << "Asset 11\nLast seen 10m ago by Gate";
+    }
+
+    void tagMarkerTooltips()
+    {
+        QFETCH(int, minute);
+        QFETCH(bool, recent);
+        QFETCH(int, rssi);
+        QFETCH(QString, tooltip);
+        const Json seen = reader(51, "Gate", yard, minute, recent, rssi ? std::optional(rssi) : std::nullopt);
         const QList<BluetoothTagMarker> markers =
-            bluetoothTagMarkers({taggedAsset("11", yard), taggedAsset("12", shed, true),
-                                 taggedAsset("13", std::nullopt), taggedAsset("14", yard)},
-                                QStringLiteral("14"));
-        QCOMPARE(markers.size(), 2);
-        QCOMPARE(markers[0].point, yard);
-        QCOMPARE(markers[0].assetIds, (QStringList{"11", "14"}));
-        QCOMPARE(markers[0].label, QStringLiteral("2 Bluetooth assets"));
-        QVERIFY(markers[0].selected);
-        QCOMPARE(markers[1].assetIds, QStringList{"12"});
-        QCOMPARE(markers[1].label, QStringLiteral("Asset 12"));
-        QVERIFY(!markers[1].selected);
-    }
-
-    // One asset's marker is titled by its name, or its reference when it has no name.
-    void tagMarkerTitles_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("named") << "Generator 4" << "Generator 4";
-        QTest::newRow("no name") << "" << "R15";
-    }
-
-    void tagMarkerTitles()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, title);
-        Json data{{"name", name.toStdString()},
-                  {"reference", "R15"},
-                  {"bluetooth_beacons",
-                   Json::array({{{"id", 5},
-                                 {"asset_id", "15"},
-                                 {"name", "Tag"},
-                                 {"position", {{"latitude", -27.40}, {"longitude", 153.00}, {"observed_at", "2024-03-05T09:00:00Z"}}}}})}};
-        const QList<BluetoothTagMarker> markers = bluetoothTagMarkers({LiveMapAsset::fromJson("15", data)}, std::nullopt);
+            bluetoothTagMarkers({asset("11", Json::array({tag(5, yard, minute, 51, Json::array({seen}))}))},
+                                std::nullopt, nowMs);
         QCOMPARE(markers.size(), 1);
-        QCOMPARE(markers[0].label, title);
+        QCOMPARE(markers[0].tooltip, tooltip);
     }
 
     void sightingsShown_data()
@@ -111,14 +211,72 @@ private slots:
         QCOMPARE(ids, shown);
     }
 
+    // Pins are drawn with the chosen one last and the others by falling number, so pin 1 lies
+    // on top; all shown, a dashed path joins every sighting in the history's order.
+    void sightingPins_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("showAll");
+        QTest::addColumn<QStringList>("drawn");
+        QTest::addColumn<int>("pathPoints");
+        QTest::newRow("all, none chosen") << "" << true << QStringList{"4", "3", "2", "1"} << 4;
+        QTest::newRow("all, the third chosen") << "c" << true << QStringList{"4", "2", "1", "3*"} << 4;
+        QTest::newRow("one chosen, not all: no path") << "b" << false << QStringList{"2*"} << 0;
+    }
+
+    void sightingPins()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, showAll);
+        QFETCH(QStringList, drawn);
+        QFETCH(int, pathPoints);
+        QVariantList list;
+        const QStringList ids{"a", "b", "c", "d"};
+        for (int n = 0; n < ids.size(); ++n) {
+            QVariantMap sighting = sightingAt(ids[n], -27.4 - n * 0.01);
+            sighting.insert("number", n + 1);
+            sighting.insert("readerName", "Gate");
+            list.append(sighting);
+        }
+        BluetoothSightingsMapLayer layer;
+        layer.setProperty("sightings", list);
+        layer.setProperty("chosenId", chosen);
+        layer.setProperty("showAll", showAll);
+        QStringList order;
+        for (const QVariant& entry : layer.shown()) {
+            const QVariantMap pin = entry.toMap();
+            order.append(pin.value("number").toString() + (pin.value("chosen").toBool() ? "*" : ""));
+        }
+        QCOMPARE(order, drawn);
+        QCOMPARE(layer.path().size(), pathPoints);
+        if (!chosen.isEmpty())
+            QCOMPARE(layer.shown().constLast().toMap().value("chip").toString(), QStringLiteral("#%1 · Gate").arg(ids.indexOf(chosen) + 1));
+    }
+
+    // One line each: the number and reader, the time, the signal when known, the scans of a visit.
+    void sightingTooltips()
+    {
+        BeaconMapSighting visit{"visit-1", yard, 2, "Gate", nowMs - 3 * 60'000, nowMs - 20 * 60'000, -66, 4};
+        const QString text = beaconSightingTooltip(visit, nowMs);
+        const QStringList lines = text.split('\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("#2 · Gate"));
+        QCOMPARE(lines[1], beaconSightingTime(visit.timeMs, visit.earliestMs, nowMs));
+        QCOMPARE(lines[2], QStringLiteral("-66 dBm (Strong)"));
+        QCOMPARE(lines[3], QStringLiteral("4 scans"));
+        BeaconMapSighting scan{"scan-1", yard, 1, "Gate", nowMs, std::nullopt, std::nullopt, 1};
+        QCOMPARE(beaconSightingTooltip(scan, nowMs).count('\n'), 1);
+    }
+
     void tapsAndChoices()
     {
         BluetoothAssetMarkers markers;
-        markers.setProperty("assets",
-                            QVariantList{QVariantMap{{"assetId", "11"}, {"latitude", -27.4}, {"longitude", 153.0}},
-                                         QVariantMap{{"assetId", "12"}, {"latitude", -27.4}, {"longitude", 153.0}},
-                                         QVariantMap{{"assetId", "13"}, {"latitude", "x"}, {"longitude", 153.0}}});
+        const Json seen = Json::array({reader(51, "Gate", yard, 0, false)});
+        markers.setAssets({asset("11", Json::array({tag(5, yard, 0, 51, seen)})),
+                           asset("12", Json::array({tag(6, yard, 0, 51, seen)}))},
+                          std::nullopt, nowMs);
         QCOMPARE(markers.markers().size(), 1);
+        QCOMPARE(markers.markers().first().toMap().value("title").toString(), QStringLiteral("2 Bluetooth assets"));
         QSignalSpy tapped(&markers, &BluetoothAssetMarkers::tapped);
         markers.tap(1);
         markers.tap(-1);

@@ -556,6 +556,27 @@ private slots:
         QCOMPARE(first->size(), 4);
         QCOMPARE(memo.detections(receiver, {}, 1).size(), 4);
         QCOMPARE(memo.detections(receiver, {}, 2).size(), 0);
+
+        // Later revisions: a replaced record is read again, a list that moved its records
+        // along is read by identity, never by place alone.
+        const auto names = [](const QList<BeaconDetection>& list) {
+            QStringList out;
+            for (const BeaconDetection& detection : list)
+                out.append(detection.assetId + ":" + detection.name + "@" + QString::number(*detection.reader.observedAtMs()));
+            return out;
+        };
+        QList<LiveMapAsset> next = assets;
+        memo.detections(receiver, next, 3);
+        next[3] = next[3].merge(Json{{"name", "Grinder"}});
+        next[3] = next[3].merge(taggedRecord("22", {seen(7, "2024-03-05T09:30:00Z")}));
+        QCOMPARE(names(memo.detections(receiver, next, 4)), names(detectedBluetoothAssets(receiver, next)));
+        QVERIFY(names(memo.detections(receiver, next, 4)).contains(QStringLiteral("22:Grinder@%1").arg(tenAm - 1'800'000)));
+        next.removeAt(1);
+        QCOMPARE(names(memo.detections(receiver, next, 5)), names(detectedBluetoothAssets(receiver, next)));
+        QCOMPARE(memo.detections(receiver, next, 5).size(), 3);
+        const LiveMapAsset otherReceiver = assetOf("8", taggedRecord("8", {}, {{"client_id", 3}}));
+        QCOMPARE(names(memo.detections(otherReceiver, next, 5)), names(detectedBluetoothAssets(otherReceiver, next)));
+        QCOMPARE(memo.detections(otherReceiver, next, 5).size(), 1);
     }
 
     void summary_data()

@@ -72,6 +72,28 @@ DashcamCaptureDraft photoDraft(const QString& token, DashcamSource source = Dash
 const QString firstToken = QStringLiteral("0b7e1e0c-2f61-4d3a-9c55-6a1f3b2c4d5e");
 const QString secondToken = QStringLiteral("7d1c9a40-5b2e-4f80-8a11-2c3d4e5f6a7b");
 
+// A dispatcher's client on the present day and its Cameras tab in front for `asset`.
+struct ShownPanel
+{
+    SimClient client;
+    NativeCamerasPanelState panel;
+
+    ShownPanel(SimulatorFixture& fixture, const QString& asset, NativeCamerasPanelCallbacks callbacks = {})
+        : client(fixture, QStringLiteral("dispatch"))
+        , panel(std::move(callbacks))
+    {
+        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        panel.setInputs(client.api.get(), assetOf(asset), QStringLiteral("2"));
+        panel.setActive(true);
+    }
+
+    /// Waits for the first page.
+    [[nodiscard]] bool read()
+    {
+        return QTest::qWaitFor([this] { return panel.library().has_value(); }, 20000);
+    }
+};
+
 } // namespace
 
 class DashcamTest : public QObject
@@ -1062,15 +1084,12 @@ private slots:
     // A page whose cursor expired: the panel says so and "Try again" reads the first page.
     void camerasPanelExpiredPage()
     {
-        SimClient client(sim(), QStringLiteral("dispatch"));
-        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
         int reported = 0;
         NativeCamerasPanelCallbacks callbacks;
         callbacks.onError = [&](const LiveMapException&) { ++reported; };
-        NativeCamerasPanelState panel(std::move(callbacks));
-        panel.setInputs(client.api.get(), assetOf(freshAsset()), QStringLiteral("2"));
-        panel.setActive(true);
-        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        ShownPanel shown(sim(), freshAsset(), std::move(callbacks));
+        QVERIFY(shown.read());
+        NativeCamerasPanelState& panel = shown.panel;
         setLedger([](sim::DeviceLedger& ledger) { ledger.cameraCursorsExpired = true; });
         panel.nextPage();
         QTRY_VERIFY_WITH_TIMEOUT(!panel.loading(), 20000);
@@ -1090,12 +1109,9 @@ private slots:
     // counted once.
     void camerasPanelCaptureAndDuplicate()
     {
-        SimClient client(sim(), QStringLiteral("dispatch"));
-        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
-        NativeCamerasPanelState panel({});
-        panel.setInputs(client.api.get(), assetOf(freshAsset()), QStringLiteral("2"));
-        panel.setActive(true);
-        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        ShownPanel shown(sim(), freshAsset());
+        QVERIFY(shown.read());
+        NativeCamerasPanelState& panel = shown.panel;
         QVERIFY(panel.canRequest());
         const int before = captureCount();
         panel.openCapture(QStringLiteral("photo"));
@@ -1129,12 +1145,9 @@ private slots:
     // A changed camera assignment refuses the request: the panel lets go and says why.
     void camerasPanelCaptureRefused()
     {
-        SimClient client(sim(), QStringLiteral("dispatch"));
-        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
-        NativeCamerasPanelState panel({});
-        panel.setInputs(client.api.get(), assetOf(freshAsset()), QStringLiteral("2"));
-        panel.setActive(true);
-        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        ShownPanel shown(sim(), freshAsset());
+        QVERIFY(shown.read());
+        NativeCamerasPanelState& panel = shown.panel;
         panel.openCapture(QStringLiteral("video"));
         QCOMPARE(panel.captureForm().value("clip").toBool(), true);
         setLedger([](sim::DeviceLedger& ledger) { ++ledger.cameraAssignment; });
@@ -1151,33 +1164,39 @@ private slots:
         QCOMPARE(panel.error(), QString());
     }
 
-    // The poll reads the library again while it is shown and stops when hidden.
+    // The poll reads the library again 20 s after the last read, on the client's clock, while
+    // the tab is shown; hidden, it stops.
     void camerasPanelPolls()
     {
-        SimClient client(sim(), QStringLiteral("dispatch"));
-        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
-        NativeCamerasPanelState panel({});
-        panel.setPollInterval(200);
+        ShownPanel shown(sim(), freshAsset());
+        QVERIFY(shown.read());
+        NativeCamerasPanelState& panel = shown.panel;
         const QString path = QStringLiteral("/map-view/native-dashcam/");
-        panel.setInputs(client.api.get(), assetOf(freshAsset()), QStringLiteral("2"));
-        panel.setActive(true);
-        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
         QVERIFY(panel.pollArmed());
         const int before = sim().control().requestCount(path);
-        QTRY_VERIFY_WITH_TIMEOUT(sim().control().requestCount(path) > before, 20000);
+        shown.client.clock.advance(19900ms);
+        settlePostedWork();
+        QCOMPARE(sim().control().requestCount(path), before);
+        shown.client.clock.advance(100ms);
+        QTRY_COMPARE_WITH_TIMEOUT(sim().control().requestCount(path), before + 1, 20000);
+        // The new read arms the next poll.
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.refreshing() && panel.pollArmed(), 20000);
+        shown.client.clock.advance(20s);
+        QTRY_COMPARE_WITH_TIMEOUT(sim().control().requestCount(path), before + 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.refreshing() && panel.pollArmed(), 20000);
         panel.setActive(false);
         QVERIFY(!panel.pollArmed());
+        shown.client.clock.advance(60s);
+        settlePostedWork();
+        QCOMPARE(sim().control().requestCount(path), before + 2);
     }
 
     // An open received photo is downloaded into a private folder, which goes when the row closes.
     void camerasPanelViewerKeepsNoFile()
     {
-        SimClient client(sim(), QStringLiteral("dispatch"));
-        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
-        NativeCamerasPanelState panel({});
-        panel.setInputs(client.api.get(), assetOf(freshAsset()), QStringLiteral("2"));
-        panel.setActive(true);
-        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20000);
+        ShownPanel shown(sim(), freshAsset());
+        QVERIFY(shown.read());
+        NativeCamerasPanelState& panel = shown.panel;
         const DashcamMedia photo = panel.library()->items.first();
         QCOMPARE(photo.type, DashcamMediaType::photo);
         panel.toggleMedia(photo.id);

@@ -7,6 +7,7 @@
 #include "live_map/task_runner.h"
 #include "support/core/fake_clock.h"
 #include "support/qml/qml_harness.h"
+#include "support/tracker_target.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -292,12 +293,7 @@ private slots:
         QQuickItem* content = harness.findInWindow("app-content");
         QVERIFY(content);
         QCOMPARE(content->mapToScene(QPointF(0, 0)).y(), 0.0);
-        RuptelaTarget target;
-        target.ownerKey = QStringLiteral("owner-1");
-        target.assetId = QStringLiteral("12");
-        target.assetName = QStringLiteral("Prime mover 12");
-        target.imei = QStringLiteral("356307042441013");
-        target.canRead = true;
+        const RuptelaTarget target = primeMoverTracker();
         session.setOwner(QStringLiteral("owner-1"));
         session.follow(target, QStringLiteral("s1"), {});
         QVERIFY(session.bannerVisible());

@@ -3,6 +3,7 @@
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/controls/map_screen_controls.h"
+#include "live_map/devices/bluetooth_map_layers.h"
 #include "live_map/tools/map_geofence_dialogs.h"
 #include "live_map/tools/native_map_tools.h"
 #include "live_map/screen/live_map_marker_inputs.h"
@@ -111,6 +112,18 @@ struct SlottedScreen
         return harness.waitForFrame();
     }
 };
+
+/// Loads the slotted view over `host` and waits for its map's first layout; null when either fails.
+MapView* loadReadyMap(QmlHarness& harness, ScreenHost& host, ScreenHarness& h)
+{
+    if (!harness.loadInline(slottedScreen, {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(&host)}}))
+        return nullptr;
+    auto* map = qobject_cast<MapView*>(harness.find(QStringLiteral("mapView")));
+    if (!map || !waitUntil([&] { return map->mapReady(); }))
+        return nullptr;
+    h.frame();
+    return map;
+}
 
 /// Counts what the QML engine asks of the network.
 class CountingNetwork final : public QNetworkAccessManager
@@ -669,12 +682,8 @@ private slots:
         h.show();
         ScreenHost host(h.screen.get());
         QmlHarness harness(QSize(1280, 800));
-        QVERIFY(
-            harness.loadInline(slottedScreen, {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(&host)}}));
-        auto* map = qobject_cast<MapView*>(harness.find(QStringLiteral("mapView")));
+        MapView* map = loadReadyMap(harness, host, h);
         QVERIFY(map);
-        QVERIFY(waitUntil([&] { return map->mapReady(); }));
-        h.frame();
         // The first layout fits the fleet: both assets are in the part no panel covers.
         QVERIFY(waitUntil([&] { return map->markerCount() == 2; }));
         const QMarginsF padding = h.screen->cameraPadding();
@@ -694,6 +703,59 @@ private slots:
         run(h.screen->data().refresh());
         h.frame();
         QVERIFY(waitUntil([&] { return map->markerCount() == 1; }));
+    }
+
+    // The canvas's tag cards come from the screen: its tag-placed assets with the selection, and
+    // again when the fleet changes; a tapped card of one asset selects it.
+    void theTagCardsFollowTheScreen()
+    {
+        ScreenHarness h;
+        const qint64 now = h.clock.nowMs();
+        const auto tagged = [&](const QString& id, double latitude) {
+            const Json tag{{"id", 5},
+                           {"asset_id", id.toStdString()},
+                           {"name", "Tag"},
+                           {"position", {{"latitude", latitude}, {"longitude", 153.0}, {"observed_at", "2024-03-05T09:00:00Z"}}}};
+            return screenAsset(id, now, 0, 0, Json{{"location", nullptr}, {"bluetooth_beacons", Json::array({tag})}});
+        };
+        h.client.standingFleet = QList<LiveMapAsset>{tagged("1", -27.40), tagged("2", -27.45), screenAsset("3", now, -27.5, 153.1)};
+        h.start();
+        h.show();
+        ScreenHost host(h.screen.get());
+        QmlHarness harness(QSize(1280, 800));
+        MapView* map = loadReadyMap(harness, host, h);
+        QVERIFY(map);
+        auto* canvas = harness.root()->property("canvas").value<QObject*>();
+        QVERIFY(canvas);
+        auto* cards = qobject_cast<BluetoothAssetMarkers*>(canvas->property("tagMarkers").value<QObject*>());
+        QVERIFY(cards);
+        const auto shown = [&] {
+            QStringList out;
+            for (const BluetoothTagMarker& card : cards->tagMarkers())
+                out.append(card.assetIds.join(',') + (card.selected ? "*" : ""));
+            return out;
+        };
+        QCOMPARE(shown(), (QStringList{"1", "2"}));
+
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* marker = drawnItem(qobject_cast<QQuickItem*>(harness.root()), QStringLiteral("tagMarker-1"));
+        QVERIFY(marker);
+        QQuickItem* card = drawnItem(marker, QStringLiteral("tagMarkerCard"));
+        QVERIFY(card);
+        const QPoint onCard = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, onCard);
+        QCOMPARE(h.screen->selection().selectedId, std::optional<QString>("1"));
+        QCOMPARE(shown(), (QStringList{"1*", "2"}));
+
+        // The pointer still rests on the card when its asset leaves the fleet: the card goes
+        // with it, and its tooltip's delay runs out without a window to open in.
+        QTest::mouseMove(harness.window(), onCard + QPoint(1, 0));
+        h.client.standingFleet->removeFirst();
+        run(h.screen->data().refresh());
+        h.frame();
+        QVERIFY(waitUntil([&] { return shown() == QStringList{"2"}; }));
+        QTest::qWait(500);
+        QVERIFY(harness.problems().isEmpty());
     }
 
     void anAssetNamedInMarkupIsShownLiterallyAndFetchesNothing()

@@ -4,6 +4,7 @@
 #include "desktop/windows_update_route_observer.h"
 #include "engine/app_entry.h"
 #include "engine/in_process_messenger.h"
+#include "live_map/devices/ruptela_session.h"
 #include "navigation/frame_source.h"
 #include "navigation/route.h"
 #include "prestart/ui/prestart_theme.h"
@@ -14,6 +15,7 @@
 #include "root/vantorel_app_state.h"
 #include "support/core/fake_clock.h"
 #include "support/qml/qml_harness.h"
+#include "support/tracker_target.h"
 
 #include <QCoroSignal>
 #include <QImage>
@@ -31,6 +33,14 @@ void qml_register_types_Vantorel_Desktop();
 using namespace vantorel;
 
 namespace {
+
+// A bridge that answers nothing: the banner shows what the session holds.
+class IdleTrackerBridge final : public RuptelaTransport
+{
+public:
+    QCoro::Task<> disconnect(QString) override { co_return; }
+    QCoro::Task<engine::EncodableValue> getState() override { co_return engine::EncodableValue(); }
+};
 
 /// A theme cache whose answers arrive only when the test releases them.
 class HeldThemeCache : public QObject, public ThemeCacheSource
@@ -298,6 +308,37 @@ private slots:
         for (const QQmlError& warning : std::as_const(warnings))
             qWarning("%s", qPrintable(warning.toString()));
         QVERIFY(warnings.isEmpty());
+    }
+
+    // The root hands its tracker-link session to the banner around the navigator: nothing
+    // shows without a target, and with one the strip names the tracker's asset.
+    void theRootShowsTheTrackerBanner()
+    {
+        VantorelAppState state;
+        auto* session = new RuptelaSession(std::make_unique<IdleTrackerBridge>());
+        state.setTrackerLink(session);
+        QCOMPARE(session->parent(), &state);
+        testing::QmlHarness harness(QSize(1280, 720));
+        QVERIFY(harness.load(QUrl(QStringLiteral("qrc:/Vantorel/Root/VantorelApp.qml")),
+                             {{QStringLiteral("appState"), QVariant::fromValue(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("ruptela-session-banner")));
+        const RuptelaTarget target = testing::primeMoverTracker();
+        session->setOwner(QStringLiteral("owner-1"));
+        session->follow(target, QStringLiteral("s1"), {});
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* strip = harness.findVisibleInWindow(QStringLiteral("ruptela-session-banner"));
+        QVERIFY(strip);
+        QStringList texts;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (const QVariant text = item->property("text"); text.isValid())
+                texts.append(text.toString());
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        collect(strip);
+        QVERIFY2(texts.contains(QStringLiteral("Prime mover 12")), qPrintable(texts.join(" | ")));
+        QVERIFY(harness.problems().isEmpty());
     }
 
     void rootScreenshots_data()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Shapes
 import Vantorel.LiveMapCanvas
 import Vantorel.LiveMapDevices
 import Vantorel.Theme
@@ -270,73 +271,254 @@ Item {
     }
     Repeater {
         model: tagMarkers.markers
-        delegate: Rectangle {
+        // A card on a stem whose dot sits on the place; asset and reader names are plain text.
+        delegate: Item {
             id: tag
             required property var modelData
             required property int index
             readonly property point at: map.cameraRevision < 0
                 ? Qt.point(0, 0) : map.project(modelData.latitude, modelData.longitude)
+            readonly property bool current: modelData.current
+            readonly property bool chosen: modelData.selected
             objectName: "tagMarker-" + modelData.assetIds[0]
+            width: 210
+            height: 88
             x: at.x - width / 2
-            y: at.y - height / 2
-            width: modelData.selected ? 34 : 28
-            height: width
-            radius: width / 2
-            color: "white"
-            border.color: "#1565C0"
-            border.width: modelData.selected ? 3 : 2
+            y: at.y - height + 3.5
+            z: chosen ? 1 : 0
             Accessible.role: Accessible.Button
-            Accessible.name: modelData.assetIds.length > 1 ? modelData.assetIds.length + " tagged assets" : modelData.label
+            Accessible.name: modelData.title
             Accessible.onPressAction: tagMarkers.tap(tag.index)
-            VNIcon {
-                anchors.centerIn: parent
-                name: "bluetooth"
-                size: 18
-                color: "#1565C0"
+
+            Rectangle {
+                // The card's elevation: higher for the selected one.
+                anchors.fill: card
+                anchors.topMargin: tag.chosen ? 5 : 3
+                anchors.bottomMargin: tag.chosen ? -5 : -3
+                radius: card.radius
+                color: "#40000000"
             }
             Rectangle {
-                visible: tag.modelData.assetIds.length > 1
-                anchors { right: parent.right; top: parent.top; margins: -4 }
-                width: 16
-                height: 16
-                radius: 8
-                color: "#1565C0"
-                Text {
+                id: card
+                objectName: "tagMarkerCard"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: stem.top
+                width: Math.min(parent.width, cardContent.implicitWidth + 16)
+                height: cardContent.implicitHeight + 10
+                radius: 10
+                color: tag.current ? "#0F3D3E" : "#1E293B"
+                border.color: tag.chosen ? "#FFCF56" : (tag.current ? "#22D3EE" : Qt.rgba(1, 1, 1, 0.16))
+                border.width: tag.chosen ? 1.8 : 1.1
+                Behavior on color { ColorAnimation { duration: 200 } }
+                Behavior on border.color { ColorAnimation { duration: 200 } }
+                HoverHandler {
+                    cursorShape: Qt.PointingHandCursor
+                    onHoveredChanged: {
+                        if (hovered)
+                            canvas.hoveredTag = tag
+                        else if (canvas.hoveredTag === tag)
+                            canvas.hoveredTag = null
+                    }
+                }
+                TapHandler { onTapped: tagMarkers.tap(tag.index) }
+                Column {
+                    id: cardContent
                     anchors.centerIn: parent
-                    text: tag.modelData.assetIds.length
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 10
-                    font.bold: true
+                    width: Math.min(implicitWidth, tag.width - 16)
+                    spacing: 2
+                    Row {
+                        spacing: 4
+                        VNIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "bluetooth"
+                            size: 14
+                            color: tag.current ? "#22D3EE" : "#94A3B8"
+                        }
+                        Text {
+                            objectName: "tagMarkerTitle"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(implicitWidth, tag.width - 48)
+                            text: tag.modelData.title
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: "white"
+                            font.pixelSize: 12
+                            font.bold: true
+                        }
+                        Rectangle {
+                            visible: tag.current
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 6
+                            height: 6
+                            radius: 3
+                            color: "#4ADE80"
+                        }
+                    }
+                    Row {
+                        visible: tag.modelData.secondLine !== ""
+                        spacing: 6
+                        Text {
+                            objectName: "tagMarkerSecondLine"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(implicitWidth, tag.width - 40)
+                            text: tag.modelData.secondLine
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: "#CBD5E1"
+                            font.pixelSize: 11
+                        }
+                        BeaconSignal {
+                            visible: tag.modelData.hasReader
+                            anchors.verticalCenter: parent.verticalCenter
+                            bars: tag.modelData.signalBars ?? 0
+                            activeColour: tag.modelData.signalColour ?? "#CBD5E1"
+                            label: tag.modelData.signalLabel ?? ""
+                        }
+                    }
                 }
             }
-            HoverHandler { cursorShape: Qt.PointingHandCursor }
-            TapHandler { onTapped: tagMarkers.tap(tag.index) }
+            Rectangle {
+                id: stem
+                // Not anchored: anchors round the centre to a whole pixel, and the dot must sit
+                // exactly on the place.
+                x: (parent.width - width) / 2
+                anchors.bottom: dot.verticalCenter
+                width: 1.5
+                height: 28
+                color: tag.chosen ? "#FFCF56" : (tag.current ? "#22D3EE" : "#9CA3AF")
+            }
+            Rectangle {
+                id: dot
+                objectName: "tagMarkerDot"
+                x: (parent.width - width) / 2
+                anchors.bottom: parent.bottom
+                width: 7
+                height: 7
+                radius: 3.5
+                color: tag.current ? "#22D3EE" : "#64748B"
+                border.color: "white"
+                border.width: 1
+            }
         }
+    }
+    // One tooltip for all tag cards, on the canvas: the cards are made again with every change
+    // of the screen, also under a resting pointer, and a card's own popup could outlive it.
+    property Item hoveredTag: null
+    MapPlainToolTip {
+        objectName: "tagMarkerTooltip"
+        parent: canvas
+        x: canvas.hoveredTag ? canvas.hoveredTag.x + (canvas.hoveredTag.width - width) / 2 : 0
+        y: canvas.hoveredTag ? canvas.hoveredTag.y - height - 4 : 0
+        text: canvas.hoveredTag ? canvas.hoveredTag.modelData.tooltip : ""
+        shown: canvas.hoveredTag !== null
     }
     BluetoothSightingsMapLayer {
         id: sightings
     }
+    // The sightings joined newest to oldest by a dashed line under the pins.
+    Shape {
+        id: sightingPath
+        objectName: "sightingPath"
+        anchors.fill: parent
+        visible: sightings.path.length > 1
+        ShapePath {
+            strokeColor: "#B338BDF8"
+            strokeWidth: 2.8
+            fillColor: "transparent"
+            strokeStyle: ShapePath.DashLine
+            dashPattern: [7 / 2.8, 5 / 2.8]
+            capStyle: ShapePath.FlatCap
+            PathPolyline {
+                path: {
+                    const revision = map.cameraRevision
+                    const points = []
+                    for (const point of sightings.path)
+                        points.push(map.project(point.latitude, point.longitude))
+                    return points
+                }
+            }
+        }
+    }
     Repeater {
         model: sightings.shown
-        delegate: Rectangle {
+        // A numbered pin centred on the sighting; the chosen one larger, amber, with a chip
+        // naming its reader above it. Reader names are plain text.
+        delegate: Item {
             id: sighting
             required property var modelData
             readonly property point at: map.cameraRevision < 0
                 ? Qt.point(0, 0) : map.project(modelData.latitude, modelData.longitude)
+            readonly property bool chosen: modelData.chosen
+            readonly property real across: chosen ? 32 : 26
             objectName: "sighting-" + modelData.id
+            width: circle.width
+            height: circle.height
             x: at.x - width / 2
             y: at.y - height / 2
-            width: modelData.chosen ? 18 : 12
-            height: width
-            radius: width / 2
-            color: "#7E57C2"
-            border.color: "white"
-            border.width: 2
             Accessible.role: Accessible.Button
-            Accessible.name: "Sighting"
+            Accessible.name: modelData.chip
             Accessible.onPressAction: sightings.choose(sighting.modelData.id)
-            TapHandler { onTapped: sightings.choose(sighting.modelData.id) }
+            Rectangle {
+                id: circle
+                objectName: "map-beacon-sighting-pin-" + sighting.modelData.id
+                width: sighting.across
+                height: sighting.across
+                radius: width / 2
+                color: sighting.modelData.colour
+                border.color: "white"
+                border.width: sighting.chosen ? 2.5 : 2
+                Text {
+                    anchors.centerIn: parent
+                    text: sighting.modelData.number
+                    textFormat: Text.PlainText
+                    color: sighting.chosen ? "#1F2937" : "white"
+                    font.pixelSize: sighting.chosen ? 14 : 12
+                    font.bold: true
+                }
+                HoverHandler {
+                    cursorShape: Qt.PointingHandCursor
+                    onHoveredChanged: {
+                        if (hovered)
+                            canvas.hoveredSighting = sighting
+                        else if (canvas.hoveredSighting === sighting)
+                            canvas.hoveredSighting = null
+                    }
+                }
+                TapHandler { onTapped: sightings.choose(sighting.modelData.id) }
+            }
+            Rectangle {
+                objectName: "sightingChip"
+                visible: sighting.chosen
+                x: (circle.width - width) / 2
+                y: -height - 3
+                width: Math.min(chipText.implicitWidth + 16, 190)
+                height: chipText.implicitHeight + 8
+                radius: height / 2
+                color: "#1F2937"
+                border.color: "#FFCF56"
+                border.width: 1
+                Text {
+                    id: chipText
+                    anchors.centerIn: parent
+                    width: Math.min(implicitWidth, 174)
+                    text: sighting.modelData.chip
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: "white"
+                    font.pixelSize: 11
+                }
+            }
         }
+    }
+    // The pins' one tooltip, for the same reason as the cards'.
+    property Item hoveredSighting: null
+    MapPlainToolTip {
+        objectName: "sightingTooltip"
+        parent: canvas
+        delay: 250
+        x: canvas.hoveredSighting ? canvas.hoveredSighting.x + (canvas.hoveredSighting.width - width) / 2 : 0
+        y: canvas.hoveredSighting ? canvas.hoveredSighting.y - height - 4 : 0
+        text: canvas.hoveredSighting ? canvas.hoveredSighting.modelData.tooltip : ""
+        shown: canvas.hoveredSighting !== null
     }
 }

@@ -5,6 +5,7 @@
 #include "live_map/history/native_history_workspace.h"
 
 #include "core/clock.h"
+#include "live_map/devices/bluetooth_map_layers.h"
 #include "desktop/native_tab_scopes.h"
 #include "live_map/canvas/map_basemap.h"
 #include "live_map/canvas/map_markers.h"
@@ -759,11 +760,15 @@ void AssetDetailsController::clearSightings()
 
 QVariantList AssetDetailsController::sightingsForMap() const
 {
+    const qint64 nowMs = (m_services.clock ? *m_services.clock : Clock::system()).nowMs();
     QVariantList list;
     for (const BeaconMapSighting& sighting : m_sightings)
         list.append(QVariantMap{{"id", sighting.id},
                                 {"latitude", sighting.position.latitude},
-                                {"longitude", sighting.position.longitude}});
+                                {"longitude", sighting.position.longitude},
+                                {"number", sighting.number},
+                                {"readerName", sighting.readerName},
+                                {"tooltip", beaconSightingTooltip(sighting, nowMs)}});
     return list;
 }
 

@@ -2,10 +2,12 @@
 
 #include "live_map/client/asset_values.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <functional>
 
 namespace vantorel {
 
@@ -36,51 +38,96 @@ QString rssiOrUnavailable(const ToolReader& reader)
 
 } // namespace
 
-QList<BeaconDetection> groupBeaconDetections(const QString& receiverId, const QList<BeaconDetectionSource>& sources)
+namespace {
+
+// The latest detection per tagged asset, in the order first seen; then newest first, equal
+// times by name.
+class LatestDetections
 {
-    QList<BeaconDetection> held;
-    QHash<QString, qsizetype> indexOf;
-    for (const BeaconDetectionSource& source : sources) {
-        const std::optional<QString>& tagged = source.tag.assetId();
-        if (!tagged || *tagged == receiverId)
-            continue;
-        for (const ToolReader& reader : source.tag.readers()) {
-            if (reader.assetId() != receiverId || !reader.observedAtUs())
-                continue;
-            const auto found = indexOf.constFind(*tagged);
-            if (found == indexOf.cend()) {
-                indexOf.insert(*tagged, held.size());
-                held.append({*tagged, source.name, reader});
-            } else if (laterDetection(reader, held[*found].reader)) {
-                held[*found] = {*tagged, source.name, reader};
-            }
+public:
+    void add(const QString& tagged, const ToolReader& reader, const std::function<QString()>& name)
+    {
+        const auto found = m_indexOf.constFind(tagged);
+        if (found == m_indexOf.cend()) {
+            m_indexOf.insert(tagged, m_held.size());
+            m_held.append({tagged, name(), reader});
+        } else if (laterDetection(reader, m_held[*found].reader)) {
+            m_held[*found] = {tagged, name(), reader};
         }
     }
-    std::stable_sort(held.begin(), held.end(), [](const BeaconDetection& a, const BeaconDetection& b) {
-        if (*a.reader.observedAtUs() != *b.reader.observedAtUs())
-            return *a.reader.observedAtUs() > *b.reader.observedAtUs();
-        return a.name < b.name;
-    });
-    return held;
+
+    void add(const BeaconDetection& detection)
+    {
+        add(detection.assetId, detection.reader, [&] { return detection.name; });
+    }
+
+    QList<BeaconDetection> take()
+    {
+        std::stable_sort(m_held.begin(), m_held.end(), [](const BeaconDetection& a, const BeaconDetection& b) {
+            if (*a.reader.observedAtUs() != *b.reader.observedAtUs())
+                return *a.reader.observedAtUs() > *b.reader.observedAtUs();
+            return a.name < b.name;
+        });
+        return std::move(m_held);
+    }
+
+private:
+    QList<BeaconDetection> m_held;
+    QHash<QString, qsizetype> m_indexOf;
+};
+
+// Calls `visit(tagged, reader)` for each timed sighting of `tag` by the receiver.
+template <typename Visit>
+void sightingsBy(const QString& receiverId, const TaggedTool& tag, Visit visit)
+{
+    const std::optional<QString>& tagged = tag.assetId();
+    if (!tagged || *tagged == receiverId)
+        return;
+    for (const ToolReader& reader : tag.readers())
+        if (reader.assetId() == receiverId && reader.observedAtUs())
+            visit(*tagged, reader);
+}
+
+// The receiver's timed sightings of the tags `asset` carries, in tag order; none for an asset
+// of another client. The asset's client and name are read only when there is one.
+QList<BeaconDetection> sightingsOf(const LiveMapAsset& asset, const QString& receiverId,
+                                   const std::optional<QString>& receiverClient)
+{
+    QList<BeaconDetection> found;
+    for (const TaggedTool& tag : asset.bluetoothBeacons())
+        sightingsBy(receiverId, tag,
+                    [&](const QString& tagged, const ToolReader& reader) { found.append({tagged, {}, reader}); });
+    if (found.isEmpty())
+        return found;
+    if (receiverClient)
+        if (const std::optional<QString> client = asset.clientId(); client && *client != *receiverClient)
+            return {};
+    const QString name = sourceName(asset);
+    for (BeaconDetection& detection : found)
+        detection.name = name;
+    return found;
+}
+
+} // namespace
+
+QList<BeaconDetection> groupBeaconDetections(const QString& receiverId, const QList<BeaconDetectionSource>& sources)
+{
+    LatestDetections latest;
+    for (const BeaconDetectionSource& source : sources)
+        sightingsBy(receiverId, *source.tag, [&](const QString& tagged, const ToolReader& reader) {
+            latest.add(tagged, reader, [&] { return source.asset ? sourceName(*source.asset) : source.name; });
+        });
+    return latest.take();
 }
 
 QList<BeaconDetection> detectedBluetoothAssets(const LiveMapAsset& receiver, const QList<LiveMapAsset>& assets)
 {
     const std::optional<QString> receiverClient = receiver.clientId();
-    QList<BeaconDetectionSource> sources;
-    for (const LiveMapAsset& asset : assets) {
-        const QList<TaggedTool>& tags = asset.bluetoothBeacons();
-        if (tags.isEmpty())
-            continue;
-        if (receiverClient) {
-            if (const std::optional<QString> client = asset.clientId(); client && *client != *receiverClient)
-                continue;
-        }
-        const QString name = sourceName(asset);
-        for (const TaggedTool& tag : tags)
-            sources.append({name, tag});
-    }
-    return groupBeaconDetections(receiver.assetId(), sources);
+    LatestDetections latest;
+    for (const LiveMapAsset& asset : assets)
+        for (const BeaconDetection& detection : sightingsOf(asset, receiver.assetId(), receiverClient))
+            latest.add(detection);
+    return latest.take();
 }
 
 const QList<BeaconDetection>& DetectedBluetoothAssetsMemo::detections(const LiveMapAsset& receiver,
@@ -88,12 +135,27 @@ const QList<BeaconDetection>& DetectedBluetoothAssetsMemo::detections(const Live
                                                                       quint64 revision)
 {
     const std::optional<QString> client = receiver.clientId();
-    if (m_revision != revision || m_receiverId != receiver.assetId() || m_receiverClient != client) {
-        m_detections = detectedBluetoothAssets(receiver, assets);
-        m_revision = revision;
-        m_receiverId = receiver.assetId();
-        m_receiverClient = client;
+    if (m_revision == revision && m_receiverId == receiver.assetId() && m_receiverClient == client)
+        return m_detections;
+    if (m_receiverId != receiver.assetId() || m_receiverClient != client) {
+        m_assets.clear();
+        m_sightings.clear();
     }
+    // A revision replaces few records: the others keep what was read of them, found by
+    // identity in the same place of the list without reading the record.
+    m_sightings.resize(assets.size());
+    LatestDetections latest;
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        if (i >= m_assets.size() || !assets.at(i).isSameRecord(m_assets.at(i)))
+            m_sightings[i] = sightingsOf(assets.at(i), receiver.assetId(), client);
+        for (const BeaconDetection& detection : std::as_const(m_sightings[i]))
+            latest.add(detection);
+    }
+    m_assets = assets;
+    m_detections = latest.take();
+    m_revision = revision;
+    m_receiverId = receiver.assetId();
+    m_receiverClient = client;
     return m_detections;
 }
 
@@ -302,7 +364,8 @@ QCoro::Task<> ReceiverBluetoothAssetsState::read()
     } else {
         QList<BeaconDetectionSource> sources;
         for (const TaggedTool& tag : tags)
-            sources.append({tag.assetName().value_or(QStringLiteral("Asset ") + tag.assetId().value_or(QString())), tag});
+            sources.append(
+                {&tag, nullptr, tag.assetName().value_or(QStringLiteral("Asset ") + tag.assetId().value_or(QString()))});
         m_detections = groupBeaconDetections(receiverId, sources);
     }
     m_loading = false;

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <vector>
 #include <QVariantList>
 
 #include <QtQml/qqmlregistration.h>
@@ -27,11 +29,13 @@ struct BeaconDetection
     ToolReader reader;
 };
 
-/// A tag and the name of the asset that carries it.
+/// A tag held by the caller and the name of the asset that carries it: read from `asset` when
+/// given (only for a detection kept), else `name`.
 struct BeaconDetectionSource
 {
+    const TaggedTool* tag = nullptr;
+    const LiveMapAsset* asset = nullptr;
     QString name;
-    TaggedTool tag;
 };
 
 /// The latest detection by `receiverId` per tagged asset, newest first, equal times by name;
@@ -42,7 +46,8 @@ QList<BeaconDetection> groupBeaconDetections(const QString& receiverId, const QL
 /// of another client.
 QList<BeaconDetection> detectedBluetoothAssets(const LiveMapAsset& receiver, const QList<LiveMapAsset>& assets);
 
-/// detectedBluetoothAssets() kept until the receiver or the live revision changes.
+/// detectedBluetoothAssets() kept until the receiver or the live revision changes; a new
+/// revision reads again only the records it replaced.
 class DetectedBluetoothAssetsMemo
 {
 public:
@@ -54,6 +59,8 @@ private:
     QString m_receiverId;
     std::optional<QString> m_receiverClient;
     QList<BeaconDetection> m_detections;
+    QList<LiveMapAsset> m_assets;                 // the list last read, shared with its owner
+    std::vector<QList<BeaconDetection>> m_sightings; // the receiver's sightings per asset there
 };
 
 /// The Bluetooth summary line of a tagged asset.

@@ -73,11 +73,6 @@ NativeCamerasPanelState::NativeCamerasPanelState(NativeCamerasPanelCallbacks cal
     : QObject(parent)
     , m_callbacks(std::move(callbacks))
 {
-    m_poll.setSingleShot(true);
-    connect(&m_poll, &QTimer::timeout, this, [this] {
-        if (m_active)
-            load();
-    });
 }
 
 NativeCamerasPanelState::~NativeCamerasPanelState()
@@ -132,7 +127,7 @@ void NativeCamerasPanelState::invalidate()
 {
     ++m_generation;
     ++m_sequence;
-    m_poll.stop();
+    stopPoll();
     m_client.reset();
     m_library.reset();
     m_expanded.reset();
@@ -152,7 +147,7 @@ void NativeCamerasPanelState::load()
 {
     if (!m_active || !m_inputs || !m_inputs->api)
         return;
-    m_poll.stop();
+    stopPoll();
     const quint64 sequence = ++m_sequence;
     m_error.reset();
     m_loading = !m_library;
@@ -243,11 +238,35 @@ QCoro::Task<> NativeCamerasPanelState::runLoad(quint64 sequence, quint64 generat
     emit changed();
 }
 
+bool NativeCamerasPanelState::pollArmed() const
+{
+    return m_poll && m_poll->isActive();
+}
+
+void NativeCamerasPanelState::stopPoll()
+{
+    if (m_poll)
+        m_poll->stop();
+}
+
 void NativeCamerasPanelState::schedulePoll()
 {
-    m_poll.stop();
-    if (m_active && m_library && m_library->capabilities.supported && m_library->capabilities.previewAllowed)
-        m_poll.start(m_pollIntervalMs);
+    stopPoll();
+    if (!m_active || !m_library || !m_library->capabilities.supported || !m_library->capabilities.previewAllowed
+        || !m_inputs || !m_inputs->api)
+        return;
+    Clock& clock = m_inputs->api->clock();
+    if (m_pollClock != &clock) {
+        delete m_poll;
+        m_pollClock = &clock;
+        m_poll = clock.createTimer(this);
+        m_poll->setSingleShot(true);
+        connect(m_poll, &Timer::timeout, this, [this] {
+            if (m_active)
+                load();
+        });
+    }
+    m_poll->start(std::chrono::seconds(20));
 }
 
 void NativeCamerasPanelState::page(bool next)
@@ -648,7 +667,7 @@ void NativeCamerasPanelState::submitCapture()
     }
     m_submitting = true;
     m_refreshing = false;
-    m_poll.stop();
+    stopPoll();
     ++m_sequence;
     emit changed();
     auto running = runSubmit(m_generation, *draft);

@@ -10,7 +10,6 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -22,7 +21,9 @@
 
 namespace vantorel {
 
+class Clock;
 class LiveMapApi;
+class Timer;
 class LiveMapException;
 
 namespace dashcam_text {
@@ -101,8 +102,6 @@ public:
     void setInputs(LiveMapApi* api, const LiveMapAsset& asset, std::optional<QString> websiteUserId);
     /// The tab is in front and the app in the foreground; becoming active reads the library.
     void setActive(bool active);
-    /// 20 s in the app.
-    void setPollInterval(int milliseconds) { m_pollIntervalMs = milliseconds; }
 
     bool active() const { return m_active; }
     bool loading() const { return m_loading; }
@@ -136,7 +135,7 @@ public:
     bool submitting() const { return m_submitting; }
     QVariantMap captureForm() const;
     const DashcamCaptureForm& form() const { return m_form; }
-    bool pollArmed() const { return m_poll.isActive(); }
+    bool pollArmed() const;
     QString expandedMediaId() const { return m_expanded.value_or(QString()); }
 
     Q_INVOKABLE void refresh();
@@ -171,6 +170,7 @@ private:
     void invalidate();
     void page(bool next);
     void schedulePoll();
+    void stopPoll();
     bool current(quint64 sequence, quint64 generation) const;
     bool currentGeneration(quint64 generation) const;
     void mediaError(const LiveMapException& error);
@@ -195,8 +195,9 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_expanded;
     QMap<QString, DashcamCaptureRequest> m_localRequests;
-    QTimer m_poll;
-    int m_pollIntervalMs = 20000;
+    // Runs on the platform client's clock, made again when the client brings another.
+    Timer* m_poll = nullptr;
+    Clock* m_pollClock = nullptr;
     DashcamCaptureForm m_form;
     bool m_submitting = false;
     QPointer<DashcamMediaViewerState> m_viewer;

@@ -120,6 +120,10 @@ Item {
         screen: root.screen
         map: canvas.map
     }
+    LiveMapTagMarkersLink {
+        screen: root.screen
+        markers: canvas.tagMarkers
+    }
 
     MapToolbar {
         id: dockedToolbar
