@@ -364,11 +364,29 @@ private slots:
         const double areaWidth = area->width();
 
         if (graph) {
-            screen.toggleGraphExpanded();
+            // The graph's own button, which pauses a playing replay first.
+            auto* link = harness.root()->findChild<HistoryReplayLink*>();
+            QVERIFY(link && link->replay()->controller());
+            link->replay()->controller()->play();
+            QQuickItem* expand = waitForItem(harness, QStringLiteral("history-expand-graph"));
+            QVERIFY(expand);
+            QCOMPARE(expand->property("tip").toString(), QStringLiteral("Expand graph"));
+            QVERIFY(tap(harness, QStringLiteral("history-expand-graph")));
+            QVERIFY(screen.graphExpanded());
+            QVERIFY(!link->replay()->controller()->isPlaying());
+            QVERIFY(harness.waitForFrame());
+            QCOMPARE(harness.findInWindow(QStringLiteral("history-expand-graph"))->property("tip").toString(),
+                     QStringLiteral("Restore graph layout"));
         } else {
-            // The data list's own button.
+            // The data list's own button; the search field held the keyboard, and neither it
+            // nor the button keeps it.
+            QQuickItem* search = waitForItem(harness, QStringLiteral("history-data-search"));
+            QVERIFY(search);
+            search->forceActiveFocus();
+            QVERIFY(search->hasActiveFocus());
             QVERIFY(tap(harness, QStringLiteral("history-data-expand")));
             QVERIFY(screen.dataListExpanded());
+            QCOMPARE(harness.window()->activeFocusItem(), harness.findInWindow(QStringLiteral("history-screen")));
             QCOMPARE(harness.findInWindow(QStringLiteral("history-data-expand"))->property("text").toString(),
                      QStringLiteral("Return to map"));
         }

@@ -33,6 +33,16 @@ Rectangle {
     onShownChanged: root.screen.setTickerEnabled(root.shown)
     Component.onCompleted: root.screen.setTickerEnabled(root.shown)
 
+    // The screen itself takes the keyboard focus, so no field or divider keeps it across the
+    // data list's change of width.
+    Connections {
+        target: root.screen
+
+        function onFocusReleaseRequested() {
+            root.forceActiveFocus()
+        }
+    }
+
     HistoryScreenLayout {
         id: layout
 

@@ -12,6 +12,10 @@ Item {
 
     required property HistoryUsageGraphState graphState
     readonly property var colours: [VN.brandAccent, "#DF9633", "#9D7BE8"]
+    // The screen's full-screen graph: whether it is on, and the function that flips it; without
+    // a function the expand button is disabled.
+    property bool expanded: false
+    property var toggleExpanded: null
 
     Text {
         anchors.centerIn: parent
@@ -112,12 +116,50 @@ Item {
             objectName: "history-chart-reading-" + index
             width: ListView.view.width
             spacing: 4
-            Text {
-                text: plot.modelData
-                textFormat: Text.PlainText
-                color: VN.ink
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
+            Item {
+                width: parent.width
+                height: Math.max(plotTitle.implicitHeight, expandGraph.visible ? expandGraph.height : 0)
+                Text {
+                    id: plotTitle
+                    anchors { left: parent.left; right: expandGraph.visible ? expandGraph.left : parent.right; verticalCenter: parent.verticalCenter }
+                    text: plot.modelData
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: VN.ink
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                }
+                // The first plot's header offers the full-screen graph.
+                Rectangle {
+                    id: expandGraph
+                    readonly property bool usable: typeof usage.toggleExpanded === "function"
+                    readonly property string tip: usage.expanded ? "Restore graph layout" : "Expand graph"
+                    objectName: "history-expand-graph"
+                    visible: plot.index === 0
+                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                    width: 44
+                    height: 44
+                    radius: 22
+                    color: expandHover.hovered && usable ? Qt.rgba(VN.ink.r, VN.ink.g, VN.ink.b, 0.1) : "transparent"
+                    opacity: usable ? 1 : 0.4
+                    Accessible.role: Accessible.Button
+                    Accessible.name: tip
+                    Accessible.onPressAction: if (expandGraph.usable) usage.toggleExpanded()
+                    VNIcon {
+                        anchors.centerIn: parent
+                        name: usage.expanded ? "fullscreen_exit" : "fullscreen"
+                        size: 22
+                        color: VN.ink
+                    }
+                    HoverHandler { id: expandHover }
+                    TapHandler {
+                        enabled: expandGraph.usable
+                        onTapped: usage.toggleExpanded()
+                    }
+                    ToolTip.visible: expandHover.hovered
+                    ToolTip.text: tip
+                    ToolTip.delay: 500
+                }
             }
             HistoryChartItem {
                 objectName: plot.index === 0 ? "history-usage-chart" : "history-usage-chart-" + plot.index
