@@ -669,6 +669,7 @@ Rectangle {
 
             screen: root.screen
             mapLink: mapLink
+            compactAsked: layout.replayCompactAsked
         }
         HistoryEventControls {
             id: eventControls
@@ -691,11 +692,26 @@ Rectangle {
             link: replayLink
             tripsStops: panelArea.tripsStops
         }
+        // The full bar, or the compact toolbar where the layout asks for it and under the graph.
         Loader {
             width: parent.width
             active: replayLink.toolbar !== null && replayLink.barShown
-            sourceComponent: HistoryReplayToolbar {
+            sourceComponent: replayLink.compact ? compactBar : fullBar
+        }
+        Component {
+            id: fullBar
+
+            HistoryReplayBar {
+                link: replayLink
+                textScale: root.textScale
+            }
+        }
+        Component {
+            id: compactBar
+
+            HistoryReplayToolbar {
                 toolbar: replayLink.toolbar
+                eventStrip: replayLink.eventStrip
                 textScale: root.textScale
                 previousEventEnabled: replayLink.previousEventEnabled
                 nextEventEnabled: replayLink.nextEventEnabled

@@ -110,6 +110,13 @@ bool HistoryScreenLayout::dataListCanDecrease() const
     return split().canDecrease();
 }
 
+bool HistoryScreenLayout::replayCompactAsked() const
+{
+    if (dataListWorkspace())
+        return m_dataListExpanded || m_bodyHeight < 700;
+    return dataListFullWidth();
+}
+
 double HistoryScreenLayout::dataListShareForKey(const QString& key) const
 {
     const history_layout::DataListSplit s = split();

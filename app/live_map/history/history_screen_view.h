@@ -62,6 +62,9 @@ class HistoryScreenLayout : public QObject
     Q_PROPERTY(double dataListShown READ dataListShown NOTIFY changed)
     Q_PROPERTY(bool dataListCanIncrease READ dataListCanIncrease NOTIFY changed)
     Q_PROPERTY(bool dataListCanDecrease READ dataListCanDecrease NOTIFY changed)
+    /// The data list's layouts ask for the compact replay bar: at full width, or in the wide
+    /// workspace under 700 high.
+    Q_PROPERTY(bool replayCompactAsked READ replayCompactAsked NOTIFY changed)
 
 public:
     explicit HistoryScreenLayout(QObject* parent = nullptr);
@@ -86,6 +89,7 @@ public:
     double dataListShown() const;
     bool dataListCanIncrease() const;
     bool dataListCanDecrease() const;
+    bool replayCompactAsked() const;
     /// The share a divider key asks for: "left" and "right" a step less or more, "home" the
     /// default; within the split's limits.
     Q_INVOKABLE double dataListShareForKey(const QString& key) const;

@@ -263,7 +263,15 @@ void HistoryReplayToolbarState::toggleLegend()
 
 QString HistoryReplayToolbarState::formatDateTime(HistoryTimeUs time) const
 {
+    if (m_format)
+        return m_format(time);
     return inZone(time, m_zone).toString(QStringLiteral("d MMM yyyy, HH:mm:ss"));
+}
+
+void HistoryReplayToolbarState::setFormatDateTime(std::function<QString(HistoryTimeUs)> format)
+{
+    m_format = std::move(format);
+    emit changed();
 }
 
 } // namespace vantorel

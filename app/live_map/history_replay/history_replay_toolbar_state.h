@@ -10,6 +10,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 namespace vantorel {
 
 class HistoryReplayController;
@@ -93,8 +95,10 @@ public:
     Q_INVOKABLE void toggleFollow();
     Q_INVOKABLE void toggleLegend();
 
-    /// The date and time text of tooltips and the range line.
+    /// The date and time text of tooltips and the range line: the host's formatter when it gave
+    /// one, else the toolbar's own.
     QString formatDateTime(HistoryTimeUs time) const;
+    void setFormatDateTime(std::function<QString(HistoryTimeUs)> format);
 
 signals:
     void changed();
@@ -109,6 +113,7 @@ private:
     QPointer<HistoryReplayController> m_controller;
     HistoryReplayTimeline m_timeline;
     QTimeZone m_zone;
+    std::function<QString(HistoryTimeUs)> m_format;
     bool m_followMap = false;
     bool m_legendVisible = false;
 };
