@@ -494,6 +494,63 @@ private slots:
         harness.saveScreenshot(QStringLiteral("history-narrow"));
     }
 
+    void theNarrowLayoutScrollsWhenShort_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<double>("textScale");
+        QTest::addColumn<bool>("listExpanded");
+        QTest::addColumn<bool>("scrolls");
+        // The body is the window less the 52-pixel app bar; the day's replay can play.
+        QTest::newRow("620 high is roomy") << 672 << 1.0 << false << false;
+        QTest::newRow("619 high scrolls") << 671 << 1.0 << false << true;
+        QTest::newRow("a text scale of 1.5 is roomy") << 800 << 1.5 << false << false;
+        QTest::newRow("a text scale above 1.5 scrolls") << 800 << 1.6 << false << true;
+        QTest::newRow("the full-width data list fills the height") << 600 << 1.0 << true << false;
+    }
+
+    void theNarrowLayoutScrollsWhenShort()
+    {
+        QFETCH(int, height);
+        QFETCH(double, textScale);
+        QFETCH(bool, listExpanded);
+        QFETCH(bool, scrolls);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(
+            f.config(QStringLiteral("Truck 7"), listExpanded ? HistoryPanelType::DataList : HistoryPanelType::Gauges));
+        QmlHarness harness(QSize(420, height));
+        QVERIFY(loadScreen(harness, workspace));
+        harness.root()->setProperty("textScale", textScale);
+        if (listExpanded)
+            workspace.screen()->toggleDataListExpanded();
+        const QString bar = listExpanded ? QStringLiteral("history-usage-replay") : QStringLiteral("history-replay-bar");
+        QVERIFY(waitForItem(harness, bar));
+        QVERIFY(harness.waitForFrame());
+        // The column is a flickable: read through its properties.
+        QQuickItem* column = harness.findInWindow(QStringLiteral("history-narrow"));
+        QVERIFY(column);
+        QCOMPARE(column->property("interactive").toBool(), scrolls);
+        const double contentHeight = column->property("contentHeight").toDouble();
+        auto* content = column->property("contentItem").value<QQuickItem*>();
+        QVERIFY(content);
+        QQuickItem* map = harness.findInWindow(QStringLiteral("history-map"));
+        QQuickItem* area = harness.findInWindow(QStringLiteral("history-panel-area"));
+        if (scrolls) {
+            // The map in a box 260 high, the view's area 420 under it, then the bar.
+            QVERIFY(contentHeight > column->height());
+            QCOMPARE(map->height(), 260.0);
+            QCOMPARE(area->height(), 420.0);
+            QCOMPARE(area->mapToItem(content, QPointF(0, 0)).y(), map->mapToItem(content, QPointF(0, 260)).y());
+            column->setProperty("contentY", contentHeight - column->height());
+            QVERIFY(harness.waitForFrame());
+        } else {
+            QCOMPARE(contentHeight, column->height());
+        }
+        // Scrolled or not, the whole bar can be brought into the window.
+        QQuickItem* shown = harness.findInWindow(bar);
+        const QRectF rect = shown->mapRectToScene(QRectF(QPointF(0, 0), shown->size()));
+        QVERIFY2(rect.top() >= 52 && rect.bottom() <= height + 0.5, qPrintable(QString::number(rect.bottom())));
+    }
+
     void wideWorkspaceWithTheRail()
     {
         WorkspaceFixture f(*m_sim);

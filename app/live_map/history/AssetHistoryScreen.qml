@@ -55,6 +55,7 @@ Rectangle {
         graphExpanded: root.screen.graphExpanded
         dataListExpanded: root.screen.dataListExpanded
         dataListShare: root.screen.dataListShare
+        canPlay: replayLink.toolbar !== null && replayLink.toolbar.shown
     }
 
     // ---- app bar -------------------------------------------------------------------------------
@@ -424,13 +425,23 @@ Rectangle {
             }
         }
 
-        // The narrow layout.
-        Item {
+        // The narrow layout: the header fixed over the content when roomy, else everything,
+        // header included, scrolling as one column with the map and the view's area in boxes.
+        Flickable {
             id: narrow
 
             objectName: "history-narrow"
             visible: !layout.wide && !root.screen.graphExpanded
             anchors.fill: parent
+            contentWidth: width
+            contentHeight: layout.narrowScrolls
+                ? header.height + narrowStrip.anchors.topMargin + narrowStrip.height + 680 + narrowReplaySlot.height
+                : height
+            interactive: layout.narrowScrolls
+            onInteractiveChanged: if (!interactive) contentY = 0
+            boundsBehavior: Flickable.StopAtBounds
+            flickableDirection: Flickable.VerticalFlick
+            clip: true
 
             Column {
                 id: header
@@ -517,7 +528,7 @@ Rectangle {
             Item {
                 id: narrowContent
 
-                readonly property bool landscape: width > height
+                readonly property bool landscape: width > height && !layout.narrowScrolls
 
                 anchors { left: parent.left; right: parent.right; top: narrowStrip.bottom; bottom: narrowReplaySlot.top }
 
@@ -528,7 +539,8 @@ Rectangle {
                     x: 0
                     y: 0
                     width: narrowContent.landscape ? narrowContent.width * 6 / 11 : narrowContent.width
-                    height: narrowContent.landscape ? narrowContent.height : narrowContent.height * 6 / 11
+                    height: layout.narrowScrolls ? 260
+                        : narrowContent.landscape ? narrowContent.height : narrowContent.height * 6 / 11
                 }
                 Item {
                     id: narrowPanelSlot
