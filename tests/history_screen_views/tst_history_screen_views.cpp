@@ -1037,11 +1037,18 @@ private slots:
         QCOMPARE(harness.findInWindow(QStringLiteral("history-replay-end-clock"))->property("text").toString(),
                  link->replay()->clock(*replay->historyEndTime()));
 
+        // The replay moving on leaves the track's bands alone: a tick does not work them out again.
+        QSignalSpy bands(link->toolbar(), &HistoryReplayToolbarState::bandsChanged);
+        replay->seekProgress(0.2);
+        replay->seekProgress(0.4);
+        QCOMPARE(bands.count(), 0);
+
         // A range without a label.
         const HistoryTimeUs start = *replay->historyStartTime();
         const HistoryTimeUs end = *replay->historyEndTime();
         const HistoryTimeUs rangeEnd = start + (end - start) / 2;
         QVERIFY(replay->setRange(start, rangeEnd));
+        QCOMPARE(bands.count(), 1);
         QVERIFY(waitForItem(harness, QStringLiteral("history-replay-scope")));
         QCOMPARE(harness.findInWindow(QStringLiteral("history-replay-scope"))->property("text").toString(),
                  QStringLiteral("Selected interval · ") + link->replay()->formatDateTime(start) + QStringLiteral(" – ")

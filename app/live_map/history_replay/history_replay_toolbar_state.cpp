@@ -27,7 +27,21 @@ HistoryReplayToolbarState::HistoryReplayToolbarState(HistoryReplayController* co
     , m_timeline(std::move(timeline))
     , m_zone(std::move(zone))
 {
-    connect(controller, &HistoryReplayController::changed, this, &HistoryReplayToolbarState::changed);
+    m_bandsStart = trackStart();
+    m_bandsEnd = trackEnd();
+    connect(controller, &HistoryReplayController::changed, this, &HistoryReplayToolbarState::controllerChanged);
+}
+
+void HistoryReplayToolbarState::controllerChanged()
+{
+    const std::optional<HistoryTimeUs> start = trackStart();
+    const std::optional<HistoryTimeUs> end = trackEnd();
+    emit changed();
+    if (start == m_bandsStart && end == m_bandsEnd)
+        return;
+    m_bandsStart = start;
+    m_bandsEnd = end;
+    emit bandsChanged();
 }
 
 QList<double> HistoryReplayToolbarState::speeds()
@@ -180,6 +194,7 @@ void HistoryReplayToolbarState::setTimeline(HistoryReplayTimeline timeline)
 {
     m_timeline = std::move(timeline);
     emit changed();
+    emit bandsChanged();
 }
 
 void HistoryReplayToolbarState::setFollowMap(bool follow)

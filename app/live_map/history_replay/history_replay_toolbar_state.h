@@ -41,7 +41,8 @@ class HistoryReplayToolbarState : public QObject
     Q_PROPERTY(bool loop READ loop NOTIFY changed)
     Q_PROPERTY(bool followMap READ followMap NOTIFY changed)
     Q_PROPERTY(bool legendVisible READ legendVisible NOTIFY changed)
-    Q_PROPERTY(QVariantList bands READ bands NOTIFY changed)
+    /// Told only when the span or the timeline changes, so a replay tick keeps the track's bands.
+    Q_PROPERTY(QVariantList bands READ bands NOTIFY bandsChanged)
     Q_PROPERTY(QVariantList legend READ legend CONSTANT)
 
 public:
@@ -102,6 +103,7 @@ public:
 
 signals:
     void changed();
+    void bandsChanged();
     /// The person asked to follow the map, or to stop.
     void followRequested(bool follow);
 
@@ -109,11 +111,14 @@ private:
     QString clock(std::optional<HistoryTimeUs> time) const;
     std::optional<HistoryTimeUs> trackStart() const;
     std::optional<HistoryTimeUs> trackEnd() const;
+    void controllerChanged();
 
     QPointer<HistoryReplayController> m_controller;
     HistoryReplayTimeline m_timeline;
     QTimeZone m_zone;
     std::function<QString(HistoryTimeUs)> m_format;
+    std::optional<HistoryTimeUs> m_bandsStart;
+    std::optional<HistoryTimeUs> m_bandsEnd;
     bool m_followMap = false;
     bool m_legendVisible = false;
 };
