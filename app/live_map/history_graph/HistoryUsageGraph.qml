@@ -140,7 +140,8 @@ Item {
                     width: 44
                     height: 44
                     radius: 22
-                    color: expandHover.hovered && usable ? Qt.rgba(VN.ink.r, VN.ink.g, VN.ink.b, 0.1) : "transparent"
+                    // The history screen's dark frame, as its other icon buttons.
+                    color: expandHover.hovered && usable ? "#303A43" : "transparent"
                     opacity: usable ? 1 : 0.4
                     Accessible.role: Accessible.Button
                     Accessible.name: tip
@@ -149,7 +150,7 @@ Item {
                         anchors.centerIn: parent
                         name: usage.expanded ? "fullscreen_exit" : "fullscreen"
                         size: 22
-                        color: VN.ink
+                        color: "white"
                     }
                     HoverHandler { id: expandHover }
                     TapHandler {
