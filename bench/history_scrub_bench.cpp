@@ -29,6 +29,7 @@ void qml_register_types_Vantorel_LiveMapCanvas();
 void qml_register_types_Vantorel_LiveMapHistory();
 void qml_register_types_Vantorel_LiveMapHistoryReplay();
 void qml_register_types_Vantorel_LiveMapHistoryTrips();
+void qml_register_types_Vantorel_LiveMapHistoryGraph();
 
 namespace vantorel {
 namespace {
@@ -121,5 +122,6 @@ int main(int argc, char** argv)
     qml_register_types_Vantorel_LiveMapHistory();
     qml_register_types_Vantorel_LiveMapHistoryReplay();
     qml_register_types_Vantorel_LiveMapHistoryTrips();
+    qml_register_types_Vantorel_LiveMapHistoryGraph();
     return vantorel::run();
 }

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,6 +97,34 @@ QQuickItem* waitForItem(QmlHarness& harness, const QString& name)
     waitUntil([&] { return (found = harness.findInWindow(name)) != nullptr && found->isVisible(); });
     return found;
 }
+
+/// "Truck 7"'s day in a wide window, played through the screen's replay bar.
+struct ReplayScreen
+{
+    WorkspaceFixture f;
+    NativeHistoryWorkspace workspace;
+    QmlHarness harness;
+    HistoryReplayLink* link = nullptr;
+    HistoryReplayController* replay = nullptr;
+
+    explicit ReplayScreen(SimulatorFixture& sim)
+        : f(sim)
+        , workspace(f.config(QStringLiteral("Truck 7")))
+        , harness(QSize(1280, 800))
+    { }
+
+    /// Loads the screen and waits for its full bar over a controller.
+    bool load()
+    {
+        if (!loadScreen(harness, workspace))
+            return false;
+        link = harness.root()->findChild<HistoryReplayLink*>();
+        if (!link || !waitForItem(harness, QStringLiteral("history-replay-bar")))
+            return false;
+        replay = link->replay()->controller();
+        return replay != nullptr;
+    }
+};
 
 /// Every item drawn below `root`, through the visual tree (repeaters' items have no object parent).
 QList<QQuickItem*> drawnItems(QQuickItem* root)
@@ -376,11 +405,29 @@ private slots:
         const double areaWidth = area->width();
 
         if (graph) {
-            screen.toggleGraphExpanded();
+            // The graph's own button, which pauses a playing replay first.
+            auto* link = harness.root()->findChild<HistoryReplayLink*>();
+            QVERIFY(link && link->replay()->controller());
+            link->replay()->controller()->play();
+            QQuickItem* expand = waitForItem(harness, QStringLiteral("history-expand-graph"));
+            QVERIFY(expand);
+            QCOMPARE(expand->property("tip").toString(), QStringLiteral("Expand graph"));
+            QVERIFY(tap(harness, QStringLiteral("history-expand-graph")));
+            QVERIFY(screen.graphExpanded());
+            QVERIFY(!link->replay()->controller()->isPlaying());
+            QVERIFY(harness.waitForFrame());
+            QCOMPARE(harness.findInWindow(QStringLiteral("history-expand-graph"))->property("tip").toString(),
+                     QStringLiteral("Restore graph layout"));
         } else {
-            // The data list's own button.
+            // The data list's own button; the search field held the keyboard, and neither it
+            // nor the button keeps it.
+            QQuickItem* search = waitForItem(harness, QStringLiteral("history-data-search"));
+            QVERIFY(search);
+            search->forceActiveFocus();
+            QVERIFY(search->hasActiveFocus());
             QVERIFY(tap(harness, QStringLiteral("history-data-expand")));
             QVERIFY(screen.dataListExpanded());
+            QCOMPARE(harness.window()->activeFocusItem(), harness.findInWindow(QStringLiteral("history-screen")));
             QCOMPARE(harness.findInWindow(QStringLiteral("history-data-expand"))->property("text").toString(),
                      QStringLiteral("Return to map"));
         }
@@ -457,6 +504,63 @@ private slots:
         QVERIFY(waitUntil([&] { return !screen.analysisLoading(); }, 30000));
         QVERIFY(harness.waitForFrame());
         harness.saveScreenshot(QStringLiteral("history-narrow"));
+    }
+
+    void theNarrowLayoutScrollsWhenShort_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<double>("textScale");
+        QTest::addColumn<bool>("listExpanded");
+        QTest::addColumn<bool>("scrolls");
+        // The body is the window less the 52-pixel app bar; the day's replay can play.
+        QTest::newRow("620 high is roomy") << 672 << 1.0 << false << false;
+        QTest::newRow("619 high scrolls") << 671 << 1.0 << false << true;
+        QTest::newRow("a text scale of 1.5 is roomy") << 800 << 1.5 << false << false;
+        QTest::newRow("a text scale above 1.5 scrolls") << 800 << 1.6 << false << true;
+        QTest::newRow("the full-width data list fills the height") << 600 << 1.0 << true << false;
+    }
+
+    void theNarrowLayoutScrollsWhenShort()
+    {
+        QFETCH(int, height);
+        QFETCH(double, textScale);
+        QFETCH(bool, listExpanded);
+        QFETCH(bool, scrolls);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(
+            f.config(QStringLiteral("Truck 7"), listExpanded ? HistoryPanelType::DataList : HistoryPanelType::Gauges));
+        QmlHarness harness(QSize(420, height));
+        QVERIFY(loadScreen(harness, workspace));
+        harness.root()->setProperty("textScale", textScale);
+        if (listExpanded)
+            workspace.screen()->toggleDataListExpanded();
+        const QString bar = listExpanded ? QStringLiteral("history-usage-replay") : QStringLiteral("history-replay-bar");
+        QVERIFY(waitForItem(harness, bar));
+        QVERIFY(harness.waitForFrame());
+        // The column is a flickable: read through its properties.
+        QQuickItem* column = harness.findInWindow(QStringLiteral("history-narrow"));
+        QVERIFY(column);
+        QCOMPARE(column->property("interactive").toBool(), scrolls);
+        const double contentHeight = column->property("contentHeight").toDouble();
+        auto* content = column->property("contentItem").value<QQuickItem*>();
+        QVERIFY(content);
+        QQuickItem* map = harness.findInWindow(QStringLiteral("history-map"));
+        QQuickItem* area = harness.findInWindow(QStringLiteral("history-panel-area"));
+        if (scrolls) {
+            // The map in a box 260 high, the view's area 420 under it, then the bar.
+            QVERIFY(contentHeight > column->height());
+            QCOMPARE(map->height(), 260.0);
+            QCOMPARE(area->height(), 420.0);
+            QCOMPARE(area->mapToItem(content, QPointF(0, 0)).y(), map->mapToItem(content, QPointF(0, 260)).y());
+            column->setProperty("contentY", contentHeight - column->height());
+            QVERIFY(harness.waitForFrame());
+        } else {
+            QCOMPARE(contentHeight, column->height());
+        }
+        // Scrolled or not, the whole bar can be brought into the window.
+        QQuickItem* shown = harness.findInWindow(bar);
+        const QRectF rect = shown->mapRectToScene(QRectF(QPointF(0, 0), shown->size()));
+        QVERIFY2(rect.top() >= 52 && rect.bottom() <= height + 0.5, qPrintable(QString::number(rect.bottom())));
     }
 
     void wideWorkspaceWithTheRail()
@@ -934,16 +1038,10 @@ private slots:
 
     void theReplayPlaysThroughTheScreen()
     {
-        WorkspaceFixture f(*m_sim);
-        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
-        QmlHarness harness(QSize(1280, 800));
-        QVERIFY(loadScreen(harness, workspace));
+        ReplayScreen r(*m_sim);
+        QVERIFY(r.load());
+        auto& [f, workspace, harness, link, replay] = r;
         AssetHistoryScreenState& screen = *workspace.screen();
-        auto* link = harness.root()->findChild<HistoryReplayLink*>();
-        QVERIFY(link);
-        QVERIFY(waitForItem(harness, QStringLiteral("history-usage-replay")));
-        HistoryReplayController* replay = link->replay()->controller();
-        QVERIFY(replay);
         QVERIFY(!harness.findInWindow(QStringLiteral("history-route-inspector"))->isVisible());
 
         // Play at 300 times from a third of the day; each tick selects the replay's record.
@@ -971,14 +1069,9 @@ private slots:
 
     void theGoToTimeDialogSeeksOnlyToATimeInTheReplay()
     {
-        WorkspaceFixture f(*m_sim);
-        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
-        QmlHarness harness(QSize(1280, 800));
-        QVERIFY(loadScreen(harness, workspace));
-        auto* link = harness.root()->findChild<HistoryReplayLink*>();
-        QVERIFY(link);
-        QVERIFY(waitForItem(harness, QStringLiteral("history-usage-replay")));
-        HistoryReplayController* replay = link->replay()->controller();
+        ReplayScreen r(*m_sim);
+        QVERIFY(r.load());
+        auto& [f, workspace, harness, link, replay] = r;
         replay->play();
         link->openGoToTime();
         QVERIFY(!replay->isPlaying());
@@ -1010,6 +1103,130 @@ private slots:
                                                                                       target.second()),
                                                                 brisbane)));
         QVERIFY(!replay->isPlaying());
+    }
+
+    void theReplayBarTakesItsForm_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<HistoryPanelType>("panel");
+        QTest::addColumn<bool>("listExpanded");
+        QTest::addColumn<bool>("compact");
+        // The body is the window less the 52-pixel app bar.
+        QTest::newRow("trips and stops, wide") << QSize(1280, 800) << HistoryPanelType::TripsAndStops << false << false;
+        QTest::newRow("gauges, narrow") << QSize(420, 800) << HistoryPanelType::Gauges << false << false;
+        QTest::newRow("the usage graph, wide") << QSize(1280, 800) << HistoryPanelType::UsageGraph << false << true;
+        QTest::newRow("the usage graph, narrow") << QSize(420, 800) << HistoryPanelType::UsageGraph << false << true;
+        QTest::newRow("data list, wide, 700 high") << QSize(1280, 752) << HistoryPanelType::DataList << false << false;
+        QTest::newRow("data list, wide, 699 high") << QSize(1280, 751) << HistoryPanelType::DataList << false << true;
+        QTest::newRow("data list, wide, full width") << QSize(1280, 900) << HistoryPanelType::DataList << true << true;
+        QTest::newRow("data list, narrow") << QSize(420, 800) << HistoryPanelType::DataList << false << false;
+        QTest::newRow("data list, narrow, full width") << QSize(420, 800) << HistoryPanelType::DataList << true << true;
+    }
+
+    void theReplayBarTakesItsForm()
+    {
+        QFETCH(QSize, size);
+        QFETCH(HistoryPanelType, panel);
+        QFETCH(bool, listExpanded);
+        QFETCH(bool, compact);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), panel));
+        QmlHarness harness(size);
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        if (listExpanded)
+            screen.toggleDataListExpanded();
+        const QString shown = compact ? QStringLiteral("history-usage-replay") : QStringLiteral("history-replay-bar");
+        const QString other = compact ? QStringLiteral("history-replay-bar") : QStringLiteral("history-usage-replay");
+        QVERIFY(waitForItem(harness, shown));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findInWindow(other));
+        // The bar sits inside the window, under the map or the list.
+        const QRectF bar = harness.findInWindow(shown)->mapRectToScene(
+            QRectF(QPointF(0, 0), harness.findInWindow(shown)->size()));
+        QVERIFY2(bar.bottom() <= size.height() + 0.5 && bar.height() > 0, qPrintable(QString::number(bar.bottom())));
+
+        // The usage graph always takes the compact toolbar, and leaving it gives the layout's form back.
+        screen.selectPanel(HistoryPanelType::UsageGraph);
+        QVERIFY(waitForItem(harness, QStringLiteral("history-usage-replay")));
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-replay-bar")));
+        screen.selectPanel(panel);
+        if (listExpanded && !screen.dataListExpanded())
+            screen.toggleDataListExpanded();
+        QVERIFY(waitForItem(harness, shown));
+    }
+
+    void theFullBarShowsTheRangeAndTheFilteredEvents()
+    {
+        ReplayScreen r(*m_sim);
+        QVERIFY(r.load());
+        auto& [f, workspace, harness, link, replay] = r;
+        AssetHistoryScreenState& screen = *workspace.screen();
+
+        // No range: no scope line, no "Full history", and the end clock is the last record's.
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-replay-scope"))->isVisible());
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-replay-full-history"))->isVisible());
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-event-timeline")));
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-replay-end-clock"))->property("text").toString(),
+                 link->replay()->clock(*replay->historyEndTime()));
+
+        // The replay moving on leaves the track's bands alone: a tick does not work them out again.
+        QSignalSpy bands(link->toolbar(), &HistoryReplayToolbarState::bandsChanged);
+        replay->seekProgress(0.2);
+        replay->seekProgress(0.4);
+        QCOMPARE(bands.count(), 0);
+
+        // A range without a label.
+        const HistoryTimeUs start = *replay->historyStartTime();
+        const HistoryTimeUs end = *replay->historyEndTime();
+        const HistoryTimeUs rangeEnd = start + (end - start) / 2;
+        QVERIFY(replay->setRange(start, rangeEnd));
+        QCOMPARE(bands.count(), 1);
+        QVERIFY(waitForItem(harness, QStringLiteral("history-replay-scope")));
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-replay-scope"))->property("text").toString(),
+                 QStringLiteral("Selected interval · ") + link->replay()->formatDateTime(start) + QStringLiteral(" – ")
+                     + link->replay()->formatDateTime(rangeEnd));
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-replay-end-clock"))->property("text").toString(),
+                 link->replay()->clock(rangeEnd));
+        QVERIFY(tap(harness, QStringLiteral("history-replay-full-history")));
+        QVERIFY(!replay->ranged());
+        QVERIFY(gone(harness, QStringLiteral("history-replay-scope")));
+
+        // The switches reach the replay and the screen.
+        QVERIFY(!replay->loop());
+        QVERIFY(tap(harness, QStringLiteral("history-replay-loop")));
+        QVERIFY(replay->loop());
+
+        // A filter shows the strip of its records; the replay moving on leaves it as it was.
+        link->replay()->toggleEventFilter(HistoryEventFilter::stops);
+        QVERIFY(!link->replay()->boundedMatchingRecords().isEmpty());
+        QVERIFY(waitForItem(harness, QStringLiteral("history-event-timeline")));
+        HistoryEventStripState* strip = link->eventStrip();
+        QVERIFY(strip);
+        QCOMPARE(strip->kept().size(), link->replay()->boundedMatchingRecords().size());
+        QSignalSpy remade(strip, &HistoryEventStripState::changed);
+        replay->seekProgress(0.25);
+        replay->seekProgress(0.75);
+        QCOMPARE(link->eventStrip(), strip);
+        QCOMPARE(remade.count(), 0);
+
+        // A tap on the strip selects a matching record and pauses.
+        replay->play();
+        QVERIFY(tap(harness, QStringLiteral("history-event-timeline")));
+        QVERIFY(!replay->isPlaying());
+        QVERIFY(screen.selectedRecord());
+        QVERIFY(link->replay()->matchingRecords().contains(*screen.selectedRecord()));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("history-replay-events"));
+
+        // The compact toolbar under the graph carries the same strip; without a filter it goes.
+        screen.selectPanel(HistoryPanelType::UsageGraph);
+        QVERIFY(waitForItem(harness, QStringLiteral("history-usage-replay")));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-event-timeline")));
+        link->replay()->toggleEventFilter(HistoryEventFilter::stops);
+        QVERIFY(gone(harness, QStringLiteral("history-event-timeline")));
+        QVERIFY(!link->eventStrip());
     }
 
     void platformTextShowsAsText()

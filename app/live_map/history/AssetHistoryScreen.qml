@@ -33,6 +33,16 @@ Rectangle {
     onShownChanged: root.screen.setTickerEnabled(root.shown)
     Component.onCompleted: root.screen.setTickerEnabled(root.shown)
 
+    // The screen itself takes the keyboard focus, so no field or divider keeps it across the
+    // data list's change of width.
+    Connections {
+        target: root.screen
+
+        function onFocusReleaseRequested() {
+            root.forceActiveFocus()
+        }
+    }
+
     HistoryScreenLayout {
         id: layout
 
@@ -45,6 +55,7 @@ Rectangle {
         graphExpanded: root.screen.graphExpanded
         dataListExpanded: root.screen.dataListExpanded
         dataListShare: root.screen.dataListShare
+        canPlay: replayLink.toolbar !== null && replayLink.toolbar.shown
     }
 
     // ---- app bar -------------------------------------------------------------------------------
@@ -414,13 +425,23 @@ Rectangle {
             }
         }
 
-        // The narrow layout.
-        Item {
+        // The narrow layout: the header fixed over the content when roomy, else everything,
+        // header included, scrolling as one column with the map and the view's area in boxes.
+        Flickable {
             id: narrow
 
             objectName: "history-narrow"
             visible: !layout.wide && !root.screen.graphExpanded
             anchors.fill: parent
+            contentWidth: width
+            contentHeight: layout.narrowScrolls
+                ? header.height + narrowStrip.anchors.topMargin + narrowStrip.height + 680 + narrowReplaySlot.height
+                : height
+            interactive: layout.narrowScrolls
+            onInteractiveChanged: if (!interactive) contentY = 0
+            boundsBehavior: Flickable.StopAtBounds
+            flickableDirection: Flickable.VerticalFlick
+            clip: true
 
             Column {
                 id: header
@@ -507,7 +528,7 @@ Rectangle {
             Item {
                 id: narrowContent
 
-                readonly property bool landscape: width > height
+                readonly property bool landscape: width > height && !layout.narrowScrolls
 
                 anchors { left: parent.left; right: parent.right; top: narrowStrip.bottom; bottom: narrowReplaySlot.top }
 
@@ -518,7 +539,8 @@ Rectangle {
                     x: 0
                     y: 0
                     width: narrowContent.landscape ? narrowContent.width * 6 / 11 : narrowContent.width
-                    height: narrowContent.landscape ? narrowContent.height : narrowContent.height * 6 / 11
+                    height: layout.narrowScrolls ? 260
+                        : narrowContent.landscape ? narrowContent.height : narrowContent.height * 6 / 11
                 }
                 Item {
                     id: narrowPanelSlot
@@ -660,6 +682,7 @@ Rectangle {
 
             screen: root.screen
             mapLink: mapLink
+            compactAsked: layout.replayCompactAsked
         }
         HistoryEventControls {
             id: eventControls
@@ -682,11 +705,26 @@ Rectangle {
             link: replayLink
             tripsStops: panelArea.tripsStops
         }
+        // The full bar, or the compact toolbar where the layout asks for it and under the graph.
         Loader {
             width: parent.width
             active: replayLink.toolbar !== null && replayLink.barShown
-            sourceComponent: HistoryReplayToolbar {
+            sourceComponent: replayLink.compact ? compactBar : fullBar
+        }
+        Component {
+            id: fullBar
+
+            HistoryReplayBar {
+                link: replayLink
+                textScale: root.textScale
+            }
+        }
+        Component {
+            id: compactBar
+
+            HistoryReplayToolbar {
                 toolbar: replayLink.toolbar
+                eventStrip: replayLink.eventStrip
                 textScale: root.textScale
                 previousEventEnabled: replayLink.previousEventEnabled
                 nextEventEnabled: replayLink.nextEventEnabled

@@ -142,6 +142,8 @@ Item {
         active: area.screen.loaded && area.screen.panelName === "usageGraph"
         sourceComponent: HistoryUsageGraph {
             graphState: graphPanels.usageGraph
+            expanded: area.screen.graphExpanded
+            toggleExpanded: () => area.screen.toggleGraphExpanded()
         }
     }
     Loader {

@@ -507,6 +507,7 @@ void AssetHistoryScreenState::toggleDataListExpanded()
 {
     if (!m_mounted)
         return;
+    emit focusReleaseRequested();
     m_dataListExpanded = !m_dataListExpanded;
     emit changed();
 }

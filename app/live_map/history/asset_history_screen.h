@@ -201,6 +201,8 @@ public:
     /// The data list over the whole width, the map hidden behind it; choosing any other view
     /// leaves it, and a reload keeps it.
     bool dataListExpanded() const { return m_dataListExpanded; }
+    /// Takes the keyboard focus from whatever holds it (`focusReleaseRequested`), then flips the
+    /// data list's full width.
     Q_INVOKABLE void toggleDataListExpanded();
     /// The usage graph over the whole body, the map hidden behind it; choosing any other view
     /// or replaying a range leaves it, and a reload keeps it.
@@ -273,6 +275,9 @@ signals:
     void fitRequested();
     /// The replay pauses: the graph is about to fill the screen or give it back.
     void replayPauseRequested();
+    /// The view takes the keyboard focus away from whatever holds it: the data list is about to
+    /// fill the width or give it back.
+    void focusReleaseRequested();
 
 private:
     QCoro::Task<> fetchHistory(Generation::Token token, AssetHistoryWindow window);

@@ -57,6 +57,7 @@ HistoryReplayLink::HistoryReplayLink(QObject* parent)
 HistoryReplayLink::~HistoryReplayLink()
 {
     // The toolbar reads the controller the replay owns: it goes first.
+    m_eventStrip.reset();
     m_toolbar.reset();
     m_replay.reset();
 }
@@ -65,14 +66,19 @@ void HistoryReplayLink::setScreen(AssetHistoryScreenState* screen)
 {
     if (screen == m_screen)
         return;
+    dropEventStrip();
     m_toolbar.reset();
     m_replay.reset();
+    if (m_screen)
+        disconnect(m_screen, nullptr, this, nullptr);
     m_screen = screen;
     if (screen) {
+        connect(screen, &AssetHistoryScreenState::changed, this, &HistoryReplayLink::syncCompact);
         m_replay = std::make_unique<HistoryScreenReplay>(screen, screen->clock());
         connect(m_replay.get(), &HistoryScreenReplay::changed, this, [this] {
             if (m_replay->controller() != m_toolbarController)
                 rebuildToolbar();
+            syncEventStrip();
             emit changed();
         });
         connect(m_replay.get(), &HistoryScreenReplay::timelineChanged, this, [this] {
@@ -100,8 +106,27 @@ void HistoryReplayLink::setScreen(AssetHistoryScreenState* screen)
         });
         rebuildToolbar();
     }
+    syncCompact();
     emit linksChanged();
     emit changed();
+}
+
+void HistoryReplayLink::setCompactAsked(bool asked)
+{
+    if (asked == m_compactAsked)
+        return;
+    m_compactAsked = asked;
+    syncCompact();
+    emit compactChanged();
+}
+
+void HistoryReplayLink::syncCompact()
+{
+    const bool compact = m_replay && m_replay->compactBar(m_compactAsked);
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    emit compactChanged();
 }
 
 HistoryMapLink* HistoryReplayLink::mapLink() const
@@ -127,6 +152,10 @@ void HistoryReplayLink::rebuildToolbar()
     if (controller && m_replay->timeline()) {
         m_toolbar = std::make_unique<HistoryReplayToolbarState>(controller, *m_replay->timeline(), m_screen->zone());
         m_toolbar->setFollowMap(m_replay->followReplay());
+        // The screen's own date and time, as its dialogs and bookmarks write it.
+        m_toolbar->setFormatDateTime([replay = QPointer(m_replay.get())](HistoryTimeUs time) {
+            return replay ? replay->formatDateTime(time) : QString();
+        });
         connect(m_toolbar.get(), &HistoryReplayToolbarState::followRequested, this, [this](bool follow) {
             m_replay->setFollowReplay(follow);
             m_toolbar->setFollowMap(follow);
@@ -137,6 +166,61 @@ void HistoryReplayLink::rebuildToolbar()
     // The view lets go of the old toolbar before it is deleted.
     if (old)
         old.release()->deleteLater();
+    // Another history's records: the strip is made anew.
+    dropEventStrip();
+    syncEventStrip();
+}
+
+void HistoryReplayLink::dropEventStrip()
+{
+    if (!m_eventStrip)
+        return;
+    std::unique_ptr<HistoryEventStripState> old = std::move(m_eventStrip);
+    m_stripRecords.clear();
+    emit eventStripChanged();
+    old.release()->deleteLater();
+}
+
+void HistoryReplayLink::syncEventStrip()
+{
+    HistoryReplayController* controller = m_replay ? m_replay->controller() : nullptr;
+    const std::optional<HistoryTimeUs> start = m_replay ? m_replay->replayStart() : std::nullopt;
+    const std::optional<HistoryTimeUs> end = m_replay ? m_replay->replayEnd() : std::nullopt;
+    if (!controller || !m_screen || !m_screen->history() || m_replay->eventFilters().isEmpty() || !start || !end) {
+        dropEventStrip();
+        return;
+    }
+    StripKey key{m_replay->eventFilters(), std::nullopt, *start, *end};
+    if (const std::optional<AssetHistoryTrip>& trip = m_replay->selectedTrip())
+        key.trip = std::pair(trip->startTime(), trip->endTime());
+    if (m_eventStrip && key == m_stripKey)
+        return;
+    m_stripKey = key;
+    m_stripRecords = m_replay->boundedMatchingRecords();
+    const QList<AssetHistoryRecord>& all = m_screen->history()->records();
+    QList<AssetHistoryRecord> records;
+    records.reserve(m_stripRecords.size());
+    for (qsizetype index : std::as_const(m_stripRecords))
+        records.append(all.at(index));
+    const bool made = !m_eventStrip;
+    if (made) {
+        m_eventStrip = std::make_unique<HistoryEventStripState>();
+        connect(m_eventStrip.get(), &HistoryEventStripState::selected, this, [this](const AssetHistoryRecord& record) {
+            if (!m_replay || !m_screen || !m_screen->history())
+                return;
+            const QList<AssetHistoryRecord>& shown = m_screen->history()->records();
+            for (qsizetype index : std::as_const(m_stripRecords)) {
+                const AssetHistoryRecord& candidate = shown.at(index);
+                if (candidate.time == record.time && candidate.id == record.id) {
+                    m_replay->select(index);
+                    return;
+                }
+            }
+        });
+    }
+    m_eventStrip->show(std::move(records), *start, *end);
+    if (made)
+        emit eventStripChanged();
 }
 
 bool HistoryReplayLink::fullHistoryEnabled() const

@@ -2,6 +2,7 @@
 
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_screen_view.h"
+#include "live_map/history_replay/history_event_strip_state.h"
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history_replay/history_replay_toolbar_state.h"
 #include "live_map/history_replay/history_screen_replay.h"
@@ -68,6 +69,11 @@ class HistoryReplayLink : public QObject
     Q_PROPERTY(bool nextEventEnabled READ nextEventEnabled NOTIFY changed)
     Q_PROPERTY(bool fullHistoryEnabled READ fullHistoryEnabled NOTIFY changed)
     Q_PROPERTY(vantorel::HistoryGoToTimeDialogState* goToTime READ goToTime NOTIFY goToTimeChanged)
+    /// The strip of the records matching the event filters over the replay; none without a filter.
+    Q_PROPERTY(vantorel::HistoryEventStripState* eventStrip READ eventStrip NOTIFY eventStripChanged)
+    /// The bar's compact form: what the layout asks, and what the replay shows.
+    Q_PROPERTY(bool compactAsked READ compactAsked WRITE setCompactAsked NOTIFY compactChanged)
+    Q_PROPERTY(bool compact READ compact NOTIFY compactChanged)
 
 public:
     explicit HistoryReplayLink(QObject* parent = nullptr);
@@ -84,6 +90,11 @@ public:
     bool previousEventEnabled() const { return m_replay && m_replay->previousEventEnabled(); }
     bool nextEventEnabled() const { return m_replay && m_replay->nextEventEnabled(); }
     bool fullHistoryEnabled() const;
+    HistoryEventStripState* eventStrip() const { return m_eventStrip.get(); }
+    /// The compact bar: asked for by the layout, or the usage graph shown.
+    bool compactAsked() const { return m_compactAsked; }
+    void setCompactAsked(bool asked);
+    bool compact() const { return m_compact; }
 
     Q_INVOKABLE void previousEvent();
     Q_INVOKABLE void nextEvent();
@@ -101,10 +112,15 @@ signals:
     void goToTimeChanged();
     void linksChanged();
     void toolbarChanged();
+    void eventStripChanged();
+    void compactChanged();
     void changed();
 
 private:
     void rebuildToolbar();
+    void syncEventStrip();
+    void dropEventStrip();
+    void syncCompact();
 
     QPointer<AssetHistoryScreenState> m_screen;
     QPointer<HistoryMapLink> m_mapLink;
@@ -113,6 +129,21 @@ private:
     QPointer<HistoryReplayController> m_toolbarController;
     std::unique_ptr<HistoryGoToTimeDialogState> m_goToTime;
     QPointer<HistoryReplayController> m_goToTimeController;
+
+    // What the strip marks, so a replay tick that changes none of it leaves the strip alone.
+    struct StripKey
+    {
+        QList<HistoryEventFilter> filters;
+        std::optional<std::pair<HistoryTimeUs, HistoryTimeUs>> trip;
+        HistoryTimeUs start = 0;
+        HistoryTimeUs end = 0;
+        bool operator==(const StripKey&) const = default;
+    };
+    bool m_compactAsked = false;
+    bool m_compact = false;
+    std::unique_ptr<HistoryEventStripState> m_eventStrip;
+    StripKey m_stripKey;
+    QList<qsizetype> m_stripRecords;
 };
 
 } // namespace vantorel

@@ -44,8 +44,12 @@ double HistoryScreenLayout::inspectorWidth() const
 
 bool HistoryScreenLayout::roomy() const
 {
-    // The least replay controls cannot play, so the lower limit holds.
-    return history_layout::roomy(m_bodyHeight, false, m_textScale);
+    return history_layout::roomy(m_bodyHeight, m_canPlay, m_textScale);
+}
+
+bool HistoryScreenLayout::narrowScrolls() const
+{
+    return !wide() && !m_graphExpanded && !dataListFullWidth() && !roomy();
 }
 
 bool HistoryScreenLayout::toolbarOneRow() const
@@ -108,6 +112,13 @@ bool HistoryScreenLayout::dataListCanIncrease() const
 bool HistoryScreenLayout::dataListCanDecrease() const
 {
     return split().canDecrease();
+}
+
+bool HistoryScreenLayout::replayCompactAsked() const
+{
+    if (dataListWorkspace())
+        return m_dataListExpanded || m_bodyHeight < 700;
+    return dataListFullWidth();
 }
 
 double HistoryScreenLayout::dataListShareForKey(const QString& key) const

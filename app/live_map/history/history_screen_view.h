@@ -36,11 +36,15 @@ class HistoryScreenLayout : public QObject
     Q_PROPERTY(bool graphExpanded MEMBER m_graphExpanded NOTIFY changed)
     Q_PROPERTY(bool dataListExpanded MEMBER m_dataListExpanded NOTIFY changed)
     Q_PROPERTY(double dataListShare MEMBER m_dataListShare NOTIFY changed)
+    /// The replay can play, so its bar takes room in the narrow layout.
+    Q_PROPERTY(bool canPlay MEMBER m_canPlay NOTIFY changed)
     Q_PROPERTY(bool wide READ wide NOTIFY changed)
     Q_PROPERTY(bool rail READ rail NOTIFY changed)
     Q_PROPERTY(double railWidth READ railWidth CONSTANT)
     Q_PROPERTY(double inspectorWidth READ inspectorWidth NOTIFY changed)
     Q_PROPERTY(bool roomy READ roomy NOTIFY changed)
+    /// The narrow layout scrolls as one column: not roomy, and the data list not at full width.
+    Q_PROPERTY(bool narrowScrolls READ narrowScrolls NOTIFY changed)
     Q_PROPERTY(bool toolbarOneRow READ toolbarOneRow NOTIFY changed)
     Q_PROPERTY(QString titleLabel READ titleLabel NOTIFY changed)
     Q_PROPERTY(QString titleText READ titleText NOTIFY changed)
@@ -62,6 +66,9 @@ class HistoryScreenLayout : public QObject
     Q_PROPERTY(double dataListShown READ dataListShown NOTIFY changed)
     Q_PROPERTY(bool dataListCanIncrease READ dataListCanIncrease NOTIFY changed)
     Q_PROPERTY(bool dataListCanDecrease READ dataListCanDecrease NOTIFY changed)
+    /// The data list's layouts ask for the compact replay bar: at full width, or in the wide
+    /// workspace under 700 high.
+    Q_PROPERTY(bool replayCompactAsked READ replayCompactAsked NOTIFY changed)
 
 public:
     explicit HistoryScreenLayout(QObject* parent = nullptr);
@@ -71,6 +78,7 @@ public:
     double railWidth() const;
     double inspectorWidth() const;
     bool roomy() const;
+    bool narrowScrolls() const;
     bool toolbarOneRow() const;
     QString titleLabel() const;
     QString titleText() const;
@@ -86,6 +94,7 @@ public:
     double dataListShown() const;
     bool dataListCanIncrease() const;
     bool dataListCanDecrease() const;
+    bool replayCompactAsked() const;
     /// The share a divider key asks for: "left" and "right" a step less or more, "home" the
     /// default; within the split's limits.
     Q_INVOKABLE double dataListShareForKey(const QString& key) const;
@@ -105,6 +114,7 @@ private:
     bool m_graphExpanded = false;
     bool m_dataListExpanded = false;
     double m_dataListShare = history_layout::defaultDataListShare;
+    bool m_canPlay = false;
 
     history_layout::DataListSplit split() const;
 };

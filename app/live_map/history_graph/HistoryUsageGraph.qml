@@ -13,6 +13,10 @@ Item {
     required property HistoryUsageGraphState graphState
     readonly property var colours: [VN.brandAccent, "#DF9633", "#9D7BE8"]
     readonly property real textScale: VN.body.pixelSize / 14
+    // The screen's full-screen graph: whether it is on, and the function that flips it; without
+    // a function the expand button is disabled.
+    property bool expanded: false
+    property var toggleExpanded: null
 
     Text {
         anchors.centerIn: parent
@@ -295,6 +299,37 @@ Item {
                         ToolTip.visible: hovered
                         ToolTip.text: "Remove " + plot.modelData + " graph"
                         onClicked: usage.graphState.removePlot(plot.index)
+                    }
+                    // The first plot's header offers the full-screen graph.
+                    Rectangle {
+                        id: expandGraph
+                        readonly property bool usable: typeof usage.toggleExpanded === "function"
+                        readonly property string tip: usage.expanded ? "Restore graph layout" : "Expand graph"
+                        objectName: "history-expand-graph"
+                        visible: plot.index === 0
+                        width: 44
+                        height: 44
+                        radius: 22
+                        // The history screen's dark frame, as its other icon buttons.
+                        color: expandHover.hovered && usable ? "#303A43" : "transparent"
+                        opacity: usable ? 1 : 0.4
+                        Accessible.role: Accessible.Button
+                        Accessible.name: tip
+                        Accessible.onPressAction: if (expandGraph.usable) usage.toggleExpanded()
+                        VNIcon {
+                            anchors.centerIn: parent
+                            name: usage.expanded ? "fullscreen_exit" : "fullscreen"
+                            size: 22
+                            color: "white"
+                        }
+                        HoverHandler { id: expandHover }
+                        TapHandler {
+                            enabled: expandGraph.usable
+                            onTapped: usage.toggleExpanded()
+                        }
+                        ToolTip.visible: expandHover.hovered
+                        ToolTip.text: tip
+                        ToolTip.delay: 500
                     }
                 }
             }

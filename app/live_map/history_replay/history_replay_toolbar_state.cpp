@@ -27,7 +27,21 @@ HistoryReplayToolbarState::HistoryReplayToolbarState(HistoryReplayController* co
     , m_timeline(std::move(timeline))
     , m_zone(std::move(zone))
 {
-    connect(controller, &HistoryReplayController::changed, this, &HistoryReplayToolbarState::changed);
+    m_bandsStart = trackStart();
+    m_bandsEnd = trackEnd();
+    connect(controller, &HistoryReplayController::changed, this, &HistoryReplayToolbarState::controllerChanged);
+}
+
+void HistoryReplayToolbarState::controllerChanged()
+{
+    const std::optional<HistoryTimeUs> start = trackStart();
+    const std::optional<HistoryTimeUs> end = trackEnd();
+    emit changed();
+    if (start == m_bandsStart && end == m_bandsEnd)
+        return;
+    m_bandsStart = start;
+    m_bandsEnd = end;
+    emit bandsChanged();
 }
 
 QList<double> HistoryReplayToolbarState::speeds()
@@ -180,6 +194,7 @@ void HistoryReplayToolbarState::setTimeline(HistoryReplayTimeline timeline)
 {
     m_timeline = std::move(timeline);
     emit changed();
+    emit bandsChanged();
 }
 
 void HistoryReplayToolbarState::setFollowMap(bool follow)
@@ -263,7 +278,15 @@ void HistoryReplayToolbarState::toggleLegend()
 
 QString HistoryReplayToolbarState::formatDateTime(HistoryTimeUs time) const
 {
+    if (m_format)
+        return m_format(time);
     return inZone(time, m_zone).toString(QStringLiteral("d MMM yyyy, HH:mm:ss"));
+}
+
+void HistoryReplayToolbarState::setFormatDateTime(std::function<QString(HistoryTimeUs)> format)
+{
+    m_format = std::move(format);
+    emit changed();
 }
 
 } // namespace vantorel

@@ -10,6 +10,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 namespace vantorel {
 
 class HistoryReplayController;
@@ -39,7 +41,8 @@ class HistoryReplayToolbarState : public QObject
     Q_PROPERTY(bool loop READ loop NOTIFY changed)
     Q_PROPERTY(bool followMap READ followMap NOTIFY changed)
     Q_PROPERTY(bool legendVisible READ legendVisible NOTIFY changed)
-    Q_PROPERTY(QVariantList bands READ bands NOTIFY changed)
+    /// Told only when the span or the timeline changes, so a replay tick keeps the track's bands.
+    Q_PROPERTY(QVariantList bands READ bands NOTIFY bandsChanged)
     Q_PROPERTY(QVariantList legend READ legend CONSTANT)
 
 public:
@@ -93,11 +96,14 @@ public:
     Q_INVOKABLE void toggleFollow();
     Q_INVOKABLE void toggleLegend();
 
-    /// The date and time text of tooltips and the range line.
+    /// The date and time text of tooltips and the range line: the host's formatter when it gave
+    /// one, else the toolbar's own.
     QString formatDateTime(HistoryTimeUs time) const;
+    void setFormatDateTime(std::function<QString(HistoryTimeUs)> format);
 
 signals:
     void changed();
+    void bandsChanged();
     /// The person asked to follow the map, or to stop.
     void followRequested(bool follow);
 
@@ -105,10 +111,14 @@ private:
     QString clock(std::optional<HistoryTimeUs> time) const;
     std::optional<HistoryTimeUs> trackStart() const;
     std::optional<HistoryTimeUs> trackEnd() const;
+    void controllerChanged();
 
     QPointer<HistoryReplayController> m_controller;
     HistoryReplayTimeline m_timeline;
     QTimeZone m_zone;
+    std::function<QString(HistoryTimeUs)> m_format;
+    std::optional<HistoryTimeUs> m_bandsStart;
+    std::optional<HistoryTimeUs> m_bandsEnd;
     bool m_followMap = false;
     bool m_legendVisible = false;
 };
