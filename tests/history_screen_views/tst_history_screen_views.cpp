@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
 
 void qml_register_types_Vantorel_Navigation();
@@ -528,13 +529,14 @@ private slots:
         }
         QVERIFY2(view->paintedLinePoints() > 2 * route.size() && view->paintedLinePoints() < routePoints / 4,
                  qPrintable(QStringLiteral("%1 of %2").arg(view->paintedLinePoints()).arg(routePoints)));
-        // Below the view's heading the inspector column holds nothing but its background.
-        const QRect empty(column.left() + 8, column.top() + 120, column.width() - 16, column.height() - 128);
-        const QColor columnBackground = image.pixelColor(empty.topLeft());
+        // No pixel of the route's colours lands in the inspector column, which shows the trips.
+        QSet<QRgb> routeColours;
+        for (const MapPolyline& line : view->polylines())
+            routeColours.insert(line.colour.rgba());
         int strays = 0;
-        for (int y = empty.top(); y < empty.bottom(); ++y)
-            for (int x = empty.left(); x < empty.right(); ++x)
-                strays += image.pixelColor(x, y) != columnBackground ? 1 : 0;
+        for (int y = column.top(); y < column.bottom(); ++y)
+            for (int x = column.left(); x < column.right(); ++x)
+                strays += routeColours.contains(image.pixel(x, y)) ? 1 : 0;
         QCOMPARE(strays, 0);
     }
 

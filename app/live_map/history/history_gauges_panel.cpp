@@ -1,5 +1,6 @@
 #include "live_map/history/history_gauges_panel.h"
 
+#include "live_map/gauges/gauge_tiles.h"
 #include "live_map/history/history_trip_metrics.h"
 
 #include <algorithm>
@@ -71,6 +72,30 @@ QString HistoryGaugesPanelState::footnote()
 {
     return QStringLiteral("Speed and engine gauges follow the asset’s activity at the replay time. Fuel, voltage and "
                           "totals stay available while parked. Held readings keep their original timestamp.");
+}
+
+HistoryGaugesPanel::HistoryGaugesPanel(QObject* parent)
+    : QObject(parent)
+{ }
+
+void HistoryGaugesPanel::build(const AssetHistory& history, const Json& assetData, std::optional<HistoryTimeUs> time,
+                               const QTimeZone& zone)
+{
+    m_state.build(history, assetData, time);
+    QVariantList tiles;
+    const qint64 nowMs = time ? *time / 1000 : 0;
+    for (const GaugeValue& value : m_state.visible())
+        tiles.append(QVariantMap{{"key", value.key},
+                                 {"label", value.label},
+                                 {"reading", gauge_tiles::readingWithUnit(value)},
+                                 {"footer", gauge_tiles::footer(value, nowMs)},
+                                 {"warning", value.warning()}});
+    const QString hint = m_state.readingsHint(zone);
+    if (tiles == m_tiles && hint == m_hint)
+        return;
+    m_tiles = std::move(tiles);
+    m_hint = hint;
+    emit changed();
 }
 
 } // namespace vantorel

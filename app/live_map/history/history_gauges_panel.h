@@ -5,8 +5,11 @@
 #include "live_map/history/asset_history.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QTimeZone>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -53,6 +56,41 @@ private:
     std::optional<HistoryTimeUs> m_time;
     QList<GaugeValue> m_visible;
     int m_replays = 0;
+};
+
+/// The gauges view over its state: the readings at the panel time as tiles, and its texts.
+class HistoryGaugesPanel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the history screen")
+    /// {key, label, reading, footer, warning} per reading.
+    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+    Q_PROPERTY(QString hint READ hint NOTIFY changed)
+    Q_PROPERTY(QString noGaugesText READ noGaugesText NOTIFY changed)
+    Q_PROPERTY(QString footnote READ footnote CONSTANT)
+
+public:
+    explicit HistoryGaugesPanel(QObject* parent = nullptr);
+
+    void build(const AssetHistory& history, const Json& assetData, std::optional<HistoryTimeUs> time,
+               const QTimeZone& zone);
+    const HistoryGaugesPanelState& state() const { return m_state; }
+
+    QVariantList tiles() const { return m_tiles; }
+    QString emptyText() const { return m_state.emptyText(); }
+    QString hint() const { return m_hint; }
+    QString noGaugesText() const { return m_state.noGaugesText(); }
+    static QString footnote() { return HistoryGaugesPanelState::footnote(); }
+
+signals:
+    void changed();
+
+private:
+    HistoryGaugesPanelState m_state;
+    QVariantList m_tiles;
+    QString m_hint;
 };
 
 } // namespace vantorel
