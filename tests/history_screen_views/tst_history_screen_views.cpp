@@ -13,6 +13,7 @@
 #include "core/en_au_format.h"
 #include "desktop/native_tab_scopes.h"
 #include "history_screen/history_harness.h"
+#include "prestart/ui/prestart_theme.h"
 #include "support/qml/qml_harness.h"
 
 #include <QGuiApplication>
@@ -482,6 +483,29 @@ private slots:
         QCOMPARE(screen.panelName(), QStringLiteral("speeding"));
         QCOMPARE(harness.findInWindow(QStringLiteral("history-tab-speeding"))->property("current").toBool(), true);
         QVERIFY(waitUntil([&] { return !screen.analysisLoading(); }, 30000));
+    }
+
+    void theRailAndTheTripsInTheDarkTheme()
+    {
+        platformTheme().set(VNTheme::dark);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::Trips));
+        QmlHarness harness(QSize(1280, 800));
+        // Under a theme host, as in the app, so the platform's dark theme reaches the views.
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapHistory\n"
+                                   "Item { id: root; property var workspace\n"
+                                   "VNThemeHost { anchors.fill: parent\n"
+                                   "AssetHistoryScreen { anchors.fill: parent; workspace: root.workspace } } }",
+                                   {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-analysis-rail")));
+        // The trips view lists the loaded day under the view's heading.
+        QQuickItem* trips = waitForItem(harness, QStringLiteral("history-trips-heading"));
+        QVERIFY(trips);
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("history-rail-dark"));
+        platformTheme().set(std::nullopt);
     }
 
     void theRouteIsDrawnInsideTheMapOnly()

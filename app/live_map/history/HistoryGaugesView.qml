@@ -23,6 +23,14 @@ Flickable {
         lineHeight: 1.45
     }
 
+    // The theme's own surface, so its ink reads on the screen's dark glass in either theme.
+    Rectangle {
+        width: view.width
+        height: Math.max(view.height, view.contentHeight)
+        radius: 8
+        color: view.VN.surface
+    }
+
     Column {
         id: column
 

@@ -102,6 +102,13 @@ Item {
         TapHandler { onTapped: button.pressed() }
     }
 
+    // The theme's own surface, so its ink reads on the screen's dark glass in either theme.
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: panel.VN.surface
+    }
+
     ListView {
         id: list
 

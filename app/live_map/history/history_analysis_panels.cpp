@@ -8,22 +8,6 @@
 
 namespace vantorel {
 
-namespace {
-
-/// The position of a record among the history's records: same time and id.
-std::optional<qsizetype> recordIndex(const AssetHistory& history, const AssetHistoryRecord& record)
-{
-    const QList<AssetHistoryRecord>& records = history.records();
-    auto it = std::lower_bound(records.cbegin(), records.cend(), record.time,
-                               [](const AssetHistoryRecord& r, HistoryTimeUs t) { return r.time < t; });
-    for (; it != records.cend() && it->time == record.time; ++it)
-        if (it->id == record.id)
-            return qsizetype(it - records.cbegin());
-    return std::nullopt;
-}
-
-} // namespace
-
 HistoryAnalysisPanels::HistoryAnalysisPanels(QObject* parent)
     : QObject(parent)
     , m_trips(new HistoryTripsPanelState(this))
@@ -132,7 +116,7 @@ void HistoryAnalysisPanels::selectRecord(const AssetHistoryRecord& record)
     HistoryScreenReplay* r = replay();
     if (!r || !m_screen || !m_screen->history())
         return;
-    if (const std::optional<qsizetype> index = recordIndex(*m_screen->history(), record))
+    if (const std::optional<qsizetype> index = history_panels::recordIndex(*m_screen->history(), record))
         r->select(*index);
 }
 
