@@ -7,6 +7,8 @@
 #include "live_map/history_replay/history_event_index.h"
 #include "live_map/history/history_tab_item.h"
 #include "live_map/history/history_trips_stops_content.h"
+#include "live_map/history/history_report_panel.h"
+#include "live_map/history/history_trips_panel.h"
 #include "live_map/activity/asset_activity_locations.h"
 #include "live_map/history/native_history_workspace.h"
 
@@ -483,6 +485,61 @@ private slots:
         QCOMPARE(screen.panelName(), QStringLiteral("speeding"));
         QCOMPARE(harness.findInWindow(QStringLiteral("history-tab-speeding"))->property("current").toBool(), true);
         QVERIFY(waitUntil([&] { return !screen.analysisLoading(); }, 30000));
+    }
+
+    void anAnalysisViewGoesFromPendingToReady_data()
+    {
+        QTest::addColumn<int>("panelType");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("trips") << int(HistoryPanelType::Trips) << "history-trips";
+        QTest::newRow("speeding") << int(HistoryPanelType::Speeding) << "history-report";
+        QTest::newRow("driver behaviour") << int(HistoryPanelType::DriverBehaviour) << "history-report";
+    }
+
+    void anAnalysisViewGoesFromPendingToReady()
+    {
+        QFETCH(int, panelType);
+        QFETCH(QString, view);
+        const auto panel = HistoryPanelType(panelType);
+        // The platform prepares the section on the first ask; the screen asks again on its poll.
+        m_sim->control().setAnalysisPending(1);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), panel));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.loaded() && screen.pollArmed(); }, 30000));
+        QQuickItem* shown = waitForItem(harness, view);
+        QVERIFY(shown);
+        QObject* state = shown->property("panelState").value<QObject*>();
+        QVERIFY(state);
+        const auto items = [&] {
+            QStringList out;
+            for (const QVariant& item : state->property("items").toList())
+                out.append(item.toMap().value("key").toString() + u'=' + item.toMap().value("text").toString());
+            return out;
+        };
+        const auto holds = [&](const QString& part) {
+            return items().join(u'\n').contains(part);
+        };
+        const QString preparing = QStringLiteral("The platform is preparing this report.");
+        QVERIFY2(holds(preparing), qPrintable(items().join(u'\n')));
+        if (panel == HistoryPanelType::Trips) {
+            // The calculated preview meanwhile.
+            QVERIFY(holds(QStringLiteral("history-trip-1=")));
+            QVERIFY(!holds(QStringLiteral("history-server-trip-")));
+        }
+        const int asked = m_sim->control().requestCount(analysisPath);
+        QVERIFY(waitUntil([&] { return f.h.clock.msUntilNextTimer() > 0; }));
+        f.h.clock.advance(AssetHistoryScreenState::analysisPollInterval);
+        QVERIFY(waitUntil([&] { return m_sim->control().requestCount(analysisPath) == asked + 1; }, 30000));
+        QVERIFY(waitUntil([&] { return !screen.analysisLoading() && !holds(preparing); }, 30000));
+        if (panel == HistoryPanelType::Trips) {
+            QVERIFY(holds(QStringLiteral("history-server-trip-")));
+            QVERIFY(!holds(QStringLiteral("history-trip-1=")));
+        } else {
+            QVERIFY2(items().size() > 3, qPrintable(items().join(u'\n')));
+        }
     }
 
     void theRailAndTheTripsInTheDarkTheme()
