@@ -96,6 +96,10 @@ void HistoryTripsPanelState::setInputs(Inputs inputs)
                                     && inputs.window->end() == m_inputs.window->end()));
     const bool rebuildTimelines =
         !m_timeline || !inputs.history.sameAs(m_inputs.history) || section != m_section || !sameWindow;
+    // The screen announces every change of its own; the list stays as it is unless one reaches it.
+    if (!rebuildTimelines && inputs.loading == m_inputs.loading && inputs.error == m_inputs.error
+        && inputs.selectedRecord == m_inputs.selectedRecord && inputs.zone == m_inputs.zone)
+        return;
     m_inputs = std::move(inputs);
     if (rebuildTimelines) {
         m_section = std::move(section);
