@@ -475,8 +475,8 @@ json RecordedHistory::section(const QString& name, qint64 startMs, qint64 endMs,
                              {"end_lat", b.latitude},
                              {"end_lon", b.longitude},
                              {"distance_km", std::round(trip.distanceKm * 100) / 100},
-                             {"duration_s", (b.ms - a.ms) / 1000},
-                             {"max_speed_kmh", std::round(trip.maxSpeedKmh)}});
+                             {"duration_seconds", (b.ms - a.ms) / 1000},
+                             {"max_speed", std::round(trip.maxSpeedKmh)}});
         }
         const auto total = items.size();
         return {{"state", "ready"}, {"items", items}, {"total_items", total}, {"truncated", false}};

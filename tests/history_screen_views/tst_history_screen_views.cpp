@@ -10,6 +10,8 @@
 #include "live_map/history_replay/history_event_index.h"
 #include "live_map/history/history_tab_item.h"
 #include "live_map/history/history_trips_stops_content.h"
+#include "live_map/history/history_report_panel.h"
+#include "live_map/history/history_trips_panel.h"
 #include "live_map/activity/asset_activity_locations.h"
 #include "live_map/history/native_history_workspace.h"
 #include "live_map/history_replay/history_bookmarks.h"
@@ -18,6 +20,7 @@
 #include "core/en_au_format.h"
 #include "desktop/native_tab_scopes.h"
 #include "history_screen/history_harness.h"
+#include "prestart/ui/prestart_theme.h"
 #include "support/qml/qml_harness.h"
 #include "support/saved_setting.h"
 
@@ -27,6 +30,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
 
 void qml_register_types_Vantorel_Navigation();
@@ -599,6 +603,84 @@ private slots:
         QVERIFY(waitUntil([&] { return !screen.analysisLoading(); }, 30000));
     }
 
+    void anAnalysisViewGoesFromPendingToReady_data()
+    {
+        QTest::addColumn<int>("panelType");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("trips") << int(HistoryPanelType::Trips) << "history-trips";
+        QTest::newRow("speeding") << int(HistoryPanelType::Speeding) << "history-report";
+        QTest::newRow("driver behaviour") << int(HistoryPanelType::DriverBehaviour) << "history-report";
+    }
+
+    void anAnalysisViewGoesFromPendingToReady()
+    {
+        QFETCH(int, panelType);
+        QFETCH(QString, view);
+        const auto panel = HistoryPanelType(panelType);
+        // The platform prepares the section on the first ask; the screen asks again on its poll.
+        m_sim->control().setAnalysisPending(1);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), panel));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.loaded() && screen.pollArmed(); }, 30000));
+        QQuickItem* shown = waitForItem(harness, view);
+        QVERIFY(shown);
+        QObject* state = shown->property("panelState").value<QObject*>();
+        QVERIFY(state);
+        const auto items = [&] {
+            QStringList out;
+            for (const QVariant& item : state->property("items").toList())
+                out.append(item.toMap().value("key").toString() + u'=' + item.toMap().value("text").toString());
+            return out;
+        };
+        const auto holds = [&](const QString& part) {
+            return items().join(u'\n').contains(part);
+        };
+        const QString preparing = QStringLiteral("The platform is preparing this report.");
+        QVERIFY2(holds(preparing), qPrintable(items().join(u'\n')));
+        if (panel == HistoryPanelType::Trips) {
+            // The calculated preview meanwhile.
+            QVERIFY(holds(QStringLiteral("history-trip-1=")));
+            QVERIFY(!holds(QStringLiteral("history-server-trip-")));
+        }
+        const int asked = m_sim->control().requestCount(analysisPath);
+        QVERIFY(waitUntil([&] { return f.h.clock.msUntilNextTimer() > 0; }));
+        f.h.clock.advance(AssetHistoryScreenState::analysisPollInterval);
+        QVERIFY(waitUntil([&] { return m_sim->control().requestCount(analysisPath) == asked + 1; }, 30000));
+        QVERIFY(waitUntil([&] { return !screen.analysisLoading() && !holds(preparing); }, 30000));
+        if (panel == HistoryPanelType::Trips) {
+            QVERIFY(holds(QStringLiteral("history-server-trip-")));
+            QVERIFY(!holds(QStringLiteral("history-trip-1=")));
+        } else {
+            QVERIFY2(items().size() > 3, qPrintable(items().join(u'\n')));
+        }
+    }
+
+    void theRailAndTheTripsInTheDarkTheme()
+    {
+        platformTheme().set(VNTheme::dark);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::Trips));
+        QmlHarness harness(QSize(1280, 800));
+        // Under a theme host, as in the app, so the platform's dark theme reaches the views.
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapHistory\n"
+                                   "Item { id: root; property var workspace\n"
+                                   "VNThemeHost { anchors.fill: parent\n"
+                                   "AssetHistoryScreen { anchors.fill: parent; workspace: root.workspace } } }",
+                                   {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-analysis-rail")));
+        // The trips view lists the loaded day under the view's heading.
+        QQuickItem* trips = waitForItem(harness, QStringLiteral("history-trips-heading"));
+        QVERIFY(trips);
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("history-rail-dark"));
+        platformTheme().set(std::nullopt);
+    }
+
     void theRouteIsDrawnInsideTheMapOnly()
     {
         // The map sits right of the rail and the inspector: its lines must land there, clipped.
@@ -644,13 +726,14 @@ private slots:
         }
         QVERIFY2(view->paintedLinePoints() > 2 * route.size() && view->paintedLinePoints() < routePoints / 4,
                  qPrintable(QStringLiteral("%1 of %2").arg(view->paintedLinePoints()).arg(routePoints)));
-        // Below the view's heading the inspector column holds nothing but its background.
-        const QRect empty(column.left() + 8, column.top() + 120, column.width() - 16, column.height() - 128);
-        const QColor columnBackground = image.pixelColor(empty.topLeft());
+        // No pixel of the route's colours lands in the inspector column, which shows the trips.
+        QSet<QRgb> routeColours;
+        for (const MapPolyline& line : view->polylines())
+            routeColours.insert(line.colour.rgba());
         int strays = 0;
-        for (int y = empty.top(); y < empty.bottom(); ++y)
-            for (int x = empty.left(); x < empty.right(); ++x)
-                strays += image.pixelColor(x, y) != columnBackground ? 1 : 0;
+        for (int y = column.top(); y < column.bottom(); ++y)
+            for (int x = column.left(); x < column.right(); ++x)
+                strays += routeColours.contains(image.pixel(x, y)) ? 1 : 0;
         QCOMPARE(strays, 0);
     }
 

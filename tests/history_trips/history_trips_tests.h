@@ -19,6 +19,7 @@ std::unique_ptr<QObject> makeHistoryTripLocationRepositoryTest();
 std::unique_ptr<QObject> makeHistoryReportPanelTest();
 std::unique_ptr<QObject> makeHistoryCanLogsPanelTest();
 std::unique_ptr<QObject> makeHistoryGaugesPanelTest();
+std::unique_ptr<QObject> makeHistoryTripsPanelTest();
 
 namespace trips_fixture {
 /// 2024-05-01 10:00 UTC plus `minutes`, as ISO 8601 with "Z".

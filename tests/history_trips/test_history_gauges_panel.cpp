@@ -4,6 +4,9 @@
 
 #include <QTest>
 
+#include <random>
+#include <tuple>
+
 namespace vantorel {
 
 using namespace trips_fixture;
@@ -19,6 +22,16 @@ HistoryTimeUs minute(double m)
 
 /// Records at minutes 0, 2 and 4 with a speed; the one at 2 was taken by the tracker at minute
 /// 3. CAN messages at minutes 1 and 5.
+/// Each gauge's key, value and record time.
+QStringList readings(const QList<GaugeValue>& values)
+{
+    QStringList out;
+    for (const GaugeValue& v : values)
+        out.append(v.key + u'=' + (v.value ? QString::fromStdString(v.value->dump()) : QStringLiteral("-")) + u'@'
+                   + QString::number(v.recordTimeMs.value_or(-1)));
+    return out;
+}
+
 AssetHistory gaugeHistory()
 {
     Json features = Json::array();
@@ -75,25 +88,82 @@ private slots:
     {
         QTest::addColumn<QList<double>>("times");
         QTest::addColumn<QList<int>>("replays");
+        QTest::addColumn<QList<int>>("merges");
 
-        QTest::newRow("between two records, no CAN between") << QList<double>{0.1, 0.9} << QList<int>{1, 1};
-        QTest::newRow("across a CAN message") << QList<double>{0.5, 1.5} << QList<int>{1, 2};
+        QTest::newRow("between two records, no CAN between")
+            << QList<double>{0.1, 0.9} << QList<int>{1, 1} << QList<int>{0, 0};
+        QTest::newRow("across a CAN message") << QList<double>{0.5, 1.5} << QList<int>{1, 1} << QList<int>{0, 1};
         QTest::newRow("a record time passed, its device time not yet")
-            << QList<double>{1.9, 2.1, 2.9} << QList<int>{1, 1, 1};
-        QTest::newRow("its device time reached") << QList<double>{2.5, 3.0} << QList<int>{1, 2};
-        QTest::newRow("back and forth") << QList<double>{4.5, 3.5, 4.5} << QList<int>{1, 2, 3};
+            << QList<double>{1.9, 2.1, 2.9} << QList<int>{1, 1, 1} << QList<int>{0, 0, 0};
+        QTest::newRow("its device time reached") << QList<double>{2.5, 3.0} << QList<int>{1, 1} << QList<int>{0, 1};
+        QTest::newRow("back and forth")
+            << QList<double>{4.5, 3.5, 4.5} << QList<int>{1, 2, 2} << QList<int>{0, 0, 1};
     }
 
     void replaysOnlyWhenABoundMoves()
     {
         QFETCH(QList<double>, times);
         QFETCH(QList<int>, replays);
+        QFETCH(QList<int>, merges);
         const AssetHistory history = gaugeHistory();
         HistoryGaugesPanelState panel;
         for (qsizetype i = 0; i < times.size(); ++i) {
             panel.build(history, Json::object(), minute(times[i]));
             QCOMPARE(panel.replays(), replays[i]);
+            QCOMPARE(panel.merges(), merges[i]);
         }
+    }
+
+    void aDelayedRecordReplaysFromTheStart()
+    {
+        // Recorded at minute 6 but taken at minute 1, before the CAN message already merged:
+        // merging it last would let its speed win over later readings.
+        Json features = Json::array();
+        for (const auto& [recorded, taken, speed] : {std::tuple{0, 0, 10}, std::tuple{3, 3, 30}, std::tuple{6, 1, 99}})
+            features.push_back({{"type", "Feature"},
+                                {"properties", {{"record_time", at(recorded)}, {"record_time_device", at(taken)},
+                                                {"speed", speed}, {"ignition_input_status", true}}},
+                                {"geometry", {{"type", "Point"}, {"coordinates", {153.0, -27.5}}}}});
+        const AssetHistory history = AssetHistory::fromJson(
+            Json{{"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}}}}});
+        HistoryGaugesPanelState panel;
+        panel.build(history, Json::object(), minute(4));
+        panel.build(history, Json::object(), minute(7));
+        QCOMPARE(panel.replays(), 2);
+        QCOMPARE(panel.merges(), 0);
+        QCOMPARE(readings(panel.visible()), readings(history.gaugeStateAt(minute(7), Json::object()).visible(GaugeLayout{}, minute(7) / 1000)));
+    }
+
+    void mergingForwardMatchesAFullReplay()
+    {
+        // A walk forward at random steps over records, some counting only from their later device
+        // time, and CAN messages between them.
+        Json features = Json::array();
+        Json can = Json::object();
+        std::mt19937 random(7);
+        for (int i = 0; i < 400; ++i) {
+            Json properties{{"record_time", at(i * 0.5)}, {"speed", int(random() % 120)}, {"ignition_input_status", i % 50 < 40}};
+            if (i % 17 == 0)
+                properties["record_time_device"] = at(i * 0.5 + 0.7);
+            features.push_back({{"type", "Feature"}, {"properties", properties},
+                                {"geometry", {{"type", "Point"}, {"coordinates", {153.0, -27.5}}}}});
+            if (i % 3 == 0)
+                can["c" + std::to_string(i)] = {{"id", "c" + std::to_string(i)}, {"record_time", at(i * 0.5 + 0.2)},
+                                                {"can_data_decoded", {{"fields", {{"Fuel Level", {{"value", 400 - i}, {"measure", "L"}}},
+                                                                                  {"Engine RPM", {{"value", int(random() % 3000)}, {"measure", "rpm"}}}}}}}};
+        }
+        const AssetHistory history = AssetHistory::fromJson(Json{
+            {"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}}, {"canbus_records", can}}}});
+        HistoryGaugesPanelState panel;
+        double t = -1;
+        while (t < 205) {
+            t += double(random() % 100) / 40;
+            panel.build(history, Json::object(), minute(t));
+            const QStringList expected =
+                readings(history.gaugeStateAt(minute(t), Json::object()).visible(GaugeLayout{}, minute(t) / 1000));
+            QCOMPARE(readings(panel.visible()), expected);
+        }
+        QVERIFY(panel.merges() > 50);
     }
 
     void anotherHistoryOrAnalogueInputsReplay()

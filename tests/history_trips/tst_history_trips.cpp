@@ -61,5 +61,5 @@ int main(int argc, char** argv)
         {vantorel::makeHistoryTripLocationsTest, vantorel::makeHistoryTripsStopsReportTest,
          vantorel::makeHistoryTripsStopsPanelTest, vantorel::makeHistoryTripLocationRepositoryTest,
          vantorel::makeHistoryReportPanelTest, vantorel::makeHistoryCanLogsPanelTest,
-         vantorel::makeHistoryGaugesPanelTest}, argc, argv);
+         vantorel::makeHistoryGaugesPanelTest, vantorel::makeHistoryTripsPanelTest}, argc, argv);
 }

@@ -1,4 +1,6 @@
 #include "live_map/history/history_can_logs_panel.h"
+#include "live_map/history/history_gauges_panel.h"
+#include "live_map/history/history_trips_panel.h"
 #include "live_map/history/history_panels.h"
 #include "live_map/history/history_report_panel.h"
 #include "live_map/history/history_trips_stops_panel.h"
@@ -91,7 +93,7 @@ RecordedDay recordedDay()
         const qint64 end = s.clock().nowMs() - 86'400'000;
         const qint64 start = end - 86'400'000;
         reply = recorded.reply(asset->id, start, end, s.fleet().address(*asset));
-        for (const char* name : {"speeding", "driver_behaviour"})
+        for (const char* name : {"trips", "speeding", "driver_behaviour"})
             analysis[name] = recorded.section(QString::fromLatin1(name), start, end, 0);
     });
     return {AssetHistory::fromBytes(reply), analysis};
@@ -287,6 +289,141 @@ private slots:
         QCOMPARE(literal, 2);
         QVERIFY(harness.waitForFrame());
         QCOMPARE(probe->requests.load(), 0);
+    }
+
+    void tripsList_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("light") << "light" << "history-trips";
+        QTest::newRow("dark") << "dark" << "history-trips-dark";
+    }
+
+    void tripsList()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, screenshot);
+        platformTheme().set(theme == QLatin1String("light") ? VNTheme::light : VNTheme::dark);
+        const RecordedDay day = recordedDay();
+        QVERIFY(!day.history.records().isEmpty());
+        HistoryTripsPanelState state;
+        QList<HistoryTimeUs> replayed;
+        state.setCallbacks({{}, {}, {}, [&](const AssetHistoryTrip& trip) { replayed.append(trip.startTime()); }, {}});
+        HistoryTripsPanelState::Inputs inputs;
+        inputs.history = day.history;
+        inputs.window = AssetHistoryWindow::range(historyDateTime(day.history.records().first().time),
+                                                  historyDateTime(day.history.records().last().time));
+        inputs.analysis = day.analysis;
+        inputs.zone = QTimeZone("Australia/Brisbane");
+        state.setInputs(inputs);
+        QVariantMap first;
+        for (const QVariant& item : state.items())
+            if (item.toMap().value("kind") == QStringLiteral("trip") && item.toMap().value("replayIndex").toInt() >= 0) {
+                first = item.toMap();
+                break;
+            }
+        QVERIFY2(!first.isEmpty(), "the recorded day has a trip with records");
+        QmlHarness harness(QSize(460, 900));
+        QVERIFY(harness.loadInline(hosted("HistoryTripsPanel"), {{"panelState", QVariant::fromValue<QObject*>(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        const QString key = first.value("key").toString();
+        QVERIFY(harness.findVisibleInWindow(key));
+        QVERIFY(harness.tap(first.value("identity").toString()));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow(key + "-start"));
+        QVERIFY(harness.tap(key + "-replay"));
+        QCOMPARE(replayed.size(), 1);
+        harness.saveScreenshot(screenshot);
+    }
+
+    void tripTextsArePlain()
+    {
+        // A trip's address holding markup and a sign-in's name whose entities decode to markup:
+        // shown as their characters, and the image they name is never asked for.
+        const QString name = QStringLiteral("<b>Sam</b> <img src=\"image://probe/a.png\">");
+        const std::string encodedName = "Sam &lt;img src=&quot;image://probe/b.png&quot;&gt;";
+        const QString decodedName = QStringLiteral("Sam <img src=\"image://probe/b.png\">");
+        Json features = Json::array();
+        for (int i = 0; i < 6; ++i)
+            features.push_back({{"type", "Feature"},
+                                {"properties", {{"record_time", at(i)}, {"ignition_input_status", true}}},
+                                {"geometry", {{"type", "Point"}, {"coordinates", {153.0 + i * 0.01, -27.5}}}}});
+        const Json events{{{"time", at(0)}, {"name", encodedName}, {"source", "prestart"},
+                           {"pre_start_status", "3"}, {"prestart_id", "12"}}};
+        HistoryTripsPanelState state;
+        QStringList opened;
+        state.setCallbacks({{}, {}, {}, {}, [&](const QString& id) { opened.append(id); }});
+        HistoryTripsPanelState::Inputs inputs;
+        inputs.history = AssetHistory::fromJson(Json{
+            {"data",
+             {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}},
+              {"operator_events", events}}}});
+        inputs.window = AssetHistoryWindow::range(base, base.addSecs(3600));
+        inputs.analysis = Json{{"trips",
+                                {{"state", "ready"},
+                                 {"items", {{{"id", 1}, {"type", "ignition"}, {"start", at(0)}, {"end", at(5)},
+                                             {"start_address", name.toStdString()}}}}}}};
+        state.setInputs(inputs);
+        state.toggleTimeline(QStringLiteral("stops-server-trip-1-ignition-") + QString::fromStdString(at(0)) + u'-'
+                             + QString::fromStdString(at(5)));
+        QmlHarness harness(QSize(460, 760));
+        auto* probe = new ImageProbe;
+        harness.engine().addImageProvider(QStringLiteral("probe"), probe);
+        QVERIFY(harness.loadInline(hosted("HistoryTripsPanel"), {{"panelState", QVariant::fromValue<QObject*>(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        int literal = 0;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            const QString text = item->property("text").toString();
+            if ((text.contains(name) || text.contains(decodedName)) && item->property("textFormat").toInt() == 0)
+                ++literal;
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(harness.window()->contentItem());
+        // The sign-in card's title, the trip card's operator line, and the start's address.
+        QCOMPARE(literal, 3);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(probe->requests.load(), 0);
+        const QString card = QStringLiteral("history-operator-") + AssetHistory(inputs.history).operatorEvents().first().identity();
+        QVERIFY(harness.tap(card + "-answers"));
+        QCOMPARE(opened, QStringList{QStringLiteral("12")});
+    }
+
+    void gauges_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("light") << "light" << "history-gauges";
+        QTest::newRow("dark") << "dark" << "history-gauges-dark";
+    }
+
+    void gauges()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, screenshot);
+        platformTheme().set(theme == QLatin1String("light") ? VNTheme::light : VNTheme::dark);
+        const RecordedDay day = recordedDay();
+        HistoryGaugesPanel gauges;
+        QmlHarness harness(QSize(700, 600));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapHistoryTrips\n"
+                                   "Item { id: root; property var gauges\n"
+                                   "VNThemeHost { anchors.fill: parent\n"
+                                   "Rectangle { anchors.fill: parent; color: VN.surface\n"
+                                   "HistoryGaugesView { anchors.fill: parent; gauges: root.gauges } } } }",
+                                   {{"gauges", QVariant::fromValue<QObject*>(&gauges)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow("history-gauges-empty"));
+
+        const QList<AssetHistoryRecord>& records = day.history.records();
+        const HistoryTimeUs middle = records.at(records.size() / 2).time;
+        gauges.build(day.history, Json::object(), middle, QTimeZone("Australia/Brisbane"));
+        QVERIFY(!gauges.tiles().isEmpty());
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findVisibleInWindow("history-gauges-empty"));
+        QVERIFY(harness.findVisibleInWindow("history-gauges-hint"));
+        const QString firstKey = gauges.tiles().first().toMap().value("key").toString();
+        QVERIFY(harness.findVisibleInWindow("history-gauge-" + firstKey));
+        harness.saveScreenshot(screenshot);
     }
 
     void chipsAndCardsReachTheState()

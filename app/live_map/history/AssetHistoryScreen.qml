@@ -634,6 +634,7 @@ Rectangle {
         screen: root.screen
         label: layout.panelLabel
         link: replayLink
+        prestart: prestartAnswers
     }
 
     HistoryPrestartAnswers {

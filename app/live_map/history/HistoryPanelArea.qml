@@ -14,6 +14,8 @@ Item {
     required property string label
     // The screen's replay, through which a view selects on the map.
     property var link: null
+    // Opens a sign-in's pre-start answers for the trips view.
+    property var prestart: null
     // The trips-and-stops content, whose report an export from that view sends.
     readonly property alias tripsStops: tripsStops
 
@@ -125,6 +127,42 @@ Item {
                 color: "#CCFFFFFF"
                 font.pixelSize: area.VN.small.pixelSize
             }
+        }
+    }
+    // The trips, reports, CANBUS log and gauges, made once for the screen.
+    HistoryAnalysisPanels {
+        id: analysisPanels
+
+        screen: area.screen
+        link: area.link
+        prestart: area.prestart
+    }
+    Loader {
+        anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
+        active: area.screen.loaded && area.screen.panelName === "trips"
+        sourceComponent: HistoryTripsPanel {
+            panelState: analysisPanels.trips
+        }
+    }
+    Loader {
+        anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
+        active: area.screen.loaded && (area.screen.panelName === "speeding" || area.screen.panelName === "driverBehaviour")
+        sourceComponent: HistoryReportPanel {
+            panelState: area.screen.panelName === "speeding" ? analysisPanels.speeding : analysisPanels.driverBehaviour
+        }
+    }
+    Loader {
+        anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
+        active: area.screen.loaded && area.screen.panelName === "canbusLogs"
+        sourceComponent: HistoryCanLogsPanel {
+            panelState: analysisPanels.canLogs
+        }
+    }
+    Loader {
+        anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
+        active: area.screen.loaded && area.screen.panelName === "gauges"
+        sourceComponent: HistoryGaugesView {
+            gauges: analysisPanels.gauges
         }
     }
     // The usage graph and the data list, made once for the screen.

@@ -607,17 +607,22 @@ LiveGaugeState AssetHistory::gaugeStateAt(HistoryTimeUs time, const Json& assetD
 
     const Json* inputs = assetData.is_object() ? jsonMember(assetData, "analogue_inputs") : nullptr;
     LiveGaugeState state;
-    for (const Candidate& candidate : std::as_const(candidates)) {
-        if (candidate.position >= records.size()) {
-            state.mergeCanPayload(can.at(candidate.position - records.size()).asGaugePayload());
-            continue;
-        }
-        Json update = Json::object();
-        update["analogue_inputs"] = inputs ? *inputs : Json(nullptr);
-        update["location"] = records.at(candidate.position).properties();
-        state.mergeAssetMap(update);
-    }
+    for (const Candidate& candidate : std::as_const(candidates))
+        mergeGaugeReading(state, candidate.position, inputs);
     return state;
+}
+
+void AssetHistory::mergeGaugeReading(LiveGaugeState& state, qsizetype position, const Json* analogueInputs) const
+{
+    const QList<AssetHistoryRecord>& records = m_data->store->records;
+    if (position >= records.size()) {
+        state.mergeCanPayload(m_data->canRecords.at(position - records.size()).asGaugePayload());
+        return;
+    }
+    Json update = Json::object();
+    update["analogue_inputs"] = analogueInputs ? *analogueInputs : Json(nullptr);
+    update["location"] = records.at(position).properties();
+    state.mergeAssetMap(update);
 }
 
 } // namespace vantorel

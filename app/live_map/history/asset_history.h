@@ -124,6 +124,9 @@ public:
     /// The gauge readings as they stood at `time`: records and CAN records up to it merged in
     /// effective-time order.
     LiveGaugeState gaugeStateAt(HistoryTimeUs time, const Json& assetData) const;
+    /// Merges one reading into `state` as gaugeStateAt() does: the record at `position` of the
+    /// records, or past them the CAN record at `position` minus the record count.
+    void mergeGaugeReading(LiveGaugeState& state, qsizetype position, const Json* analogueInputs) const;
 
     /// The route as the map draws it, worked out once, on first use, for every copy (the
     /// screen's reader does it on the thread pool).

@@ -1,8 +1,10 @@
 #include "live_map/history/history_gauges_panel.h"
 
+#include "live_map/gauges/gauge_tiles.h"
 #include "live_map/history/history_trip_metrics.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vantorel {
 
@@ -27,24 +29,46 @@ void HistoryGaugesPanelState::build(const AssetHistory& history, const Json& ass
         m_recordCount = history.records().size();
         m_can = history.canRecords().constData();
         m_analogueInputs = analogue;
-        m_recordTimes.clear();
-        m_recordTimes.reserve(history.records().size());
-        for (const AssetHistoryRecord& record : history.records())
-            m_recordTimes.append(std::max(record.time, record.deviceTime()));
-        std::sort(m_recordTimes.begin(), m_recordTimes.end());
-        m_canTimes.clear();
-        m_canTimes.reserve(history.canRecords().size());
-        for (const AssetHistoryCanRecord& record : history.canRecords())
-            m_canTimes.append(record.time);
+        const QList<AssetHistoryRecord>& records = history.records();
+        m_readings.clear();
+        m_readings.reserve(records.size() + history.canRecords().size());
+        for (qsizetype i = 0; i < records.size(); ++i)
+            m_readings.append({std::max(records[i].time, records[i].deviceTime()), records[i].deviceTime(), i});
+        for (qsizetype i = 0; i < history.canRecords().size(); ++i)
+            m_readings.append({history.canRecords()[i].time, history.canRecords()[i].time, records.size() + i});
+        std::stable_sort(m_readings.begin(), m_readings.end(),
+                         [](const Reading& a, const Reading& b) { return a.counts < b.counts; });
         m_gaugeState.reset();
     }
-    const qsizetype recordBound = history_panels::upperBound(m_recordTimes, *time);
-    const qsizetype canBound = history_panels::upperBound(m_canTimes, *time);
-    if (!m_gaugeState || recordBound != m_recordBound || canBound != m_canBound) {
-        m_gaugeState = history.gaugeStateAt(*time, assetData);
-        ++m_replays;
-        m_recordBound = recordBound;
-        m_canBound = canBound;
+    const qsizetype bound = std::upper_bound(m_readings.cbegin(), m_readings.cend(), *time,
+                                             [](HistoryTimeUs t, const Reading& r) { return t < r.counts; })
+                            - m_readings.cbegin();
+    if (!m_gaugeState || bound != m_bound) {
+        // Forward, the readings that came in are merged in effect order when every one of them
+        // takes effect after the last one merged; a full replay would put them in that place too.
+        bool merged = false;
+        if (m_gaugeState && bound > m_bound) {
+            QList<Reading> added(m_readings.cbegin() + m_bound, m_readings.cbegin() + bound);
+            std::sort(added.begin(), added.end(), [](const Reading& a, const Reading& b) {
+                return a.effective != b.effective ? a.effective < b.effective : a.position < b.position;
+            });
+            if (std::pair(added.first().effective, added.first().position) > m_lastMerged) {
+                const Json* inputs = m_analogueInputs.is_null() ? nullptr : &m_analogueInputs;
+                for (const Reading& reading : std::as_const(added))
+                    history.mergeGaugeReading(*m_gaugeState, reading.position, inputs);
+                m_lastMerged = {added.last().effective, added.last().position};
+                merged = true;
+                ++m_merges;
+            }
+        }
+        if (!merged) {
+            m_gaugeState = history.gaugeStateAt(*time, assetData);
+            ++m_replays;
+            m_lastMerged = {std::numeric_limits<HistoryTimeUs>::min(), -1};
+            for (qsizetype i = 0; i < bound; ++i)
+                m_lastMerged = std::max(m_lastMerged, std::pair(m_readings[i].effective, m_readings[i].position));
+        }
+        m_bound = bound;
     }
     m_visible = m_gaugeState->visible(GaugeLayout{}, *time / 1000);
 }
@@ -71,6 +95,30 @@ QString HistoryGaugesPanelState::footnote()
 {
     return QStringLiteral("Speed and engine gauges follow the asset’s activity at the replay time. Fuel, voltage and "
                           "totals stay available while parked. Held readings keep their original timestamp.");
+}
+
+HistoryGaugesPanel::HistoryGaugesPanel(QObject* parent)
+    : QObject(parent)
+{ }
+
+void HistoryGaugesPanel::build(const AssetHistory& history, const Json& assetData, std::optional<HistoryTimeUs> time,
+                               const QTimeZone& zone)
+{
+    m_state.build(history, assetData, time);
+    QVariantList tiles;
+    const qint64 nowMs = time ? *time / 1000 : 0;
+    for (const GaugeValue& value : m_state.visible())
+        tiles.append(QVariantMap{{"key", value.key},
+                                 {"label", value.label},
+                                 {"reading", gauge_tiles::readingWithUnit(value)},
+                                 {"footer", gauge_tiles::footer(value, nowMs)},
+                                 {"warning", value.warning()}});
+    const QString hint = m_state.readingsHint(zone);
+    if (tiles == m_tiles && hint == m_hint)
+        return;
+    m_tiles = std::move(tiles);
+    m_hint = hint;
+    emit changed();
 }
 
 } // namespace vantorel

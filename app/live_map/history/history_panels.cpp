@@ -109,4 +109,15 @@ std::optional<HistoryTimeUs> panelTime(const AssetHistory& history, std::optiona
     return std::nullopt;
 }
 
+std::optional<qsizetype> recordIndex(const AssetHistory& history, const AssetHistoryRecord& record)
+{
+    const QList<AssetHistoryRecord>& records = history.records();
+    auto it = std::lower_bound(records.cbegin(), records.cend(), record.time,
+                               [](const AssetHistoryRecord& r, HistoryTimeUs t) { return r.time < t; });
+    for (; it != records.cend() && it->time == record.time; ++it)
+        if (it->id == record.id)
+            return qsizetype(it - records.cbegin());
+    return std::nullopt;
+}
+
 } // namespace vantorel::history_panels

@@ -30,6 +30,8 @@ std::optional<HistoryTimeUs> parseTime(const QString& text);
 QList<Json> maps(const Json* value);
 /// The record of time-sorted `records` nearest `time`; the earlier of two equally near.
 const AssetHistoryRecord* nearest(const QList<AssetHistoryRecord>& records, std::optional<HistoryTimeUs> time);
+/// The position of a record among the history's records: the same time and id; none when absent.
+std::optional<qsizetype> recordIndex(const AssetHistory& history, const AssetHistoryRecord& record);
 /// Underscores to spaces, trimmed, the first character upper-cased.
 QString humanize(const QString& text);
 /// The time the gauges and the usage graph show: the replay's, the selected record's, the last

@@ -3,6 +3,7 @@
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/history/asset_history_screen.h"
+#include "live_map/history/history_panels.h"
 #include "live_map/history/history_replay_link.h"
 #include "live_map/history/history_trip_locations.h"
 #include "live_map/history_replay/history_replay_controller.h"
@@ -18,18 +19,6 @@ const Json* tripsSection(const AssetHistoryScreenState& screen)
 {
     const Json* section = jsonMember(screen.analysis(), "trips");
     return section && section->is_object() ? section : nullptr;
-}
-
-/// The position of a row's record among the history's records: same time and id.
-std::optional<qsizetype> recordIndex(const AssetHistory& history, const AssetHistoryRecord& record)
-{
-    const QList<AssetHistoryRecord>& records = history.records();
-    auto it = std::lower_bound(records.cbegin(), records.cend(), record.time,
-                               [](const AssetHistoryRecord& r, HistoryTimeUs t) { return r.time < t; });
-    for (; it != records.cend() && it->time == record.time; ++it)
-        if (it->id == record.id)
-            return qsizetype(it - records.cbegin());
-    return std::nullopt;
 }
 
 } // namespace
@@ -157,7 +146,7 @@ void HistoryTripsStopsContent::selectRow(const HistoryTripsStopsRow& row)
     }
     replay->releaseTrip();
     if (row.record)
-        if (const std::optional<qsizetype> index = recordIndex(*m_screen->history(), *row.record)) {
+        if (const std::optional<qsizetype> index = history_panels::recordIndex(*m_screen->history(), *row.record)) {
             replay->select(*index);
             return;
         }

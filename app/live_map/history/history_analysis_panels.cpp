@@ -1,0 +1,165 @@
+#include "live_map/history/history_analysis_panels.h"
+
+#include "live_map/history/history_panels.h"
+#include "live_map/history_replay/history_replay_controller.h"
+#include "live_map/history_replay/history_screen_replay.h"
+
+#include <algorithm>
+
+namespace vantorel {
+
+HistoryAnalysisPanels::HistoryAnalysisPanels(QObject* parent)
+    : QObject(parent)
+    , m_trips(new HistoryTripsPanelState(this))
+    , m_speeding(new HistoryReportPanelState(this))
+    , m_driverBehaviour(new HistoryReportPanelState(this))
+    , m_canLogs(new HistoryCanLogsPanelState(this))
+    , m_gauges(new HistoryGaugesPanel(this))
+{
+    const auto select = [this](const AssetHistoryRecord& record) { selectRecord(record); };
+    m_trips->setCallbacks({
+        [this] {
+            if (m_screen)
+                m_screen->loadAnalysis();
+        },
+        select,
+        [this](const AssetHistoryTrip& trip) {
+            if (HistoryScreenReplay* r = replay())
+                r->selectTrip(trip);
+        },
+        [this](const AssetHistoryTrip& trip) {
+            if (HistoryScreenReplay* r = replay())
+                r->replayTrip(trip);
+        },
+        [this](const QString& prestartId) {
+            if (m_prestart)
+                m_prestart->open(prestartId);
+        },
+    });
+    const HistoryReportPanelState::Callbacks report{
+        [this] {
+            if (m_screen)
+                m_screen->loadAnalysis();
+        },
+        select,
+        [this](const Json& trip) {
+            HistoryScreenReplay* r = replay();
+            if (const HistorySpeedingOverlay* o = overlay(); r && o)
+                r->showSpeedingTrip(*o, trip);
+        },
+        [this](const Json& stretch) {
+            HistoryScreenReplay* r = replay();
+            if (const HistorySpeedingOverlay* o = overlay(); r && o)
+                r->showSpeedingStretch(*o, stretch);
+        },
+        {},
+    };
+    m_speeding->setCallbacks(report);
+    m_driverBehaviour->setCallbacks(report);
+    m_canLogs->setOnSelect(select);
+}
+
+HistoryAnalysisPanels::~HistoryAnalysisPanels()
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_connections))
+        disconnect(c);
+}
+
+void HistoryAnalysisPanels::setScreen(AssetHistoryScreenState* screen)
+{
+    if (screen == m_screen)
+        return;
+    m_screen = screen;
+    if (m_screen)
+        m_canLogs->setZone(m_screen->zone());
+    relink();
+}
+
+void HistoryAnalysisPanels::setLink(HistoryReplayLink* link)
+{
+    if (link == m_link)
+        return;
+    m_link = link;
+    relink();
+}
+
+void HistoryAnalysisPanels::relink()
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    if (m_screen)
+        m_connections << connect(m_screen, &AssetHistoryScreenState::changed, this, &HistoryAnalysisPanels::sync);
+    if (m_link)
+        // The replay moves the gauges' time; every other view follows the screen's selection.
+        m_connections << connect(m_link, &HistoryReplayLink::changed, this, [this] {
+            if (m_screen && m_screen->panel() == HistoryPanelType::Gauges)
+                sync();
+        });
+    emit linksChanged();
+    sync();
+}
+
+HistoryScreenReplay* HistoryAnalysisPanels::replay() const
+{
+    return m_link ? m_link->replay() : nullptr;
+}
+
+const HistorySpeedingOverlay* HistoryAnalysisPanels::overlay() const
+{
+    HistoryMapLink* map = m_link ? m_link->mapLink() : nullptr;
+    return map && map->overlay() ? &*map->overlay() : nullptr;
+}
+
+void HistoryAnalysisPanels::selectRecord(const AssetHistoryRecord& record)
+{
+    HistoryScreenReplay* r = replay();
+    if (!r || !m_screen || !m_screen->history())
+        return;
+    if (const std::optional<qsizetype> index = history_panels::recordIndex(*m_screen->history(), record))
+        r->select(*index);
+}
+
+void HistoryAnalysisPanels::sync()
+{
+    if (!m_screen || !m_screen->history())
+        return;
+    const AssetHistory& history = *m_screen->history();
+    switch (m_screen->panel()) {
+    case HistoryPanelType::Trips:
+        m_trips->setInputs({history, m_screen->window(), m_screen->analysis(), m_screen->analysisLoading(),
+                            m_screen->analysisErrorText(), m_screen->selectedRecord(), m_screen->zone()});
+        break;
+    case HistoryPanelType::Speeding:
+    case HistoryPanelType::DriverBehaviour: {
+        const bool speeding = m_screen->panel() == HistoryPanelType::Speeding;
+        (speeding ? m_speeding : m_driverBehaviour)
+            ->setInputs({speeding ? HistoryReportType::speeding : HistoryReportType::driverBehaviour, history,
+                         m_screen->analysis(), m_screen->analysisLoading(), m_screen->analysisErrorText(), false,
+                         m_screen->zone()});
+        break;
+    }
+    case HistoryPanelType::CanbusLogs:
+        if (!m_canHistory || !m_canHistory->sameAs(history)) {
+            m_canHistory = history;
+            m_canLogs->setHistory(history);
+        }
+        break;
+    case HistoryPanelType::Gauges: {
+        const HistoryReplayController* controller = replay() ? replay()->controller() : nullptr;
+        std::optional<HistoryTimeUs> replayTime = controller ? controller->currentTime() : std::nullopt;
+        if (!replayTime)
+            replayTime = m_screen->replayTime();
+        const std::optional<qsizetype> selected = m_screen->selectedRecord();
+        const AssetHistoryRecord* record =
+            selected && *selected >= 0 && *selected < history.records().size() ? &history.records()[*selected] : nullptr;
+        m_gauges->build(history, m_screen->screen().assetData, history_panels::panelTime(history, replayTime, record),
+                        m_screen->zone());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace vantorel
