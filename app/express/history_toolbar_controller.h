@@ -6,7 +6,8 @@
 namespace vantorel {
 
 /// The toolbar of the history screens as the express shell keeps it: its title (empty at start)
-/// and whether it was disposed. The history screens set the title once they exist.
+/// and whether it was disposed. The history screens set the title once they exist. Disposing
+/// drops every listener of `changed`, once; a second call does nothing.
 class HistoryToolbarController : public QObject
 {
     Q_OBJECT
@@ -24,7 +25,13 @@ public:
         emit changed();
     }
     bool isDisposed() const { return m_disposed; }
-    void dispose() { m_disposed = true; }
+    void dispose()
+    {
+        if (m_disposed)
+            return;
+        m_disposed = true;
+        disconnect(this, &HistoryToolbarController::changed, nullptr, nullptr);
+    }
 
 signals:
     void changed();

@@ -4,6 +4,7 @@
 #include "native_hub/native_device_alerts.h"
 #include "prestart/prestart_home_toolbar_controller.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace vantorel;
@@ -84,6 +85,27 @@ private slots:
         QVERIFY(session.inbox().isDisposed());
         QVERIFY(session.prestartToolbar().isDisposed());
         QVERIFY(session.historyToolbar().isDisposed());
+    }
+
+    // The first dispose drops the title's listeners; a second one is a no-op that neither
+    // notifies nor drops a listener added since.
+    void disposingTheHistoryToolbarTwiceIsHarmless()
+    {
+        HistoryToolbarController toolbar;
+        QSignalSpy early(&toolbar, &HistoryToolbarController::changed);
+        toolbar.setTitle(QStringLiteral("UTE-3"));
+        QCOMPARE(early.count(), 1);
+        toolbar.dispose();
+        QVERIFY(toolbar.isDisposed());
+        QSignalSpy late(&toolbar, &HistoryToolbarController::changed);
+        toolbar.dispose();
+        QVERIFY(toolbar.isDisposed());
+        QCOMPARE(early.count(), 1);
+        QCOMPARE(late.count(), 0);
+        toolbar.setTitle(QStringLiteral("Tipper"));
+        QCOMPARE(early.count(), 1);
+        QCOMPARE(late.count(), 1);
+        QCOMPARE(toolbar.title(), QStringLiteral("Tipper"));
     }
 
     void textForm()

@@ -700,13 +700,27 @@ private slots:
         }
     }
 
+    void aSideWithoutPositionsSaysSo_data()
+    {
+        QTest::addColumn<QList<int>>("minutes");
+        QTest::addColumn<QString>("recordTime");
+        QList<int> everyThree;
+        for (int i = 0; i <= 90; i += 3)
+            everyThree.append(i);
+        QTest::newRow("every three minutes") << everyThree << "Record 2/5/2024 10:36:00";
+        QTest::newRow("one record") << QList<int>{10} << "Record 2/5/2024 10:10:00";
+    }
+
     // A side whose records carry no position: the map opens on the whole country, cannot fit,
-    // and says so; the other side is untouched.
+    // and says so; the record at the cursor has no fix, so no marker shows; the other side is
+    // untouched.
     void aSideWithoutPositionsSaysSo()
     {
-        ComparisonScreen comparison(QStringLiteral("pk.test-token"), false, [](HistoryComparisonInputs& inputs) {
+        QFETCH(QList<int>, minutes);
+        QFETCH(QString, recordTime);
+        ComparisonScreen comparison(QStringLiteral("pk.test-token"), false, [&](HistoryComparisonInputs& inputs) {
             QList<Json> features;
-            for (int i = 0; i <= 90; i += 3)
+            for (int i : minutes)
                 features.append(feature(t0 + day + i * minute, std::nullopt, {{"speed", 30}}));
             const AssetHistory unpositioned = historyOf(features);
             inputs.fetchHistory = [unpositioned](const QString&, const AssetHistoryWindow&) {
@@ -726,6 +740,17 @@ private slots:
         QVERIFY(!harness.findInWindow("history-comparison-fit-comparison")->isEnabled());
         QVERIFY(!harness.findInWindow("history-comparison-no-positions-original")->isVisible());
         QVERIFY(harness.findInWindow("history-comparison-fit-original")->isEnabled());
+        // 36 minutes in: the cursor rests on a record of the unpositioned side.
+        comparison.state->seek(0.3);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(comparison.state->right().value("recordTime").toString(), recordTime);
+        QVERIFY(!right->markerShown());
+        QVERIFY(!harness.findInWindow("history-comparison-position-comparison")->isVisible());
+        QTRY_VERIFY(harness.findInWindow("history-comparison-no-fix-comparison")->isVisible());
+        QCOMPARE(harness.findInWindow("history-comparison-no-fix-comparison")->property("text").toString(),
+                 QStringLiteral("No GPS fix for this record."));
+        QVERIFY(harness.findInWindow("history-comparison-no-positions-comparison")->isVisible());
+        QVERIFY(harness.findInWindow("history-comparison-position-original")->isVisible());
     }
 
     void aFailedComparisonShowsItsRetry()

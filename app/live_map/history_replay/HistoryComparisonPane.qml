@@ -80,6 +80,7 @@ MapGlassSurface {
                     font.pixelSize: 13
                 }
                 Text {
+                    objectName: "history-comparison-no-fix-" + pane.side.keySuffix
                     visible: text !== ""
                     Layout.fillWidth: true
                     text: pane.side.noFix ?? ""
