@@ -21,6 +21,7 @@
 #include <QSignalBlocker>
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <cstdio>
 #include <memory>
@@ -28,6 +29,16 @@
 namespace vantorel {
 
 namespace {
+
+/// The timed part of one iteration, for an exact instruction count under
+/// `valgrind --tool=callgrind --collect-atstart=no` (nothing happens outside valgrind).
+struct Counted
+{
+    Counted() { CALLGRIND_TOGGLE_COLLECT; }
+    ~Counted() { CALLGRIND_TOGGLE_COLLECT; }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+};
 
 /// A shown live map screen over a decoded fleet of `count` assets, stream open.
 struct LiveScreen
@@ -78,6 +89,7 @@ void candidatesAfter(benchmark::State& state, bool settled)
         if (settled)
             benchmark::DoNotOptimize(live.screen->data().assets());
         state.ResumeTiming();
+        const Counted counted;
         benchmark::DoNotOptimize(live.screen->filteredCandidates());
     }
 }
@@ -105,7 +117,10 @@ void markerInputsAfterMessage(benchmark::State& state)
         live.merge(count);
         const QList<LiveMapAsset>& shown = live.screen->filteredCandidates();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(markers.update(shown));
+        {
+            const Counted counted;
+            benchmark::DoNotOptimize(markers.update(shown));
+        }
         written += markers.lastWritten();
         ++messages;
     }
@@ -139,6 +154,7 @@ void mapTakesMarkerInputs(benchmark::State& state)
         s.live.merge(count);
         s.markers.update(s.live.screen->filteredCandidates());
         state.ResumeTiming();
+        const Counted counted;
         s.markers.handTo(s.map, {}, false);
     }
 }
@@ -151,6 +167,7 @@ void wholeScreenPart(benchmark::State& state)
         state.PauseTiming();
         s.live.merge(count);
         state.ResumeTiming();
+        const Counted counted;
         if (s.markers.update(s.live.screen->filteredCandidates()))
             s.markers.handTo(s.map, {}, false);
     }
@@ -178,6 +195,7 @@ void treeScopeAfterMessage(benchmark::State& state)
         }
         benchmark::DoNotOptimize(live.screen->data().assets());
         state.ResumeTiming();
+        const Counted counted;
         scoped = std::size_t(panel.inTreeScope(live.screen->filteredCandidates()).size());
         benchmark::DoNotOptimize(scoped);
     }

@@ -510,6 +510,46 @@ private slots:
         QCOMPARE(fleetAssetMatchesTerms(asset, LiveMapAsset::searchTerms(u"builders"), names), false);
     }
 
+    // A build lowers each name once for all the assets that share it: the list it keeps is the
+    // one each asset's own test gives.
+    void aBuildSearchesTheNamesAsEachAssetWould_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("a shared site") << "depot" << QStringList{"1", "2", "3", "5"};
+        QTest::newRow("the capitals of one site") << "north" << QStringList{"2"};
+        QTest::newRow("a site and a client") << "depot acme" << QStringList{"1", "3"};
+        QTest::newRow("a client only one asset has") << "ÉCLAIR" << QStringList{"4"};
+        QTest::newRow("nothing") << "zebra" << QStringList{};
+    }
+
+    void aBuildSearchesTheNamesAsEachAssetWould()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, kept);
+        const QStringList sites{"Depot", "DEPOT North", "Depot", "Yard", "depot"};
+        const QStringList clients{"Acme", "Bell", "ACME", "Éclair", "Bell"};
+        QList<LiveMapAsset> fleet;
+        for (int i = 0; i < int(sites.size()); ++i)
+            fleet.append(fleetAsset(QString::number(i + 1), {{"name", "Truck"}}));
+        const auto byId = [](const QStringList& values) {
+            return [values](const LiveMapAsset& asset) -> std::optional<QString> {
+                return values.value(asset.assetId().toInt() - 1);
+            };
+        };
+        FleetCandidateRules rules;
+        rules.names.siteName = byId(sites);
+        rules.names.clientName = byId(clients);
+        rules.searchTerms = LiveMapAsset::searchTerms(query);
+        QStringList alone;
+        for (const LiveMapAsset& asset : std::as_const(fleet)) {
+            if (fleetAssetMatchesTerms(asset, rules.searchTerms, rules.names))
+                alone.append(asset.assetId());
+        }
+        QCOMPARE(alone, kept);
+        QCOMPARE(idsOf(filterFleetCandidates(fleet, rules)), kept);
+    }
+
     void assetsOfOneSiteKeepTheirOrder()
     {
         // Ties on the site name are ordered by asset id, so a live update that reorders the

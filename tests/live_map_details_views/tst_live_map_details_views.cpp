@@ -20,6 +20,8 @@
 
 #include "config.h"
 
+#include <QCoroSignal>
+
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -28,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 void qml_register_types_Vantorel_Navigation();
@@ -67,6 +70,12 @@ class CountingImmobilisation : public ImmobilisationBackend
 public:
     int fetches = 0;
     int commands = 0;
+    /// While set, a read waits for release() before it answers.
+    bool held = false;
+    QTimer gate;
+
+    CountingImmobilisation() { gate.setSingleShot(true); }
+    void release() { gate.start(0); }
 
     static LiveMapImmobilisation page(const QString& assetId, bool immobilised)
     {
@@ -86,6 +95,8 @@ public:
     QCoro::Task<std::optional<LiveMapImmobilisation>> fetch(QString assetId) override
     {
         ++fetches;
+        if (held)
+            co_await qCoro(&gate, &QTimer::timeout);
         co_return std::optional<LiveMapImmobilisation>(page(assetId, commands > 0));
     }
     QCoro::Task<LiveMapImmobilisation> send(QString assetId, LiveMapImmobilisationAction) override
@@ -1184,6 +1195,43 @@ private slots:
         QCOMPARE(f.map.screen->data().needsSignIn(), sessionExpired);
         QCOMPARE(f.immobilisation->fetches, fetches + (sessionExpired ? 0 : 1));
         QCOMPARE(f.details.immobilisationOffered(), !sessionExpired);
+    }
+
+    // An answer of the immobiliser counts only while nothing moved the screen's own count since
+    // the check began, even where the selection stayed.
+    void aLateImmobilisationAnswerIsDroppedWhenTheScreenMovedOn_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("nothing") << "nothing" << true;
+        QTest::newRow("favourites only") << "favourites" << false;
+        QTest::newRow("the session expired") << "session" << false;
+    }
+
+    void aLateImmobilisationAnswerIsDroppedWhenTheScreenMovedOn()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, offered);
+        DetailsFixture f(QSizeF(1280, 800));
+        QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        // The answer shown goes; the next check is held until the screen has moved on.
+        emit f.map.screen->immobilisationReset();
+        f.immobilisation->held = true;
+        const int fetches = f.immobilisation->fetches;
+        emit f.map.screen->immobilisationCheckRequested();
+        QCOMPARE(f.immobilisation->fetches, fetches + 1);
+        if (meanwhile == u"favourites")
+            run(f.map.screen->setFavouritesOnly(true));
+        else if (meanwhile == u"session")
+            f.map.screen->reportSignInNeeded();
+        settlePostedWork();
+        QCOMPARE(f.map.screen->selection().selectedId, QStringLiteral("1"));
+        QCOMPARE(f.immobilisation->fetches, fetches + 1);
+        QVERIFY(!f.details.immobilisationOffered());
+        f.immobilisation->release();
+        QTRY_VERIFY(!f.immobilisation->gate.isActive());
+        settlePostedWork();
+        QCOMPARE(f.details.immobilisationOffered(), offered);
     }
 
     // A capture point of the cameras page is pinned and fitted only while its asset is still the

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -57,6 +58,59 @@ private slots:
         QCOMPARE(inputs.assets().squares[1], MapCamera::mercator(GeoPoint{-27.06, 153.0}));
         QVERIFY(!inputs.update(fleet));
         QCOMPARE(inputs.lastWritten(), 0);
+    }
+
+    // Written in place, message after message, the inputs are what a fresh build of the same
+    // records gives: what the in-place write keeps of the drawn record must still hold.
+    void writtenInPlaceEqualsAFreshBuild_data()
+    {
+        QTest::addColumn<Json>("first");
+        QTest::addColumn<Json>("second");
+        QTest::addColumn<bool>("live");
+        const Json place{{"location", {{"latitude", -30.0}, {"longitude", 152.0}, {"heading", 90}}}};
+        const Json later{{"location", {{"latitude", -31.0}, {"longitude", 151.0}}}};
+        QTest::newRow("stream: the place twice") << place << later << true;
+        QTest::newRow("stream: the status, then the place") << Json{{"status", "no_comms_24_hours"}} << later << true;
+        QTest::newRow("stream: the place, then the status")
+            << place << Json{{"status", "immobilised"}, {"location", {{"latitude", -32.0}}}} << true;
+        QTest::newRow("stream: the status back") << Json{{"status", "normal"}} << Json{{"status", "active"}} << true;
+        QTest::newRow("a new reference, then a move") << Json{{"reference", "Crane 9"}} << later << false;
+        QTest::newRow("no reference: the name, then another name")
+            << Json{{"reference", ""}} << Json{{"name", "Crane <b>north</b>"}} << false;
+        QTest::newRow("a move, then a new reference and status")
+            << place << Json{{"reference", "Ute 4"}, {"status", "normal"}} << false;
+    }
+
+    void writtenInPlaceEqualsAFreshBuild()
+    {
+        QFETCH(Json, first);
+        QFETCH(Json, second);
+        QFETCH(bool, live);
+        const auto change = [live](const LiveMapAsset& asset, const Json& update) {
+            return live ? asset.mergeLiveUpdate(update) : asset.merge(update);
+        };
+        const auto same = [](const MarkerAssets& a, const MarkerAssets& b) {
+            const auto headings = [](const std::vector<double>& x, const std::vector<double>& y) {
+                return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](double p, double q) {
+                    return (std::isnan(p) && std::isnan(q)) || p == q;
+                });
+            };
+            return a.ids == b.ids && a.squares == b.squares && a.colourKeys == b.colourKeys && a.labels == b.labels
+                && a.statusLabels == b.statusLabels && headings(a.headings, b.headings);
+        };
+        LiveMapMarkerInputs inputs;
+        QList<LiveMapAsset> fleet =
+            fleetOf({QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("8"), QStringLiteral("6")});
+        inputs.update(fleet);
+        for (const Json& update : {first, second}) {
+            fleet[1] = change(fleet[1], update);
+            fleet[2] = change(fleet[2], update);
+            QVERIFY(inputs.update(fleet));
+            QCOMPARE(inputs.lastWritten(), 2);
+            LiveMapMarkerInputs fresh;
+            fresh.update(fleet);
+            QVERIFY(same(inputs.assets(), fresh.assets()));
+        }
     }
 
     void aChangeOfShapeBuildsTheInputsAfresh_data()

@@ -353,6 +353,18 @@ private slots:
             QVERIFY(fleetFrame);
             QCOMPARE(fleetFrame->objectName(), QStringLiteral("map-panel-fleet"));
             QCOMPARE(sceneRect(fleetFrame), h.screen->fleetPanelRect());
+            // Both headers show the same glass: the fleet panel's opaque card below its header
+            // once turned the fleet frame's header black.
+            const QImage drawn = harness.grab();
+            const auto headerColour = [&drawn](const QRectF& frame) {
+                return drawn.pixelColor(QPoint(int(frame.center().x()), int(frame.top()) + 4));
+            };
+            const QColor fleetHeader = headerColour(sceneRect(fleetFrame));
+            const QColor detailsHeader = headerColour(sceneRect(detailsFrame));
+            QVERIFY2(qAbs(fleetHeader.red() - detailsHeader.red()) < 16
+                         && qAbs(fleetHeader.green() - detailsHeader.green()) < 16
+                         && qAbs(fleetHeader.blue() - detailsHeader.blue()) < 16,
+                     qPrintable(fleetHeader.name() + QLatin1String(" against ") + detailsHeader.name()));
         }
 
         // The controls bar floats where its state puts it in the wide layouts, clear of the

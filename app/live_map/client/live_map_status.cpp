@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace vantorel {
 
@@ -34,6 +35,14 @@ constexpr std::array<StatusRow, 16> rows{{
     {LiveMapStatus::serviceNotRequired, u"service_not_required", u"Reminder not required", u"black"},
     {LiveMapStatus::unknown, u"unknown", u"Unknown", u"grey"},
 }};
+
+// The table's texts live as long as the program: handed out without a copy, as a stream
+// message writes a label and a colour for every asset it moved.
+QString fixedText(const char16_t* text)
+{
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text),
+                                qsizetype(std::char_traits<char16_t>::length(text)));
+}
 
 const StatusRow& rowOf(LiveMapStatus::Value value)
 {
@@ -79,17 +88,17 @@ LiveMapStatus LiveMapStatus::fromCode(std::string_view code)
 
 QString LiveMapStatus::code() const
 {
-    return QString::fromUtf16(rowOf(m_value).code);
+    return fixedText(rowOf(m_value).code);
 }
 
 QString LiveMapStatus::label() const
 {
-    return QString::fromUtf16(rowOf(m_value).label);
+    return fixedText(rowOf(m_value).label);
 }
 
 QString LiveMapStatus::colourKey() const
 {
-    return QString::fromUtf16(rowOf(m_value).colourKey);
+    return fixedText(rowOf(m_value).colourKey);
 }
 
 } // namespace vantorel

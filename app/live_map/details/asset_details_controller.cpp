@@ -884,18 +884,23 @@ QCoro::Task<> AssetDetailsController::checkImmobilisation(LiveMapAsset asset)
 {
     QPointer<AssetDetailsController> self(this);
     const Generation::Token token = m_immobilisationGeneration.next();
+    // The screen's own count also ends the check: a scope, favourites or session change that
+    // keeps the selection drops the answer as well.
+    const Generation::Token screenToken =
+        m_services.screen ? m_services.screen->beginImmobilisationCheck() : Generation::Token();
     const QString assetId = asset.assetId();
     try {
         const std::shared_ptr<ImmobilisationBackend> backend = m_services.immobilisation(asset.clientId());
         if (!backend)
             co_return;
         std::optional<LiveMapImmobilisation> result = co_await backend->fetch(assetId);
-        if (!self || !token.isCurrent() || !m_services.screen || m_services.screen->selection().selectedId != assetId)
+        if (!self || !token.isCurrent() || !screenToken.isCurrent() || !m_services.screen
+            || m_services.screen->selection().selectedId != assetId)
             co_return;
         m_immobilisation = std::move(result);
         rebuild();
     } catch (const LiveMapException& failure) {
-        if (self && token.isCurrent() && failure.needsSignIn() && m_services.screen)
+        if (self && token.isCurrent() && screenToken.isCurrent() && failure.needsSignIn() && m_services.screen)
             m_services.screen->reportSignInNeeded();
     } catch (const std::exception&) {
         // A check that fails shows no button; nothing to tell.

@@ -15,7 +15,8 @@ namespace vantorel {
 
 namespace {
 
-bool passes(const LiveMapAsset& asset, const FleetCandidateRules& rules, const std::optional<MapLocalDay>& day)
+bool passes(const LiveMapAsset& asset, const FleetCandidateRules& rules, const std::optional<MapLocalDay>& day,
+            FleetLoweredNames& lowered)
 {
     const QString& id = asset.assetId();
     if (rules.categoryGroup && !mapAssetMatchesCategoryGroup(asset, *rules.categoryGroup))
@@ -40,7 +41,7 @@ bool passes(const LiveMapAsset& asset, const FleetCandidateRules& rules, const s
         return false;
     if (!rules.power.matches(asset))
         return false;
-    return rules.searchTerms.isEmpty() || fleetAssetMatchesTerms(asset, rules.searchTerms, rules.names);
+    return rules.searchTerms.isEmpty() || fleetAssetMatchesTerms(asset, rules.searchTerms, rules.names, &lowered);
 }
 
 // A stream update of the location and status alone leaves the reference and the name as they
@@ -52,7 +53,16 @@ bool keepsOwnKey(const LiveMapAsset& now, const LiveMapAsset& before, MapAssetSo
 
 } // namespace
 
-bool fleetAssetMatchesTerms(const LiveMapAsset& asset, const QStringList& terms, const FleetAssetNames& names)
+const QString& FleetLoweredNames::of(const QString& name)
+{
+    auto found = m_lowered.constFind(name);
+    if (found == m_lowered.constEnd())
+        found = m_lowered.insert(name, name.toLower());
+    return *found;
+}
+
+bool fleetAssetMatchesTerms(const LiveMapAsset& asset, const QStringList& terms, const FleetAssetNames& names,
+                            FleetLoweredNames* lowered)
 {
     if (asset.matchesSearchTerms(terms))
         return true;
@@ -75,7 +85,7 @@ bool fleetAssetMatchesTerms(const LiveMapAsset& asset, const QStringList& terms,
         const std::optional<QString> name = (*lookup)(asset);
         if (!name || name->isEmpty())
             continue;
-        const QString lower = name->toLower();
+        const QString lower = lowered ? lowered->of(*name) : name->toLower();
         missing.removeIf([&lower](const QString& term) { return lower.contains(term); });
         if (missing.isEmpty())
             return true;
@@ -268,10 +278,11 @@ QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, con
     std::optional<MapLocalDay> day;
     if (rules.statuses && !rules.statuses->isEmpty())
         day.emplace(rules.nowMs);
+    FleetLoweredNames lowered;
     if (rules.tableOrder) {
         QList<LiveMapAsset> out;
         for (const LiveMapAsset& asset : source) {
-            if (passes(asset, rules, day))
+            if (passes(asset, rules, day, lowered))
                 out.append(asset);
         }
         const MapFleetLookups lookups{rules.names.categoryNames, rules.names.clientName, rules.names.siteName};
@@ -282,7 +293,7 @@ QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, con
     if (!keepsEveryAsset(rules)) {
         passing.resize(std::size_t(source.size()));
         for (qsizetype i = 0; i < source.size(); ++i)
-            passing[std::size_t(i)] = passes(source[i], rules, day);
+            passing[std::size_t(i)] = passes(source[i], rules, day, lowered);
     }
     if (order) {
         order->order(source, rules.sort, rules.names.siteName, rules.nowMs);

@@ -8,6 +8,7 @@
 #include "live_map/fleet/map_status_filter.h"
 #include "live_map/fleet/map_watchlist_rule.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -120,7 +121,20 @@ private:
 QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, const FleetCandidateRules& rules,
                                           FleetCandidateOrder* order = nullptr);
 
-/// True when every term is in the asset's own search text or in the names it is known by.
-bool fleetAssetMatchesTerms(const LiveMapAsset& asset, const QStringList& terms, const FleetAssetNames& names);
+/// The lower-cased form of the names one build searches: most assets share their site, client
+/// and customer names, so each name is lowered once a build rather than once an asset.
+class FleetLoweredNames
+{
+public:
+    const QString& of(const QString& name);
+
+private:
+    QHash<QString, QString> m_lowered;
+};
+
+/// True when every term is in the asset's own search text or in the names it is known by;
+/// `lowered`, when given, keeps the lowered names for the next asset of the build.
+bool fleetAssetMatchesTerms(const LiveMapAsset& asset, const QStringList& terms, const FleetAssetNames& names,
+                            FleetLoweredNames* lowered = nullptr);
 
 } // namespace vantorel

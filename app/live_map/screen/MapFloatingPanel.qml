@@ -171,6 +171,10 @@ Item {
                 anchors { left: parent.left; right: parent.right; top: header.bottom }
                 height: Math.max(0, panel.height - header.height)
                 clip: true
+                // The software scene graph draws a layer holding any opaque item into an image
+                // without transparency, so the glass under the header would show black: the body
+                // is never quite opaque there.
+                opacity: GraphicsInfo.api === GraphicsInfo.Software ? 0.999 : 1
                 Item {
                     id: bodySlot
                     objectName: "map-panel-body-" + panel.kind

@@ -32,7 +32,7 @@ bool LiveMapMarkerInputs::update(const QList<LiveMapAsset>& shown)
             return true;
         }
         if (position) {
-            write(std::size_t(m_slots[std::size_t(n)]), shown[n], *position);
+            write(std::size_t(m_slots[std::size_t(n)]), shown[n], *position, &m_shown[n]);
             m_lastSlots.push_back(std::size_t(m_slots[std::size_t(n)]));
         }
     }
@@ -73,17 +73,24 @@ void LiveMapMarkerInputs::rebuild(const QList<LiveMapAsset>& shown)
         const qsizetype n = positioned[slot];
         m_slots[std::size_t(n)] = qsizetype(slot);
         m_assets.ids[slot] = shown[n].assetId();
-        write(slot, shown[n], *shown[n].mapPosition());
+        write(slot, shown[n], *shown[n].mapPosition(), nullptr);
     }
 }
 
-void LiveMapMarkerInputs::write(std::size_t slot, const LiveMapAsset& asset, GeoPoint position)
+void LiveMapMarkerInputs::write(std::size_t slot, const LiveMapAsset& asset, GeoPoint position,
+                                const LiveMapAsset* drawn)
 {
     m_assets.squares[slot] = MapCamera::mercator(position);
-    m_assets.colourKeys[slot] = asset.status().colourKey();
-    m_assets.statusLabels[slot] = asset.status().label();
-    const QString reference = asset.reference();
-    m_assets.labels[slot] = reference.isEmpty() ? asset.name() : reference;
+    // What the drawn record already wrote stays: a stream update moves the place and the
+    // status, and seldom the status.
+    if (!drawn || asset.status() != drawn->status()) {
+        m_assets.colourKeys[slot] = asset.status().colourKey();
+        m_assets.statusLabels[slot] = asset.status().label();
+    }
+    if (!drawn || !asset.sharesMembersBesideLive(*drawn)) {
+        const QString reference = asset.reference();
+        m_assets.labels[slot] = reference.isEmpty() ? asset.name() : reference;
+    }
     m_assets.headings[slot] = asset.heading().value_or(std::nan(""));
     ++m_lastWritten;
 }

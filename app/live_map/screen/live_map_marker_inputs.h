@@ -28,7 +28,8 @@ public:
 
 private:
     void rebuild(const QList<LiveMapAsset>& shown);
-    void write(std::size_t slot, const LiveMapAsset& asset, GeoPoint position);
+    /// `drawn`: the record the slot was last written from, or null for a new slot.
+    void write(std::size_t slot, const LiveMapAsset& asset, GeoPoint position, const LiveMapAsset* drawn);
 
     QList<LiveMapAsset> m_shown;
     // For each shown asset, its marker's place in the drawing order (-1: no position).

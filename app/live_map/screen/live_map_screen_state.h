@@ -508,6 +508,9 @@ public:
         m_selection.immobilisationGeneration.next();
         emit immobilisationReset();
     }
+    /// A check of the selected asset's immobiliser: its answer counts only while the token is
+    /// current, which every change of the selection, scope or session ends.
+    Generation::Token beginImmobilisationCheck() { return m_selection.immobilisationGeneration.next(); }
 
     // ---- the device position ----------------------------------------------------------------
     /// Asks whoever serves the host's location (the map's controls) for the device position;
