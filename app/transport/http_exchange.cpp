@@ -1,6 +1,7 @@
 #include "transport/http_exchange.h"
 
 #include "core/clock.h"
+#include "transport/reply_abort.h"
 
 #include <QNetworkReply>
 
@@ -66,8 +67,7 @@ HttpExchange::~HttpExchange()
 {
     if (m_reply) {
         m_reply->disconnect(this);
-        if (m_reply->isRunning())
-            m_reply->abort();
+        abortRunningReply(m_reply);
         m_reply->deleteLater();
     }
 }
@@ -136,7 +136,9 @@ void HttpExchange::abort(Failure reason)
         return;
     if (m_failure == Failure::none)
         m_failure = reason;
-    if (m_reply && m_reply->isRunning())
+    // A reply whose error has come in, its finish still on the way, ends here as well: aborting
+    // it would report a second error.
+    if (m_reply && m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
         m_reply->abort();
     else
         onFinished();

@@ -34,6 +34,7 @@
 #include "webview/page/profile_preference_presenter.h"
 #include "webview/page/webview_page_factory.h"
 #include "webview/webview_workspace.h"
+#include "transport/reply_abort.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -153,10 +154,8 @@ void BootAppWiring::close()
 {
     QObject::disconnect(m_lifecycleSource.get(), nullptr, m_lifecycle.get(), nullptr);
     m_gate->close();
-    for (QNetworkReply* reply : m_inputs.network->findChildren<QNetworkReply*>()) {
-        if (reply->isRunning())
-            reply->abort();
-    }
+    for (QNetworkReply* reply : m_inputs.network->findChildren<QNetworkReply*>())
+        abortRunningReply(reply);
 }
 
 void BootAppWiring::setWindow(QQuickWindow* window)

@@ -5,6 +5,7 @@
 #include "core/one_shot.h"
 #include "live_map/canvas/map_basemap.h"
 #include "live_map/client/live_map_exception.h"
+#include "transport/reply_abort.h"
 
 #include <QHash>
 #include <QLocale>
@@ -181,7 +182,7 @@ void asset_activity_locations::capMapServiceBody(QNetworkReply* reply)
     // Checked while the body streams in: nothing past the limit is waited for.
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > maximumBody)
-            reply->abort();
+            abortRunningReply(reply);
     });
 }
 
@@ -313,7 +314,7 @@ struct NativeAssetActivityLocationRepository::State
         }
         if (reply) {
             state->inFlight.removeAll(reply);
-            reply->abort();
+            abortRunningReply(reply);
             reply->deleteLater();
         }
         mine.set();
@@ -445,8 +446,7 @@ void NativeAssetActivityLocationRepository::dispose()
     s.disposed = true;
     const QList<QPointer<QNetworkReply>> running = std::exchange(s.inFlight, {});
     for (const QPointer<QNetworkReply>& reply : running)
-        if (reply)
-            reply->abort();
+        abortRunningReply(reply);
     s.addresses.clear();
     s.stations.clear();
     if (s.ownNetwork)

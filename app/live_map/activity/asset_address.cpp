@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/one_shot.h"
+#include "transport/reply_abort.h"
 
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -100,7 +101,7 @@ void AssetAddressState::invalidate()
     ++m_generation;
     if (QNetworkReply* reply = m_reply.data()) {
         m_reply = nullptr;
-        reply->abort();
+        abortRunningReply(reply);
     }
     m_address.reset();
     m_loading = false;
@@ -156,7 +157,7 @@ QCoro::Task<> AssetAddressState::run(quint64 generation, QString assetId, QPoint
             }
         }
         if (reply) {
-            reply->abort();
+            abortRunningReply(reply);
             reply->deleteLater();
         }
         if (self && m_reply == reply)

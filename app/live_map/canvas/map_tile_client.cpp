@@ -1,6 +1,7 @@
 #include "live_map/canvas/map_tile_client.h"
 
 #include "config.h"
+#include "transport/reply_abort.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -68,7 +69,7 @@ void MapTileClient::close()
 {
     m_closed = true;
     for (QNetworkReply* reply : m_requests.findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
-        reply->abort();
+        abortRunningReply(reply);
 }
 
 } // namespace vantorel

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/one_shot.h"
+#include "transport/reply_abort.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -89,7 +90,7 @@ void MapPlaceSearch::cancel()
 {
     if (QNetworkReply* reply = m_inFlight.data()) {
         m_inFlight.clear();
-        reply->abort();
+        abortRunningReply(reply);
     }
 }
 
@@ -132,7 +133,7 @@ QCoro::Task<QList<MapPlace>> MapPlaceSearch::search(QString query, QString acces
     const QPointer<QNetworkReply> guarded(reply);
     const auto done = qScopeGuard([guarded] {
         if (guarded) {
-            guarded->abort();
+            abortRunningReply(guarded);
             guarded->deleteLater();
         }
     });
