@@ -252,6 +252,9 @@ Rectangle {
                         HistoryExportButton {
                             exports: exportMenu
                         }
+                        HistoryMarkersMenu {
+                            screen: root.screen
+                        }
                     }
                 }
                 Rectangle {
@@ -459,6 +462,10 @@ Rectangle {
                         HistoryExportButton {
                             exports: exportMenu
                         }
+                        HistoryMarkersChip {
+                            anchors.verticalCenter: parent.verticalCenter
+                            screen: root.screen
+                        }
                     }
                 }
                 Loader {
@@ -568,6 +575,7 @@ Rectangle {
 
             screen: root.screen
             map: map
+            replay: replayLink
         }
         HistoryRouteInspector {
             id: inspectorState
