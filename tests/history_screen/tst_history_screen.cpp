@@ -1,12 +1,16 @@
 #include "desktop/workspace_format_exception.h"
 #include "live_map/history/asset_history_screen.h"
+#include "live_map/history/history_route_geometry.h"
+#include "live_map/canvas/map_view.h"
 #include "live_map/history/native_history_workspace.h"
 
 #include "history_screen/history_harness.h"
 #include "support/core/fake_clock.h"
 
 #include <QGuiApplication>
+#include <cmath>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace vantorel {
@@ -16,6 +20,16 @@ std::unique_ptr<QObject> makeBeaconLocationHistoryTest();
 std::unique_ptr<QObject> makeHistoryScreenReplayTest();
 
 using namespace testing;
+
+/// Loads the screen's day again ("reload") or the day before it (any other), until it settles.
+bool loadAgain(HistoryHarness& h, const QString& action)
+{
+    if (action == u"reload")
+        h.state->reload();
+    else
+        h.state->load(h.today().addDays(-1));
+    return h.settled() && h.state->loaded();
+}
 
 /// A test class with a simulator of its own, started for its first test and stopped with it.
 class HistorySimTest : public QObject, protected LazySimulator
@@ -643,6 +657,118 @@ private slots:
         QCOMPARE(closes, 0);
     }
 
+    // The records drawn as points of their own, over five records: located with the ignition on,
+    // without a position, located and moving, at the 0, 0 of a missing fix, located and parked.
+    void recordPoints_data()
+    {
+        QTest::addColumn<bool>("allMarkers");
+        QTest::addColumn<bool>("filtering");
+        QTest::addColumn<QList<qsizetype>>("shown");
+        QTest::addColumn<QList<qsizetype>>("points");
+        const QList<qsizetype> all{0, 1, 2, 3, 4};
+        QTest::newRow("key points only") << false << false << all << QList<qsizetype>{};
+        QTest::newRow("every located record") << true << false << all << QList<qsizetype>{0, 2, 4};
+        QTest::newRow("a filter alone marks its matches") << false << true << QList<qsizetype>{1, 2, 4}
+                                                          << QList<qsizetype>{2, 4};
+        QTest::newRow("the switch inside a selected trip") << true << false << QList<qsizetype>{2, 3}
+                                                           << QList<qsizetype>{2};
+        QTest::newRow("both on mark the matches once") << true << true << QList<qsizetype>{0, 1}
+                                                       << QList<qsizetype>{0};
+        QTest::newRow("nothing matches") << true << true << QList<qsizetype>{} << QList<qsizetype>{};
+        QTest::newRow("an index past the records") << true << false << QList<qsizetype>{4, 5, -1}
+                                                   << QList<qsizetype>{4};
+    }
+
+    void recordPoints()
+    {
+        QFETCH(bool, allMarkers);
+        QFETCH(bool, filtering);
+        QFETCH(QList<qsizetype>, shown);
+        QFETCH(QList<qsizetype>, points);
+        const auto at = [](std::optional<double> lat, std::optional<double> lon) {
+            AssetHistoryRecord r;
+            r.latitude = lat;
+            r.longitude = lon;
+            return r;
+        };
+        QList<AssetHistoryRecord> records{at(-27.5, 153.0), at(std::nullopt, std::nullopt), at(-27.6, 153.1),
+                                          at(0, 0), at(-27.7, 153.2)};
+        records[0].ignition = true;
+        records[2].movement = true;
+        QCOMPARE(historyRecordPoints(records, shown, allMarkers, filtering), points);
+    }
+
+    // A point is a dot: blue while the ignition or movement is on, else white.
+    void recordDots_data()
+    {
+        QTest::addColumn<bool>("ignition");
+        QTest::addColumn<bool>("movement");
+        QTest::addColumn<QColor>("fill");
+        QTest::newRow("ignition on") << true << false << QColor(0x00, 0xA2, 0xFF);
+        QTest::newRow("moving") << false << true << QColor(0x00, 0xA2, 0xFF);
+        QTest::newRow("both") << true << true << QColor(0x00, 0xA2, 0xFF);
+        QTest::newRow("parked") << false << false << QColor(Qt::white);
+    }
+
+    void recordDots()
+    {
+        QFETCH(bool, ignition);
+        QFETCH(bool, movement);
+        QFETCH(QColor, fill);
+        AssetHistoryRecord r;
+        r.latitude = -27.5;
+        r.longitude = 153.0;
+        r.ignition = ignition;
+        r.movement = movement;
+        const MapPolyline dot = historyRecordDot(r);
+        QCOMPARE(dot.points.size(), 2);
+        QCOMPARE(dot.points.front(), (GeoPoint{-27.5, 153.0}));
+        // Long enough to be drawn, far short of a pixel even at the closest zoom (about 0.3 m).
+        const double metres = (dot.points.back().longitude - 153.0) * 111195.0 * std::cos(27.5 * M_PI / 180);
+        QVERIFY2(metres > 0.001 && metres < 0.05, qPrintable(QString::number(metres)));
+        QCOMPARE(dot.points.back().latitude, -27.5);
+        QCOMPARE(dot.colour, fill);
+        QCOMPARE(dot.borderColour, QColor(0x20, 0x37, 0x49));
+        QCOMPARE(dot.borderWidth, 1.0);
+        // The fill's radius: 3 px to the middle of its 1 px ring.
+        QCOMPARE(dot.width / 2 + dot.borderWidth / 2, 3.0);
+    }
+
+    // "All icons" outlives what a user does next on the screen.
+    void allMarkersOutlivesTheScreensChanges_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("a reload") << "reload";
+        QTest::newRow("another day") << "day";
+        QTest::newRow("another view") << "view";
+        QTest::newRow("the data list's full width") << "full width";
+    }
+
+    void allMarkersOutlivesTheScreensChanges()
+    {
+        QFETCH(QString, action);
+        HistoryHarness h(sim());
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(!h.state->allMarkers());
+        QSignalSpy changes(h.state.get(), &AssetHistoryScreenState::changed);
+        h.state->setAllMarkers(true);
+        QCOMPARE(changes.size(), 1);
+        h.state->setAllMarkers(true);
+        QCOMPARE(changes.size(), 1);
+        if (action == u"reload" || action == u"day") {
+            QVERIFY(loadAgain(h, action));
+        } else if (action == u"view") {
+            h.state->selectPanel(HistoryPanelType::Trips);
+        } else {
+            h.state->selectPanel(HistoryPanelType::DataList);
+            h.state->toggleDataListExpanded();
+        }
+        QVERIFY(h.state->allMarkers());
+        h.state->setAllMarkers(false);
+        QVERIFY(!h.state->allMarkers());
+    }
+
     // The data list over the whole width, entered from the data list view, and what leaves it.
     void theFullScreenModes_data()
     {
@@ -695,12 +821,7 @@ private slots:
         } else if (action == u"data list") {
             h.state->selectPanel(HistoryPanelType::DataList);
         } else if (action == u"reload" || action == u"day") {
-            if (action == u"reload")
-                h.state->reload();
-            else
-                h.state->load(h.today().addDays(-1));
-            QVERIFY(h.settled());
-            QVERIFY(h.state->loaded());
+            QVERIFY(loadAgain(h, action));
         } else if (action == u"toggle") {
             toggle();
         } else if (action == u"collapse") {

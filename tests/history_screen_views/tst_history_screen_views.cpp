@@ -1,6 +1,7 @@
 #include "live_map/history/history_bookmark_flow.h"
 #include "live_map/history/history_compare_flow.h"
 #include "live_map/history/history_date_controls.h"
+#include "live_map/history/history_event_controls.h"
 #include "live_map/history/history_replay_link.h"
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history_replay/history_screen_replay.h"
@@ -171,14 +172,14 @@ int lineCount(QmlHarness& harness)
 }
 
 /// A history of one record a minute from 2024-05-01 00:00 UTC with the ignition on and no
-/// addresses: "." moves 500 m east, "s" stays.
+/// addresses: "." moves 500 m east, "s" stays, "p" moves 500 m east and parks (ignition off).
 QByteArray unaddressedHistory(const QString& layout)
 {
     Json features = Json::array();
     double east = 0;
     const QDateTime base = QDateTime::fromString(QStringLiteral("2024-05-01T00:00:00Z"), Qt::ISODate);
     for (qsizetype i = 0; i < layout.size(); ++i) {
-        if (i > 0 && layout.at(i) == u'.')
+        if (i > 0 && layout.at(i) != u's')
             east += 500;
         const double lon = 153.0 + east / (111195.0 * std::cos(27.5 * M_PI / 180));
         features.push_back({{"type", "Feature"},
@@ -186,7 +187,7 @@ QByteArray unaddressedHistory(const QString& layout)
                             {"geometry", {{"type", "Point"}, {"coordinates", {lon, -27.5}}}},
                             {"properties",
                              {{"record_time", base.addSecs(60 * i).toString(Qt::ISODate).toStdString()},
-                              {"ignition_input_status", true}}}});
+                              {"ignition_input_status", layout.at(i) != u'p'}}}});
     }
     return QByteArray::fromStdString(
         Json{{"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}}}}}.dump());
@@ -735,6 +736,81 @@ private slots:
             for (int x = column.left(); x < column.right(); ++x)
                 strays += routeColours.contains(image.pixel(x, y)) ? 1 : 0;
         QCOMPARE(strays, 0);
+    }
+
+    // The narrow row's "All icons" chip and the wide toolbar's markers menu, tapped: every located
+    // record becomes a point of its own on the map, and back.
+    void allIconsDrawsEveryLocatedRecord_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QStringList>("turnOn");
+        QTest::addColumn<QStringList>("turnOff");
+        QTest::newRow("narrow chip") << QSize(420, 760) << QStringList{u"history-all-icons"_qs}
+                                     << QStringList{u"history-all-icons"_qs};
+        QTest::newRow("wide menu") << QSize(1280, 800)
+                                   << QStringList{u"history-markers"_qs, u"history-markers-all"_qs}
+                                   << QStringList{u"history-markers"_qs, u"history-markers-key"_qs};
+    }
+
+    void allIconsDrawsEveryLocatedRecord()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QStringList, turnOn);
+        QFETCH(QStringList, turnOff);
+        // A drive, then a park 500 m on, whose point is white and drawn last. Answered for today,
+        // another day and today again.
+        m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(QStringLiteral("....p"))), 3);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
+        QmlHarness harness(window);
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return lineCount(harness) > 0; }));
+        f.h.frame(); // the camera fits the route after the frame
+        auto* link = harness.root()->findChild<HistoryMapLink*>();
+        auto* map = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
+        QVERIFY(link && map);
+        QCOMPARE(link->pointCount(), 0);
+        const qsizetype keyLines = map->polylines().size();
+        QVERIFY(keyLines > 0);
+        const QList<qsizetype> located{0, 1, 2, 3, 4};
+        const AssetHistoryRecord parked = screen.history()->records().at(4);
+        QVERIFY(!parked.ignition && !parked.movement && parked.hasPosition());
+
+        for (const QString& name : std::as_const(turnOn))
+            QVERIFY2(tap(harness, name), qPrintable(name));
+        QVERIFY(screen.allMarkers());
+        QCOMPARE(link->points(), located);
+        QCOMPARE(map->polylines().size(), keyLines + located.size());
+        QCOMPARE(map->polylines().last().colour, QColor(Qt::white));
+        if (window.width() > 720)
+            QCOMPARE(harness.findInWindow(QStringLiteral("history-markers"))->property("label").toString(),
+                     QStringLiteral("Markers: All"));
+        harness.saveScreenshot(QStringLiteral("history-all-icons-%1").arg(window.width()));
+
+        // Another day keeps the switch.
+        screen.load(f.h.today().addDays(-1));
+        QVERIFY(waitUntil([&] { return screen.loaded() && link->points() == located; }, 30000));
+        QVERIFY(screen.allMarkers());
+        screen.load(f.h.today());
+        QVERIFY(waitUntil([&] { return screen.loaded() && link->points() == located; }, 30000));
+
+        for (const QString& name : std::as_const(turnOff))
+            QVERIFY2(tap(harness, name), qPrintable(name));
+        QVERIFY(!screen.allMarkers());
+        QCOMPARE(link->pointCount(), 0);
+        QCOMPARE(map->polylines().size(), keyLines);
+
+        // A filter marks its matching records with the switch off: the ignition turned off once.
+        auto* events = harness.root()->findChild<HistoryEventControls*>();
+        QVERIFY(events);
+        events->toggle(QStringLiteral("ignition"));
+        QCOMPARE(link->points(), (QList<qsizetype>{4}));
+        QCOMPARE(map->polylines().size(), keyLines + 1);
+        QCOMPARE(map->polylines().last().colour, QColor(Qt::white));
+        events->clearFilters();
+        QCOMPARE(link->pointCount(), 0);
+        QCOMPARE(map->polylines().size(), keyLines);
     }
 
     void wideWorkspaceWithoutTheRailHasTheSelector()

@@ -263,6 +263,9 @@ Rectangle {
                         HistoryExportButton {
                             exports: exportMenu
                         }
+                        HistoryMarkersMenu {
+                            screen: root.screen
+                        }
                     }
                 }
                 Rectangle {
@@ -480,6 +483,10 @@ Rectangle {
                         HistoryExportButton {
                             exports: exportMenu
                         }
+                        HistoryMarkersChip {
+                            anchors.verticalCenter: parent.verticalCenter
+                            screen: root.screen
+                        }
                     }
                 }
                 Loader {
@@ -590,6 +597,7 @@ Rectangle {
 
             screen: root.screen
             map: map
+            replay: replayLink
         }
         HistoryRouteInspector {
             id: inspectorState

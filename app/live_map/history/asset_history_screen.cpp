@@ -529,6 +529,14 @@ void AssetHistoryScreenState::setDataListShare(double share)
     emit changed();
 }
 
+void AssetHistoryScreenState::setAllMarkers(bool on)
+{
+    if (!m_mounted || on == m_allMarkers)
+        return;
+    m_allMarkers = on;
+    emit changed();
+}
+
 void AssetHistoryScreenState::collapseGraph()
 {
     if (!m_mounted || !m_graphExpanded)

@@ -104,4 +104,30 @@ QList<QPointF> HistoryRouteGeometry::simplified(qsizetype n, double zoom, double
                             pixels / (MapCamera::worldSizeAtZoomZero * std::exp2(zoom)));
 }
 
+QList<qsizetype> historyRecordPoints(const QList<AssetHistoryRecord>& records, const QList<qsizetype>& shown,
+                                     bool allMarkers, bool filtering)
+{
+    QList<qsizetype> points;
+    if (!allMarkers && !filtering)
+        return points;
+    for (qsizetype index : shown)
+        if (index >= 0 && index < records.size() && records.at(index).hasPosition())
+            points.append(index);
+    return points;
+}
+
+MapPolyline historyRecordDot(const AssetHistoryRecord& record)
+{
+    const GeoPoint at{*record.latitude, *record.longitude};
+    // The painter draws nothing for a line of no length, so it runs a centimetre east: far
+    // below a pixel at every zoom, well above what the painter takes for none.
+    MapPolyline dot;
+    dot.points = {at, GeoPoint{at.latitude, at.longitude + 1e-7}};
+    dot.width = 5;
+    dot.colour = record.ignition || record.movement ? QColor(0x00, 0xA2, 0xFF) : QColor(Qt::white);
+    dot.borderWidth = 1;
+    dot.borderColour = QColor(0x20, 0x37, 0x49);
+    return dot;
+}
+
 } // namespace vantorel

@@ -10,6 +10,8 @@
 namespace vantorel {
 
 class AssetHistory;
+class AssetHistoryRecord;
+struct MapPolyline;
 
 /// The route as the map draws it, worked out once per history: one line per trip through its
 /// located records, coloured in turn from the route palette by the trip's place among the trips
@@ -40,5 +42,16 @@ public:
 private:
     QList<Line> m_lines;
 };
+
+/// The records the map marks with a point of their own, as indices into `records`: the located
+/// ones among `shown` (those in the selected trip that match the filters) while every marker is
+/// asked for or a filter is on; none otherwise, when the route's lines carry the day alone.
+QList<qsizetype> historyRecordPoints(const QList<AssetHistoryRecord>& records, const QList<qsizetype>& shown,
+                                     bool allMarkers, bool filtering);
+
+/// A record's point: a dot of 3 px radius, blue while the ignition or movement is on and
+/// white otherwise, in a 1 px dark ring. The map draws it as a line far shorter than a pixel,
+/// whose round caps make the dot at every zoom.
+MapPolyline historyRecordDot(const AssetHistoryRecord& record);
 
 } // namespace vantorel

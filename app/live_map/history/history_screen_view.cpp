@@ -5,7 +5,9 @@
 #include "live_map/canvas/map_view.h"
 #include "live_map/history/asset_history_layout.h"
 #include "live_map/history/asset_history_screen.h"
+#include "live_map/history/history_replay_link.h"
 #include "live_map/history/history_route_geometry.h"
+#include "live_map/history_replay/history_screen_replay.h"
 
 namespace vantorel {
 
@@ -196,6 +198,21 @@ void HistoryMapLink::setMap(MapView* map)
     connectBoth();
 }
 
+QObject* HistoryMapLink::replay() const
+{
+    return m_replay;
+}
+
+void HistoryMapLink::setReplay(QObject* replay)
+{
+    auto* link = qobject_cast<HistoryReplayLink*>(replay);
+    if (m_replay == link)
+        return;
+    m_replay = link;
+    emit linksChanged();
+    connectBoth();
+}
+
 void HistoryMapLink::connectBoth()
 {
     for (const QMetaObject::Connection& c : std::as_const(m_connections))
@@ -205,6 +222,8 @@ void HistoryMapLink::connectBoth()
     if (!m_screen || !m_map)
         return;
     m_connections << connect(m_screen, &AssetHistoryScreenState::changed, this, &HistoryMapLink::draw);
+    if (m_replay)
+        m_connections << connect(m_replay, &HistoryReplayLink::changed, this, &HistoryMapLink::draw);
     m_connections << connect(m_screen, &AssetHistoryScreenState::fitRequested, this, &HistoryMapLink::fit);
     m_connections << connect(m_map, &MapView::tileFailed, m_screen, &AssetHistoryScreenState::reportTileFailure);
     // A fit asked for before the map has a size waits for it.
@@ -225,7 +244,18 @@ void HistoryMapLink::draw()
     const Json& analysis = m_screen->analysis();
     const Json speeding = analysis.contains("speeding") ? analysis["speeding"] : Json();
     const bool sameSpeeding = speeding == m_drawnSpeeding;
-    if (history && m_drawnHistory && history->sameAs(*m_drawnHistory) && sameSpeeding)
+    QList<qsizetype> points;
+    if (history) {
+        HistoryScreenReplay* replay = m_replay ? m_replay->replay() : nullptr;
+        QList<qsizetype> everyRecord;
+        if (!replay)
+            for (qsizetype i = 0; i < history->records().size(); ++i)
+                everyRecord.append(i);
+        points = historyRecordPoints(history->records(), replay ? replay->matchingRecords() : everyRecord,
+                                     m_screen->allMarkers(), replay && !replay->eventFilters().isEmpty());
+    }
+    const bool samePoints = points == m_points;
+    if (history && m_drawnHistory && history->sameAs(*m_drawnHistory) && sameSpeeding && samePoints)
         return;
     if (!history && !m_drawnHistory && m_lineCount == 0)
         return;
@@ -258,6 +288,10 @@ void HistoryMapLink::draw()
                 lines.append(std::move(drawn));
                 ++m_stretchLineCount;
             }
+    // The points over the lines, so that each stays visible on its trip.
+    m_points = std::move(points);
+    for (qsizetype index : std::as_const(m_points))
+        lines.append(historyRecordDot(history->records().at(index)));
     m_map->setPolylines(std::move(lines));
     emit drawn();
 }

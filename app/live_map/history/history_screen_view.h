@@ -119,9 +119,12 @@ private:
     history_layout::DataListSplit split() const;
 };
 
+class HistoryReplayLink;
+
 /// Draws a history screen's route and the speeding stretches of its analysis on its map and fits
 /// the camera when the screen asks: the lines are set again only when the history or the speeding
-/// section is replaced. The map's tile failures go to the screen's one notice.
+/// section is replaced, or the records drawn as points change. The map's tile failures go to the
+/// screen's one notice.
 class HistoryMapLink : public QObject
 {
     Q_OBJECT
@@ -130,6 +133,10 @@ class HistoryMapLink : public QObject
     Q_PROPERTY(vantorel::MapView* map READ map WRITE setMap NOTIFY linksChanged)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY drawn)
     Q_PROPERTY(int stretchLineCount READ stretchLineCount NOTIFY drawn)
+    /// The screen's HistoryReplayLink, whose filters and selected trip choose the records drawn
+    /// as points; without one every located record is a candidate.
+    Q_PROPERTY(QObject* replay READ replay WRITE setReplay NOTIFY linksChanged)
+    Q_PROPERTY(int pointCount READ pointCount NOTIFY drawn)
 
 public:
     explicit HistoryMapLink(QObject* parent = nullptr);
@@ -139,10 +146,15 @@ public:
     void setScreen(AssetHistoryScreenState* screen);
     MapView* map() const { return m_map; }
     void setMap(MapView* map);
+    QObject* replay() const;
+    void setReplay(QObject* replay);
     /// The route's lines, one per trip.
     int lineCount() const { return m_lineCount; }
     /// The speeding stretches' lines drawn over the route.
     int stretchLineCount() const { return m_stretchLineCount; }
+    /// The records drawn as points of their own, as indices into the history's records.
+    const QList<qsizetype>& points() const { return m_points; }
+    int pointCount() const { return int(m_points.size()); }
     const std::optional<HistorySpeedingOverlay>& overlay() const { return m_overlay; }
     /// Fits the camera to the route's located records.
     Q_INVOKABLE void fit();
@@ -157,8 +169,10 @@ private:
 
     QPointer<AssetHistoryScreenState> m_screen;
     QPointer<MapView> m_map;
+    QPointer<HistoryReplayLink> m_replay;
     QList<QMetaObject::Connection> m_connections;
     std::optional<AssetHistory> m_drawnHistory;
+    QList<qsizetype> m_points;
     Json m_drawnSpeeding;
     std::optional<HistorySpeedingOverlay> m_overlay;
     int m_lineCount = 0;
