@@ -169,6 +169,8 @@ void panelCandidates(benchmark::State& state, bool updated, const QString& searc
     rules.names.clientName = [&lookups](const LiveMapAsset& a) -> std::optional<QString> {
         return lookups.clientName(a);
     };
+    // The metadata stays as it is, so the names do.
+    rules.namesGeneration = 1;
     QList<LiveMapAsset> assets = fleet.assets;
     FleetCandidateOrder order;
     // The first keystroke builds each record's search text, which later keystrokes reuse.

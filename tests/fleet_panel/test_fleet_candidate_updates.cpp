@@ -81,6 +81,8 @@ struct Session
     QList<LiveMapAsset> fleet = startingFleet();
     FleetCandidateRules rules;
     FleetCandidateOrder order;
+    // The client names by asset id, which the "client" step changes with the names generation.
+    std::shared_ptr<QHash<QString, QString>> clients = std::make_shared<QHash<QString, QString>>();
 
     Session()
     {
@@ -88,6 +90,9 @@ struct Session
         rules.names.siteName = [](const LiveMapAsset& asset) -> std::optional<QString> {
             const Json* site = asset.field("site_name");
             return site && site->is_string() ? QString::fromStdString(site->get<std::string>()) : QString();
+        };
+        rules.names.clientName = [clients = clients](const LiveMapAsset& asset) -> std::optional<QString> {
+            return clients->value(asset.assetId());
         };
     }
 
@@ -132,7 +137,15 @@ struct Session
         else if (what == u"all")
             rules.favouriteIds.reset();
         else if (what == u"search")
-            rules.searchTerms = LiveMapAsset::searchTerms(words.value(1));
+            rules.searchTerms = LiveMapAsset::searchTerms(QStringList(words.begin() + 1, words.end()).join(u' '));
+        else if (what == u"names")
+            rules.namesGeneration = words[1].toULongLong();
+        else if (what == u"nonames")
+            rules.namesGeneration.reset();
+        else if (what == u"client") {
+            clients->insert(at().assetId(), QString::fromStdString(value()));
+            rules.namesGeneration = rules.namesGeneration.value_or(0) + 1;
+        }
         else if (what == u"clock")
             rules.nowMs += words[1].toInt() * minute;
         else if (what != u"again")
@@ -199,6 +212,135 @@ private slots:
         }
         for (const auto& [list, ids] : std::as_const(handedOut))
             QCOMPARE(idsOf(list), ids);
+    }
+
+    // A search that grows skips the unchanged records that missed the shorter one; every
+    // other change must search them again.
+    void searchesAsTheyAreTypedMatchAFreshBuild_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("typed a letter at a time, then erased")
+            << QStringList{"search y", "search ya", "search yar", "search yard", "search yar", "search y", "search"};
+        QTest::newRow("a letter in the middle")
+            << QStringList{"search yd", "search yad", "search yard", "search yrd", "search rd"};
+        QTest::newRow("a second term, and a space inside one")
+            << QStringList{"search de", "search de a", "search de ab", "search d e", "search dep ot", "search depot"};
+        QTest::newRow("the terms reordered, one repeated")
+            << QStringList{"search b de", "search de b", "search de b b", "search dep bx"};
+        QTest::newRow("the same text twice") << QStringList{"search ya", "search ya", "search yar"};
+        QTest::newRow("a record changes between letters")
+            << QStringList{"search b", "ref 0 a", "search bz", "ref 3 zbz", "search bz", "search bzz", "name 3 bzz",
+                           "search bzz"};
+        QTest::newRow("records leave, come and move")
+            << QStringList{"search y", "drop 1", "search ya", "add 77 yard", "search yar", "swap 0 4", "search yard"};
+        QTest::newRow("a live update between letters")
+            << QStringList{"search dep", "live 1 3", "search depo", "livename 2 depot", "search depot"};
+        QTest::newRow("filters change between letters")
+            << QStringList{"search y", "only 10 17", "search ya", "all", "search yar", "sort site", "search yard"};
+        QTest::newRow("a client name comes between letters")
+            << QStringList{"search ac", "client 3 Acme", "search acm", "client 0 ACME", "search acme", "client 3 ",
+                           "search acme"};
+        QTest::newRow("the names generation goes back and comes again")
+            << QStringList{"names 4", "search ac", "names 5", "client 2 Acme", "names 4", "search acm", "nonames",
+                           "search acme", "names 6", "search acme"};
+    }
+
+    void searchesAsTheyAreTypedMatchAFreshBuild()
+    {
+        QFETCH(QStringList, steps);
+        Session session;
+        session.apply(QStringLiteral("names 1"));
+        const auto check = [&](const QString& after) {
+            const QList<LiveMapAsset> kept = filterFleetCandidates(session.fleet, session.rules, &session.order);
+            QVERIFY2(idsOf(kept) == idsOf(filterFleetCandidates(session.fleet, session.rules)), qPrintable(after));
+        };
+        check(QStringLiteral("the first build"));
+        for (const QString& step : steps) {
+            session.apply(step);
+            check(step);
+        }
+    }
+
+    void randomSearchesMatchAFreshBuild_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u})
+            QTest::newRow(qPrintable(QString::number(seed))) << seed;
+    }
+
+    void randomSearchesMatchAFreshBuild()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const QString letters = QStringLiteral("abcdy ");
+        const auto word = [&](int length) {
+            QString text;
+            for (int i = 0; i < length; ++i)
+                text.append(letters[random.bounded(5)]);
+            return text;
+        };
+        Session session;
+        session.apply(QStringLiteral("names 1"));
+        for (int i = 0; i < 30; ++i)
+            session.apply(QStringLiteral("add %1 %2").arg(100 + i).arg(word(1 + random.bounded(6))));
+        QString query;
+        for (int round = 0; round < 400; ++round) {
+            QString step;
+            const int pick = random.bounded(20);
+            if (pick < 9) {
+                // A letter, or a space, somewhere in the text.
+                query.insert(random.bounded(int(query.size()) + 1), letters[random.bounded(int(letters.size()))]);
+            } else if (pick < 12 && !query.isEmpty()) {
+                query.remove(random.bounded(int(query.size())), 1);
+            } else if (pick == 12) {
+                query.clear();
+            } else {
+                const QString at = QString::number(random.bounded(int(session.fleet.size())));
+                switch (pick) {
+                case 13: step = QStringLiteral("name ") + at + u' ' + word(3); break;
+                case 14: step = QStringLiteral("client ") + at + u' ' + word(2); break;
+                case 15: step = QStringLiteral("live ") + at + QStringLiteral(" 2"); break;
+                case 16: step = QStringLiteral("only 100 101 102 103 104 105 ") + session.fleet[at.toInt()].assetId(); break;
+                case 17: step = QStringLiteral("all"); break;
+                case 18: step = QStringLiteral("swap 0 ") + at; break;
+                default: step = QStringLiteral("add %1 %2").arg(200 + round).arg(word(4)); break;
+                }
+            }
+            if (!step.isEmpty())
+                session.apply(step);
+            session.apply(QStringLiteral("search ") + query);
+            const QList<LiveMapAsset> kept = filterFleetCandidates(session.fleet, session.rules, &session.order);
+            QVERIFY2(idsOf(kept) == idsOf(filterFleetCandidates(session.fleet, session.rules)),
+                     qPrintable(QStringLiteral("round %1, \"%2\" after %3").arg(round).arg(query, step)));
+        }
+    }
+
+    void aLongerSearchLooksOnlyAtWhatTheShorterKept()
+    {
+        Session session;
+        int asked = 0;
+        session.rules.names.clientName = [&asked](const LiveMapAsset&) -> std::optional<QString> {
+            ++asked;
+            return QStringLiteral("Acme");
+        };
+        session.rules.namesGeneration = 1;
+        const auto build = [&](const char* query) {
+            asked = 0;
+            session.apply(QStringLiteral("search ") + QString::fromUtf8(query));
+            return idsOf(filterFleetCandidates(session.fleet, session.rules, &session.order));
+        };
+        // "yar" is in the site of three assets; the others are asked for their client.
+        QCOMPARE(build("yar").size(), 3);
+        QCOMPARE(asked, 3);
+        // The longer text asks none of the three that missed "yar" again.
+        QCOMPARE(build("yard").size(), 3);
+        QCOMPARE(asked, 0);
+        // A shorter one, or new names, asks them all again.
+        build("ya");
+        QCOMPARE(asked, 3);
+        session.rules.namesGeneration = 2;
+        build("yard");
+        QCOMPARE(asked, 3);
     }
 
     void theTreeScopeMatchesTheBuiltTree_data()

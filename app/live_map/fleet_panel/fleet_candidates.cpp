@@ -15,8 +15,8 @@ namespace vantorel {
 
 namespace {
 
-bool passes(const LiveMapAsset& asset, const FleetCandidateRules& rules, const std::optional<MapLocalDay>& day,
-            FleetLoweredNames& lowered)
+// Whether an asset passes every test before the search text.
+bool passesFilters(const LiveMapAsset& asset, const FleetCandidateRules& rules, const std::optional<MapLocalDay>& day)
 {
     const QString& id = asset.assetId();
     if (rules.categoryGroup && !mapAssetMatchesCategoryGroup(asset, *rules.categoryGroup))
@@ -39,9 +39,23 @@ bool passes(const LiveMapAsset& asset, const FleetCandidateRules& rules, const s
         return false;
     if (rules.bucketIds && !rules.bucketIds->contains(id))
         return false;
-    if (!rules.power.matches(asset))
-        return false;
-    return rules.searchTerms.isEmpty() || fleetAssetMatchesTerms(asset, rules.searchTerms, rules.names, &lowered);
+    return rules.power.matches(asset);
+}
+
+bool passes(const LiveMapAsset& asset, const FleetCandidateRules& rules, const std::optional<MapLocalDay>& day,
+            FleetLoweredNames& lowered)
+{
+    return passesFilters(asset, rules, day)
+        && (rules.searchTerms.isEmpty() || fleetAssetMatchesTerms(asset, rules.searchTerms, rules.names, &lowered));
+}
+
+// True when an asset matching `now` matches `before` too: each earlier term lies in a term of
+// now, and a term lies inside one text.
+bool narrows(const QStringList& now, const QStringList& before)
+{
+    return std::all_of(before.cbegin(), before.cend(), [&now](const QString& term) {
+        return std::any_of(now.cbegin(), now.cend(), [&term](const QString& longer) { return longer.contains(term); });
+    });
 }
 
 // A stream update of the location and status alone leaves the reference and the name as they
@@ -290,14 +304,38 @@ QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, con
     }
     // Empty when every asset passes.
     std::vector<bool> passing;
+    if (order) {
+        // Known misses hold only for the records of the last build under the same names.
+        const bool narrowing = rules.namesGeneration && order->m_searchNames == rules.namesGeneration
+            && order->m_searchMissed.size() == order->m_seen.size() && narrows(rules.searchTerms, order->m_searchTerms);
+        const std::size_t seen = narrowing ? order->m_seen.size() : 0;
+        std::vector<bool> missed(std::size_t(source.size()));
+        if (!keepsEveryAsset(rules)) {
+            passing.resize(std::size_t(source.size()));
+            for (qsizetype i = 0; i < source.size(); ++i) {
+                const std::size_t at = std::size_t(i);
+                if (!passesFilters(source[i], rules, day))
+                    continue;
+                if (rules.searchTerms.isEmpty()) {
+                    passing[at] = true;
+                } else if (at < seen && order->m_searchMissed[at] && source[i].isSameRecord(order->m_seen[at])) {
+                    missed[at] = true;
+                } else {
+                    passing[at] = fleetAssetMatchesTerms(source[i], rules.searchTerms, rules.names, &lowered);
+                    missed[at] = !passing[at];
+                }
+            }
+        }
+        order->m_searchNames = rules.namesGeneration;
+        order->m_searchTerms = rules.searchTerms;
+        order->m_searchMissed = std::move(missed);
+        order->order(source, rules.sort, rules.names.siteName, rules.nowMs);
+        return order->collect(source, passing);
+    }
     if (!keepsEveryAsset(rules)) {
         passing.resize(std::size_t(source.size()));
         for (qsizetype i = 0; i < source.size(); ++i)
             passing[std::size_t(i)] = passes(source[i], rules, day, lowered);
-    }
-    if (order) {
-        order->order(source, rules.sort, rules.names.siteName, rules.nowMs);
-        return order->collect(source, passing);
     }
     FleetCandidateOrder once;
     const QList<qsizetype>& sorted = once.order(source, rules.sort, rules.names.siteName, rules.nowMs);

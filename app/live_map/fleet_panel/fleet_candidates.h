@@ -55,6 +55,10 @@ struct FleetCandidateRules
     MapPowerFilter power;
     /// From LiveMapAsset::searchTerms.
     QStringList searchTerms;
+    /// Stands for what the name lookups read (metadata, catalogue, client names, favourites):
+    /// a kept build given the same value as the last one skips the unchanged records that
+    /// missed a shorter search, since a longer term cannot match them. None searches them all.
+    std::optional<quint64> namesGeneration;
 
     /// The table's column order instead of the list's sort.
     bool tableOrder = false;
@@ -111,6 +115,10 @@ private:
     int m_nextBuilt = 0;
     /// Handles a build let go of, freed off the UI thread.
     std::vector<LiveMapAsset> m_released;
+    /// The last search, and by position whether m_seen's record missed it.
+    std::optional<quint64> m_searchNames;
+    QStringList m_searchTerms;
+    std::vector<bool> m_searchMissed;
 };
 
 /// The assets of `source` that pass every fleet filter, in the order of the chosen sort. The
