@@ -529,6 +529,14 @@ void AssetHistoryScreenState::setDataListShare(double share)
     emit changed();
 }
 
+void AssetHistoryScreenState::setGraphShare(double share)
+{
+    if (!m_mounted || share == m_graphShare)
+        return;
+    m_graphShare = share;
+    emit changed();
+}
+
 void AssetHistoryScreenState::collapseGraph()
 {
     if (!m_mounted || !m_graphExpanded)

@@ -117,6 +117,7 @@ class AssetHistoryScreenState : public QObject
     Q_PROPERTY(bool dataListExpanded READ dataListExpanded NOTIFY changed)
     Q_PROPERTY(bool graphExpanded READ graphExpanded NOTIFY changed)
     Q_PROPERTY(double dataListShare READ dataListShare NOTIFY changed)
+    Q_PROPERTY(double graphShare READ graphShare NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(QString assetLabel READ assetLabel CONSTANT)
     Q_PROPERTY(bool closable READ closable CONSTANT)
@@ -218,6 +219,9 @@ public:
     double dataListShare() const { return m_dataListShare; }
     /// The share the divider asks for, already within the split's limits.
     Q_INVOKABLE void setDataListShare(double share);
+    /// The graph dock's share as it reports it; kept for the screen's life, never saved.
+    double graphShare() const { return m_graphShare; }
+    Q_INVOKABLE void setGraphShare(double share);
     /// A back action: true when the screen may go; otherwise it leaves the graph's full screen,
     /// else the data list's full width.
     Q_INVOKABLE bool takeBackAction();
@@ -320,6 +324,7 @@ private:
     bool m_dataListExpanded = false;
     bool m_graphExpanded = false;
     double m_dataListShare = history_layout::defaultDataListShare;
+    double m_graphShare = history_layout::defaultGraphShare;
     std::optional<Json> m_context;
     Json m_analysis = Json::object();
     std::optional<QString> m_analysisError;
