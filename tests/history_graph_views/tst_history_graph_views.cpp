@@ -389,6 +389,50 @@ private slots:
         QCOMPARE(graph->height(), (700 - 16) * 0.45);
     }
 
+    void theEmptyNoteFollowsTheWindow_data()
+    {
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("to");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("the whole hour") << qint64(0) << qint64(60) << false;
+        QTest::newRow("readings at its start only") << qint64(5) << qint64(30) << false;
+        QTest::newRow("between the readings") << qint64(15) << qint64(45) << true;
+    }
+
+    void theEmptyNoteFollowsTheWindow()
+    {
+        QFETCH(qint64, from);
+        QFETCH(qint64, to);
+        QFETCH(bool, empty);
+        // Speed in the hour's first and last ten minutes only; the voltage throughout.
+        QList<Json> features;
+        for (int i = 0; i <= 60; ++i) {
+            Json properties{{"external_voltage", 12000 + i * 20}};
+            if (i < 10 || i > 50)
+                properties["speed"] = 20 + i % 7;
+            features.append(feature(t0 + i * minute, northOf(i), properties));
+        }
+        HistoryUsageGraphState state;
+        state.setHistory(historyOf(features));
+        state.setSelectedSeries({QStringLiteral("GPS speed")});
+        QmlHarness harness(QSize(800, 600));
+        QVERIFY(loadGraph(harness, state));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* note = harness.findInWindow(QStringLiteral("history-chart-empty-0"));
+        QVERIFY(note);
+        QVERIFY(!note->isVisible());
+        // The window moves under a graph already drawn.
+        state.controller()->setWindow({t0 + from * minute, t0 + to * minute});
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(note->isVisible(), empty);
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-chart-statistics-0"))
+                     ->property("text").toString().endsWith(QStringLiteral(" · 0 readings")),
+                 empty);
+        state.controller()->setWindow({t0, t0 + 60 * minute});
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!note->isVisible());
+    }
+
     void anEmptyGraphSaysSo()
     {
         HistoryUsageGraphState state;

@@ -22,10 +22,12 @@
 #include "desktop/native_tab_scopes.h"
 #include "history_screen/history_harness.h"
 #include "prestart/ui/prestart_theme.h"
+#include "support/qml/colour_contrast.h"
 #include "support/qml/qml_harness.h"
 #include "support/saved_setting.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cmath>
 #include <QPointer>
 #include <QQuickItem>
@@ -468,6 +470,124 @@ private slots:
         if (!graph)
             QCOMPARE(harness.findInWindow(QStringLiteral("history-data-expand"))->property("text").toString(),
                      QStringLiteral("Full width"));
+    }
+
+    void theUsageGraphIsDockedUnderTheMap_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("minGraph");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("wide with the rail") << QSize(1280, 800) << 300.0 << false;
+        QTest::newRow("wide with the selector") << QSize(900, 800) << 300.0 << false;
+        QTest::newRow("wide and short") << QSize(1280, 560) << 300.0 << true;
+        QTest::newRow("narrow with room") << QSize(420, 800) << 220.0 << false;
+        QTest::newRow("narrow and short") << QSize(420, 560) << 300.0 << true;
+    }
+
+    void theUsageGraphIsDockedUnderTheMap()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, minGraph);
+        QFETCH(bool, scrolls);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::UsageGraph));
+        QmlHarness harness(size);
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitForItem(harness, QStringLiteral("history-usage-chart")));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* dock = harness.findInWindow(QStringLiteral("history-graph-dock"));
+        QQuickItem* mapSlot = harness.findInWindow(QStringLiteral("history-graph-dock-map"));
+        QQuickItem* graphSlot = harness.findInWindow(QStringLiteral("history-graph-dock-graph"));
+        QQuickItem* divider = harness.findInWindow(QStringLiteral("history-graph-dock-divider"));
+        QQuickItem* map = harness.findInWindow(QStringLiteral("history-map"));
+        QQuickItem* area = harness.findInWindow(QStringLiteral("history-panel-area"));
+        QVERIFY(dock && mapSlot && graphSlot && divider && map && area);
+        QVERIFY(dock->isVisible());
+        QVERIFY(mapSlot->isAncestorOf(map));
+        QVERIFY(graphSlot->isAncestorOf(area));
+        const bool wide = size.width() >= 720;
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-usage-workspace"))->isVisible(), wide);
+        QCOMPARE(dock->property("minGraphHeight").toDouble(), minGraph);
+        QCOMPARE(dock->property("minMapHeight").toDouble(), 150.0);
+        // The graph's share, held within both parts' smallest heights.
+        const double available = dock->height() - 16;
+        const auto shown = [&](double share) {
+            return std::clamp(share, minGraph / available, std::max(minGraph / available, 1 - 150 / available));
+        };
+        QVERIFY(qAbs(graphSlot->height() - available * shown(0.52)) < 0.5);
+        QVERIFY(qAbs(mapSlot->height() + graphSlot->height() - available) < 0.5);
+        QVERIFY(divider->y() >= mapSlot->height() - 0.5);
+        // The dock scrolls in its column only where the space is short of it.
+        QQuickItem* column = harness.findInWindow(wide ? QStringLiteral("history-map-workspace-scroll")
+                                                       : QStringLiteral("history-narrow"));
+        QVERIFY(column);
+        QCOMPARE(column->property("interactive").toBool(), scrolls);
+        if (!wide && scrolls)
+            QCOMPARE(dock->height(), 680.0);
+        // The replay controls sit under the dock.
+        QQuickItem* bar = harness.findInWindow(QStringLiteral("history-replay-slot"));
+        QVERIFY(bar && bar->isVisible() && bar->height() > 0);
+        QVERIFY(bar->mapToScene(QPointF(0, 0)).y() >= dock->mapToScene(QPointF(0, dock->height())).y() - 0.5);
+        if (size == QSize(1280, 800))
+            harness.saveScreenshot(QStringLiteral("history-graph-dock-screen"));
+
+        // A step of the divider is the screen's, and outlasts a trip to another view.
+        divider->forceActiveFocus();
+        QTest::keyClick(harness.window(), Qt::Key_Up);
+        QVERIFY(harness.waitForFrame());
+        const double moved = screen.graphShare();
+        QVERIFY2(qAbs(moved - (shown(0.52) + 0.05)) < 1e-9 || qAbs(moved - shown(1)) < 1e-9, qPrintable(QString::number(moved)));
+        const double graphHeight = graphSlot->height();
+        screen.selectPanelNamed(QStringLiteral("gauges"));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!dock->isVisible());
+        QVERIFY(!mapSlot->isAncestorOf(map));
+        QVERIFY(map->isVisible());
+        screen.selectPanelNamed(QStringLiteral("usageGraph"));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-usage-chart")));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(mapSlot->isAncestorOf(map));
+        QCOMPARE(screen.graphShare(), moved);
+        QCOMPARE(graphSlot->height(), graphHeight);
+    }
+
+    void theUsageGraphReadsOnTheDarkFrame_data()
+    {
+        QTest::addColumn<bool>("expanded");
+        QTest::newRow("docked") << false;
+        QTest::newRow("full screen") << true;
+    }
+
+    void theUsageGraphReadsOnTheDarkFrame()
+    {
+        QFETCH(bool, expanded);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::UsageGraph));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        if (expanded)
+            workspace.screen()->toggleGraphExpanded();
+        QVERIFY(waitForItem(harness, QStringLiteral("history-usage-chart")));
+        QVERIFY(harness.waitForFrame());
+        const QColor frame = harness.findInWindow(QStringLiteral("history-screen"))->property("color").value<QColor>();
+        QQuickItem* picker = harness.findInWindow(QStringLiteral("history-chart-series"));
+        QVERIFY(picker);
+        auto* title = picker->property("contentItem").value<QQuickItem*>();
+        QVERIFY(title);
+        QVERIFY(!title->property("text").toString().isEmpty());
+        const QList<QQuickItem*> texts{title, harness.findInWindow(QStringLiteral("history-chart-cursor-0")),
+                                       harness.findInWindow(QStringLiteral("history-chart-statistics-0")),
+                                       harness.findInWindow(QStringLiteral("history-chart-visible-window"))};
+        for (QQuickItem* text : texts) {
+            QVERIFY(text);
+            const double ratio = contrast(over(text->property("color").value<QColor>(), frame), frame);
+            QVERIFY2(ratio >= 4.5, qPrintable(text->objectName() + u' ' + QString::number(ratio)));
+        }
+        // The plot draws the day's readings, and says nothing of an empty interval.
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-chart-empty-0"))->isVisible());
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-chart-statistics-0"))
+                     ->property("text").toString().endsWith(QStringLiteral(" · 0 readings")));
     }
 
     void narrowLayoutWithViewTabs()

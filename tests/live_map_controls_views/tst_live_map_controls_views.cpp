@@ -1,3 +1,4 @@
+#include "support/qml/colour_contrast.h"
 #include "support/qml/qml_harness.h"
 
 #include "live_map_controls/screen_launchers_harness.h"
@@ -88,18 +89,6 @@ QList<QQuickItem*> shownTexts(QQuickItem* item, const QString& text)
     for (QQuickItem* child : item->childItems())
         found += shownTexts(child, text);
     return found;
-}
-
-// The contrast ratio of two opaque colours, 1 to 21.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace

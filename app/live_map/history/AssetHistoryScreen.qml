@@ -4,6 +4,7 @@ import Vantorel.Theme
 import Vantorel.LiveMapCanvas
 import Vantorel.LiveMapHistory
 import Vantorel.LiveMapHistoryReplay
+import Vantorel.LiveMapHistoryGraph
 
 // One asset's history in its own dark frame: the app bar, then the narrow layout (header, view
 // tabs, map and the view's area) or the wide workspace (toolbar, rail or selector, the view's
@@ -297,10 +298,23 @@ Rectangle {
                 }
             }
 
+            Component {
+                id: viewSelector
+
+                HistoryViewSelector {
+                    views: layout.views
+                    current: root.screen.panelName
+                    currentLabel: layout.panelLabel
+                    currentIcon: layout.panelIcon
+                    onChosen: (name) => root.screen.selectPanelNamed(name)
+                }
+            }
+
             Item {
                 id: inspector
 
                 objectName: "history-desktop-inspector"
+                visible: !layout.usageDock
                 anchors {
                     left: railLoader.right; top: toolbar.bottom; topMargin: 3
                     bottom: layout.dataListWorkspace ? wideReplaySlot.top : parent.bottom
@@ -310,16 +324,10 @@ Rectangle {
                 Loader {
                     id: selectorLoader
 
-                    active: layout.wide && !layout.rail
+                    active: layout.wide && !layout.rail && !layout.usageDock
                     anchors { left: parent.left; right: parent.right; top: parent.top; margins: active ? 8 : 0 }
                     height: active ? 40 : 0
-                    sourceComponent: HistoryViewSelector {
-                        views: layout.views
-                        current: root.screen.panelName
-                        currentLabel: layout.panelLabel
-                        currentIcon: layout.panelIcon
-                        onChosen: (name) => root.screen.selectPanelNamed(name)
-                    }
+                    sourceComponent: viewSelector
                 }
                 Loader {
                     id: wideEvents
@@ -340,7 +348,7 @@ Rectangle {
             Rectangle {
                 id: divider
 
-                visible: !layout.dataListWorkspace
+                visible: !layout.dataListWorkspace && !layout.usageDock
                 anchors { left: inspector.right; top: toolbar.bottom; bottom: parent.bottom }
                 width: visible ? 1 : 0
                 color: "#33FFFFFF"
@@ -414,7 +422,7 @@ Rectangle {
                 id: wideMapSlot
 
                 objectName: "history-desktop-map"
-                visible: !layout.dataListFullWidth
+                visible: !layout.dataListFullWidth && !layout.usageDock
                 anchors { left: layout.dataListWorkspace ? listDivider.right : divider.right; right: parent.right; top: toolbar.bottom; topMargin: 3; bottom: wideReplaySlot.top }
             }
             Item {
@@ -425,6 +433,50 @@ Rectangle {
                     right: parent.right; bottom: parent.bottom
                 }
                 height: replaySlot.implicitHeight
+            }
+
+            // The usage graph's workspace: the selector, then the dock with the replay controls
+            // below it, scrolling once the space is lower than the dock needs.
+            Item {
+                objectName: "history-usage-workspace"
+                visible: layout.usageDock
+                anchors { left: railLoader.right; right: parent.right; top: toolbar.bottom; topMargin: 3; bottom: parent.bottom }
+
+                Loader {
+                    id: usageSelector
+
+                    active: layout.wide && !layout.rail && layout.usageDock
+                    anchors { left: parent.left; right: parent.right; top: parent.top; margins: active ? 8 : 0 }
+                    height: active ? 40 : 0
+                    sourceComponent: viewSelector
+                }
+                Flickable {
+                    id: usageScroll
+
+                    objectName: "history-map-workspace-scroll"
+                    anchors { left: parent.left; right: parent.right; top: usageSelector.bottom; bottom: parent.bottom }
+                    contentWidth: width
+                    contentHeight: Math.max(height, layout.usageWorkspaceMinHeight)
+                    interactive: contentHeight > height
+                    boundsBehavior: Flickable.StopAtBounds
+                    flickableDirection: Flickable.VerticalFlick
+                    clip: true
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+
+                    Item {
+                        id: wideDockSlot
+
+                        width: usageScroll.width
+                        height: usageScroll.contentHeight - usageReplaySlot.height
+                    }
+                    Item {
+                        id: usageReplaySlot
+
+                        y: wideDockSlot.height
+                        width: usageScroll.width
+                        height: replaySlot.implicitHeight
+                    }
+                }
             }
         }
 
@@ -542,7 +594,7 @@ Rectangle {
                 Item {
                     id: narrowMapSlot
 
-                    visible: !layout.dataListFullWidth
+                    visible: !layout.dataListFullWidth && !layout.usageDock
                     x: 0
                     y: 0
                     width: narrowContent.landscape ? narrowContent.width * 6 / 11 : narrowContent.width
@@ -557,6 +609,11 @@ Rectangle {
                     width: narrowContent.width - x
                     height: narrowContent.height - y
                 }
+                Item {
+                    id: narrowDockSlot
+
+                    anchors.fill: parent
+                }
             }
             Item {
                 id: narrowReplaySlot
@@ -568,10 +625,23 @@ Rectangle {
     }
 
     // ---- the parts that move between the slots ---------------------------------------------------
+    // The usage graph view: the map over the view's area, split by a divider; the graph's share
+    // lives on the screen, so it outlasts relayouts and reloads.
+    HistoryGraphDock {
+        id: usageDock
+
+        parent: layout.wide ? wideDockSlot : narrowDockSlot
+        anchors.fill: parent
+        visible: layout.usageDock
+        fraction: root.screen.graphShare
+        minMapHeight: layout.dockMinMapHeight
+        minGraphHeight: layout.dockMinGraphHeight
+        onFractionReported: (value) => root.screen.setGraphShare(value)
+    }
     Item {
         id: mapArea
 
-        parent: layout.wide ? wideMapSlot : narrowMapSlot
+        parent: layout.usageDock ? usageDock.mapArea : layout.wide ? wideMapSlot : narrowMapSlot
         anchors.fill: parent
         clip: true
         // Hidden behind the graph or the data list, the map keeps its camera and takes no input.
@@ -637,7 +707,8 @@ Rectangle {
     HistoryPanelArea {
         id: panelArea
 
-        parent: root.screen.graphExpanded ? graphBody : layout.wide ? widePanelSlot : narrowPanelSlot
+        parent: root.screen.graphExpanded ? graphBody : layout.usageDock ? usageDock.graphArea
+            : layout.wide ? widePanelSlot : narrowPanelSlot
         anchors.fill: parent
         screen: root.screen
         label: layout.panelLabel
@@ -682,7 +753,7 @@ Rectangle {
         id: replaySlot
 
         objectName: "history-replay-slot"
-        parent: layout.wide ? wideReplaySlot : narrowReplaySlot
+        parent: !layout.wide ? narrowReplaySlot : layout.usageDock ? usageReplaySlot : wideReplaySlot
         anchors.fill: parent
         implicitHeight: childrenRect.height
 

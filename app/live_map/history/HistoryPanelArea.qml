@@ -180,6 +180,9 @@ Item {
         active: area.screen.loaded && area.screen.panelName === "usageGraph"
         sourceComponent: HistoryUsageGraph {
             graphState: graphPanels.usageGraph
+            // The screen's dark frame.
+            ink: "white"
+            muted: "#CCFFFFFF"
             expanded: area.screen.graphExpanded
             toggleExpanded: () => area.screen.toggleGraphExpanded()
         }

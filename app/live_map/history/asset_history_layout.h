@@ -42,6 +42,8 @@ constexpr double railPixels = 176;
 constexpr double toolbarOneRowWidth = 1050;
 constexpr double dividerPixels = 14;
 constexpr double defaultDataListShare = 0.66;
+/// The graph's share of the usage graph's dock, until the user moves its divider.
+constexpr double defaultGraphShare = 0.52;
 constexpr double dataListStep = 0.04;
 
 bool wideWorkspace(double width);

@@ -537,6 +537,14 @@ void AssetHistoryScreenState::setAllMarkers(bool on)
     emit changed();
 }
 
+void AssetHistoryScreenState::setGraphShare(double share)
+{
+    if (!m_mounted || share == m_graphShare)
+        return;
+    m_graphShare = share;
+    emit changed();
+}
+
 void AssetHistoryScreenState::collapseGraph()
 {
     if (!m_mounted || !m_graphExpanded)

@@ -9,6 +9,8 @@
 #include "live_map/history/history_route_geometry.h"
 #include "live_map/history_replay/history_screen_replay.h"
 
+#include <algorithm>
+
 namespace vantorel {
 
 namespace {
@@ -77,6 +79,37 @@ bool HistoryScreenLayout::dataListFullWidth() const
 bool HistoryScreenLayout::mapHidden() const
 {
     return m_graphExpanded || dataListFullWidth();
+}
+
+bool HistoryScreenLayout::usageDock() const
+{
+    return !m_graphExpanded && panelOf(m_panel) == HistoryPanelType::UsageGraph;
+}
+
+namespace {
+
+double dockScale(double textScale)
+{
+    return std::clamp(textScale, 1.0, 1.5);
+}
+
+} // namespace
+
+double HistoryScreenLayout::dockMinMapHeight() const
+{
+    return 150 * dockScale(m_textScale);
+}
+
+double HistoryScreenLayout::dockMinGraphHeight() const
+{
+    // Only the narrow layout with room to spare gives the graph less.
+    const bool fixed = !wide() && !narrowScrolls();
+    return (fixed ? 220 : 300) * dockScale(m_textScale);
+}
+
+double HistoryScreenLayout::usageWorkspaceMinHeight() const
+{
+    return 600 * dockScale(m_textScale);
 }
 
 bool HistoryScreenLayout::dataListWorkspace() const

@@ -69,6 +69,12 @@ class HistoryScreenLayout : public QObject
     /// The data list's layouts ask for the compact replay bar: at full width, or in the wide
     /// workspace under 700 high.
     Q_PROPERTY(bool replayCompactAsked READ replayCompactAsked NOTIFY changed)
+    /// The usage graph view shows the map over the graph in the dock (not while it fills the body).
+    Q_PROPERTY(bool usageDock READ usageDock NOTIFY changed)
+    Q_PROPERTY(double dockMinMapHeight READ dockMinMapHeight NOTIFY changed)
+    Q_PROPERTY(double dockMinGraphHeight READ dockMinGraphHeight NOTIFY changed)
+    /// The wide usage workspace's scrolling content is never lower than this.
+    Q_PROPERTY(double usageWorkspaceMinHeight READ usageWorkspaceMinHeight NOTIFY changed)
 
 public:
     explicit HistoryScreenLayout(QObject* parent = nullptr);
@@ -95,6 +101,10 @@ public:
     bool dataListCanIncrease() const;
     bool dataListCanDecrease() const;
     bool replayCompactAsked() const;
+    bool usageDock() const;
+    double dockMinMapHeight() const;
+    double dockMinGraphHeight() const;
+    double usageWorkspaceMinHeight() const;
     /// The share a divider key asks for: "left" and "right" a step less or more, "home" the
     /// default; within the split's limits.
     Q_INVOKABLE double dataListShareForKey(const QString& key) const;

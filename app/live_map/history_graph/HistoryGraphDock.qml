@@ -35,8 +35,10 @@ Item {
         width: parent.width
         height: split.dividerHeight
         color: VN.surface
-        focus: split.resizable
-        activeFocusOnTab: split.resizable
+        // Out of the tab chain and the pointer's reach while the split cannot move; the flag
+        // itself cannot drop while the divider holds the focus.
+        enabled: split.resizable
+        activeFocusOnTab: true
         Accessible.role: Accessible.Slider
         Accessible.name: "Graph panel height"
         Accessible.description: "Drag, or use the up and down arrow keys to resize"
@@ -57,7 +59,11 @@ Item {
             target: null
             xAxis.enabled: false
             cursorShape: split.resizable ? Qt.SizeVerCursor : Qt.ArrowCursor
-            onActiveChanged: active ? split.startDrag(centroid.scenePressPosition.y) : split.endDrag()
+            onActiveChanged: {
+                if (active)
+                    divider.forceActiveFocus()
+                active ? split.startDrag(centroid.scenePressPosition.y) : split.endDrag()
+            }
             onCentroidChanged: if (active) split.updateDrag(centroid.scenePosition.y)
             onCanceled: split.cancelDrag()
         }

@@ -17,13 +17,16 @@ Item {
     // a function the expand button is disabled.
     property bool expanded: false
     property var toggleExpanded: null
+    // Text on the graph's own ground; a host on a dark frame hands lighter ones.
+    property color ink: VN.ink
+    property color muted: VN.muted
 
     Text {
         anchors.centerIn: parent
         visible: !usage.graphState.hasSeries
         text: "No numeric readings to graph in this range."
         textFormat: Text.PlainText
-        color: VN.muted
+        color: usage.muted
     }
 
     ListView {
@@ -65,7 +68,7 @@ Item {
                 visible: usage.graphState.zoomMode
                 text: "Drag across a graph to zoom all readings."
                 textFormat: Text.PlainText
-                color: VN.muted
+                color: usage.muted
                 font.pixelSize: 12
             }
             Item {
@@ -80,7 +83,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: usage.graphState.intervalText
                     textFormat: Text.PlainText
-                    color: VN.muted
+                    color: usage.muted
                     font.pixelSize: 12
                 }
                 TapHandler { onTapped: usage.openInterval() }
@@ -97,7 +100,7 @@ Item {
                 Text {
                     text: "Overview · " + (usage.graphState.selectedSeries[0] ?? "")
                     textFormat: Text.PlainText
-                    color: VN.muted
+                    color: usage.muted
                     font.pixelSize: 11
                 }
                 Item {
@@ -235,13 +238,14 @@ Item {
                     onActivated: (chosen) => usage.graphState.choosePlotSeries(plot.index, model[chosen])
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
+                    palette.dark: usage.ink // the open arrow
                     contentItem: Text {
                         leftPadding: 4
                         text: picker.displayText
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         verticalAlignment: Text.AlignVCenter
-                        color: VN.ink
+                        color: usage.ink
                         font: picker.font
                     }
                     delegate: ItemDelegate {
@@ -252,7 +256,7 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            color: VN.ink
+                            color: VN.ink // on the popup, which follows the theme
                         }
                     }
                     popup.background: Rectangle { color: VN.materialTheme.dark ? "#242930" : "white"; border.color: VN.border }
@@ -268,7 +272,7 @@ Item {
                     text: usage.graphState.readings[plot.index] ?? ""
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: VN.ink
+                    color: usage.ink
                     font.pixelSize: 12
                 }
                 Flow {
@@ -284,8 +288,8 @@ Item {
                         text: "Compare"
                         contentItem: Row {
                             spacing: 4
-                            Text { text: "+"; textFormat: Text.PlainText; color: VN.ink; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: "Compare"; textFormat: Text.PlainText; color: VN.ink; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: "+"; textFormat: Text.PlainText; color: usage.ink; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: "Compare"; textFormat: Text.PlainText; color: usage.ink; anchors.verticalCenter: parent.verticalCenter }
                         }
                         onClicked: usage.graphState.addComparison()
                     }
@@ -381,10 +385,11 @@ Item {
                 }
             }
             Text {
+                objectName: "history-chart-empty-" + plot.index
                 text: "No readings in this interval."
                 textFormat: Text.PlainText
                 visible: { usage.graphState.statistics; return !usage.graphState.plotHasReadings(plot.index) }
-                color: VN.muted
+                color: usage.muted
                 font.pixelSize: 12
             }
             Text {
@@ -393,7 +398,7 @@ Item {
                 text: usage.graphState.statistics[plot.index] ?? ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: VN.muted
+                color: usage.muted
                 font.pixelSize: 11
                 ToolTip.text: "Minimum, sample average and maximum of recorded readings in the visible interval. Missing readings are left blank."
             }
