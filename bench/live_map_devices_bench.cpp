@@ -134,6 +134,46 @@ void BM_TagMarkersRebuild(benchmark::State& s)
 }
 BENCHMARK(BM_TagMarkersRebuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The same fleet through the screen's memo: each live revision replaces 20 records (their tag
+// seen a second later) and a second passes, so only touched records and cards are read again.
+void BM_TagMarkersPerRevision(benchmark::State& s)
+{
+    const QList<LiveMapAsset> assets = fleet(10'000, 1);
+    const std::optional<QString> selected = QStringLiteral("4001");
+    constexpr int revisions = 64;
+    QList<QList<LiveMapAsset>> lists{assets};
+    for (int r = 1; r <= revisions; ++r) {
+        QList<LiveMapAsset> next = lists.back();
+        for (int k = 0; k < 20; ++k) {
+            const int at = (r * 7919 + k * 499) % 10'000;
+            const int place = at % 2000;
+            next[at] = next[at].merge(Json{{"bluetooth_beacons",
+                                            Json::array({{{"id", at + 1},
+                                                          {"asset_id", at + 1},
+                                                          {"name", "Tag " + std::to_string(at)},
+                                                          {"readers", Json::array({reader(900000, place, -r * 1000, true)})},
+                                                          {"position",
+                                                           {{"latitude", -27.4 - place * 0.0001},
+                                                            {"longitude", 153.0 + place * 0.0001},
+                                                            {"observed_at", isoAt(nowMs + r * 1000)},
+                                                            {"reader_asset_id", 900000}}}}})}});
+        }
+        lists.append(std::move(next));
+    }
+    BluetoothTagMarkersMemo memo;
+    memo.markers(lists.front(), selected, nowMs);
+    qsizetype revision = 0;
+    qsizetype cards = 0;
+    for (auto _ : s) {
+        ++revision;
+        cards = memo.markers(lists.at(revision), selected, nowMs + revision * 1000).size();
+        benchmark::DoNotOptimize(cards);
+    }
+    s.counters["cards"] = double(cards);
+    s.counters["goal_ms"] = 4;
+}
+BENCHMARK(BM_TagMarkersPerRevision)->Unit(benchmark::kMillisecond)->Iterations(64);
+
 // 10,000 scans of one tag by 8 receivers over a week, in no particular order.
 void BM_GroupBeaconSightings(benchmark::State& s)
 {

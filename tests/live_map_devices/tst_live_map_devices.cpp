@@ -75,6 +75,43 @@ const GeoPoint yard{-27.4, 153.0};
 const GeoPoint shed{-27.5, 153.1};
 const GeoPoint gate{-27.6, 153.2};
 
+// The fleet of the tag-card cases, made anew on each call (new records, nothing derived yet).
+QList<LiveMapAsset> cardFleet()
+{
+    const Json gateReader = reader(51, "Gate", yard, 0, false);
+    return {
+        asset("11", Json::array({tag(5, yard, 0, 51, Json::array({gateReader}))})),
+        asset("12", Json::array({tag(5, yard, 0, 51, Json::array({gateReader}))}), yard),
+        asset("12", Json::array({tag(6, yard, 5, 52, Json::array({reader(52, "Shed", shed, 5, false)}))})),
+        asset("14", Json::array({tag(7, yard, 0, 51, Json::array({gateReader})),
+                                 tag(8, yard, 8, 51, Json::array({reader(51, "Gate", yard, 8, false)}))})),
+        asset("15", Json::array({tag(9, gate, 0, 51,
+                                     Json::array({reader(51, "Gate", yard, 9, true),
+                                                  reader(52, "Shed", shed, 9, true)}))})),
+        asset("16", Json::array({tag(10, gate, 0, 51, Json::array({reader(51, "Gate", yard, 0, false)}))})),
+        asset("17", Json::array({tag(11, yard, 10, 53, Json::array({reader(53, "Dock", gate, 10, false)}))})),
+        asset("18", Json::array({tag(12, shed, 3, 51, Json::array({reader(51, "Gate", yard, 3, true)}))})),
+        asset("19", Json::array({tag(13, shed, 6, 51, Json::array({reader(51, "Gate", yard, 6, false, -80)}))})),
+        asset("20", Json::array({tag(14, shed, 6, 52, Json::array({reader(52, "Shed", shed, 6, false, -60)}))})),
+        asset("21", Json::array({tag(15, yard, 0, 51, Json::array({gateReader}))}), std::nullopt, "-"),
+        asset("22", Json::array({tag(16, yard, 0, 59, Json::array({gateReader}))})),
+        // 12: asset 11 renamed; 13: its tag moved to the shed; 14: its tag without a place;
+        // 15: asset 15 renamed; 16 and 17: asset 23 alone at the dock with no reader named,
+        // then renamed.
+        asset("11", Json::array({tag(5, yard, 0, 51, Json::array({gateReader}))}), std::nullopt, "Crane"),
+        asset("11", Json::array({tag(5, shed, 7, 52, Json::array({reader(52, "Shed", shed, 7, true)}))})),
+        asset("11", Json::array({tag(5, std::nullopt, 0, 51, Json::array({gateReader}))})),
+        asset("15", Json::array({tag(9, gate, 0, 51,
+                                     Json::array({reader(51, "Gate", yard, 9, true),
+                                                  reader(52, "Shed", shed, 9, true)}))}),
+              std::nullopt, "Crane"),
+        asset("23", Json::array({tag(17, GeoPoint{-27.7, 153.3}, 0, 59, Json::array({gateReader}))})),
+        asset("23", Json::array({tag(17, GeoPoint{-27.7, 153.3}, 0, 59, Json::array({gateReader}))}), std::nullopt,
+              "Crane"),
+    };
+}
+
+
 QVariantMap sightingAt(const QString& id, const QVariant& latitude)
 {
     return {{"id", id}, {"latitude", latitude}, {"longitude", 153.0}};
@@ -131,29 +168,79 @@ private slots:
         QFETCH(QList<int>, fleet);
         QFETCH(QString, selected);
         QFETCH(QStringList, cards);
-        const Json gateReader = reader(51, "Gate", yard, 0, false);
-        const QList<LiveMapAsset> all{
-            asset("11", Json::array({tag(5, yard, 0, 51, Json::array({gateReader}))})),
-            asset("12", Json::array({tag(5, yard, 0, 51, Json::array({gateReader}))}), yard),
-            asset("12", Json::array({tag(6, yard, 5, 52, Json::array({reader(52, "Shed", shed, 5, false)}))})),
-            asset("14", Json::array({tag(7, yard, 0, 51, Json::array({gateReader})),
-                                     tag(8, yard, 8, 51, Json::array({reader(51, "Gate", yard, 8, false)}))})),
-            asset("15", Json::array({tag(9, gate, 0, 51,
-                                         Json::array({reader(51, "Gate", yard, 9, true),
-                                                      reader(52, "Shed", shed, 9, true)}))})),
-            asset("16", Json::array({tag(10, gate, 0, 51, Json::array({reader(51, "Gate", yard, 0, false)}))})),
-            asset("17", Json::array({tag(11, yard, 10, 53, Json::array({reader(53, "Dock", gate, 10, false)}))})),
-            asset("18", Json::array({tag(12, shed, 3, 51, Json::array({reader(51, "Gate", yard, 3, true)}))})),
-            asset("19", Json::array({tag(13, shed, 6, 51, Json::array({reader(51, "Gate", yard, 6, false, -80)}))})),
-            asset("20", Json::array({tag(14, shed, 6, 52, Json::array({reader(52, "Shed", shed, 6, false, -60)}))})),
-            asset("21", Json::array({tag(15, yard, 0, 51, Json::array({gateReader}))}), std::nullopt, "-"),
-            asset("22", Json::array({tag(16, yard, 0, 59, Json::array({gateReader}))})),
-        };
+        const QList<LiveMapAsset> all = cardFleet();
         QList<LiveMapAsset> assets;
         for (int index : fleet)
             assets.append(all.at(index));
         const std::optional<QString> chosen = selected.isEmpty() ? std::nullopt : std::optional(selected);
         QCOMPARE(described(bluetoothTagMarkers(assets, chosen, nowMs)), cards);
+    }
+
+    // The memo carried from one revision to the next gives what a build from new records gives.
+    void tagMarkersMemo_data()
+    {
+        QTest::addColumn<QList<int>>("before");
+        QTest::addColumn<QList<int>>("after");
+        QTest::addColumn<QString>("selectedBefore");
+        QTest::addColumn<QString>("selectedAfter");
+        QTest::addColumn<int>("minutesLater");
+        const QList<int> fleet{0, 2, 3, 4, 6, 7, 8, 9, 10};
+        const auto with = [&](int at, int record) {
+            QList<int> changed = fleet;
+            changed[at] = record;
+            return changed;
+        };
+        QTest::newRow("nothing changed") << fleet << fleet << "" << "" << 0;
+        QTest::newRow("minutes pass: ages move") << fleet << fleet << "" << "" << 3;
+        QTest::newRow("time passes the readers' freshness") << fleet << fleet << "15" << "15" << 6;
+        QTest::newRow("a record replaced: renamed") << fleet << with(3, 15) << "" << "" << 0;
+        QTest::newRow("a record replaced: renamed, no reader named") << fleet + QList<int>{16} << fleet + QList<int>{17}
+                                                                     << "" << "" << 0;
+        QTest::newRow("a record replaced: renamed in a shared card") << fleet << with(0, 12) << "" << "" << 0;
+        QTest::newRow("a record replaced: its tag moved") << fleet << with(0, 13) << "" << "" << 1;
+        QTest::newRow("a record replaced: its tag has no place") << fleet << with(0, 14) << "" << "" << 0;
+        QTest::newRow("a record replaced: it joins a shared card") << with(0, 13) << fleet << "" << "" << 0;
+        QTest::newRow("a record removed: the rest move up") << fleet << fleet.mid(1) << "" << "" << 0;
+        QTest::newRow("a record removed from a shared card") << fleet << QList<int>{0, 2, 3, 4, 6, 7, 9, 10} << "" << "" << 0;
+        QTest::newRow("a record added") << fleet.mid(1) << fleet << "" << "" << 0;
+        QTest::newRow("the list reversed") << fleet << QList<int>{10, 9, 8, 7, 6, 4, 3, 2, 0} << "" << "" << 0;
+        QTest::newRow("selected") << fleet << fleet << "" << "15" << 0;
+        QTest::newRow("selected: the lead of a shared card, out of range") << fleet << fleet << "" << "17" << 0;
+        QTest::newRow("selection moved") << fleet << fleet << "15" << "14" << 0;
+        QTest::newRow("selection cleared") << fleet << fleet << "15" << "" << 0;
+        QTest::newRow("the selected record replaced") << fleet << with(0, 13) << "11" << "11" << 0;
+    }
+
+    void tagMarkersMemo()
+    {
+        QFETCH(QList<int>, before);
+        QFETCH(QList<int>, after);
+        QFETCH(QString, selectedBefore);
+        QFETCH(QString, selectedAfter);
+        QFETCH(int, minutesLater);
+        const auto pick = [](const QList<LiveMapAsset>& all, const QList<int>& indexes) {
+            QList<LiveMapAsset> assets;
+            for (int index : indexes)
+                assets.append(all.at(index));
+            return assets;
+        };
+        const auto chosen = [](const QString& id) { return id.isEmpty() ? std::nullopt : std::optional(id); };
+        const auto full = [](const QList<BluetoothTagMarker>& markers) {
+            QStringList lines = described(markers);
+            for (qsizetype i = 0; i < markers.size(); ++i)
+                lines[i] += QStringLiteral(" | ") + markers[i].tooltip + QStringLiteral(" | ")
+                            + (markers[i].reader ? markers[i].reader->name() : QStringLiteral("none"));
+            return lines;
+        };
+        const QList<LiveMapAsset> kept = cardFleet();
+        const qint64 later = nowMs + minutesLater * 60'000;
+        BluetoothTagMarkersMemo memo;
+        QCOMPARE(full(memo.markers(pick(kept, before), chosen(selectedBefore), nowMs)),
+                 full(bluetoothTagMarkers(pick(cardFleet(), before), chosen(selectedBefore), nowMs)));
+        const QStringList expected = full(bluetoothTagMarkers(pick(cardFleet(), after), chosen(selectedAfter), later));
+        QCOMPARE(full(memo.markers(pick(kept, after), chosen(selectedAfter), later)), expected);
+        // Asked again with nothing new, the memo still answers the same.
+        QCOMPARE(full(memo.markers(pick(kept, after), chosen(selectedAfter), later)), expected);
     }
 
     // The card's tooltip: title, the reader line, then the signal when the reading has one.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vantorel {
 
@@ -25,13 +26,26 @@ std::optional<GeoPoint> pointOf(const QVariantMap& map)
     return GeoPoint{latitude, longitude};
 }
 
-// One tag of an asset placed somewhere, with the reader that tells of it.
+// One tag of an asset placed somewhere, with the reader that tells of it and what of the
+// reading decides the lead.
 struct TagEntry
 {
     const LiveMapAsset* asset = nullptr;
     bool current = false;
     const ToolReader* reader = nullptr;
+    std::optional<qint64> timeUs;
+    int rssi = -1000;
 };
+
+TagEntry entryOf(const LiveMapAsset& asset, bool current, const ToolReader* reader)
+{
+    TagEntry entry{&asset, current, reader};
+    if (reader) {
+        entry.timeUs = reader->observedAtUs();
+        entry.rssi = reader->rssiDbm().value_or(-1000);
+    }
+    return entry;
+}
 
 // Whether `next` leads a card over `kept`: in range now, then the later reading, then the
 // stronger one; on a tie the kept entry stays.
@@ -39,15 +53,11 @@ bool leadsOver(const TagEntry& next, const TagEntry& kept)
 {
     if (next.current != kept.current)
         return next.current;
-    const std::optional<qint64> nextTime = next.reader ? next.reader->observedAtUs() : std::nullopt;
-    const std::optional<qint64> keptTime = kept.reader ? kept.reader->observedAtUs() : std::nullopt;
-    if (!nextTime || !keptTime)
-        return nextTime.has_value() && !keptTime;
-    if (*nextTime != *keptTime)
-        return *nextTime > *keptTime;
-    const int nextRssi = next.reader->rssiDbm().value_or(-1000);
-    const int keptRssi = kept.reader->rssiDbm().value_or(-1000);
-    return nextRssi > keptRssi;
+    if (!next.timeUs || !kept.timeUs)
+        return next.timeUs.has_value() && !kept.timeUs;
+    if (*next.timeUs != *kept.timeUs)
+        return *next.timeUs > *kept.timeUs;
+    return next.rssi > kept.rssi;
 }
 
 struct Card
@@ -55,20 +65,9 @@ struct Card
     GeoPoint point;
     QStringList assetIds;
     TagEntry lead;
+    bool selected = false;
+    const LiveMapAsset* last = nullptr;
 };
-
-// Places are equal only when both numbers are; 0 and -0 are one place.
-struct PlaceKey
-{
-    double latitude;
-    double longitude;
-    bool operator==(const PlaceKey&) const = default;
-};
-
-size_t qHash(const PlaceKey& key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.latitude + 0.0, key.longitude + 0.0);
-}
 
 class CardCollector
 {
@@ -79,19 +78,22 @@ public:
         m_index.reserve(places);
     }
 
-    void add(GeoPoint point, const TagEntry& entry)
+    void add(GeoPoint point, const QString& assetId, const TagEntry& entry, bool selected)
     {
-        const PlaceKey key{point.latitude, point.longitude};
+        const tag_cards::PlaceKey key{point.latitude, point.longitude};
         const auto at = m_index.constFind(key);
         if (at == m_index.cend()) {
             m_index.insert(key, m_cards.size());
-            m_cards.append({point, {entry.asset->assetId()}, entry});
+            m_cards.append({point, {assetId}, entry, selected, entry.asset});
             return;
         }
         Card& card = m_cards[*at];
-        // An asset's entries come together, so a repeat is always the last id.
-        if (card.assetIds.constLast() != entry.asset->assetId())
-            card.assetIds.append(entry.asset->assetId());
+        // An asset's entries come together, so a repeat is always the last one added.
+        if (card.last != entry.asset) {
+            card.assetIds.append(assetId);
+            card.last = entry.asset;
+        }
+        card.selected = card.selected || selected;
         if (leadsOver(entry, card.lead))
             card.lead = entry;
     }
@@ -100,44 +102,80 @@ public:
 
 private:
     QList<Card> m_cards;
-    QHash<PlaceKey, qsizetype> m_index;
+    QHash<tag_cards::PlaceKey, qsizetype> m_index;
 };
 
-// A tag at its last position: current when the reader that reported it still sees it from then.
-void collectLastPosition(CardCollector& cards, const LiveMapAsset& asset, const TaggedTool& tag,
-                         const std::optional<GeoPoint>& own, qint64 nowMs)
+std::optional<GeoPoint> ownPoint(const LiveMapAsset& asset)
 {
+    if (asset.hasPosition() && asset.latitude() && asset.longitude())
+        return GeoPoint{*asset.latitude(), *asset.longitude()};
+    return std::nullopt;
+}
+
+// The tag at its last position unless that is the asset's own place. The pointers are into
+// the record, which the caller keeps.
+tag_cards::Placement placementOf(const LiveMapAsset& asset, const TaggedTool& tag, const std::optional<GeoPoint>& own)
+{
+    tag_cards::Placement placed;
     const std::optional<GeoPoint> point = tag.position();
     if (!point || point == own)
-        return;
+        return placed;
+    placed.point = point;
+    placed.assetId = asset.assetId();
     const ToolReader* found = nullptr;
     for (const ToolReader& reader : tag.readers())
         if (tag.readerAssetId() && reader.assetId() == *tag.readerAssetId()) {
             found = &reader;
             break;
         }
-    TagEntry entry{&asset, false, found};
-    entry.current = found && found->recent(nowMs) && found->observedAtMs()
-                    && found->observedAtMs() == tag.positionObservedAtMs();
-    if (tag.positionReader())
-        entry.reader = &*tag.positionReader();
-    cards.add(*point, entry);
+    // Current while the reader that reported the position still sees the tag from then.
+    if (found && found->observedAtMs() && found->observedAtMs() == tag.positionObservedAtMs())
+        placed.foundFreshUntilUs = found->freshUntilUs();
+    placed.reader = tag.positionReader() ? &*tag.positionReader() : found;
+    if (placed.reader) {
+        placed.timeUs = placed.reader->observedAtUs();
+        placed.rssi = placed.reader->rssiDbm().value_or(-1000);
+    }
+    return placed;
 }
 
-void collectSelected(CardCollector& cards, const LiveMapAsset& asset, const std::optional<GeoPoint>& own,
-                     qint64 nowMs)
+tag_cards::Placement placementOf(const LiveMapAsset& asset)
 {
+    const TaggedTool* tag = asset.locatedBeacon();
+    return tag ? placementOf(asset, *tag, ownPoint(asset)) : tag_cards::Placement{};
+}
+
+void addPlacement(CardCollector& cards, const LiveMapAsset& asset, const tag_cards::Placement& placed, qint64 nowMs,
+                  bool selected)
+{
+    if (!placed.point)
+        return;
+    // As ToolReader::recent(): fresh while its time is still ahead.
+    const bool current = placed.foundFreshUntilUs && *placed.foundFreshUntilUs > nowMs * 1000;
+    cards.add(*placed.point, placed.assetId, {&asset, current, placed.reader, placed.timeUs, placed.rssi}, selected);
+}
+
+void collectSelected(CardCollector& cards, const LiveMapAsset& asset, qint64 nowMs)
+{
+    const std::optional<GeoPoint> own = ownPoint(asset);
     for (const TaggedTool& tag : asset.bluetoothBeacons()) {
         bool seenNow = false;
         for (const ToolReader& reader : tag.readers())
             if (reader.recent(nowMs) && reader.position()) {
                 seenNow = true;
                 if (reader.position() != own)
-                    cards.add(*reader.position(), {&asset, true, &reader});
+                    cards.add(*reader.position(), asset.assetId(), entryOf(asset, true, &reader), true);
             }
         if (!seenNow)
-            collectLastPosition(cards, asset, tag, own, nowMs);
+            addPlacement(cards, asset, placementOf(asset, tag, own), nowMs, true);
     }
+}
+
+// The age a card shows changes only when this does.
+qint64 ageMinutes(const ToolReader* reader, qint64 nowMs)
+{
+    const std::optional<qint64> time = reader ? reader->observedAtMs() : std::nullopt;
+    return time ? (nowMs - *time) / 60000 : std::numeric_limits<qint64>::min();
 }
 
 QString ageOf(const ToolReader& reader, qint64 nowMs)
@@ -150,6 +188,7 @@ BluetoothTagMarker cardOf(Card card, qint64 nowMs)
     BluetoothTagMarker marker;
     marker.point = card.point;
     marker.current = card.lead.current;
+    marker.selected = card.selected;
     if (card.assetIds.size() == 1) {
         const QString name = card.lead.asset->name();
         marker.title = name.isEmpty() ? card.lead.asset->reference() : name;
@@ -179,29 +218,71 @@ BluetoothTagMarker cardOf(Card card, qint64 nowMs)
 
 } // namespace
 
+size_t tag_cards::qHash(const PlaceKey& key, size_t seed)
+{
+    return qHashMulti(seed, key.latitude + 0.0, key.longitude + 0.0);
+}
+
 QList<BluetoothTagMarker> bluetoothTagMarkers(const QList<LiveMapAsset>& assets,
                                               const std::optional<QString>& selectedId, qint64 nowMs)
 {
+    BluetoothTagMarkersMemo fresh;
+    return fresh.markers(assets, selectedId, nowMs);
+}
+
+const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<LiveMapAsset>& assets,
+                                                                  const std::optional<QString>& selectedId,
+                                                                  qint64 nowMs)
+{
+    // A revision replaces few records: the others keep what was read of them, found by
+    // identity in the same place of the list without reading the record.
+    m_placements.resize(std::size_t(assets.size()));
     CardCollector cards(assets.size());
-    for (const LiveMapAsset& asset : assets) {
-        std::optional<GeoPoint> own;
-        if (asset.hasPosition() && asset.latitude() && asset.longitude())
-            own = GeoPoint{*asset.latitude(), *asset.longitude()};
-        if (selectedId == asset.assetId()) {
-            collectSelected(cards, asset, own, nowMs);
-        } else if (const TaggedTool* tag = asset.locatedBeacon()) {
-            collectLastPosition(cards, asset, *tag, own, nowMs);
-        }
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        const LiveMapAsset& asset = assets.at(i);
+        tag_cards::Placement& placed = m_placements[std::size_t(i)];
+        if (i >= m_assets.size() || !asset.isSameRecord(m_assets.at(i)))
+            placed = placementOf(asset);
+        if (selectedId && selectedId->size() == asset.assetId().size() && *selectedId == asset.assetId())
+            collectSelected(cards, asset, nowMs);
+        else
+            addPlacement(cards, asset, placed, nowMs, false);
     }
+
+    // A card whose lead, ids, state and shown age are those of the last build is kept as built.
     QList<BluetoothTagMarker> markers;
+    std::vector<tag_cards::Built> built;
+    QHash<tag_cards::PlaceKey, qsizetype> builtAt;
     QList<Card> collected = cards.take();
     markers.reserve(collected.size());
+    built.reserve(collected.size());
+    builtAt.reserve(collected.size());
     for (Card& card : collected) {
-        BluetoothTagMarker marker = cardOf(std::move(card), nowMs);
-        marker.selected = selectedId && marker.assetIds.contains(*selectedId);
-        markers.append(std::move(marker));
+        const tag_cards::PlaceKey key{card.point.latitude, card.point.longitude};
+        tag_cards::Built made{*card.lead.asset, card.lead.reader, card.lead.current, card.selected,
+                              ageMinutes(card.lead.reader, nowMs)};
+        const auto before = m_builtAt.constFind(key);
+        if (before != m_builtAt.cend()) {
+            const tag_cards::Built& old = m_built[std::size_t(*before)];
+            const BluetoothTagMarker& oldMarker = m_markers.at(*before);
+            if (old.reader == made.reader && old.current == made.current && old.selected == made.selected
+                && old.ageMinutes == made.ageMinutes && old.lead.isSameRecord(made.lead)
+                && oldMarker.assetIds == card.assetIds) {
+                builtAt.insert(key, markers.size());
+                markers.append(oldMarker);
+                built.push_back(std::move(made));
+                continue;
+            }
+        }
+        builtAt.insert(key, markers.size());
+        markers.append(cardOf(std::move(card), nowMs));
+        built.push_back(std::move(made));
     }
-    return markers;
+    m_markers = std::move(markers);
+    m_built = std::move(built);
+    m_builtAt = std::move(builtAt);
+    m_assets = assets;
+    return m_markers;
 }
 
 QList<BeaconMapSighting> shownBeaconSightings(const QList<BeaconMapSighting>& sightings,
@@ -237,7 +318,7 @@ QString beaconSightingTooltip(const BeaconMapSighting& sighting, qint64 nowMs)
 void BluetoothAssetMarkers::setAssets(const QList<LiveMapAsset>& assets, const std::optional<QString>& selectedId,
                                       qint64 nowMs)
 {
-    m_markers = bluetoothTagMarkers(assets, selectedId, nowMs);
+    m_markers = m_memo.markers(assets, selectedId, nowMs);
     m_shown.clear();
     m_shown.reserve(m_markers.size());
     for (const BluetoothTagMarker& marker : std::as_const(m_markers)) {

@@ -13,6 +13,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <vector>
 
 namespace vantorel {
 
@@ -36,6 +37,57 @@ struct BluetoothTagMarker
 QList<BluetoothTagMarker> bluetoothTagMarkers(const QList<LiveMapAsset>& assets,
                                               const std::optional<QString>& selectedId, qint64 nowMs);
 
+namespace tag_cards {
+
+// Places are equal only when both numbers are; 0 and -0 are one place.
+struct PlaceKey
+{
+    double latitude;
+    double longitude;
+    bool operator==(const PlaceKey&) const = default;
+};
+size_t qHash(const PlaceKey& key, size_t seed = 0);
+
+// What an unselected asset's card needs of its record.
+struct Placement
+{
+    std::optional<GeoPoint> point; // none: no card
+    QString assetId;
+    const ToolReader* reader = nullptr;       // the one the card names
+    std::optional<qint64> timeUs;             // its reading, for the lead
+    int rssi = -1000;
+    std::optional<qint64> foundFreshUntilUs;  // the reporting reader's, while it saw the fix
+};
+
+// A card as last built, with what decides whether it can be kept.
+struct Built
+{
+    LiveMapAsset lead;
+    const ToolReader* reader = nullptr;
+    bool current = false;
+    bool selected = false;
+    qint64 ageMinutes = 0;
+};
+
+} // namespace tag_cards
+
+/// bluetoothTagMarkers() over the lists of successive live revisions: a record kept in the
+/// same place of the list is not read again, and a card whose inputs and shown age are
+/// unchanged is not built again.
+class BluetoothTagMarkersMemo
+{
+public:
+    const QList<BluetoothTagMarker>& markers(const QList<LiveMapAsset>& assets, const std::optional<QString>& selectedId,
+                                             qint64 nowMs);
+
+private:
+    QList<LiveMapAsset> m_assets; // the list last read, shared with its owner
+    std::vector<tag_cards::Placement> m_placements;
+    QList<BluetoothTagMarker> m_markers;
+    std::vector<tag_cards::Built> m_built;
+    QHash<tag_cards::PlaceKey, qsizetype> m_builtAt;
+};
+
 /// The sightings drawn: all of them when all are shown, else only the chosen one; in drawing
 /// order, the chosen one last and the others by falling number, so pin 1 lies on top.
 QList<BeaconMapSighting> shownBeaconSightings(const QList<BeaconMapSighting>& sightings,
@@ -56,7 +108,7 @@ class BluetoothAssetMarkers : public QObject
 public:
     using QObject::QObject;
 
-    /// Builds the cards again; they hold nothing else.
+    /// Builds the cards again, reading only the records and cards the change touched.
     void setAssets(const QList<LiveMapAsset>& assets, const std::optional<QString>& selectedId, qint64 nowMs);
     const QList<BluetoothTagMarker>& tagMarkers() const { return m_markers; }
     QVariantList markers() const { return m_shown; }
@@ -68,6 +120,7 @@ signals:
     void tapped(const QStringList& assetIds, double latitude, double longitude);
 
 private:
+    BluetoothTagMarkersMemo m_memo;
     QList<BluetoothTagMarker> m_markers;
     QVariantList m_shown;
 };
