@@ -13,6 +13,8 @@
 #include "live_map/history/history_trips_stops_content.h"
 #include "live_map/history/history_report_panel.h"
 #include "live_map/history/history_trips_panel.h"
+#include "live_map/history/history_analysis_panels.h"
+#include "live_map/history/history_trip_address_lookups.h"
 #include "live_map/activity/asset_activity_locations.h"
 #include "live_map/history/native_history_workspace.h"
 #include "live_map/history_replay/history_bookmarks.h"
@@ -1634,6 +1636,134 @@ private slots:
         settlePostedWork();
         QCOMPARE(m_sim->control().requestCount(reverseLookups), before);
         QVERIFY(content->addresses().isEmpty());
+    }
+
+    // The trips view's timeline places go through the same lookups as the trips-and-stops view.
+    void theTripsViewLooksUpOnlyItsShownPlaces_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("counted") << "counted";
+        QTest::newRow("refused") << "refused";
+        QTest::newRow("leaving the foreground") << "foreground";
+        QTest::newRow("a dropped generation's replies") << "stale";
+    }
+
+    void theTripsViewLooksUpOnlyItsShownPlaces()
+    {
+        QFETCH(QString, mode);
+        // The same unaddressed history and failing summaries each time the screen asks again.
+        m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(QStringLiteral("...ssssss..."))), 5);
+        m_sim->control().failEndpoint(analysisPath, 500, 20);
+        WorkspaceFixture f(*m_sim);
+        if (mode == u"refused")
+            m_sim->control().failEndpoint(QStringLiteral("/map/"), 403, 20);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::Trips));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-trips")));
+        auto* panels = harness.root()->findChild<HistoryAnalysisPanels*>();
+        QVERIFY(panels);
+        HistoryTripsPanelState& trips = *panels->trips();
+        const HistoryTripAddressLookups& lookups = panels->tripLookups();
+        QVERIFY(lookups.active());
+        const auto timelineLines = [&] {
+            QStringList out;
+            for (const QVariant& item : trips.items())
+                for (const QVariant& row : item.toMap().value(QStringLiteral("timeline")).toList())
+                    out.append(row.toMap().value(QStringLiteral("lines")).toString());
+            return out.join(u'\n');
+        };
+        // The lookups go one at a time, spaced on the client's clock; only that spacing is let
+        // run, never a request's time-out.
+        const auto spaceLookups = [&] {
+            const qint64 next = f.h.client.clock.msUntilNextTimer();
+            if (next > 0 && next <= 125)
+                f.h.client.clock.advance(std::chrono::milliseconds(next));
+        };
+        const auto allShown = [&] {
+            return waitUntil([&] {
+                spaceLookups();
+                return !timelineLines().isEmpty() && !timelineLines().contains(QStringLiteral("Address unavailable"))
+                    && m_sim->control().answeredCount(reverseLookups) == m_sim->control().requestCount(reverseLookups);
+            }, 30000);
+        };
+        QString identity;
+        for (const QVariant& item : trips.items())
+            if (identity.isEmpty() && item.toMap().value(QStringLiteral("kind")) == QStringLiteral("trip"))
+                identity = item.toMap().value(QStringLiteral("identity")).toString();
+        QVERIFY(!identity.isEmpty());
+
+        // Closed trip cards show no places and ask for none.
+        const int before = m_sim->control().requestCount(reverseLookups);
+        QVERIFY(harness.waitForFrame());
+        settlePostedWork();
+        QCOMPARE(m_sim->control().requestCount(reverseLookups), before);
+
+        int stale = 0;
+        if (mode == u"stale")
+            m_sim->control().delayEndpoint(reverseLookups, 1500, 20);
+        QVERIFY(tap(harness, identity));
+        if (mode == u"refused") {
+            // The map page is refused: no more lookups, and the sign-in stands.
+            QVERIFY(waitUntil([&] { return lookups.denied(); }, 20000));
+            m_sim->control().clearFaults();
+            QVERIFY(!lookups.active());
+            QVERIFY(!screen.sessionExpired());
+            QVERIFY(tap(harness, identity));
+            QVERIFY(tap(harness, identity));
+            QVERIFY(harness.waitForFrame());
+            settlePostedWork();
+            QCOMPARE(m_sim->control().requestCount(reverseLookups), before);
+            QVERIFY(lookups.addresses().isEmpty());
+            QVERIFY(timelineLines().contains(QStringLiteral("Address unavailable")));
+            return;
+        }
+        if (mode == u"stale") {
+            // Replies that come back after the screen left the foreground are not kept.
+            QVERIFY(waitUntil([&] { return m_sim->control().requestCount(reverseLookups) > before; }, 30000));
+            screen.setTickerEnabled(false);
+            QVERIFY(waitUntil([&] {
+                spaceLookups();
+                return m_sim->control().answeredCount(reverseLookups) == m_sim->control().requestCount(reverseLookups);
+            }, 30000));
+            QVERIFY(harness.waitForFrame());
+            settlePostedWork();
+            QVERIFY(lookups.addresses().isEmpty());
+            QVERIFY(!trips.attributionShown());
+            stale = m_sim->control().requestCount(reverseLookups) - before;
+            screen.setTickerEnabled(true);
+        }
+
+        // Each shown place once; another build of the list asks for nothing more.
+        QVERIFY2(allShown(), qPrintable(timelineLines()));
+        QVERIFY(harness.waitForFrame());
+        settlePostedWork();
+        const int asked = m_sim->control().requestCount(reverseLookups) - before;
+        const int places = int(lookups.addresses().size());
+        QCOMPARE(asked, stale + places);
+        for (const QString& address : lookups.addresses())
+            QVERIFY2(timelineLines().contains(address), qPrintable(address));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-trips-attribution")));
+        QVERIFY(tap(harness, identity));
+        QVERIFY(tap(harness, identity));
+        QVERIFY(harness.waitForFrame());
+        settlePostedWork();
+        QCOMPARE(m_sim->control().requestCount(reverseLookups) - before, asked);
+
+        if (mode == u"foreground") {
+            // Leaving the foreground drops the addresses; back again, the shown places are asked anew.
+            screen.setTickerEnabled(false);
+            QVERIFY(lookups.addresses().isEmpty());
+            QVERIFY(!lookups.active());
+            QVERIFY(timelineLines().contains(QStringLiteral("Address unavailable")));
+            screen.setTickerEnabled(true);
+            QVERIFY(lookups.active());
+            QVERIFY(allShown());
+            QCOMPARE(int(lookups.addresses().size()), places);
+            QCOMPARE(m_sim->control().requestCount(reverseLookups) - before, 2 * asked);
+        }
     }
 
     void theMessageBarShowsPlainTextUntilDismissed()

@@ -1,6 +1,8 @@
 #include "history_trips_tests.h"
 
 #include "live_map/history/history_operator_timeline.h"
+#include "live_map/history/history_trip_locations.h"
+#include "live_map/history/history_trips_stops_report.h"
 #include "live_map/history/history_trips_panel.h"
 
 #include <QTest>
@@ -396,6 +398,92 @@ private slots:
         QCOMPARE(indexes.size(), 2);
         QCOMPARE(indexes.at(1), QStringLiteral("-1"));
         QCOMPARE(opened, QStringList{QStringLiteral("31")});
+    }
+
+    // The stop at 20:00–20:30 is cut by a trip from 20:10 to 20:20 into two stop items and a
+    // part inside the trip; all three lie at one unaddressed spot.
+    void lookupsForItemsOnScreen_data()
+    {
+        QTest::addColumn<Json>("extra");
+        QTest::addColumn<bool>("expand");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("asked");
+
+        const QStringList stop{QStringLiteral("history-stop-0")};
+        const QStringList trip{QStringLiteral("history-server-trip-1")};
+        const Json elsewhere{{"start_lat", -27.1}, {"start_lon", 153.1}, {"end_lat", -27.2}, {"end_lon", 153.2}};
+        QTest::newRow("nothing on screen") << Json::object() << false << QStringList{} << 0;
+        QTest::newRow("a heading asks nothing") << Json::object() << false << QStringList{"history-trips-heading"} << 0;
+        QTest::newRow("a stop") << Json::object() << false << stop << 1;
+        QTest::newRow("a stop shown again") << Json::object() << false << (stop + stop) << 1;
+        // Each item asks once for its places; the lookups ask once for a place.
+        QTest::newRow("both stop items") << Json::object() << false
+                                         << (stop + QStringList{"history-stop-0-part-1"}) << 2;
+        QTest::newRow("a closed trip card") << elsewhere << false << trip << 0;
+        QTest::newRow("an open card, one spot") << Json::object() << true << trip << 1;
+        QTest::newRow("an open card, three places") << elsewhere << true << trip << 3;
+        QTest::newRow("a recorded start is not asked")
+            << merged(elsewhere, {{"start_address", "1 Kept St"}}) << true << trip << 2;
+    }
+
+    void lookupsForItemsOnScreen()
+    {
+        QFETCH(Json, extra);
+        QFETCH(bool, expand);
+        QFETCH(QStringList, shown);
+        HistoryTripsPanelState panel;
+        QStringList asked;
+        HistoryTripsPanelState::Callbacks callbacks;
+        callbacks.resolveLocation = [&](const AssetActivityLocation& place) {
+            asked.append(historyTripsStopsLocationKey(place));
+        };
+        panel.setCallbacks(callbacks);
+        panel.setInputs(inputs(parked(QString(31, u's')), Json{{"trips", section(Json{summary(10, 20, extra)})}}));
+        panel.setLookups(true, 1);
+        if (expand)
+            panel.toggleTimeline(item(panel, QStringLiteral("history-server-trip-1")).value("identity").toString());
+        for (const QString& key : shown)
+            panel.itemShown(key);
+        QTEST(int(asked.size()), "asked");
+    }
+
+    void lookupsAgainPerGeneration()
+    {
+        HistoryTripsPanelState panel;
+        int asked = 0;
+        HistoryTripsPanelState::Callbacks callbacks;
+        callbacks.resolveLocation = [&](const AssetActivityLocation&) { ++asked; };
+        panel.setCallbacks(callbacks);
+        panel.setInputs(inputs(parked(QString(31, u's')), Json{{"trips", section(Json{summary(10, 20)})}}));
+        const QString stop = QStringLiteral("history-stop-0");
+        panel.itemShown(stop);
+        QCOMPARE(asked, 0); // lookups are off
+        panel.setLookups(true, 1);
+        panel.itemShown(stop);
+        panel.itemShown(stop);
+        QCOMPARE(asked, 1);
+        panel.setLookups(true, 2);
+        panel.itemShown(stop);
+        QCOMPARE(asked, 2);
+        panel.setLookups(false, 2);
+        panel.setLookups(true, 2);
+        panel.itemShown(stop);
+        QCOMPARE(asked, 3);
+
+        // A looked-up address shows in every line of its place and is not asked for again.
+        QVERIFY(!panel.attributionShown());
+        const QString key = historyTripsStopsLocationKey(historyStopLocation(
+            parked(QString(31, u's')).stops().first()));
+        panel.setResolvedAddresses({{key, QStringLiteral("<b>9 Far Rd</b>")}});
+        QVERIFY(panel.attributionShown());
+        QCOMPARE(item(panel, stop).value("lines").toString().split(u'\n').at(1), QStringLiteral("<b>9 Far Rd</b>"));
+        QCOMPARE(item(panel, QStringLiteral("history-stop-0-part-1")).value("lines").toString().split(u'\n').at(1),
+                 QStringLiteral("<b>9 Far Rd</b>"));
+        panel.setLookups(true, 3);
+        panel.itemShown(stop);
+        QCOMPARE(asked, 3);
+        panel.setResolvedAddresses({});
+        QCOMPARE(item(panel, stop).value("lines").toString().split(u'\n').at(1), QStringLiteral("Address unavailable"));
     }
 
     void timelinesAreMadeOncePerHistoryAndSection()

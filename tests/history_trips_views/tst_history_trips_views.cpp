@@ -49,6 +49,17 @@ AssetHistory history(const QString& layout)
         Json{{"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}}}}});
 }
 
+/// Six records a minute apart moving east with the ignition on.
+Json sixMovingRecords()
+{
+    Json features = Json::array();
+    for (int i = 0; i < 6; ++i)
+        features.push_back({{"type", "Feature"},
+                            {"properties", {{"record_time", at(i)}, {"ignition_input_status", true}}},
+                            {"geometry", {{"type", "Point"}, {"coordinates", {153.0 + i * 0.01, -27.5}}}}});
+    return features;
+}
+
 std::shared_ptr<const HistoryTripsStopsReport> report(const std::string& startAddress)
 {
     const Json trips{{"state", "ready"},
@@ -343,11 +354,7 @@ private slots:
         const QString name = QStringLiteral("<b>Sam</b> <img src=\"image://probe/a.png\">");
         const std::string encodedName = "Sam &lt;img src=&quot;image://probe/b.png&quot;&gt;";
         const QString decodedName = QStringLiteral("Sam <img src=\"image://probe/b.png\">");
-        Json features = Json::array();
-        for (int i = 0; i < 6; ++i)
-            features.push_back({{"type", "Feature"},
-                                {"properties", {{"record_time", at(i)}, {"ignition_input_status", true}}},
-                                {"geometry", {{"type", "Point"}, {"coordinates", {153.0 + i * 0.01, -27.5}}}}});
+        const Json features = sixMovingRecords();
         const Json events{{{"time", at(0)}, {"name", encodedName}, {"source", "prestart"},
                            {"pre_start_status", "3"}, {"prestart_id", "12"}}};
         HistoryTripsPanelState state;
@@ -387,6 +394,59 @@ private slots:
         const QString card = QStringLiteral("history-operator-") + AssetHistory(inputs.history).operatorEvents().first().identity();
         QVERIFY(harness.tap(card + "-answers"));
         QCOMPARE(opened, QStringList{QStringLiteral("12")});
+    }
+
+    void aLookedUpTripAddressShowsAsPlainText()
+    {
+        // The shown card asks for its start through the view; the looked-up text holds markup.
+        const QString address = QStringLiteral("<b>1 Bold St</b> <img src=\"image://probe/c.png\">");
+        const Json features = sixMovingRecords();
+        HistoryTripsPanelState state;
+        QList<AssetActivityLocation> asked;
+        HistoryTripsPanelState::Callbacks callbacks;
+        callbacks.resolveLocation = [&](const AssetActivityLocation& place) { asked.append(place); };
+        state.setCallbacks(callbacks);
+        HistoryTripsPanelState::Inputs inputs;
+        inputs.history = AssetHistory::fromJson(
+            Json{{"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}}}}});
+        inputs.window = AssetHistoryWindow::range(base, base.addSecs(3600));
+        inputs.analysis = Json{{"trips",
+                                {{"state", "ready"},
+                                 {"items", {{{"id", 1}, {"type", "ignition"}, {"start", at(0)}, {"end", at(5)},
+                                             {"start_lat", -27.5}, {"start_lon", 153.0},
+                                             {"end_address", "Yard 2, Rocklea"}}}}}}};
+        state.setInputs(inputs);
+        state.setLookups(true, 1);
+        QmlHarness harness(QSize(460, 760));
+        auto* probe = new ImageProbe;
+        harness.engine().addImageProvider(QStringLiteral("probe"), probe);
+        QVERIFY(harness.loadInline(hosted("HistoryTripsPanel"), {{"panelState", QVariant::fromValue<QObject*>(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(asked.isEmpty()); // a closed card shows no places
+        QVERIFY(harness.tap(QStringLiteral("stops-server-trip-1-ignition-") + QString::fromStdString(at(0)) + u'-'
+                            + QString::fromStdString(at(5))));
+        QVERIFY(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 5000));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().label, QStringLiteral("Start"));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("history-trips-attribution")));
+
+        state.setResolvedAddresses({{historyTripsStopsLocationKey(asked.first()), address}});
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* start = harness.findVisibleInWindow(QStringLiteral("history-server-trip-1-start"));
+        QVERIFY(start);
+        bool shownLiterally = false;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->property("text").toString() == address)
+                shownLiterally = item->property("textFormat").toInt() == 0 /* Text.PlainText */;
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(start);
+        QVERIFY(shownLiterally);
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("history-trips-attribution")));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(probe->requests.load(), 0);
+        QCOMPARE(asked.size(), 1);
     }
 
     void gauges_data()

@@ -113,8 +113,10 @@ Item {
         id: list
 
         objectName: "history-trips-list"
-        anchors.fill: parent
-        anchors.margins: 12
+        anchors {
+            left: parent.left; right: parent.right; top: parent.top
+            bottom: attribution.visible ? attribution.top : parent.bottom; margins: 12
+        }
         clip: true
         spacing: 12
         model: panel.panelState.items
@@ -126,6 +128,26 @@ Item {
             objectName: modelData.key
             width: list.width
             height: Math.max(loader.item ? loader.item.implicitHeight : 0, 1)
+
+            // Asks for the item's missing addresses once it is inside the list's visible area.
+            function checkShown() {
+                // A call queued by a delegate the list has since dropped finds no list.
+                if (typeof list === "undefined" || !list)
+                    return
+                const top = row.y - list.contentY
+                if (top + row.height > 0 && top < list.height)
+                    panel.panelState.itemShown(row.modelData.key)
+            }
+            Component.onCompleted: Qt.callLater(row.checkShown)
+            Connections {
+                target: list
+                function onContentYChanged() { Qt.callLater(row.checkShown) }
+                function onHeightChanged() { Qt.callLater(row.checkShown) }
+            }
+            Connections {
+                target: panel.panelState
+                function onLookupsChanged() { Qt.callLater(row.checkShown) }
+            }
 
             Loader {
                 id: loader
@@ -147,6 +169,18 @@ Item {
                 }
             }
         }
+    }
+
+    Text {
+        id: attribution
+
+        objectName: "history-trips-attribution"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 12; topMargin: 4 }
+        visible: panel.panelState.attributionShown
+        text: "Search results © Mapbox"
+        textFormat: Text.PlainText
+        color: panel.VN.muted
+        font.pixelSize: panel.VN.small.pixelSize
     }
 
     Component {

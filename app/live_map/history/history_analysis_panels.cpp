@@ -11,6 +11,7 @@ namespace vantorel {
 HistoryAnalysisPanels::HistoryAnalysisPanels(QObject* parent)
     : QObject(parent)
     , m_trips(new HistoryTripsPanelState(this))
+    , m_tripLookups(new HistoryTripAddressLookups(HistoryPanelType::Trips, this))
     , m_speeding(new HistoryReportPanelState(this))
     , m_driverBehaviour(new HistoryReportPanelState(this))
     , m_canLogs(new HistoryCanLogsPanelState(this))
@@ -35,7 +36,12 @@ HistoryAnalysisPanels::HistoryAnalysisPanels(QObject* parent)
             if (m_prestart)
                 m_prestart->open(prestartId);
         },
+        [this](const AssetActivityLocation& location) { m_tripLookups->resolve(location); },
     });
+    connect(m_tripLookups, &HistoryTripAddressLookups::addressesChanged, this,
+            [this] { m_trips->setResolvedAddresses(m_tripLookups->addresses()); });
+    connect(m_tripLookups, &HistoryTripAddressLookups::lookupsChanged, this,
+            [this] { m_trips->setLookups(m_tripLookups->active(), m_tripLookups->generation()); });
     const HistoryReportPanelState::Callbacks report{
         [this] {
             if (m_screen)
@@ -70,6 +76,7 @@ void HistoryAnalysisPanels::setScreen(AssetHistoryScreenState* screen)
     if (screen == m_screen)
         return;
     m_screen = screen;
+    m_tripLookups->setScreen(screen);
     if (m_screen)
         m_canLogs->setZone(m_screen->zone());
     relink();
@@ -122,6 +129,7 @@ void HistoryAnalysisPanels::selectRecord(const AssetHistoryRecord& record)
 
 void HistoryAnalysisPanels::sync()
 {
+    m_tripLookups->sync();
     if (!m_screen || !m_screen->history())
         return;
     const AssetHistory& history = *m_screen->history();

@@ -6,6 +6,7 @@
 #include "live_map/history/history_replay_link.h"
 #include "live_map/history/history_report_panel.h"
 #include "live_map/history/history_screen_view.h"
+#include "live_map/history/history_trip_address_lookups.h"
 #include "live_map/history/history_trips_panel.h"
 
 #include <QObject>
@@ -46,6 +47,8 @@ public:
     HistoryReportPanelState* driverBehaviour() const { return m_driverBehaviour; }
     HistoryCanLogsPanelState* canLogs() const { return m_canLogs; }
     HistoryGaugesPanel* gauges() const { return m_gauges; }
+    /// The trips view's address lookups.
+    const HistoryTripAddressLookups& tripLookups() const { return *m_tripLookups; }
 
 signals:
     void linksChanged();
@@ -62,6 +65,7 @@ private:
     QPointer<HistoryPrestartAnswers> m_prestart;
     QList<QMetaObject::Connection> m_connections;
     HistoryTripsPanelState* m_trips = nullptr;
+    HistoryTripAddressLookups* m_tripLookups = nullptr;
     HistoryReportPanelState* m_speeding = nullptr;
     HistoryReportPanelState* m_driverBehaviour = nullptr;
     HistoryCanLogsPanelState* m_canLogs = nullptr;

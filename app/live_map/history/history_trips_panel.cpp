@@ -4,6 +4,7 @@
 #include "live_map/history/history_report_panel.h"
 #include "live_map/history/history_trip_locations.h"
 #include "live_map/history/history_trip_metrics.h"
+#include "live_map/history/history_trips_stops_report.h"
 
 namespace vantorel {
 
@@ -65,12 +66,6 @@ bool present(const Json& value)
     return !value.is_null();
 }
 
-QString addressText(const AssetActivityLocation& location)
-{
-    const std::optional<QString> recorded = history_trip_locations::recordedAddress(location.address);
-    return recorded ? *recorded : QStringLiteral("Address unavailable");
-}
-
 bool sameRecord(const AssetHistoryRecord& a, const AssetHistoryRecord* b)
 {
     return b && a.time == b->time && a.id == b->id;
@@ -114,6 +109,42 @@ void HistoryTripsPanelState::setInputs(Inputs inputs)
     rebuild();
 }
 
+void HistoryTripsPanelState::setResolvedAddresses(QHash<QString, QString> addresses)
+{
+    if (addresses == m_addresses)
+        return;
+    m_addresses = std::move(addresses);
+    if (m_timeline)
+        rebuild();
+}
+
+void HistoryTripsPanelState::setLookups(bool resolveLocations, int generation)
+{
+    const bool resumed = resolveLocations && (!m_requests.active() || generation != m_lookupGeneration);
+    m_requests.setLookups(resolveLocations, generation);
+    m_lookupGeneration = generation;
+    if (resumed)
+        emit lookupsChanged();
+}
+
+void HistoryTripsPanelState::itemShown(const QString& key)
+{
+    const auto places = m_places.constFind(key);
+    if (places != m_places.cend())
+        m_requests.ask(key, *places, m_addresses, m_callbacks.resolveLocation);
+}
+
+QString HistoryTripsPanelState::addressLine(const QString& owner, const AssetActivityLocation& place)
+{
+    if (const std::optional<QString> recorded = history_trip_locations::recordedAddress(place.address))
+        return *recorded;
+    m_places[owner].append(place);
+    if (place.hasPosition())
+        if (const auto found = m_addresses.constFind(historyTripsStopsLocationKey(place)); found != m_addresses.cend())
+            return *found;
+    return QStringLiteral("Address unavailable");
+}
+
 const AssetHistoryRecord* HistoryTripsPanelState::selected() const
 {
     const QList<AssetHistoryRecord>& records = m_inputs.history.records();
@@ -148,6 +179,7 @@ void HistoryTripsPanelState::rebuild()
 {
     m_items.clear();
     m_actions.clear();
+    m_places.clear();
     const QString state = stateOf(m_section);
     const bool ready = state == u"ready";
     const bool loading = m_inputs.loading || state == u"pending";
@@ -205,7 +237,7 @@ void HistoryTripsPanelState::rebuild()
             QString key = QStringLiteral("history-stop-%1").arg(segment.stopIndex);
             if (segment.partIndex != 0)
                 key += QStringLiteral("-part-%1").arg(segment.partIndex);
-            QVariantMap stop = stopRow(key, segment, false);
+            QVariantMap stop = stopRow(key, key, segment, false);
             stop[QStringLiteral("kind")] = QStringLiteral("stop");
             add(stop);
         } else {
@@ -219,7 +251,8 @@ void HistoryTripsPanelState::rebuild()
     emit changed();
 }
 
-QVariantMap HistoryTripsPanelState::stopRow(const QString& key, const HistoryTripStopSegment& segment, bool inTrip)
+QVariantMap HistoryTripsPanelState::stopRow(const QString& owner, const QString& key, const HistoryTripStopSegment& segment,
+                                            bool inTrip)
 {
     const QTimeZone& zone = m_inputs.zone;
     const AssetHistoryRecord* chosen = selected();
@@ -228,7 +261,7 @@ QVariantMap HistoryTripsPanelState::stopRow(const QString& key, const HistoryTri
         for (const AssetHistoryRecord& record : segment.stop.records())
             if (&record == chosen)
                 isSelected = true;
-    QStringList lines{hp::stopDuration(segment.duration()), addressText(historyStopLocation(segment.stop))};
+    QStringList lines{hp::stopDuration(segment.duration()), addressLine(owner, historyStopLocation(segment.stop))};
     if (inTrip) {
         if (segment.startedBeforeTrip)
             lines.append(QStringLiteral("Started before trip"));
@@ -373,13 +406,13 @@ void HistoryTripsPanelState::tripCard(const HistoryTripStopTimelineEntry& entry)
     QVariantList timeline;
     if (expanded) {
         timeline.append(endpoint(QStringLiteral("%1-start").arg(key), QStringLiteral("Trip started"), startTime,
-                                 addressText(historyTripStartLocation(entry, history)),
+                                 addressLine(key, historyTripStartLocation(entry, history)),
                                  historyTripStartRecord(entry, history), QStringLiteral("trip_origin")));
         for (const HistoryTripStopSegment& segment : entry.segments)
-            timeline.append(stopRow(QStringLiteral("history-trip-%1-stop-%2").arg(number).arg(segment.stopIndex), segment,
-                                    true));
+            timeline.append(
+                stopRow(key, QStringLiteral("history-trip-%1-stop-%2").arg(number).arg(segment.stopIndex), segment, true));
         timeline.append(endpoint(QStringLiteral("%1-finish").arg(key), finishLabel, endTime,
-                                 addressText(historyTripFinishLocation(entry, history)),
+                                 addressLine(key, historyTripFinishLocation(entry, history)),
                                  historyTripFinishRecord(entry, history), QStringLiteral("flag")));
     }
     QVariantMap card{{"kind", "trip"}, {"key", key}, {"identity", timelineIdentity}, {"title", title},

@@ -4,6 +4,7 @@
 #include "live_map/client/asset_history_window.h"
 #include "live_map/history/asset_history.h"
 #include "live_map/history/history_operator_timeline.h"
+#include "live_map/history/history_trip_address_lookups.h"
 #include "live_map/history/history_trip_stop_timeline.h"
 
 #include <QObject>
@@ -42,6 +43,8 @@ class HistoryTripsPanelState : public QObject
     /// {kind "heading" | "hint" | "progress" | "button" | "empty" | "trip" | "signIn" | "stop",
     /// key, …} in display order.
     Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+    /// Some shown address was looked up.
+    Q_PROPERTY(bool attributionShown READ attributionShown NOTIFY changed)
 
 public:
     struct Inputs
@@ -63,6 +66,7 @@ public:
         std::function<void(const AssetHistoryTrip&)> selectTrip;
         std::function<void(const AssetHistoryTrip&)> replayTrip;
         std::function<void(const QString&)> openPrestartAnswers;
+        std::function<void(const AssetActivityLocation&)> resolveLocation;
     };
 
     explicit HistoryTripsPanelState(QObject* parent = nullptr);
@@ -71,6 +75,11 @@ public:
     void setInputs(Inputs inputs);
 
     QVariantList items() const { return m_items; }
+    bool attributionShown() const { return !m_addresses.isEmpty(); }
+    /// Looked-up addresses by `historyTripsStopsLocationKey`.
+    void setResolvedAddresses(QHash<QString, QString> addresses);
+    /// Turning lookups off or on, or a new generation, lets items ask again.
+    void setLookups(bool resolveLocations, int generation);
     /// How many times the timelines were made.
     int builds() const { return m_builds; }
 
@@ -79,9 +88,14 @@ public:
     Q_INVOKABLE void activate(int index);
     /// Opens or closes the stops of the trip card with this identity.
     Q_INVOKABLE void toggleTimeline(const QString& identity);
+    /// The item with this key is on screen: ask for the addresses its lines lack (a trip card's
+    /// places only once its stops are open).
+    Q_INVOKABLE void itemShown(const QString& key);
 
 signals:
     void changed();
+    /// Lookups came on or a new generation began: items on screen may ask again.
+    void lookupsChanged();
 
 private:
     using Action = std::function<void()>;
@@ -89,7 +103,9 @@ private:
     void rebuild();
     int action(Action action);
     void add(QVariantMap item) { m_items.append(std::move(item)); }
-    QVariantMap stopRow(const QString& key, const HistoryTripStopSegment& segment, bool inTrip);
+    QVariantMap stopRow(const QString& owner, const QString& key, const HistoryTripStopSegment& segment, bool inTrip);
+    /// The line of a place shown in the item `owner`, which may ask for it.
+    QString addressLine(const QString& owner, const AssetActivityLocation& place);
     QVariantMap endpoint(const QString& key, const QString& label, std::optional<HistoryTimeUs> time,
                          const QString& address, const std::optional<AssetHistoryRecord>& record, const QString& icon);
     void tripCard(const HistoryTripStopTimelineEntry& entry);
@@ -105,6 +121,10 @@ private:
     QVariantList m_items;
     QList<Action> m_actions;
     QSet<QString> m_expanded;
+    QHash<QString, QString> m_addresses;
+    QHash<QString, QList<AssetActivityLocation>> m_places;
+    HistoryTripAddressRequests<QString> m_requests;
+    int m_lookupGeneration = 0;
 };
 
 } // namespace vantorel

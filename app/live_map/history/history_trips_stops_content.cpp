@@ -1,11 +1,9 @@
 #include "live_map/history/history_trips_stops_content.h"
 
-#include "live_map/client/live_map_api.h"
-#include "live_map/client/live_map_exception.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_panels.h"
 #include "live_map/history/history_replay_link.h"
-#include "live_map/history/history_trip_locations.h"
+#include "live_map/history/history_trip_address_lookups.h"
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history_replay/history_screen_replay.h"
 
@@ -26,31 +24,32 @@ const Json* tripsSection(const AssetHistoryScreenState& screen)
 HistoryTripsStopsContent::HistoryTripsStopsContent(QObject* parent)
     : QObject(parent)
     , m_panel(new HistoryTripsStopsPanelState(this))
+    , m_lookups(new HistoryTripAddressLookups(HistoryPanelType::TripsAndStops, this))
 {
     m_panel->setCallbacks({
         [this](bool stopsOnly) { m_panel->setStopsOnly(stopsOnly); },
         [this](bool kilometres) { m_panel->setUseKilometres(kilometres); },
         [this](const HistoryTripsStopsRow& row) { selectRow(row); },
-        [this](const AssetActivityLocation& location) { resolve(location); },
+        [this](const AssetActivityLocation& location) { m_lookups->resolve(location); },
     });
+    connect(m_lookups, &HistoryTripAddressLookups::addressesChanged, this, [this] {
+        m_panel->setResolvedAddresses(m_lookups->addresses());
+        emit changed();
+    });
+    connect(m_lookups, &HistoryTripAddressLookups::lookupsChanged, this,
+            [this] { m_panel->setLookups(m_lookups->active(), m_lookups->generation()); });
 }
 
-HistoryTripsStopsContent::~HistoryTripsStopsContent()
-{
-    *m_alive = false;
-    if (m_repository)
-        m_repository->dispose();
-}
+HistoryTripsStopsContent::~HistoryTripsStopsContent() = default;
 
 void HistoryTripsStopsContent::setScreen(AssetHistoryScreenState* screen)
 {
     if (screen == m_screen)
         return;
     disconnect(m_screenConnection);
-    clearLookups();
     m_screen = screen;
+    m_lookups->setScreen(screen);
     if (m_screen) {
-        m_screenGeneration = m_screen->locationGeneration();
         m_panel->setZone(m_screen->zone());
         m_screenConnection = connect(m_screen, &AssetHistoryScreenState::changed, this, &HistoryTripsStopsContent::sync);
     }
@@ -65,8 +64,17 @@ bool HistoryTripsStopsContent::shown() const
 
 bool HistoryTripsStopsContent::lookupsActive() const
 {
-    return m_screen && m_screen->mounted() && m_screen->active() && !m_screen->sessionExpired() && !m_denied
-        && m_screen->panel() == HistoryPanelType::TripsAndStops;
+    return m_lookups->active();
+}
+
+bool HistoryTripsStopsContent::lookupsDenied() const
+{
+    return m_lookups->denied();
+}
+
+const QHash<QString, QString>& HistoryTripsStopsContent::addresses() const
+{
+    return m_lookups->addresses();
 }
 
 QString HistoryTripsStopsContent::noticeText() const
@@ -101,10 +109,7 @@ void HistoryTripsStopsContent::sync()
 {
     if (!m_screen)
         return;
-    if (m_screen->locationGeneration() != m_screenGeneration) {
-        m_screenGeneration = m_screen->locationGeneration();
-        clearLookups();
-    }
+    m_lookups->sync();
     if (shown()) {
         const AssetHistory& history = *m_screen->history();
         const Json* section = tripsSection(*m_screen);
@@ -116,23 +121,7 @@ void HistoryTripsStopsContent::sync()
             m_panel->setReport(m_report);
         }
     }
-    m_panel->setLookups(lookupsActive(), m_generation);
     emit changed();
-}
-
-void HistoryTripsStopsContent::clearLookups()
-{
-    ++m_generation;
-    if (m_repository) {
-        m_repository->dispose();
-        m_repository.reset();
-    }
-    m_requests.clear();
-    if (!m_addresses.isEmpty()) {
-        m_addresses.clear();
-        m_panel->setResolvedAddresses({});
-    }
-    m_panel->setLookups(lookupsActive(), m_generation);
 }
 
 void HistoryTripsStopsContent::selectRow(const HistoryTripsStopsRow& row)
@@ -154,76 +143,6 @@ void HistoryTripsStopsContent::selectRow(const HistoryTripsStopsRow& row)
                                     [](const AssetActivityLocation& l) { return l.hasPosition(); });
     if (place != row.locations.cend())
         replay->selectReportPlace({*place->latitude, *place->longitude});
-}
-
-void HistoryTripsStopsContent::resolve(const AssetActivityLocation& location)
-{
-    if (!lookupsActive() || !location.hasPosition() || !location.address.value_or(QString()).trimmed().isEmpty())
-        return;
-    const QString key = historyTripsStopsLocationKey(location);
-    if (m_addresses.contains(key) || m_requests.contains(key))
-        return;
-    m_requests.insert(key);
-    if (!m_repository) {
-        LiveMapApi* api = m_screen->screen().api;
-        if (!api)
-            return;
-        QPointer<LiveMapApi> guarded = api;
-        LiveMapApi::SessionReader session = [guarded]() -> QCoro::Task<std::optional<QString>> {
-            if (!guarded)
-                co_return std::nullopt;
-            QString value;
-            try {
-                value = co_await guarded->readSession();
-            } catch (const LiveMapException& error) {
-                if (!error.needsSignIn())
-                    throw;
-            }
-            co_return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
-        };
-        const int generation = m_generation;
-        QPointer<HistoryTripsStopsContent> self = this;
-        m_repository = std::make_unique<HistoryTripLocationRepository>(
-            *api, std::move(session),
-            [self, generation] { return self && self->lookupsActive() && self->m_generation == generation; });
-    }
-    auto running = lookUp(location, key, m_generation);
-    Q_UNUSED(running);
-}
-
-QCoro::Task<> HistoryTripsStopsContent::lookUp(AssetActivityLocation location, QString key, int generation)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    std::optional<QString> address;
-    std::optional<LiveMapException> failure;
-    try {
-        auto resolving = m_repository->resolve(std::move(location));
-        address = co_await resolving;
-    } catch (const LiveMapException& error) {
-        failure = error;
-    } catch (...) {
-        co_return;
-    }
-    if (!*alive || generation != m_generation || !lookupsActive())
-        co_return;
-    if (failure) {
-        if (failure->needsSignIn() || failure->statusCode() == 401) {
-            if (m_screen)
-                m_screen->reportAuthExpired();
-        } else if (failure->statusCode() == 403) {
-            // Refused once: no more lookups while this screen lives.
-            m_denied = true;
-            clearLookups();
-            emit changed();
-        }
-        co_return;
-    }
-    const QString trimmed = address.value_or(QString()).trimmed();
-    if (trimmed.isEmpty())
-        co_return;
-    m_addresses.insert(key, trimmed);
-    m_panel->setResolvedAddresses(m_addresses);
-    emit changed();
 }
 
 } // namespace vantorel

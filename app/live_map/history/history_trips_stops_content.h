@@ -14,14 +14,12 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <QCoro/QCoroTask>
-
 #include <memory>
 #include <optional>
 
 namespace vantorel {
 
-class HistoryTripLocationRepository;
+class HistoryTripAddressLookups;
 
 /// The trips-and-stops view of one history screen: the report of the loaded history and its
 /// "trips" section (made again only when either changes), the notice about the server's
@@ -53,15 +51,15 @@ public:
     bool shown() const;
     QString noticeText() const;
     bool retryShown() const;
-    bool attributionShown() const { return !m_addresses.isEmpty(); }
+    bool attributionShown() const { return !addresses().isEmpty(); }
     Q_INVOKABLE void retry();
 
     /// The report of the loaded history, none before one is shown.
     std::shared_ptr<const HistoryTripsStopsReport> report() const { return m_report; }
     /// Whether rows may ask for addresses now.
     bool lookupsActive() const;
-    bool lookupsDenied() const { return m_denied; }
-    const QHash<QString, QString>& addresses() const { return m_addresses; }
+    bool lookupsDenied() const;
+    const QHash<QString, QString>& addresses() const;
 
     /// Selects a row's trip, else its record, else its first place on the map.
     void selectRow(const HistoryTripsStopsRow& row);
@@ -72,9 +70,6 @@ signals:
 
 private:
     void sync();
-    void clearLookups();
-    void resolve(const AssetActivityLocation& location);
-    QCoro::Task<> lookUp(AssetActivityLocation location, QString key, int generation);
 
     QPointer<AssetHistoryScreenState> m_screen;
     QPointer<HistoryReplayLink> m_link;
@@ -85,13 +80,7 @@ private:
     std::optional<AssetHistory> m_reportHistory;
     Json m_reportSection;
 
-    QHash<QString, QString> m_addresses;
-    QSet<QString> m_requests;
-    int m_generation = 0;
-    quint64 m_screenGeneration = 0;
-    bool m_denied = false;
-    std::unique_ptr<HistoryTripLocationRepository> m_repository;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    HistoryTripAddressLookups* m_lookups = nullptr;
 };
 
 } // namespace vantorel

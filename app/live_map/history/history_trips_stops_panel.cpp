@@ -65,10 +65,7 @@ void HistoryTripsStopsPanelState::setResolvedAddresses(QHash<QString, QString> a
 
 void HistoryTripsStopsPanelState::setLookups(bool resolveLocations, int generation)
 {
-    if (!m_resolve || !resolveLocations || generation != m_generation)
-        m_requested.clear();
-    m_resolve = resolveLocations;
-    m_generation = generation;
+    m_requests.setLookups(resolveLocations, generation);
 }
 
 void HistoryTripsStopsPanelState::setZone(const QTimeZone& zone)
@@ -178,22 +175,12 @@ void HistoryTripsStopsPanelState::toggleExpanded(int row)
 
 void HistoryTripsStopsPanelState::rowShown(int row)
 {
-    if (!m_resolve || row < 0 || row >= m_rows.size())
+    if (!m_requests.active() || row < 0 || row >= m_rows.size())
         return;
     const RowKey key = keyOf(row);
     if (!wide() && !m_expanded.contains(key))
         return;
-    QSet<QString>& asked = m_requested[key];
-    for (const AssetActivityLocation& place : m_rows[row].locations) {
-        if (!place.hasPosition() || !place.address.value_or(QString()).trimmed().isEmpty())
-            continue;
-        const QString locationKey = historyTripsStopsLocationKey(place);
-        if (m_addresses.contains(locationKey) || asked.contains(locationKey))
-            continue;
-        asked.insert(locationKey);
-        if (m_callbacks.resolveLocation)
-            m_callbacks.resolveLocation(place);
-    }
+    m_requests.ask(key, m_rows[row].locations, m_addresses, m_callbacks.resolveLocation);
 }
 
 QString HistoryTripsStopsPanelState::duration(HistoryTimeUs duration)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live_map/history/history_trip_address_lookups.h"
 #include "live_map/history/history_trips_stops_report.h"
 
 #include <QHash>
@@ -108,12 +109,10 @@ private:
     bool m_stopsOnly = false;
     bool m_useKilometres = true;
     QHash<QString, QString> m_addresses;
-    bool m_resolve = false;
-    int m_generation = 0;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
     qreal m_width = 0;
     qreal m_textScale = 1;
-    QHash<RowKey, QSet<QString>> m_requested;
+    HistoryTripAddressRequests<RowKey> m_requests;
     QSet<RowKey> m_expanded;
 };
 
