@@ -742,6 +742,11 @@ private slots:
         const auto panel = HistoryPanelType(panelType);
         // The platform prepares the section on the first ask; the screen asks again on its poll.
         m_sim->control().setAnalysisPending(1);
+        // A context read after the history gives the speeding view its default limit, and the
+        // view asks again; the superseded first ask could take the one pending answer. Without a
+        // context there is one ask.
+        if (panel == HistoryPanelType::Speeding)
+            m_sim->control().failEndpoint(contextPath, 404);
         WorkspaceFixture f(*m_sim);
         NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), panel));
         QmlHarness harness(QSize(1280, 800));
