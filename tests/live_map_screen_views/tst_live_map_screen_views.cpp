@@ -759,14 +759,18 @@ private slots:
         QCOMPARE(h.screen->selection().selectedId, std::optional<QString>("1"));
         QCOMPARE(shown(), (QStringList{"1*", "2"}));
 
-        // The pointer still rests on the card when its asset leaves the fleet: the card goes
-        // with it, and its tooltip's delay runs out without a window to open in.
+        // The pointer still rests on the card, its tooltip open, when its asset leaves the fleet:
+        // the card goes with it, and so does the tooltip, without a window to open in.
         QTest::mouseMove(harness.window(), onCard + QPoint(1, 0));
+        QObject* tip = harness.find(QStringLiteral("tagMarkerTooltip"));
+        QVERIFY(tip);
+        QVERIFY(waitUntil([&] { return tip->property("opened").toBool(); }));
         h.client.standingFleet->removeFirst();
         run(h.screen->data().refresh());
         h.frame();
         QVERIFY(waitUntil([&] { return shown() == QStringList{"2"}; }));
-        QTest::qWait(500);
+        // The gone card is deleted later; qWaitFor hands out the deferred deletes on its way.
+        QVERIFY(QTest::qWaitFor([&] { return !tip->property("shown").toBool() && !tip->property("opened").toBool(); }, 5000));
         QVERIFY(harness.problems().isEmpty());
     }
 
