@@ -1,8 +1,10 @@
 #include "core/one_shot.h"
+#include "live_map/client/live_map_controller.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/fleet/map_watchlist_facts.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/fleet_panel/fleet_watchlist_controls.h"
+#include "live_map/task_runner.h"
 #include "live_map_screen/screen_harness.h"
 #include "support/settle_posted_work.h"
 
@@ -160,6 +162,30 @@ private slots:
         // The same fleet is not asked for again unless forced.
         s.h.screen->loadWatchlistFacts();
         QCOMPARE(s.loads.size(), 1);
+    }
+
+    // A live message that leaves the fleet as it was asks nothing; another fleet drops the
+    // readings at once and asks for its own.
+    void aChangedFleetAsksForItsOwnReadings()
+    {
+        WatchlistScreen s;
+        s.applyRules();
+        s.answer(0);
+        QVERIFY(s.h.client.lastSocket());
+        s.h.client.lastSocket()->send({{"1", {{"name", "Renamed"}}}});
+        settlePostedWork();
+        QCOMPARE(s.loads.size(), 1);
+        QVERIFY(s.h.screen->watchlist().facts);
+
+        s.h.client.standingFleet->append(screenAsset(QStringLiteral("3"), s.h.clock.nowMs(), -27.6, 153.2));
+        run(s.h.screen->data().refresh());
+        settlePostedWork();
+        QCOMPARE(s.loads.size(), 2);
+        QCOMPARE(s.loads[1]->pairs, (QStringList{QStringLiteral("5:1"), QStringLiteral("5:2"), QStringLiteral("5:3")}));
+        QVERIFY(!s.h.screen->watchlist().facts);
+        QVERIFY(s.candidateIds().isEmpty());
+        s.answer(1);
+        QCOMPARE(s.shown(), QStringLiteral("Watchlist · 1 rules | 2 unknown"));
     }
 
     // "Refresh watchlist" asks again for the same fleet and keeps the readings shown until the

@@ -249,6 +249,19 @@ struct LiveMapScreenWatchlist
     std::optional<NativeWatchlistFactsSnapshot> facts;
     /// What the shown (or loading) readings were asked for: account, scope and the paired ids.
     std::optional<QString> factsKey;
+    // What factsKey was built from, told apart cheaply: the fleet's size and an order-free sum of
+    // its ids with their own clients, the scope flags and account. The screen changes with every
+    // live message; the key's sorted text is only built again when these move.
+    struct KeyInputs
+    {
+        qsizetype count = 0;
+        quint64 idSum = 0;
+        bool favouritesOnly = false;
+        bool allClients = false;
+        std::optional<QString> account;
+        bool operator==(const KeyInputs&) const = default;
+    };
+    std::optional<KeyInputs> keyInputs;
     std::optional<QString> error;
     Generation generation;
     bool loading = false;

@@ -25,9 +25,17 @@ void LiveMapScreenState::loadWatchlistFacts(bool force)
     if (m_released || !m_scope.active || toolsScopeUnavailable() || m_filters.watchlistRules.isEmpty()
         || !m_data->preparedBootstrap() || clientBusy() || assetsLoading() || !m_inputs.fetchWatchlistFacts)
         return;
+    QList<LiveMapAsset> paired = assets();
+    LiveMapScreenWatchlist::KeyInputs inputs{paired.size(), 0, m_favourites.favouritesOnly,
+                                             m_data->showingAllClients(),
+                                             m_scope.viewScope ? std::optional(m_scope.viewScope->accountNamespace())
+                                                               : std::nullopt};
+    for (const LiveMapAsset& asset : std::as_const(paired))
+        inputs.idSum += qHashMulti(0, asset.assetId(), asset.clientId().value_or(QString()));
+    if (!force && inputs == m_watchlist.keyInputs && m_watchlist.factsKey)
+        return;
     // Each asset goes with the client its tile shows, which the readings are asked under.
     const FleetAssetLookups lookups = fleetAssetLookups();
-    QList<LiveMapAsset> paired = assets();
     QStringList pairs;
     pairs.reserve(paired.size());
     for (LiveMapAsset& asset : paired) {
@@ -42,8 +50,11 @@ void LiveMapScreenState::loadWatchlistFacts(bool force)
     pairs.sort();
     const QString key = (m_scope.viewScope ? m_scope.viewScope->accountNamespace() : QStringLiteral("null")) + u'|'
         + flag(m_favourites.favouritesOnly) + u'|' + flag(m_data->showingAllClients()) + u'|' + pairs.join(u',');
-    if (key == m_watchlist.factsKey && (m_watchlist.loading || !force))
-        return;
+    if (key == m_watchlist.factsKey) {
+        m_watchlist.keyInputs = inputs;
+        if (m_watchlist.loading || !force)
+            return;
+    }
     const Generation::Token token = m_watchlist.generation.next();
     // A forced reload of the same fleet keeps its readings shown until the new ones come.
     if (key != m_watchlist.factsKey && m_watchlist.facts) {
@@ -51,6 +62,7 @@ void LiveMapScreenState::loadWatchlistFacts(bool force)
         m_filters.fleetFilterGeneration.next();
     }
     m_watchlist.factsKey = key;
+    m_watchlist.keyInputs = inputs;
     m_watchlist.loading = true;
     m_watchlist.error.reset();
     emitChanged();
@@ -103,6 +115,7 @@ void LiveMapScreenState::invalidateWatchlist()
         m_filters.fleetFilterGeneration.next();
     m_watchlist.facts.reset();
     m_watchlist.factsKey.reset();
+    m_watchlist.keyInputs.reset();
     m_watchlist.error.reset();
     m_watchlist.loading = false;
 }
