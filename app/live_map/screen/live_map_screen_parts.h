@@ -6,6 +6,7 @@
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/map_favourites.h"
 #include "live_map/client/tagged_tool.h"
+#include "live_map/fleet/map_watchlist_facts_client.h"
 #include "live_map/fleet/map_watchlist_rule.h"
 #include "live_map/fleet_panel/fleet_candidates.h"
 #include "live_map/sync/map_floating_panel_layout.h"
@@ -240,6 +241,30 @@ struct LiveMapScreenFleet
     qint64 candidatesMinute = 0;
     QList<LiveMapAsset> candidates;
     FleetCandidateOrder candidateOrder;
+};
+
+/// The watchlist readings of the fleet shown and their load.
+struct LiveMapScreenWatchlist
+{
+    std::optional<NativeWatchlistFactsSnapshot> facts;
+    /// What the shown (or loading) readings were asked for: account, scope and the paired ids.
+    std::optional<QString> factsKey;
+    // What factsKey was built from, told apart cheaply: the fleet's size and an order-free sum of
+    // its ids with their own clients, the scope flags and account. The screen changes with every
+    // live message; the key's sorted text is only built again when these move.
+    struct KeyInputs
+    {
+        qsizetype count = 0;
+        quint64 idSum = 0;
+        bool favouritesOnly = false;
+        bool allClients = false;
+        std::optional<QString> account;
+        bool operator==(const KeyInputs&) const = default;
+    };
+    std::optional<KeyInputs> keyInputs;
+    std::optional<QString> error;
+    Generation generation;
+    bool loading = false;
 };
 
 } // namespace vantorel

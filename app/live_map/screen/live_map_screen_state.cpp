@@ -117,6 +117,7 @@ QStringList LiveMapScreenState::runningTimers() const
     const std::pair<const char*, Timer*> timers[] = {{"age", m_ageTimer},
                                                      {"stats", m_statsTimer},
                                                      {"trail", m_trailTimer},
+                                                     {"watchlist", m_watchlistTimer},
                                                      {"blink", m_blinkTimer},
                                                      {"save", m_saveTimer}};
     for (const auto& [name, timer] : timers)
@@ -169,6 +170,7 @@ void LiveMapScreenState::syncActivity()
             m_data->resume();
         syncFavouritesController();
         loadTrail();
+        loadWatchlistFacts();
     } else {
         m_circle->close();
         m_tools.circlePlacing = false;
@@ -181,6 +183,7 @@ void LiveMapScreenState::syncActivity()
         m_fleet.trailGeneration.next();
         m_fleet.trailKey.reset();
         m_fleet.trailLoading = false;
+        invalidateWatchlist();
         m_data->pause();
         m_favouritesController->pause();
         if (m_categories)
@@ -212,6 +215,14 @@ void LiveMapScreenState::startTimers()
         connect(m_trailTimer, &Timer::timeout, this, [this] { loadTrail(true); });
         m_trailTimer->start(trailInterval);
     }
+    if (!m_watchlistTimer) {
+        m_watchlistTimer = clock.createTimer(this);
+        connect(m_watchlistTimer, &Timer::timeout, this, [this] {
+            if (!m_filters.watchlistRules.isEmpty())
+                loadWatchlistFacts(true);
+        });
+        m_watchlistTimer->start(watchlistInterval);
+    }
 }
 
 static void dropTimer(Timer*& timer)
@@ -228,6 +239,7 @@ void LiveMapScreenState::stopTimers()
     dropTimer(m_ageTimer);
     dropTimer(m_statsTimer);
     dropTimer(m_trailTimer);
+    dropTimer(m_watchlistTimer);
 }
 
 void LiveMapScreenState::setBlinkWanted(bool wanted)
@@ -377,6 +389,7 @@ void LiveMapScreenState::onControllerChanged()
         m_fleet.trail.clear();
         m_fleet.trailError.reset();
         m_fleet.trailLoading = false;
+        invalidateWatchlist();
     }
     restorePendingView();
     // A map laid out before the fleet came is placed once the view is settled and assets are known.
@@ -406,6 +419,7 @@ void LiveMapScreenState::onControllerChanged()
     }
     startFavouritesLoad();
     loadTrail();
+    loadWatchlistFacts();
     emitChanged();
     afterFrame([this] {
         if (m_released || !m_view.mapReady || m_selection.fleetOpen || m_view.applyingView)
@@ -575,7 +589,9 @@ FleetCandidateRules LiveMapScreenState::fleetCandidateRules(const FleetAssetLook
     if (m_favourites.favouritesOnly && !accountFavouritesAvailable())
         rules.favouriteIds = m_favourites.favouriteIds;
     rules.watchlistRules = m_filters.watchlistRules;
-    rules.watchlistNow = MapWatchlistTime(std::chrono::milliseconds(m_services.clock->nowMs()));
+    rules.watchlistNow = watchlistNow();
+    if (m_watchlist.facts)
+        rules.watchlistFacts = [facts = *m_watchlist.facts](const QString& id) { return facts.factsFor(id); };
     if (m_selection.selectionOnly)
         rules.onlySelected = m_selection.selection;
     MapStatusSet statuses;
@@ -608,8 +624,13 @@ void LiveMapScreenState::changeFleetFilters(
 {
     if (m_released)
         return;
+    const QList<MapWatchlistRule> rules = m_filters.watchlistRules;
     change(m_filters, m_selection);
     m_filters.fleetFilterGeneration.next();
+    // Readings taken for other rules say nothing about these.
+    const bool rulesChanged = rules != m_filters.watchlistRules;
+    if (rulesChanged)
+        invalidateWatchlist();
     const QList<LiveMapAsset>& candidates = filteredCandidates();
     const auto listed = [&candidates](const QString& id) {
         return std::any_of(candidates.begin(), candidates.end(),
@@ -624,6 +645,8 @@ void LiveMapScreenState::changeFleetFilters(
         m_selection.followedId.reset();
     }
     loadTrail();
+    if (rulesChanged)
+        loadWatchlistFacts();
     viewChanged();
     emitChanged();
 }
@@ -830,7 +853,9 @@ void LiveMapScreenState::release()
             QMetaObject::invokeMethod(QCoreApplication::instance(), forget, Qt::QueuedConnection);
     }
     m_fleet.trailGeneration.next();
+    m_watchlist.generation.next();
     dropTimer(m_trailTimer);
+    dropTimer(m_watchlistTimer);
     dropTimer(m_saveTimer);
     m_favourites.favouritesGeneration.next();
     // A change still waiting for its save is written once.

@@ -67,6 +67,11 @@ struct LiveMapScreenInputs
     std::optional<MapFavouriteRef> focusedAsset;
     /// Reads the recent movement of an asset; none draws no trail.
     TrailFetch fetchTrail;
+    /// Reads the watchlist readings of `assets` (each with its client) for the account
+    /// `websiteUserId` while `isCurrent` holds; none loads no readings.
+    using WatchlistFactsFetch = std::function<QCoro::Task<NativeWatchlistFactsSnapshot>(
+        std::optional<QString> websiteUserId, std::function<bool()> isCurrent, QList<LiveMapAsset> assets)>;
+    WatchlistFactsFetch fetchWatchlistFacts;
     /// Makes the account's category catalogue over the tab's client; none keeps no catalogue.
     std::function<std::unique_ptr<MapCategoryCatalog>()> makeCategoryCatalog;
     /// Opens an asset-control client for category and site assignment; none where the account
@@ -169,6 +174,7 @@ public:
     static constexpr std::chrono::seconds ageInterval{15};
     static constexpr std::chrono::seconds statsInterval{120};
     static constexpr std::chrono::seconds trailInterval{60};
+    static constexpr std::chrono::seconds watchlistInterval{60};
     static constexpr std::chrono::milliseconds blinkInterval{500};
     static constexpr std::chrono::milliseconds saveDelay{500};
 
@@ -191,6 +197,7 @@ public:
     const LiveMapScreenSelection& selection() const { return m_selection; }
     const LiveMapScreenTools& tools() const { return m_tools; }
     const LiveMapScreenFleet& fleet() const { return m_fleet; }
+    const LiveMapScreenWatchlist& watchlist() const { return m_watchlist; }
     LiveMapController& data() const { return *m_data; }
     Clock& clock() const { return *m_services.clock; }
     NativeMapTools& mapTools() const { return *m_mapTools; }
@@ -212,7 +219,7 @@ public:
     bool tileFailureShown() const { return m_view.tileFailureShown; }
     QString preferencesErrorText() const { return m_view.preferencesError.value_or(QString()); }
     QString keepAwakeError() const { return m_keepAwakeError.value_or(QString()); }
-    /// Timers that run now, by name: "age", "stats", "trail", "blink", "save".
+    /// Timers that run now, by name: "age", "stats", "trail", "watchlist", "blink", "save".
     QStringList runningTimers() const;
 
     // ---- derived scope values -------------------------------------------------------------
@@ -241,6 +248,24 @@ public:
     QCoro::Task<> refreshCategoryAssets();
     /// Copies an asset's position as "latitude, longitude" with six decimals; false without one.
     bool copyAssetLocation(const QString& assetId);
+
+    // ---- watchlist readings (live_map_screen_watchlist.cpp) ------------------------------------
+    /// Loads the readings of the fleet shown while rules are in force and the map is live and
+    /// settled; nothing when the same fleet's readings are loading, or are loaded and `force`
+    /// is not set. A forced reload of the same fleet keeps the old readings shown until then.
+    void loadWatchlistFacts(bool force = false);
+    /// Drops the readings and any load of them.
+    void invalidateWatchlist();
+    /// The readings' own clock while there are readings, else now.
+    MapWatchlistTime watchlistNow() const;
+    /// How many loaded assets the rules cannot decide on (missing, stale or unsupported readings).
+    int watchlistUndecidedCount() const;
+    /// New rules in force (the editor's): the readings go, the view counts as changed, and the
+    /// readings and statistics load again.
+    void applyWatchlistRules(QList<MapWatchlistRule> rules);
+    /// "Clear watchlist": no rules and no readings, the view changed and the statistics
+    /// refreshed; the trail and the camera stay.
+    void clearWatchlist();
 
     // ---- the account search hand-off (live_map_screen_search.cpp) -----------------------------
     /// The fleet panel shows the account search in place of its list: a searchable map (not an
@@ -584,6 +609,7 @@ private:
     void publishWorkspaceView(const std::optional<MapViewPreferences>& view = std::nullopt);
     bool restoreCamera();
     void loadTrail(bool force = false);
+    QCoro::Task<> fetchWatchlistFacts(Generation::Token token, QList<LiveMapAsset> assets);
     /// After the frame, centres the map on the followed asset at the current zoom.
     void recentreFollowed();
     QCoro::Task<> fetchTrail(Generation::Token token, LiveMapAsset asset, qint64 fromMs, qint64 toMs);
@@ -636,6 +662,7 @@ private:
     LiveMapScreenSelection m_selection;
     LiveMapScreenTools m_tools;
     LiveMapScreenFleet m_fleet;
+    LiveMapScreenWatchlist m_watchlist;
 
     QMetaObject::Connection m_syncConnection;
     std::optional<QString> m_keepAwakeError;
@@ -645,6 +672,7 @@ private:
     Timer* m_ageTimer = nullptr;
     Timer* m_statsTimer = nullptr;
     Timer* m_trailTimer = nullptr;
+    Timer* m_watchlistTimer = nullptr;
     Timer* m_blinkTimer = nullptr;
     Timer* m_saveTimer = nullptr;
     // The owner's identity at the keep-awake arbiter.
