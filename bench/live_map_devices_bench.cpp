@@ -135,7 +135,8 @@ void BM_TagMarkersRebuild(benchmark::State& s)
 BENCHMARK(BM_TagMarkersRebuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The same fleet through the screen's memo: each live revision replaces 20 records (their tag
-// seen a second later) and a second passes, so only touched records and cards are read again.
+// seen a second later) and a second passes, so only the replaced records are regrouped and only
+// the cards they or the passing second touched are built again.
 void BM_TagMarkersPerRevision(benchmark::State& s)
 {
     const QList<LiveMapAsset> assets = fleet(10'000, 1);
