@@ -1374,7 +1374,7 @@ private slots:
     }
 
     // A tagged asset this map does not hold opens on a map of its own under the receiver's
-    // client; one it holds is selected and the map fits where the receiver heard it (the
+    // client; one it holds is selected and the map centres where the receiver heard it (the
     // asset's own fix is elsewhere); nothing opens while the screen is hidden or for a receiver
     // whose client is unknown.
     void taggedAssetNotOnThisMap_data()
@@ -1408,17 +1408,19 @@ private slots:
         QCOMPARE(f.details.assetId(), QStringLiteral("1"));
         if (hidden)
             f.map.setApp(Qt::ApplicationHidden, false);
-        QSignalSpy fits(f.map.screen.get(), &LiveMapScreenState::fitRequested);
+        f.map.screen->mapLaidOut();
+        f.map.frame();
+        QSignalSpy centres(f.map.screen.get(), &LiveMapScreenState::centreRequested);
         const GeoPoint heardAt{-26.9, 152.4};
         f.details.openTaggedAsset(tagged, QStringLiteral("Drill case"),
                                   receiverFix ? std::optional(heardAt) : std::nullopt);
         QCOMPARE(f.openedOnMap, opened.isEmpty() ? QList<QStringList>() : QList<QStringList>{opened});
         QCOMPARE(f.map.screen->selection().selectedId.value_or(QString()), selectedAfter);
-        QCOMPARE(fits.size(), fitted ? 1 : 0);
-        if (fitted) {
-            QCOMPARE(fits.first().at(0).value<QList<GeoPoint>>(), QList<GeoPoint>{heardAt});
-            QCOMPARE(fits.first().at(1).toDouble(), 16.0);
-        }
+        // The selection centres after the frame, and a later centre on the asset's own fix
+        // would take the map away from the receiver.
+        f.map.frame();
+        const QList<QVariantList> toHeardAt{{heardAt.latitude, heardAt.longitude, 16.0}};
+        QCOMPARE(QList<QVariantList>(centres.cbegin(), centres.cend()) == toHeardAt, fitted);
     }
 
     // The Activity page reads today's timeline of the selected asset once its tab is in front and

@@ -717,7 +717,14 @@ void LiveMapScreenState::select(const QString& assetId)
     selectFrom(assetId, m_selection.selectedId ? m_selection.fleetOrigin : std::function<QCoro::Task<>()>());
 }
 
-void LiveMapScreenState::selectFrom(const QString& assetId, std::function<QCoro::Task<>()> origin)
+void LiveMapScreenState::selectAt(const QString& assetId, GeoPoint receiverFix)
+{
+    selectFrom(assetId, m_selection.selectedId ? m_selection.fleetOrigin : std::function<QCoro::Task<>()>(),
+               receiverFix);
+}
+
+void LiveMapScreenState::selectFrom(const QString& assetId, std::function<QCoro::Task<>()> origin,
+                                    std::optional<GeoPoint> receiverFix)
 {
     if (m_released || !assetById(assetId))
         return;
@@ -731,13 +738,16 @@ void LiveMapScreenState::selectFrom(const QString& assetId, std::function<QCoro:
     loadTrail();
     viewChanged();
     emitChanged();
-    // After the frame the map centres on the followed asset at its zoom, else on this one at 16.
-    afterFrame([this, assetId] {
+    // After the frame the map centres on the followed asset at its zoom, else on this one at 16:
+    // where a receiver heard its tag when that is known, which may be far from its own fix.
+    afterFrame([this, assetId, receiverFix] {
         if (m_released || !m_view.mapReady || m_selection.selectedId != assetId)
             return;
         const std::optional<LiveMapAsset> following = followed();
         const std::optional<LiveMapAsset> target = following ? following : assetById(assetId);
-        const std::optional<GeoPoint> point = target ? target->mapPosition() : std::nullopt;
+        std::optional<GeoPoint> point = target ? target->mapPosition() : std::nullopt;
+        if (!following && receiverFix)
+            point = receiverFix;
         if (!point)
             return;
         emit centreRequested(point->latitude, point->longitude,

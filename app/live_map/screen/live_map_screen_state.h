@@ -316,7 +316,11 @@ public:
     QCoro::Task<> releaseFocusedAsset();
     /// Shows the details of one asset; `origin` restores the list it was opened from.
     Q_INVOKABLE void select(const QString& assetId);
-    void selectFrom(const QString& assetId, std::function<QCoro::Task<>()> origin);
+    /// As select(), with the map centred on `receiverFix` (where a receiver heard the asset's
+    /// tag) unless a known asset is followed.
+    void selectAt(const QString& assetId, GeoPoint receiverFix);
+    void selectFrom(const QString& assetId, std::function<QCoro::Task<>()> origin,
+                    std::optional<GeoPoint> receiverFix = std::nullopt);
     void setStatusFilter(QSet<QString> codes);
     /// Loads the statistics of the visible assets while the Status tab of a plain, settled map
     /// is shown; forced, it also loads the tools' context when it has none.
@@ -494,9 +498,9 @@ public:
     /// The circle selection was finished: the fleet list's assets inside it join the selection.
     void circleSelectionFinished(const std::function<bool(GeoPoint)>& contains);
     int circleHits() const { return m_tools.circleHits; }
-    /// A tap on a tag marker: one tag-placed asset among `assetIds` is selected; several are
-    /// listed in the fleet list.
-    Q_INVOKABLE void tagMarkerTapped(const QStringList& assetIds);
+    /// A tap on a tag marker at `place`: one tag-placed asset among `assetIds` is selected with
+    /// the place as its receiver fix; several are listed in the fleet list.
+    void tagMarkerTapped(const QStringList& assetIds, GeoPoint place);
     /// Selects the asset `offset` places after (or before) the selected one in the fleet list.
     Q_INVOKABLE void adjacentAsset(int offset);
     /// Opens the fleet list with its search field expanded; focused after the frame.
