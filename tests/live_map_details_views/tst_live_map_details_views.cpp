@@ -4,6 +4,7 @@
 #include "live_map/client/live_map_exception.h"
 #include "live_map/controls/map_screen_controls.h"
 #include "live_map/details/asset_details_controller.h"
+#include "live_map/devices/dashcam_support.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/sync/map_favourites_controller.h"
 #include "live_map/gauges/live_gauges_panel_state.h"
@@ -712,12 +713,16 @@ private slots:
         settlePostedWork();
         const int afterLibrary = sim.control().requestCount(path);
 
-        // The tag has no camera: the tab goes at once and stays gone after the answer.
+        // The tag has no camera: the tab goes at once and stays gone after the answer. Its probe
+        // and the library read the tab in front started for it both run to their answers before
+        // anything more is counted.
+        QSignalSpy probed(f.details.cameras(), &NativeCameraSupport::settled);
         f.map.screen->select(tool);
         QVERIFY(!hasCameras());
         QVERIFY(waitUntil([&] {
-            return sim.control().lastRequest(path).query.queryItemValue(QStringLiteral("asset_id")) == tool;
+            return !probed.isEmpty() && client.network.started(path) == client.network.finished(path);
         }));
+        QCOMPARE(sim.control().lastRequest(path).query.queryItemValue(QStringLiteral("asset_id")), tool);
         QVERIFY(sim.control().requestCount(path) > afterLibrary);
         settlePostedWork();
         QVERIFY(!hasCameras());
