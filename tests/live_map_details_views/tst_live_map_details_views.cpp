@@ -1171,17 +1171,19 @@ private slots:
     }
 
     // A refresh forgets what the immobiliser said and asks again once the assets are back,
-    // unless the session ran out.
+    // unless the session ran out, which forgets it once more.
     void refreshChecksTheImmobiliserAgain_data()
     {
         QTest::addColumn<bool>("sessionExpired");
-        QTest::newRow("signed in") << false;
-        QTest::newRow("the session expired") << true;
+        QTest::addColumn<int>("resets");
+        QTest::newRow("signed in") << false << 1;
+        QTest::newRow("the session expired") << true << 2;
     }
 
     void refreshChecksTheImmobiliserAgain()
     {
         QFETCH(bool, sessionExpired);
+        QFETCH(int, resets);
         DetailsFixture f(QSizeF(1280, 800));
         QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
         MapScreenControls controls;
@@ -1196,10 +1198,54 @@ private slots:
         QSignalSpy reset(f.map.screen.get(), &LiveMapScreenState::immobilisationReset);
         run(controls.refresh());
         settlePostedWork();
-        QCOMPARE(reset.size(), 1);
+        QCOMPARE(reset.size(), resets);
         QCOMPARE(f.map.screen->data().needsSignIn(), sessionExpired);
         QCOMPARE(f.immobilisation->fetches, fetches + (sessionExpired ? 0 : 1));
         QCOMPARE(f.details.immobilisationOffered(), !sessionExpired);
+    }
+
+    // A session that runs out takes the immobiliser's answer already shown with it, also where
+    // the asset stays selected (the live fleet itself is emptied); nothing asks again.
+    void anExpiredSessionTakesTheShownImmobilisationAnswer_data()
+    {
+        QTest::addColumn<QString>("load");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the live stream") << "stream" << false;
+        QTest::newRow("the trail") << "trail" << true;
+    }
+
+    void anExpiredSessionTakesTheShownImmobilisationAnswer()
+    {
+        QFETCH(QString, load);
+        QFETCH(bool, kept);
+        const LiveMapException signedOut(QStringLiteral("Your session has expired. Sign in again."),
+                                         {.statusCode = 401, .needsSignIn = true});
+        auto trailSignedOut = std::make_shared<bool>(false);
+        DetailsFixture f(QSizeF(1280, 800), nullptr, {}, Json::object(), [&](ScreenHarness& h) {
+            h.inputs.fetchTrail = [trailSignedOut, signedOut](LiveMapAsset, qint64,
+                                                              qint64) -> QCoro::Task<QList<QList<GeoPoint>>> {
+                if (*trailSignedOut)
+                    throw signedOut;
+                co_return QList<QList<GeoPoint>>{{GeoPoint{-27.4, 153.0}, GeoPoint{-27.41, 153.01}}};
+            };
+        });
+        QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        const int fetches = f.immobilisation->fetches;
+        if (load == u"stream") {
+            f.map.client.socketFailure = [signedOut] { throw signedOut; };
+            run(f.map.screen->data().refresh());
+            QVERIFY(f.map.screen->data().needsSignIn());
+        } else {
+            *trailSignedOut = true;
+            f.map.screen->setTrailMinutes(30);
+            QVERIFY(waitUntil([&] { return f.map.screen->fleet().trailError.has_value(); }));
+        }
+        f.map.frame();
+        QCOMPARE(f.map.sessionExpiredCalls, 1);
+        QCOMPARE(f.map.screen->selection().selectedId.has_value(), kept);
+        QCOMPARE(f.details.assetId(), kept ? QStringLiteral("1") : QString());
+        QVERIFY(!f.details.immobilisationOffered());
+        QCOMPARE(f.immobilisation->fetches, fetches);
     }
 
     // An answer of the immobiliser counts only while nothing moved the screen's own count since

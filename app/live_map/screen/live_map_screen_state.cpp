@@ -346,7 +346,8 @@ void LiveMapScreenState::reportSessionExpired()
     if (m_scope.sessionExpiredReported)
         return;
     m_scope.sessionExpiredReported = true;
-    m_selection.immobilisationGeneration.next();
+    // The immobiliser's answer came under the old session: it is no longer offered.
+    resetImmobilisation();
     afterFrame([this] {
         if (!m_released && m_inputs.onSessionExpired)
             m_inputs.onSessionExpired();
