@@ -2,11 +2,12 @@
 
 #include "core/validation.h"
 #include "live_map/client/release_off_thread.h"
+#include "live_map/fleet_panel/fleet_candidates.h"
 #include "live_map/fleet/map_asset_ids.h"
 
 #include <QSet>
 
-#include <utility>
+#include <ranges>
 
 namespace vantorel {
 
@@ -150,29 +151,12 @@ QList<LiveMapAsset> FleetTreeScope::assetsIn(const QList<LiveMapAsset>& assets, 
 QList<LiveMapAsset> FleetTreeScope::collect(const QList<LiveMapAsset>& assets)
 {
     // Written into the list of two answers ago, so that the rows whose record stayed are not
-    // touched: taking and letting go of a record reaches into its memory.
+    // touched.
     QList<LiveMapAsset>& built = m_built[m_nextBuilt];
     m_nextBuilt = 1 - m_nextBuilt;
-    // A list someone still holds would be copied whole by the first write.
-    if (!built.isDetached())
-        built = QList<LiveMapAsset>();
     std::vector<LiveMapAsset> released;
-    LiveMapAsset* rows = built.data();
-    qsizetype at = 0;
-    for (qsizetype i = 0; i < assets.size(); ++i) {
-        if (!m_inside[std::size_t(i)])
-            continue;
-        if (at == built.size()) {
-            built.append(assets[i]);
-            rows = built.data();
-        } else if (!rows[at].isSameRecord(assets[i])) {
-            released.push_back(std::exchange(rows[at], assets[i]));
-        }
-        ++at;
-    }
-    for (qsizetype rest = at; rest < built.size(); ++rest)
-        released.push_back(std::move(rows[rest]));
-    built.erase(built.begin() + at, built.end());
+    rewriteFleetRows(
+        built, assets, std::views::iota(qsizetype(0), assets.size()), [this](qsizetype i) { return bool(m_inside[std::size_t(i)]); }, released);
     releaseOffThread(std::move(released));
     return built;
 }
