@@ -12,6 +12,7 @@
 #include "live_map/sync/map_floating_panel_layout.h"
 #include "live_map/sync/map_view_preferences.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointF>
@@ -241,6 +242,15 @@ struct LiveMapScreenFleet
     qint64 candidatesMinute = 0;
     QList<LiveMapAsset> candidates;
     FleetCandidateOrder candidateOrder;
+
+    // Moves whenever an asset's names could read differently (the tools' metadata, the category
+    // catalogue, the favourites, or the controller's values below): a longer search then looks
+    // at every asset again instead of skipping those the shorter one missed.
+    Generation namesGeneration;
+    // The client names, selected client and favourites scope of the last build.
+    QHash<QString, QString> namesClientNames;
+    std::optional<QString> namesSelectedClientId;
+    bool namesFavouritesScope = false;
 };
 
 /// The watchlist readings of the fleet shown and their load.

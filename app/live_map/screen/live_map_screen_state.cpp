@@ -82,6 +82,7 @@ void LiveMapScreenState::start()
         }
         // The metadata may have been replaced in place: the candidates read its names.
         m_fleet.candidatesRevision.reset();
+        m_fleet.namesGeneration.invalidate();
         emitChanged();
         // A context that just arrived brings the statistics; a load under way is not repeated.
         if (m_filters.statsMode && !m_mapTools->contextLoading())
@@ -94,6 +95,7 @@ void LiveMapScreenState::start()
             reportSessionExpired();
         // The favourites scope's fleet is the controller's: its candidates are built again.
         m_fleet.candidatesRevision.reset();
+        m_fleet.namesGeneration.invalidate();
         emitChanged();
     });
     if (m_categories)
@@ -102,6 +104,7 @@ void LiveMapScreenState::start()
                 return;
             // The candidates and their texts were built with the old names.
             m_fleet.candidatesRevision.reset();
+            m_fleet.namesGeneration.invalidate();
             if (!m_scope.active)
                 return;
             refreshStats(false);
@@ -538,7 +541,18 @@ const QList<LiveMapAsset>& LiveMapScreenState::filteredCandidates()
         && m_fleet.candidatesMinute == minute)
         return m_fleet.candidates;
     const FleetAssetLookups lookups = fleetAssetLookups();
-    m_fleet.candidates = filterFleetCandidates(assets(), fleetCandidateRules(lookups), &m_fleet.candidateOrder);
+    // The controller's names are compared here: its changes are mostly stream messages.
+    const FleetAssetSources& sources = lookups.sources();
+    if (sources.clientNames != m_fleet.namesClientNames || sources.selectedClientId != m_fleet.namesSelectedClientId
+        || sources.favouritesScope != m_fleet.namesFavouritesScope) {
+        m_fleet.namesClientNames = sources.clientNames;
+        m_fleet.namesSelectedClientId = sources.selectedClientId;
+        m_fleet.namesFavouritesScope = sources.favouritesScope;
+        m_fleet.namesGeneration.invalidate();
+    }
+    FleetCandidateRules rules = fleetCandidateRules(lookups);
+    rules.namesGeneration = m_fleet.namesGeneration.value();
+    m_fleet.candidates = filterFleetCandidates(assets(), rules, &m_fleet.candidateOrder);
     m_fleet.candidatesRevision = revision;
     m_fleet.candidatesFilterGeneration = generation;
     m_fleet.candidatesMinute = minute;
