@@ -16,6 +16,7 @@
 #include "live_map/history/history_analysis_panels.h"
 #include "live_map/history/history_trip_address_lookups.h"
 #include "live_map/activity/asset_activity_locations.h"
+#include "live_map/client/live_map_exception.h"
 #include "live_map/history/native_history_workspace.h"
 #include "live_map/history_replay/history_bookmarks.h"
 #include "live_map/sync/map_view_preferences.h"
@@ -207,6 +208,15 @@ std::pair<int, QString> shownRow(HistoryTripsStopsPanelState& panel, const QStri
             return {item.value(QStringLiteral("row")).toInt(), item.value(QStringLiteral("key")).toString()};
     }
     return {-1, {}};
+}
+
+/// An analysis view's rows as "key=text", in order.
+QStringList panelItems(const QObject& state)
+{
+    QStringList out;
+    for (const QVariant& item : state.property("items").toList())
+        out.append(item.toMap().value("key").toString() + u'=' + item.toMap().value("text").toString());
+    return out;
 }
 
 const QString reverseLookups = QString::fromLatin1(asset_activity_locations::reversePath);
@@ -757,12 +767,7 @@ private slots:
         QVERIFY(shown);
         QObject* state = shown->property("panelState").value<QObject*>();
         QVERIFY(state);
-        const auto items = [&] {
-            QStringList out;
-            for (const QVariant& item : state->property("items").toList())
-                out.append(item.toMap().value("key").toString() + u'=' + item.toMap().value("text").toString());
-            return out;
-        };
+        const auto items = [&] { return panelItems(*state); };
         const auto holds = [&](const QString& part) {
             return items().join(u'\n').contains(part);
         };
@@ -784,6 +789,109 @@ private slots:
         } else {
             QVERIFY2(items().size() > 3, qPrintable(items().join(u'\n')));
         }
+    }
+
+    // What each analysis view shows when its section cannot be had, and that its retry asks again.
+    void anAnalysisViewShowsItsFailureAndRetries_data()
+    {
+        QTest::addColumn<int>("panelType");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("retry");
+        QTest::addColumn<QString>("ready");
+        const QString failed = live_map_text::couldNotLoadStatus(500);
+        const QString refused = live_map_text::requestNotPermitted.toString();
+        const QString outOfDate = QStringLiteral("The server needs an update before this view is available.");
+        const struct
+        {
+            const char* name;
+            HistoryPanelType panel;
+            const char* view;
+            const char* retry;
+            const char* ready;
+        } views[] = {
+            {"trips", HistoryPanelType::Trips, "history-trips", "history-trips-retry", "history-server-trip-"},
+            {"speeding", HistoryPanelType::Speeding, "history-report", "history-report-retry-button",
+             "history-speeding-summary"},
+            {"driver behaviour", HistoryPanelType::DriverBehaviour, "history-report", "history-report-retry-button",
+             "history-driver-summary"},
+        };
+        for (const auto& v : views) {
+            const auto row = [&](const char* fault, int status, const QString& shown, const QString& retry) {
+                QTest::addRow("%s, %s", v.name, fault)
+                    << int(v.panel) << QString::fromLatin1(v.view) << status << shown << retry << QString::fromLatin1(v.ready);
+            };
+            row("failing", 500, failed, QString::fromLatin1(v.retry));
+            row("refused", 403, refused, QString::fromLatin1(v.retry));
+            row("out of date", 404, outOfDate, QString::fromLatin1(v.retry));
+            // A section the platform cannot make: its sentence, or the report's own, and no retry.
+            row("unavailable", 0,
+                v.panel == HistoryPanelType::Speeding ? QStringLiteral("This report is unavailable for the selected asset or range.")
+                                                      : QStringLiteral("Not assessed for this tracker."),
+                QString());
+        }
+    }
+
+    void anAnalysisViewShowsItsFailureAndRetries()
+    {
+        QFETCH(int, panelType);
+        QFETCH(QString, view);
+        QFETCH(int, status);
+        QFETCH(QString, shown);
+        QFETCH(QString, retry);
+        QFETCH(QString, ready);
+        const auto panel = HistoryPanelType(panelType);
+        const char* section = panel == HistoryPanelType::Trips        ? "trips"
+                              : panel == HistoryPanelType::Speeding ? "speeding"
+                                                                    : "driver_behaviour";
+        // No context, so the speeding view asks once (a default limit would make it ask again).
+        m_sim->control().failEndpoint(contextPath, 404);
+        if (status != 0) {
+            m_sim->control().failEndpoint(analysisPath, status, 20);
+        } else {
+            Json reply{{section, {{"state", "unavailable"}}}};
+            if (panel != HistoryPanelType::Speeding)
+                reply[section]["message"] = "Not assessed for this tracker.";
+            m_sim->control().answerRaw(analysisPath, rawJson(QByteArray::fromStdString(reply.dump())));
+        }
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), panel));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QQuickItem* item = waitForItem(harness, view);
+        QVERIFY(item);
+        QObject* state = item->property("panelState").value<QObject*>();
+        QVERIFY(state);
+        const auto items = [&] { return panelItems(*state).join(u'\n'); };
+        QVERIFY(waitUntil([&] { return screen.loaded() && !screen.analysisLoading() && items().contains(shown); }, 30000));
+        QVERIFY2(items().contains(u'=' + shown), qPrintable(items()));
+        QVERIFY2(!items().contains(ready), qPrintable(items()));
+        QVERIFY(!screen.sessionExpired());
+        QVERIFY(!screen.pollArmed());
+        // The sentence shows once on the screen, in the view.
+        int drawn = 0;
+        for (QQuickItem* each : drawnItems(harness.window()->contentItem()))
+            if (each->isVisible() && each->property("text").toString() == shown)
+                ++drawn;
+        QCOMPARE(drawn, 1);
+        if (retry.isEmpty()) {
+            QVERIFY(!items().contains(QStringLiteral("-retry=")));
+            QVERIFY(!items().contains(QStringLiteral("-refresh=")));
+            return;
+        }
+        QVERIFY(!items().contains(QStringLiteral("history-report-refresh")));
+
+        // The platform is back: the view's own retry asks again and the section shows.
+        m_sim->control().clearFaults();
+        const int asked = m_sim->control().requestCount(analysisPath);
+        QVERIFY(tap(harness, retry));
+        QVERIFY(waitUntil([&] { return m_sim->control().requestCount(analysisPath) == asked + 1; }, 30000));
+        QVERIFY2(waitUntil([&] { return !screen.analysisLoading() && items().contains(ready); }, 30000),
+                 qPrintable(items()));
+        QVERIFY(!items().contains(shown));
+        QVERIFY(screen.analysisErrorText().isEmpty());
     }
 
     void theRailAndTheTripsInTheDarkTheme()
