@@ -165,6 +165,10 @@ bool tap(QmlHarness& harness, const QString& name)
     // Laid out first: a popup's rows and grids place their children when the frame is made.
     if (!harness.waitForFrame())
         return false;
+    // A list rebuilt meanwhile has replaced its rows.
+    item = harness.findInWindow(name);
+    if (!item || !item->isVisible())
+        return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
     return true;
@@ -1749,6 +1753,68 @@ private slots:
         settlePostedWork();
         QCOMPARE(m_sim->control().requestCount(reverseLookups), before);
         QVERIFY(content->addresses().isEmpty());
+    }
+
+    // A refused lookup ends the lookups of the view that met it, not the other's: each view meets
+    // the refusal with a request of its own, and the sign-in stands throughout.
+    void aRefusedLookupEndsOnlyItsOwnViewsLookups()
+    {
+        m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(QStringLiteral("...ssssss..."))), 5);
+        m_sim->control().failEndpoint(analysisPath, 500, 20);
+        const QString mapPage = QStringLiteral("/map/");
+        m_sim->control().failEndpoint(mapPage, 403, 40);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::Trips));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        // The summaries have failed, so the calculated trips stay listed.
+        QVERIFY(waitUntil([&] { return !screen.analysisLoading() && !screen.analysisErrorText().isEmpty(); }, 30000));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-trips")));
+        auto* panels = harness.root()->findChild<HistoryAnalysisPanels*>();
+        auto* content = harness.root()->findChild<HistoryTripsStopsContent*>();
+        QVERIFY(panels && content);
+        const HistoryTripAddressLookups& trips = panels->tripLookups();
+        QString identity;
+        for (const QVariant& item : panels->trips()->items())
+            if (identity.isEmpty() && item.toMap().value(QStringLiteral("kind")) == QStringLiteral("trip"))
+                identity = item.toMap().value(QStringLiteral("identity")).toString();
+        QVERIFY(!identity.isEmpty());
+
+        // The trips view's timeline meets the refusal.
+        QVERIFY(trips.active());
+        int pages = m_sim->control().requestCount(mapPage);
+        QVERIFY(tap(harness, identity));
+        QVERIFY(waitUntil([&] { return trips.denied(); }, 20000));
+        QVERIFY(m_sim->control().requestCount(mapPage) > pages);
+        QVERIFY(!trips.active());
+        QVERIFY(!screen.sessionExpired());
+
+        // The trips-and-stops view still looks up, and meets the refusal itself.
+        QVERIFY(tap(harness, QStringLiteral("history-tab-tripsAndStops")));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-trips-stops")));
+        QVERIFY(content->lookupsActive());
+        pages = m_sim->control().requestCount(mapPage);
+        const auto [stopRow, stopKey] = shownRow(*content->panel(), QStringLiteral("stop"));
+        QVERIFY(stopRow >= 0);
+        QVERIFY(tap(harness, stopKey + QStringLiteral("-toggle")));
+        QVERIFY(waitUntil([&] { return content->lookupsDenied(); }, 20000));
+        QVERIFY(m_sim->control().requestCount(mapPage) > pages);
+        QVERIFY(!screen.sessionExpired());
+
+        // Chosen again, the trips view starts afresh: its open timeline looks up once more and is
+        // refused again. The report's refusal stands for the screen's life.
+        bool resumed = false;
+        const QMetaObject::Connection watch = connect(&trips, &HistoryTripAddressLookups::lookupsChanged, this,
+                                                      [&] { resumed = resumed || trips.active(); });
+        QVERIFY(tap(harness, QStringLiteral("history-tab-trips")));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-trips")));
+        const bool refusedAgain = waitUntil([&] { return resumed && trips.denied(); }, 20000);
+        disconnect(watch);
+        QVERIFY(refusedAgain);
+        QVERIFY(content->lookupsDenied());
+        QVERIFY(!content->lookupsActive());
+        QVERIFY(!screen.sessionExpired());
     }
 
     // The trips view's timeline places go through the same lookups as the trips-and-stops view.

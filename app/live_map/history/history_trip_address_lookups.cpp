@@ -33,6 +33,10 @@ void HistoryTripAddressLookups::setScreen(AssetHistoryScreenState* screen)
 
 void HistoryTripAddressLookups::sync()
 {
+    // The trips view's refusal is its own state, gone once another view is chosen; the
+    // trips-and-stops report's lasts for the screen's life.
+    if (m_denied && m_panel == HistoryPanelType::Trips && m_screen && m_screen->panel() != m_panel)
+        m_denied = false;
     if (m_screen && m_screen->locationGeneration() != m_screenGeneration) {
         m_screenGeneration = m_screen->locationGeneration();
         clear();
@@ -116,7 +120,7 @@ QCoro::Task<> HistoryTripAddressLookups::lookUp(AssetActivityLocation location, 
             if (m_screen)
                 m_screen->reportAuthExpired();
         } else if (failure->statusCode() == 403) {
-            // Refused once: no more lookups while this screen lives.
+            // Refused once: no more lookups of this view (see sync for how long).
             m_denied = true;
             clear();
             emit lookupsChanged();

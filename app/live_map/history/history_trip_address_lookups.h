@@ -61,8 +61,9 @@ class HistoryTripLocationRepository;
 
 /// The address lookups of one history view's trip and stop places: each place once per
 /// generation, only while the view is chosen and the screen in the foreground and signed in,
-/// through a repository made on the first lookup. A refusal (403) ends them for the screen's
-/// life; another location generation of the screen drops the repository and the addresses.
+/// through a repository made on the first lookup. A refusal (403) ends this view's lookups only:
+/// the trips-and-stops report's for the screen's life, the trips view's while it stays chosen.
+/// Another location generation of the screen drops the repository and the addresses.
 class HistoryTripAddressLookups : public QObject
 {
     Q_OBJECT
