@@ -1381,6 +1381,88 @@ private slots:
         QCOMPARE(&*link->overlay(), built);
     }
 
+    // The report's switch leaves only the route and the stretches on the map, fitted to the
+    // stretches with the replay paused; another view, an applied limit or a reload turn it off.
+    void speedingOnlyLeavesTheRouteAndTheStretches_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("switched back") << "toggle";
+        QTest::newRow("another view") << "view";
+        QTest::newRow("a limit applied") << "limit";
+        QTest::newRow("a reload") << "reload";
+    }
+
+    void speedingOnlyLeavesTheRouteAndTheStretches()
+    {
+        QFETCH(QString, leave);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(
+            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Speeding, f.h.today().addDays(-1)));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000));
+        auto* map = harness.root()->findChild<HistoryMapLink*>();
+        auto* link = harness.root()->findChild<HistoryReplayLink*>();
+        QVERIFY(map && link);
+        QVERIFY(waitUntil([&] { return map->stretchLineCount() > 0 && link->replay()->controller(); }, 30000));
+        screen.setAllMarkers(true);
+        QVERIFY(map->pointCount() > 0);
+        const int lines = map->lineCount();
+        const int stretches = map->stretchLineCount();
+        const QString toggle = QStringLiteral("history-speeding-only-toggle");
+        QObject* report = waitForItem(harness, QStringLiteral("history-report"))->property("panelState").value<QObject*>();
+        QVERIFY(report);
+        const auto label = [&] {
+            for (const QVariant& item : report->property("items").toList())
+                if (item.toMap().value("key").toString() == toggle)
+                    return item.toMap().value("text").toString();
+            return QString();
+        };
+        QCOMPARE(label(), QStringLiteral("Show only speeding"));
+        // A record selected, so the inspector shows until speeding only hides it.
+        link->replay()->select(0);
+        QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+        link->replay()->controller()->play();
+        QVERIFY(link->replay()->controller()->isPlaying());
+        QList<HistoryMapFit> fits;
+        const QMetaObject::Connection fitted = connect(link->replay(), &HistoryScreenReplay::fitRequested, this,
+                                                       [&](const HistoryMapFit& fit) { fits.append(fit); });
+
+        QVERIFY(tap(harness, toggle + QStringLiteral("-button")));
+        const bool on = waitUntil([&] { return map->onlySpeeding(); });
+        disconnect(fitted);
+        QVERIFY(on);
+        QVERIFY(screen.speedingOnly());
+        QVERIFY(!link->replay()->controller()->isPlaying());
+        QCOMPARE(map->pointCount(), 0);
+        QCOMPARE(map->lineCount(), lines);
+        QCOMPARE(map->stretchLineCount(), stretches);
+        QVERIFY(gone(harness, QStringLiteral("history-route-inspector")));
+        QCOMPARE(label(), QStringLiteral("Show everything"));
+        // Fitted to the stretches' points.
+        QCOMPARE(fits.size(), 1);
+        qsizetype stretchPoints = 0;
+        for (const HistorySpeedingStretch& s : map->overlay()->stretches())
+            stretchPoints += s.points.size();
+        QCOMPARE(fits.first().points.size(), stretchPoints);
+
+        if (leave == u"toggle") {
+            QVERIFY(tap(harness, toggle + QStringLiteral("-button")));
+        } else if (leave == u"view") {
+            QVERIFY(tap(harness, QStringLiteral("history-tab-gauges")));
+            QVERIFY(tap(harness, QStringLiteral("history-tab-speeding")));
+        } else if (leave == u"limit") {
+            screen.editSpeedLimit(QStringLiteral("90"));
+            QVERIFY(screen.applySpeedLimit());
+        } else {
+            screen.reload();
+        }
+        QVERIFY(waitUntil([&] { return !screen.speedingOnly() && !screen.loading(); }, 30000));
+        QVERIFY(waitUntil([&] { return !map->onlySpeeding() && map->pointCount() > 0; }, 30000));
+        QVERIFY(waitUntil([&] { return !screen.analysisLoading() && label() == u"Show only speeding"; }, 30000));
+    }
+
     void theDataPointShowsTrackerFieldsAsText()
     {
         // A record whose texts hold markup: the fields show it literally and nothing is fetched.

@@ -58,7 +58,10 @@ HistoryAnalysisPanels::HistoryAnalysisPanels(QObject* parent)
             if (const HistorySpeedingOverlay* o = overlay(); r && o)
                 r->showSpeedingStretch(*o, stretch);
         },
-        {},
+        [this] {
+            if (HistoryScreenReplay* r = replay())
+                r->toggleSpeedingOnly(overlay());
+        },
     };
     m_speeding->setCallbacks(report);
     m_driverBehaviour->setCallbacks(report);
@@ -141,10 +144,12 @@ void HistoryAnalysisPanels::sync()
     case HistoryPanelType::Speeding:
     case HistoryPanelType::DriverBehaviour: {
         const bool speeding = m_screen->panel() == HistoryPanelType::Speeding;
+        const HistorySpeedingOverlay* o = overlay();
+        const bool onlySpeeding = m_screen->speedingOnly() && o && !o->stretches().isEmpty();
         (speeding ? m_speeding : m_driverBehaviour)
             ->setInputs({speeding ? HistoryReportType::speeding : HistoryReportType::driverBehaviour, history,
-                         m_screen->analysis(), m_screen->analysisLoading(), m_screen->analysisErrorText(), false,
-                         m_screen->zone()});
+                         m_screen->analysis(), m_screen->analysisLoading(), m_screen->analysisErrorText(),
+                         onlySpeeding, m_screen->zone()});
         break;
     }
     case HistoryPanelType::CanbusLogs:
