@@ -13,6 +13,7 @@
 #include "live_map/history/history_trips_stops_content.h"
 #include "live_map/history/history_report_panel.h"
 #include "live_map/history/history_trips_panel.h"
+#include "live_map/history/history_asset_details_panel.h"
 #include "live_map/history/history_analysis_panels.h"
 #include "live_map/history/history_trip_address_lookups.h"
 #include "live_map/activity/asset_activity_locations.h"
@@ -1461,6 +1462,101 @@ private slots:
         QVERIFY(waitUntil([&] { return !screen.speedingOnly() && !screen.loading(); }, 30000));
         QVERIFY(waitUntil([&] { return !map->onlySpeeding() && map->pointCount() > 0; }, 30000));
         QVERIFY(waitUntil([&] { return !screen.analysisLoading() && label() == u"Show only speeding"; }, 30000));
+    }
+
+    void theAssetDetailsDescribeTheAssetAndItsHistory_data()
+    {
+        QTest::addColumn<QByteArray>("asset");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QStringList>("assetRows");
+        QTest::addColumn<QStringList>("historyRows");
+        QTest::newRow("described") << QByteArray(R"({"reference":" T7 ","name":"Truck 7","serial_number":"SN-1",)"
+                                                 R"("vin":12345,"make":"  ","model":"<b>Hilux</b>","imei":"3567",)"
+                                                 R"("site_name":"Depot","client_name":"Acme","manufacturer":null})")
+                                   << QStringLiteral("..")
+                                   << QStringList{"Reference=T7", "Name=Truck 7", "Serial number=SN-1", "Model=<b>Hilux</b>",
+                                                  "VIN=12345", "Tracker IMEI=3567", "Site=Depot", "Client=Acme"}
+                                   << QStringList{"Records=2", "Trips=1", "From=01/05/2024 10:00:00",
+                                                  "To=01/05/2024 10:01:00"};
+        QTest::newRow("unnamed, one record") << QByteArray(R"({"reference":"","name":"","registration_number":"ABC 123"})")
+                                             << QStringLiteral(".")
+                                             << QStringList{"Registration number=ABC 123"}
+                                             << QStringList{"Records=1", "Trips=1", "From=01/05/2024 10:00:00",
+                                                            "To=01/05/2024 10:00:00"};
+        QTest::newRow("no records") << QByteArray("{}") << QString() << QStringList()
+                                    << QStringList{"Records=0", "Trips=0"};
+    }
+
+    void theAssetDetailsDescribeTheAssetAndItsHistory()
+    {
+        QFETCH(QByteArray, asset);
+        QFETCH(QString, layout);
+        QFETCH(QStringList, assetRows);
+        QFETCH(QStringList, historyRows);
+        m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(layout)));
+        HistoryHarness h(*m_sim);
+        h.screen.assetData = decodeJson(asset);
+        h.screen.initialPanel = HistoryPanelType::AssetDetails;
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(h.state->history());
+        HistoryAssetDetailsPanel panel;
+        panel.setScreen(h.state.get());
+        const auto rows = [](const QVariantList& list) {
+            QStringList out;
+            for (const QVariant& row : list)
+                out.append(row.toMap().value("label").toString() + u'=' + row.toMap().value("value").toString());
+            return out;
+        };
+        QCOMPARE(rows(panel.assetRows()), assetRows);
+        QCOMPARE(rows(panel.historyRows()), historyRows);
+        QVERIFY(!panel.hasRecord());
+        QVERIFY(panel.locationRows().isEmpty());
+        if (layout.isEmpty())
+            return;
+        // A selected record adds where it was, and follows the selection.
+        QSignalSpy changed(&panel, &HistoryAssetDetailsPanel::changed);
+        h.state->selectRecord(0);
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(panel.hasRecord());
+        const QStringList location = rows(panel.locationRows());
+        QVERIFY2(location.startsWith(QStringLiteral("Recorded=01/05/2024 10:00:00")), qPrintable(location.join(u'|')));
+        QVERIFY2(location.contains(QStringLiteral("Coordinates=-27.50000, 153.00000")), qPrintable(location.join(u'|')));
+    }
+
+    // The view over the screen: its headings, the asset's platform texts as plain text, and the
+    // selected location once a record is selected.
+    void theAssetDetailsViewShowsPlatformTextAsText()
+    {
+        m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(QStringLiteral("..."))));
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::AssetDetails));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QQuickItem* view = waitForItem(harness, QStringLiteral("history-asset-details"));
+        QVERIFY(view);
+        QVERIFY(waitForItem(harness, QStringLiteral("history-asset-details-select")));
+        QVERIFY(gone(harness, QStringLiteral("history-asset-details-location")));
+        const auto texts = [&] {
+            QStringList out;
+            for (QQuickItem* item : drawnItems(view))
+                if (item->isVisible() && (item->inherits("QQuickText") || item->inherits("QQuickTextEdit"))) {
+                    if (item->property("textFormat").toInt() != int(Qt::PlainText))
+                        return QStringList{QStringLiteral("not plain: ") + item->property("text").toString()};
+                    out.append(item->property("text").toString());
+                }
+            return out;
+        };
+        QVERIFY2(texts().contains(QStringLiteral("Selected history")), qPrintable(texts().join(u'|')));
+        QVERIFY(texts().contains(QStringLiteral("3")));
+        screen.selectRecord(1);
+        QVERIFY(waitForItem(harness, QStringLiteral("history-asset-details-location")));
+        QVERIFY(gone(harness, QStringLiteral("history-asset-details-select")));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY2(texts().contains(QStringLiteral("Selected location")), qPrintable(texts().join(u'|')));
+        QVERIFY2(texts().contains(QStringLiteral("01/05/2024 10:01:00")), qPrintable(texts().join(u'|')));
+        harness.saveScreenshot(QStringLiteral("history-asset-details"));
     }
 
     void theDataPointShowsTrackerFieldsAsText()

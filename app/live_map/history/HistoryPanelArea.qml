@@ -198,6 +198,13 @@ Item {
     }
     Loader {
         anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
+        active: area.screen.loaded && area.screen.panelName === "assetDetails"
+        sourceComponent: HistoryAssetDetailsView {
+            screen: area.screen
+        }
+    }
+    Loader {
+        anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
         active: area.screen.loaded && area.screen.panelName === "dataPoint"
         sourceComponent: HistoryDataPointView {
             screen: area.screen
