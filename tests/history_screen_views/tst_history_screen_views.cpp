@@ -2102,7 +2102,9 @@ private slots:
         QCOMPARE(asked, stale + places);
         for (const QString& address : lookups.addresses())
             QVERIFY2(timelineLines().contains(address), qPrintable(address));
-        QVERIFY(waitForItem(harness, QStringLiteral("history-trips-attribution")));
+        QQuickItem* attribution = waitForItem(harness, QStringLiteral("history-trips-attribution"));
+        QVERIFY(attribution);
+        QCOMPARE(attribution->property("text").toString(), QStringLiteral("Addresses © Mapbox"));
         QVERIFY(tap(harness, identity));
         QVERIFY(tap(harness, identity));
         QVERIFY(harness.waitForFrame());
