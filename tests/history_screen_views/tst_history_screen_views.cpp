@@ -1995,6 +1995,79 @@ private slots:
         QVERIFY(!screen.sessionExpired());
     }
 
+    // The trips view asks for its section again: the addresses found stay when only counts or
+    // messages changed, and the lookups start over when a trip's ends moved.
+    void aRefreshedTripsSectionKeepsOrRestartsTheLookups_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another total and message") << "total" << true;
+        QTest::newRow("an end moved") << "end" << false;
+    }
+
+    void aRefreshedTripsSectionKeepsOrRestartsTheLookups()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        const Json summary{{"id", 1},           {"type", "ignition"},     {"start", "2024-05-01T00:00:00Z"},
+                           {"end", "2024-05-01T00:02:00Z"}, {"start_lat", -27.5}, {"start_lon", 153.0},
+                           {"end_lat", -27.5},  {"end_lon", 153.01}};
+        Json changed = summary;
+        if (change == u"end")
+            changed["end_lon"] = 153.02;
+        const auto reply = [](const Json& item, Json extra) {
+            Json trips{{"state", "ready"}, {"items", Json::array({item})}};
+            trips.update(extra);
+            return rawJson(QByteArray::fromStdString(Json{{"trips", trips}}.dump()));
+        };
+        m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(QStringLiteral("..."))));
+        m_sim->control().answerRaw(analysisPath, reply(summary, Json::object()));
+        HistoryHarness h(*m_sim);
+        h.screen.initialDay = QDate(2024, 5, 1);
+        h.screen.initialPanel = HistoryPanelType::Trips;
+        h.start();
+        QVERIFY(h.settled());
+        HistoryAnalysisPanels panels;
+        panels.setScreen(h.state.get());
+        HistoryTripsPanelState& trips = *panels.trips();
+        const HistoryTripAddressLookups& lookups = panels.tripLookups();
+        QVERIFY(lookups.active());
+        QString key;
+        QString identity;
+        for (const QVariant& item : trips.items())
+            if (item.toMap().value(QStringLiteral("kind")) == QStringLiteral("trip")) {
+                key = item.toMap().value(QStringLiteral("key")).toString();
+                identity = item.toMap().value(QStringLiteral("identity")).toString();
+            }
+        QVERIFY(!key.isEmpty());
+        trips.toggleTimeline(identity);
+        trips.itemShown(key);
+        // The lookups go one at a time, spaced on the client's clock.
+        const auto found = [&](int count) {
+            return waitUntil([&] {
+                const qint64 next = h.client.clock.msUntilNextTimer();
+                if (next > 0 && next <= 125)
+                    h.client.clock.advance(std::chrono::milliseconds(next));
+                return lookups.addresses().size() == count;
+            }, 30000);
+        };
+        QVERIFY(found(2));
+        const int generation = lookups.generation();
+        const int asked = m_sim->control().requestCount(reverseLookups);
+
+        m_sim->control().answerRaw(analysisPath, reply(changed, Json{{"total_items", 4}, {"message", "Refreshed"}}));
+        h.state->selectPanel(HistoryPanelType::Trips);
+        QVERIFY(h.settled());
+        QCOMPARE(lookups.generation() == generation, kept);
+        QCOMPARE(lookups.addresses().size(), kept ? 2 : 0);
+        if (kept)
+            return;
+        // Started over: the shown card asks for its places again, the moved end included.
+        trips.itemShown(key);
+        QVERIFY(found(2));
+        QVERIFY(m_sim->control().requestCount(reverseLookups) > asked);
+    }
+
     // The trips view's timeline places go through the same lookups as the trips-and-stops view.
     void theTripsViewLooksUpOnlyItsShownPlaces_data()
     {

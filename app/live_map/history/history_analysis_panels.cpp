@@ -137,10 +137,20 @@ void HistoryAnalysisPanels::sync()
         return;
     const AssetHistory& history = *m_screen->history();
     switch (m_screen->panel()) {
-    case HistoryPanelType::Trips:
+    case HistoryPanelType::Trips: {
+        // A refreshed analysis that moves a trip's ends, addresses or coordinates starts the
+        // lookups over; one that changes only counts or messages keeps what was found.
+        std::string signature = history_panels::tripLocationSignature(m_screen->analysis());
+        const bool sameHistory = m_tripsHistory && m_tripsHistory->sameAs(history);
+        if (sameHistory && signature != m_tripsSignature)
+            m_tripLookups->restart();
+        if (!sameHistory)
+            m_tripsHistory = history;
+        m_tripsSignature = std::move(signature);
         m_trips->setInputs({history, m_screen->window(), m_screen->analysis(), m_screen->analysisLoading(),
                             m_screen->analysisErrorText(), m_screen->selectedRecord(), m_screen->zone()});
         break;
+    }
     case HistoryPanelType::Speeding:
     case HistoryPanelType::DriverBehaviour: {
         const bool speeding = m_screen->panel() == HistoryPanelType::Speeding;

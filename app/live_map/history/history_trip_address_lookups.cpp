@@ -64,6 +64,12 @@ void HistoryTripAddressLookups::clear()
     }
 }
 
+void HistoryTripAddressLookups::restart()
+{
+    clear();
+    emit lookupsChanged();
+}
+
 void HistoryTripAddressLookups::resolve(const AssetActivityLocation& location)
 {
     if (!active() || !location.hasPosition() || !location.address.value_or(QString()).trimmed().isEmpty())

@@ -82,6 +82,8 @@ public:
     /// Looked-up addresses by `historyTripsStopsLocationKey`.
     const QHash<QString, QString>& addresses() const { return m_addresses; }
 
+    /// Drops the repository and the addresses found: the places they answered may have changed.
+    void restart();
     /// Looks up a place that has a position and no recorded address, unless known or asked.
     void resolve(const AssetActivityLocation& location);
 

@@ -6,6 +6,9 @@
 #include "live_map/history/history_trip_metrics.h"
 #include "live_map/history/history_trips_stops_report.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace vantorel {
 
 namespace hp = history_panels;
@@ -20,6 +23,33 @@ Json tripsSection(const Json& analysis)
     if (trips != analysis.end() && trips->is_object())
         return *trips;
     return analysis.contains("state") ? analysis : Json::object();
+}
+
+std::string tripLocationSignature(const Json& analysis)
+{
+    // Unlike the section shown, the analysis itself counts here even without a "state".
+    const Json empty = Json::object();
+    const auto trips = analysis.is_object() ? analysis.find("trips") : analysis.end();
+    const Json& section = analysis.is_object() && trips != analysis.end() && trips->is_object() ? *trips
+                          : analysis.is_object()                                             ? analysis
+                                                                                             : empty;
+    static constexpr const char* keys[] = {"id",          "type",      "start",     "end",     "start_address",
+                                           "end_address", "start_lat", "start_lon", "end_lat", "end_lon"};
+    std::vector<std::string> summaries;
+    if (const auto items = section.find("items"); items != section.end() && items->is_array())
+        for (const Json& summary : *items) {
+            if (!summary.is_object())
+                continue;
+            Json values = Json::array();
+            for (const char* key : keys) {
+                const auto value = summary.find(key);
+                values.push_back(value == summary.end() ? Json() : *value);
+            }
+            summaries.push_back(values.dump());
+        }
+    std::sort(summaries.begin(), summaries.end());
+    const auto state = section.find("state");
+    return Json::array({state == section.end() ? Json() : *state, summaries}).dump();
 }
 
 QString stopDuration(HistoryTimeUs durationUs)

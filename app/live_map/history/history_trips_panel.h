@@ -23,6 +23,9 @@ namespace history_panels {
 /// The "trips" section a trips list reads: the analysis's "trips" object, else the analysis
 /// itself when it has a "state", else an empty object.
 Json tripsSection(const Json& analysis);
+/// What decides the trips' addresses in an analysis: its trips section's state and, sorted, each
+/// summary's id, type, start, end, addresses and coordinates. Lookups start over when it changes.
+std::string tripLocationSignature(const Json& analysis);
 /// The text of a stop part's duration: as duration(), whole minutes without " 0s".
 QString stopDuration(HistoryTimeUs durationUs);
 /// "server-trip-" and the summary's id, type, start and end joined by "-".
