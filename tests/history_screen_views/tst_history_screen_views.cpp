@@ -2116,6 +2116,7 @@ private slots:
             return waitUntil([&] {
                 spaceLookups();
                 return !timelineLines().isEmpty() && !timelineLines().contains(QStringLiteral("Address unavailable"))
+                    && !timelineLines().contains(QStringLiteral("Loading address…"))
                     && m_sim->control().answeredCount(reverseLookups) == m_sim->control().requestCount(reverseLookups);
             }, 30000);
         };

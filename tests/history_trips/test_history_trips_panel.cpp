@@ -524,8 +524,16 @@ private slots:
         panel.setLookups(true, 3);
         panel.itemShown(stop);
         QCOMPARE(asked, 3);
+        // Without an address yet: waiting while lookups run, unavailable once its lookup ended
+        // without one or lookups stopped.
+        const auto line = [&] { return item(panel, stop).value("lines").toString().split(u'\n').at(1); };
         panel.setResolvedAddresses({});
-        QCOMPARE(item(panel, stop).value("lines").toString().split(u'\n').at(1), QStringLiteral("Address unavailable"));
+        QCOMPARE(line(), QStringLiteral("Loading address…"));
+        panel.setResolvedAddresses({}, {key});
+        QCOMPARE(line(), QStringLiteral("Address unavailable"));
+        panel.setResolvedAddresses({});
+        panel.setLookups(false, 3);
+        QCOMPARE(line(), QStringLiteral("Address unavailable"));
     }
 
     void timelinesAreMadeOncePerHistoryAndSection()

@@ -39,7 +39,7 @@ HistoryAnalysisPanels::HistoryAnalysisPanels(QObject* parent)
         [this](const AssetActivityLocation& location) { m_tripLookups->resolve(location); },
     });
     connect(m_tripLookups, &HistoryTripAddressLookups::addressesChanged, this,
-            [this] { m_trips->setResolvedAddresses(m_tripLookups->addresses()); });
+            [this] { m_trips->setResolvedAddresses(m_tripLookups->addresses(), m_tripLookups->unresolved()); });
     connect(m_tripLookups, &HistoryTripAddressLookups::lookupsChanged, this,
             [this] { m_trips->setLookups(m_tripLookups->active(), m_tripLookups->generation()); });
     const HistoryReportPanelState::Callbacks report{

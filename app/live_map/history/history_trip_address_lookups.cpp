@@ -58,8 +58,9 @@ void HistoryTripAddressLookups::clear()
         m_repository.reset();
     }
     m_requests.clear();
-    if (!m_addresses.isEmpty()) {
+    if (!m_addresses.isEmpty() || !m_unresolved.isEmpty()) {
         m_addresses.clear();
+        m_unresolved.clear();
         emit addressesChanged();
     }
 }
@@ -110,13 +111,14 @@ QCoro::Task<> HistoryTripAddressLookups::lookUp(AssetActivityLocation location, 
     const std::shared_ptr<bool> alive = m_alive;
     std::optional<QString> address;
     std::optional<LiveMapException> failure;
+    bool failed = false;
     try {
         auto resolving = m_repository->resolve(std::move(location));
         address = co_await resolving;
     } catch (const LiveMapException& error) {
         failure = error;
     } catch (...) {
-        co_return;
+        failed = true;
     }
     // A lookup of an earlier generation, or one finishing after the view went, is dropped.
     if (!*alive || generation != m_generation || !active())
@@ -130,12 +132,15 @@ QCoro::Task<> HistoryTripAddressLookups::lookUp(AssetActivityLocation location, 
             m_denied = true;
             clear();
             emit lookupsChanged();
+            co_return;
         }
-        co_return;
     }
     const QString trimmed = address.value_or(QString()).trimmed();
-    if (trimmed.isEmpty())
+    if (failure || failed || trimmed.isEmpty()) {
+        m_unresolved.insert(key);
+        emit addressesChanged();
         co_return;
+    }
     m_addresses.insert(key, trimmed);
     emit addressesChanged();
 }

@@ -81,6 +81,8 @@ public:
     int generation() const { return m_generation; }
     /// Looked-up addresses by `historyTripsStopsLocationKey`.
     const QHash<QString, QString>& addresses() const { return m_addresses; }
+    /// Places whose lookup ended without an address.
+    const QSet<QString>& unresolved() const { return m_unresolved; }
 
     /// Drops the repository and the addresses found: the places they answered may have changed.
     void restart();
@@ -100,6 +102,7 @@ private:
     QPointer<AssetHistoryScreenState> m_screen;
     QHash<QString, QString> m_addresses;
     QSet<QString> m_requests;
+    QSet<QString> m_unresolved;
     int m_generation = 0;
     quint64 m_screenGeneration = 0;
     bool m_denied = false;

@@ -139,20 +139,25 @@ void HistoryTripsPanelState::setInputs(Inputs inputs)
     rebuild();
 }
 
-void HistoryTripsPanelState::setResolvedAddresses(QHash<QString, QString> addresses)
+void HistoryTripsPanelState::setResolvedAddresses(QHash<QString, QString> addresses, QSet<QString> unresolved)
 {
-    if (addresses == m_addresses)
+    if (addresses == m_addresses && unresolved == m_unresolved)
         return;
     m_addresses = std::move(addresses);
+    m_unresolved = std::move(unresolved);
     if (m_timeline)
         rebuild();
 }
 
 void HistoryTripsPanelState::setLookups(bool resolveLocations, int generation)
 {
-    const bool resumed = resolveLocations && (!m_requests.active() || generation != m_lookupGeneration);
+    const bool wasActive = m_requests.active();
+    const bool resumed = resolveLocations && (!wasActive || generation != m_lookupGeneration);
     m_requests.setLookups(resolveLocations, generation);
     m_lookupGeneration = generation;
+    // The lines waiting for an address read otherwise once lookups stop or start.
+    if (wasActive != resolveLocations && m_timeline)
+        rebuild();
     if (resumed)
         emit lookupsChanged();
 }
@@ -170,8 +175,10 @@ QString HistoryTripsPanelState::addressLine(const QString& owner, const AssetAct
         return *recorded;
     m_places[owner].append(place);
     if (place.hasPosition())
-        if (const auto found = m_addresses.constFind(historyTripsStopsLocationKey(place)); found != m_addresses.cend())
-            return *found;
+        if (const QString key = historyTripsStopsLocationKey(place); m_addresses.contains(key))
+            return m_addresses.value(key);
+        else if (m_requests.active() && !m_unresolved.contains(key))
+            return QStringLiteral("Loading address…");
     return QStringLiteral("Address unavailable");
 }
 
