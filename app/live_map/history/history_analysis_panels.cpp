@@ -140,13 +140,16 @@ void HistoryAnalysisPanels::sync()
     case HistoryPanelType::Trips: {
         // A refreshed analysis that moves a trip's ends, addresses or coordinates starts the
         // lookups over; one that changes only counts or messages keeps what was found.
-        std::string signature = history_panels::tripLocationSignature(m_screen->analysis());
+        // The signature is worked out only when the analysis changed, not on every screen change.
         const bool sameHistory = m_tripsHistory && m_tripsHistory->sameAs(history);
-        if (sameHistory && signature != m_tripsSignature)
-            m_tripLookups->restart();
-        if (!sameHistory)
+        if (!sameHistory || m_screen->analysis() != m_tripsAnalysis) {
+            std::string signature = history_panels::tripLocationSignature(m_screen->analysis());
+            if (sameHistory && signature != m_tripsSignature)
+                m_tripLookups->restart();
             m_tripsHistory = history;
-        m_tripsSignature = std::move(signature);
+            m_tripsAnalysis = m_screen->analysis();
+            m_tripsSignature = std::move(signature);
+        }
         m_trips->setInputs({history, m_screen->window(), m_screen->analysis(), m_screen->analysisLoading(),
                             m_screen->analysisErrorText(), m_screen->selectedRecord(), m_screen->zone()});
         break;

@@ -73,6 +73,7 @@ private:
     std::optional<AssetHistory> m_canHistory;
     // The trips' addresses last looked up for: this history and this location signature.
     std::optional<AssetHistory> m_tripsHistory;
+    Json m_tripsAnalysis;
     std::string m_tripsSignature;
 };
 
