@@ -137,6 +137,35 @@ struct ReplayScreen
     }
 };
 
+/// "Truck 7"'s yesterday, a whole working day with its speeding, in the speeding view.
+struct SpeedingScreen
+{
+    WorkspaceFixture f;
+    NativeHistoryWorkspace workspace;
+    QmlHarness harness;
+    HistoryMapLink* map = nullptr;
+    HistoryReplayLink* link = nullptr;
+
+    explicit SpeedingScreen(SimulatorFixture& sim)
+        : f(sim)
+        , workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::Speeding, f.h.today().addDays(-1)))
+        , harness(QSize(1280, 800))
+    { }
+
+    /// Loads the screen and waits for its section and a replay over the history.
+    bool load()
+    {
+        if (!loadScreen(harness, workspace))
+            return false;
+        AssetHistoryScreenState& screen = *workspace.screen();
+        if (!waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000))
+            return false;
+        map = harness.root()->findChild<HistoryMapLink*>();
+        link = harness.root()->findChild<HistoryReplayLink*>();
+        return map && link && waitUntil([&] { return link->replay()->controller() != nullptr; }, 30000);
+    }
+};
+
 /// Every item drawn below `root`, through the visual tree (repeaters' items have no object parent).
 QList<QQuickItem*> drawnItems(QQuickItem* root)
 {
@@ -1396,17 +1425,13 @@ private slots:
     void speedingOnlyLeavesTheRouteAndTheStretches()
     {
         QFETCH(QString, leave);
-        WorkspaceFixture f(*m_sim);
-        NativeHistoryWorkspace workspace(
-            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Speeding, f.h.today().addDays(-1)));
-        QmlHarness harness(QSize(1280, 800));
-        QVERIFY(loadScreen(harness, workspace));
-        AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000));
-        auto* map = harness.root()->findChild<HistoryMapLink*>();
-        auto* link = harness.root()->findChild<HistoryReplayLink*>();
-        QVERIFY(map && link);
-        QVERIFY(waitUntil([&] { return map->stretchLineCount() > 0 && link->replay()->controller(); }, 30000));
+        SpeedingScreen s(*m_sim);
+        QVERIFY(s.load());
+        QmlHarness& harness = s.harness;
+        AssetHistoryScreenState& screen = *s.workspace.screen();
+        HistoryMapLink* map = s.map;
+        HistoryReplayLink* link = s.link;
+        QVERIFY(waitUntil([&] { return map->stretchLineCount() > 0; }, 30000));
         screen.setAllMarkers(true);
         QVERIFY(map->pointCount() > 0);
         const int lines = map->lineCount();
@@ -1462,6 +1487,28 @@ private slots:
         QVERIFY(waitUntil([&] { return !screen.speedingOnly() && !screen.loading(); }, 30000));
         QVERIFY(waitUntil([&] { return !map->onlySpeeding() && map->pointCount() > 0; }, 30000));
         QVERIFY(waitUntil([&] { return !screen.analysisLoading() && label() == u"Show only speeding"; }, 30000));
+    }
+
+    // A report without speeding stretches: the switch changes nothing and the replay plays on.
+    void speedingOnlyWithoutStretchesDoesNothing()
+    {
+        m_sim->control().failEndpoint(contextPath, 404);
+        m_sim->control().answerRaw(
+            analysisPath, rawJson(R"({"speeding":{"state":"ready","limit_kmh":100,"trips":[{"start":"x","end":"y"}]}})"));
+        SpeedingScreen s(*m_sim);
+        QVERIFY(s.load());
+        QmlHarness& harness = s.harness;
+        AssetHistoryScreenState& screen = *s.workspace.screen();
+        HistoryMapLink* map = s.map;
+        HistoryReplayLink* link = s.link;
+        QVERIFY(waitUntil([&] { return map->overlay().has_value(); }, 30000));
+        QVERIFY(map->overlay()->stretches().isEmpty());
+        link->replay()->controller()->play();
+        QVERIFY(tap(harness, QStringLiteral("history-speeding-only-toggle-button")));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!screen.speedingOnly());
+        QVERIFY(!map->onlySpeeding());
+        QVERIFY(link->replay()->controller()->isPlaying());
     }
 
     void theAssetDetailsDescribeTheAssetAndItsHistory_data()
