@@ -677,6 +677,8 @@ Rectangle {
         HistoryRouteRecordCard {
             inspector: inspectorState
             bookmarks: bookmarkFlow
+            // Speeding only leaves the route and its stretches alone on the map.
+            visible: inspectorState.shown && !mapLink.onlySpeeding
         }
         Rectangle {
             objectName: "history-tile-failure"

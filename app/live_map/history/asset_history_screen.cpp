@@ -227,6 +227,7 @@ void AssetHistoryScreenState::load(std::optional<QDate> day)
     m_loading = true;
     m_error.reset();
     m_history.reset();
+    m_speedingOnly = false;
     m_selectedRecord.reset();
     m_replayTime.reset();
     m_analysis = Json::object();
@@ -480,6 +481,8 @@ void AssetHistoryScreenState::selectPanel(HistoryPanelType panel)
         if (newView)
             clearReportLocations();
         m_panel = panel;
+        if (panel != HistoryPanelType::Speeding)
+            m_speedingOnly = false;
         if (leavesFullWidth)
             m_dataListExpanded = false;
         if (leavesGraph)
@@ -497,6 +500,7 @@ void AssetHistoryScreenState::showTappedRecord()
         return;
     clearReportLocations();
     m_panel = HistoryPanelType::DataPoint;
+    m_speedingOnly = false;
     m_dataListExpanded = false;
     emit changed();
     if (m_screen.onPanelChanged)
@@ -526,6 +530,14 @@ void AssetHistoryScreenState::setDataListShare(double share)
     if (!m_mounted || share == m_dataListShare)
         return;
     m_dataListShare = share;
+    emit changed();
+}
+
+void AssetHistoryScreenState::setSpeedingOnly(bool on)
+{
+    if (!m_mounted || on == m_speedingOnly)
+        return;
+    m_speedingOnly = on;
     emit changed();
 }
 
@@ -592,6 +604,7 @@ bool AssetHistoryScreenState::applySpeedLimit()
         return false;
     m_speedLimitEdited = true;
     m_defaultLimitKmh = limit;
+    m_speedingOnly = false;
     m_analysis.erase("speeding");
     emit changed();
     loadAnalysis();

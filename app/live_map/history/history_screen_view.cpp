@@ -277,8 +277,14 @@ void HistoryMapLink::draw()
     const Json& analysis = m_screen->analysis();
     const Json speeding = analysis.contains("speeding") ? analysis["speeding"] : Json();
     const bool sameSpeeding = speeding == m_drawnSpeeding;
+    const bool sameHistory = history && m_drawnHistory && history->sameAs(*m_drawnHistory);
+    // The overlay is built once per history and speeding section.
+    if (!sameHistory || !sameSpeeding || !m_overlay)
+        m_overlay = history ? std::optional(HistorySpeedingOverlay::fromReport(*history, speeding)) : std::nullopt;
+    const bool onlySpeeding = m_screen->speedingOnly() && m_overlay && !m_overlay->stretches().isEmpty();
     QList<qsizetype> points;
-    if (history) {
+    // Speeding only leaves the route and the stretches.
+    if (history && !onlySpeeding) {
         HistoryScreenReplay* replay = m_replay ? m_replay->replay() : nullptr;
         QList<qsizetype> everyRecord;
         if (!replay)
@@ -288,16 +294,13 @@ void HistoryMapLink::draw()
                                      m_screen->allMarkers(), replay && !replay->eventFilters().isEmpty());
     }
     const bool samePoints = points == m_points;
-    if (history && m_drawnHistory && history->sameAs(*m_drawnHistory) && sameSpeeding && samePoints)
+    if (sameHistory && sameSpeeding && samePoints && onlySpeeding == m_onlySpeeding)
         return;
     if (!history && !m_drawnHistory && m_lineCount == 0)
         return;
-    const bool sameHistory = history && m_drawnHistory && history->sameAs(*m_drawnHistory);
     m_drawnHistory = history;
     m_drawnSpeeding = speeding;
-    // The overlay is built once per history and speeding section.
-    if (!sameHistory || !sameSpeeding || !m_overlay)
-        m_overlay = history ? std::optional(HistorySpeedingOverlay::fromReport(*history, speeding)) : std::nullopt;
+    m_onlySpeeding = onlySpeeding;
     QList<MapPolyline> lines;
     // The route's lines as the route keeps them, simplified by the map for its zoom.
     if (history)

@@ -147,6 +147,8 @@ class HistoryMapLink : public QObject
     /// as points; without one every located record is a candidate.
     Q_PROPERTY(QObject* replay READ replay WRITE setReplay NOTIFY linksChanged)
     Q_PROPERTY(int pointCount READ pointCount NOTIFY drawn)
+    /// Speeding only is in effect: switched on, and the overlay has a stretch.
+    Q_PROPERTY(bool onlySpeeding READ onlySpeeding NOTIFY drawn)
 
 public:
     explicit HistoryMapLink(QObject* parent = nullptr);
@@ -166,6 +168,7 @@ public:
     const QList<qsizetype>& points() const { return m_points; }
     int pointCount() const { return int(m_points.size()); }
     const std::optional<HistorySpeedingOverlay>& overlay() const { return m_overlay; }
+    bool onlySpeeding() const { return m_onlySpeeding; }
     /// Fits the camera to the route's located records.
     Q_INVOKABLE void fit();
 
@@ -187,6 +190,7 @@ private:
     std::optional<HistorySpeedingOverlay> m_overlay;
     int m_lineCount = 0;
     int m_stretchLineCount = 0;
+    bool m_onlySpeeding = false;
     bool m_fitPending = false;
 };
 

@@ -327,6 +327,21 @@ void HistoryScreenReplay::showSpeedingTrip(const HistorySpeedingOverlay& overlay
     fitPoints(std::move(points), 52, 17);
 }
 
+void HistoryScreenReplay::toggleSpeedingOnly(const HistorySpeedingOverlay* overlay)
+{
+    if (!m_screen || !overlay || overlay->stretches().isEmpty())
+        return;
+    pause();
+    const bool on = !m_screen->speedingOnly();
+    m_screen->setSpeedingOnly(on);
+    if (!on)
+        return;
+    QList<GeoPoint> points;
+    for (const HistorySpeedingStretch& s : overlay->stretches())
+        points.append(s.points);
+    fitPoints(std::move(points), 52, 17);
+}
+
 void HistoryScreenReplay::closeSpeeding()
 {
     if (!m_focusedSpeedingKey)

@@ -82,6 +82,9 @@ public:
     void showSpeedingStretch(const HistorySpeedingOverlay& overlay, const Json& stretch);
     void showSpeedingTrip(const HistorySpeedingOverlay& overlay, const Json& trip);
     void closeSpeeding();
+    /// Flips the screen's speeding-only switch, pausing first, and fits the map to the
+    /// stretches when it comes on; nothing while the overlay has no stretch.
+    void toggleSpeedingOnly(const HistorySpeedingOverlay* overlay);
     /// A tap on the map at `tap` (logical pixels, `project` the camera's): the speeding line
     /// within 12 px of it, else, unless only speeding is drawn, the record of a drawn route run
     /// (`runs`) within 14 px, which the data point view then shows. A selected refuel closes.
